@@ -1,0 +1,67 @@
+#include "ir/channel.h"
+
+namespace kiv::ir {
+
+namespace {
+
+constexpr std::string_view kTwo = "an array of length 2";
+
+Limits read_limits_pair(const json::Value& v) {
+  if (v.kind != json::Kind::Array) read::wrong_kind(v, kTwo);
+  Limits out;
+  if (!v.items.empty()) out.first = read::value<std::optional<double>>(v.items[0]);
+  if (v.items.size() > 1) out.second = read::value<std::optional<double>>(v.items[1]);
+  if (v.items.size() < 2) read::invalid_length(v.items.size(), kTwo);
+  if (v.items.size() > 2) read::invalid_length(v.items.size(), read::in_sequence(2));
+  return out;
+}
+
+std::optional<Limits> read_limits(const json::Value& v) {
+  if (v.is_null()) return std::nullopt;
+  return read_limits_pair(v);
+}
+
+// "free" takes null as false.
+bool read_free(const json::Value& v) {
+  if (v.is_null()) return false;
+  return read::value<bool>(v);
+}
+
+}  // namespace
+
+Encodings deserialize_encodings(const json::Value& v) {
+  if (v.kind == json::Kind::Array) {
+    if (!v.items.empty()) read::invalid_length(v.items.size(), read::in_sequence(0));
+    return {};
+  }
+  if (v.kind != json::Kind::Object) read::wrong_kind(v, "a channel-encoding map or empty array");
+  Encodings out;
+  for (const auto& [key, def] : v.members) {
+    Channel c = read::unit_enum<Channel>(json::Value{.kind = json::Kind::String, .text = key}, kChannelNames);
+    out.insert_or_assign(c, read::value<ChannelDef>(def));
+  }
+  return out;
+}
+
+}  // namespace kiv::ir
+
+namespace kiv::ir::read {
+
+ir::Channel Reader<ir::Channel>::read(const Value& v) { return unit_enum<ir::Channel>(v, ir::kChannelNames); }
+
+ir::ScaleType Reader<ir::ScaleType>::read(const Value& v) { return unit_enum<ir::ScaleType>(v, ir::kScaleTypeNames); }
+
+ir::ChannelDef Reader<ir::ChannelDef>::read(const Value& v) {
+  using D = ir::ChannelDef;
+  return record<D>(v, "ChannelDef",                                   //
+                   required("field", &D::field),                      //
+                   optional("scale", &D::scale),                      //
+                   optional("base", &D::base),                        //
+                   optional("limits", &D::limits, read_limits),       //
+                   optional("tick_count", &D::tick_count),            //
+                   optional("speed", &D::speed),                      //
+                   defaulted("free", &D::free, read_free),            //
+                   optional("legend", &D::legend));
+}
+
+}  // namespace kiv::ir::read

@@ -1,0 +1,315 @@
+#include "json.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+
+#include "num.h"
+
+namespace kiv::json {
+
+double Value::as_double() const {
+  switch (kind) {
+    case Kind::Uint: return static_cast<double>(uint);
+    case Kind::Int: return static_cast<double>(integer);
+    case Kind::Double: return number;
+    default: return std::nan("");
+  }
+}
+
+const Value* Value::find(std::string_view key) const {
+  for (auto it = members.rbegin(); it != members.rend(); ++it)
+    if (it->first == key) return &it->second;
+  return nullptr;
+}
+
+std::string with_position(std::string_view text, const Error& error) {
+  std::size_t consumed = std::min(error.consumed, text.size());
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < consumed; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return fmt::format("{} at line {} column {}", error.message, line, consumed - line_start);
+}
+
+namespace {
+
+// Text as a debugging view shows it: quoted, with quotes, backslashes and
+// control characters escaped.
+std::string debug_quote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '"';
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7f)
+          out += fmt::format("\\u{{{:x}}}", c);
+        else
+          out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+std::string describe_string(std::string_view s) { return "string " + debug_quote(s); }
+
+std::string describe_double(double d) { return fmt::format("floating point `{}`", num::shortest_with_point(d)); }
+
+std::string describe(const Value& v) {
+  switch (v.kind) {
+    case Kind::Null: return "null";
+    case Kind::Bool: return v.boolean ? "boolean `true`" : "boolean `false`";
+    case Kind::Uint: return fmt::format("integer `{}`", v.uint);
+    case Kind::Int: return fmt::format("integer `{}`", v.integer);
+    case Kind::Double: return describe_double(v.number);
+    case Kind::String: return describe_string(v.text);
+    case Kind::Array: return "sequence";
+    case Kind::Object: return "map";
+  }
+  return "null";
+}
+
+std::optional<Number> read_number(std::string_view token) {
+  Number n;
+  bool whole = token.find_first_of(".eE") == std::string_view::npos;
+  const char* first = token.data();
+  const char* last = token.data() + token.size();
+  if (whole) {
+    if (token.front() == '-') {
+      std::int64_t i = 0;
+      auto r = std::from_chars(first, last, i);
+      // "-0" and negatives beyond 64 bits are read as doubles.
+      if (r.ec == std::errc() && r.ptr == last && i != 0) {
+        n.kind = Kind::Int;
+        n.integer = i;
+        return n;
+      }
+    } else {
+      std::uint64_t u = 0;
+      auto r = std::from_chars(first, last, u);
+      if (r.ec == std::errc() && r.ptr == last) {
+        n.kind = Kind::Uint;
+        n.uint = u;
+        return n;
+      }
+    }
+  }
+  double d = 0.0;
+  auto r = std::from_chars(first, last, d);
+  if (r.ptr != last) return std::nullopt;
+  if (r.ec == std::errc::result_out_of_range) {
+    // Underflow reads as zero; overflow is out of range.
+    bool tiny = false;
+    auto e = token.find_first_of("eE");
+    if (e != std::string_view::npos && e + 1 < token.size() && token[e + 1] == '-') tiny = true;
+    if (!tiny) return std::nullopt;
+    d = token.front() == '-' ? -0.0 : 0.0;
+  } else if (r.ec != std::errc()) {
+    return std::nullopt;
+  }
+  n.kind = Kind::Double;
+  n.number = d;
+  return n;
+}
+
+// ---- TreeBuilder ----
+
+Value& TreeBuilder::place(std::size_t) {
+  if (stack_.empty()) return root_;
+  Value& top = *stack_.back();
+  if (top.kind == Kind::Array) {
+    top.items.emplace_back();
+    return top.items.back();
+  }
+  return top.members.back().second;
+}
+
+bool TreeBuilder::null(std::size_t pos) {
+  Value& v = place(pos);
+  v.kind = Kind::Null;
+  v.end = pos;
+  if (stack_.empty()) done_ = true;
+  return true;
+}
+
+bool TreeBuilder::boolean(bool b, std::size_t pos) {
+  Value& v = place(pos);
+  v.kind = Kind::Bool;
+  v.boolean = b;
+  v.end = pos;
+  if (stack_.empty()) done_ = true;
+  return true;
+}
+
+bool TreeBuilder::raw_number(std::string_view token, std::size_t pos) {
+  auto n = read_number(token);
+  if (!n) {
+    error_ = Error{"number out of range", pos};
+    return false;
+  }
+  Value& v = place(pos);
+  v.kind = n->kind;
+  v.uint = n->uint;
+  v.integer = n->integer;
+  v.number = n->number;
+  v.end = pos;
+  if (stack_.empty()) done_ = true;
+  return true;
+}
+
+bool TreeBuilder::string(std::string_view s, std::size_t pos) {
+  Value& v = place(pos);
+  v.kind = Kind::String;
+  v.text.assign(s);
+  v.end = pos;
+  if (stack_.empty()) done_ = true;
+  return true;
+}
+
+bool TreeBuilder::open(Kind kind, std::size_t pos) {
+  if (depth_ + static_cast<int>(stack_.size()) + 1 > kMaxDepth) {
+    error_ = Error{"recursion limit exceeded", pos};
+    return false;
+  }
+  Value& v = place(pos);
+  v.kind = kind;
+  stack_.push_back(&v);
+  return true;
+}
+
+bool TreeBuilder::close(std::size_t pos) {
+  stack_.back()->end = pos;
+  stack_.pop_back();
+  if (stack_.empty()) done_ = true;
+  return true;
+}
+
+bool TreeBuilder::start_object(std::size_t pos) { return open(Kind::Object, pos); }
+bool TreeBuilder::start_array(std::size_t pos) { return open(Kind::Array, pos); }
+bool TreeBuilder::end_object(std::size_t pos) { return close(pos); }
+bool TreeBuilder::end_array(std::size_t pos) { return close(pos); }
+
+bool TreeBuilder::key(std::string_view s, std::size_t) {
+  stack_.back()->members.emplace_back(std::string(s), Value{});
+  return true;
+}
+
+std::variant<Value, Error> parse(std::string_view text) {
+  TreeBuilder builder;
+  if (auto err = run(text, builder)) return *err;
+  return builder.take();
+}
+
+// ---- syntax messages ----
+
+const char* detail::syntax_message(rapidjson::ParseErrorCode code, bool at_end) {
+  using namespace rapidjson;
+  switch (code) {
+    case kParseErrorDocumentEmpty: return "EOF while parsing a value";
+    case kParseErrorDocumentRootNotSingular: return "trailing characters";
+    case kParseErrorValueInvalid: return at_end ? "EOF while parsing a value" : "expected value";
+    case kParseErrorObjectMissName: return at_end ? "EOF while parsing an object" : "key must be a string";
+    case kParseErrorObjectMissColon: return at_end ? "EOF while parsing an object" : "expected `:`";
+    case kParseErrorObjectMissCommaOrCurlyBracket: return at_end ? "EOF while parsing an object" : "expected `,` or `}`";
+    case kParseErrorArrayMissCommaOrSquareBracket: return at_end ? "EOF while parsing a list" : "expected `,` or `]`";
+    case kParseErrorStringUnicodeEscapeInvalidHex: return "invalid escape";
+    case kParseErrorStringUnicodeSurrogateInvalid: return "lone leading surrogate in hex escape";
+    case kParseErrorStringEscapeInvalid: return "invalid escape";
+    case kParseErrorStringMissQuotationMark: return at_end ? "EOF while parsing a string" : "control character (\\u0000-\\u001F) found while parsing a string";
+    case kParseErrorStringInvalidEncoding: return "invalid unicode code point";
+    case kParseErrorNumberTooBig: return "number out of range";
+    case kParseErrorNumberMissFraction: return at_end ? "EOF while parsing a value" : "invalid number";
+    case kParseErrorNumberMissExponent: return at_end ? "EOF while parsing a value" : "invalid number";
+    default: return "expected value";
+  }
+}
+
+// ---- compact writer ----
+
+namespace {
+
+void write_string(std::string& out, std::string_view s) {
+  out += '"';
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (c < 0x20)
+          out += fmt::format("\\u{:04x}", c);
+        else
+          out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+
+void write(std::string& out, const Value& v) {
+  switch (v.kind) {
+    case Kind::Null: out += "null"; break;
+    case Kind::Bool: out += v.boolean ? "true" : "false"; break;
+    case Kind::Uint: fmt::format_to(std::back_inserter(out), "{}", v.uint); break;
+    case Kind::Int: fmt::format_to(std::back_inserter(out), "{}", v.integer); break;
+    case Kind::Double:
+      if (std::isfinite(v.number))
+        out += num::shortest_with_point(v.number);
+      else
+        out += "null";
+      break;
+    case Kind::String: write_string(out, v.text); break;
+    case Kind::Array: {
+      out += '[';
+      bool first = true;
+      for (const auto& item : v.items) {
+        if (!first) out += ',';
+        first = false;
+        write(out, item);
+      }
+      out += ']';
+      break;
+    }
+    case Kind::Object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [k, item] : v.members) {
+        if (!first) out += ',';
+        first = false;
+        write_string(out, k);
+        out += ':';
+        write(out, item);
+      }
+      out += '}';
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+std::string compact(const Value& v) {
+  std::string out;
+  write(out, v);
+  return out;
+}
+
+}  // namespace kiv::json

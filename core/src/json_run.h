@@ -1,0 +1,96 @@
+#pragma once
+// Template part of json.h: drives RapidJSON's SAX reader with a handler that
+// sees live byte positions.
+#include <rapidjson/error/error.h>
+#include <rapidjson/reader.h>
+
+#include <optional>
+#include <string_view>
+
+namespace kiv::json {
+
+namespace detail {
+
+// A read-only stream over the input text. RapidJSON copies streams that ask
+// for copy optimisation into locals while parsing, which would leave a handler
+// asking this stream for its place with a stale offset; this one does not ask,
+// so `Tell` is live at every event.
+class Stream {
+ public:
+  using Ch = char;
+  explicit Stream(std::string_view text) : p_(text.data()), begin_(text.data()), end_(text.data() + text.size()) {}
+  Ch Peek() const { return p_ == end_ ? '\0' : *p_; }
+  Ch Take() { return p_ == end_ ? '\0' : *p_++; }
+  std::size_t Tell() const { return static_cast<std::size_t>(p_ - begin_); }
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  std::size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  const char* p_;
+  const char* begin_;
+  const char* end_;
+};
+
+// The generic message for a RapidJSON syntax error.
+const char* syntax_message(rapidjson::ParseErrorCode code, bool at_end);
+
+template <class Handler>
+struct Adapter {
+  Handler& h;
+  Stream& s;
+  using Ch = char;
+  bool Null() { return h.null(s.Tell()); }
+  bool Bool(bool b) { return h.boolean(b, s.Tell()); }
+  // Numbers arrive as raw tokens (kParseNumbersAsStringsFlag).
+  bool Int(int) { return false; }
+  bool Uint(unsigned) { return false; }
+  bool Int64(int64_t) { return false; }
+  bool Uint64(uint64_t) { return false; }
+  bool Double(double) { return false; }
+  bool RawNumber(const Ch* str, rapidjson::SizeType len, bool) { return h.raw_number(std::string_view(str, len), s.Tell()); }
+  bool String(const Ch* str, rapidjson::SizeType len, bool) { return h.string(std::string_view(str, len), s.Tell()); }
+  // The iterative reader fires bracket events before taking the bracket; it
+  // is the next byte, so count it as read.
+  bool StartObject() { return h.start_object(s.Tell() + 1); }
+  bool Key(const Ch* str, rapidjson::SizeType len, bool) { return h.key(std::string_view(str, len), s.Tell()); }
+  bool EndObject(rapidjson::SizeType) { return h.end_object(s.Tell() + 1); }
+  bool StartArray() { return h.start_array(s.Tell() + 1); }
+  bool EndArray(rapidjson::SizeType) { return h.end_array(s.Tell() + 1); }
+};
+
+inline std::size_t number_end(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && std::string_view("+-0123456789.eE").find(text[pos]) != std::string_view::npos) ++pos;
+  return pos;
+}
+
+inline bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace detail
+
+template <class Handler>
+std::optional<Error> run(std::string_view text, Handler& handler) {
+  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag |
+                              rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+  detail::Stream stream(text);
+  detail::Adapter<Handler> adapter{handler, stream};
+  rapidjson::Reader reader;
+  rapidjson::ParseResult result = reader.Parse<kFlags>(stream, adapter);
+  if (!result) {
+    if (result.Code() == rapidjson::kParseErrorTermination) return handler.error();
+    std::size_t off = result.Offset();
+    bool at_end = off >= text.size();
+    // The offending byte counts as read, as a reader that looked at it would.
+    std::size_t consumed = at_end ? text.size() : off + 1;
+    // A number too large is known only once the whole number is read.
+    if (result.Code() == rapidjson::kParseErrorNumberTooBig) consumed = detail::number_end(text, off);
+    return Error{detail::syntax_message(result.Code(), at_end), consumed};
+  }
+  std::size_t pos = stream.Tell();
+  while (pos < text.size() && detail::is_ws(text[pos])) ++pos;
+  if (pos < text.size()) return Error{"trailing characters", pos + 1};
+  return std::nullopt;
+}
+
+}  // namespace kiv::json

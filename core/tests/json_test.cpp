@@ -1,0 +1,117 @@
+#include "json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using kiv::json::Kind;
+
+std::string error_of(const std::string& text) {
+  auto r = kiv::json::parse(text);
+  if (std::holds_alternative<kiv::json::Value>(r)) return "ok";
+  return kiv::json::with_position(text, std::get<kiv::json::Error>(r));
+}
+
+kiv::json::Value parsed(const std::string& text) {
+  auto r = kiv::json::parse(text);
+  EXPECT_TRUE(std::holds_alternative<kiv::json::Value>(r)) << error_of(text);
+  return std::get<kiv::json::Value>(std::move(r));
+}
+
+TEST(JsonParse, KeepsMembersInOrderWithRepeatsAndEnds) {
+  std::string text = R"({"b": 1, "a": [true, null], "b": "x"})";
+  auto v = parsed(text);
+  ASSERT_EQ(v.kind, Kind::Object);
+  ASSERT_EQ(v.members.size(), 3u);
+  EXPECT_EQ(v.members[0].first, "b");
+  EXPECT_EQ(v.members[2].second.text, "x");
+  EXPECT_EQ(v.find("b")->text, "x");
+  EXPECT_EQ(v.end, text.size());
+  // The array ends just past its bracket.
+  EXPECT_EQ(text.substr(0, v.members[1].second.end), R"({"b": 1, "a": [true, null])");
+}
+
+TEST(JsonParse, NumberForms) {
+  auto v = parsed(R"([3, -7, 2.0, 1e2, -0, 18446744073709551615, 18446744073709551616, 1e-400])");
+  ASSERT_EQ(v.items.size(), 8u);
+  EXPECT_EQ(v.items[0].kind, Kind::Uint);
+  EXPECT_EQ(v.items[1].kind, Kind::Int);
+  EXPECT_EQ(v.items[1].integer, -7);
+  EXPECT_EQ(v.items[2].kind, Kind::Double);
+  EXPECT_EQ(v.items[3].kind, Kind::Double);
+  EXPECT_EQ(v.items[4].kind, Kind::Double);
+  EXPECT_TRUE(std::signbit(v.items[4].number));
+  EXPECT_EQ(v.items[5].kind, Kind::Uint);
+  EXPECT_EQ(v.items[6].kind, Kind::Double);
+  EXPECT_EQ(v.items[7].number, 0.0);
+  // Full precision: the nearest double, not an approximation.
+  EXPECT_EQ(parsed("0.30000000000000004").number, 0.30000000000000004);
+  EXPECT_EQ(parsed("2.2250738585072011e-308").number, 2.2250738585072011e-308);
+}
+
+TEST(JsonParse, ErrorsWithPositions) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"  ", "EOF while parsing a value at line 1 column 2"},
+      {"{} x", "trailing characters at line 1 column 4"},
+      {"{}\n\n  x", "trailing characters at line 3 column 3"},
+      {"[1, 2", "EOF while parsing a list at line 1 column 5"},
+      {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+      {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+      {"1e400", "number out of range at line 1 column 5"},
+      {"{} \n", "ok"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.error) << c.text;
+}
+
+TEST(JsonParse, NestingLimit) {
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_EQ(error_of(nested(127)), "ok");
+  EXPECT_EQ(error_of(nested(128)), "recursion limit exceeded at line 1 column 128");
+  // Very deep input fails cleanly instead of exhausting the stack.
+  EXPECT_EQ(error_of(std::string(1000000, '[')), "recursion limit exceeded at line 1 column 128");
+}
+
+TEST(JsonParse, RejectsInvalidUtf8) {
+  std::string bad = "\"a\xff\"";
+  EXPECT_NE(error_of(bad), "ok");
+}
+
+TEST(JsonParse, StringsMayHoldNul) {
+  auto v = parsed(R"("a\u0000b")");
+  EXPECT_EQ(v.text, std::string("a\0b", 3));
+}
+
+TEST(JsonDescribe, ValueDescriptions) {
+  struct Case {
+    const char* text;
+    const char* described;
+  };
+  const Case cases[] = {
+      {"null", "null"},
+      {"true", "boolean `true`"},
+      {"3", "integer `3`"},
+      {"-3", "integer `-3`"},
+      {"2.5", "floating point `2.5`"},
+      {"2.0", "floating point `2.0`"},
+      {"\"a\"", "string \"a\""},
+      {R"("q\"\n")", R"(string "q\"\n")"},
+      {"[]", "sequence"},
+      {"{}", "map"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kiv::json::describe(parsed(c.text)), c.described) << c.text;
+}
+
+TEST(JsonCompact, WritesNumbersAsRead) {
+  auto v = parsed(R"({"a": [1, -2, 2.0, 0.1, 1e2], "s": "x\"y\n", "n": null, "t": false})");
+  EXPECT_EQ(kiv::json::compact(v), R"({"a":[1,-2,2.0,0.1,100.0],"s":"x\"y\n","n":null,"t":false})");
+}
+
+}  // namespace

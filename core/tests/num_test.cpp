@@ -1,0 +1,64 @@
+#include "num.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <cstdlib>
+
+namespace {
+
+struct Case {
+  double value;
+  const char* shortest;
+};
+
+TEST(NumShortest, PlainDecimalThatReadsBack) {
+  const Case cases[] = {
+      {800, "800"},           {612.5, "612.5"},       {0.5, "0.5"},
+      {2.50, "2.5"},          {0.1, "0.1"},           {1.5e-7, "0.00000015"},
+      {-3.25, "-3.25"},       {-0.0, "-0"},           {0.0, "0"},
+      {1e21, "1000000000000000000000"},               {0.30000000000000004, "0.30000000000000004"},
+      {123456789012345680, "123456789012345680"},     {5e-324, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string s = kiv::num::shortest(c.value);
+    if (c.shortest) {
+      EXPECT_EQ(s, c.shortest) << c.value;
+    }
+    EXPECT_EQ(s.find('e'), std::string::npos) << s;
+    EXPECT_EQ(std::strtod(s.c_str(), nullptr), c.value) << s;
+  }
+}
+
+TEST(NumShortest, NonFinite) {
+  EXPECT_EQ(kiv::num::shortest(std::nan("")), "NaN");
+  EXPECT_EQ(kiv::num::shortest(std::numeric_limits<double>::infinity()), "inf");
+  EXPECT_EQ(kiv::num::shortest(-std::numeric_limits<double>::infinity()), "-inf");
+  EXPECT_EQ(kiv::num::fixed(std::nan(""), 2), "NaN");
+}
+
+TEST(NumShortest, HugeMagnitudeHasAllDigits) {
+  std::string s = kiv::num::shortest(std::numeric_limits<double>::max());
+  EXPECT_EQ(s.size(), 309u);
+  EXPECT_EQ(std::strtod(s.c_str(), nullptr), std::numeric_limits<double>::max());
+}
+
+TEST(NumFixed, CorrectlyRounded) {
+  EXPECT_EQ(kiv::num::fixed(1.005, 2), "1.00");  // 1.00499999...
+  EXPECT_EQ(kiv::num::fixed(2.5, 0), "2");
+  EXPECT_EQ(kiv::num::fixed(3.5, 0), "4");
+  EXPECT_EQ(kiv::num::fixed(0.125, 2), "0.12");
+  EXPECT_EQ(kiv::num::fixed(-0.0, 2), "-0.00");
+  EXPECT_EQ(kiv::num::fixed(12, 3), "12.000");
+  EXPECT_EQ(kiv::num::fixed(-1.23456, 3), "-1.235");
+  EXPECT_EQ(kiv::num::fixed(1e20, 2), "100000000000000000000.00");
+}
+
+TEST(NumShortestWithPoint, WholeNumbersKeepPoint) {
+  EXPECT_EQ(kiv::num::shortest_with_point(2.0), "2.0");
+  EXPECT_EQ(kiv::num::shortest_with_point(-0.0), "-0.0");
+  EXPECT_EQ(kiv::num::shortest_with_point(2.5), "2.5");
+}
+
+}  // namespace
