@@ -44,6 +44,15 @@ TEST(DropRepeatedMessages, SharedSetSpansCalls) {
   EXPECT_TRUE(empty.empty());
 }
 
+TEST(AppendSortedErrors, ByteOrderWithoutRepeats) {
+  Diagnostics list = {{"kiv: first", DiagnosticLevel::Warning}};
+  kiv::legality::append_sorted_errors(list, {"kiv: b", "kiv: a", "kiv: b", "kiv: B"});
+  EXPECT_EQ(list, (Diagnostics{{"kiv: first", DiagnosticLevel::Warning},
+                               {"kiv: B", DiagnosticLevel::Error},
+                               {"kiv: a", DiagnosticLevel::Error},
+                               {"kiv: b", DiagnosticLevel::Error}}));
+}
+
 TEST(BlockingSince, CountsOnlyFindingsAfterTheMark) {
   Diagnostics list = {{"kiv: e", DiagnosticLevel::Error}, {"kiv: w", DiagnosticLevel::Warning}};
   EXPECT_TRUE(kiv::legality::blocking_since(list, 0));

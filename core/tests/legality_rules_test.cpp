@@ -143,6 +143,15 @@ TEST(RuleQueries, CellRefusalReasons) {
   EXPECT_EQ(kiv::legality::cell_refusal_reasons(T{}), "");
 }
 
+TEST(RuleQueries, TransformClasses) {
+  std::string classes;
+  for (std::size_t t = 0; t < kiv::ir::kTransformCount; ++t) {
+    classes += kiv::legality::transform_class(static_cast<Transform>(t)).substr(0, 1);
+  }
+  // bin .. proportion, range .. deviation, box, bounds, dodge .. repel, partition .. cluster
+  EXPECT_EQ(classes, "sssssssssssppppspccccssss");
+}
+
 TEST(RuleQueries, RulePlane) {
   auto axes = kiv::legality::plane_axes("y");
   EXPECT_EQ(axes[0], "x");

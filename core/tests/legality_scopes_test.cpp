@@ -84,6 +84,29 @@ TEST(ColumnReadings, KindsNegativesAndSplits) {
   EXPECT_EQ(kiv::legality::split_fields_of(p.layers[0]), (std::vector<std::string_view>{"g", "s"}));
 }
 
+TEST(ColumnReadings, ColumnKindsAndLayerTables) {
+  using kiv::legality::ColumnKind;
+  auto table = kiv::data::DataFrame{}
+                   .with_time("when", {0.0}, kiv::time::TimeUnit::Day)
+                   .with_float("n", {1.0})
+                   .with_str("t", {"a"});
+  EXPECT_EQ(kiv::legality::column_kind(table, "when"), ColumnKind::Date);
+  EXPECT_EQ(kiv::legality::column_kind(table, "n"), ColumnKind::Number);
+  EXPECT_EQ(kiv::legality::column_kind(table, "t"), ColumnKind::Text);
+  EXPECT_EQ(kiv::legality::column_kind(table, "N"), std::nullopt);
+
+  kiv::legality::Tables tables;
+  tables.emplace("main", kiv::data::DataFrame{});
+  tables.emplace("own", table);
+  auto p = plot_of(R"({"data": "main", "layers": [{"mark": "point"}, {"mark": "point", "data": "own"},
+                                                   {"mark": "point", "data": "gone"}]})");
+  EXPECT_EQ(kiv::legality::layer_table(p, p.layers[0], tables), &tables.at("main"));
+  EXPECT_EQ(kiv::legality::layer_table(p, p.layers[1], tables), &tables.at("own"));
+  EXPECT_EQ(kiv::legality::layer_table(p, p.layers[2], tables), nullptr);
+  auto unnamed = plot_of(R"({"layers": [{"mark": "point"}]})");
+  EXPECT_EQ(kiv::legality::layer_table(unnamed, unnamed.layers[0], tables), nullptr);
+}
+
 TEST(FieldReadings, GeometryAndMeasure) {
   struct Case {
     const char* layer;

@@ -21,6 +21,12 @@ void drop_repeated_messages(Diagnostics& list) {
   drop_repeated_messages(list, seen);
 }
 
+void append_sorted_errors(Diagnostics& list, std::vector<std::string> texts) {
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  for (std::string& text : texts) list.push_back(Diagnostic{std::move(text), DiagnosticLevel::Error});
+}
+
 bool blocking_since(const Diagnostics& list, std::size_t since) {
   return std::any_of(list.begin() + static_cast<std::ptrdiff_t>(std::min(since, list.size())), list.end(),
                      [](const Diagnostic& d) { return blocks(d.level); });

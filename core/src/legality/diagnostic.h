@@ -32,6 +32,10 @@ void drop_repeated_messages(Diagnostics& list, std::unordered_set<std::string>& 
 // The same with a fresh set: how one plot's or one drawing's findings close.
 void drop_repeated_messages(Diagnostics& list);
 
+// Appends texts collected by a check that reports in byte order: sorted,
+// adjacent repeats dropped, each as an Error.
+void append_sorted_errors(Diagnostics& list, std::vector<std::string> texts);
+
 // Whether a finding blocks drawing under strict mode.
 constexpr bool blocks(DiagnosticLevel level) { return level != DiagnosticLevel::Warning; }
 

@@ -182,6 +182,21 @@ std::string cell_refusal_reasons(std::span<const ir::Transform> transforms) {
   return out;
 }
 
+std::string_view transform_class(ir::Transform t) {
+  switch (t) {
+    case Transform::Range:
+    case Transform::Confidence:
+    case Transform::SmoothBand:
+    case Transform::Deviation:
+    case Transform::Bounds: return "pair";
+    case Transform::Dodge:
+    case Transform::Stack:
+    case Transform::Jitter:
+    case Transform::Repel: return "collision";
+    default: return "statistic";
+  }
+}
+
 std::array<std::string_view, 2> plane_axes(std::string_view axis) {
   std::array<std::string_view, 2> out{};
   std::size_t n = 0;

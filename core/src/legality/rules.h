@@ -65,6 +65,10 @@ std::string marks_with_texture(bool filled);
 // group as its code list, a blank and its reason, groups joined with "; ".
 std::string cell_refusal_reasons(std::span<const ir::Transform> transforms);
 
+// The class a transform is listed under in the rules matrix: "statistic",
+// "pair" (a low and a high) or "collision" (moves marks apart or onto piles).
+std::string_view transform_class(ir::Transform t);
+
 // The two axes of "x", "y", "z" other than the given one, in that order.
 std::array<std::string_view, 2> plane_axes(std::string_view axis);
 
