@@ -141,8 +141,9 @@ TEST(Dedup, FirstPlaceWins) {
       {"mark": "point", "encodings": {"x": {"field": "b", "scale": "log"}}},
       {"mark": "point", "encodings": {"x": {"field": "c", "scale": "log"}}},
       {"mark": "point", "encodings": {"x": {"field": "b", "scale": "log"}}}]})");
-  EXPECT_EQ(messages(found), (std::vector<std::string>{own_scale("x", "b", "its own scale", "x(<column>, scale = \"log\")"),
-                                                      own_scale("x", "c", "its own scale", "x(<column>, scale = \"log\")")}));
+  EXPECT_EQ(messages(found),
+            (std::vector<std::string>{own_scale("x", "b", "its own scale", "x(<column>, scale = \"log\")"),
+                                      own_scale("x", "c", "its own scale", "x(<column>, scale = \"log\")")}));
 }
 
 constexpr const char* kPaletteWithoutColor =
@@ -199,11 +200,11 @@ TEST(LateWarnings, JoinedRowsAndTheFlatCube) {
   auto found = check(R"({"data": "t", "coord": {"space": {}}, "layers": [
       {"mark": "line", "encodings": {"x": {"field": "x"}, "y": {"field": "y"}}}]})",
                      line_rows());
-  EXPECT_EQ(found, (Diagnostics{
-                       {joined(3, "line", "the stroke", "", "`color(<field>)` or `group(<field>)`"),
-                        DiagnosticLevel::Warning},
-                       {kFlatSpace, DiagnosticLevel::Warning},
-                   }));
+  EXPECT_EQ(found,
+            (Diagnostics{
+                {joined(3, "line", "the stroke", "", "`color(<field>)` or `group(<field>)`"), DiagnosticLevel::Warning},
+                {kFlatSpace, DiagnosticLevel::Warning},
+            }));
 }
 
 TEST(LateWarnings, JoinedRowsWordings) {
@@ -213,7 +214,8 @@ TEST(LateWarnings, JoinedRowsWordings) {
   };
   const Case cases[] = {
       {R"({"mark": "line", "encodings": {"x": {"field": "x"}, "color": {"field": "v"}}})",
-       joined(3, "line", "the stroke", " `color(v)` holds numbers, so it colors along the stroke rather than splitting it.",
+       joined(3, "line", "the stroke",
+              " `color(v)` holds numbers, so it colors along the stroke rather than splitting it.",
               "`group(<field>)`")},
       {R"({"mark": "area", "encodings": {"x": {"field": "x"}, "color": {"field": "v"}}})",
        joined(3, "area", "the outline", "", "`group(<field>)`")},
@@ -245,23 +247,26 @@ TEST(LateWarnings, JoinedRowsKeyedByFacetsAndExactValues) {
                           .with_str("panel", {"a", "b", "a", "b", "a", "a", "a", "b"})
                           .with_float("y", {0, 0, 0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN(), 0}));
   // Rows sharing x fall in different facet panels, and 0 and -0 are two values: nothing joins.
-  EXPECT_TRUE(check(R"({"data": "t", "facet": {"col": "panel"}, "x": {"field": "x"}, "layers": [{"mark": "line"}]})",
-                    tables)
-                  .empty());
+  EXPECT_TRUE(
+      check(R"({"data": "t", "facet": {"col": "panel"}, "x": {"field": "x"}, "layers": [{"mark": "line"}]})", tables)
+          .empty());
   // A facet column the table lacks counts no row at all.
-  EXPECT_TRUE(check(R"({"data": "t", "facet": {"row": "gone"}, "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})",
-                    tables)
-                  .empty());
+  EXPECT_TRUE(
+      check(
+          R"({"data": "t", "facet": {"row": "gone"}, "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})",
+          tables)
+          .empty());
   // Without the facet the two rows at x = 1 (and at 2, and at 3) join.
-  auto found = messages(check(R"({"data": "t", "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})",
-                              tables));
+  auto found =
+      messages(check(R"({"data": "t", "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})", tables));
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].substr(0, 20), "kiv: up to 2 rows of");
   // A NaN in a key column leaves that row out: the x = 7 pair no longer pairs when keyed by y too.
   tables.at("t") = std::move(tables.at("t")).with_float("x", {1, 2, 3, 4, 5, 6, 7, 7});
-  EXPECT_TRUE(check(R"({"data": "t", "facet": {"col": "y"}, "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})",
-                    tables)
-                  .empty());
+  EXPECT_TRUE(
+      check(R"({"data": "t", "facet": {"col": "y"}, "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})",
+            tables)
+          .empty());
 }
 
 TEST(Gate, AnyBlockingFindingRemovesBothLateWarnings) {
@@ -282,8 +287,8 @@ TEST(LateWarnings, FlatCubeSparedByNetworksAndHeights) {
   EXPECT_TRUE(check(R"({"coord": {"space": {}}, "layers": [{"mark": "edge"}]})").empty());
   EXPECT_TRUE(check(R"({"coord": {"space": {}}, "layers": [{"mark": "point", "transforms": ["layout"]}]})").empty());
   EXPECT_TRUE(check(R"({"coord": {"space": {}}, "layers": [{"mark": "bar", "transforms": ["count"]}]})").empty());
-  EXPECT_TRUE(check(R"({"coord": {"space": {}}, "layers": [{"mark": "point", "encodings": {"z": {"field": "h"}}}]})")
-                  .empty());
+  EXPECT_TRUE(
+      check(R"({"coord": {"space": {}}, "layers": [{"mark": "point", "encodings": {"z": {"field": "h"}}}]})").empty());
   EXPECT_EQ(messages(check(R"({"coord": {"space": {}}, "layers": [{"mark": "point"}]})")),
             (std::vector<std::string>{kFlatSpace}));
 }

@@ -20,8 +20,8 @@ TEST(TransformGroups, FieldsAndMeasures) {
   };
   const Case cases[] = {
       {{Transform::Density}, true, true, "density"},
-      {{Transform::Bin, Transform::Mean}, false, true, std::nullopt},   // bin beside a non-companion
-      {{Transform::Count, Transform::Mean}, true, true, "count"},        // count needs no companions
+      {{Transform::Bin, Transform::Mean}, false, true, std::nullopt},  // bin beside a non-companion
+      {{Transform::Count, Transform::Mean}, true, true, "count"},      // count needs no companions
       {{Transform::Count, Transform::Cluster}, false, false, std::nullopt},
       {{Transform::Proportion}, true, true, "proportion"},
       {{Transform::Proportion, Transform::Mean}, false, true, std::nullopt},

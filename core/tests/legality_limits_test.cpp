@@ -126,10 +126,8 @@ TEST(SynthAxis, Placements) {
        Channel::Y},
       {R"({"layers": [{"mark": "path", "transforms": ["cluster"], "encodings": {"y": {"field": "c"}}}]})", false,
        Channel::X},
-      {R"({"layers": [{"mark": "zone", "encodings": {"x": {"field": "n"}, "y": {"field": "c"}}}]})", true,
-       Channel::Y},
-      {R"({"layers": [{"mark": "line", "encodings": {"x": {"field": "n"}, "y": {"field": "c"}}}]})", true,
-       Channel::Y},
+      {R"({"layers": [{"mark": "zone", "encodings": {"x": {"field": "n"}, "y": {"field": "c"}}}]})", true, Channel::Y},
+      {R"({"layers": [{"mark": "line", "encodings": {"x": {"field": "n"}, "y": {"field": "c"}}}]})", true, Channel::Y},
   };
   for (const Case& c : cases) {
     auto plot = plot_of(c.plot);
@@ -141,8 +139,7 @@ TEST(BarIsOnePile, HeightsReadPerYValue) {
   auto without = kiv::data::DataFrame{}.with_str("g", {"a"});
   auto with = kiv::data::DataFrame{}.with_str("g", {"a"}).with_float("count", {1});
   auto bar = [](const char* rest) {
-    return plot_of(std::string(R"({"layers": [{"mark": "bar", "encodings": {"color": {"field": "g"}, )") + rest +
-                   "]}");
+    return plot_of(std::string(R"({"layers": [{"mark": "bar", "encodings": {"color": {"field": "g"}, )") + rest + "]}");
   };
   auto count = bar(R"("y": {"field": "count"}}, "transforms": ["count"]})");
   EXPECT_TRUE(kiv::legality::bar_is_one_pile(count, count.layers[0], &without));

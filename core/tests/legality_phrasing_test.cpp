@@ -9,17 +9,17 @@
 
 namespace {
 
+using kiv::ir::Mark;
+using kiv::ir::Transform;
 using kiv::legality::Diagnostic;
 using kiv::legality::DiagnosticLevel;
 using kiv::legality::Diagnostics;
-using kiv::ir::Mark;
-using kiv::ir::Transform;
 using Words = std::vector<std::string>;
 
 TEST(DropRepeatedMessages, FirstOccurrenceKeepsPlaceAndLevel) {
   Diagnostics list = {
-      {"kiv: a", DiagnosticLevel::Warning}, {"kiv: b", DiagnosticLevel::Error},
-      {"kiv: a", DiagnosticLevel::Error},   {"kiv: b ", DiagnosticLevel::Warning},
+      {"kiv: a", DiagnosticLevel::Warning},     {"kiv: b", DiagnosticLevel::Error},
+      {"kiv: a", DiagnosticLevel::Error},       {"kiv: b ", DiagnosticLevel::Warning},
       {"kiv: c", DiagnosticLevel::Unsupported}, {"kiv: b", DiagnosticLevel::Warning},
   };
   kiv::legality::drop_repeated_messages(list);
@@ -65,9 +65,9 @@ TEST(Article, LooksAtTheFirstLetterOnly) {
   struct Case {
     std::string_view word, article;
   };
-  for (const Case& c : {Case{"integer", "an"}, Case{"Integer", "a"}, Case{"", "a"}, Case{"unit", "an"},
-                        Case{"area", "an"}, Case{"edge", "an"}, Case{"box", "a"}, Case{"`area`", "a"},
-                        Case{"hour", "a"}}) {
+  for (const Case& c :
+       {Case{"integer", "an"}, Case{"Integer", "a"}, Case{"", "a"}, Case{"unit", "an"}, Case{"area", "an"},
+        Case{"edge", "an"}, Case{"box", "a"}, Case{"`area`", "a"}, Case{"hour", "a"}}) {
     EXPECT_EQ(kiv::legality::article(c.word), c.article) << c.word;
   }
 }

@@ -7,7 +7,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,10 +33,12 @@ constexpr std::string_view kEmptyPanel = "so the plot would be an empty panel";
 constexpr std::string_view kNoMarkNoPosition =
     "kiv: this plot has no mark, so it would be an empty panel. Add a mark and the positions it needs, such as "
     "`point` with an `x` and a `y` column.";
-constexpr std::string_view kNamesOne = "kiv: `{}` names `{}`, but no mark draws it, {}. Add a mark to carry it: `{}` {}.";
+constexpr std::string_view kNamesOne =
+    "kiv: `{}` names `{}`, but no mark draws it, {}. Add a mark to carry it: `{}` {}.";
 constexpr std::string_view kNamesBoth =
     "kiv: {}, but no mark draws them, {}. Add a mark to carry them: `point` draws a dot for each row.";
-constexpr std::string_view kNamesDepth = "kiv: {}, but no mark draws {}, {}. Add a mark such as `point`, and the {} it needs.";
+constexpr std::string_view kNamesWithoutFloor =
+    "kiv: {}, but no mark draws {}, {}. Add a mark such as `point`, and the {} it needs.";
 constexpr std::string_view kAxisNames = "`{}` names `{}`";
 constexpr std::string_view kCountsRows = "counts the rows for each value of `{}`";
 constexpr std::string_view kShowsSpread = "shows how the values of `{}` are spread";
@@ -224,7 +225,8 @@ void check_has_a_mark(const ir::PlotSpec& plot, const Tables& tables, Diagnostic
     if (!is_set(axis)) missing.push_back(fmt::format("`{}`", axis));
   }
   push(out,
-       fmt::format(kNamesDepth, and_list(namings), axes.size() == 1 ? "it" : "them", kEmptyPanel, and_list(missing)),
+       fmt::format(kNamesWithoutFloor, and_list(namings), axes.size() == 1 ? "it" : "them", kEmptyPanel,
+                   and_list(missing)),
        DiagnosticLevel::Error);
 }
 
@@ -249,8 +251,7 @@ void check_shared_axis(const LayerTurn& turn, Diagnostics& out) {
     } else {
       continue;
     }
-    push(out, fmt::format(kOwnScale, axis, own->field, words, axis, advice, axis, own->field),
-         DiagnosticLevel::Error);
+    push(out, fmt::format(kOwnScale, axis, own->field, words, axis, advice, axis, own->field), DiagnosticLevel::Error);
   }
 }
 

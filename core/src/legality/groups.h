@@ -24,11 +24,13 @@ inline constexpr ir::TransformSet kGraphTransforms{
 inline constexpr ir::TransformSet kFieldBuilders{
     transform_mask({ir::Transform::Bin, ir::Transform::Count, ir::Transform::Density, ir::Transform::Proportion})};
 // Transforms a field may carry beside its builders.
-inline constexpr ir::TransformSet kFieldCompanions{transform_mask(
-    {ir::Transform::Bin, ir::Transform::Smooth, ir::Transform::Count, ir::Transform::Density, ir::Transform::Proportion,
-     ir::Transform::SmoothBand, ir::Transform::Dodge, ir::Transform::Stack, ir::Transform::Jitter, ir::Transform::Repel})};
-inline constexpr ir::TransformSet kSummaries{transform_mask(
-    {ir::Transform::Quantile, ir::Transform::Sum, ir::Transform::Mean, ir::Transform::Median, ir::Transform::Max, ir::Transform::Min})};
+inline constexpr ir::TransformSet kFieldCompanions{
+    transform_mask({ir::Transform::Bin, ir::Transform::Smooth, ir::Transform::Count, ir::Transform::Density,
+                    ir::Transform::Proportion, ir::Transform::SmoothBand, ir::Transform::Dodge, ir::Transform::Stack,
+                    ir::Transform::Jitter, ir::Transform::Repel})};
+inline constexpr ir::TransformSet kSummaries{
+    transform_mask({ir::Transform::Quantile, ir::Transform::Sum, ir::Transform::Mean, ir::Transform::Median,
+                    ir::Transform::Max, ir::Transform::Min})};
 inline constexpr ir::TransformSet kIntervals{
     transform_mask({ir::Transform::Range, ir::Transform::Confidence, ir::Transform::Deviation, ir::Transform::Box})};
 

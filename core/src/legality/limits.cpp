@@ -13,7 +13,7 @@ namespace {
 using ir::Channel;
 
 constexpr std::array<Channel, 6> kLimitedChannels = {Channel::X,     Channel::Y,    Channel::Z,
-                                                      Channel::Color, Channel::Size, Channel::Opacity};
+                                                     Channel::Color, Channel::Size, Channel::Opacity};
 
 std::optional<double> usable(const std::optional<double>& bound) {
   return (bound && std::isfinite(*bound)) ? bound : std::nullopt;

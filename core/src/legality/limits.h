@@ -24,9 +24,9 @@ struct ChannelCut {
 };
 
 struct LimitCut {
-  std::vector<bool> keep;         // one flag per table row: no limit removes it
-  std::vector<ChannelCut> cuts;   // in channel order, only channels that cut
-  std::uint64_t rows = 0;         // the table's row count
+  std::vector<bool> keep;        // one flag per table row: no limit removes it
+  std::vector<ChannelCut> cuts;  // in channel order, only channels that cut
+  std::uint64_t rows = 0;        // the table's row count
 };
 
 // Over x, y, z, color, size and opacity (not the axis the layer's transforms

@@ -51,7 +51,11 @@ std::vector<std::string> quote_each(std::span<const S> names) {
 std::string_view article(std::string_view word) {
   if (word.empty()) return "a";
   switch (word.front()) {
-    case 'a': case 'e': case 'i': case 'o': case 'u': return "an";
+    case 'a':
+    case 'e':
+    case 'i':
+    case 'o':
+    case 'u': return "an";
     default: return "a";
   }
 }

@@ -42,8 +42,7 @@ std::vector<std::string> quoted(std::span<const std::string_view> names);
 std::string advise(std::span<const std::string_view> values);
 
 // The dash patterns a stroke takes, the default first.
-inline constexpr std::array<std::string_view, 5> kDashPatterns = {"solid", "dashed", "dotted", "dotdash",
-                                                                  "longdash"};
+inline constexpr std::array<std::string_view, 5> kDashPatterns = {"solid", "dashed", "dotted", "dotdash", "longdash"};
 
 // Keywords as the grammar writes them.
 std::string_view transform_name(ir::Transform t);

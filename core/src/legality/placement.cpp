@@ -58,7 +58,8 @@ ir::Channel synth_axis(const ir::PlotSpec& plot, const ir::Layer& layer, const d
     return y_only ? Channel::X : Channel::Y;
   }
   if (layer.mark == Mark::Path || layer.mark == Mark::Zone) return Channel::Y;
-  if (is_cube_height_mark(layer.mark) && space_of(plot) == PlotSpace::Space && rule_for(layer.mark, Channel::Z).renders) return Channel::Z;
+  if (is_cube_height_mark(layer.mark) && space_of(plot) == PlotSpace::Space && rule_for(layer.mark, Channel::Z).renders)
+    return Channel::Z;
   if (!table) return Channel::Y;
   if (layer.mark == Mark::Bar && bar_is_one_pile(plot, layer, table)) return Channel::Y;
   bool slotted = layer.mark == Mark::Bar || layer.mark == Mark::Interval || layer.mark == Mark::Box ||

@@ -47,6 +47,7 @@ constexpr Rule Cc_s = settable(undrawn(C, c));
 
 using Row = std::array<Rule, ir::kChannelCount>;
 
+// clang-format off
 // Rows in mark order, cells in channel order:
 //                 x    y    z    color size  shape pattern opacity group label play
 constexpr std::array<Row, ir::kMarkCount> kTable = {{
@@ -65,6 +66,7 @@ constexpr std::array<Row, ir::kMarkCount> kTable = {{
     /* surface  */ {Mcc, Mcc, Mcc, Cees, Xe_, Xe_, Xe_, Cccs, Cdd, Xe_, Cee},
     /* edge     */ {Xe_, Xe_, Xe_, Cdds, Xe_s, Xe_, Cdds, Cccs, Xe_, Xe_, Cee},
 }};
+// clang-format on
 
 constexpr std::array<Mark, 5> kFilledMarks = {Mark::Area, Mark::Bar, Mark::Box, Mark::Ribbon, Mark::Zone};
 constexpr std::array<Mark, 6> kStrokedMarks = {Mark::Line, Mark::Step, Mark::Interval,

@@ -77,10 +77,9 @@ bool is_field_layer(const ir::Layer& layer) {
 
 FieldGeometry field_geometry(const ir::Layer& layer) {
   if (!is_field_layer(layer)) return FieldGeometry::NotAField;
-  bool rings = layer.mark == Mark::Path ||
-               (layer.density && layer.density->levels &&
-                std::find(layer.transforms.begin(), layer.transforms.end(), Transform::Density) !=
-                    layer.transforms.end());
+  bool rings = layer.mark == Mark::Path || (layer.density && layer.density->levels &&
+                                            std::find(layer.transforms.begin(), layer.transforms.end(),
+                                                      Transform::Density) != layer.transforms.end());
   return rings ? FieldGeometry::ContourRings : FieldGeometry::Cells;
 }
 

@@ -11,8 +11,8 @@ namespace {
 
 using ir::Transform;
 
-constexpr ir::TransformSet kTallies{transform_mask({Transform::Bin, Transform::Count, Transform::Density,
-                                                     Transform::Bounds, Transform::Partition, Transform::Flow})};
+constexpr ir::TransformSet kTallies{transform_mask(
+    {Transform::Bin, Transform::Count, Transform::Density, Transform::Bounds, Transform::Partition, Transform::Flow})};
 
 }  // namespace
 

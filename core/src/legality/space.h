@@ -11,8 +11,8 @@ namespace kiv::legality {
 
 // In the order of the rules matrix's spaces list (not that of ir::CoordKind).
 enum class PlotSpace : std::uint8_t { Flat, Space, Polar, Nest, Globe, Map, Network };
-inline constexpr std::array<std::string_view, 7> kPlotSpaceNames = {"flat", "space", "polar", "nest",
-                                                                    "globe", "map", "network"};
+inline constexpr std::array<std::string_view, 7> kPlotSpaceNames = {"flat",  "space", "polar",  "nest",
+                                                                    "globe", "map",   "network"};
 constexpr std::string_view name(PlotSpace s) { return kPlotSpaceNames[static_cast<std::size_t>(s)]; }
 
 // The plot is the scope-resolved one. A flat plot with something on z stands
