@@ -37,7 +37,10 @@ Encodings deserialize_encodings(const json::Value& v) {
   if (v.kind != json::Kind::Object) read::wrong_kind(v, "a channel-encoding map or empty array");
   Encodings out;
   for (const auto& [key, def] : v.members) {
-    Channel c = read::unit_enum<Channel>(json::Value{.kind = json::Kind::String, .text = key}, kChannelNames);
+    json::Value name;
+    name.kind = json::Kind::String;
+    name.text = key;
+    Channel c = read::unit_enum<Channel>(name, kChannelNames);
     out.insert_or_assign(c, read::value<ChannelDef>(def));
   }
   return out;
