@@ -7,7 +7,14 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DKIV_WERROR=ON
 endif
 
-.PHONY: deps build test demo bench clean
+# Sanitizer runs: any report aborts the process (so it can never look like
+# one of the program's own exit codes); leaks are reported at exit.
+LSAN_SUPP := $(wildcard $(CURDIR)/scripts/lsan.supp)
+SANITIZE_ENV := ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1 \
+	UBSAN_OPTIONS=abort_on_error=1:print_stacktrace=1 \
+	LSAN_OPTIONS=$(if $(LSAN_SUPP),suppressions=$(LSAN_SUPP))
+
+.PHONY: deps build test test-sanitize fuzz demo bench clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -19,6 +26,18 @@ build: deps
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+test-sanitize: deps
+	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DKIV_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@$(SANITIZE_ENV) cmake --build build-sanitize -j $(JOBS)
+	$(SANITIZE_ENV) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) $(SANITIZE_CTEST_ARGS)
+
+# The fuzzer over the request road (clang 16 and its libFuzzer, installed only
+# here: clang 14 lacks lambda captures of structured bindings);
+# FUZZ_SECONDS bounds the run, FUZZ_JOBS runs workers side by side.
+fuzz:
+	@./scripts/install-deps.sh clang-16 libclang-rt-16-dev
+	@JOBS=$(JOBS) ./scripts/fuzz.sh $(FUZZ_ARGS)
+
 demo: build
 	@./scripts/demo.sh $(BUILD_DIR)/cli/kiv-cli
 
@@ -28,4 +47,4 @@ bench: deps
 	@./scripts/bench.sh build-bench
 
 clean:
-	rm -rf $(BUILD_DIR) build-bench out
+	rm -rf $(BUILD_DIR) build-bench build-sanitize build-fuzz out

@@ -9,6 +9,13 @@
 
 namespace kiv::json {
 
+Value::Value() = default;
+Value::Value(const Value&) = default;
+Value::Value(Value&&) noexcept = default;
+Value& Value::operator=(const Value&) = default;
+Value& Value::operator=(Value&&) noexcept = default;
+Value::~Value() = default;
+
 double Value::as_double() const {
   switch (kind) {
     case Kind::Uint: return static_cast<double>(uint);

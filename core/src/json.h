@@ -36,6 +36,16 @@ struct Value {
   std::vector<Member> members;
   std::size_t end = 0;
 
+  // Defined (defaulted) in the source: a Value holds pairs that hold Values,
+  // and clang cannot define the implicit members of that cycle while it is
+  // still instantiating std::pair.
+  Value();
+  Value(const Value&);
+  Value(Value&&) noexcept;
+  Value& operator=(const Value&);
+  Value& operator=(Value&&) noexcept;
+  ~Value();
+
   bool is_null() const { return kind == Kind::Null; }
   bool is_number() const { return kind == Kind::Uint || kind == Kind::Int || kind == Kind::Double; }
   // The number as a double, whatever its written form.
