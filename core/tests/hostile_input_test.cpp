@@ -1,0 +1,221 @@
+// Hostile input on the library's part of the request road: every text either
+// reads or fails with one message carrying a position, and a figure that
+// reads goes through the checker. Nothing here may crash, hang, exhaust the
+// stack or trip the sanitizers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ir/figure.h"
+#include "ir/read.h"
+#include "json.h"
+#include "legality/check.h"
+#include "legality/tables.h"
+
+namespace {
+
+using namespace kiv;
+
+// What became of a text: "parse: {message at position}", "figure: {failure}"
+// or "checked {n} plots".
+std::string road(const std::string& text) {
+  auto parsed = json::parse(text);
+  if (const auto* error = std::get_if<json::Error>(&parsed)) return "parse: " + json::with_position(text, *error);
+  const json::Value& root = std::get<json::Value>(parsed);
+  const json::Value* spec = root.find("spec");
+  if (spec == nullptr) return "no spec";
+  ir::Figure figure;
+  try {
+    figure = ir::read::value<ir::Figure>(*spec);
+  } catch (const ir::read::Failure& f) {
+    return "figure: " + f.message;
+  }
+  legality::Tables tables;
+  tables["t"] = data::DataFrame{}.with_float("a", {1, 2, 3}).with_float("b", {4, NAN, 6}).with_str("g", {"p", "q", ""});
+  std::size_t n = 0;
+  for (const ir::PlotSpec& plot : figure.plots()) {
+    (void)legality::check(plot, tables);
+    ++n;
+  }
+  return "checked " + std::to_string(n) + " plots";
+}
+
+bool starts_with(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+const std::string kScatter =
+    R"({"spec":{"data":"t","layers":[{"mark":"point","encodings":{"x":{"field":"a"},"y":{"field":"b"}}}]},)"
+    R"("data":{"t":{"floats":{"a":[1,2,3],"b":[4,1,9]}}},"salt":"s1"})";
+
+TEST(HostileInput, EveryTruncationIsOneParseErrorWithAPosition) {
+  ASSERT_EQ(road(kScatter), "checked 1 plots");
+  for (std::size_t n = 0; n < kScatter.size(); ++n) {
+    std::string out = road(kScatter.substr(0, n));
+    EXPECT_TRUE(starts_with(out, "parse: EOF while parsing")) << n << ": " << out;
+    EXPECT_NE(out.find(" at line 1 column " + std::to_string(n)), std::string::npos) << n << ": " << out;
+  }
+}
+
+TEST(HostileInput, InvalidUtf8InKeysAndValues) {
+  for (const char* bad : {"\xff", "\xc3\x28", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xc0\xaf", "\xe2\x82"}) {
+    std::string in_key = std::string(R"({"spec":{"layers":[]},")") + bad + R"(":1})";
+    std::string in_value = std::string(R"({"spec":{"layers":[],"title":")") + bad + R"("}})";
+    std::string in_table = std::string(R"({"data":{"t":{"strings":{"g":[")") + bad + R"("]}}},"spec":{"layers":[]}})";
+    for (const auto& text : {in_key, in_value, in_table})
+      EXPECT_TRUE(starts_with(road(text), "parse: invalid unicode code point at line 1")) << road(text);
+  }
+  // Escapes that name no character are refused as well.
+  EXPECT_TRUE(starts_with(road(R"({"spec":{"title":"\ud800"}})"), "parse: ")) << road(R"({"spec":{"title":"\ud800"}})");
+}
+
+TEST(HostileInput, DeepNestingStopsAtTheLimitWithoutExhaustingTheStack) {
+  const std::size_t depth = 1000000;
+  for (const char* open : {"[", R"({"k":)"}) {
+    std::string text = R"({"spec":{"layers":[]},"undeclared":)";
+    for (std::size_t i = 0; i < depth; ++i) text += open;
+    text += "1";
+    for (std::size_t i = 0; i < depth; ++i) text += open[0] == '[' ? ']' : '}';
+    text += "}";
+    std::string out = road(text);
+    EXPECT_TRUE(starts_with(out, "parse: recursion limit exceeded at line 1 column ")) << out.substr(0, 80);
+  }
+  // 127 levels in all are allowed, 128 are not.
+  auto nested = [](int levels) { return R"({"spec":)" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}"; };
+  EXPECT_EQ(road(nested(127)), "figure: " + std::string(ir::kFigureMismatch));
+  EXPECT_TRUE(starts_with(road(nested(128)), "parse: recursion limit exceeded")) << road(nested(128));
+}
+
+TEST(HostileInput, NumbersAtTheEdges) {
+  EXPECT_EQ(road(R"({"spec":{"layers":[]},"n":1e400})"), "parse: number out of range at line 1 column 31");
+  EXPECT_EQ(road(R"({"spec":{"layers":[]},"n":-1e400})"), "parse: number out of range at line 1 column 32");
+  auto v = std::get<json::Value>(json::parse("[-0, -0.0, 1e-400, -1e-400, 5e-324, 1.7976931348623157e308]"));
+  for (std::size_t i : {0u, 1u, 3u}) EXPECT_TRUE(v.items[i].as_double() == 0 && std::signbit(v.items[i].as_double())) << i;
+  EXPECT_EQ(v.items[2].as_double(), 0.0);
+  EXPECT_GT(v.items[4].as_double(), 0.0);
+  EXPECT_TRUE(std::isfinite(v.items[5].as_double()));
+  // Such numbers in the figure's own fields read or are refused, never crash.
+  for (const char* n : {"-0", "-0.0", "5e-324", "1.7976931348623157e308", "18446744073709551615",
+                        "18446744073709551616", "-9223372036854775808", "-9223372036854775809"}) {
+    std::string text = std::string(R"({"spec":{"data":"t","layers":[{"mark":"point","encodings":{"x":{"field":"a","limits":[)") +
+                       n + "," + n + R"(],"tick_count":)" + n + R"(,"base":)" + n + R"(,"speed":)" + n +
+                       R"(}},"jitter":{"amount":)" + n + R"(}}],"theme":{"width":)" + n + R"(,"height":)" + n + "}}}";
+    std::string out = road(text);
+    EXPECT_TRUE(out == "checked 1 plots" || out == "figure: " + std::string(ir::kFigureMismatch)) << n << ": " << out;
+  }
+}
+
+// Kept to a few hundred thousand elements: the generic tree spends about a
+// page of memory per 30 values, and a first touch of a page is dear.
+TEST(HostileInput, HugeArrays) {
+  std::string floats = R"({"spec":{"layers":[]},"data":{"t":{"floats":{"a":[)";
+  for (int i = 0; i < 200000; ++i) floats += i ? ",1.5" : "0";
+  floats += "]}}}}";
+  EXPECT_EQ(road(floats), "checked 1 plots");
+  // Many layers, each of them unreadable: one failure, no more.
+  std::string layers = R"({"spec":{"layers":[)";
+  for (int i = 0; i < 200000; ++i) layers += i ? ",{}" : "{}";
+  layers += "]}}";
+  EXPECT_EQ(road(layers), "figure: " + std::string(ir::kFigureMismatch));
+}
+
+TEST(HostileInput, DuplicateKeysAtEveryLevel) {
+  // A repeated key the figure declares makes the figure unreadable, at any depth.
+  for (const char* text : {
+           R"({"spec":{"layers":[],"layers":[]}})",
+           R"({"spec":{"layers":[{"mark":"point","mark":"line"}]}})",
+           R"({"spec":{"layers":[{"mark":"point","encodings":{"x":{"field":"a","field":"b"}}}]}})",
+           R"({"spec":{"layers":[],"theme":{"width":10,"width":20}}})",
+           R"({"spec":{"arrange":"below","cells":[{"layers":[],"title":"a","title":"b"}]}})",
+       })
+    EXPECT_EQ(road(text), "figure: " + std::string(ir::kFigureMismatch)) << text;
+  // Repeats under keys the figure does not declare are no concern of it, and
+  // in the channel map of encodings the last definition of a channel wins.
+  EXPECT_EQ(road(R"({"spec":{"layers":[],"zz":1,"zz":{"a":1,"a":2}},"data":{},"data":{}})"), "checked 1 plots");
+  EXPECT_EQ(road(R"({"spec":{"layers":[{"mark":"point","encodings":{"x":{"field":"a"},"x":{"field":"b"}}}]}})"),
+            "checked 1 plots");
+}
+
+TEST(HostileInput, NulAndControlCharacters) {
+  // Escaped, they are text like any other, in keys and values alike.
+  EXPECT_EQ(road(R"({"spec":{"data":"t\u0000","title":"a\u0000\u001f\n\"<&>","layers":[)"
+                 R"({"mark":"text","encodings":{"x":{"field":"a\u0000"},"label":{"field":"\u0007"}}}]}})"),
+            "checked 1 plots");
+  auto v = std::get<json::Value>(json::parse(R"({"a\u0000b":"c\u0000d"})"));
+  EXPECT_EQ(v.members[0].first, std::string("a\0b", 3));
+  EXPECT_EQ(v.members[0].second.text, std::string("c\0d", 3));
+  // Raw, inside a string, they are refused; a raw NUL is no JSON at all.
+  for (char c : {'\0', '\x01', '\x1f', '\n'}) {
+    std::string text = std::string(R"({"spec":{"title":"a)") + c + R"("}})";
+    EXPECT_TRUE(starts_with(road(text), "parse: ")) << int(c);
+  }
+  EXPECT_TRUE(starts_with(road(std::string("{\"spec\":{\"layers\":[]}}\0", 23)), "parse: trailing characters"));
+}
+
+// Writes `replacement` at the member path `keys` (array steps as indices).
+void put(json::Value& v, const std::vector<std::string>& keys, const json::Value& replacement, std::size_t at = 0) {
+  if (at == keys.size()) {
+    v = replacement;
+    return;
+  }
+  if (v.kind == json::Kind::Array) return put(v.items.at(std::stoul(keys[at])), keys, replacement, at + 1);
+  for (auto& [k, child] : v.members)
+    if (k == keys[at]) return put(child, keys, replacement, at + 1);
+  v.members.emplace_back(keys[at], json::Value{});
+  put(v.members.back().second, keys, replacement, at + 1);
+}
+
+TEST(HostileInput, EveryWrongTypeInEveryFieldOfAFigure) {
+  const std::string base =
+      R"({"spec":{"data":"t","layers":[{"mark":"point","encodings":{"x":{"field":"a","scale":"log","base":10,)"
+      R"("limits":[0,5],"tick_count":4,"free":true,"legend":true},"y":{"field":"b"},"color":{"field":"g"}},)"
+      R"("transforms":["jitter"],"jitter":{"amount":0.1},"style":{"color":"red","size":3}}],"coord":"flat",)"
+      R"("title":"T","x_axis":{"label":"A"},"x":{"field":"a"},"channels":{"color":{"field":"g"}},)"
+      R"("order":{"field":"a","descending":true},"palette":"auto","facet":{"col":"g"},)"
+      R"("brush":[{"field":"a","range":[1,2]}],"theme":{"preset":"minimal","width":400,"height":300}}})";
+  ASSERT_EQ(road(base), "checked 1 plots");
+  const std::vector<std::vector<std::string>> fields = {
+      {"spec"}, {"spec", "data"}, {"spec", "layers"}, {"spec", "layers", "0"}, {"spec", "layers", "0", "mark"},
+      {"spec", "layers", "0", "encodings"}, {"spec", "layers", "0", "encodings", "x"},
+      {"spec", "layers", "0", "encodings", "x", "field"}, {"spec", "layers", "0", "encodings", "x", "scale"},
+      {"spec", "layers", "0", "encodings", "x", "base"}, {"spec", "layers", "0", "encodings", "x", "limits"},
+      {"spec", "layers", "0", "encodings", "x", "limits", "0"}, {"spec", "layers", "0", "encodings", "x", "tick_count"},
+      {"spec", "layers", "0", "encodings", "x", "free"}, {"spec", "layers", "0", "encodings", "x", "legend"},
+      {"spec", "layers", "0", "transforms"}, {"spec", "layers", "0", "transforms", "0"},
+      {"spec", "layers", "0", "jitter"}, {"spec", "layers", "0", "jitter", "amount"}, {"spec", "layers", "0", "style"},
+      {"spec", "layers", "0", "style", "color"}, {"spec", "layers", "0", "style", "size"}, {"spec", "layers", "0", "data"},
+      {"spec", "coord"}, {"spec", "title"}, {"spec", "x_axis"}, {"spec", "x_axis", "label"}, {"spec", "x"},
+      {"spec", "channels"}, {"spec", "order"}, {"spec", "order", "descending"}, {"spec", "palette"}, {"spec", "facet"},
+      {"spec", "facet", "col"}, {"spec", "brush"}, {"spec", "brush", "0"}, {"spec", "brush", "0", "range"},
+      {"spec", "region"}, {"spec", "theme"}, {"spec", "theme", "preset"}, {"spec", "theme", "width"}};
+  const char* wrong[] = {"null", "true", "0", "-1", "2.5", R"("s")", "[]", "{}", "[null]", R"({"a":1})", "[[[]]]"};
+  auto tree = std::get<json::Value>(json::parse(base));
+  for (const auto& path : fields) {
+    for (const char* w : wrong) {
+      json::Value changed = tree;
+      put(changed, path, std::get<json::Value>(json::parse(w)));
+      std::string text = json::compact(changed);
+      std::string out = road(text);
+      EXPECT_TRUE(out == "checked 1 plots" || out == "figure: " + std::string(ir::kFigureMismatch)) << text << ": " << out;
+    }
+  }
+}
+
+// Inputs that once went wrong somewhere on the road, kept as they were found.
+TEST(HostileInput, RegressionInputsReplay) {
+  const std::filesystem::path dir = std::filesystem::path(KIV_CORE_FIXTURES) / "regress";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no regression inputs";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string out = road(text.str());
+    EXPECT_FALSE(out.empty()) << entry.path();
+  }
+}
+
+}  // namespace
