@@ -249,3 +249,22 @@ TEST(RequestRead, ColumnsMayDifferInLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RequestRead, ColumnsAreAllocatedOnce) {
+  auto req = read_ok(in_table(R"({"floats": {"a": [1, null, 2.5e3 , -4], "e": [ ]},
+      "strings": {"s": ["a\"]", null, "", "\\", "x,y"], "e": [], "n": [null]}})"));
+  const auto& t = req.data.at("t");
+  for (const char* name : {"a", "e"}) {
+    const auto& v = t.floats.at(name).values;
+    EXPECT_EQ(v.capacity(), v.size()) << name;
+  }
+  for (const char* name : {"s", "e", "n"}) {
+    const auto& v = t.strings.at(name).values;
+    EXPECT_EQ(v.capacity(), v.size()) << name;
+  }
+  EXPECT_EQ(t.strings.at("s").values, (std::vector<std::string>{"a\"]", "", "", "\\", "x,y"}));
+}
+
+}  // namespace

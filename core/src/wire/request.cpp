@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -69,20 +71,118 @@ constexpr std::array<std::string_view, 4> kTableFields = {"floats", "strings", "
 
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The powers of ten that a double holds exactly.
+constexpr std::array<double, 23> kExactPow10 = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Most numbers in tables have few digits and a small exponent: their digits
+// then make an exact double, and one multiplication or division by an exact
+// power of ten rounds correctly. False when the token is not of that kind.
+bool small_number(std::string_view token, double& out) {
+  const char* p = token.data();
+  const char* end = p + token.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+  std::uint64_t mantissa = 0;
+  int exponent = 0;
+  auto digit = [&](char c) {
+    if (mantissa >= kExactMantissa) return false;
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    return true;
+  };
+  for (; p < end && is_digit(*p); ++p)
+    if (!digit(*p)) return false;
+  if (p < end && *p == '.')
+    for (++p; p < end && is_digit(*p); ++p, --exponent)
+      if (!digit(*p)) return false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool down = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    int written = 0;
+    for (; p < end && is_digit(*p); ++p)
+      if ((written = written * 10 + (*p - '0')) > 1000) return false;
+    exponent += down ? -written : written;
+  }
+  if (p != end || mantissa > kExactMantissa || exponent < -22 || exponent > 22) return false;
+  double v = static_cast<double>(mantissa);
+  v = exponent < 0 ? v / kExactPow10[static_cast<std::size_t>(-exponent)] : v * kExactPow10[static_cast<std::size_t>(exponent)];
+  out = negative ? -v : v;
+  return true;
+}
+
+json::Value number_value(const json::Number& n) {
+  json::Value v;
+  v.kind = n.kind;
+  v.uint = n.uint;
+  v.integer = n.integer;
+  v.number = n.number;
+  return v;
+}
+
 // A number token as the nearest double; false when it overflows.
 bool to_double(std::string_view token, double& out) {
+  if (small_number(token, out)) return true;
   auto r = std::from_chars(token.data(), token.data() + token.size(), out);
   if (r.ec == std::errc()) return true;
   // Underflow reads as a signed zero; only overflow fails.
   auto n = json::read_number(token);
   if (!n) return false;
-  json::Value v;
-  v.kind = n->kind;
-  v.uint = n->uint;
-  v.integer = n->integer;
-  v.number = n->number;
-  out = v.as_double();
+  out = number_value(*n).as_double();
   return true;
+}
+
+// How many elements the array of strings and nulls whose body `text` starts
+// holds, so that its column is allocated once. Anything else, and anything
+// malformed, gives 0 (the parser will refuse it, or the column grows as it is
+// read), so the count never exceeds a third of the bytes.
+std::size_t count_strings(std::string_view text) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  auto skip_ws = [&] {
+    while (p != end && is_ws(*p)) ++p;
+  };
+  std::size_t elements = 0;
+  skip_ws();
+  if (p != end && *p == ']') return 0;
+  while (p != end) {
+    if (*p == '"') {
+      // The closing quote is the first one not escaped by a backslash.
+      for (;;) {
+        p = static_cast<const char*>(std::memchr(p + 1, '"', static_cast<std::size_t>(end - p - 1)));
+        if (!p) return 0;
+        const char* q = p;
+        while (q[-1] == '\\') --q;
+        if ((p - q) % 2 == 0) break;
+      }
+      ++p;
+    } else if (end - p >= 4 && std::memcmp(p, "null", 4) == 0) {
+      p += 4;
+    } else {
+      return 0;
+    }
+    ++elements;
+    skip_ws();
+    if (p == end) return 0;
+    if (*p == ']') return elements;
+    if (*p != ',') return 0;
+    ++p;
+    skip_ws();
+  }
+  return 0;
+}
+
+// The same for an array of numbers and nulls, whose body holds no string:
+// its commas before the first closing bracket, counted in bulk.
+std::size_t count_numbers(std::string_view text) {
+  std::size_t end = text.find(']');
+  if (end == std::string_view::npos) return 0;
+  std::string_view body = text.substr(0, end);
+  if (body.find_first_not_of(" \t\n\r") == std::string_view::npos) return 0;
+  return static_cast<std::size_t>(std::count(body.begin(), body.end(), ',')) + 1;
 }
 
 // Reads the request from RapidJSON's events. Positions are bytes read when an
@@ -135,12 +235,7 @@ class Handler {
       default: {
         auto n = json::read_number(token);
         if (!n) return fail("number out of range", pos);
-        json::Value v;
-        v.kind = n->kind;
-        v.uint = n->uint;
-        v.integer = n->integer;
-        v.number = n->number;
-        return wrong_kind(json::describe(v), pos);
+        return wrong_kind(json::describe(number_value(*n)), pos);
       }
     }
   }
@@ -168,9 +263,7 @@ class Handler {
     switch (want_) {
       case Want::Request: return push(Frame::Request);
       case Want::Data: return push(Frame::Data);
-      case Want::Table:
-        rows_hint_ = 0;
-        return push(Frame::Table);
+      case Want::Table: return push(Frame::Table);
       case Want::Floats: return push(Frame::Floats);
       case Want::Strings: return push(Frame::Strings);
       case Want::Levels: return push(Frame::Levels);
@@ -187,14 +280,12 @@ class Handler {
   bool start_array(std::size_t pos) {
     switch (want_) {
       case Want::Request: return push(Frame::RequestSeq);
-      case Want::Table:
-        rows_hint_ = 0;
-        return push(Frame::TableSeq);
+      case Want::Table: return push(Frame::TableSeq);
       case Want::FloatCol:
-        float_->values.reserve(rows_hint_);
+        float_->values.reserve(count_numbers(ahead(pos)));
         return push(Frame::FloatCol);
       case Want::TextCol:
-        text_col_->values.reserve(rows_hint_);
+        text_col_->values.reserve(count_strings(ahead(pos)));
         return push(Frame::TextCol);
       case Want::LevelCol: return push(Frame::LevelCol);
       case Want::Unit: return fail("expected value", pos);
@@ -274,8 +365,6 @@ class Handler {
         if (top.count == 0)
           return fail(fmt::format("invalid length 0, expected {}", ir::read::struct_with("RenderRequest", 3)), pos);
         break;
-      case Frame::FloatCol: rows_hint_ = std::max(rows_hint_, float_->values.size()); break;
-      case Frame::TextCol: rows_hint_ = std::max(rows_hint_, text_col_->values.size()); break;
       default: break;
     }
     stack_.pop_back();
@@ -400,6 +489,8 @@ class Handler {
     return true;
   }
 
+  std::string_view ahead(std::size_t pos) const { return text_.substr(std::min(pos, text_.size())); }
+
   bool skip_scalar(std::size_t pos) { return skip_depth_ == 0 ? value_done(pos) : true; }
 
   bool skip_close(std::size_t pos) {
@@ -448,8 +539,6 @@ class Handler {
   time::TimeUnit* unit_ = nullptr;
   time::TimeUnit pending_unit_ = time::TimeUnit::Day;
   bool unit_key_seen_ = false;
-  // The longest column of the current table so far: later columns reserve it.
-  std::size_t rows_hint_ = 0;
 
   std::size_t key_end_ = 0;    // just past the last key read
   std::size_t value_end_ = 0;  // just past the last value read whole
