@@ -148,13 +148,50 @@ TEST(RequestRead, TimeUnitFailures) {
   });
 }
 
+TEST(RequestRead, FigureFailuresStandPastTheFigure) {
+  const std::string mismatch = "data did not match any variant of untagged enum Figure";
+  const std::string bad_mark = R"({"layers": [{"mark": "nope"}]})";
+  expect_failures({
+      // Past the white space after the figure and past the request's closing
+      // bracket when the figure is its last member...
+      {R"({"spec": 1}|)", mismatch},
+      {R"({"spec": )" + bad_mark + " \n }|\n", mismatch},
+      {"[" + bad_mark + "]|", mismatch},
+      {"{\n  \"spec\": {}\n}|", mismatch},
+      // ...and only past the white space when more follows, whatever it is.
+      {R"({"spec": 1 |, "data": {}})", mismatch},
+      {"[ 1 |, {}]", mismatch},
+      {R"({"spec": "x"|, "data": [)", mismatch},
+      {R"({"salt": "s", "spec": {"arrange": "Beside", "cells": []}|, "data": null})", mismatch},
+      // A page with a faulty cell makes the whole figure fail.
+      {R"({"spec": {"arrange": "below", "cells": [{"layers": []}, )" + bad_mark + "]}}|", mismatch},
+      // Syntax errors inside the figure are the reader's own, where they are.
+      {R"({"spec": {"layers": [}|]}})", "expected value"},
+  });
+}
+
+TEST(RequestRead, ReadsPlotsAndPages) {
+  auto plot = read_ok(R"({"spec": {"layers": [{"mark": "point", "encodings": {"x": {"field": "a"}}}]}})");
+  ASSERT_NE(plot.spec.plot(), nullptr);
+  EXPECT_EQ(plot.spec.plot()->layers.size(), 1u);
+  auto page = read_ok(R"({"spec": {"arrange": "below", "cells": [{"layers": []}, {"layers": []}]}})");
+  ASSERT_NE(page.spec.page(), nullptr);
+  EXPECT_EQ(page.spec.plots().size(), 2u);
+}
+
 TEST(RequestRead, NestingLimitCountsTheRequest) {
-  // The request object is the first level; the figure's 127th array is the
-  // 128th level.
-  std::string deep = R"({"spec": )" + std::string(127, '[');
-  expect_failures({{deep + "|" + std::string(127, ']') + "}", "recursion limit exceeded"}});
-  std::string deep_seq = std::string(128, '[');
-  expect_failures({{deep_seq + "|" + std::string(128, ']'), "recursion limit exceeded"}});
+  // The request object is the first level, so the figure may nest 126
+  // levels (this figure then does not read) and its 127th is refused.
+  expect_failures({
+      {R"({"spec": )" + std::string(126, '[') + std::string(126, ']') + "}|",
+       "data did not match any variant of untagged enum Figure"},
+      {R"({"spec": )" + std::string(127, '[') + "|" + std::string(127, ']') + "}", "recursion limit exceeded"},
+      {std::string(128, '[') + "|" + std::string(128, ']'), "recursion limit exceeded"},
+      // Five levels are open where the encoding's value starts.
+      {R"({"spec": {"layers": [{"mark": "point", "encodings": {"x": )" + std::string(123, '[') + "|" +
+           std::string(77, '[') + std::string(200, ']') + "}}]}}",
+       "recursion limit exceeded"},
+  });
 }
 
 TEST(RequestRead, SkipsUndeclaredValuesWithoutNestingLimit) {

@@ -373,7 +373,7 @@ class Handler {
 
   const Error& error() const { return error_; }
 
-  RenderRequest take() { return RenderRequest{std::move(spec_), std::move(data_), std::move(salt_)}; }
+  RenderRequest take() { return RenderRequest{std::move(*spec_), std::move(data_), std::move(salt_)}; }
 
  private:
   bool fail(std::string message, std::size_t consumed) {
@@ -510,14 +510,22 @@ class Handler {
     if (!figure_->done()) return true;
     json::Value tree = figure_->take();
     figure_.reset();
-    if (!read_figure(std::move(tree), pos)) return false;
+    if (!read_figure(tree, pos)) return false;
     return value_done(pos);
   }
 
-  bool read_figure(json::Value tree, std::size_t end) {
-    spec_ = std::move(tree);
-    (void)end;
-    return true;
+  bool read_figure(const json::Value& tree, std::size_t end) {
+    try {
+      spec_ = ir::read::value<ir::Figure>(tree);
+      return true;
+    } catch (const ir::read::Failure& failure) {
+      // Reported past the white space after the figure, and past the
+      // request's closing bracket when that follows.
+      std::size_t p = skip_ws(end);
+      char close = stack_.back().frame == Frame::Request ? '}' : ']';
+      if (p < text_.size() && text_[p] == close) ++p;
+      return fail(failure.message, p);
+    }
   }
 
   std::size_t skip_ws(std::size_t p) const {
@@ -543,7 +551,7 @@ class Handler {
   std::size_t key_end_ = 0;    // just past the last key read
   std::size_t value_end_ = 0;  // just past the last value read whole
 
-  json::Value spec_;
+  std::optional<ir::Figure> spec_;
   Tables data_;
   std::optional<std::string> salt_;
   Error error_;

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "json.h"
+#include "ir/figure.h"
 #include "time.h"
 
 namespace kiv::wire {
@@ -40,13 +40,16 @@ struct DataFrameJson {
 using Tables = std::unordered_map<std::string, DataFrameJson>;
 
 struct RenderRequest {
-  json::Value spec;
+  ir::Figure spec;
   Tables data;
   std::optional<std::string> salt;
 };
 
 // Reads the whole input text as a request. On failure gives the text
-// "{message} at line {} column {}" and nothing of the request.
+// "{message} at line {} column {}" and nothing of the request. A figure that
+// does not read is reported just past its value (and past the request's
+// closing bracket when it is the request's last member), not where it
+// went wrong.
 std::variant<RenderRequest, std::string> read_request(std::string_view text);
 
 }  // namespace kiv::wire
