@@ -21,6 +21,7 @@
 
 #include <fmt/format.h>
 
+#include "wire/decode.h"
 #include "wire/request.h"
 
 namespace {
@@ -29,11 +30,12 @@ constexpr std::size_t kRows = 1'000'000;
 
 // A request with one table of kRows rows: three number columns (whole
 // numbers, fractions with six decimals, large values with exponents, one
-// null in a thousand) and one text column of short category names.
+// null in a thousand) and one text column of short category names. Its plot
+// maps the column with nulls, so decoding drops those rows.
 std::string make_request(std::size_t rows) {
   std::string out;
   out.reserve(rows * 56 + 256);
-  out += R"({"spec": {"arrange": "beside", "cells": []}, "salt": "bench", "data": {"big": {"floats": {)";
+  out += R"({"spec": {"data": "big", "layers": [{"mark": "point", "encodings": {"x": {"field": "price"}, "y": {"field": "count"}, "color": {"field": "group"}}}]}, "salt": "bench", "data": {"big": {"floats": {)";
   std::uint64_t state = 0x9e3779b97f4a7c15ull;
   auto next = [&] {
     state ^= state << 13;
@@ -111,7 +113,8 @@ double read_decode_seconds(const std::string& text) {
   auto start = std::chrono::steady_clock::now();
   auto request = kiv::wire::read_request(text);
   if (!std::holds_alternative<kiv::wire::RenderRequest>(request)) std::abort();
-  benchmark::DoNotOptimize(request);
+  auto decoded = kiv::wire::decode(std::get<kiv::wire::RenderRequest>(std::move(request)));
+  benchmark::DoNotOptimize(decoded);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -176,7 +179,8 @@ int peak_child(const char* path) {
   std::fclose(f);
   auto request = kiv::wire::read_request(text);
   if (!std::holds_alternative<kiv::wire::RenderRequest>(request)) return 1;
-  benchmark::DoNotOptimize(request);
+  auto decoded = kiv::wire::decode(std::get<kiv::wire::RenderRequest>(std::move(request)));
+  benchmark::DoNotOptimize(decoded);
   return 0;
 }
 
