@@ -10,39 +10,45 @@
 #include <variant>
 
 #include "ir/figure.h"
-#include "ir/read.h"
 #include "json.h"
 #include "legality/check.h"
-#include "legality/tables.h"
+#include "wire/decode.h"
+#include "wire/prune.h"
+#include "wire/request.h"
 
 namespace {
 
 using namespace kiv;
 
-void run_road(std::string_view text) {
+// The pruning road: the input as a generic value, pruned.
+void run_prune(std::string_view text) {
   auto parsed = json::parse(text);
   if (const auto* error = std::get_if<json::Error>(&parsed)) {
-    std::string message = json::with_position(text, *error);
-    if (message.empty()) __builtin_trap();
+    if (json::with_position(text, *error).empty()) __builtin_trap();
     return;
   }
-  const json::Value& root = std::get<json::Value>(parsed);
-  (void)json::compact(root);
-  const json::Value* spec = root.find("spec");
-  if (spec == nullptr) return;
-  ir::Figure figure;
-  try {
-    figure = ir::read::value<ir::Figure>(*spec);
-  } catch (const ir::read::Failure&) {
+  (void)wire::prune_text(std::get<json::Value>(parsed));
+}
+
+// The rendering road: the request read, its tables decoded, every plot of its
+// figure checked.
+void run_render(std::string_view text) {
+  auto read = wire::read_request(text);
+  if (const auto* message = std::get_if<std::string>(&read)) {
+    if (message->empty()) __builtin_trap();
     return;
   }
-  const legality::Tables tables;
-  for (const ir::PlotSpec& plot : figure.plots()) (void)legality::check(plot, tables);
+  auto& request = std::get<wire::RenderRequest>(read);
+  const ir::Figure figure = request.spec;
+  const wire::Decoded decoded = wire::decode(std::move(request));
+  for (const ir::PlotSpec& plot : figure.plots()) (void)legality::check(plot, decoded.tables);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  run_road(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  run_prune(text);
+  run_render(text);
   return 0;
 }
