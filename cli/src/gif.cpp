@@ -349,14 +349,16 @@ class GifFile {
   }
 
   // Ends a step: hands the gathered bytes to the system. The reason for a
-  // failure is the system's when a write failed, else the encoder's.
+  // failure is the system's when a write failed, else the encoder's. Once
+  // reported, a failed write no longer stops the closing byte from being tried.
   std::optional<std::string> step_done(bool ok) {
     if (ok && flush()) {
       committed_ = written_;
       return std::nullopt;
     }
-    if (error_ != 0) return system_reason(error_);
-    return GifErrorString(gif_->Error);
+    std::string reason = error_ != 0 ? system_reason(error_) : GifErrorString(gif_->Error);
+    error_ = 0;
+    return reason;
   }
 
   void cut_back() {

@@ -317,29 +317,46 @@ TEST_F(GifTest, FramesAndHoldsDifferingInNumberFailBeforeAnyFontIsLoaded) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Fontconfig"), std::string::npos);
 }
 
+// Runs `write` with files limited to `limit` bytes; a write beyond fails with
+// "File too large" instead of raising a signal.
+std::variant<Size, Failure> write_limited(rlim_t limit, const std::vector<std::string>& frames,
+                                          const std::string& out, const std::vector<std::uint16_t>& delays) {
+  rlimit old{};
+  if (getrlimit(RLIMIT_FSIZE, &old) != 0) return Failure{"getrlimit failed"};
+  rlimit limited = old;
+  limited.rlim_cur = limit;
+  const auto old_signal = signal(SIGXFSZ, SIG_IGN);
+  if (setrlimit(RLIMIT_FSIZE, &limited) != 0) return Failure{"setrlimit failed"};
+  auto result = kiv_cli::gif::write(frames, out, delays, 1.0f);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, old_signal);
+  return result;
+}
+
 TEST_F(GifTest, FullDiskIsReportedNotAnnouncedAsWritten) {
-  const std::vector<std::string> frames{frame(100, 100), frame(100, 100)};
+  const std::vector<std::string> frames{frame(100, 100, "#ff0000"), frame(100, 100, "#00ff00")};
   const std::vector<std::uint16_t> delays{5, 5};
   EXPECT_EQ(failure(kiv_cli::gif::write(frames, "/dev/full", delays, 1.0f)),
             "cannot start /dev/full: No space left on device");
 
-  // Room for everything but the closing byte: only closing the file fails,
-  // and that failure is reported too.
   const std::string whole = path("whole.gif");
   written(kiv_cli::gif::write(frames, whole, delays, 1.0f));
   const auto size = static_cast<rlim_t>(fs::file_size(whole));
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit limited = old;
-  limited.rlim_cur = size - 1;
-  const auto old_signal = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+  // Room for everything but the closing byte: only closing the file fails,
+  // and that is reported too.
   const std::string cut = path("cut.gif");
-  const auto result = kiv_cli::gif::write(frames, cut, delays, 1.0f);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, old_signal);
-  EXPECT_EQ(failure(result), fmt::format("cannot write {}: File too large", cut));
+  EXPECT_EQ(failure(write_limited(size - 1, frames, cut, delays)), fmt::format("cannot write {}: File too large", cut));
   EXPECT_EQ(fs::file_size(cut), size - 1);
+
+  // The disk fills up inside the second image: the file is cut back to the
+  // first image and still closed properly.
+  const std::string half = path("half.gif");
+  EXPECT_EQ(failure(write_limited(size - 20, frames, half, delays)), "frame 1 could not be written: File too large");
+  EXPECT_EQ(file_bytes(half).back(), ';');
+  Gif gif = slurp(half);
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->ImageCount, 1);
 }
 
 }  // namespace
