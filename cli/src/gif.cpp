@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -43,10 +44,15 @@ using LiqAttr = Owned<liq_attr, liq_attr_destroy>;
 using LiqImage = Owned<liq_image, liq_image_destroy>;
 using LiqResult = Owned<liq_result, liq_result_destroy>;
 
-// Takes a GLib error's text and frees the error.
+// Takes a GLib error's text and frees the error. The text ends up inside a
+// one-line message, so its line breaks become spaces and trailing ones go.
 std::string take_message(GError* error) {
   std::string message = error != nullptr && error->message != nullptr ? error->message : "unknown error";
   g_clear_error(&error);
+  while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) message.pop_back();
+  for (char& c : message) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
   return message;
 }
 
@@ -71,6 +77,9 @@ class Fonts {
   ~Fonts() {
     if (map_ == nullptr) return;
     pango_cairo_font_map_set_default(nullptr);
+    // The map does not give up its hold on the configuration when it is
+    // finalised; without this every call would keep its fonts' data for good.
+    if (PANGO_IS_FC_FONT_MAP(map_)) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map_), nullptr);
     g_object_unref(map_);
   }
 

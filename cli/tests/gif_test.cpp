@@ -212,13 +212,19 @@ TEST_F(GifTest, SizeThatCannotBeDrawnIsRefusedBeforeAnyFile) {
 }
 
 TEST_F(GifTest, UnreadableFirstFrameLeavesNoFile) {
-  const std::string out = path("first.gif");
-  const std::vector<std::string> frames{"<svg", frame(100, 100)};
-  const std::vector<std::uint16_t> delays{5, 5};
-  const std::string message = failure(kiv_cli::gif::write(frames, out, delays, 1.0f));
-  EXPECT_TRUE(message.starts_with("frame 0 could not be read back: ")) << message;
-  EXPECT_GT(message.size(), std::strlen("frame 0 could not be read back: "));
-  EXPECT_FALSE(fs::exists(out));
+  const std::string prefix = "frame 0 could not be read back: ";
+  for (const char* text : {"", "<svg", "<html/>", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect/></svg>)"}) {
+    SCOPED_TRACE(text);
+    const std::string out = path("first.gif");
+    const std::vector<std::string> frames{text, frame(100, 100)};
+    const std::vector<std::uint16_t> delays{5, 5};
+    const std::string message = failure(kiv_cli::gif::write(frames, out, delays, 1.0f));
+    // The parser's reason follows, on the same line.
+    EXPECT_TRUE(message.starts_with(prefix)) << message;
+    EXPECT_GT(message.size(), prefix.size());
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(out));
+  }
 }
 
 TEST_F(GifTest, UnreadableThirdFrameLeavesTheTwoBeforeItAndTheClosingByte) {
@@ -231,15 +237,6 @@ TEST_F(GifTest, UnreadableThirdFrameLeavesTheTwoBeforeItAndTheClosingByte) {
   Gif gif = slurp(out);
   ASSERT_TRUE(gif);
   EXPECT_EQ(gif->ImageCount, 2);
-}
-
-TEST_F(GifTest, DocumentWithoutAnySizeIsUnreadable) {
-  const std::string out = path("nosize.gif");
-  const std::vector<std::string> frames{R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)"};
-  const std::vector<std::uint16_t> delays{5};
-  const std::string message = failure(kiv_cli::gif::write(frames, out, delays, 1.0f));
-  EXPECT_TRUE(message.starts_with("frame 0 could not be read back: ")) << message;
-  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(GifTest, ViewBoxAloneGivesTheSize) {
