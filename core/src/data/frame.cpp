@@ -1,0 +1,250 @@
+#include "data/frame.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+#include <utility>
+
+namespace kiv::data {
+
+std::size_t Column::size() const {
+  return std::visit([](const auto& c) { return c.values.size(); }, data);
+}
+
+void DataFrame::insert(std::string name, Column column) {
+  nrows = std::max<std::uint64_t>(nrows, column.size());
+  columns.insert_or_assign(std::move(name), std::move(column));
+}
+
+DataFrame DataFrame::with_float(std::string name, std::vector<double> values) && {
+  insert(std::move(name), Column{Column::Numeric{std::move(values), std::nullopt}});
+  return std::move(*this);
+}
+
+DataFrame DataFrame::with_time(std::string name, std::vector<double> values, time::TimeUnit unit) && {
+  insert(std::move(name), Column{Column::Numeric{std::move(values), unit}});
+  return std::move(*this);
+}
+
+DataFrame DataFrame::with_str(std::string name, std::vector<std::string> values) && {
+  insert(std::move(name), Column{Column::Text{std::move(values), std::nullopt}});
+  return std::move(*this);
+}
+
+DataFrame DataFrame::with_levels(std::string name, std::vector<std::string> values,
+                                 std::vector<std::string> levels) && {
+  insert(std::move(name), Column{Column::Text{std::move(values), std::move(levels)}});
+  return std::move(*this);
+}
+
+DataFrame DataFrame::without_col(std::string_view name) && {
+  if (auto it = columns.find(name); it != columns.end()) columns.erase(it);
+  return std::move(*this);
+}
+
+const Column* DataFrame::column(std::string_view name) const {
+  auto it = columns.find(name);
+  return it == columns.end() ? nullptr : &it->second;
+}
+
+const std::vector<double>* DataFrame::float_col(std::string_view name) const {
+  const Column* c = column(name);
+  const Column::Numeric* n = c ? c->numeric() : nullptr;
+  return n ? &n->values : nullptr;
+}
+
+const std::vector<std::string>* DataFrame::str_col(std::string_view name) const {
+  const Column* c = column(name);
+  const Column::Text* t = c ? c->text() : nullptr;
+  return t ? &t->values : nullptr;
+}
+
+const std::vector<std::string>* DataFrame::levels(std::string_view name) const {
+  const Column* c = column(name);
+  const Column::Text* t = c ? c->text() : nullptr;
+  return t && t->levels ? &*t->levels : nullptr;
+}
+
+namespace {
+
+// A column of the same kind, time unit and declared levels, without values.
+Column empty_like(const Column& c) {
+  if (const auto* n = c.numeric()) return Column{Column::Numeric{{}, n->time}};
+  return Column{Column::Text{{}, c.text()->levels}};
+}
+
+template <typename T>
+std::vector<T> masked(const std::vector<T>& values, const std::vector<bool>& mask, std::size_t kept) {
+  std::vector<T> out;
+  const std::size_t n = std::min(values.size(), mask.size());
+  out.reserve(std::min(kept, n));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (mask[i]) out.push_back(values[i]);
+  }
+  return out;
+}
+
+template <typename T>
+std::vector<T> selected(const std::vector<T>& values, std::span<const std::size_t> rows) {
+  // Rows are ascending: the ones a short column holds form a prefix.
+  const auto end = std::lower_bound(rows.begin(), rows.end(), values.size());
+  std::vector<T> out;
+  out.reserve(static_cast<std::size_t>(end - rows.begin()));
+  for (auto it = rows.begin(); it != end; ++it) out.push_back(values[*it]);
+  return out;
+}
+
+template <typename T>
+std::vector<T> repeated(const std::vector<T>& values, std::span<const std::size_t> counts, std::size_t total,
+                        const T& past_end) {
+  std::vector<T> out;
+  out.reserve(total);
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const T& v = i < values.size() ? values[i] : past_end;
+    out.insert(out.end(), counts[i], v);
+  }
+  return out;
+}
+
+// Applies `rebuild` (a generic function of one values vector) to every
+// column, keeping kinds, time units and declared levels.
+template <typename F>
+DataFrame rebuilt(const DataFrame& frame, std::uint64_t nrows, F rebuild) {
+  DataFrame out;
+  out.columns.reserve(frame.columns.size());
+  for (const auto& [name, col] : frame.columns) {
+    Column c = empty_like(col);
+    if (const auto* n = col.numeric()) {
+      c.numeric()->values = rebuild(n->values);
+    } else {
+      c.text()->values = rebuild(col.text()->values);
+    }
+    out.columns.emplace(name, std::move(c));
+  }
+  out.nrows = nrows;
+  return out;
+}
+
+}  // namespace
+
+DataFrame DataFrame::keep_rows(const std::vector<bool>& mask) const {
+  if (mask.size() != nrows) return *this;
+  const auto kept = static_cast<std::size_t>(std::count(mask.begin(), mask.end(), true));
+  return rebuilt(*this, kept, [&](const auto& values) { return masked(values, mask, kept); });
+}
+
+DataFrame DataFrame::select_rows(std::span<const std::size_t> rows) const {
+  return rebuilt(*this, rows.size(), [&](const auto& values) { return selected(values, rows); });
+}
+
+DataFrame DataFrame::repeat_rows(std::span<const std::size_t> counts) const {
+  if (counts.size() != nrows) return *this;
+  std::size_t total = 0;
+  for (std::size_t c : counts) total += c;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::string blank;
+  DataFrame out;
+  out.columns.reserve(columns.size());
+  for (const auto& [name, col] : columns) {
+    Column c = empty_like(col);
+    if (const auto* n = col.numeric()) {
+      c.numeric()->values = repeated(n->values, counts, total, nan);
+    } else {
+      c.text()->values = repeated(col.text()->values, counts, total, blank);
+    }
+    out.columns.emplace(name, std::move(c));
+  }
+  out.nrows = total;
+  return out;
+}
+
+DataFrame DataFrame::filter_str_eq(std::string_view name, std::string_view value) const {
+  const auto* values = str_col(name);
+  if (!values) return *this;
+  std::vector<bool> mask(values->size());
+  for (std::size_t i = 0; i < values->size(); ++i) mask[i] = (*values)[i] == value;
+  return keep_rows(mask);
+}
+
+DataFrame DataFrame::filter_float_eq(std::string_view name, double value) const {
+  const auto* values = float_col(name);
+  if (!values) return *this;
+  std::vector<bool> mask(values->size());
+  for (std::size_t i = 0; i < values->size(); ++i) mask[i] = (*values)[i] == value;
+  return keep_rows(mask);
+}
+
+DataFrame DataFrame::vconcat(std::vector<DataFrame> frames) {
+  if (frames.empty()) return DataFrame{};
+  DataFrame out = std::move(frames.front());
+  std::uint64_t longest = 0;
+  for (auto& [name, col] : out.columns) {
+    auto append_all = [&](auto& values, auto pick) {
+      std::size_t total = values.size();
+      for (std::size_t f = 1; f < frames.size(); ++f) {
+        if (const auto* more = pick(frames[f], name)) total += more->size();
+      }
+      values.reserve(total);
+      for (std::size_t f = 1; f < frames.size(); ++f) {
+        if (auto* more = pick(frames[f], name)) {
+          values.insert(values.end(), std::make_move_iterator(more->begin()), std::make_move_iterator(more->end()));
+        }
+      }
+    };
+    if (auto* n = col.numeric()) {
+      append_all(n->values, [](DataFrame& f, const std::string& key) -> std::vector<double>* {
+        auto it = f.columns.find(key);
+        auto* c = it == f.columns.end() ? nullptr : it->second.numeric();
+        return c ? &c->values : nullptr;
+      });
+    } else {
+      append_all(col.text()->values, [](DataFrame& f, const std::string& key) -> std::vector<std::string>* {
+        auto it = f.columns.find(key);
+        auto* c = it == f.columns.end() ? nullptr : it->second.text();
+        return c ? &c->values : nullptr;
+      });
+    }
+    longest = std::max<std::uint64_t>(longest, col.size());
+  }
+  out.nrows = longest;
+  return out;
+}
+
+std::vector<std::string> categories_across(std::span<const DataFrame* const> frames, std::string_view name) {
+  std::vector<std::string_view> seen;
+  std::unordered_set<std::string_view> known;
+  const std::vector<std::string>* declared = nullptr;
+  for (const DataFrame* f : frames) {
+    const Column* c = f->column(name);
+    const Column::Text* t = c ? c->text() : nullptr;
+    if (!t) continue;
+    if (!declared && t->levels) declared = &*t->levels;
+    for (const std::string& v : t->values) {
+      if (known.insert(v).second) seen.push_back(v);
+    }
+  }
+  std::vector<std::string> out;
+  if (!declared) {
+    out.assign(seen.begin(), seen.end());
+    return out;
+  }
+  out.reserve(seen.size());
+  std::unordered_set<std::string_view> placed;
+  for (const std::string& level : *declared) {
+    if (known.contains(level)) {
+      out.push_back(level);
+      placed.insert(level);
+    }
+  }
+  for (std::string_view v : seen) {
+    if (!placed.contains(v)) out.emplace_back(v);
+  }
+  return out;
+}
+
+std::vector<std::string> categories_across(const DataFrame& frame, std::string_view name) {
+  const DataFrame* one[] = {&frame};
+  return categories_across(one, name);
+}
+
+}  // namespace kiv::data

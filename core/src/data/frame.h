@@ -1,0 +1,119 @@
+#pragma once
+// The column table: the one table type of the system. Request decoding builds
+// one frame per table, every transform takes frames and returns new frames,
+// and the checker and the renderer read their columns.
+//
+// Nothing here fails: a missing column, a column of the other kind or a mask
+// of the wrong length gives an absent result or an unchanged copy.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "time.h"
+
+namespace kiv::data {
+
+// One column: numbers or texts.
+struct Column {
+  // NaN stands for a missing value; `time` is set when the values are
+  // moments in seconds since 1970-01-01.
+  struct Numeric {
+    std::vector<double> values;
+    std::optional<time::TimeUnit> time;
+    bool operator==(const Numeric&) const = default;
+  };
+  // `levels` is the declared category order; absent means first appearance.
+  // An empty declared list differs from an absent one.
+  struct Text {
+    std::vector<std::string> values;
+    std::optional<std::vector<std::string>> levels;
+    bool operator==(const Text&) const = default;
+  };
+
+  std::variant<Numeric, Text> data;
+
+  const Numeric* numeric() const { return std::get_if<Numeric>(&data); }
+  const Text* text() const { return std::get_if<Text>(&data); }
+  Numeric* numeric() { return std::get_if<Numeric>(&data); }
+  Text* text() { return std::get_if<Text>(&data); }
+  // The column's own length, which may differ from the frame's row count.
+  std::size_t size() const;
+
+  bool operator==(const Column&) const = default;
+};
+
+// Column names are looked up byte-wise exactly, also by string_view.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+using Columns = std::unordered_map<std::string, Column, NameHash, std::equal_to<>>;
+
+// A table: columns by name and a row count. The columns need not all have
+// `nrows` values: every builder raises `nrows` to the length of the column it
+// inserts and never lowers it. Code that reads a column walks the column's own
+// values. The map's iteration order is never an output order.
+//
+// A default-constructed frame is the empty frame (no columns, 0 rows).
+struct DataFrame {
+  Columns columns;
+  std::uint64_t nrows = 0;
+
+  // Builders: consume the frame and hand it back with the column inserted,
+  // replacing a column of the same name of either kind.
+  DataFrame with_float(std::string name, std::vector<double> values) &&;
+  DataFrame with_time(std::string name, std::vector<double> values, time::TimeUnit unit) &&;
+  DataFrame with_str(std::string name, std::vector<std::string> values) &&;
+  DataFrame with_levels(std::string name, std::vector<std::string> values, std::vector<std::string> levels) &&;
+  DataFrame without_col(std::string_view name) &&;
+  // The in-place form of the builders: same replacement and row-count rule.
+  void insert(std::string name, Column column);
+
+  // Readers: none (nullptr) when the column is missing or of the other kind.
+  const Column* column(std::string_view name) const;
+  const std::vector<double>* float_col(std::string_view name) const;
+  const std::vector<std::string>* str_col(std::string_view name) const;
+  // Declared levels of a Text column; none also when it declares none.
+  const std::vector<std::string>* levels(std::string_view name) const;
+
+  // Rows whose mask entry is true; a mask whose length is not `nrows` gives
+  // an unchanged copy.
+  DataFrame keep_rows(const std::vector<bool>& mask) const;
+  // Row i repeated counts[i] times, copies of a row together; a count list
+  // whose length is not `nrows` gives an unchanged copy. Rows past the end of
+  // a short column read NaN or the empty text.
+  DataFrame repeat_rows(std::span<const std::size_t> counts) const;
+  // Rows whose Text column equals `value` byte-wise.
+  DataFrame filter_str_eq(std::string_view name, std::string_view value) const;
+  // Rows whose Numeric column equals `value` (NaN matches nothing, 0 == -0).
+  DataFrame filter_float_eq(std::string_view name, double value) const;
+  // keep_rows by index: the rows at the given ascending indices (each below
+  // `nrows`), as keep_rows would keep them with a mask true exactly there;
+  // `nrows` of the result is the number of indices. Grouping uses it to cut a
+  // frame into its groups in one pass over the key column.
+  DataFrame select_rows(std::span<const std::size_t> rows) const;
+
+  // Stacks the frames' rows. The column names and kinds, time unit and
+  // declared levels are the first frame's; a frame holding a column as the
+  // other kind contributes nothing to it. `nrows` is the longest resulting
+  // column. Takes the frames by value so that callers can move them in.
+  static DataFrame vconcat(std::vector<DataFrame> frames);
+
+  bool operator==(const DataFrame&) const = default;
+};
+
+// The categories of a Text column over several frames: the declared levels of
+// the first frame that declares some, kept only when some frame holds them,
+// in declared order; then every other value in first-seen order (frames in
+// order, rows in order, the empty text included).
+std::vector<std::string> categories_across(std::span<const DataFrame* const> frames, std::string_view name);
+std::vector<std::string> categories_across(const DataFrame& frame, std::string_view name);
+
+}  // namespace kiv::data

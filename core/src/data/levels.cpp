@@ -1,0 +1,77 @@
+#include "data/levels.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace kiv::data {
+
+std::vector<FrameLevel> frames_across(std::span<const DataFrame* const> frames, std::string_view name) {
+  std::vector<FrameLevel> out;
+  const bool any_text = std::any_of(frames.begin(), frames.end(), [&](const DataFrame* f) {
+    return f->str_col(name) != nullptr;
+  });
+  if (any_text) {
+    for (std::string& c : categories_across(frames, name)) {
+      out.push_back(FrameLevel{c, FrameKey{c}});
+    }
+    return out;
+  }
+  std::optional<time::TimeUnit> unit;
+  std::vector<double> keys;
+  for (const DataFrame* f : frames) {
+    const Column* c = f->column(name);
+    const Column::Numeric* n = c ? c->numeric() : nullptr;
+    if (!n) continue;
+    if (!unit) unit = n->time;  // the labels' unit: see below
+    for (double v : n->values) {
+      if (std::isfinite(v)) keys.push_back(v);
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  out.reserve(keys.size());
+  for (double k : keys) {
+    // Moment columns are labelled as plain numbers until the time module
+    // offers its moment formatter; the keys are already right.
+    out.push_back(FrameLevel{fmt_level(k), FrameKey{k}});
+  }
+  return out;
+}
+
+std::string fmt_level(double v) {
+  if (!std::isfinite(v)) return {};
+  if (std::trunc(v) == v && std::fabs(v) < 1e15) {
+    if (v == 0) return std::signbit(v) ? "-0" : "0";
+    return fmt::format("{}", static_cast<long long>(v));
+  }
+  std::string s = fmt::format("{:.6f}", v);
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+std::vector<double> frame_holds(std::span<const FrameLevel> levels) {
+  std::vector<double> out(levels.size(), 1.0);
+  const bool all_numbers = std::all_of(levels.begin(), levels.end(), [](const FrameLevel& l) {
+    return std::holds_alternative<double>(l.key);
+  });
+  if (levels.size() < 2 || !all_numbers) return out;
+  std::vector<double> gaps(levels.size() - 1);
+  for (std::size_t i = 0; i + 1 < levels.size(); ++i) {
+    gaps[i] = std::get<double>(levels[i + 1].key) - std::get<double>(levels[i].key);
+  }
+  std::vector<double> sorted = gaps;
+  std::sort(sorted.begin(), sorted.end());
+  const double m = sorted[(sorted.size() - 1) / 2];
+  for (std::size_t i = 0; i < gaps.size(); ++i) {
+    // The division first and the scaling second; a NaN ratio stays NaN.
+    const double r = std::clamp(std::round((gaps[i] / m) * 4.0), 1.0, 16.0);
+    out[i] = r * 0.25;
+  }
+  return out;
+}
+
+}  // namespace kiv::data
