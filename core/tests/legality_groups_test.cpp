@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "legality/groups.h"
+
+namespace {
+
+using kiv::ir::Transform;
+using T = std::vector<Transform>;
+
+TEST(TransformGroups, FieldsAndMeasures) {
+  struct Case {
+    T transforms;
+    bool field;
+    bool measured;
+    std::optional<std::string_view> word;
+  };
+  const Case cases[] = {
+      {{Transform::Density}, true, true, "density"},
+      {{Transform::Bin, Transform::Mean}, false, true, std::nullopt},   // bin beside a non-companion
+      {{Transform::Count, Transform::Mean}, true, true, "count"},        // count needs no companions
+      {{Transform::Count, Transform::Cluster}, false, false, std::nullopt},
+      {{Transform::Proportion}, true, true, "proportion"},
+      {{Transform::Proportion, Transform::Mean}, false, true, std::nullopt},
+      {{Transform::Bin}, true, true, "count"},
+      {{Transform::Bin, Transform::Density, Transform::Proportion, Transform::Stack}, true, true, "proportion"},
+      {{Transform::Range}, false, true, std::nullopt},
+      {{Transform::Box}, false, true, std::nullopt},
+      {{Transform::Smooth}, false, false, std::nullopt},
+      {{}, false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto set = kiv::legality::transform_set(c.transforms);
+    EXPECT_EQ(kiv::legality::builds_field(set), c.field) << set;
+    EXPECT_EQ(kiv::legality::is_measured(set), c.measured) << set;
+    EXPECT_EQ(kiv::legality::measure_word(set), c.word) << set;
+  }
+}
+
+TEST(TransformGroups, Members) {
+  EXPECT_EQ(kiv::legality::kSummaries.count(), 6u);
+  EXPECT_TRUE(kiv::legality::holds(kiv::legality::kSummaries, Transform::Quantile));
+  EXPECT_FALSE(kiv::legality::holds(kiv::legality::kSummaries, Transform::Proportion));
+  EXPECT_EQ(kiv::legality::kFieldCompanions.count(), 10u);
+  EXPECT_TRUE(kiv::legality::holds(kiv::legality::kIntervals, Transform::Box));
+  EXPECT_TRUE(kiv::legality::holds(kiv::legality::kGraphTransforms, Transform::Cluster));
+}
+
+}  // namespace
