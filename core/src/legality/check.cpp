@@ -1,0 +1,80 @@
+#include "legality/check.h"
+
+#include "legality/frame_checks.h"
+#include "legality/scopes.h"
+
+namespace kiv::legality {
+
+namespace {
+
+// One layer's turn: its findings follow the plot-level ones and precede
+// those of the next layer.
+void check_layer(const ir::PlotSpec& plot, std::size_t index, const Tables& tables, Diagnostics& out) {
+  const std::size_t start = out.size();
+  const ir::Layer& layer = plot.layers[index];
+  LayerTurn turn{plot, layer, index, nullptr, tables};
+
+  check_shared_axis(turn, out);
+  turn.table = layer_table(plot, layer, tables);
+
+  // Transform composition: not built yet.
+  // Fields of path and zone layers (check_field): not built yet.
+  // Partition, then flow; network layout, then clusters: not built yet.
+  // Statistic parameters (tiling, surface, density, range, deviation, quantile): not built yet.
+
+  if (turn.table) {
+    // Checks that read the table's columns and rows, in this order:
+    // the measure axis of bars, intervals and boxes: not built yet;
+    // area split, shape and pattern cycles, borders on crosses, jitter, point dodge, bounds, zone sides and cell
+    // summaries: not built yet;
+    // the distribution axis (check_distribution_axis), then the rows a fit needs (check_smooth_rows): not built yet;
+    // rules, stack signs and limits that cut rows: not built yet.
+  }
+
+  // Channel bindings and scales, with the channel setting checks: not built yet.
+  // Required channels: not built yet.
+  // Style settings: not built yet.
+
+  if (turn.table && !blocking_since(out, start)) {
+    // Groups of one row (check_one_row_groups): not built yet.
+  }
+}
+
+}  // namespace
+
+Diagnostics check(const ir::PlotSpec& written, const Tables& tables) {
+  Diagnostics out;
+
+  // The prelude reads the plot as written.
+  if (written.layers.empty()) check_has_a_mark(written, tables, out);
+  // Plot-wide bindings reach a mark: not built yet.
+  // Legend switches (check_legend): not built yet.
+
+  // Everything after reads only the resolved copy.
+  const ir::PlotSpec plot = resolve_scopes(written);
+  // One kind of value per position (check_axis_kinds): not built yet.
+  // One column per legend channel (check_legend_columns): not built yet.
+
+  for (std::size_t i = 0; i < plot.layers.size(); ++i) check_layer(plot, i, tables, out);
+
+  const std::size_t before_palette = out.size();
+  // Palette values (check_palette_value): not built yet.
+  if (out.size() == before_palette) check_palette_without_color(plot, out);
+
+  // Facets, then play: not built yet.
+  // Brushes and the region's selection: not built yet.
+  // The cube, polar space, ordering: not built yet.
+  // Zone regions, globe, map: not built yet.
+  // Nest, network space, theme settings (with check_theme_size): not built yet.
+
+  // The gate: the late warnings only speak once nothing blocks drawing.
+  if (!blocking_since(out, 0)) {
+    check_joined_rows(plot, tables, out);
+    check_flat_space_view(plot, out);
+  }
+
+  drop_repeated_messages(out);
+  return out;
+}
+
+}  // namespace kiv::legality

@@ -1,0 +1,28 @@
+#pragma once
+// The rule checker of one plot: every check of the grammar in one fixed
+// order, every finding collected, the repeated ones dropped at the end.
+#include <cstddef>
+
+#include "data/frame.h"
+#include "ir/layer.h"
+#include "ir/plot.h"
+#include "legality/diagnostic.h"
+#include "legality/tables.h"
+
+namespace kiv::legality {
+
+// The findings of one plot, in run order. Reads the plot as written for its
+// prelude and the scope-resolved copy for everything after; changes nothing.
+Diagnostics check(const ir::PlotSpec& plot, const Tables& tables);
+
+// One layer's turn in the layer pass: the resolved plot, the layer, its place
+// in the plot and its table (none when the layer has none).
+struct LayerTurn {
+  const ir::PlotSpec& plot;
+  const ir::Layer& layer;
+  std::size_t index = 0;
+  const data::DataFrame* table = nullptr;
+  const Tables& tables;
+};
+
+}  // namespace kiv::legality

@@ -1,0 +1,32 @@
+#pragma once
+// Plots written as the figure model's JSON, and small tables, for the
+// checker's tests.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "data/frame.h"
+#include "ir/plot.h"
+#include "json.h"
+#include "legality/tables.h"
+
+namespace kiv::legality::testing {
+
+inline ir::PlotSpec plot_of(std::string_view text) {
+  auto parsed = json::parse(std::string(text));
+  if (!std::holds_alternative<json::Value>(parsed)) {
+    ADD_FAILURE() << "not JSON: " << text;
+    return {};
+  }
+  try {
+    return ir::read::value<ir::PlotSpec>(std::get<json::Value>(parsed));
+  } catch (const ir::read::Failure& f) {
+    ADD_FAILURE() << f.message << " in " << text;
+    return {};
+  }
+}
+
+}  // namespace kiv::legality::testing
