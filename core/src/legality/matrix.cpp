@@ -5,6 +5,7 @@
 
 #include "ir/channel.h"
 #include "legality/groups.h"
+#include "legality/phrasing.h"
 #include "legality/rules.h"
 
 namespace kiv::legality {
@@ -220,19 +221,26 @@ std::string_view transform_class(ir::Transform t) {
   }
 }
 
-bool space_draws(std::size_t space, ir::Mark m) {
-  switch (space) {
-    case 0:  // flat
-    case 2:  // polar
-      return m != Mark::Surface && m != Mark::Edge;
-    case 1:  // the cube draws the marks that raise z
-      return rule_for(m, ir::Channel::Z).renders.has_value();
-    case 3: return among(m, {Mark::Bar, Mark::Text});
-    case 4: return among(m, {Mark::Point, Mark::Bar, Mark::Text, Mark::Path, Mark::Rule, Mark::Zone});
-    case 5: return among(m, {Mark::Point, Mark::Text, Mark::Path, Mark::Rule, Mark::Zone});
-    case 6: return among(m, {Mark::Point, Mark::Text, Mark::Edge});
-    default: return false;
+MarkTakes cell_mark_takes(ir::Mark mark) {
+  std::vector<std::string_view> others, summaries;
+  for (Transform t : kChainOrder) {
+    if (transform_class(t) == "collision" || mark_takes_transform(mark, t) == N) continue;
+    (is_summary(t) ? summaries : others).push_back(ir::name(t));
   }
+  return MarkTakes{code_list(others), code_list(summaries)};
+}
+
+bool space_draws(PlotSpace space, ir::Mark m) {
+  switch (space) {
+    case PlotSpace::Flat:
+    case PlotSpace::Polar: return m != Mark::Surface && m != Mark::Edge;
+    case PlotSpace::Space: return rule_for(m, ir::Channel::Z).renders.has_value();  // the marks that raise z
+    case PlotSpace::Nest: return among(m, {Mark::Bar, Mark::Text});
+    case PlotSpace::Globe: return among(m, {Mark::Point, Mark::Bar, Mark::Text, Mark::Path, Mark::Rule, Mark::Zone});
+    case PlotSpace::Map: return among(m, {Mark::Point, Mark::Text, Mark::Path, Mark::Rule, Mark::Zone});
+    case PlotSpace::Network: return among(m, {Mark::Point, Mark::Text, Mark::Edge});
+  }
+  return false;
 }
 
 RulesMatrix rules_matrix() {
@@ -278,10 +286,11 @@ RulesMatrix rules_matrix() {
 
   // chain_cells: built from the transform driver's job clashes.
 
-  mx.spaces.assign(kSpaceWords.begin(), kSpaceWords.end());
-  mx.space_cells.reserve(kSpaceWords.size() * ir::kMarkCount);
-  for (std::size_t s = 0; s < kSpaceWords.size(); ++s) {
-    for (Mark m : kAllMarks) mx.space_cells.push_back(SpaceCell{kSpaceWords[s], ir::name(m), space_draws(s, m)});
+  mx.spaces.assign(kPlotSpaceNames.begin(), kPlotSpaceNames.end());
+  mx.space_cells.reserve(kPlotSpaceNames.size() * ir::kMarkCount);
+  for (std::size_t s = 0; s < kPlotSpaceNames.size(); ++s) {
+    const auto space = static_cast<PlotSpace>(s);
+    for (Mark m : kAllMarks) mx.space_cells.push_back(SpaceCell{name(space), ir::name(m), space_draws(space, m)});
   }
   return mx;
 }

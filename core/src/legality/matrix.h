@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ir/mark.h"
+#include "legality/space.h"
 
 namespace kiv::legality {
 
@@ -48,12 +49,18 @@ inline constexpr std::array<std::string_view, 12> kSettingNames = {
     "color", "opacity", "size", "shape", "pattern", "border_color", "border_size", "caps", "center", "nudge",
     "arrow", "reach"};
 
-// The space words, in the order of the plot spaces.
-inline constexpr std::array<std::string_view, 7> kSpaceWords = {"flat", "space", "polar", "nest",
-                                                                "globe", "map", "network"};
+// The transforms a mark takes, for messages about those it does not: over
+// the chain order without the collision kinds, the ones the mark combines
+// with or requires, as code lists: (the others, the summaries).
+struct MarkTakes {
+  std::string others;
+  std::string summaries;
+  bool operator==(const MarkTakes&) const = default;
+};
+MarkTakes cell_mark_takes(ir::Mark mark);
 
-// Whether the space (indexed as kSpaceWords) draws the mark.
-bool space_draws(std::size_t space, ir::Mark mark);
+// Whether a space draws a mark at all.
+bool space_draws(PlotSpace space, ir::Mark mark);
 
 // The records of the matrix. Every word is a static text.
 struct MarkInfo {
