@@ -169,6 +169,41 @@ TEST(RulesMatrixDocument, SettingTransformAndSpaceCellsInNestingOrder) {
   }
 }
 
+TEST(RulesMatrixDocument, ChainCellsPairEveryTwoTransformsOnce) {
+  const Value doc = document();
+  const Value& cells = *doc.find("chain_cells");
+  ASSERT_EQ(cells.items.size(), 552u);
+  std::size_t k = 0;
+  for (const std::string& a : kChain) {
+    for (const std::string& b : kChain) {
+      if (a == b) continue;
+      const Value& cell = cells.items[k++];
+      EXPECT_EQ(word(cell, "a"), a);
+      EXPECT_EQ(word(cell, "b"), b);
+      const bool legal = cell.find("legal")->boolean;
+      // "job" is there exactly when the pair is refused.
+      EXPECT_EQ(keys_of(cell), legal ? (Words{"a", "b", "legal"}) : (Words{"a", "b", "legal", "job"})) << a << b;
+      if (!legal) {
+        EXPECT_TRUE(in({"extent", "measure", "scale", "position", "share"}, word(cell, "job")));
+      }
+    }
+  }
+}
+
+TEST(RulesMatrixDocument, MatchesTheGoldenDocument) {
+  const std::string path = std::string(KIV_CORE_FIXTURES) + "/rules_matrix.json";
+  const std::string now = printed() + "\n";  // as `kiv-cli --rules` prints it
+  if (std::getenv("KIV_UPDATE_GOLDEN")) {
+    std::ofstream(path, std::ios::binary) << now;
+    GTEST_SKIP() << "rewrote " << path;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << "missing " << path;
+  std::stringstream golden;
+  golden << in.rdbuf();
+  EXPECT_EQ(now, golden.str());
+}
+
 TEST(RulesMatrixDocument, PrintedWithTwoSpaceIndentOneElementPerLine) {
   const std::string text = printed();
   EXPECT_EQ(text.rfind("{\n  \"marks\": [\n    {\n      \"name\": \"point\",\n      \"drawable\": true\n    },", 0),
@@ -321,6 +356,41 @@ TEST(RulesMatrixCells, MarkTakesTransformWholeTable) {
       const auto got = mark_takes_transform(static_cast<kiv::ir::Mark>(m), static_cast<kiv::ir::Transform>(t));
       const char shown = got == TransformState::Required ? 'R' : got == TransformState::Combines ? 'C' : '.';
       EXPECT_EQ(shown, want) << kiv::ir::kTransformNames[t] << " on " << kMarks[m];
+    }
+  }
+}
+
+TEST(RulesMatrixCells, HandPickedChainCells) {
+  const Value doc = document();
+  const Value& cells = *doc.find("chain_cells");
+  auto cell = [&](const std::string& a, const std::string& b) -> const Value& {
+    for (const Value& c : cells.items) {
+      if (word(c, "a") == a && word(c, "b") == b) return c;
+    }
+    ADD_FAILURE() << "no cell " << a << ", " << b;
+    return cells;
+  };
+  struct Case {
+    const char* a;
+    const char* b;
+    const char* job;  // nullptr: legal
+  };
+  const Case cases[] = {
+      {"mean", "median", "measure"},        {"median", "mean", "measure"},
+      {"dodge", "jitter", "position"},      {"stack", "jitter", "position"},
+      {"proportion", "density", "share"},   {"density", "proportion", "share"},
+      {"bounds", "proportion", "share"},    {"proportion", "stack", nullptr},
+      {"bin", "mean", nullptr},             {"mean", "bin", nullptr},
+      {"bin", "smooth", "measure"},         {"smooth_band", "density", "measure"},
+      {"bin", "count", "measure"},          {"count", "proportion", nullptr},
+      {"proportion", "flow", "scale"},      {"flow", "layout", "measure"},
+      {"dodge", "repel", nullptr},          {"stack", "dodge", "position"},
+  };
+  for (const Case& c : cases) {
+    const Value& found = cell(c.a, c.b);
+    EXPECT_EQ(found.find("legal")->boolean, c.job == nullptr) << c.a << ", " << c.b;
+    if (c.job) {
+      EXPECT_EQ(word(found, "job"), c.job) << c.a << ", " << c.b;
     }
   }
 }

@@ -7,6 +7,7 @@
 #include "legality/groups.h"
 #include "legality/phrasing.h"
 #include "legality/rules.h"
+#include "transform/driver.h"
 
 namespace kiv::legality {
 
@@ -65,6 +66,12 @@ bool is_one_of(Transform t, std::initializer_list<Transform> ts) {
 }
 
 bool is_summary(Transform t) { return kSummaries.test(idx(t)); }
+
+// What a share of the whole cannot be taken of.
+bool is_shared_away(Transform t) {
+  return is_one_of(t, {Transform::Smooth, Transform::Density, Transform::Range, Transform::Confidence,
+                       Transform::SmoothBand, Transform::Bounds});
+}
 
 // The job lists, in the order transform_jobs_wire gives them.
 constexpr std::array<std::string_view, 0> kNoJobs = {};
@@ -284,7 +291,24 @@ RulesMatrix rules_matrix() {
     }
   }
 
-  // chain_cells: built from the transform driver's job clashes.
+  // Two transforms chain unless they claim one job, or a share is taken of
+  // what smooths, spreads or bounds the rows.
+  mx.chain_cells.reserve(kChainOrder.size() * (kChainOrder.size() - 1));
+  for (Transform a : kChainOrder) {
+    for (Transform b : kChainOrder) {
+      if (a == b) continue;
+      ChainCell cell{ir::name(a), ir::name(b), true, std::nullopt};
+      const std::array<Transform, 2> pair = {a, b};
+      if (auto clash = transform::job_conflict(pair, false, false)) {
+        cell.legal = false;
+        cell.job = transform::kJobWords[clash->job];
+      } else if ((a == Transform::Proportion && is_shared_away(b)) || (b == Transform::Proportion && is_shared_away(a))) {
+        cell.legal = false;
+        cell.job = "share";
+      }
+      mx.chain_cells.push_back(cell);
+    }
+  }
 
   mx.spaces.assign(kPlotSpaceNames.begin(), kPlotSpaceNames.end());
   mx.space_cells.reserve(kPlotSpaceNames.size() * ir::kMarkCount);

@@ -32,9 +32,6 @@ std::span<const std::string_view> transform_jobs_wire(ir::Transform transform);
 // "statistic", "pair" or "collision".
 std::string_view transform_class(ir::Transform transform);
 
-// The job words by `transform::job_conflict`'s job index.
-inline constexpr std::array<std::string_view, 4> kJobWords = {"extent", "measure", "scale", "position"};
-
 // The 24 transforms of the matrix (every kind but box) in chain order.
 inline constexpr std::array<ir::Transform, 24> kChainOrder = {
     ir::Transform::Bin,       ir::Transform::Smooth,     ir::Transform::Count,     ir::Transform::Density,
