@@ -9,6 +9,7 @@
 
 #include "legality/brush.h"
 #include "legality/matrix.h"
+#include "legality/placement.h"
 #include "legality/slots.h"
 #include "legality_fixtures.h"
 
@@ -86,6 +87,71 @@ TEST(PlotOrient, FirstSlottedLayerWithATableDecides) {
   const auto bar = plot_of(
       R"({"data": "t", "layers": [{"mark": "bar", "encodings": {"x": {"field": "n"}, "y": {"field": "g"}}}]})");
   EXPECT_FALSE(plot_orient(bar, Tables{}));
+}
+
+TEST(OnePile, ColouredBarsWithoutXWhoseHeightIsComputed) {
+  const DataFrame table = one_table().at("t");
+  struct Case {
+    const char* layer;
+    bool with_table;
+    bool pile;
+  };
+  const Case cases[] = {
+      {R"({"mark": "bar", "transforms": ["count"], "encodings": {"color": {"field": "g"}, "y": {"field": "count"}}})",
+       true, true},
+      {R"({"mark": "bar", "transforms": ["count"], "encodings": {"color": {"field": "g"}, "y": {"field": "n"}}})",
+       true, false},  // heights read per y value
+      {R"({"mark": "bar", "transforms": ["count"], "encodings": {"color": {"field": "g"}, "y": {"field": "n"}}})",
+       false, true},
+      {R"({"mark": "bar", "transforms": ["mean"], "encodings": {"color": {"field": "g"}, "y": {"field": "n"}}})",
+       true, true},  // no transform computes a height
+      {R"({"mark": "bar", "transforms": ["proportion"], "encodings": {"pattern": {"field": "g"}, "y": {"field": "n"}}})",
+       true, false},
+      {R"({"mark": "bar", "transforms": ["proportion", "mean"],
+           "encodings": {"pattern": {"field": "g"}, "y": {"field": "n"}}})",
+       true, true},
+      {R"({"mark": "bar", "encodings": {"color": {"field": "g"}, "y": {"field": "n"}}})", true, true},
+      {R"({"mark": "bar", "transforms": ["count"], "encodings": {"color": {"field": "g"}}})", true, true},
+      {R"({"mark": "bar", "transforms": ["count"],
+           "encodings": {"color": {"field": "g"}, "x": {"field": "g"}, "y": {"field": "count"}}})",
+       true, false},
+      {R"({"mark": "bar", "transforms": ["count"], "encodings": {"y": {"field": "count"}}})", true, false},
+      {R"({"mark": "point", "transforms": ["count"], "encodings": {"color": {"field": "g"}}})", true, false},
+  };
+  for (const Case& c : cases) {
+    const auto plot = plot_of(std::string(R"({"layers": [)") + c.layer + "]}");
+    EXPECT_EQ(kiv::legality::bar_is_one_pile(plot, plot.layers[0], c.with_table ? &table : nullptr), c.pile)
+        << c.layer << (c.with_table ? "" : " without a table");
+  }
+}
+
+TEST(SynthAxis, WhereComputedValuesLie) {
+  const DataFrame table = one_table().at("t");
+  struct Case {
+    const char* plot;
+    Channel axis;
+  };
+  const Case cases[] = {
+      {R"({"coord": {"space": {}}, "layers": [{"mark": "bar", "transforms": ["count"],
+           "encodings": {"x": {"field": "n"}, "y": {"field": "m"}}}]})",
+       Channel::Z},
+      {R"({"layers": [{"mark": "point", "transforms": ["mean"],
+           "encodings": {"x": {"field": "n"}, "y": {"field": "g"}}}]})",
+       Channel::X},
+      {R"({"layers": [{"mark": "point", "encodings": {"x": {"field": "n"}, "y": {"field": "g"}}}]})", Channel::Y},
+      {R"({"layers": [{"mark": "path", "transforms": ["cluster"], "encodings": {"y": {"field": "g"}}}]})",
+       Channel::X},
+      {R"({"layers": [{"mark": "zone", "encodings": {"x": {"field": "n"}, "y": {"field": "g"}}}]})", Channel::Y},
+      {R"({"layers": [{"mark": "bar", "transforms": ["count"],
+           "encodings": {"color": {"field": "g"}, "y": {"field": "count"}}}]})",
+       Channel::Y},
+  };
+  for (const Case& c : cases) {
+    const auto plot = plot_of(c.plot);
+    EXPECT_EQ(kiv::legality::synth_axis(plot, plot.layers[0], &table), c.axis) << c.plot;
+  }
+  const auto sideways = plot_of(cases[1].plot);
+  EXPECT_EQ(kiv::legality::synth_axis(sideways, sideways.layers[0], nullptr), Channel::Y);
 }
 
 TEST(SlotDensity, ViolinsOnTheTextAxis) {
