@@ -12,6 +12,7 @@
 
 #include "legality/check.h"
 #include "legality_fixtures.h"
+#include "reading.h"
 
 namespace {
 
@@ -26,19 +27,7 @@ using kiv::legality::Tables;
 using kiv::legality::testing::plot_of;
 using Texts = std::vector<std::string>;
 
-Figure figure_of(const std::string& text) {
-  auto parsed = kiv::json::parse(text);
-  if (!std::holds_alternative<kiv::json::Value>(parsed)) {
-    ADD_FAILURE() << "not JSON: " << text;
-    return {};
-  }
-  try {
-    return kiv::ir::read::value<Figure>(std::get<kiv::json::Value>(parsed));
-  } catch (const kiv::ir::read::Failure& f) {
-    ADD_FAILURE() << f.message << " in " << text;
-    return {};
-  }
-}
+Figure figure_of(const std::string& text) { return kiv::testing::read<Figure>(text); }
 
 Texts messages(const Diagnostics& list) {
   Texts out;

@@ -245,9 +245,19 @@ struct SplitRecord {
   Split split;
 };
 
-// Only flat plots line their axes up across a page. The space is read from
-// the plot's resolved copy, where plot-wide bindings stand in the layers.
-bool is_flat(const ir::PlotSpec& plot) { return space_of(resolve_scopes(plot)) == PlotSpace::Flat; }
+// Calls `each(plot, axis, definition)` for x, then y, of every flat plot in
+// order that defines the axis. Only flat plots line their axes up across a
+// page; the space is read from the plot's resolved copy, where plot-wide
+// bindings stand in the layers, and the definitions from the plot as written.
+template <typename F>
+void for_each_flat_axis(PlotRefs plots, F&& each) {
+  for (const ir::PlotSpec& plot : plots) {
+    if (space_of(resolve_scopes(plot)) != PlotSpace::Flat) continue;
+    for (Channel axis : kPageAxes) {
+      if (const ir::ChannelDef* d = plot.axis_def(axis)) each(plot, axis, *d);
+    }
+  }
+}
 
 }  // namespace
 
@@ -343,53 +353,42 @@ void check_cluster_orders(PlotRefs plots, const Tables& tables, Diagnostics& out
 void check_page_scales(PlotRefs plots, Diagnostics& out) {
   std::vector<std::pair<Channel, const ir::ChannelDef*>> records;
   std::vector<AxisColumn> reported;
-  for (const ir::PlotSpec& plot : plots) {
-    if (!is_flat(plot)) continue;
-    for (Channel axis : kPageAxes) {
-      const ir::ChannelDef* d = plot.axis_def(axis);
-      if (!d) continue;
-      auto it = std::find_if(records.begin(), records.end(),
-                             [&](const auto& r) { return r.first == axis && r.second->field == d->field; });
-      if (it == records.end()) {
-        records.emplace_back(axis, d);
-        continue;
-      }
-      if (same_reading(*it->second, *d) || !first_report(reported, axis, d->field)) continue;
-      error(out, fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, one read with {2} and one "
-                             "with {3}. A page reads a column on one scale, so both plots have to read it the same "
-                             "way. Write the same scale and limits in both, or give the column another name in one "
-                             "of them.",
-                             d->field, ir::name(axis), reading(*it->second), reading(*d)));
+  for_each_flat_axis(plots, [&](const ir::PlotSpec&, Channel axis, const ir::ChannelDef& d) {
+    auto it = std::find_if(records.begin(), records.end(),
+                           [&](const auto& r) { return r.first == axis && r.second->field == d.field; });
+    if (it == records.end()) {
+      records.emplace_back(axis, &d);
+      return;
     }
-  }
+    if (same_reading(*it->second, d) || !first_report(reported, axis, d.field)) return;
+    error(out, fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, one read with {2} and one "
+                           "with {3}. A page reads a column on one scale, so both plots have to read it the same "
+                           "way. Write the same scale and limits in both, or give the column another name in one "
+                           "of them.",
+                           d.field, ir::name(axis), reading(*it->second), reading(d)));
+  });
 }
 
 void check_panel_splits(PlotRefs plots, Diagnostics& out) {
   std::vector<SplitRecord> records;
   std::vector<AxisColumn> reported;
-  for (const ir::PlotSpec& plot : plots) {
-    if (!is_flat(plot)) continue;
-    for (Channel axis : kPageAxes) {
-      const ir::ChannelDef* d = plot.axis_def(axis);
-      if (!d) continue;
-      const Split here = split_of(plot, axis);
-      const AxisColumn key{axis, d->field};
-      auto it = std::find_if(records.begin(), records.end(), [&](const SplitRecord& r) { return r.key == key; });
-      if (it == records.end()) {
-        records.push_back(SplitRecord{key, here});
-        continue;
-      }
-      if (it->split == here || !first_report(reported, axis, d->field)) continue;
-      const std::string& by = it->split.column ? *it->split.column : *here.column;
-      const std::string facet =
-          axis == Channel::X ? fmt::format("`| facet({})`", by) : fmt::format("`/ facet({})`", by);
-      error(out, fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, and they are split into "
-                             "panels differently: one is {2}, the other {3}. A page lines a shared axis up across "
-                             "its plots, and one panel cannot line up with a row of them. Split both plots the same "
-                             "way, with {4} on each, or give the column another name in one of them.",
-                             d->field, ir::name(axis), describe(it->split), describe(here), facet));
+  for_each_flat_axis(plots, [&](const ir::PlotSpec& plot, Channel axis, const ir::ChannelDef& d) {
+    const Split here = split_of(plot, axis);
+    const AxisColumn key{axis, d.field};
+    auto it = std::find_if(records.begin(), records.end(), [&](const SplitRecord& r) { return r.key == key; });
+    if (it == records.end()) {
+      records.push_back(SplitRecord{key, here});
+      return;
     }
-  }
+    if (it->split == here || !first_report(reported, axis, d.field)) return;
+    const std::string& by = it->split.column ? *it->split.column : *here.column;
+    const std::string facet = axis == Channel::X ? fmt::format("`| facet({})`", by) : fmt::format("`/ facet({})`", by);
+    error(out, fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, and they are split into panels "
+                           "differently: one is {2}, the other {3}. A page lines a shared axis up across its plots, "
+                           "and one panel cannot line up with a row of them. Split both plots the same way, with {4} "
+                           "on each, or give the column another name in one of them.",
+                           d.field, ir::name(axis), describe(it->split), describe(here), facet));
+  });
 }
 
 Diagnostics check_figure(const ir::Figure& figure, const Tables& tables) {

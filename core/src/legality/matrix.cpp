@@ -344,6 +344,18 @@ struct Out {
     for (std::string_view s : ws) word(s);
     end_array();
   }
+  void field(std::string_view k, std::string_view w) {
+    key(k);
+    word(w);
+  }
+  void field(std::string_view k, bool b) {
+    key(k);
+    flag(b);
+  }
+  void field(std::string_view k, std::span<const std::string_view> ws) {
+    key(k);
+    words(ws);
+  }
   template <typename T, typename F>
   void list(std::string_view k, const std::vector<T>& items, F&& each) {
     key(k);
@@ -366,80 +378,53 @@ MatrixText print_rules_matrix(const RulesMatrix& mx) {
   Out o{writer};
   o.begin_object();
   o.list("marks", mx.marks, [&](const MarkInfo& m) {
-    o.key("name");
-    o.word(m.name);
-    o.key("drawable");
-    o.flag(m.drawable);
+    o.field("name", m.name);
+    o.field("drawable", m.drawable);
   });
-  o.key("channels");
-  o.words(mx.channels);
+  o.field("channels", mx.channels);
   o.list("cells", mx.cells, [&](const RuleCell& c) {
-    o.key("mark");
-    o.word(c.mark);
-    o.key("channel");
-    o.word(c.channel);
-    o.key("obligation");
-    o.word(c.obligation);
-    o.key("accepts");
-    o.word(c.accepts);
+    o.field("mark", c.mark);
+    o.field("channel", c.channel);
+    o.field("obligation", c.obligation);
+    o.field("accepts", c.accepts);
     o.key("renders");
     if (c.renders) {
       o.word(*c.renders);
     } else {
       o.null();
     }
-    o.key("settable");
-    o.flag(c.settable);
+    o.field("settable", c.settable);
   });
-  o.key("settings");
-  o.words(mx.settings);
+  o.field("settings", mx.settings);
   o.list("setting_cells", mx.setting_cells, [&](const SettingCell& c) {
-    o.key("setting");
-    o.word(c.setting);
-    o.key("mark");
-    o.word(c.mark);
-    o.key("settable");
-    o.flag(c.settable);
-    o.key("values");
-    o.words(c.values);
+    o.field("setting", c.setting);
+    o.field("mark", c.mark);
+    o.field("settable", c.settable);
+    o.field("values", c.values);
   });
   o.list("transforms", mx.transforms, [&](const TransformInfo& t) {
-    o.key("name");
-    o.word(t.name);
-    o.key("class");
-    o.word(t.transform_class);
-    o.key("jobs");
-    o.words(t.jobs);
+    o.field("name", t.name);
+    o.field("class", t.transform_class);
+    o.field("jobs", t.jobs);
   });
   o.list("transform_cells", mx.transform_cells, [&](const TransformCell& c) {
-    o.key("transform");
-    o.word(c.transform);
-    o.key("mark");
-    o.word(c.mark);
-    o.key("state");
-    o.word(c.state);
+    o.field("transform", c.transform);
+    o.field("mark", c.mark);
+    o.field("state", c.state);
   });
   o.list("chain_cells", mx.chain_cells, [&](const ChainCell& c) {
-    o.key("a");
-    o.word(c.a);
-    o.key("b");
-    o.word(c.b);
-    o.key("legal");
-    o.flag(c.legal);
+    o.field("a", c.a);
+    o.field("b", c.b);
+    o.field("legal", c.legal);
     if (c.job) {
-      o.key("job");
-      o.word(*c.job);
+      o.field("job", *c.job);
     }
   });
-  o.key("spaces");
-  o.words(mx.spaces);
+  o.field("spaces", mx.spaces);
   o.list("space_cells", mx.space_cells, [&](const SpaceCell& c) {
-    o.key("space");
-    o.word(c.space);
-    o.key("mark");
-    o.word(c.mark);
-    o.key("drawn");
-    o.flag(c.drawn);
+    o.field("space", c.space);
+    o.field("mark", c.mark);
+    o.field("drawn", c.drawn);
   });
   o.end_object();
   if (!o.ok || !writer.IsComplete()) return MatrixText{{}, "the JSON writer refused a value"};
