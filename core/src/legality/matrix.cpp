@@ -28,8 +28,8 @@ constexpr std::array<Mark, 8> kPlainMarks = {Mark::Point, Mark::Line, Mark::Area
                                              Mark::Step,  Mark::Interval, Mark::Box, Mark::Text};
 using PlainRow = std::array<State, 8>;
 
-// Point, line, area, bar, step, interval, box, text, for the transforms the
-// special marks and kinds above them in mark_takes_transform leave over.
+// What the plain marks, in kPlainMarks order, make of a transform once no
+// rule for a special mark or transform kind has decided.
 constexpr PlainRow plain_row(Transform t) {
   constexpr PlainRow kStatistic = {C, C, C, C, C, N, N, N};
   constexpr PlainRow kPair = {N, C, N, N, C, R, N, N};
