@@ -7,6 +7,7 @@
 
 #include "data/lattice.h"
 #include "data/levels.h"
+#include "frames.h"
 
 namespace {
 
@@ -14,24 +15,10 @@ using kiv::data::Column;
 using kiv::data::DataFrame;
 using kiv::data::FrameLevel;
 using kiv::data::Lattice;
-using Strs = std::vector<std::string>;
-using Nums = std::vector<double>;
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-
-// Numbers compared with NaN equal to NaN and the sign of zero kept.
-void expect_same(const Nums& got, const Nums& want, const std::string& what = "") {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    if (std::isnan(want[i])) {
-      EXPECT_TRUE(std::isnan(got[i])) << what << " at " << i;
-    } else {
-      EXPECT_EQ(got[i], want[i]) << what << " at " << i;
-      EXPECT_EQ(std::signbit(got[i]), std::signbit(want[i])) << what << " at " << i;
-    }
-  }
-}
+using kiv::testing::kInf;
+using kiv::testing::kNaN;
+using kiv::testing::Nums;
+using kiv::testing::Strs;
 
 // Rows a, b, c: numbers 1, 2, 3 with a time unit, texts with declared levels.
 DataFrame abc() {
@@ -122,7 +109,7 @@ TEST(DataFrameRows, RepeatRows) {
   std::vector<std::size_t> ones = {1, 2, 1};
   DataFrame g = shorter.repeat_rows(ones);
   EXPECT_EQ(g.nrows, 4u);
-  expect_same(*g.float_col("n"), {5, kNaN, kNaN, kNaN});
+  kiv::testing::expect_nums(*g.float_col("n"), {5, kNaN, kNaN, kNaN});
   EXPECT_EQ(*g.str_col("s"), (Strs{"x", "", "", ""}));
 }
 
@@ -130,7 +117,7 @@ TEST(DataFrameRows, Filters) {
   DataFrame f = DataFrame{}.with_float("v", {0.0, -0.0, kNaN, 1}).with_str("s", {"a", "b", "a", "A"});
   EXPECT_EQ(*f.filter_float_eq("v", 0).str_col("s"), (Strs{"a", "b"}));
   EXPECT_EQ(f.filter_float_eq("v", kNaN).nrows, 0u);
-  expect_same(*f.filter_str_eq("s", "a").float_col("v"), {0.0, kNaN});
+  kiv::testing::expect_nums(*f.filter_str_eq("s", "a").float_col("v"), {0.0, kNaN});
   EXPECT_EQ(f.filter_str_eq("s", "a").nrows, 2u);
   // Wrong kind or missing: unchanged.
   EXPECT_EQ(f.filter_str_eq("v", "a").nrows, 4u);

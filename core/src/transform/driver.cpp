@@ -1,0 +1,269 @@
+#include "transform/driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "transform/grouping.h"
+#include "transform/stack.h"
+#include "transform/stats.h"
+#include "transform/summary.h"
+
+namespace kiv::transform {
+
+namespace {
+
+using data::DataFrame;
+using T = ir::Transform;
+
+bool holds(std::span<const T> list, T kind) { return std::find(list.begin(), list.end(), kind) != list.end(); }
+
+bool is_nonempty_text(const DataFrame& frame, std::string_view name) {
+  const auto* values = frame.str_col(name);
+  return values && !values->empty();
+}
+
+std::vector<std::string> text_keys(const DataFrame& frame, std::span<const std::string> names) {
+  std::vector<std::string> out;
+  for (const std::string& name : names) {
+    if (is_nonempty_text(frame, name)) out.push_back(name);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool is_aggregation(T t) {
+  return t == T::Quantile || t == T::Sum || t == T::Mean || t == T::Median || t == T::Max || t == T::Min;
+}
+
+bool is_per_x_summary(T t) {
+  return is_aggregation(t) || t == T::Range || t == T::Confidence || t == T::Deviation || t == T::Box ||
+         t == T::Bounds;
+}
+
+bool is_collision(T t) { return t == T::Dodge || t == T::Stack || t == T::Jitter || t == T::Repel; }
+
+DataFrame bin_cut(const DataFrame& frame, std::string_view x, const AxisBins& bins) {
+  const auto* xs = frame.float_col(x);
+  if (!xs) return frame;
+  std::vector<bool> finite(frame.nrows, false);
+  for (std::size_t r = 0; r < std::min<std::size_t>(xs->size(), frame.nrows); ++r) finite[r] = std::isfinite((*xs)[r]);
+  DataFrame kept = frame.keep_rows(finite);
+  std::vector<double> centers(*kept.float_col(x));
+  for (double& v : centers) v = bins.center(bin_index(bins, v));
+  return std::move(kept).with_float(std::string(x), std::move(centers));
+}
+
+DataFrame apply_seq(const DataFrame& frame, std::span<const T> transforms, std::string_view x, std::string_view y,
+                    const std::optional<ir::BinSpec>& bin, const std::optional<ir::DensitySpec>& density,
+                    const std::optional<ir::RangeSpec>& range, const std::optional<ir::ConfidenceSpec>& confidence,
+                    const std::optional<ir::DeviationSpec>& deviation, const std::optional<ir::QuantileSpec>& quantile,
+                    const std::optional<ir::BoxSpec>& box, const std::optional<ir::BoundsSpec>& bounds,
+                    const std::optional<AxisBins>& shared_bins) {
+  const bool has_bin = holds(transforms, T::Bin);
+  const bool summary = std::any_of(transforms.begin(), transforms.end(), is_per_x_summary);
+  const bool skip_proportion =
+      has_bin || holds(transforms, T::Count) || std::any_of(transforms.begin(), transforms.end(), is_aggregation);
+
+  // The working table: the input itself until a kind produces a new one.
+  std::optional<DataFrame> owned;
+  const DataFrame* current = &frame;
+  // With a summary, binning only decides where x is cut; the summary
+  // measures what falls in each bin.
+  const bool cut = has_bin && summary;
+  if (cut) {
+    const auto* xs = frame.float_col(x);
+    std::optional<AxisBins> bins = shared_bins;
+    if (xs && !bins) bins = bins_for(*xs, bin);
+    owned = xs && bins ? bin_cut(frame, x, *bins) : DataFrame{};
+    current = &*owned;
+  }
+  for (T kind : transforms) {
+    if ((kind == T::Bin && cut) || (kind == T::Proportion && skip_proportion)) continue;
+    owned = apply_one(*current, kind, x, y, bin, density, range, confidence, deviation, quantile, box, bounds,
+                      shared_bins);
+    current = &*owned;
+  }
+  return owned ? std::move(*owned) : frame;
+}
+
+DataFrame apply(const DataFrame& frame, std::span<const T> transforms, std::string_view x, std::string_view y,
+                const std::optional<ir::BinSpec>& bin, const std::optional<AxisBins>& shared_bins,
+                const std::optional<ir::DensitySpec>& density, const std::optional<ir::RangeSpec>& range,
+                const std::optional<ir::ConfidenceSpec>& confidence, const std::optional<ir::DeviationSpec>& deviation,
+                const std::optional<ir::QuantileSpec>& quantile, const std::optional<ir::BoxSpec>& box,
+                const std::optional<ir::BoundsSpec>& bounds, const std::optional<ir::StackSpec>& stack,
+                std::span<const std::string> splits) {
+  const std::vector<std::string> keys = text_keys(frame, splits);
+  DataFrame result;
+  if (!keys.empty()) {
+    // Every group is cut with the same bin edges.
+    std::optional<AxisBins> group_bins;
+    if (holds(transforms, T::Bin)) {
+      group_bins = shared_bins;
+      const auto* xs = frame.float_col(x);
+      if (!group_bins && xs) group_bins = bins_for(*xs, bin);
+    }
+    result = by_groups(frame, keys, [&](const DataFrame& group) {
+      return apply_seq(group, transforms, x, y, bin, density, range, confidence, deviation, quantile, box, bounds,
+                       group_bins);
+    });
+  } else {
+    result = apply_seq(frame, transforms, x, y, bin, density, range, confidence, deviation, quantile, box, bounds,
+                       shared_bins);
+  }
+  // Shares and stacks are of the whole table, so they run once over the
+  // combined groups.
+  if (holds(transforms, T::Proportion)) result = normalize_shares(std::move(result), y);
+  if (holds(transforms, T::Stack)) result = stack_frame(std::move(result), x, y, keys, stack);
+  return result;
+}
+
+DataFrame by_groups(const DataFrame& frame, std::span<const std::string> keys, const FrameFn& fn) {
+  auto key = std::find_if(keys.begin(), keys.end(), [&](const std::string& k) { return is_nonempty_text(frame, k); });
+  if (key == keys.end()) return fn(frame);
+  const std::span<const std::string> rest(key + 1, keys.end());
+  const data::Column::Text& column = *frame.column(*key)->text();
+
+  // One pass over the key column finds every category's rows. A key column
+  // whose length is not the row count cannot select rows: each category
+  // then sees the whole frame.
+  const bool selects = column.values.size() == frame.nrows;
+  RowGroups groups;
+  std::unordered_map<std::string_view, std::size_t> group_of;
+  if (selects) {
+    groups = group_texts(column.values);
+    for (std::size_t g = 0; g < groups.size(); ++g) group_of.emplace(column.values[groups.key_row[g]], g);
+  }
+
+  std::vector<DataFrame> parts;
+  for (std::string& category : data::categories_across(frame, *key)) {
+    DataFrame selected;
+    if (selects) selected = frame.select_rows(groups.rows_of(group_of.at(category)));
+    const DataFrame& sub = selects ? selected : frame;
+    if (sub.nrows == 0) continue;
+    DataFrame part = by_groups(sub, rest, fn);
+    if (part.nrows == 0) continue;
+    const auto rows = static_cast<std::size_t>(part.nrows);
+    part.insert(*key, data::Column{data::Column::Text{std::vector<std::string>(rows, category), column.levels}});
+    parts.push_back(std::move(part));
+  }
+  return DataFrame::vconcat(std::move(parts));
+}
+
+std::optional<std::vector<std::size_t>> split_rank(const DataFrame& frame, std::span<const std::string> keys) {
+  const std::vector<std::string> kept = text_keys(frame, keys);
+  if (kept.empty()) return std::nullopt;
+  std::size_t n = std::numeric_limits<std::size_t>::max();
+  for (const std::string& k : kept) n = std::min(n, frame.str_col(k)->size());
+
+  // Ranks refined key by key: a row's code is (rank so far, position of its
+  // category), ranked densely, which keeps the lexicographic order.
+  std::vector<std::size_t> rank(n, 0);
+  std::vector<std::size_t> codes(n);
+  for (const std::string& k : kept) {
+    std::unordered_map<std::string_view, std::size_t> position;
+    const std::vector<std::string> categories = data::categories_across(frame, k);
+    for (std::size_t p = 0; p < categories.size(); ++p) position[categories[p]] = p;
+    const auto& values = *frame.str_col(k);
+    const std::size_t width = categories.size();
+    for (std::size_t r = 0; r < n; ++r) codes[r] = rank[r] * width + position.at(values[r]);
+    std::vector<std::size_t> distinct(codes);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    for (std::size_t r = 0; r < n; ++r) {
+      rank[r] = static_cast<std::size_t>(std::lower_bound(distinct.begin(), distinct.end(), codes[r]) - distinct.begin());
+    }
+  }
+  return rank;
+}
+
+std::optional<std::vector<std::pair<std::string, double>>> category_ranks(
+    const DataFrame& frame, std::string_view category, std::string_view value, std::span<const T> transforms,
+    const std::optional<ir::QuantileSpec>& quantile) {
+  const auto* cats = frame.str_col(category);
+  if (!cats) return std::nullopt;
+  enum class Stat { Aggregate, Rows, FiniteSum };
+  Stat stat = Stat::Aggregate;
+  std::optional<AggFn> fn;
+  for (T t : transforms) {
+    if ((fn = AggFn::of(t, quantile))) break;
+  }
+  if (!fn) {
+    if (holds(transforms, T::Count) || holds(transforms, T::Proportion)) {
+      stat = Stat::Rows;
+    } else if (std::all_of(transforms.begin(), transforms.end(), is_collision)) {
+      stat = Stat::FiniteSum;
+    } else {
+      return std::nullopt;
+    }
+  }
+  const std::vector<double>* values = nullptr;
+  if (stat != Stat::Rows) {
+    values = frame.float_col(value);
+    if (!values) return std::nullopt;
+  }
+
+  const RowGroups groups = group_texts(*cats);
+  std::vector<std::pair<std::string, double>> out;
+  out.reserve(groups.size());
+  std::vector<double> scratch;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const auto rows = groups.rows_of(g);
+    double result = static_cast<double>(rows.size());
+    if (stat != Stat::Rows) {
+      // Rows past the end of a short value column have no value to give.
+      scratch.clear();
+      for (std::size_t r : rows) {
+        if (r < values->size()) scratch.push_back((*values)[r]);
+      }
+      if (stat == Stat::Aggregate) {
+        result = fn->reduce_in_place(scratch);
+      } else {
+        result = 0;
+        for (double v : scratch) {
+          if (std::isfinite(v)) result += v;
+        }
+      }
+    }
+    out.emplace_back((*cats)[groups.key_row[g]], result);
+  }
+  return out;
+}
+
+std::optional<JobConflict> job_conflict(std::span<const T> transforms, bool bounds_sets_extent, bool stack_shares) {
+  auto members = [&](auto in_set) {
+    std::vector<T> out;
+    for (T t : transforms) {
+      if (in_set(t)) out.push_back(t);
+    }
+    return out;
+  };
+  auto one_of = [](T t, std::initializer_list<T> set) { return std::find(set.begin(), set.end(), t) != set.end(); };
+
+  std::vector<T> measure = members([](T t) { return t != T::Proportion && !is_collision(t); });
+  if (measure.size() >= 2 && std::any_of(measure.begin(), measure.end(), is_per_x_summary)) {
+    std::erase(measure, T::Bin);  // binning then only cuts x
+  }
+  const std::vector<T> lists[] = {
+      measure,
+      members([&](T t) {
+        return one_of(t, {T::Bin, T::Smooth, T::Density, T::SmoothBand, T::Partition, T::Flow, T::Layout,
+                          T::Cluster}) ||
+               (bounds_sets_extent && t == T::Bounds);
+      }),
+      members([&](T t) {
+        return one_of(t, {T::Proportion, T::Flow, T::Layout, T::Cluster}) || (stack_shares && t == T::Stack);
+      }),
+      members([&](T t) { return one_of(t, {T::Dodge, T::Stack, T::Jitter, T::Flow, T::Layout, T::Cluster}); }),
+  };
+  // Checked in this order: measure, extent, scale, position.
+  constexpr std::size_t kJobOfList[] = {1, 0, 2, 3};
+  for (std::size_t i = 0; i < std::size(lists); ++i) {
+    if (lists[i].size() >= 2) return JobConflict{kJobOfList[i], lists[i][0], lists[i][1]};
+  }
+  return std::nullopt;
+}
+
+}  // namespace kiv::transform

@@ -1,0 +1,91 @@
+#include "transform/grouping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+
+namespace kiv::transform {
+
+namespace {
+
+// Places the rows by group: `group_of[r]` is row r's group in creation
+// order, `order` lists creation ids in output order.
+RowGroups bucketed(const std::vector<std::size_t>& group_of, const std::vector<std::size_t>& opener,
+                   const std::vector<std::size_t>& order) {
+  const std::size_t count = opener.size();
+  std::vector<std::size_t> slot(count);  // creation id -> output position
+  for (std::size_t pos = 0; pos < order.size(); ++pos) slot[order[pos]] = pos;
+  RowGroups out;
+  out.key_row.resize(count);
+  out.offsets.assign(count + 1, 0);
+  for (std::size_t id = 0; id < count; ++id) out.key_row[slot[id]] = opener[id];
+  for (std::size_t g : group_of) ++out.offsets[slot[g] + 1];
+  for (std::size_t pos = 0; pos < count; ++pos) out.offsets[pos + 1] += out.offsets[pos];
+  std::vector<std::size_t> fill(out.offsets.begin(), out.offsets.end() - 1);
+  out.rows.resize(group_of.size());
+  for (std::size_t r = 0; r < group_of.size(); ++r) out.rows[fill[slot[group_of[r]]]++] = r;
+  return out;
+}
+
+}  // namespace
+
+RowGroups group_texts(std::span<const std::string> values) {
+  std::unordered_map<std::string_view, std::size_t> ids;
+  std::vector<std::size_t> group_of(values.size());
+  std::vector<std::size_t> opener;
+  for (std::size_t r = 0; r < values.size(); ++r) {
+    auto [it, fresh] = ids.try_emplace(values[r], opener.size());
+    if (fresh) opener.push_back(r);
+    group_of[r] = it->second;
+  }
+  std::vector<std::size_t> order(opener.size());
+  for (std::size_t id = 0; id < order.size(); ++id) order[id] = id;
+  return bucketed(group_of, opener, order);
+}
+
+RowGroups group_numbers(std::span<const double> values, double tolerance) {
+  // Keys of open groups are pairwise at least `tolerance` apart (a value
+  // within reach of a key joins it instead of opening a group), so the only
+  // candidates are the nearest key on each side.
+  // An infinity is within no tolerance of anything, itself included, so
+  // under a tolerance each one opens a group, ordered at its end.
+  std::map<double, std::size_t> keys;
+  std::vector<std::size_t> nan_ids, low_ids, high_ids;
+  std::vector<std::size_t> group_of(values.size());
+  std::vector<std::size_t> opener;
+  for (std::size_t r = 0; r < values.size(); ++r) {
+    const double v = values[r];
+    std::size_t id = opener.size();
+    if (std::isnan(v)) {
+      nan_ids.push_back(id);
+    } else if (tolerance > 0 && std::isinf(v)) {
+      (v < 0 ? low_ids : high_ids).push_back(id);
+    } else {
+      auto above = keys.lower_bound(v);
+      if (tolerance > 0) {
+        auto near = [&](std::map<double, std::size_t>::iterator it) {
+          if (std::fabs(it->first - v) < tolerance) id = std::min(id, it->second);
+        };
+        if (above != keys.end()) near(above);
+        if (above != keys.begin()) near(std::prev(above));
+      } else if (above != keys.end() && above->first == v) {
+        id = above->second;
+      }
+      if (id == opener.size()) keys.emplace_hint(above, v, id);
+    }
+    if (id == opener.size()) opener.push_back(r);
+    group_of[r] = id;
+  }
+  std::vector<std::size_t> order;
+  order.reserve(opener.size());
+  order.insert(order.end(), low_ids.begin(), low_ids.end());
+  for (const auto& [key, id] : keys) order.push_back(id);
+  order.insert(order.end(), high_ids.begin(), high_ids.end());
+  order.insert(order.end(), nan_ids.begin(), nan_ids.end());
+  return bucketed(group_of, opener, order);
+}
+
+}  // namespace kiv::transform

@@ -1,0 +1,37 @@
+#pragma once
+// Rows grouped by the value of one column, in the order the summaries write
+// their groups. Every grouping is a bucket sort: one pass to give each row
+// its group, one to place the rows, no allocation per row.
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kiv::transform {
+
+struct RowGroups {
+  // Per group, in output order: the row whose value is the group's key
+  // (the row that opened it).
+  std::vector<std::size_t> key_row;
+  // Group g's rows are rows[offsets[g] .. offsets[g + 1]), in row order.
+  std::vector<std::size_t> offsets;
+  std::vector<std::size_t> rows;
+
+  std::size_t size() const { return key_row.size(); }
+  std::span<const std::size_t> rows_of(std::size_t g) const {
+    return std::span<const std::size_t>(rows).subspan(offsets[g], offsets[g + 1] - offsets[g]);
+  }
+};
+
+// A group per distinct text, exact comparison, in order of first appearance.
+RowGroups group_texts(std::span<const std::string> values);
+
+// Numbers: with `tolerance` above 0 a value joins the first group opened
+// (in row order) whose key lies within it (strictly), else opens a group
+// keyed by itself; with 0 it joins the group whose key equals it. A NaN
+// (and, under a tolerance, an infinity) opens a group of its own every
+// time. Groups come out ascending by key,
+// NaN groups last in row order.
+RowGroups group_numbers(std::span<const double> values, double tolerance);
+
+}  // namespace kiv::transform

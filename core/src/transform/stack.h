@@ -1,0 +1,47 @@
+#pragma once
+// What runs on a layer's table after its statistics: shares of the total,
+// stacking of series at each x position, piles of unit rows, and the writer
+// of category key columns that keeps their declared order.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/frame.h"
+#include "ir/params.h"
+
+namespace kiv::transform {
+
+// The y column divided by the sum of its finite values when that sum is
+// above 0; otherwise (or with y missing, Text or empty) the frame as it is.
+data::DataFrame normalize_shares(data::DataFrame frame, std::string_view y);
+
+// Stacks the y values of the series (ranked by split_rank over `keys`) at
+// each x position: y becomes the top of each row's segment and
+// "stack_base" its foot. Rows of one series at one position share a foot.
+// Share turns each position into shares of its total; the baseline is
+// "zero" (unset), "center" or, for any other text, the streamgraph wiggle.
+// Without a Text key every foot is 0 and y stays.
+data::DataFrame stack_frame(data::DataFrame frame, std::string_view x, std::string_view y,
+                            std::span<const std::string> keys, const std::optional<ir::StackSpec>& stack);
+
+// The rows at each x position, positions in order: numeric positions (x
+// within 1e-9 of a position's first value) ascending, text positions in
+// first-seen order; one position of every row for an empty name, a
+// position per row for a missing column.
+std::vector<std::vector<std::size_t>> positions_in_order(const data::DataFrame& frame, std::string_view x);
+
+// One row per unit of each stacked segment: row i repeated
+// round(y_i - base_i) times, at heights base_i + 1, base_i + 2, ...
+// A pile of more than kMaxPileRows rows in all is not drawable: the frame
+// then comes back as it is.
+inline constexpr std::size_t kMaxPileRows = 1'000'000;
+data::DataFrame pile(const data::DataFrame& frame, std::string_view y);
+
+// The frame with a Text key column holding `values`, declared with the
+// levels the source declares for its column of that name, if any.
+data::DataFrame keyed(data::DataFrame frame, std::string name, std::vector<std::string> values,
+                      const data::DataFrame& source);
+
+}  // namespace kiv::transform
