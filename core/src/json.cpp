@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -239,9 +240,73 @@ const char* detail::syntax_message(rapidjson::ParseErrorCode code, bool at_end) 
   }
 }
 
+// ---- sorted keys ----
+
+void sort_keys(Value& v) {
+  for (auto& item : v.items) sort_keys(item);
+  if (v.kind != Kind::Object) return;
+  for (auto& member : v.members) sort_keys(member.second);
+  auto& m = v.members;
+  std::stable_sort(m.begin(), m.end(), [](const Member& a, const Member& b) { return a.first < b.first; });
+  // Of each run of equal keys keep the last, which was written last.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    if (i + 1 < m.size() && m[i + 1].first == m[i].first) continue;
+    if (kept != i) m[kept] = std::move(m[i]);
+    ++kept;
+  }
+  m.erase(m.begin() + static_cast<std::ptrdiff_t>(kept), m.end());
+}
+
 // ---- compact writer ----
 
 namespace {
+
+// A finite double in its shortest digits, laid out as described in json.h.
+void write_double(std::string& out, double d) {
+  if (d == 0) {
+    out += std::signbit(d) ? "-0.0" : "0.0";
+    return;
+  }
+  // The shortest digits that read back, as d.ddde±x.
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+  if (sci.front() == '-') {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  std::size_t e_at = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e_at))
+    if (c != '.') digits += c;
+  int exponent = 0;
+  std::string_view exp_text = sci.substr(e_at + 1);
+  if (exp_text.front() == '+') exp_text.remove_prefix(1);
+  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+  const int length = static_cast<int>(digits.size());
+  const int point = exponent + 1;  // the value is 0.digits × 10^point
+  if (point >= length && point <= 16) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - length), '0');
+    out += ".0";
+  } else if (point > 0 && point <= 16) {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(point));
+  } else if (point > -5 && point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (length > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
+    fmt::format_to(std::back_inserter(out), "e{}", point - 1);
+  }
+}
 
 void write_string(std::string& out, std::string_view s) {
   out += '"';
@@ -272,7 +337,7 @@ void write(std::string& out, const Value& v) {
     case Kind::Int: fmt::format_to(std::back_inserter(out), "{}", v.integer); break;
     case Kind::Double:
       if (std::isfinite(v.number))
-        out += num::shortest_with_point(v.number);
+        write_double(out, v.number);
       else
         out += "null";
       break;

@@ -120,9 +120,16 @@ std::variant<Value, Error> parse(std::string_view text);
 template <class Handler>
 std::optional<Error> run(std::string_view text, Handler& handler);
 
+// Sorts every object's members by key (byte-wise) and keeps, of a key given
+// more than once, only its last member, at every depth: the generic value as
+// pruning sees it.
+void sort_keys(Value& v);
+
 // Compact text: no white space, members in the order held, strings escaped as
 // JSON, whole numbers as read, other numbers in the shortest form that reads
-// back (a whole double keeps ".0").
+// back: the shortest digits, in plain notation with at least one decimal
+// (100.0, 0.001) while the point stands within 16 digits of the first digit
+// and at most 5 places before it, else with an exponent (1e16, 1.5e-7).
 std::string compact(const Value& v);
 
 }  // namespace kiv::json

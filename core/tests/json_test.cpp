@@ -114,4 +114,18 @@ TEST(JsonCompact, WritesNumbersAsRead) {
   EXPECT_EQ(kiv::json::compact(v), R"({"a":[1,-2,2.0,0.1,100.0],"s":"x\"y\n","n":null,"t":false})");
 }
 
+TEST(JsonCompact, ShortestFormsWithAnExponentOnlyFarFromTheUnits) {
+  auto v = parsed("[1, -2, 2.0, 0.1, 1e2, -0, 0.0, 1.5e-7, 1e15, 1e16, 123456789012345678901, 0.00001, 1e-5, 0.000123,"
+                  " 2.5e300, -4.94e-324, 1234567.125]");
+  EXPECT_EQ(kiv::json::compact(v),
+            "[1,-2,2.0,0.1,100.0,-0.0,0.0,1.5e-7,1000000000000000.0,1e16,1.2345678901234568e20,0.00001,0.00001,"
+            "0.000123,2.5e300,-5e-324,1234567.125]");
+}
+
+TEST(JsonSortKeys, SortsByBytesAndKeepsTheLastOfARepeatedKey) {
+  auto v = parsed(R"({"b": 1, "a": {"z": 1, "y": [{"d": 1, "c": 2, "d": 3}]}, "B": 2, "b": 4})");
+  kiv::json::sort_keys(v);
+  EXPECT_EQ(kiv::json::compact(v), R"({"B":2,"a":{"y":[{"c":2,"d":3}],"z":1},"b":4})");
+}
+
 }  // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// Pruning: a request cut down to the data columns that its figure reads,
+// worked on the generic JSON value throughout. A table that had rows and is
+// left with no column keeps its row count through one synthetic float
+// column, "kiv.rows", of zeros.
+#include <string>
+
+#include "json.h"
+
+namespace kiv::wire {
+
+// The pruned request as a new value (the input is not changed), every
+// object's keys sorted and, of a repeated key, only the last kept. A request
+// that is not an object, has no "spec" or whose figure does not read comes
+// back as it is. Never fails.
+json::Value prune(const json::Value& request);
+
+// prune, as compact JSON text (without a line feed).
+std::string prune_text(const json::Value& request);
+
+}  // namespace kiv::wire
