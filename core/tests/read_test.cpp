@@ -193,3 +193,24 @@ TEST(ReadScalars, ListsAndCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadScalars, PairsAreArraysOfTwo) {
+  using P = std::pair<double, std::optional<std::string>>;
+  const Case cases[] = {
+      {R"([1, "a"])", "ok"},
+      {R"([1, null])", "ok"},
+      {R"([])", "invalid length 0, expected an array of length 2"},
+      {R"([1])", "invalid length 1, expected an array of length 2"},
+      {R"(["a"])", "invalid type: string \"a\", expected f64"},  // elements are read before the length is judged
+      {R"([1, "a", 2])", "invalid length 3, expected 2 elements in sequence"},
+      {R"([1, 2, 3])", "invalid type: integer `2`, expected a string"},
+      {R"({"0": 1, "1": "a"})", "invalid type: map, expected an array of length 2"},
+      {R"(null)", "invalid type: null, expected an array of length 2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome<P>(c.text), c.outcome) << c.text;
+  EXPECT_EQ(read<P>(R"([2.5, "x"])"), (P{2.5, "x"}));
+}
+
+}  // namespace

@@ -4,23 +4,6 @@ namespace kiv::ir {
 
 namespace {
 
-constexpr std::string_view kTwo = "an array of length 2";
-
-Limits read_limits_pair(const json::Value& v) {
-  if (v.kind != json::Kind::Array) read::wrong_kind(v, kTwo);
-  Limits out;
-  if (!v.items.empty()) out.first = read::value<std::optional<double>>(v.items[0]);
-  if (v.items.size() > 1) out.second = read::value<std::optional<double>>(v.items[1]);
-  if (v.items.size() < 2) read::invalid_length(v.items.size(), kTwo);
-  if (v.items.size() > 2) read::invalid_length(v.items.size(), read::in_sequence(2));
-  return out;
-}
-
-std::optional<Limits> read_limits(const json::Value& v) {
-  if (v.is_null()) return std::nullopt;
-  return read_limits_pair(v);
-}
-
 // "free" takes null as false.
 bool read_free(const json::Value& v) {
   if (v.is_null()) return false;
@@ -60,7 +43,7 @@ ir::ChannelDef Reader<ir::ChannelDef>::read(const Value& v) {
                    required("field", &D::field),                      //
                    optional("scale", &D::scale),                      //
                    optional("base", &D::base),                        //
-                   optional("limits", &D::limits, read_limits),       //
+                   optional("limits", &D::limits),                    //
                    optional("tick_count", &D::tick_count),            //
                    optional("speed", &D::speed),                      //
                    defaulted("free", &D::free, read_free),            //

@@ -97,6 +97,21 @@ struct Reader<std::vector<T>> {
   }
 };
 
+// A pair is a JSON array of exactly two elements, read in order.
+template <class A, class B>
+struct Reader<std::pair<A, B>> {
+  static std::pair<A, B> read(const Value& v) {
+    constexpr std::string_view kTwo = "an array of length 2";
+    if (v.kind != json::Kind::Array) wrong_kind(v, kTwo);
+    if (v.items.empty()) invalid_length(0, kTwo);
+    A first = Reader<A>::read(v.items[0]);
+    if (v.items.size() < 2) invalid_length(1, kTwo);
+    B second = Reader<B>::read(v.items[1]);
+    if (v.items.size() > 2) invalid_length(v.items.size(), in_sequence(2));
+    return {std::move(first), std::move(second)};
+  }
+};
+
 // ---- records ----
 
 enum class Presence : std::uint8_t {

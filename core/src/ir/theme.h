@@ -1,0 +1,88 @@
+#pragma once
+// The look of a plot or page (theme) and a plot's choice of colours
+// (palette).
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "ir/read.h"
+
+namespace kiv::ir {
+
+// Every setting is optional; the records hold no computed defaults. Stages
+// read a theme through `resolved`, and fill what stays unset themselves.
+struct ThemeSpec {
+  std::optional<std::string> preset;      // a named look filling unset settings
+  std::optional<std::string> grid;        // which gridlines; "none" draws none
+  std::optional<double> ratio;            // panel width / height
+  std::optional<std::string> axis_label;  // where axis names stand
+  std::optional<double> tick_angle;       // x tick label turn, degrees
+  std::optional<double> font_size;        // tick label px size
+  std::optional<std::string> background;
+  std::optional<std::string> strip;       // facet strip colour
+  std::optional<std::string> strip_text;  // facet strip label colour
+  std::optional<std::string> frame;       // "full" closes the axes into a box
+  std::optional<double> width;            // px: a lone plot, a page cell, or a page
+  std::optional<double> height;
+
+  // A copy with the preset's defaults filled into the settings left unset:
+  // "minimal" turns gridlines off, "bw" gives white background and strips and
+  // a full frame. Any other preset (or none) changes nothing.
+  ThemeSpec resolved() const;
+
+  bool operator==(const ThemeSpec&) const = default;
+};
+
+// A colour for each named category level, in the order written; a level
+// written twice stays twice.
+struct LevelColors {
+  std::vector<std::pair<std::string, std::string>> pairs;  // (level, colour)
+
+  bool operator==(const LevelColors&) const = default;
+};
+
+// A plot's colour choice: automatic, a named palette or ramp, the user's own
+// colours, or a colour per level.
+enum class PaletteKind : std::uint8_t { Auto, Named, Custom, Levels };
+inline constexpr std::array<std::string_view, 4> kPaletteNames = {"auto", "named", "custom", "levels"};
+
+struct PaletteDef {
+  struct Auto {
+    bool operator==(const Auto&) const = default;
+  };
+  struct Named {
+    std::string name;
+    bool operator==(const Named&) const = default;
+  };
+  struct Custom {
+    std::vector<std::string> colors;
+    bool operator==(const Custom&) const = default;
+  };
+  // Alternatives stand in the order of PaletteKind.
+  std::variant<Auto, Named, Custom, LevelColors> value;
+
+  PaletteKind kind() const { return static_cast<PaletteKind>(value.index()); }
+  bool operator==(const PaletteDef&) const = default;
+};
+
+}  // namespace kiv::ir
+
+namespace kiv::ir::read {
+template <>
+struct Reader<ir::ThemeSpec> {
+  static ir::ThemeSpec read(const Value& v);
+};
+template <>
+struct Reader<ir::LevelColors> {
+  static ir::LevelColors read(const Value& v);  // "an object from level to color"
+};
+template <>
+struct Reader<ir::PaletteDef> {
+  static ir::PaletteDef read(const Value& v);
+};
+}  // namespace kiv::ir::read
