@@ -15,6 +15,8 @@ namespace detail {
 // for copy optimisation into locals while parsing, which would leave a handler
 // asking this stream for its place with a stale offset; this one does not ask,
 // so `Tell` is live at every event.
+inline bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
+
 class Stream {
  public:
   using Ch = char;
@@ -22,6 +24,14 @@ class Stream {
   Ch Peek() const { return p_ == end_ ? '\0' : *p_; }
   Ch Take() { return p_ == end_ ? '\0' : *p_++; }
   std::size_t Tell() const { return static_cast<std::size_t>(p_ - begin_); }
+  // The number token that ends where the stream stands: numbers are
+  // preceded by a bracket, comma, colon or white space, none of which can
+  // stand in a number.
+  std::string_view number_read() const {
+    const char* start = p_;
+    while (start != begin_ && is_number_char(start[-1])) --start;
+    return std::string_view(start, static_cast<std::size_t>(p_ - start));
+  }
   Ch* PutBegin() { return nullptr; }
   void Put(Ch) {}
   void Flush() {}
@@ -43,13 +53,15 @@ struct Adapter {
   using Ch = char;
   bool Null() { return h.null(s.Tell()); }
   bool Bool(bool b) { return h.boolean(b, s.Tell()); }
-  // Numbers arrive as raw tokens (kParseNumbersAsStringsFlag).
-  bool Int(int) { return false; }
-  bool Uint(unsigned) { return false; }
-  bool Int64(int64_t) { return false; }
-  bool Uint64(uint64_t) { return false; }
-  bool Double(double) { return false; }
-  bool RawNumber(const Ch* str, rapidjson::SizeType len, bool) { return h.raw_number(std::string_view(str, len), s.Tell()); }
+  // RapidJSON checks a number's syntax and range; the handler reads the
+  // token itself, from the text (cheaper than having RapidJSON copy it out).
+  bool number() { return h.raw_number(s.number_read(), s.Tell()); }
+  bool Int(int) { return number(); }
+  bool Uint(unsigned) { return number(); }
+  bool Int64(int64_t) { return number(); }
+  bool Uint64(uint64_t) { return number(); }
+  bool Double(double) { return number(); }
+  bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return false; }
   bool String(const Ch* str, rapidjson::SizeType len, bool) { return h.string(std::string_view(str, len), s.Tell()); }
   // The iterative reader fires bracket events before taking the bracket; it
   // is the next byte, so count it as read.
@@ -61,7 +73,7 @@ struct Adapter {
 };
 
 inline std::size_t number_end(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && std::string_view("+-0123456789.eE").find(text[pos]) != std::string_view::npos) ++pos;
+  while (pos < text.size() && is_number_char(text[pos])) ++pos;
   return pos;
 }
 
@@ -71,8 +83,8 @@ inline bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 template <class Handler>
 std::optional<Error> run(std::string_view text, Handler& handler) {
-  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag |
-                              rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+  constexpr unsigned kFlags =
+      rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseValidateEncodingFlag;
   detail::Stream stream(text);
   detail::Adapter<Handler> adapter{handler, stream};
   rapidjson::Reader reader;

@@ -12,4 +12,12 @@ enum class TimeUnit : std::uint8_t { Day, Second };
 inline constexpr std::array<std::string_view, 2> kTimeUnitNames = {"day", "second"};
 constexpr std::string_view name(TimeUnit u) { return kTimeUnitNames[static_cast<std::size_t>(u)]; }
 
+// The text form of a moment: the proleptic Gregorian date with astronomical
+// year numbering ("1970-01-01", "-001-12-31", "10000-01-01"), and with
+// `time_of_day` also " HH:MM" plus ":SS" when the seconds are not zero. Every
+// day is 86400 s; the moment is rounded to the second, halves away from zero,
+// and a moment within half a second of the next midnight keeps its date and
+// shows hour 24. NaN reads as 0. Never fails, whatever the value.
+std::string fmt_moment(double moment, bool time_of_day);
+
 }  // namespace kiv::time

@@ -1,0 +1,195 @@
+// Reading and decoding a large render request, against RapidJSON's bare
+// tokeniser over the same text with a handler that does nothing, and the peak
+// memory of reading and decoding measured in a fresh process.
+//
+//   bench_request                      run the benchmarks
+//   bench_request --peak FILE          (internal) read + decode FILE, print peak RSS
+#include <benchmark/benchmark.h>
+#include <rapidjson/reader.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "wire/decode.h"
+#include "wire/request.h"
+
+namespace {
+
+constexpr std::size_t kRows = 1'000'000;
+
+// A request with one table of kRows rows: three number columns (whole
+// numbers, fractions with six decimals, large values with exponents, one
+// null in a thousand) and one text column of short category names. Its plot
+// maps the column with nulls, so decoding drops those rows.
+std::string make_request(std::size_t rows) {
+  std::string out;
+  out.reserve(rows * 56 + 256);
+  out += R"({"spec": {"data": "big", "layers": [{"mark": "point", "encodings": {"x": {"field": "price"}, "y": {"field": "count"}, "color": {"field": "group"}}}]}, "salt": "bench", "data": {"big": {"floats": {)";
+  std::uint64_t state = 0x9e3779b97f4a7c15ull;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  auto column = [&](std::string_view name, auto&& write) {
+    fmt::format_to(std::back_inserter(out), "\"{}\": [", name);
+    for (std::size_t i = 0; i < rows; ++i) {
+      if (i) out += ',';
+      write(i);
+    }
+    out += ']';
+  };
+  column("count", [&](std::size_t i) {
+    if (i % 1000 == 999)
+      out += "null";
+    else
+      fmt::format_to(std::back_inserter(out), "{}", next() % 100000);
+  });
+  out += ',';
+  column("price", [&](std::size_t) {
+    fmt::format_to(std::back_inserter(out), "{:.6f}", static_cast<double>(next() % 100000000) / 1000.0);
+  });
+  out += ',';
+  column("mass", [&](std::size_t) {
+    fmt::format_to(std::back_inserter(out), "{:.4e}", static_cast<double>(next() % 1000000) * 1e20);
+  });
+  out += R"(}, "strings": {)";
+  column("group", [&](std::size_t) { fmt::format_to(std::back_inserter(out), "\"group-{}\"", next() % 40); });
+  out += R"(}, "levels": {"group": ["group-1", "group-0"]}}}})";
+  return out;
+}
+
+const std::string& request_text() {
+  static const std::string text = make_request(kRows);
+  return text;
+}
+
+double bare_tokeniser_seconds(const std::string& text) {
+  auto start = std::chrono::steady_clock::now();
+  rapidjson::Reader reader;
+  rapidjson::StringStream stream(text.c_str());
+  rapidjson::BaseReaderHandler<> handler;
+  auto result = reader.Parse<rapidjson::kParseDefaultFlags>(stream, handler);
+  if (result.IsError()) std::abort();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The tokeniser as this system configures it (iterative, validating UTF-8,
+// numbers as their text, live positions), with a handler that does nothing.
+struct EmptyHandler {
+  kiv::json::Error none;
+  bool null(std::size_t) { return true; }
+  bool boolean(bool, std::size_t) { return true; }
+  bool raw_number(std::string_view, std::size_t) { return true; }
+  bool string(std::string_view, std::size_t) { return true; }
+  bool start_object(std::size_t) { return true; }
+  bool key(std::string_view, std::size_t) { return true; }
+  bool end_object(std::size_t) { return true; }
+  bool start_array(std::size_t) { return true; }
+  bool end_array(std::size_t) { return true; }
+  const kiv::json::Error& error() const { return none; }
+};
+
+double configured_tokeniser_seconds(const std::string& text) {
+  auto start = std::chrono::steady_clock::now();
+  EmptyHandler handler;
+  if (kiv::json::run(text, handler)) std::abort();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double read_decode_seconds(const std::string& text) {
+  auto start = std::chrono::steady_clock::now();
+  auto request = kiv::wire::read_request(text);
+  if (!std::holds_alternative<kiv::wire::RenderRequest>(request)) std::abort();
+  auto decoded = kiv::wire::decode(std::get<kiv::wire::RenderRequest>(std::move(request)));
+  benchmark::DoNotOptimize(decoded);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Times both over the same text in every iteration and reports the ratio of
+// their best times (the best time is the one least disturbed by other load).
+void BM_ReadDecodeVsTokeniser(benchmark::State& state) {
+  const std::string& text = request_text();
+  double tokeniser = 1e9, configured = 1e9, ours = 1e9;
+  for (auto _ : state) {
+    double t = bare_tokeniser_seconds(text);
+    double c = configured_tokeniser_seconds(text);
+    double r = read_decode_seconds(text);
+    tokeniser = std::min(tokeniser, t);
+    configured = std::min(configured, c);
+    ours = std::min(ours, r);
+    state.SetIterationTime(t + c + r);
+  }
+  state.counters["input_MB"] = static_cast<double>(text.size()) / 1e6;
+  state.counters["tokeniser_ms"] = tokeniser * 1e3;
+  state.counters["read_decode_ms"] = ours * 1e3;
+  state.counters["configured_ms"] = configured * 1e3;
+  state.counters["ratio"] = ours / tokeniser;
+  state.counters["ratio_configured"] = ours / configured;
+}
+BENCHMARK(BM_ReadDecodeVsTokeniser)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
+// Peak resident memory of a fresh process that loads the text and reads and
+// decodes it, against the size of the text.
+void BM_PeakMemory(benchmark::State& state) {
+  const std::string& text = request_text();
+  char path[] = "/tmp/kiv-bench-request-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+  close(fd);
+  long peak_kb = 0;
+  for (auto _ : state) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      execl("/proc/self/exe", "bench_request", "--peak", path, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+    peak_kb = usage.ru_maxrss;
+  }
+  unlink(path);
+  state.counters["input_MB"] = static_cast<double>(text.size()) / 1e6;
+  state.counters["peak_rss_MB"] = static_cast<double>(peak_kb) * 1024 / 1e6;
+  state.counters["rss_ratio"] = static_cast<double>(peak_kb) * 1024 / static_cast<double>(text.size());
+}
+BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The child of BM_PeakMemory: the input read whole, as the entry point does.
+int peak_child(const char* path) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return 1;
+  std::fseek(f, 0, SEEK_END);
+  std::string text(static_cast<std::size_t>(std::ftell(f)), '\0');
+  std::fseek(f, 0, SEEK_SET);
+  if (std::fread(text.data(), 1, text.size(), f) != text.size()) return 1;
+  std::fclose(f);
+  auto request = kiv::wire::read_request(text);
+  if (!std::holds_alternative<kiv::wire::RenderRequest>(request)) return 1;
+  auto decoded = kiv::wire::decode(std::get<kiv::wire::RenderRequest>(std::move(request)));
+  benchmark::DoNotOptimize(decoded);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--peak") == 0) return peak_child(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,69 @@
+#include "time.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace kiv::time {
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+// A whole-valued double as a 64-bit integer: NaN gives 0, values beyond the
+// range saturate at the nearest bound.
+std::int64_t saturating_int(double v) {
+  if (std::isnan(v)) return 0;
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (v >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (v < -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(v);
+}
+
+struct Date {
+  std::int64_t year;
+  std::int64_t month;
+  std::int64_t day;
+};
+
+// The civil date of a day count from 1970-01-01, counted in 400-year eras
+// from 0000-03-01 so that the leap day ends each era's years.
+Date civil_from_days(std::int64_t d) {
+  // Day counts this far out belong to moments beyond any 64-bit day count
+  // anyway; the clamp keeps the sums below from overflowing.
+  constexpr std::int64_t kReach = std::numeric_limits<std::int64_t>::max() - 1'000'000;
+  d = std::clamp(d, -kReach, kReach);
+  const std::int64_t z = d + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  return {year, month, day};
+}
+
+}  // namespace
+
+std::string fmt_moment(double moment, bool time_of_day) {
+  const std::int64_t d = saturating_int(std::floor(moment / static_cast<double>(kSecondsPerDay)));
+  const Date date = civil_from_days(d);
+  // The year is padded to four characters, its sign included: -001, 0005.
+  std::string out = fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
+  if (!time_of_day) return out;
+  const double since_midnight = moment + static_cast<double>(d) * -static_cast<double>(kSecondsPerDay);
+  const std::int64_t t = saturating_int(std::round(since_midnight));
+  const std::int64_t hours = t / 3600;
+  const std::int64_t minutes = (t - hours * 3600) / 60;
+  const std::int64_t seconds = t - (t / 60) * 60;
+  fmt::format_to(std::back_inserter(out), " {:02}:{:02}", hours, minutes);
+  if (seconds != 0) fmt::format_to(std::back_inserter(out), ":{:02}", seconds);
+  return out;
+}
+
+}  // namespace kiv::time
