@@ -258,6 +258,20 @@ TEST(DataFrameLevels, FramesAcross) {
   EXPECT_EQ(cats[0], (FrameLevel{"y", std::string("y")}));
   EXPECT_EQ(cats[1], (FrameLevel{"x", std::string("x")}));
 
+  // Moments: labelled in the first time unit found, frames without a unit
+  // still giving their values.
+  DataFrame plain = DataFrame{}.with_float("m", {86400});
+  DataFrame days = DataFrame{}.with_time("m", {0}, kiv::time::TimeUnit::Day);
+  DataFrame secs = DataFrame{}.with_time("m", {3600}, kiv::time::TimeUnit::Second);
+  std::vector<const DataFrame*> moments = {&plain, &days, &secs};
+  auto dated = kiv::data::frames_across(moments, "m");
+  ASSERT_EQ(dated.size(), 3u);
+  EXPECT_EQ(dated[0], (FrameLevel{"1970-01-01", 0.0}));
+  EXPECT_EQ(dated[1], (FrameLevel{"1970-01-01", 3600.0}));
+  EXPECT_EQ(dated[2], (FrameLevel{"1970-01-02", 86400.0}));
+  std::vector<const DataFrame*> timed = {&secs, &days};
+  EXPECT_EQ(kiv::data::frames_across(timed, "m")[1].label, "1970-01-01 01:00");
+
   std::vector<const DataFrame*> none = {&a};
   EXPECT_TRUE(kiv::data::frames_across(none, "missing").empty());
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
@@ -94,33 +95,46 @@ std::vector<T> selected(const std::vector<T>& values, std::span<const std::size_
   return out;
 }
 
+// What a row past the end of a short column reads.
 template <typename T>
-std::vector<T> repeated(const std::vector<T>& values, std::span<const std::size_t> counts, std::size_t total,
-                        const T& past_end) {
+T past_end() {
+  if constexpr (std::is_same_v<T, double>) {
+    return std::numeric_limits<double>::quiet_NaN();
+  } else {
+    return T{};
+  }
+}
+
+template <typename T>
+std::vector<T> repeated(const std::vector<T>& values, std::span<const std::size_t> counts, std::size_t total) {
+  const T blank = past_end<T>();
   std::vector<T> out;
   out.reserve(total);
   for (std::size_t i = 0; i < counts.size(); ++i) {
-    const T& v = i < values.size() ? values[i] : past_end;
+    const T& v = i < values.size() ? values[i] : blank;
     out.insert(out.end(), counts[i], v);
   }
   return out;
 }
 
-// Applies `rebuild` (a generic function of one values vector) to every
-// column, keeping kinds, time units and declared levels.
+// Applies `rebuild` (a generic function of one values vector) to a column,
+// keeping its kind, time unit and declared levels.
+template <typename F>
+Column rebuilt(const Column& col, F rebuild) {
+  Column c = empty_like(col);
+  if (const auto* n = col.numeric()) {
+    c.numeric()->values = rebuild(n->values);
+  } else {
+    c.text()->values = rebuild(col.text()->values);
+  }
+  return c;
+}
+
 template <typename F>
 DataFrame rebuilt(const DataFrame& frame, std::uint64_t nrows, F rebuild) {
   DataFrame out;
   out.columns.reserve(frame.columns.size());
-  for (const auto& [name, col] : frame.columns) {
-    Column c = empty_like(col);
-    if (const auto* n = col.numeric()) {
-      c.numeric()->values = rebuild(n->values);
-    } else {
-      c.text()->values = rebuild(col.text()->values);
-    }
-    out.columns.emplace(name, std::move(c));
-  }
+  for (const auto& [name, col] : frame.columns) out.columns.emplace(name, rebuilt(col, rebuild));
   out.nrows = nrows;
   return out;
 }
@@ -133,6 +147,10 @@ DataFrame DataFrame::keep_rows(const std::vector<bool>& mask) const {
   return rebuilt(*this, kept, [&](const auto& values) { return masked(values, mask, kept); });
 }
 
+Column Column::select_rows(std::span<const std::size_t> rows) const {
+  return rebuilt(*this, [&](const auto& values) { return selected(values, rows); });
+}
+
 DataFrame DataFrame::select_rows(std::span<const std::size_t> rows) const {
   return rebuilt(*this, rows.size(), [&](const auto& values) { return selected(values, rows); });
 }
@@ -141,21 +159,7 @@ DataFrame DataFrame::repeat_rows(std::span<const std::size_t> counts) const {
   if (counts.size() != nrows) return *this;
   std::size_t total = 0;
   for (std::size_t c : counts) total += c;
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const std::string blank;
-  DataFrame out;
-  out.columns.reserve(columns.size());
-  for (const auto& [name, col] : columns) {
-    Column c = empty_like(col);
-    if (const auto* n = col.numeric()) {
-      c.numeric()->values = repeated(n->values, counts, total, nan);
-    } else {
-      c.text()->values = repeated(col.text()->values, counts, total, blank);
-    }
-    out.columns.emplace(name, std::move(c));
-  }
-  out.nrows = total;
-  return out;
+  return rebuilt(*this, total, [&](const auto& values) { return repeated(values, counts, total); });
 }
 
 DataFrame DataFrame::filter_str_eq(std::string_view name, std::string_view value) const {
@@ -223,12 +227,18 @@ std::vector<std::string> categories_across(std::span<const DataFrame* const> fra
       if (known.insert(v).second) seen.push_back(v);
     }
   }
+  return order_categories(seen, declared);
+}
+
+std::vector<std::string> order_categories(std::span<const std::string_view> seen,
+                                          const std::vector<std::string>* declared) {
   std::vector<std::string> out;
   if (!declared) {
     out.assign(seen.begin(), seen.end());
     return out;
   }
   out.reserve(seen.size());
+  const std::unordered_set<std::string_view> known(seen.begin(), seen.end());
   std::unordered_set<std::string_view> placed;
   for (const std::string& level : *declared) {
     if (known.contains(level)) {

@@ -45,6 +45,9 @@ struct Column {
   Text* text() { return std::get_if<Text>(&data); }
   // The column's own length, which may differ from the frame's row count.
   std::size_t size() const;
+  // The values at the given ascending rows, those past the column's end
+  // left out; kind, time unit and declared levels kept.
+  Column select_rows(std::span<const std::size_t> rows) const;
 
   bool operator==(const Column&) const = default;
 };
@@ -115,5 +118,9 @@ struct DataFrame {
 // order, rows in order, the empty text included).
 std::vector<std::string> categories_across(std::span<const DataFrame* const> frames, std::string_view name);
 std::vector<std::string> categories_across(const DataFrame& frame, std::string_view name);
+// The same order from the distinct values in first-seen order and the
+// declared levels, if any.
+std::vector<std::string> order_categories(std::span<const std::string_view> seen,
+                                          const std::vector<std::string>* declared);
 
 }  // namespace kiv::data

@@ -25,7 +25,7 @@ std::vector<FrameLevel> frames_across(std::span<const DataFrame* const> frames, 
     const Column* c = f->column(name);
     const Column::Numeric* n = c ? c->numeric() : nullptr;
     if (!n) continue;
-    if (!unit) unit = n->time;  // the labels' unit: see below
+    if (!unit) unit = n->time;
     for (double v : n->values) {
       if (std::isfinite(v)) keys.push_back(v);
     }
@@ -34,9 +34,8 @@ std::vector<FrameLevel> frames_across(std::span<const DataFrame* const> frames, 
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   out.reserve(keys.size());
   for (double k : keys) {
-    // Moment columns are labelled as plain numbers until the time module
-    // offers its moment formatter; the keys are already right.
-    out.push_back(FrameLevel{fmt_level(k), FrameKey{k}});
+    std::string label = unit ? time::fmt_moment(k, *unit == time::TimeUnit::Second) : fmt_level(k);
+    out.push_back(FrameLevel{std::move(label), FrameKey{k}});
   }
   return out;
 }

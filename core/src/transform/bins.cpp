@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
+
+#include "transform/stats.h"
 
 namespace kiv::transform {
 
 std::optional<AxisBins> bins_for(std::span<const double> values, const std::optional<ir::BinSpec>& spec) {
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -lo;
-  for (double v : values) {
-    if (std::isnan(v)) continue;
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
-  }
+  const auto [lo, hi] = extremes(values);
   if (!std::isfinite(lo) || !std::isfinite(hi)) return std::nullopt;
   const double range = std::max(hi - lo, 1e-12);
   // Extremes so far apart that their distance overflows leave nothing to

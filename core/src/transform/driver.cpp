@@ -23,6 +23,14 @@ bool is_nonempty_text(const DataFrame& frame, std::string_view name) {
   return values && !values->empty();
 }
 
+// Writes the key column of a group: its category on every row, declared
+// with the key's levels.
+void with_key(DataFrame& part, const std::string& key, const std::string& category,
+              const std::optional<std::vector<std::string>>& levels) {
+  const auto rows = static_cast<std::size_t>(part.nrows);
+  part.insert(key, data::Column{data::Column::Text{std::vector<std::string>(rows, category), levels}});
+}
+
 std::vector<std::string> text_keys(const DataFrame& frame, std::span<const std::string> names) {
   std::vector<std::string> out;
   for (const std::string& name : names) {
@@ -126,27 +134,42 @@ DataFrame by_groups(const DataFrame& frame, std::span<const std::string> keys, c
   const std::span<const std::string> rest(key + 1, keys.end());
   const data::Column::Text& column = *frame.column(*key)->text();
 
-  // One pass over the key column finds every category's rows. A key column
-  // whose length is not the row count cannot select rows: each category
-  // then sees the whole frame.
-  const bool selects = column.values.size() == frame.nrows;
-  RowGroups groups;
-  std::unordered_map<std::string_view, std::size_t> group_of;
-  if (selects) {
-    groups = group_texts(column.values);
-    for (std::size_t g = 0; g < groups.size(); ++g) group_of.emplace(column.values[groups.key_row[g]], g);
+  // A key column whose length is not the row count cannot select rows:
+  // each category then sees the whole frame.
+  if (column.values.size() != frame.nrows) {
+    std::vector<DataFrame> parts;
+    for (std::string& category : data::categories_across(frame, *key)) {
+      DataFrame part = by_groups(frame, rest, fn);
+      if (part.nrows == 0) continue;
+      with_key(part, *key, category, column.levels);
+      parts.push_back(std::move(part));
+    }
+    return DataFrame::vconcat(std::move(parts));
   }
 
+  // One pass over the key column finds every category's rows; each group
+  // copies only its own rows, and its key column (one category throughout)
+  // is written rather than gathered.
+  const RowGroups groups = group_texts(column.values);
+  std::vector<std::string_view> seen(groups.size());
+  std::unordered_map<std::string_view, std::size_t> group_of;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    seen[g] = column.values[groups.key_row[g]];
+    group_of.emplace(seen[g], g);
+  }
   std::vector<DataFrame> parts;
-  for (std::string& category : data::categories_across(frame, *key)) {
-    DataFrame selected;
-    if (selects) selected = frame.select_rows(groups.rows_of(group_of.at(category)));
-    const DataFrame& sub = selects ? selected : frame;
-    if (sub.nrows == 0) continue;
+  for (std::string& category : data::order_categories(seen, column.levels ? &*column.levels : nullptr)) {
+    const auto rows = groups.rows_of(group_of.at(category));
+    DataFrame sub;
+    sub.columns.reserve(frame.columns.size());
+    for (const auto& [name, col] : frame.columns) {
+      if (name != *key) sub.columns.emplace(name, col.select_rows(rows));
+    }
+    sub.nrows = rows.size();
+    with_key(sub, *key, category, column.levels);
     DataFrame part = by_groups(sub, rest, fn);
     if (part.nrows == 0) continue;
-    const auto rows = static_cast<std::size_t>(part.nrows);
-    part.insert(*key, data::Column{data::Column::Text{std::vector<std::string>(rows, category), column.levels}});
+    with_key(part, *key, category, column.levels);
     parts.push_back(std::move(part));
   }
   return DataFrame::vconcat(std::move(parts));

@@ -93,19 +93,21 @@ double quantile_sorted(std::span<const double> v, double p) {
   return v[i];
 }
 
+std::pair<double, double> extremes(std::span<const double> values) {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -lo;
+  for (double v : values) {
+    if (std::isnan(v)) continue;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  return {lo, hi};
+}
+
 std::pair<double, double> range_pair(std::span<const double> values, const std::optional<ir::RangeSpec>& range) {
   const double low = range && range->low ? *range->low : 0.0;
   const double high = range && range->high ? *range->high : 1.0;
-  if (low == 0.0 && high == 1.0) {
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -lo;
-    for (double v : values) {
-      if (std::isnan(v)) continue;
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
-    return {lo, hi};
-  }
+  if (low == 0.0 && high == 1.0) return extremes(values);
   const std::vector<double> s = sorted_finite(values);
   if (s.empty()) return {kNaN, kNaN};
   return {quantile_sorted(s, low), quantile_sorted(s, high)};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "ir/mark.h"
@@ -36,6 +37,10 @@ struct AggFn {
 // The interpolated quantile of ascending values: h = clamp(p, 0, 1)(n - 1),
 // between the values at floor(h) and the next. NaN for no value or a NaN p.
 double quantile_sorted(std::span<const double> sorted, double p);
+
+// The least and greatest value, NaN ignored (infinities count); +inf and
+// -inf when there is no number.
+std::pair<double, double> extremes(std::span<const double> values);
 
 // The low and high ends of a range summary (probabilities 0 and 1 when
 // unset): exactly 0 and 1 give the least and greatest value, NaN ignored

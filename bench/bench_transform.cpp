@@ -1,0 +1,137 @@
+// Transform throughput against the plain loop that computes the same
+// result: the histogram (bin alone, counting the rows of each bin) over 10M
+// values and the mean of 1M rows split into 1,000 groups. Each benchmark
+// times both in the same run and reports kiv / loop as "ratio".
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "data/frame.h"
+#include "transform/driver.h"
+
+namespace {
+
+using kiv::data::DataFrame;
+using Clock = std::chrono::steady_clock;
+
+// A fixed stream of pseudo-random numbers in [0, 1).
+struct Mix {
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  double next() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<double>(state >> 11) * 0x1.0p-53;
+  }
+};
+
+DataFrame run_apply(const DataFrame& f, std::vector<kiv::ir::Transform> list, std::string_view x,
+                    const std::vector<std::string>& splits) {
+  return kiv::transform::apply(f, list, x, "y", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                               std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, splits);
+}
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+void report(benchmark::State& state, double kiv_s, double loop_s) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["kiv_ms"] = kiv_s / n * 1e3;
+  state.counters["loop_ms"] = loop_s / n * 1e3;
+  state.counters["ratio"] = kiv_s / loop_s;
+}
+
+void BM_Histogram10M(benchmark::State& state) {
+  constexpr std::size_t kN = 10'000'000;
+  Mix mix;
+  std::vector<double> xs(kN);
+  for (double& v : xs) v = mix.next() * mix.next() * 100;  // skewed towards 0
+  const DataFrame f = DataFrame{}.with_float("x", std::move(xs));
+  const std::vector<double>& x = *f.float_col("x");
+  double kiv_s = 0, loop_s = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    // The plain loop: extremes, the default bin count, one counting pass.
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (double v : x) {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    const auto count = static_cast<std::size_t>(std::ceil(std::log2(static_cast<double>(x.size()))) + 1);
+    const double width = (hi - lo) / static_cast<double>(count);
+    std::vector<std::uint32_t> counts(count, 0);
+    for (double v : x) {
+      const double k = std::floor((v - lo) / width);
+      ++counts[k <= 0 ? 0 : std::min(static_cast<std::size_t>(k), count - 1)];
+    }
+    benchmark::DoNotOptimize(counts.data());
+    loop_s += seconds_since(t0);
+
+    t0 = Clock::now();
+    DataFrame out = run_apply(f, {kiv::ir::Transform::Bin}, "x", {});
+    benchmark::DoNotOptimize(out.nrows);
+    kiv_s += seconds_since(t0);
+    if (out.float_col("y")->size() != count) state.SkipWithError("bin counts differ from the loop's");
+  }
+  report(state, kiv_s, loop_s);
+}
+BENCHMARK(BM_Histogram10M)->Unit(benchmark::kMillisecond);
+
+void BM_GroupedMean1M(benchmark::State& state) {
+  constexpr std::size_t kN = 1'000'000;
+  constexpr std::size_t kGroups = 1'000;
+  Mix mix;
+  std::vector<std::string> names(kGroups);
+  for (std::size_t g = 0; g < kGroups; ++g) names[g] = "group " + std::to_string(g);
+  std::vector<std::string> gs(kN);
+  std::vector<double> ys(kN);
+  for (std::size_t r = 0; r < kN; ++r) {
+    gs[r] = names[static_cast<std::size_t>(mix.next() * kGroups)];
+    ys[r] = mix.next() * 10;
+  }
+  const DataFrame f = DataFrame{}.with_str("g", std::move(gs)).with_float("y", std::move(ys));
+  const std::vector<std::string> splits = {"g"};
+  const auto& g = *f.str_col("g");
+  const auto& y = *f.float_col("y");
+  double kiv_s = 0, loop_s = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    // The plain loop: one pass, a hash lookup per row, groups in first-seen
+    // order as the transform gives them.
+    std::unordered_map<std::string_view, std::size_t> index;
+    std::vector<double> sums;
+    std::vector<double> counts;
+    for (std::size_t r = 0; r < g.size(); ++r) {
+      auto [it, fresh] = index.try_emplace(g[r], sums.size());
+      if (fresh) {
+        sums.push_back(0);
+        counts.push_back(0);
+      }
+      if (std::isfinite(y[r])) {
+        sums[it->second] += y[r];
+        counts[it->second] += 1;
+      }
+    }
+    for (std::size_t k = 0; k < sums.size(); ++k) sums[k] /= counts[k];
+    benchmark::DoNotOptimize(sums.data());
+    loop_s += seconds_since(t0);
+
+    t0 = Clock::now();
+    DataFrame out = run_apply(f, {kiv::ir::Transform::Mean}, "", splits);
+    benchmark::DoNotOptimize(out.nrows);
+    kiv_s += seconds_since(t0);
+    if (out.nrows != sums.size()) state.SkipWithError("group count differs from the loop's");
+  }
+  report(state, kiv_s, loop_s);
+}
+BENCHMARK(BM_GroupedMean1M)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,453 @@
+#include "gif.h"
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <fontconfig/fontconfig.h>
+#include <gif_lib.h>
+#include <libimagequant.h>
+#include <librsvg/rsvg.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kiv_cli::gif {
+namespace {
+
+// GIF sizes are 16-bit.
+constexpr std::uint32_t kLargestSide = 65535;
+
+template <auto Free>
+struct Release {
+  template <class T>
+  void operator()(T* p) const {
+    if (p != nullptr) Free(p);
+  }
+};
+template <class T, auto Free>
+using Owned = std::unique_ptr<T, Release<Free>>;
+
+using Handle = Owned<RsvgHandle, g_object_unref>;
+using Surface = Owned<cairo_surface_t, cairo_surface_destroy>;
+using Cairo = Owned<cairo_t, cairo_destroy>;
+using LiqAttr = Owned<liq_attr, liq_attr_destroy>;
+using LiqImage = Owned<liq_image, liq_image_destroy>;
+using LiqResult = Owned<liq_result, liq_result_destroy>;
+
+// Takes a GLib error's text and frees the error. The text ends up inside a
+// one-line message, so its line breaks become spaces and trailing ones go.
+std::string take_message(GError* error) {
+  std::string message = error != nullptr && error->message != nullptr ? error->message : "unknown error";
+  g_clear_error(&error);
+  while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) message.pop_back();
+  for (char& c : message) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return message;
+}
+
+std::string system_reason(int error) { return std::strerror(error); }
+
+// The system's fonts, loaded once for the whole call and made the font map
+// that the SVG renderer's text layout uses on this thread until the call ends;
+// afterwards the thread goes back to a default map made on demand.
+class Fonts {
+ public:
+  Fonts() {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    if (map_ != nullptr && config != nullptr && PANGO_IS_FC_FONT_MAP(map_)) {
+      pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map_), config);
+    }
+    if (config != nullptr) FcConfigDestroy(config);
+    if (map_ != nullptr) pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map_));
+  }
+  Fonts(const Fonts&) = delete;
+  Fonts& operator=(const Fonts&) = delete;
+  ~Fonts() {
+    if (map_ == nullptr) return;
+    pango_cairo_font_map_set_default(nullptr);
+    // The map does not give up its hold on the configuration when it is
+    // finalised; without this every call would keep its fonts' data for good.
+    if (PANGO_IS_FC_FONT_MAP(map_)) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map_), nullptr);
+    g_object_unref(map_);
+  }
+
+ private:
+  PangoFontMap* map_ = nullptr;
+};
+
+// One parsed frame and its size in document pixels.
+struct Tree {
+  Handle handle;
+  double width = 0;
+  double height = 0;
+};
+
+// The document's size in its own pixels: its width and height, or, when they
+// are percentages (or absent, which means 100%), that share of its viewBox.
+std::optional<std::pair<double, double>> document_size(RsvgHandle* handle) {
+  double width = 0;
+  double height = 0;
+  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) return std::pair{width, height};
+  gboolean has_width = FALSE;
+  gboolean has_height = FALSE;
+  gboolean has_viewbox = FALSE;
+  RsvgLength w{};
+  RsvgLength h{};
+  RsvgRectangle viewbox{};
+  rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &w, &has_height, &h, &has_viewbox, &viewbox);
+  if (!has_viewbox || !has_width || !has_height || w.unit != RSVG_UNIT_PERCENT || h.unit != RSVG_UNIT_PERCENT) {
+    return std::nullopt;
+  }
+  return std::pair{viewbox.width * w.length, viewbox.height * h.length};
+}
+
+std::variant<Tree, std::string> parse(const std::string& text) {
+  GError* error = nullptr;
+  Handle handle(rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error));
+  if (!handle) return take_message(error);
+  g_clear_error(&error);
+  rsvg_handle_set_dpi(handle.get(), 96.0);
+  auto size = document_size(handle.get());
+  if (!size) return std::string("the document has no size: give it a width and a height, or a viewBox");
+  return Tree{std::move(handle), size->first, size->second};
+}
+
+// A document length times the scale as whole pixels: rounded half away from
+// zero, nothing for a negative or undefined size, the largest count beyond
+// the range.
+std::uint32_t to_pixels(double document_length, float scale) {
+  const float scaled = static_cast<float>(document_length) * scale;
+  const float rounded = std::round(scaled);
+  if (!(rounded > 0.0f)) return 0;
+  if (rounded >= 4294967296.0f) return UINT32_MAX;
+  return static_cast<std::uint32_t>(rounded);
+}
+
+// The pixel buffer a frame is drawn into; kept from one frame to the next
+// while the size stays the same, so its pages are touched once.
+class Canvas {
+ public:
+  // False for a size that cannot be made: zero, beyond a GIF's sides, or
+  // beyond what the rasteriser can hold.
+  bool make(std::uint32_t width, std::uint32_t height) {
+    if (surface_ && width == width_ && height == height_) return true;
+    surface_.reset();
+    if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) return false;
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+    surface_ = std::move(surface);
+    width_ = width;
+    height_ = height;
+    return true;
+  }
+
+  // Opaque white, then the tree at the scale from the top-left corner. The
+  // failure text of the renderer, if it gave up.
+  std::optional<std::string> draw(const Tree& tree, float scale) {
+    cairo_surface_t* s = surface_.get();
+    cairo_surface_flush(s);
+    std::memset(cairo_image_surface_get_data(s), 0xff, stride() * height_);
+    cairo_surface_mark_dirty(s);
+    Cairo cr(cairo_create(s));
+    cairo_scale(cr.get(), scale, scale);
+    const RsvgRectangle viewport{0, 0, tree.width, tree.height};
+    GError* error = nullptr;
+    const bool drawn = rsvg_handle_render_document(tree.handle.get(), cr.get(), &viewport, &error);
+    if (!drawn) return take_message(error);
+    g_clear_error(&error);
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::string(cairo_status_to_string(cairo_status(cr.get())));
+    cairo_surface_flush(s);
+    return std::nullopt;
+  }
+
+  // Rewrites the native-endian premultiplied ARGB words as RGBA bytes in
+  // place. Every pixel is opaque, as the buffer starts opaque, so premultiplied
+  // and straight colour agree.
+  void to_rgba() {
+    unsigned char* data = cairo_image_surface_get_data(surface_.get());
+    for (std::uint32_t y = 0; y < height_; ++y) {
+      unsigned char* p = data + y * stride();
+      for (std::uint32_t x = 0; x < width_; ++x, p += 4) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        p[0] = static_cast<unsigned char>(v >> 16);
+        p[1] = static_cast<unsigned char>(v >> 8);
+        p[2] = static_cast<unsigned char>(v);
+        p[3] = static_cast<unsigned char>(v >> 24);
+      }
+    }
+    cairo_surface_mark_dirty(surface_.get());
+  }
+
+  unsigned char* row(std::uint32_t y) { return cairo_image_surface_get_data(surface_.get()) + y * stride(); }
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+
+ private:
+  std::size_t stride() const { return static_cast<std::size_t>(cairo_image_surface_get_stride(surface_.get())); }
+
+  Surface surface_;
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+};
+
+std::string quantiser_reason(liq_error error) {
+  switch (error) {
+    case LIQ_OUT_OF_MEMORY: return "the quantiser ran out of memory";
+    case LIQ_VALUE_OUT_OF_RANGE: return "the image is too large for the quantiser";
+    case LIQ_QUALITY_TOO_LOW: return "the quantiser could not reach the quality asked";
+    default: return fmt::format("the quantiser failed (error {})", static_cast<int>(error));
+  }
+}
+
+// One frame reduced to a palette of its own: a palette index per pixel, row
+// after row, and the palette padded with black to a power of two.
+class Quantiser {
+ public:
+  Quantiser() : attr_(liq_attr_create()) {
+    if (attr_) liq_set_speed(attr_.get(), 10);
+  }
+
+  std::optional<std::string> run(Canvas& canvas) {
+    if (!attr_) return quantiser_reason(LIQ_OUT_OF_MEMORY);
+    const std::uint32_t width = canvas.width();
+    const std::uint32_t height = canvas.height();
+    rows_.resize(height);
+    for (std::uint32_t y = 0; y < height; ++y) rows_[y] = canvas.row(y);
+    LiqImage image(liq_image_create_rgba_rows(attr_.get(), rows_.data(), static_cast<int>(width),
+                                              static_cast<int>(height), 0));
+    if (!image) return quantiser_reason(LIQ_VALUE_OUT_OF_RANGE);
+    liq_result* raw = nullptr;
+    liq_error error = liq_image_quantize(image.get(), attr_.get(), &raw);
+    LiqResult result(raw);
+    if (error != LIQ_OK) return quantiser_reason(error);
+    indices_.resize(static_cast<std::size_t>(width) * height);
+    error = liq_write_remapped_image(result.get(), image.get(), indices_.data(), indices_.size());
+    if (error != LIQ_OK) return quantiser_reason(error);
+    // The palette is final only once the image has been remapped.
+    const liq_palette* palette = liq_get_palette(result.get());
+    colors_.fill(GifColorType{0, 0, 0});
+    for (unsigned i = 0; i < palette->count && i < colors_.size(); ++i) {
+      colors_[i] = GifColorType{palette->entries[i].r, palette->entries[i].g, palette->entries[i].b};
+    }
+    bits_ = 1;
+    while ((1u << bits_) < palette->count) ++bits_;
+    return std::nullopt;
+  }
+
+  ColorMapObject palette() { return ColorMapObject{1 << bits_, bits_, false, colors_.data()}; }
+  std::vector<GifPixelType>& indices() { return indices_; }
+
+ private:
+  LiqAttr attr_;
+  std::vector<void*> rows_;
+  std::vector<GifPixelType> indices_;
+  std::array<GifColorType, 256> colors_{};
+  int bits_ = 1;
+};
+
+int put_bytes(GifFileType* gif, const GifByteType* bytes, int length);
+
+// The file being written and the encoder over it. The encoder's small writes
+// are gathered and handed to the system at the end of every step, so that a
+// failing disk is reported by the step that met it. Whatever happens, the
+// file ends with the closing byte and is closed when this ends.
+class GifFile {
+ public:
+  explicit GifFile(int fd) : fd_(fd) { pending_.reserve(kChunk); }
+  GifFile(const GifFile&) = delete;
+  GifFile& operator=(const GifFile&) = delete;
+  ~GifFile() { (void)finish(); }
+
+  // The head: GIF89a, the logical screen, no global palette.
+  std::optional<std::string> start(Size screen) {
+    int error = E_GIF_ERR_NOT_ENOUGH_MEM;
+    gif_ = EGifOpen(this, put_bytes, &error);
+    if (gif_ == nullptr) return GifErrorString(error);
+    EGifSetGifVersion(gif_, true);
+    const bool ok = EGifPutScreenDesc(gif_, static_cast<int>(screen.width), static_cast<int>(screen.height), 8, 0,
+                                      nullptr) == GIF_OK;
+    return step_done(ok);
+  }
+
+  // The application extension that makes viewers repeat the frames forever.
+  std::optional<std::string> loop_forever() {
+    static constexpr GifByteType kName[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    static constexpr GifByteType kForever[] = {1, 0, 0};
+    const bool ok = EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+                    EGifPutExtensionBlock(gif_, sizeof kName, kName) == GIF_OK &&
+                    EGifPutExtensionBlock(gif_, sizeof kForever, kForever) == GIF_OK &&
+                    EGifPutExtensionTrailer(gif_) == GIF_OK;
+    return step_done(ok);
+  }
+
+  // One image at the top-left corner with its own palette, shown for `delay`
+  // hundredths of a second. On failure the file is cut back to the end of the
+  // previous image, so that what remains is whole.
+  std::optional<std::string> add(Quantiser& frame, Size size, std::uint16_t delay) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = delay;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    const auto extension_length = static_cast<int>(EGifGCBToExtension(&control, extension));
+    ColorMapObject palette = frame.palette();
+    std::vector<GifPixelType>& indices = frame.indices();
+    const bool ok =
+        EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, extension_length, extension) == GIF_OK &&
+        EGifPutImageDesc(gif_, 0, 0, static_cast<int>(size.width), static_cast<int>(size.height), false,
+                         &palette) == GIF_OK &&
+        EGifPutLine(gif_, indices.data(), static_cast<int>(indices.size())) == GIF_OK;
+    auto failure = step_done(ok);
+    if (failure) cut_back();
+    return failure;
+  }
+
+  // Writes the closing byte and closes the file; the system's reason when
+  // any of that failed. Only the first call does anything.
+  std::optional<std::string> finish() {
+    if (closed_) return std::nullopt;
+    closed_ = true;
+    if (gif_ != nullptr) {
+      int ignored = 0;
+      EGifCloseFile(gif_, &ignored);  // a failed write of the closing byte is in error_
+      gif_ = nullptr;
+    }
+    flush();
+    if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+    if (error_ != 0) return system_reason(error_);
+    return std::nullopt;
+  }
+
+  bool put(const GifByteType* bytes, std::size_t length) {
+    if (error_ != 0) return false;
+    pending_.insert(pending_.end(), bytes, bytes + length);
+    return pending_.size() < kChunk || flush();
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 64 * 1024;
+
+  bool flush() {
+    std::size_t done = 0;
+    while (error_ == 0 && done < pending_.size()) {
+      const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+      written_ += static_cast<off_t>(n);
+    }
+    pending_.clear();
+    return error_ == 0;
+  }
+
+  // Ends a step: hands the gathered bytes to the system. The reason for a
+  // failure is the system's when a write failed, else the encoder's. Once
+  // reported, a failed write no longer stops the closing byte from being tried.
+  std::optional<std::string> step_done(bool ok) {
+    if (ok && flush()) {
+      committed_ = written_;
+      return std::nullopt;
+    }
+    std::string reason = error_ != 0 ? system_reason(error_) : GifErrorString(gif_->Error);
+    error_ = 0;
+    return reason;
+  }
+
+  void cut_back() {
+    pending_.clear();
+    if (written_ == committed_) return;
+    if (::ftruncate(fd_, committed_) == 0 && ::lseek(fd_, committed_, SEEK_SET) == committed_) {
+      written_ = committed_;
+    }
+  }
+
+  int fd_;
+  GifFileType* gif_ = nullptr;
+  std::vector<GifByteType> pending_;
+  int error_ = 0;  // errno of the first failed write
+  off_t written_ = 0;
+  off_t committed_ = 0;
+  bool closed_ = false;
+};
+
+int put_bytes(GifFileType* gif, const GifByteType* bytes, int length) {
+  if (length <= 0) return 0;
+  auto* file = static_cast<GifFile*>(gif->UserData);
+  return file->put(bytes, static_cast<std::size_t>(length)) ? length : 0;
+}
+
+// Creates the file, emptied if it exists, readable and writable by everyone
+// less the file-creation mask; the descriptor or the errno.
+std::variant<int, int> create(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return std::variant<int, int>(std::in_place_index<1>, EINVAL);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return std::variant<int, int>(std::in_place_index<1>, errno);
+  return std::variant<int, int>(std::in_place_index<0>, fd);
+}
+
+}  // namespace
+
+std::variant<Size, Failure> write(std::span<const std::string> frames, const std::string& path,
+                                  std::span<const std::uint16_t> delays, float scale) {
+  if (delays.size() != frames.size()) {
+    return Failure{fmt::format("{} frames were drawn but {} holds were given", frames.size(), delays.size())};
+  }
+  const Fonts fonts;
+  Canvas canvas;
+  Quantiser quantiser;
+  std::optional<GifFile> file;
+  Size first;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    auto parsed = parse(frames[i]);
+    if (auto* reason = std::get_if<std::string>(&parsed)) {
+      return Failure{fmt::format("frame {} could not be read back: {}", i, *reason)};
+    }
+    const Tree& tree = std::get<Tree>(parsed);
+    const Size size{to_pixels(tree.width, scale), to_pixels(tree.height, scale)};
+    if (!canvas.make(size.width, size.height)) {
+      return Failure{fmt::format("{}x{} is not a size that can be drawn", size.width, size.height)};
+    }
+    if (auto reason = canvas.draw(tree, scale)) {
+      return Failure{fmt::format("frame {} could not be read back: {}", i, *reason)};
+    }
+    if (!file) {
+      auto created = create(path);
+      if (created.index() == 1) {
+        return Failure{fmt::format("cannot write {}: {}", path, system_reason(std::get<1>(created)))};
+      }
+      file.emplace(std::get<0>(created));
+      if (auto reason = file->start(size)) return Failure{fmt::format("cannot start {}: {}", path, *reason)};
+      if (auto reason = file->loop_forever()) return Failure{fmt::format("cannot set the loop: {}", *reason)};
+      first = size;
+    }
+    canvas.to_rgba();
+    std::optional<std::string> reason = quantiser.run(canvas);
+    if (!reason) reason = file->add(quantiser, size, delays[i]);
+    if (reason) return Failure{fmt::format("frame {} could not be written: {}", i, *reason)};
+  }
+  // Without a frame there is no file, and saying one was written would be false.
+  if (!file) return Failure{"there are no frames to write"};
+  // A file cut short by a full disk or a failed close must not be announced
+  // as written.
+  if (auto reason = file->finish()) return Failure{fmt::format("cannot write {}: {}", path, *reason)};
+  return first;
+}
+
+}  // namespace kiv_cli::gif

@@ -1,0 +1,34 @@
+#pragma once
+// The animated GIF writer: rasterises the SVG documents of an animation's
+// frames with the system's fonts onto opaque white and writes them as one
+// endlessly looping GIF89a file, each frame with a palette of its own.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+
+namespace kiv_cli::gif {
+
+// The pixel size of the first frame, which is also the file's logical screen.
+struct Size {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+// Why nothing (or not everything) was written; the caller prefixes "kiv: ".
+struct Failure {
+  std::string message;
+};
+
+// Writes `frames` (one SVG document each, in showing order) to the file at
+// `path`, frame i shown for `delays[i]` hundredths of a second, every frame
+// drawn at `scale` pixels per document pixel. A frame's pixel size is its
+// document size times the scale, rounded half away from zero; a frame wider or
+// taller than a GIF can hold (65535) is refused like any size that cannot be
+// drawn. The file is created only once the first frame has been drawn; a
+// failure after that leaves the frames already written and the closing byte.
+std::variant<Size, Failure> write(std::span<const std::string> frames, const std::string& path,
+                                  std::span<const std::uint16_t> delays, float scale);
+
+}  // namespace kiv_cli::gif

@@ -1,0 +1,359 @@
+#include "gif.h"
+
+#include <fmt/format.h>
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kiv_cli::gif::Failure;
+using kiv_cli::gif::Size;
+
+// A fresh directory for the files of one test, removed with everything in it.
+class GifTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kiv-gif-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+// A document of the given size: a coloured block in the top-left quarter on
+// the white background, and a line of text.
+std::string frame(double width, double height, const char* color = "#ff0000") {
+  return fmt::format(
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="{0}" height="{1}" viewBox="0 0 {0} {1}">)"
+      R"(<rect x="0" y="0" width="{2}" height="{3}" fill="{4}"/>)"
+      R"(<text x="{2}" y="{3}" font-family="sans-serif" font-size="40" fill="#202020">Frame 2024</text>)"
+      "</svg>",
+      width, height, width / 2, height / 2, color);
+}
+
+Size written(const std::variant<Size, Failure>& result) {
+  if (const auto* failure = std::get_if<Failure>(&result)) {
+    ADD_FAILURE() << failure->message;
+    return {};
+  }
+  return std::get<Size>(result);
+}
+
+std::string failure(const std::variant<Size, Failure>& result) {
+  if (const auto* f = std::get_if<Failure>(&result)) return f->message;
+  ADD_FAILURE() << "written, though a failure was expected";
+  return {};
+}
+
+struct CloseGif {
+  void operator()(GifFileType* gif) const {
+    int ignored = 0;
+    DGifCloseFile(gif, &ignored);
+  }
+};
+using Gif = std::unique_ptr<GifFileType, CloseGif>;
+
+// The whole file read back, or none when the decoder refuses it.
+Gif slurp(const std::string& path) {
+  int error = 0;
+  Gif gif(DGifOpenFileName(path.c_str(), &error));
+  if (!gif) return nullptr;
+  if (DGifSlurp(gif.get()) != GIF_OK) return nullptr;
+  return gif;
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint16_t delay_of(GifFileType* gif, int image) {
+  GraphicsControlBlock control{};
+  EXPECT_EQ(DGifSavedExtensionToGCB(gif, image, &control), GIF_OK);
+  return static_cast<std::uint16_t>(control.DelayTime);
+}
+
+GifColorType color_at(const SavedImage& image, int x, int y) {
+  const GifPixelType index = image.RasterBits[y * image.ImageDesc.Width + x];
+  EXPECT_LT(index, image.ImageDesc.ColorMap->ColorCount);
+  return image.ImageDesc.ColorMap->Colors[index];
+}
+
+void expect_color(GifColorType c, int r, int g, int b) {
+  EXPECT_NEAR(c.Red, r, 8);
+  EXPECT_NEAR(c.Green, g, 8);
+  EXPECT_NEAR(c.Blue, b, 8);
+}
+
+TEST_F(GifTest, TwoFramesLoopForeverWithOwnPalettesAndDelays) {
+  struct Case {
+    float scale;
+    Size size;
+  };
+  for (const Case& c : {Case{1.0f, {800, 600}}, Case{1.5f, {1200, 900}}}) {
+    SCOPED_TRACE(c.scale);
+    const std::string out = path("two.gif");
+    const std::vector<std::string> frames{frame(800, 600, "#ff0000"), frame(800, 600, "#0000ff")};
+    const std::vector<std::uint16_t> delays{20, 80};
+    EXPECT_EQ(written(kiv_cli::gif::write(frames, out, delays, c.scale)), c.size);
+
+    const std::string bytes = file_bytes(out);
+    EXPECT_EQ(bytes.substr(0, 6), "GIF89a");
+    EXPECT_EQ(bytes.back(), ';');
+    Gif gif = slurp(out);
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->SWidth, static_cast<int>(c.size.width));
+    EXPECT_EQ(gif->SHeight, static_cast<int>(c.size.height));
+    EXPECT_EQ(gif->SColorMap, nullptr);
+    ASSERT_EQ(gif->ImageCount, 2);
+    EXPECT_EQ(delay_of(gif.get(), 0), 20);
+    EXPECT_EQ(delay_of(gif.get(), 1), 80);
+
+    // The looping extension comes before the first image: NETSCAPE2.0 with a
+    // repeat count of 0, which means forever.
+    const SavedImage& first = gif->SavedImages[0];
+    bool loops = false;
+    for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
+      const ExtensionBlock& b = first.ExtensionBlocks[i];
+      const ExtensionBlock& next = first.ExtensionBlocks[i + 1];
+      if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
+          std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0) {
+        loops = next.ByteCount == 3 && next.Bytes[0] == 1 && next.Bytes[1] == 0 && next.Bytes[2] == 0;
+      }
+    }
+    EXPECT_TRUE(loops);
+
+    for (int i = 0; i < 2; ++i) {
+      const SavedImage& image = gif->SavedImages[i];
+      EXPECT_EQ(image.ImageDesc.Left, 0);
+      EXPECT_EQ(image.ImageDesc.Top, 0);
+      EXPECT_EQ(image.ImageDesc.Width, static_cast<int>(c.size.width));
+      EXPECT_EQ(image.ImageDesc.Height, static_cast<int>(c.size.height));
+      ASSERT_NE(image.ImageDesc.ColorMap, nullptr);
+      // Opaque white where nothing is drawn; the block's colour in the top left.
+      expect_color(color_at(image, static_cast<int>(c.size.width) - 2, static_cast<int>(c.size.height) - 2), 255,
+                   255, 255);
+    }
+    expect_color(color_at(gif->SavedImages[0], 5, 5), 255, 0, 0);
+    expect_color(color_at(gif->SavedImages[1], 5, 5), 0, 0, 255);
+  }
+}
+
+TEST_F(GifTest, LaterFrameOfAnotherSizeKeepsItsOwnSizeAtTheTopLeft) {
+  const std::string out = path("sizes.gif");
+  const std::vector<std::string> frames{frame(200, 100), frame(100, 50)};
+  const std::vector<std::uint16_t> delays{10, 10};
+  EXPECT_EQ(written(kiv_cli::gif::write(frames, out, delays, 1.0f)), (Size{200, 100}));
+  Gif gif = slurp(out);
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->SWidth, 200);
+  ASSERT_EQ(gif->ImageCount, 2);
+  EXPECT_EQ(gif->SavedImages[1].ImageDesc.Width, 100);
+  EXPECT_EQ(gif->SavedImages[1].ImageDesc.Height, 50);
+  EXPECT_EQ(gif->SavedImages[1].ImageDesc.Left, 0);
+  EXPECT_EQ(gif->SavedImages[1].ImageDesc.Top, 0);
+}
+
+TEST_F(GifTest, PixelSizeRoundsHalfAwayFromZero) {
+  struct Case {
+    double width, height;
+    float scale;
+    Size size;
+  };
+  for (const Case& c : {Case{100.5, 50, 1.0f, {101, 50}}, Case{100.4, 49.5, 1.0f, {100, 50}},
+                        Case{800, 600, 0.001f, {1, 1}}, Case{3, 2, 2.5f, {8, 5}}}) {
+    SCOPED_TRACE(fmt::format("{}x{} at {}", c.width, c.height, c.scale));
+    const std::string out = path("round.gif");
+    const std::vector<std::string> frames{frame(c.width, c.height)};
+    const std::vector<std::uint16_t> delays{5};
+    EXPECT_EQ(written(kiv_cli::gif::write(frames, out, delays, c.scale)), c.size);
+    Gif gif = slurp(out);
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->SWidth, static_cast<int>(c.size.width));
+    EXPECT_EQ(gif->SHeight, static_cast<int>(c.size.height));
+  }
+}
+
+TEST_F(GifTest, SizeThatCannotBeDrawnIsRefusedBeforeAnyFile) {
+  struct Case {
+    double width, height;
+    float scale;
+    const char* message;
+  };
+  for (const Case& c : {Case{800, 600, 0.0001f, "0x0 is not a size that can be drawn"},
+                        Case{800, 600, std::nanf(""), "0x0 is not a size that can be drawn"},
+                        Case{70000, 10, 1.0f, "70000x10 is not a size that can be drawn"},
+                        Case{10, 65536, 1.0f, "10x65536 is not a size that can be drawn"}}) {
+    SCOPED_TRACE(c.message);
+    const std::string out = path("size.gif");
+    const std::vector<std::string> frames{frame(c.width, c.height), frame(c.width, c.height)};
+    const std::vector<std::uint16_t> delays{5, 5};
+    EXPECT_EQ(failure(kiv_cli::gif::write(frames, out, delays, c.scale)), c.message);
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST_F(GifTest, UnreadableFirstFrameLeavesNoFile) {
+  const std::string prefix = "frame 0 could not be read back: ";
+  for (const char* text : {"", "<svg", "<html/>", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect/></svg>)"}) {
+    SCOPED_TRACE(text);
+    const std::string out = path("first.gif");
+    const std::vector<std::string> frames{text, frame(100, 100)};
+    const std::vector<std::uint16_t> delays{5, 5};
+    const std::string message = failure(kiv_cli::gif::write(frames, out, delays, 1.0f));
+    // The parser's reason follows, on the same line.
+    EXPECT_TRUE(message.starts_with(prefix)) << message;
+    EXPECT_GT(message.size(), prefix.size());
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST_F(GifTest, UnreadableThirdFrameLeavesTheTwoBeforeItAndTheClosingByte) {
+  const std::string out = path("third.gif");
+  const std::vector<std::string> frames{frame(100, 100), frame(100, 100), "not svg at all", frame(100, 100)};
+  const std::vector<std::uint16_t> delays{5, 5, 5, 5};
+  const std::string message = failure(kiv_cli::gif::write(frames, out, delays, 1.0f));
+  EXPECT_TRUE(message.starts_with("frame 2 could not be read back: ")) << message;
+  EXPECT_EQ(file_bytes(out).back(), ';');
+  Gif gif = slurp(out);
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->ImageCount, 2);
+}
+
+TEST_F(GifTest, ViewBoxAloneGivesTheSize) {
+  const std::string out = path("viewbox.gif");
+  const std::vector<std::string> frames{R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 120 80"/>)"};
+  const std::vector<std::uint16_t> delays{5};
+  EXPECT_EQ(written(kiv_cli::gif::write(frames, out, delays, 1.0f)), (Size{120, 80}));
+}
+
+TEST_F(GifTest, MissingDirectoryIsRefusedWithTheSystemReasonAndNoFile) {
+  const std::string out = path("missing/out.gif");
+  const std::vector<std::string> frames{frame(100, 100), frame(100, 100)};
+  const std::vector<std::uint16_t> delays{5, 5};
+  EXPECT_EQ(failure(kiv_cli::gif::write(frames, out, delays, 1.0f)),
+            fmt::format("cannot write {}: No such file or directory", out));
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST_F(GifTest, ExistingFileIsEmptiedAndReplaced) {
+  const std::string out = path("old.gif");
+  std::ofstream(out, std::ios::binary) << std::string(1 << 20, 'x');
+  const std::vector<std::string> frames{frame(100, 100)};
+  const std::vector<std::uint16_t> delays{5};
+  written(kiv_cli::gif::write(frames, out, delays, 1.0f));
+  EXPECT_LT(fs::file_size(out), 1u << 20);
+  Gif gif = slurp(out);
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->ImageCount, 1);
+}
+
+TEST_F(GifTest, NoFramesIsNotReportedAsWritten) {
+  const std::string out = path("empty.gif");
+  EXPECT_EQ(failure(kiv_cli::gif::write({}, out, {}, 1.0f)), "there are no frames to write");
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// Points the font configuration at a broken file for the scope's life; loading
+// it makes the font library complain on standard error, which shows whether
+// fonts were loaded at all.
+class BrokenFontConfig {
+ public:
+  explicit BrokenFontConfig(const std::string& file) {
+    std::ofstream(file) << "<fontconfig><broken";
+    if (const char* old = std::getenv("FONTCONFIG_FILE")) old_ = old;
+    setenv("FONTCONFIG_FILE", file.c_str(), 1);
+  }
+  ~BrokenFontConfig() {
+    if (old_) {
+      setenv("FONTCONFIG_FILE", old_->c_str(), 1);
+    } else {
+      unsetenv("FONTCONFIG_FILE");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST_F(GifTest, FramesAndHoldsDifferingInNumberFailBeforeAnyFontIsLoaded) {
+  const BrokenFontConfig fonts(path("fonts.conf"));
+  const std::string out = path("count.gif");
+  const std::vector<std::string> frames{frame(100, 100), frame(100, 100), frame(100, 100)};
+  const std::vector<std::uint16_t> two{5, 5};
+  testing::internal::CaptureStderr();
+  const auto refused = kiv_cli::gif::write(frames, out, two, 1.0f);
+  const std::string quiet = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(failure(refused), "3 frames were drawn but 2 holds were given");
+  EXPECT_EQ(quiet, "");
+  EXPECT_FALSE(fs::exists(out));
+
+  // The same frames with a hold each do load the (broken) configuration.
+  const std::vector<std::uint16_t> three{5, 5, 5};
+  testing::internal::CaptureStderr();
+  written(kiv_cli::gif::write(frames, out, three, 1.0f));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Fontconfig"), std::string::npos);
+}
+
+// Runs `write` with files limited to `limit` bytes; a write beyond fails with
+// "File too large" instead of raising a signal.
+std::variant<Size, Failure> write_limited(rlim_t limit, const std::vector<std::string>& frames,
+                                          const std::string& out, const std::vector<std::uint16_t>& delays) {
+  rlimit old{};
+  if (getrlimit(RLIMIT_FSIZE, &old) != 0) return Failure{"getrlimit failed"};
+  rlimit limited = old;
+  limited.rlim_cur = limit;
+  const auto old_signal = signal(SIGXFSZ, SIG_IGN);
+  if (setrlimit(RLIMIT_FSIZE, &limited) != 0) return Failure{"setrlimit failed"};
+  auto result = kiv_cli::gif::write(frames, out, delays, 1.0f);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, old_signal);
+  return result;
+}
+
+TEST_F(GifTest, FullDiskIsReportedNotAnnouncedAsWritten) {
+  const std::vector<std::string> frames{frame(100, 100, "#ff0000"), frame(100, 100, "#00ff00")};
+  const std::vector<std::uint16_t> delays{5, 5};
+  EXPECT_EQ(failure(kiv_cli::gif::write(frames, "/dev/full", delays, 1.0f)),
+            "cannot start /dev/full: No space left on device");
+
+  const std::string whole = path("whole.gif");
+  written(kiv_cli::gif::write(frames, whole, delays, 1.0f));
+  const auto size = static_cast<rlim_t>(fs::file_size(whole));
+
+  // Room for everything but the closing byte: only closing the file fails,
+  // and that is reported too.
+  const std::string cut = path("cut.gif");
+  EXPECT_EQ(failure(write_limited(size - 1, frames, cut, delays)), fmt::format("cannot write {}: File too large", cut));
+  EXPECT_EQ(fs::file_size(cut), size - 1);
+
+  // The disk fills up inside the second image: the file is cut back to the
+  // first image and still closed properly.
+  const std::string half = path("half.gif");
+  EXPECT_EQ(failure(write_limited(size - 20, frames, half, delays)), "frame 1 could not be written: File too large");
+  EXPECT_EQ(file_bytes(half).back(), ';');
+  Gif gif = slurp(half);
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->ImageCount, 1);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include "plot.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "data/levels.h"
+#include "legality/figure_checks.h"
+#include "legality/scopes.h"
+#include "render/page.h"
+#include "render/svg/renderer.h"
+#include "render/svg/salt.h"
+
+namespace kiv::plot {
+
+namespace {
+
+// Frames are held for this long at speed 1.
+constexpr double kHoldUnit = 0.8;
+
+bool blocks(const legality::Diagnostics& list, Strictness strictness) {
+  if (strictness == Strictness::Lenient) return false;
+  for (const auto& d : list)
+    if (legality::blocks(d.level)) return true;
+  return false;
+}
+
+void append(legality::Diagnostics& to, legality::Diagnostics&& from) {
+  for (auto& d : from) to.push_back(std::move(d));
+}
+
+render::svg::SvgRenderer settings_for(const ir::PlotSpec& plot) {
+  const ir::ThemeSpec theme = plot.theme.resolved();
+  return render::svg::cell_settings(theme, theme.width.value_or(800.0), theme.height.value_or(600.0));
+}
+
+// The hold unit from the first layer of the scope-resolved plot that binds
+// play: 0.8 s divided by its speed when that is finite and above zero.
+double hold_unit(const ir::PlotSpec& plot) {
+  const ir::PlotSpec resolved = legality::resolve_scopes(plot);
+  for (const auto& layer : resolved.layers) {
+    auto it = layer.encodings.find(ir::Channel::Play);
+    if (it == layer.encodings.end()) continue;
+    const auto& speed = it->second.speed;
+    if (speed && std::isfinite(*speed) && *speed > 0.0) return kHoldUnit / *speed;
+    return kHoldUnit;
+  }
+  return kHoldUnit;
+}
+
+}  // namespace
+
+Strictness strictness_from_env() {
+  const char* v = std::getenv("KIV_STRICT");
+  return v && std::strcmp(v, "0") == 0 ? Strictness::Lenient : Strictness::Strict;
+}
+
+DrawingResult render_figure(const ir::Figure& figure, const legality::Tables& tables) {
+  return render_figure_with(figure, tables, strictness_from_env());
+}
+
+FramesResult render_frames(const ir::Figure& figure, const legality::Tables& tables) {
+  return render_frames_with(figure, tables, strictness_from_env());
+}
+
+DrawingResult render_figure_with(const ir::Figure& figure, const legality::Tables& tables, Strictness strictness) {
+  legality::Diagnostics list = legality::check_figure(figure, tables);
+  if (blocks(list, strictness)) return Refusal{std::move(list)};
+
+  std::string svg;
+  if (const ir::PlotSpec* plot = figure.plot()) {
+    render::Drawn drawn = settings_for(*plot).draw(*plot, tables);
+    svg = std::move(drawn.svg);
+    append(list, std::move(drawn.diagnostics));
+  } else {
+    render::page::PageResult page = render::page::render(figure, tables);
+    svg = std::move(page.svg);
+    append(list, std::move(page.diagnostics));
+  }
+  if (blocks(list, strictness)) return Refusal{std::move(list)};
+  return Drawing{std::move(svg), std::move(list)};
+}
+
+FramesResult render_frames_with(const ir::Figure& figure, const legality::Tables& tables, Strictness strictness) {
+  legality::Diagnostics list = legality::check_figure(figure, tables);
+  if (blocks(list, strictness)) return Refusal{std::move(list)};
+
+  const ir::PlotSpec* plot = figure.plot();
+  if (!plot) {
+    list.push_back({std::string(kPageGifMessage), legality::DiagnosticLevel::Unsupported});
+    return Refusal{std::move(list)};
+  }
+  const std::vector<data::FrameLevel> levels = render::svg::play_levels(*plot, tables);
+  if (levels.size() < 2) {
+    list.push_back({std::string(kStillGifMessage), legality::DiagnosticLevel::Unsupported});
+    return Refusal{std::move(list)};
+  }
+
+  Frames out;
+  render::svg::SvgRenderer settings = settings_for(*plot);
+  out.frames.reserve(levels.size());
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    settings.play_frame = i;
+    render::Drawn drawn = settings.draw(*plot, tables);
+    out.frames.push_back(std::move(drawn.svg));
+    // Later frames raise the same findings as the first; only its count.
+    if (i == 0) append(list, std::move(drawn.diagnostics));
+  }
+  const double unit = hold_unit(*plot);
+  out.holds = data::frame_holds(levels);
+  for (double& h : out.holds) h *= unit;
+
+  if (blocks(list, strictness)) return Refusal{std::move(list)};
+  out.diagnostics = std::move(list);
+  return out;
+}
+
+std::string salted(std::string_view svg, std::string_view salt) { return render::svg::salt_ids(svg, salt); }
+
+}  // namespace kiv::plot

@@ -1,0 +1,231 @@
+#include "transform/cluster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+namespace kiv::transform {
+
+namespace {
+
+// Category text -> its position among the categories. Categories are
+// distinct, so this finds what a linear search would.
+std::unordered_map<std::string_view, std::size_t> index_of(const std::vector<std::string>& categories) {
+  std::unordered_map<std::string_view, std::size_t> out;
+  out.reserve(categories.size());
+  for (std::size_t i = 0; i < categories.size(); ++i) out.emplace(categories[i], i);
+  return out;
+}
+
+// Per label, the mean of the counted values in each over category (0 for a
+// cell no row reaches); row-major, `width` cells per label.
+std::vector<double> profiles(const data::DataFrame& frame, const std::vector<std::string>& labels,
+                             const std::vector<std::string>& label_values, const std::vector<double>& values,
+                             const std::vector<std::string>* over_values, const std::vector<std::string>& over_cats,
+                             std::size_t width) {
+  const std::size_t n = labels.size();
+  std::vector<double> sums(n * width, 0.0);
+  std::vector<std::uint64_t> counts(n * width, 0);
+  if (width > 0) {
+    std::size_t rows = std::min<std::uint64_t>(frame.nrows, std::min(label_values.size(), values.size()));
+    if (over_values) rows = std::min(rows, over_values->size());
+    const auto label_at = index_of(labels);
+    const auto over_at = index_of(over_cats);
+    for (std::size_t r = 0; r < rows; ++r) {
+      const double v = values[r];
+      if (!std::isfinite(v)) continue;
+      auto li = label_at.find(label_values[r]);
+      if (li == label_at.end()) continue;
+      std::size_t col = 0;
+      if (over_values) {
+        auto oi = over_at.find((*over_values)[r]);
+        if (oi == over_at.end()) continue;
+        col = oi->second;
+      }
+      sums[li->second * width + col] += v;
+      counts[li->second * width + col] += 1;
+    }
+  }
+  for (std::size_t i = 0; i < sums.size(); ++i) sums[i] = counts[i] == 0 ? 0.0 : sums[i] / counts[i];
+  return sums;
+}
+
+// The Euclidean distance between every two profiles, n x n.
+std::vector<double> leaf_distances(const std::vector<double>& prof, std::size_t n, std::size_t width) {
+  std::vector<double> d(n * n, 0.0);
+  for (std::size_t a = 0; a < n; ++a) {
+    for (std::size_t b = a + 1; b < n; ++b) {
+      double s = 0.0;
+      for (std::size_t k = 0; k < width; ++k) {
+        const double diff = prof[a * width + k] - prof[b * width + k];
+        s += diff * diff;
+      }
+      d[a * n + b] = d[b * n + a] = std::sqrt(s);
+    }
+  }
+  return d;
+}
+
+std::size_t smallest_leaf(const ClusterNode& node) { return *std::min_element(node.leaves.begin(), node.leaves.end()); }
+
+}  // namespace
+
+std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::string_view label,
+                                         std::string_view value, std::optional<std::string_view> over) {
+  const std::vector<std::string>* label_values = frame.str_col(label);
+  const std::vector<double>* values = frame.float_col(value);
+  if (!label_values || !values) return std::nullopt;
+  ClusterFitted fit;
+  fit.labels = data::categories_across(frame, label);
+  const std::size_t n = fit.labels.size();
+  if (n < 2) return std::nullopt;
+
+  // A named over column that is missing or Numeric has no categories: no row
+  // counts and every distance is 0.
+  const std::vector<std::string>* over_values = nullptr;
+  std::vector<std::string> over_cats;
+  std::size_t width = 1;
+  if (over) {
+    over_values = frame.str_col(*over);
+    if (over_values) over_cats = data::categories_across(frame, *over);
+    width = over_cats.size();
+  }
+  const std::vector<double> prof = profiles(frame, fit.labels, *label_values, *values, over_values, over_cats, width);
+  const std::vector<double> dist = leaf_distances(prof, n, width);
+  auto leaf_dist = [&](std::size_t a, std::size_t b) { return dist[a * n + b]; };
+
+  fit.nodes.reserve(2 * n - 1);
+  std::vector<std::size_t> active;
+  active.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    fit.nodes.push_back(ClusterNode{ClusterNodeKind::Leaf, 0, 0, {i}, 0.0});
+    active.push_back(i);
+  }
+
+  while (active.size() > 1) {
+    // The closest pair by average linkage; ties go to the pair whose smaller
+    // and then larger smallest leaf come first. A NaN distance never wins
+    // over a pair already chosen, and any number beats a chosen NaN.
+    bool chosen = false;
+    std::size_t best_i = 0, best_j = 0;
+    double best_d = 0.0;
+    std::pair<std::size_t, std::size_t> best_key{0, 0};
+    for (std::size_t i = 0; i < active.size(); ++i) {
+      const ClusterNode& a = fit.nodes[active[i]];
+      for (std::size_t j = i + 1; j < active.size(); ++j) {
+        const ClusterNode& b = fit.nodes[active[j]];
+        double sum = 0.0;
+        for (std::size_t la : a.leaves) {
+          for (std::size_t lb : b.leaves) sum += leaf_dist(la, lb);
+        }
+        const double d = sum / static_cast<double>(a.leaves.size() * b.leaves.size());
+        const std::size_t ma = smallest_leaf(a), mb = smallest_leaf(b);
+        const std::pair<std::size_t, std::size_t> key{std::min(ma, mb), std::max(ma, mb)};
+        bool take = !chosen;
+        if (chosen && !std::isnan(d)) {
+          take = std::isnan(best_d) || d < best_d || (d == best_d && key < best_key);
+        }
+        if (take) {
+          chosen = true;
+          best_i = i;
+          best_j = j;
+          best_d = d;
+          best_key = key;
+        }
+      }
+    }
+
+    const std::size_t ni = active[best_i], nj = active[best_j];
+    const bool i_first = smallest_leaf(fit.nodes[ni]) < smallest_leaf(fit.nodes[nj]);
+    const std::size_t p = i_first ? ni : nj, q = i_first ? nj : ni;
+    const std::vector<std::size_t>& pl = fit.nodes[p].leaves;
+    const std::vector<std::size_t>& ql = fit.nodes[q].leaves;
+
+    // Of P then Q, P then Q reversed, P reversed then Q and both reversed,
+    // the one whose two parts meet at the closest leaves; ties keep the
+    // earlier candidate.
+    int best_candidate = 0;
+    double best_join = 0.0;
+    for (int c = 0; c < 4; ++c) {
+      const bool rev_p = c >= 2, rev_q = (c % 2) == 1;
+      const std::size_t last = rev_p ? pl.front() : pl.back();
+      const std::size_t head = rev_q ? ql.back() : ql.front();
+      const double join = leaf_dist(last, head);
+      if (c == 0 || join < best_join) {
+        best_candidate = c;
+        best_join = join;
+      }
+    }
+    ClusterNode merged{ClusterNodeKind::Merge, p, q, {}, best_d};
+    merged.leaves.reserve(pl.size() + ql.size());
+    if (best_candidate >= 2) {
+      merged.leaves.insert(merged.leaves.end(), pl.rbegin(), pl.rend());
+    } else {
+      merged.leaves.insert(merged.leaves.end(), pl.begin(), pl.end());
+    }
+    if (best_candidate % 2 == 1) {
+      merged.leaves.insert(merged.leaves.end(), ql.rbegin(), ql.rend());
+    } else {
+      merged.leaves.insert(merged.leaves.end(), ql.begin(), ql.end());
+    }
+
+    active.erase(active.begin() + static_cast<std::ptrdiff_t>(std::max(best_i, best_j)));
+    active.erase(active.begin() + static_cast<std::ptrdiff_t>(std::min(best_i, best_j)));
+    active.push_back(fit.nodes.size());
+    fit.nodes.push_back(std::move(merged));
+  }
+  fit.order = fit.nodes.back().leaves;
+  return fit;
+}
+
+std::vector<std::string> cluster_order(const ClusterFitted& fitted) {
+  std::vector<std::string> out;
+  out.reserve(fitted.order.size());
+  for (std::size_t i : fitted.order) out.push_back(fitted.labels[i]);
+  return out;
+}
+
+data::DataFrame cluster_tree(const data::DataFrame& frame, std::string_view label, std::string_view value,
+                             std::optional<std::string_view> over) {
+  const std::optional<ClusterFitted> fit = cluster_fit(frame, label, value, over);
+  if (!fit) return data::DataFrame{};
+
+  // Leaves sit at their place in the display order, merges midway between
+  // their children.
+  std::vector<double> position(fit->nodes.size(), 0.0);
+  for (std::size_t k = 0; k < fit->order.size(); ++k) position[fit->order[k]] = static_cast<double>(k);
+  for (std::size_t i = 0; i < fit->nodes.size(); ++i) {
+    const ClusterNode& node = fit->nodes[i];
+    if (node.kind == ClusterNodeKind::Merge) position[i] = (position[node.first] + position[node.second]) / 2.0;
+  }
+
+  const std::size_t merges = fit->nodes.size() - fit->labels.size();
+  std::vector<std::string> names;
+  std::vector<double> at, height, merge;
+  names.reserve(4 * merges);
+  at.reserve(4 * merges);
+  height.reserve(4 * merges);
+  merge.reserve(4 * merges);
+  auto row = [&](std::size_t node, double h, std::size_t k) {
+    names.push_back(fit->labels[fit->nodes[node].leaves.front()]);
+    at.push_back(position[node]);
+    height.push_back(h);
+    merge.push_back(static_cast<double>(k));
+  };
+  for (std::size_t k = 0; k < merges; ++k) {
+    const ClusterNode& m = fit->nodes[fit->labels.size() + k];
+    row(m.first, fit->nodes[m.first].distance, k);
+    row(m.first, m.distance, k);
+    row(m.second, m.distance, k);
+    row(m.second, fit->nodes[m.second].distance, k);
+  }
+  return data::DataFrame{}
+      .with_levels(std::string(label), std::move(names), cluster_order(*fit))
+      .with_float("cluster_at", std::move(at))
+      .with_float("distance", std::move(height))
+      .with_float("cluster_merge", std::move(merge));
+}
+
+}  // namespace kiv::transform

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "data/frame.h"
+#include "ir/figure.h"
+#include "plot.h"
+#include "reading.h"
+
+namespace {
+
+using kiv::testing::parsed;
+using kiv::plot::Strictness;
+using Level = kiv::legality::DiagnosticLevel;
+
+kiv::ir::Figure figure(const std::string& json) { return kiv::ir::read::value<kiv::ir::Figure>(parsed(json)); }
+
+kiv::legality::Tables years(std::vector<double> year) {
+  kiv::legality::Tables t;
+  std::vector<double> v(year.size(), 1.0);
+  t["t"] = kiv::data::DataFrame{}.with_float("year", std::move(year)).with_float("v", std::move(v));
+  return t;
+}
+
+TEST(Strictness, OnlyExactlyZeroIsLenient) {
+  struct Case {
+    const char* value;
+    Strictness expected;
+  };
+  const Case cases[] = {{nullptr, Strictness::Strict}, {"", Strictness::Strict},     {"1", Strictness::Strict},
+                        {"false", Strictness::Strict}, {"00", Strictness::Strict},   {" 0", Strictness::Strict},
+                        {"0", Strictness::Lenient}};
+  for (const auto& c : cases) {
+    if (c.value)
+      setenv("KIV_STRICT", c.value, 1);
+    else
+      unsetenv("KIV_STRICT");
+    EXPECT_EQ(kiv::plot::strictness_from_env(), c.expected) << (c.value ? c.value : "(unset)");
+  }
+  unsetenv("KIV_STRICT");
+}
+
+TEST(RenderFigure, ErrorsBlockOnlyUnderStrict) {
+  const auto empty = figure(R"({"layers": []})");
+  auto strict = kiv::plot::render_figure_with(empty, {}, Strictness::Strict);
+  ASSERT_TRUE(std::holds_alternative<kiv::plot::Refusal>(strict));
+  const auto& refused = std::get<kiv::plot::Refusal>(strict).diagnostics;
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].level, Level::Error);
+  EXPECT_TRUE(refused[0].message.starts_with("kiv: this plot has no mark"));
+
+  auto lenient = kiv::plot::render_figure_with(empty, {}, Strictness::Lenient);
+  ASSERT_TRUE(std::holds_alternative<kiv::plot::Drawing>(lenient));
+  const auto& drawing = std::get<kiv::plot::Drawing>(lenient);
+  EXPECT_EQ(drawing.diagnostics, refused);
+  EXPECT_TRUE(drawing.svg.starts_with("<svg xmlns="));
+  EXPECT_TRUE(drawing.svg.ends_with("</svg>\n"));
+}
+
+TEST(RenderFigure, ThemeSizesFallBackEachOnItsOwn) {
+  auto result = kiv::plot::render_figure_with(
+      figure(R"({"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "year"}, "y": {"field": "v"}}}],
+                 "theme": {"width": 500}})"),
+      years({1, 2}), Strictness::Strict);
+  ASSERT_TRUE(std::holds_alternative<kiv::plot::Drawing>(result));
+  EXPECT_NE(std::get<kiv::plot::Drawing>(result).svg.find("width=\"500\" height=\"600\""), std::string::npos);
+}
+
+TEST(RenderFigure, PagesAreComposed) {
+  auto result = kiv::plot::render_figure_with(
+      figure(R"({"arrange": "below", "cells": [
+                 {"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "year"}, "y": {"field": "v"}}}]},
+                 {"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "year"}, "y": {"field": "v"}}}]}]})"),
+      years({1, 2}), Strictness::Strict);
+  ASSERT_TRUE(std::holds_alternative<kiv::plot::Drawing>(result));
+  EXPECT_NE(std::get<kiv::plot::Drawing>(result).svg.find("aria-label=\"A page of 2 plots\""), std::string::npos);
+}
+
+std::string played(const std::string& encodings) {
+  return R"({"data": "t", "layers": [{"mark": "point", "encodings": )" + encodings + "}]}";
+}
+
+TEST(RenderFrames, HoldsFromLevelGapsAndSpeed) {
+  struct Case {
+    std::string fig;
+    std::vector<double> years;
+    std::vector<double> holds;
+  };
+  const std::string xy = R"("x": {"field": "year"}, "y": {"field": "v"})";
+  const Case cases[] = {
+      {played("{" + xy + R"(, "play": {"field": "year"}})"), {2000, 2001, 2003, 2004}, {0.8, 1.6, 0.8, 0.8}},
+      {played("{" + xy + R"(, "play": {"field": "year", "speed": 2}})"), {2000, 2001, 2002}, {0.4, 0.4, 0.4}},
+      {played("{" + xy + R"(, "play": {"field": "year", "speed": 0}})"), {2000, 2001}, {0.8, 0.8}},
+      {played("{" + xy + R"(, "play": {"field": "year", "speed": -1}})"), {2000, 2001}, {0.8, 0.8}},
+      // Only the first layer that binds play is asked for its speed.
+      {R"({"data": "t", "layers": [
+          {"mark": "point", "encodings": {)" + xy + R"(, "play": {"field": "year"}}},
+          {"mark": "point", "encodings": {)" + xy + R"(, "play": {"field": "year", "speed": 4}}}]})",
+       {1, 2},
+       {0.8, 0.8}},
+  };
+  for (const auto& c : cases) {
+    auto result = kiv::plot::render_frames_with(figure(c.fig), years(c.years), Strictness::Strict);
+    ASSERT_TRUE(std::holds_alternative<kiv::plot::Frames>(result)) << c.fig;
+    const auto& frames = std::get<kiv::plot::Frames>(result);
+    EXPECT_EQ(frames.frames.size(), c.years.size());
+    ASSERT_EQ(frames.holds.size(), c.holds.size());
+    for (std::size_t i = 0; i < c.holds.size(); ++i) EXPECT_DOUBLE_EQ(frames.holds[i], c.holds[i]) << c.fig;
+  }
+}
+
+TEST(RenderFrames, PagesAndStillPlotsAreRefusedInEveryMode) {
+  const std::string xy = R"("x": {"field": "year"}, "y": {"field": "v"})";
+  const auto page = figure(R"({"arrange": "beside", "cells": [)" + played("{" + xy + "}") + "]}");
+  const auto still = figure(played("{" + xy + "}"));
+  const auto one_level = figure(played("{" + xy + R"(, "play": {"field": "year"}})"));
+  for (Strictness s : {Strictness::Strict, Strictness::Lenient}) {
+    auto p = kiv::plot::render_frames_with(page, years({1, 2}), s);
+    ASSERT_TRUE(std::holds_alternative<kiv::plot::Refusal>(p));
+    EXPECT_EQ(std::get<kiv::plot::Refusal>(p).diagnostics.back().message, kiv::plot::kPageGifMessage);
+    EXPECT_EQ(std::get<kiv::plot::Refusal>(p).diagnostics.back().level, Level::Unsupported);
+    for (const auto* fig : {&still, &one_level}) {
+      auto r = kiv::plot::render_frames_with(*fig, years({1, 1}), s);
+      ASSERT_TRUE(std::holds_alternative<kiv::plot::Refusal>(r));
+      EXPECT_EQ(std::get<kiv::plot::Refusal>(r).diagnostics.back().message, kiv::plot::kStillGifMessage);
+    }
+  }
+  // A blocking check comes first: the refusal holds the checker's findings only.
+  auto blocked = kiv::plot::render_frames_with(figure(R"({"arrange": "beside", "cells": [{"layers": []}]})"), {},
+                                                Strictness::Strict);
+  ASSERT_TRUE(std::holds_alternative<kiv::plot::Refusal>(blocked));
+  for (const auto& d : std::get<kiv::plot::Refusal>(blocked).diagnostics)
+    EXPECT_NE(d.message, kiv::plot::kPageGifMessage);
+}
+
+TEST(Salted, ForwardsToIdSalting) {
+  EXPECT_EQ(kiv::plot::salted(R"(<g id="a"/>)", "s"), R"(<g id="s-a"/>)");
+}
+
+}  // namespace
