@@ -5,13 +5,16 @@
 // process.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include <libxml/parser.h>
+
 #include "ir/figure.h"
 #include "json.h"
-#include "legality/check.h"
+#include "plot.h"
 #include "wire/decode.h"
 #include "wire/prune.h"
 #include "wire/request.h"
@@ -30,8 +33,18 @@ void run_prune(std::string_view text) {
   (void)wire::prune_text(std::get<json::Value>(parsed));
 }
 
-// The rendering road: the request read, its tables decoded, every plot of its
-// figure checked.
+// Every document drawn must be well-formed XML: garbage on standard output is
+// a defect as much as a crash is.
+void expect_well_formed(const std::string& svg) {
+  xmlDocPtr doc = xmlReadMemory(svg.data(), static_cast<int>(svg.size()), "fuzz.svg", nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+  if (doc == nullptr) __builtin_trap();
+  xmlFreeDoc(doc);
+}
+
+// The rendering road: the request read, its tables decoded, the figure
+// checked and drawn under lenient strictness (so that a figure with findings
+// is drawn too), the ids salted; and the frames of the animation road.
 void run_render(std::string_view text) {
   auto read = wire::read_request(text);
   if (const auto* message = std::get_if<std::string>(&read)) {
@@ -40,11 +53,26 @@ void run_render(std::string_view text) {
   }
   auto& request = std::get<wire::RenderRequest>(read);
   const ir::Figure figure = request.spec;
+  const std::optional<std::string> salt = request.salt;
   const wire::Decoded decoded = wire::decode(std::move(request));
-  for (const ir::PlotSpec& plot : figure.plots()) (void)legality::check(plot, decoded.tables);
+  auto drawn = plot::render_figure_with(figure, decoded.tables, plot::Strictness::Lenient);
+  if (auto* drawing = std::get_if<plot::Drawing>(&drawn)) {
+    expect_well_formed(drawing->svg);
+    if (salt) expect_well_formed(plot::salted(drawing->svg, *salt));
+  }
+  auto framed = plot::render_frames_with(figure, decoded.tables, plot::Strictness::Lenient);
+  if (auto* frames = std::get_if<plot::Frames>(&framed)) {
+    if (frames->frames.size() != frames->holds.size()) __builtin_trap();
+    for (const std::string& svg : frames->frames) expect_well_formed(svg);
+  }
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  xmlInitParser();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -223,6 +223,44 @@ std::variant<Value, Error> parse(std::string_view text) {
   return builder.take();
 }
 
+// ---- lone surrogates ----
+
+std::optional<Error> detail::lone_surrogate(std::string_view decoded, std::string_view text, std::size_t end) {
+  // Every surrogate's UTF-8 form starts 0xED 0xA0..0xBF; valid UTF-8 holds none.
+  bool found = false;
+  for (std::size_t i = decoded.find('\xED'); i != std::string_view::npos && !found; i = decoded.find('\xED', i + 1))
+    found = i + 1 < decoded.size() && static_cast<unsigned char>(decoded[i + 1]) >= 0xA0;
+  if (!found) return std::nullopt;
+  // Back from the closing quote to the opening one: the first quote behind an
+  // even run of backslashes.
+  std::size_t open = end - 1;
+  for (;;) {
+    open = text.rfind('"', open - 1);
+    std::size_t slashes = 0;
+    while (slashes < open && text[open - 1 - slashes] == '\\') ++slashes;
+    if (slashes % 2 == 0) break;
+  }
+  // Forward through the escapes to the first trailing surrogate that no
+  // leading one precedes (RapidJSON has already refused a lone leading one).
+  for (std::size_t i = open + 1; i + 5 < end; ++i) {
+    if (text[i] != '\\') continue;
+    if (text[i + 1] != 'u') {
+      ++i;
+      continue;
+    }
+    unsigned cp = 0;
+    std::from_chars(text.data() + i + 2, text.data() + i + 6, cp, 16);
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      i += 11;  // the pair's second escape is its trailing surrogate
+    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+      return Error{"lone leading surrogate in hex escape", i + 6};
+    } else {
+      i += 5;
+    }
+  }
+  return Error{"lone leading surrogate in hex escape", end};
+}
+
 // ---- syntax messages ----
 
 const char* detail::syntax_message(rapidjson::ParseErrorCode code, bool at_end) {

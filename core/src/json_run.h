@@ -46,10 +46,18 @@ class Stream {
 // The generic message for a RapidJSON syntax error.
 const char* syntax_message(rapidjson::ParseErrorCode code, bool at_end);
 
+// RapidJSON writes an escaped trailing surrogate that follows no leading one
+// ("\udc00") into the string as that surrogate's three bytes, which are no
+// UTF-8. For a string so read, ending just before `end` in `text`, gives the
+// error to report: a lone surrogate, read once its escape is read.
+std::optional<Error> lone_surrogate(std::string_view decoded, std::string_view text, std::size_t end);
+
 template <class Handler>
 struct Adapter {
   Handler& h;
   Stream& s;
+  std::string_view text;
+  std::optional<Error> own;  // a failure of the adapter's own, not the handler's
   using Ch = char;
   bool Null() { return h.null(s.Tell()); }
   bool Bool(bool b) { return h.boolean(b, s.Tell()); }
@@ -62,14 +70,25 @@ struct Adapter {
   bool Uint64(uint64_t) { return number(); }
   bool Double(double) { return number(); }
   bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return false; }
-  bool String(const Ch* str, rapidjson::SizeType len, bool) { return h.string(std::string_view(str, len), s.Tell()); }
+  bool String(const Ch* str, rapidjson::SizeType len, bool) {
+    std::string_view v(str, len);
+    return checked(v) && h.string(v, s.Tell());
+  }
   // The iterative reader fires bracket events before taking the bracket; it
   // is the next byte, so count it as read.
   bool StartObject() { return h.start_object(s.Tell() + 1); }
-  bool Key(const Ch* str, rapidjson::SizeType len, bool) { return h.key(std::string_view(str, len), s.Tell()); }
+  bool Key(const Ch* str, rapidjson::SizeType len, bool) {
+    std::string_view v(str, len);
+    return checked(v) && h.key(v, s.Tell());
+  }
   bool EndObject(rapidjson::SizeType) { return h.end_object(s.Tell() + 1); }
   bool StartArray() { return h.start_array(s.Tell() + 1); }
   bool EndArray(rapidjson::SizeType) { return h.end_array(s.Tell() + 1); }
+
+  bool checked(std::string_view v) {
+    own = lone_surrogate(v, text, s.Tell());
+    return !own;
+  }
 };
 
 inline std::size_t number_end(std::string_view text, std::size_t pos) {
@@ -86,11 +105,11 @@ std::optional<Error> run(std::string_view text, Handler& handler) {
   constexpr unsigned kFlags =
       rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseValidateEncodingFlag;
   detail::Stream stream(text);
-  detail::Adapter<Handler> adapter{handler, stream};
+  detail::Adapter<Handler> adapter{handler, stream, text, std::nullopt};
   rapidjson::Reader reader;
   rapidjson::ParseResult result = reader.Parse<kFlags>(stream, adapter);
   if (!result) {
-    if (result.Code() == rapidjson::kParseErrorTermination) return handler.error();
+    if (result.Code() == rapidjson::kParseErrorTermination) return adapter.own ? *adapter.own : handler.error();
     std::size_t off = result.Offset();
     bool at_end = off >= text.size();
     // The offending byte counts as read, as a reader that looked at it would.

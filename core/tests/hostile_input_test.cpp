@@ -69,8 +69,14 @@ TEST(HostileInput, InvalidUtf8InKeysAndValues) {
     for (const auto& text : {in_key, in_value, in_table})
       EXPECT_TRUE(starts_with(road(text), "parse: invalid unicode code point at line 1")) << road(text);
   }
-  // Escapes that name no character are refused as well.
-  EXPECT_TRUE(starts_with(road(R"({"spec":{"title":"\ud800"}})"), "parse: ")) << road(R"({"spec":{"title":"\ud800"}})");
+  // Escapes that name no character are refused as well, wherever they stand:
+  // a lone surrogate, leading or trailing, at the end of its escape.
+  for (const char* text : {R"({"spec":{"title":"\ud800"}})", R"({"spec":{"title":"\udc00","layers":[]}})",
+                           R"({"spec":{"ti\udfff":1}})", R"({"spec":{"title":"\"\\\ud83d\ude00\u00e9\uDC00"}})"})
+    EXPECT_TRUE(starts_with(road(text), "parse: lone leading surrogate in hex escape at line 1 column ")) << road(text);
+  EXPECT_EQ(road(R"({"spec":{"title":"ab\udc00"}})"),
+            "parse: lone leading surrogate in hex escape at line 1 column 26");
+  EXPECT_EQ(road(R"({"spec":{"title":"\ud83d\ude00\u00e9","layers":[]}})"), "checked 1 plots");
 }
 
 TEST(HostileInput, DeepNestingStopsAtTheLimitWithoutExhaustingTheStack) {
