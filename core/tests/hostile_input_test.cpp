@@ -1,62 +1,77 @@
-// Hostile input on the library's part of the request road: every text either
-// reads or fails with one message carrying a position, and a figure that
-// reads goes through the checker. Nothing here may crash, hang, exhaust the
-// stack or trip the sanitizers.
+// Hostile input on the library's part of the request road: every text is
+// read, decoded, checked and drawn, or refused with one message carrying a
+// position. Nothing here may crash, hang, exhaust the stack, trip the
+// sanitizers or draw a document that XML cannot hold.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "ir/figure.h"
-#include "ir/read.h"
 #include "json.h"
-#include "legality/check.h"
-#include "legality/tables.h"
+#include "plot.h"
+#include "wire/decode.h"
+#include "wire/prune.h"
+#include "wire/request.h"
 
 namespace {
 
 using namespace kiv;
 
-// What became of a text: "parse: {message at position}", "figure: {failure}"
-// or "checked {n} plots".
+// Bytes that XML 1.0 cannot hold anywhere: the C0 controls but tab and line
+// ends, and U+FFFE, U+FFFF.
+bool xml_safe(std::string_view svg) {
+  for (std::size_t i = 0; i < svg.size(); ++i) {
+    auto c = static_cast<unsigned char>(svg[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+    if (c == 0xEF && svg.substr(i + 1, 2) >= "\xBF\xBE" && svg.substr(i + 1, 2) <= "\xBF\xBF") return false;
+  }
+  return true;
+}
+
+// What became of a text on the road: "refused: {message at position}" or
+// "drawn"; the pruning road runs beside it and must not fail where reading
+// the JSON does not.
 std::string road(const std::string& text) {
   auto parsed = json::parse(text);
-  if (const auto* error = std::get_if<json::Error>(&parsed)) return "parse: " + json::with_position(text, *error);
-  const json::Value& root = std::get<json::Value>(parsed);
-  const json::Value* spec = root.find("spec");
-  if (spec == nullptr) return "no spec";
-  ir::Figure figure;
-  try {
-    figure = ir::read::value<ir::Figure>(*spec);
-  } catch (const ir::read::Failure& f) {
-    return "figure: " + f.message;
+  if (auto* value = std::get_if<json::Value>(&parsed)) (void)wire::prune_text(*value);
+  auto read = wire::read_request(text);
+  if (const auto* message = std::get_if<std::string>(&read)) return "refused: " + *message;
+  auto& request = std::get<wire::RenderRequest>(read);
+  const ir::Figure figure = request.spec;
+  const std::optional<std::string> salt = request.salt;
+  const wire::Decoded decoded = wire::decode(std::move(request));
+  auto drawn = plot::render_figure_with(figure, decoded.tables, plot::Strictness::Lenient);
+  if (auto* drawing = std::get_if<plot::Drawing>(&drawn)) {
+    std::string svg = salt ? plot::salted(drawing->svg, *salt) : drawing->svg;
+    EXPECT_TRUE(xml_safe(svg)) << text.substr(0, 200);
+    return "drawn";
   }
-  legality::Tables tables;
-  tables["t"] = data::DataFrame{}.with_float("a", {1, 2, 3}).with_float("b", {4, NAN, 6}).with_str("g", {"p", "q", ""});
-  std::size_t n = 0;
-  for (const ir::PlotSpec& plot : figure.plots()) {
-    (void)legality::check(plot, tables);
-    ++n;
-  }
-  return "checked " + std::to_string(n) + " plots";
+  return "not drawn";
 }
 
 bool starts_with(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// The one failure of a figure that does not read, wherever its fault lies.
+bool unreadable_figure(const std::string& out) {
+  return starts_with(out, "refused: " + std::string(ir::kFigureMismatch) + " at line ");
+}
 
 const std::string kScatter =
     R"({"spec":{"data":"t","layers":[{"mark":"point","encodings":{"x":{"field":"a"},"y":{"field":"b"}}}]},)"
     R"("data":{"t":{"floats":{"a":[1,2,3],"b":[4,1,9]}}},"salt":"s1"})";
 
 TEST(HostileInput, EveryTruncationIsOneParseErrorWithAPosition) {
-  ASSERT_EQ(road(kScatter), "checked 1 plots");
+  ASSERT_EQ(road(kScatter), "drawn");
   for (std::size_t n = 0; n < kScatter.size(); ++n) {
     std::string out = road(kScatter.substr(0, n));
-    EXPECT_TRUE(starts_with(out, "parse: EOF while parsing")) << n << ": " << out;
+    EXPECT_TRUE(starts_with(out, "refused: EOF while parsing")) << n << ": " << out;
     EXPECT_NE(out.find(" at line 1 column " + std::to_string(n)), std::string::npos) << n << ": " << out;
   }
 }
@@ -67,38 +82,48 @@ TEST(HostileInput, InvalidUtf8InKeysAndValues) {
     std::string in_value = std::string(R"({"spec":{"layers":[],"title":")") + bad + R"("}})";
     std::string in_table = std::string(R"({"data":{"t":{"strings":{"g":[")") + bad + R"("]}}},"spec":{"layers":[]}})";
     for (const auto& text : {in_key, in_value, in_table})
-      EXPECT_TRUE(starts_with(road(text), "parse: invalid unicode code point at line 1")) << road(text);
+      EXPECT_TRUE(starts_with(road(text), "refused: invalid unicode code point at line 1")) << road(text);
   }
   // Escapes that name no character are refused as well, wherever they stand:
   // a lone surrogate, leading or trailing, at the end of its escape.
   for (const char* text : {R"({"spec":{"title":"\ud800"}})", R"({"spec":{"title":"\udc00","layers":[]}})",
                            R"({"spec":{"ti\udfff":1}})", R"({"spec":{"title":"\"\\\ud83d\ude00\u00e9\uDC00"}})"})
-    EXPECT_TRUE(starts_with(road(text), "parse: lone leading surrogate in hex escape at line 1 column ")) << road(text);
+    EXPECT_TRUE(starts_with(road(text), "refused: lone leading surrogate in hex escape at line 1 column ")) << road(text);
   EXPECT_EQ(road(R"({"spec":{"title":"ab\udc00"}})"),
-            "parse: lone leading surrogate in hex escape at line 1 column 26");
-  EXPECT_EQ(road(R"({"spec":{"title":"\ud83d\ude00\u00e9","layers":[]}})"), "checked 1 plots");
+            "refused: lone leading surrogate in hex escape at line 1 column 26");
+  EXPECT_EQ(road(R"({"spec":{"title":"\ud83d\ude00\u00e9","layers":[]}})"), "drawn");
 }
 
 TEST(HostileInput, DeepNestingStopsAtTheLimitWithoutExhaustingTheStack) {
   const std::size_t depth = 1000000;
   for (const char* open : {"[", R"({"k":)"}) {
-    std::string text = R"({"spec":{"layers":[]},"undeclared":)";
-    for (std::size_t i = 0; i < depth; ++i) text += open;
-    text += "1";
-    for (std::size_t i = 0; i < depth; ++i) text += open[0] == '[' ? ']' : '}';
-    text += "}";
-    std::string out = road(text);
-    EXPECT_TRUE(starts_with(out, "parse: recursion limit exceeded at line 1 column ")) << out.substr(0, 80);
+    std::string deep;
+    deep.reserve(depth * 6);
+    for (std::size_t i = 0; i < depth; ++i) deep += open;
+    deep += "1";
+    deep.append(depth, open[0] == '[' ? ']' : '}');
+    // The request's reader skips what it does not declare, to any depth; the
+    // generic reader of the pruning road stops at the limit.
+    const std::string request_level = R"({"spec":{"layers":[]},"undeclared":)" + deep + "}";
+    EXPECT_EQ(road(request_level), "drawn");
+    const std::string table_level = R"({"spec":{"layers":[]},"data":{"t":{"extra":)" + deep + R"(,"floats":{"a":[1]}}}})";
+    EXPECT_EQ(road(table_level), "drawn");
+    auto parsed = json::parse(request_level);
+    ASSERT_TRUE(std::holds_alternative<json::Error>(parsed));
+    EXPECT_EQ(std::get<json::Error>(parsed).message, "recursion limit exceeded");
+    // The figure is read whole, so the limit holds inside it, declared or not.
+    std::string out = road(R"({"spec":{"layers":[],"undeclared":)" + deep + "}}");
+    EXPECT_TRUE(starts_with(out, "refused: recursion limit exceeded at line 1 column ")) << out.substr(0, 80);
   }
   // 127 levels in all are allowed, 128 are not.
   auto nested = [](int levels) { return R"({"spec":)" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}"; };
-  EXPECT_EQ(road(nested(127)), "figure: " + std::string(ir::kFigureMismatch));
-  EXPECT_TRUE(starts_with(road(nested(128)), "parse: recursion limit exceeded")) << road(nested(128));
+  EXPECT_TRUE(unreadable_figure(road(nested(127)))) << road(nested(127));
+  EXPECT_TRUE(starts_with(road(nested(128)), "refused: recursion limit exceeded")) << road(nested(128));
 }
 
 TEST(HostileInput, NumbersAtTheEdges) {
-  EXPECT_EQ(road(R"({"spec":{"layers":[]},"n":1e400})"), "parse: number out of range at line 1 column 31");
-  EXPECT_EQ(road(R"({"spec":{"layers":[]},"n":-1e400})"), "parse: number out of range at line 1 column 32");
+  EXPECT_EQ(road(R"({"spec":{"layers":[]},"n":1e400})"), "refused: number out of range at line 1 column 31");
+  EXPECT_EQ(road(R"({"spec":{"layers":[]},"n":-1e400})"), "refused: number out of range at line 1 column 32");
   auto v = std::get<json::Value>(json::parse("[-0, -0.0, 1e-400, -1e-400, 5e-324, 1.7976931348623157e308]"));
   for (std::size_t i : {0u, 1u, 3u}) EXPECT_TRUE(v.items[i].as_double() == 0 && std::signbit(v.items[i].as_double())) << i;
   EXPECT_EQ(v.items[2].as_double(), 0.0);
@@ -111,7 +136,7 @@ TEST(HostileInput, NumbersAtTheEdges) {
                        n + "," + n + R"(],"tick_count":)" + n + R"(,"base":)" + n + R"(,"speed":)" + n +
                        R"(}},"jitter":{"amount":)" + n + R"(}}],"theme":{"width":)" + n + R"(,"height":)" + n + "}}}";
     std::string out = road(text);
-    EXPECT_TRUE(out == "checked 1 plots" || out == "figure: " + std::string(ir::kFigureMismatch)) << n << ": " << out;
+    EXPECT_TRUE(out == "drawn" || unreadable_figure(out)) << n << ": " << out;
   }
 }
 
@@ -121,12 +146,12 @@ TEST(HostileInput, HugeArrays) {
   std::string floats = R"({"spec":{"layers":[]},"data":{"t":{"floats":{"a":[)";
   for (int i = 0; i < 200000; ++i) floats += i ? ",1.5" : "0";
   floats += "]}}}}";
-  EXPECT_EQ(road(floats), "checked 1 plots");
+  EXPECT_EQ(road(floats), "drawn");
   // Many layers, each of them unreadable: one failure, no more.
   std::string layers = R"({"spec":{"layers":[)";
   for (int i = 0; i < 200000; ++i) layers += i ? ",{}" : "{}";
   layers += "]}}";
-  EXPECT_EQ(road(layers), "figure: " + std::string(ir::kFigureMismatch));
+  EXPECT_TRUE(unreadable_figure(road(layers)));
 }
 
 TEST(HostileInput, DuplicateKeysAtEveryLevel) {
@@ -138,28 +163,30 @@ TEST(HostileInput, DuplicateKeysAtEveryLevel) {
            R"({"spec":{"layers":[],"theme":{"width":10,"width":20}}})",
            R"({"spec":{"arrange":"below","cells":[{"layers":[],"title":"a","title":"b"}]}})",
        })
-    EXPECT_EQ(road(text), "figure: " + std::string(ir::kFigureMismatch)) << text;
+    EXPECT_TRUE(unreadable_figure(road(text))) << text << ": " << road(text);
   // Repeats under keys the figure does not declare are no concern of it, and
   // in the channel map of encodings the last definition of a channel wins.
-  EXPECT_EQ(road(R"({"spec":{"layers":[],"zz":1,"zz":{"a":1,"a":2}},"data":{},"data":{}})"), "checked 1 plots");
+  EXPECT_EQ(road(R"({"spec":{"layers":[],"zz":1,"zz":{"a":1,"a":2}},"zz":[],"zz":{}})"), "drawn");
+  // The request's own keys may not repeat.
+  EXPECT_EQ(road(R"({"spec":{"layers":[]},"data":{},"data":{}})"), "refused: duplicate field `data` at line 1 column 38");
   EXPECT_EQ(road(R"({"spec":{"layers":[{"mark":"point","encodings":{"x":{"field":"a"},"x":{"field":"b"}}}]}})"),
-            "checked 1 plots");
+            "drawn");
 }
 
 TEST(HostileInput, NulAndControlCharacters) {
   // Escaped, they are text like any other, in keys and values alike.
   EXPECT_EQ(road(R"({"spec":{"data":"t\u0000","title":"a\u0000\u001f\n\"<&>","layers":[)"
                  R"({"mark":"text","encodings":{"x":{"field":"a\u0000"},"label":{"field":"\u0007"}}}]}})"),
-            "checked 1 plots");
+            "drawn");
   auto v = std::get<json::Value>(json::parse(R"({"a\u0000b":"c\u0000d"})"));
   EXPECT_EQ(v.members[0].first, std::string("a\0b", 3));
   EXPECT_EQ(v.members[0].second.text, std::string("c\0d", 3));
   // Raw, inside a string, they are refused; a raw NUL is no JSON at all.
   for (char c : {'\0', '\x01', '\x1f', '\n'}) {
     std::string text = std::string(R"({"spec":{"title":"a)") + c + R"("}})";
-    EXPECT_TRUE(starts_with(road(text), "parse: ")) << int(c);
+    EXPECT_TRUE(starts_with(road(text), "refused: ")) << int(c);
   }
-  EXPECT_TRUE(starts_with(road(std::string("{\"spec\":{\"layers\":[]}}\0", 23)), "parse: trailing characters"));
+  EXPECT_TRUE(starts_with(road(std::string("{\"spec\":{\"layers\":[]}}\0", 23)), "refused: trailing characters"));
 }
 
 // Writes `replacement` at the member path `keys` (array steps as indices).
@@ -183,7 +210,7 @@ TEST(HostileInput, EveryWrongTypeInEveryFieldOfAFigure) {
       R"("title":"T","x_axis":{"label":"A"},"x":{"field":"a"},"channels":{"color":{"field":"g"}},)"
       R"("order":{"field":"a","descending":true},"palette":"auto","facet":{"col":"g"},)"
       R"("brush":[{"field":"a","range":[1,2]}],"theme":{"preset":"minimal","width":400,"height":300}}})";
-  ASSERT_EQ(road(base), "checked 1 plots");
+  ASSERT_EQ(road(base), "drawn");
   const std::vector<std::vector<std::string>> fields = {
       {"spec"}, {"spec", "data"}, {"spec", "layers"}, {"spec", "layers", "0"}, {"spec", "layers", "0", "mark"},
       {"spec", "layers", "0", "encodings"}, {"spec", "layers", "0", "encodings", "x"},
@@ -206,7 +233,7 @@ TEST(HostileInput, EveryWrongTypeInEveryFieldOfAFigure) {
       put(changed, path, std::get<json::Value>(json::parse(w)));
       std::string text = json::compact(changed);
       std::string out = road(text);
-      EXPECT_TRUE(out == "checked 1 plots" || out == "figure: " + std::string(ir::kFigureMismatch)) << text << ": " << out;
+      EXPECT_TRUE(out == "drawn" || unreadable_figure(out)) << text << ": " << out;
     }
   }
 }

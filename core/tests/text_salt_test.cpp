@@ -15,6 +15,12 @@ TEST(TextEsc, FiveCharactersEverywhere) {
   EXPECT_EQ(esc(""), "");
 }
 
+TEST(TextEsc, DropsWhatXmlCannotHold) {
+  EXPECT_EQ(esc(std::string("a\0b\x01" "c\x1f\x0b\x0c", 8)), "abc");
+  EXPECT_EQ(esc("tab\tline\nreturn\r"), "tab\tline\nreturn\r");
+  EXPECT_EQ(esc("x\xEF\xBF\xBEy\xEF\xBF\xBFz\xEF\xBF\xBD"), "xyz\xEF\xBF\xBD");  // U+FFFE, U+FFFF go; U+FFFD stays
+}
+
 TEST(TextWidth, WideAndNarrowCharacters) {
   EXPECT_NEAR(estimate_text_width("abc", 10), 17.4, 1e-9);
   EXPECT_NEAR(estimate_text_width("日本語", 10), 30.0, 1e-9);

@@ -9,14 +9,24 @@
 namespace kiv::render::text {
 
 void append_esc(std::string& out, std::string_view s) {
-  for (char c : s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
     switch (c) {
       case '"': out += "&quot;"; break;
       case '&': out += "&amp;"; break;
       case '\'': out += "&apos;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
-      default: out += c;
+      default:
+        // XML has no place for the C0 controls other than tab and line ends,
+        // nor for U+FFFE and U+FFFF, not even as references: written, they
+        // would leave the whole document unreadable, so they are dropped.
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
+        if (c == '\xEF' && s.substr(i + 1, 1) == "\xBF" && (s.substr(i + 2, 1) == "\xBE" || s.substr(i + 2, 1) == "\xBF")) {
+          i += 2;
+          break;
+        }
+        out += c;
     }
   }
 }
