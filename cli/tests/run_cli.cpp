@@ -1,5 +1,7 @@
 #include "run_cli.h"
 
+#include "svg_check.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -86,6 +88,8 @@ CliRun run_cli(const Options& o) {
   int status = 0;
   waitpid(pid, &status, 0);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // Every document any test draws must be one that XML readers and librsvg take.
+  if (run.exit_code == 0 && run.out.starts_with("<svg")) expect_valid_svg(run.out, "the SVG on standard output");
   return run;
 }
 
