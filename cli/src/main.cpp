@@ -1,17 +1,224 @@
 // kiv-cli: one render request in on standard input, one SVG document (or an
-// animated GIF file) out.
+// animated GIF file) out. Standard output carries only the product; every
+// message goes to standard error, one per line, before the product.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
+#include <algorithm>
+
+#include <fmt/format.h>
 
 #include "flags.h"
+#include "gif.h"
+#include "json.h"
+#include "legality/matrix.h"
+#include "plot.h"
+#include "wire/decode.h"
+#include "wire/prune.h"
+#include "wire/request.h"
+
+namespace {
+
+constexpr std::string_view kRefusal = "kiv: nothing was rendered. Fix the above, or set KIV_STRICT=0 to draw anyway.";
+
+void write_out(std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+
+void line_err(std::string_view s) {
+  std::fwrite(s.data(), 1, s.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+// Reads all of standard input in one sized read where the size is known.
+bool read_stdin(std::string& out, std::string& reason) {
+  struct stat st {};
+  if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    out.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  char buf[1 << 16];
+  for (;;) {
+    // Large reads go straight into the reserved string.
+    if (out.capacity() - out.size() >= sizeof buf) {
+      const std::size_t old = out.size();
+      out.resize(out.capacity());
+      ssize_t n = ::read(STDIN_FILENO, out.data() + old, out.size() - old);
+      if (n < 0 && errno == EINTR) {
+        out.resize(old);
+        continue;
+      }
+      if (n < 0) {
+        out.resize(old);
+        reason = std::strerror(errno);
+        return false;
+      }
+      out.resize(old + static_cast<std::size_t>(n));
+      if (n == 0) return true;
+      continue;
+    }
+    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+// Whether the text is well-formed UTF-8 (no overlongs, surrogates or values
+// past U+10FFFF).
+bool valid_utf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int extra;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (end - p <= extra) return false;
+    if (p[1] < lo || p[1] > hi) return false;
+    for (int i = 2; i <= extra; ++i)
+      if (p[i] < 0x80 || p[i] > 0xBF) return false;
+    p += extra + 1;
+  }
+  return true;
+}
+
+// The GIF's pixel scale: a positive finite 32-bit float, else 1.
+float gif_scale(const std::optional<std::string>& text) {
+  if (!text) return 1.0f;
+  float v = 0.0f;
+  const char* first = text->data();
+  const char* last = first + text->size();
+  auto r = std::from_chars(first, last, v);
+  if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v) || !(v > 0.0f)) return 1.0f;
+  return v;
+}
+
+std::uint16_t delay_of(double hold) {
+  double d = std::round(hold * 100.0);
+  if (std::isnan(d)) return 1;
+  d = std::clamp(d, 0.0, 65535.0);
+  return d == 0.0 ? 1 : static_cast<std::uint16_t>(d);
+}
+
+void print_all(const kiv::legality::Diagnostics& list) {
+  for (const auto& d : list) line_err(d.message);
+}
+
+int refuse(const kiv::legality::Diagnostics& list) {
+  print_all(list);
+  line_err(kRefusal);
+  return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (kiv_cli::has_flag(args, "--version")) {
-    std::fputs("0.4.0\n", stdout);
+  using kiv_cli::flag_value;
+  using kiv_cli::has_flag;
+
+  if (has_flag(args, "--version")) {
+    write_out("0.4.0\n");
     return 0;
   }
-  std::fputs("kiv-cli: rendering is not available in this build\n", stderr);
-  return 1;
+  if (has_flag(args, "--rules")) {
+    kiv::legality::MatrixText m = kiv::legality::print_rules_matrix(kiv::legality::rules_matrix());
+    if (m.error) {
+      line_err("kiv-cli: failed to serialize rules matrix: " + *m.error);
+      return 1;
+    }
+    write_out(m.text);
+    write_out("\n");
+    return 0;
+  }
+
+  std::string input;
+  std::string reason;
+  if (!read_stdin(input, reason)) {
+    line_err("kiv-cli: failed to read stdin: " + reason);
+    return 1;
+  }
+  if (!valid_utf8(input)) {
+    line_err("kiv-cli: failed to read stdin: stream did not contain valid UTF-8");
+    return 1;
+  }
+
+  if (has_flag(args, "--prune")) {
+    auto parsed = kiv::json::parse(input);
+    if (auto* err = std::get_if<kiv::json::Error>(&parsed)) {
+      line_err("kiv-cli: JSON parse error: " + kiv::json::with_position(input, *err));
+      return 1;
+    }
+    write_out(kiv::wire::prune_text(std::get<kiv::json::Value>(parsed)));
+    write_out("\n");
+    return 0;
+  }
+
+  auto request = kiv::wire::read_request(input);
+  if (auto* err = std::get_if<std::string>(&request)) {
+    line_err("kiv-cli: JSON parse error: " + *err);
+    return 1;
+  }
+  auto& req = std::get<kiv::wire::RenderRequest>(request);
+  const kiv::ir::Figure figure = req.spec;
+  const std::optional<std::string> salt = req.salt;
+  kiv::wire::Decoded decoded = kiv::wire::decode(std::move(req));
+  input = std::string();  // the text is no longer needed; give its pages back
+  for (const auto& note : decoded.notes) line_err(note);
+
+  const std::optional<std::string> gif_path = flag_value(args, "--gif");
+  if (!gif_path) {
+    kiv::plot::DrawingResult result = kiv::plot::render_figure(figure, decoded.tables);
+    if (auto* refused = std::get_if<kiv::plot::Refusal>(&result)) return refuse(refused->diagnostics);
+    auto& drawing = std::get<kiv::plot::Drawing>(result);
+    print_all(drawing.diagnostics);
+    if (salt) drawing.svg = kiv::plot::salted(drawing.svg, *salt);
+    write_out(drawing.svg);
+    return 0;
+  }
+
+  const float scale = gif_scale(flag_value(args, "--scale"));
+  kiv::plot::FramesResult result = kiv::plot::render_frames(figure, decoded.tables);
+  if (auto* refused = std::get_if<kiv::plot::Refusal>(&result)) return refuse(refused->diagnostics);
+  auto& frames = std::get<kiv::plot::Frames>(result);
+  print_all(frames.diagnostics);
+  std::vector<std::uint16_t> delays;
+  delays.reserve(frames.holds.size());
+  for (double h : frames.holds) delays.push_back(delay_of(h));
+  auto written = kiv_cli::gif::write(frames.frames, *gif_path, delays, scale);
+  if (auto* failure = std::get_if<kiv_cli::gif::Failure>(&written)) {
+    line_err("kiv: " + failure->message);
+    return 1;
+  }
+  const auto& size = std::get<kiv_cli::gif::Size>(written);
+  line_err(fmt::format("kiv: wrote {} frames at {}x{} to {}", frames.frames.size(), size.width, size.height,
+                       *gif_path));
+  write_out(*gif_path);
+  write_out("\n");
+  return 0;
 }
