@@ -104,8 +104,14 @@ TEST(PagePlace, DividesAlongTheArrangement) {
   using R = std::vector<std::array<double, 4>>;
   auto beside = [](std::initializer_list<const char*> widths) {
     std::string cells;
-    for (const char* w : widths) cells += (cells.empty() ? "" : ",") + cell(w);
-    return R"({"arrange": "beside", "cells": [)" + cells + "]}";
+    for (const char* w : widths) {
+      if (!cells.empty()) cells += ',';
+      cells += cell(w);
+    }
+    std::string page = R"({"arrange": "beside", "cells": [)";
+    page += cells;
+    page += "]}";
+    return page;
   };
   EXPECT_EQ(rects(R"({"arrange": "beside", "cells": []})"), R{});
   EXPECT_EQ(rects(beside({nullptr})), (R{{0, 0, 800, 600}}));
