@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
