@@ -11,12 +11,13 @@ namespace kiv::json {
 
 namespace detail {
 
+// The bytes a JSON number token is made of.
+inline bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
+
 // A read-only stream over the input text. RapidJSON copies streams that ask
 // for copy optimisation into locals while parsing, which would leave a handler
 // asking this stream for its place with a stale offset; this one does not ask,
 // so `Tell` is live at every event.
-inline bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
-
 class Stream {
  public:
   using Ch = char;
