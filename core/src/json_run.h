@@ -45,7 +45,9 @@ class Stream {
 };
 
 // The generic message for a RapidJSON syntax error.
-const char* syntax_message(rapidjson::ParseErrorCode code, bool at_end);
+// The generic message for a RapidJSON syntax error; `at` is the byte the
+// error was found at (unused at the end of the text).
+const char* syntax_message(rapidjson::ParseErrorCode code, bool at_end, char at);
 
 template <class Handler>
 struct Adapter {
@@ -98,7 +100,7 @@ std::optional<Error> run(std::string_view text, Handler& handler) {
     std::size_t consumed = at_end ? text.size() : off + 1;
     // A number too large is known only once the whole number is read.
     if (result.Code() == rapidjson::kParseErrorNumberTooBig) consumed = detail::number_end(text, off);
-    return Error{detail::syntax_message(result.Code(), at_end), consumed};
+    return Error{detail::syntax_message(result.Code(), at_end, at_end ? '\0' : text[off]), consumed};
   }
   std::size_t pos = stream.Tell();
   while (pos < text.size() && detail::is_ws(text[pos])) ++pos;
