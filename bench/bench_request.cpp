@@ -1,9 +1,16 @@
-// Reading and decoding a large render request, against RapidJSON's bare
-// tokeniser over the same text with a handler that does nothing, and the peak
-// memory of reading and decoding measured in a fresh process.
+// Reading and decoding a large render request (1M rows, three number columns
+// and one text column), against tokenising the same text with a handler that
+// does nothing, and the peak memory of reading and decoding.
+//
+// Counters: read_decode_ms, tokeniser_ms (RapidJSON's reader with its default
+// flags) and configured_ms (json::run: iterative, validating, live
+// positions), best of the iterations; ratio and ratio_configured divide the
+// first by the others. peak_rss_MB is the peak resident size of a fresh
+// process that loads the text and reads and decodes it; rss_ratio divides it
+// by the text's size.
 //
 //   bench_request                      run the benchmarks
-//   bench_request --peak FILE          (internal) read + decode FILE, print peak RSS
+//   bench_request --peak FILE          (internal) read + decode FILE
 #include <benchmark/benchmark.h>
 #include <rapidjson/reader.h>
 #include <sys/resource.h>

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
@@ -137,7 +139,7 @@ int refuse(const kiv::legality::Diagnostics& list) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   using kiv_cli::flag_value;
   using kiv_cli::has_flag;
@@ -221,4 +223,17 @@ int main(int argc, char** argv) {
   write_out(*gif_path);
   write_out("\n");
   return 0;
+}
+
+int main(int argc, char** argv) {
+  // Nothing is written on standard output before the product is complete, so
+  // a request too large for memory ends with one message and no partial output.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    line_err("kiv-cli: out of memory");
+  } catch (const std::length_error&) {
+    line_err("kiv-cli: out of memory");
+  }
+  return 1;
 }

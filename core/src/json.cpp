@@ -263,7 +263,7 @@ std::optional<Error> detail::lone_surrogate(std::string_view decoded, std::strin
 
 // ---- syntax messages ----
 
-const char* detail::syntax_message(rapidjson::ParseErrorCode code, bool at_end) {
+const char* detail::syntax_message(rapidjson::ParseErrorCode code, bool at_end, char at) {
   using namespace rapidjson;
   switch (code) {
     case kParseErrorDocumentEmpty: return "EOF while parsing a value";
@@ -275,7 +275,10 @@ const char* detail::syntax_message(rapidjson::ParseErrorCode code, bool at_end) 
     case kParseErrorArrayMissCommaOrSquareBracket: return at_end ? "EOF while parsing a list" : "expected `,` or `]`";
     case kParseErrorStringUnicodeEscapeInvalidHex: return "invalid escape";
     case kParseErrorStringUnicodeSurrogateInvalid: return "lone leading surrogate in hex escape";
-    case kParseErrorStringEscapeInvalid: return "invalid escape";
+    case kParseErrorStringEscapeInvalid:
+      // The tokeniser reports a raw control character in a string as a bad escape.
+      if (static_cast<unsigned char>(at) < 0x20) return "control character (\\u0000-\\u001F) found while parsing a string";
+      return "invalid escape";
     case kParseErrorStringMissQuotationMark: return at_end ? "EOF while parsing a string" : "control character (\\u0000-\\u001F) found while parsing a string";
     case kParseErrorStringInvalidEncoding: return "invalid unicode code point";
     case kParseErrorNumberTooBig: return "number out of range";

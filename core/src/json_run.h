@@ -11,12 +11,13 @@ namespace kiv::json {
 
 namespace detail {
 
+// The bytes a JSON number token is made of.
+inline bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
+
 // A read-only stream over the input text. RapidJSON copies streams that ask
 // for copy optimisation into locals while parsing, which would leave a handler
 // asking this stream for its place with a stale offset; this one does not ask,
 // so `Tell` is live at every event.
-inline bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
-
 class Stream {
  public:
   using Ch = char;
@@ -44,7 +45,9 @@ class Stream {
 };
 
 // The generic message for a RapidJSON syntax error.
-const char* syntax_message(rapidjson::ParseErrorCode code, bool at_end);
+// The generic message for a RapidJSON syntax error; `at` is the byte the
+// error was found at (unused at the end of the text).
+const char* syntax_message(rapidjson::ParseErrorCode code, bool at_end, char at);
 
 // RapidJSON writes an escaped trailing surrogate that follows no leading one
 // ("\udc00") into the string as that surrogate's three bytes, which are no
@@ -116,7 +119,7 @@ std::optional<Error> run(std::string_view text, Handler& handler) {
     std::size_t consumed = at_end ? text.size() : off + 1;
     // A number too large is known only once the whole number is read.
     if (result.Code() == rapidjson::kParseErrorNumberTooBig) consumed = detail::number_end(text, off);
-    return Error{detail::syntax_message(result.Code(), at_end), consumed};
+    return Error{detail::syntax_message(result.Code(), at_end, at_end ? '\0' : text[off]), consumed};
   }
   std::size_t pos = stream.Tell();
   while (pos < text.size() && detail::is_ws(text[pos])) ++pos;

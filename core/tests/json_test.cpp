@@ -67,6 +67,8 @@ TEST(JsonParse, ErrorsWithPositions) {
       {"{\"a\" 1}", "expected `:` at line 1 column 6"},
       {"1e400", "number out of range at line 1 column 5"},
       {"{} \n", "ok"},
+      {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"a\\qb\"", "invalid escape at line 1 column 3"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.error) << c.text;
 }

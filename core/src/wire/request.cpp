@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -176,13 +174,15 @@ std::size_t count_strings(std::string_view text) {
 }
 
 // The same for an array of numbers and nulls, whose body holds no string:
-// its commas before the first closing bracket, counted in bulk.
+// its commas before the first closing bracket, counted in bulk. Elements and
+// commas take a byte each at least, which bounds the count for any text.
 std::size_t count_numbers(std::string_view text) {
   std::size_t end = text.find(']');
   if (end == std::string_view::npos) return 0;
   std::string_view body = text.substr(0, end);
   if (body.find_first_not_of(" \t\n\r") == std::string_view::npos) return 0;
-  return static_cast<std::size_t>(std::count(body.begin(), body.end(), ',')) + 1;
+  std::size_t elements = static_cast<std::size_t>(std::count(body.begin(), body.end(), ',')) + 1;
+  return std::min(elements, (body.size() + 1) / 2);
 }
 
 // Reads the request from RapidJSON's events. Positions are bytes read when an
