@@ -74,41 +74,6 @@ bool read_stdin(std::string& out, std::string& reason) {
   }
 }
 
-// Whether the text is well-formed UTF-8 (no overlongs, surrogates or values
-// past U+10FFFF).
-bool valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
-  while (p < end) {
-    unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int extra;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (end - p <= extra) return false;
-    if (p[1] < lo || p[1] > hi) return false;
-    for (int i = 2; i <= extra; ++i)
-      if (p[i] < 0x80 || p[i] > 0xBF) return false;
-    p += extra + 1;
-  }
-  return true;
-}
-
 // The GIF's pixel scale: a positive finite 32-bit float, else 1.
 float gif_scale(const std::optional<std::string>& text) {
   if (!text) return 1.0f;
@@ -165,7 +130,7 @@ int run(int argc, char** argv) {
     line_err("kiv-cli: failed to read stdin: " + reason);
     return 1;
   }
-  if (!valid_utf8(input)) {
+  if (kiv::json::first_invalid_utf8(input)) {
     line_err("kiv-cli: failed to read stdin: stream did not contain valid UTF-8");
     return 1;
   }

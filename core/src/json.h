@@ -72,6 +72,11 @@ std::string describe(const Value& v);
 std::string describe_string(std::string_view s);
 std::string describe_double(double d);
 
+// The offset of the first byte that breaks UTF-8 (an overlong form, a
+// surrogate, a value past U+10FFFF, a stray or missing continuation byte);
+// none when the whole text is well formed.
+std::optional<std::size_t> first_invalid_utf8(std::string_view text);
+
 // A parsed number token.
 struct Number {
   Kind kind = Kind::Uint;  // Uint, Int or Double

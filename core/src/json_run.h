@@ -105,8 +105,10 @@ inline bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 template <class Handler>
 std::optional<Error> run(std::string_view text, Handler& handler) {
-  constexpr unsigned kFlags =
-      rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseValidateEncodingFlag;
+  // UTF-8 is checked in one fast pass before tokenising, instead of the
+  // tokeniser's byte-by-byte check inside every string.
+  if (auto bad = first_invalid_utf8(text)) return Error{"invalid unicode code point", *bad + 1};
+  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag;
   detail::Stream stream(text);
   detail::Adapter<Handler> adapter{handler, stream, text, std::nullopt};
   rapidjson::Reader reader;

@@ -131,3 +131,28 @@ TEST(JsonSortKeys, SortsByBytesAndKeepsTheLastOfARepeatedKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JsonUtf8, FirstInvalidByte) {
+  struct Case {
+    std::string text;
+    std::optional<std::size_t> bad;
+  };
+  const Case cases[] = {
+      {"", std::nullopt},
+      {"plain ascii text that is longer than eight bytes", std::nullopt},
+      {"Größe 日本 \xF0\x9F\x98\x80", std::nullopt},
+      {"abcdefghij\xff", 10},
+      {"\xC0\x80", 0},                  // overlong NUL
+      {"ab\xE0\x80\x80", 2},            // overlong three-byte form
+      {"\xED\xA0\x80", 0},              // surrogate
+      {"\xF4\x90\x80\x80", 0},          // past U+10FFFF
+      {"abc\xE6\x97", 3},               // cut short at the end
+      {"abc\xE6\x41\x41", 3},           // missing continuation
+      {"12345678\x80", 8},              // stray continuation after a fast-path word
+  };
+  for (const auto& c : cases) EXPECT_EQ(kiv::json::first_invalid_utf8(c.text), c.bad) << c.text;
+}
+
+}  // namespace
