@@ -12,7 +12,7 @@ endif
 LSAN_SUPP := $(wildcard $(CURDIR)/scripts/lsan.supp)
 SANITIZE_ENV := ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1 \
 	UBSAN_OPTIONS=abort_on_error=1:print_stacktrace=1 \
-	LSAN_OPTIONS=$(if $(LSAN_SUPP),suppressions=$(LSAN_SUPP))
+	LSAN_OPTIONS=print_suppressions=0$(if $(LSAN_SUPP),:suppressions=$(LSAN_SUPP))
 
 .PHONY: deps build test test-sanitize fuzz demo bench clean
 

@@ -24,7 +24,7 @@ done
 args=(-max_total_time="$seconds" -dict="$root/fuzz/request.dict" -timeout=20 -rss_limit_mb=4096
       -max_len=262144 -artifact_prefix="$build/artifacts/" -print_final_stats=1)
 if ((jobs > 1)); then args+=(-jobs="$jobs" -workers="$jobs"); fi
-if [[ -f "$root/scripts/lsan.supp" ]]; then export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"; fi
+if [[ -f "$root/scripts/lsan.supp" ]]; then export LSAN_OPTIONS="print_suppressions=0:suppressions=$root/scripts/lsan.supp"; fi
 export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-/usr/lib/llvm-16/bin/llvm-symbolizer}
 cd "$build"
 exec ./request_fuzz "${args[@]}" "$@" "${corpora[@]}"
