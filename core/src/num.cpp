@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <system_error>
 
 namespace kiv::num {
@@ -50,6 +51,14 @@ std::string fixed(double v, int decimals) {
   std::string s;
   append_fixed(s, v, decimals);
   return s;
+}
+
+std::int64_t saturating_int(double v) {
+  if (std::isnan(v)) return 0;
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (v >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (v < -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(v);
 }
 
 std::string shortest_with_point(double v) {

@@ -1,6 +1,7 @@
 #pragma once
 // Number text: the forms in which the whole system writes numbers into SVG
 // documents and messages. Every number that reaches output goes through here.
+#include <cstdint>
 #include <string>
 
 namespace kiv::num {
@@ -22,5 +23,10 @@ void append_fixed(std::string& out, double v, int decimals);
 // Shortest form of a double as a value description would show it: like
 // shortest() but a finite whole number keeps a trailing ".0" (2.0, -0.0).
 std::string shortest_with_point(double v);
+
+// The one checked conversion of a double to a whole number: truncates toward
+// zero, NaN gives 0 and values beyond the 64-bit range saturate at the nearest
+// bound (a plain cast would be undefined there).
+std::int64_t saturating_int(double v);
 
 }  // namespace kiv::num
