@@ -11,7 +11,7 @@ namespace {
 
 // The step of evenly spaced values (every gap within |d| × 1e-9 of the
 // first), or none.
-std::optional<double> even_step(std::span<const double> values) {
+std::optional<double> thin_even_step(std::span<const double> values) {
   if (values.size() < 2) return std::nullopt;
   const double d = values[1] - values[0];
   for (std::size_t i = 1; i + 1 < values.size(); ++i)
@@ -22,7 +22,7 @@ std::optional<double> even_step(std::span<const double> values) {
 
 // How round a value is: the largest power of ten it is a multiple of (+∞
 // for 0, 0 when no power down to 1e-12 divides it).
-double roundness(double v) {
+double thin_roundness(double v) {
   if (v == 0.0) return std::numeric_limits<double>::infinity();
   if (!std::isfinite(v)) return 0.0;
   double c = std::pow(10.0, std::floor(std::log10(std::fabs(v))));
@@ -54,7 +54,7 @@ bool names_clear(std::span<const double> positions, std::span<const double> widt
 std::vector<std::size_t> number_strides(std::span<const double> values, bool round) {
   const std::size_t n = values.size() < 2 ? 1 : values.size();
   std::vector<std::size_t> out;
-  const auto step = even_step(values);
+  const auto step = thin_even_step(values);
   if (step && *step > 0.0 && round) {
     const double d = *step;
     const double u = std::pow(10.0, std::floor(std::log10(d)));
@@ -81,7 +81,7 @@ std::vector<std::size_t> number_strides(std::span<const double> values, bool rou
 }
 
 std::size_t numbers_from(std::span<const double> values, std::size_t stride, bool round) {
-  const auto step = even_step(values);
+  const auto step = thin_even_step(values);
   if (!round || !step || !(*step > 0.0)) return 0;
   const double d = *step;
   const std::size_t k = std::max<std::size_t>(stride, 1);
@@ -94,9 +94,9 @@ std::size_t numbers_from(std::span<const double> values, std::size_t stride, boo
     return 0;
   }
   std::size_t best = 0;
-  double best_unit = roundness(values[0]);
+  double best_unit = thin_roundness(values[0]);
   for (std::size_t i = 1; i < values.size(); ++i) {
-    const double unit = roundness(values[i]);
+    const double unit = thin_roundness(values[i]);
     if (unit > best_unit) {
       best = i;
       best_unit = unit;

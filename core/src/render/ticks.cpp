@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kTickDaySeconds = 86400.0;
 constexpr double kTickYearSeconds = 31556952.0;
-constexpr double kEuler = 2.718281828459045;
+constexpr double kTickEuler = 2.718281828459045;
 // Linear values held at most, and the spacing at which too many fall inside.
 constexpr std::size_t kMaxLinearValues = 28;
 constexpr double kLinearCrowd = 27.0;
@@ -72,7 +72,7 @@ double widen_step(double step) {
 }
 
 std::string base_text(double base) {
-  if (std::fabs(base - kEuler) < 1e-9) return "e";
+  if (std::fabs(base - kTickEuler) < 1e-9) return "e";
   if (auto s = short_decimal(base)) return *s;
   return tick_fixed(base, 3);
 }
@@ -126,7 +126,7 @@ std::vector<double> stride_values(const ExponentRange& r, const LogStride& strid
   return one_two_five(r);
 }
 
-std::uint64_t count_inside(const std::vector<double>& values, double low, double high) {
+std::uint64_t count_within_ticks(const std::vector<double>& values, double low, double high) {
   const double tol = std::fabs(high - low) * 1e-9;
   std::uint64_t n = 0;
   for (double v : values)
@@ -324,7 +324,7 @@ TickSpec log_ticks_counted(double lo, double hi, double base, std::uint64_t coun
 
   std::vector<std::uint64_t> counts;
   counts.reserve(candidates.size());
-  for (const auto& c : candidates) counts.push_back(count_inside(stride_values(r, c), low, high));
+  for (const auto& c : candidates) counts.push_back(count_within_ticks(stride_values(r, c), low, high));
   const auto free = pick_counted(counts, count, false);
   const auto used = pick_counted(counts, count, true);
   if (!free || !used) return log_ticks(lo, hi, base);
@@ -376,7 +376,7 @@ TickSpec time_ticks_counted(bool with_time, std::uint64_t count, double lo, doub
   for (const auto& c : candidates) {
     const std::vector<double> values = time_tick_values(c, lo, hi);
     if (!values.empty() && values.back() >= hi) {
-      counts.push_back(count_inside(values, low, high));
+      counts.push_back(count_within_ticks(values, low, high));
     } else {
       // The list stopped short of hi: estimate from the interval's length.
       const double estimate = std::fmax(std::floor((high - low) / interval_seconds(c)), 0.0) + 1.0;
