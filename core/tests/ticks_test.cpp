@@ -176,6 +176,8 @@ TEST(LogTicksCounted, PicksAndNotes) {
   // Base 10 over two decades with many ticks asked: 1-2-5 wins.
   const TickSpec f = log_ticks_counted(0, 2, 10, 7, 0, 2);
   EXPECT_EQ(f.values.size(), 7u);
+  // A stride's values run from below a to past b, both ends included.
+  expect_values(log_ticks_counted(2, 7, 2, 2, 2, 7).values, {0, 3, 6, 9});
   // Nothing counts above 1: the uncounted ladder.
   EXPECT_EQ(log_ticks_counted(0, 1, 2, 5, 5, 6), log_ticks(0, 1, 2));
 }

@@ -111,9 +111,9 @@ std::vector<double> powers_values(const ExponentRange& r, std::int64_t k) {
   const double kd = static_cast<double>(k);
   const double j0 = std::floor(r.a / kd);
   const double j1 = std::ceil(r.b / kd);
-  // At most n/k + 2 values; the ceiling guards against rounding at
-  // magnitudes where whole exponents no longer differ.
-  const std::int64_t cap = r.n / k + 2;
+  // ceil(b/k) − floor(a/k) + 1 is at most n/k + 3; the ceiling guards
+  // against rounding at magnitudes where whole exponents no longer differ.
+  const std::int64_t cap = r.n / k + 3;
   const std::int64_t count = std::clamp<std::int64_t>(num::saturating_int(j1 - j0) + 1, 0, cap);
   std::vector<double> out;
   out.reserve(static_cast<std::size_t>(count));
