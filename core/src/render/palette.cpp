@@ -84,8 +84,8 @@ ColorMap build_color_map(const ir::PlotSpec& plot, std::span<const data::DataFra
   if (const auto* custom = std::get_if<ir::PaletteDef::Custom>(&plot.palette.value)) {
     colors = escaped(custom->colors);
   } else {
-    const std::string_view name =
-        plot.palette.kind() == ir::PaletteKind::Named ? std::get<ir::PaletteDef::Named>(plot.palette.value).name : "kiv";
+    std::string_view name = "kiv";
+    if (const auto* named = std::get_if<ir::PaletteDef::Named>(&plot.palette.value)) name = named->name;
     for (std::string_view c : categorical_colors(name)) colors.emplace_back(c);
   }
 
