@@ -408,22 +408,25 @@ std::vector<double> time_tick_values(const TimeInterval& interval, double lo, do
   };
   auto day_start = [](std::int64_t day) { return static_cast<double>(day) * kTickDaySeconds; };
   const double nd = static_cast<double>(n);
+  // The i-th whole unit from `first`: exact for any calendar in use; past
+  // 64 bits (huge counts) it saturates and stands still, and the list's
+  // length bound ends it.
+  auto nth = [nd](std::int64_t first, std::size_t i) {
+    return num::saturating_int(static_cast<double>(first) + static_cast<double>(i) * nd);
+  };
 
   switch (interval.unit) {
     case CalendarUnit::Years: {
       const std::int64_t first = tick_floor_div(time::civil_from_days(d).year, n) * n;
-      for (std::size_t i = 0;; ++i) {
-        // Years beyond 64 bits saturate (and stand still); the count ends the list.
-        const std::int64_t year = num::saturating_int(static_cast<double>(first) + static_cast<double>(i) * nd);
-        if (add(day_start(time::days_from_civil(year, 1, 1)))) break;
-      }
+      for (std::size_t i = 0;; ++i)
+        if (add(day_start(time::days_from_civil(nth(first, i), 1, 1)))) break;
       break;
     }
     case CalendarUnit::Months: {
       const time::CivilDate date = time::civil_from_days(d);
       const std::int64_t first = tick_floor_div(12 * date.year + (date.month - 1), n) * n;
-      for (std::int64_t i = 0;; ++i) {
-        const std::int64_t index = first + i * n;
+      for (std::size_t i = 0;; ++i) {
+        const std::int64_t index = nth(first, i);
         const std::int64_t year = tick_floor_div(index, 12);
         if (add(day_start(time::days_from_civil(year, index - 12 * year + 1, 1)))) break;
       }
@@ -433,8 +436,8 @@ std::vector<double> time_tick_values(const TimeInterval& interval, double lo, do
       // 1970-01-05, day 4, is a Monday: weeks and fortnights start there.
       const std::int64_t offset = n % 7 == 0 ? 4 : 0;
       const std::int64_t first = offset + n * tick_floor_div(d - offset, n);
-      for (std::int64_t i = 0;; ++i)
-        if (add(day_start(first + i * n))) break;
+      for (std::size_t i = 0;; ++i)
+        if (add(day_start(nth(first, i)))) break;
       break;
     }
     case CalendarUnit::Hours:
