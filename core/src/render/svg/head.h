@@ -1,6 +1,6 @@
 #pragma once
-// The start of every plot document: its accessible name, the root element
-// and the page background.
+// The start of every document, a plot's or a page's: the plot's accessible
+// name, the root element and the page background.
 #include <optional>
 #include <string>
 #include <string_view>
