@@ -323,6 +323,31 @@ TEST(ClipRing, BandThroughTheBackGivesTwoPieces) {
   }
 }
 
+TEST(ClipRing, ManyCrossingsAndOddPlacesStayBounded) {
+  const Globe g = small_globe(0, 0);
+  // A ring that zigzags across the horizon a hundred times.
+  std::vector<LonLat> zigzag;
+  for (int i = 0; i < 200; ++i) zigzag.push_back({i % 2 == 0 ? 85.0 : 95.0, -60.0 + 0.6 * i});
+  zigzag.push_back({130, 60});
+  zigzag.push_back({130, -60});
+  const auto clipped = g.clip_ring(zigzag);
+  ASSERT_FALSE(clipped.rings.empty());
+  std::size_t points = 0;
+  for (const auto& poly : clipped.rings) {
+    expect_on_disk(g, poly);
+    for (const Point& p : poly) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    points += poly.size();
+  }
+  EXPECT_LT(points, 10000u);
+
+  // Places that are not numbers, or absurdly far round, end the call at once.
+  const double nan = std::nan("");
+  (void)g.clip_ring(std::vector<LonLat>{{0, 0}, {nan, 10}, {20, 0}, {10, -10}});
+  (void)g.clip_ring(std::vector<LonLat>{{0, 0}, {1e300, 10}, {20, 0}});
+  (void)g.clip_ring(std::vector<LonLat>{{nan, nan}, {nan, nan}, {nan, 1}});
+  (void)small_globe(std::nan(""), 0).clip_ring(kSquare);
+}
+
 TEST(Graticule, SampleGrid) {
   const std::vector<double> lats = kiv::render::globe::sample(-90, 90);
   ASSERT_EQ(lats.size(), 91u);

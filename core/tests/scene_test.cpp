@@ -83,6 +83,14 @@ TEST(FrameEdge, ChoicesForSomeViews) {
   }
 }
 
+TEST(FrameEdge, ProjectedLength) {
+  const Scene front = wide_scene(0, 0);
+  EXPECT_DOUBLE_EQ((FrameEdge{1, 0, FrameAxis::y}).projected_length(front), 288.0);
+  EXPECT_DOUBLE_EQ((FrameEdge{0, 0, FrameAxis::z}).projected_length(front), 288.0);
+  // seen end-on, the x edges have no length: too short for labels of any size
+  EXPECT_LT((FrameEdge{0, 0, FrameAxis::x}).projected_length(front), 0.72 * 11);
+}
+
 TEST(FrameEdge, PerpendicularPointsAwayFromTheGivenPoint) {
   const Scene front = wide_scene(0, 0);
   const FrameEdge floor_y{1, 0, FrameAxis::y};  // projects to a horizontal segment below the centre

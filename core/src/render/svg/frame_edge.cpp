@@ -35,6 +35,12 @@ project::CubePoint FrameEdge::at(double along) const {
   return {u, v, along};
 }
 
+double FrameEdge::projected_length(const project::Scene& scene) const {
+  const project::Screen a = scene.project(at(1.0));
+  const project::Screen b = scene.project(at(0.0));
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
+
 FrameEdge FrameEdge::choose(const project::Scene& scene, FrameAxis axis) {
   if (axis != FrameAxis::z) return lower_floor_edge(scene, axis);
   constexpr std::array<std::array<double, 2>, 4> kFeet{{{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}}};

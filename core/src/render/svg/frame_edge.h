@@ -19,6 +19,9 @@ struct FrameEdge {
 
   // The unit-cube point at `along` (0..1) on the edge.
   project::CubePoint at(double along) const;
+  // The length of the edge on screen, px: an edge shorter than a line of tick
+  // labels is high carries no labels.
+  double projected_length(const project::Scene& scene) const;
 
   // x and y: the floor edge nearest the viewer (lowest on screen; on a tie,
   // the nearer one at coordinate 1, else the one at 0). z: the vertical edge
