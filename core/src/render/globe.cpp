@@ -30,7 +30,7 @@ GlobeVec globe_unit(double lon, double lat) {
   return {std::cos(phi) * std::cos(lam), std::cos(phi) * std::sin(lam), std::sin(phi)};
 }
 
-double clamp_unit(double v) { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }  // NaN stays NaN
+double globe_clamp_unit(double v) { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }  // NaN stays NaN
 
 // A step count from a computed double: never below `lo`, never above `hi`,
 // and NaN gives `lo` (through the one checked conversion).
@@ -44,7 +44,7 @@ void geodesic_into(std::vector<LonLat>& out, double lon1, double lat1, double lo
                    bool via_allowed) {
   const GlobeVec a = globe_unit(lon1, lat1);
   const GlobeVec b = globe_unit(lon2, lat2);
-  const double d = std::acos(clamp_unit(a.x * b.x + a.y * b.y + a.z * b.z));
+  const double d = std::acos(globe_clamp_unit(a.x * b.x + a.y * b.y + a.z * b.z));
   if (!std::isfinite(d) || d < kGlobeStep) {
     out.push_back({lon2, lat2});
     return;
@@ -65,7 +65,7 @@ void geodesic_into(std::vector<LonLat>& out, double lon1, double lat1, double lo
     const double wa = std::sin((1.0 - t) * d) / s;
     const double wb = std::sin(t * d) / s;
     const GlobeVec p{wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z};
-    out.push_back({std::atan2(p.y, p.x) * kGlobeRad, std::asin(clamp_unit(p.z)) * kGlobeRad});
+    out.push_back({std::atan2(p.y, p.x) * kGlobeRad, std::asin(globe_clamp_unit(p.z)) * kGlobeRad});
   }
 }
 
@@ -113,7 +113,7 @@ struct LimbCrossing {
 
 // Sort key of a limb angle: NaN (from a place that is not a number) after
 // every number, so the ordering stays strict.
-double angle_key(double a) { return std::isnan(a) ? std::numeric_limits<double>::infinity() : a; }
+double limb_angle_key(double a) { return std::isnan(a) ? std::numeric_limits<double>::infinity() : a; }
 
 }  // namespace
 
@@ -179,7 +179,7 @@ Point Globe::project(double lon, double lat) const {
 LonLat Globe::limb_lonlat(double theta) const {
   const double c = std::cos(theta);
   const double s = std::sin(theta);
-  const double lat = std::asin(clamp_unit(s * cos_tilt));
+  const double lat = std::asin(globe_clamp_unit(s * cos_tilt));
   const double lon = std::atan2(cos_turn * c - sin_turn * sin_tilt * s,
                                 -sin_turn * c - cos_turn * sin_tilt * s);
   return {lon * kGlobeRad, lat * kGlobeRad};
@@ -222,7 +222,7 @@ Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
   }
   if (shown == 0) {
     const double centre_lon = std::atan2(cos_tilt * sin_turn, cos_turn * cos_tilt) * kGlobeRad;
-    const double centre_lat = std::asin(clamp_unit(sin_tilt)) * kGlobeRad;
+    const double centre_lat = std::asin(globe_clamp_unit(sin_tilt)) * kGlobeRad;
     out.covers_disk = ring_contains(dense, centre_lon, centre_lat).inside;
     return out;
   }
@@ -290,7 +290,7 @@ Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
     crosses.push_back({chains[c].exit_angle, c, true});
   }
   std::stable_sort(crosses.begin(), crosses.end(), [](const Cross& a, const Cross& b) {
-    return angle_key(a.limb_angle) < angle_key(b.limb_angle);
+    return limb_angle_key(a.limb_angle) < limb_angle_key(b.limb_angle);
   });
   const std::size_t m = crosses.size();
   if (m == 0) return out;
