@@ -6,6 +6,15 @@
 
 namespace kiv::num {
 
+// The one way a computed double becomes an integer (a cast of NaN or of a
+// value beyond the target's range is undefined behaviour): truncates toward
+// zero, NaN gives 0 and values beyond the range saturate at the nearest bound.
+std::int64_t saturating_int64(double v);
+
+// v rounded to the nearest whole number, halves away from zero, then as
+// saturating_int64 does: round_int64(2.5) == 3, round_int64(-2.5) == -3.
+std::int64_t round_int64(double v);
+
 // The shortest decimal text that reads back to the same double, in plain
 // notation (never an exponent): 800, 612.5, 0.00000015, -0. Whole numbers have
 // no decimal point. NaN is "NaN", the infinities "inf" and "-inf".
@@ -23,10 +32,5 @@ void append_fixed(std::string& out, double v, int decimals);
 // Shortest form of a double as a value description would show it: like
 // shortest() but a finite whole number keeps a trailing ".0" (2.0, -0.0).
 std::string shortest_with_point(double v);
-
-// The one checked conversion of a double to a whole number: truncates toward
-// zero, NaN gives 0 and values beyond the 64-bit range saturate at the nearest
-// bound (a plain cast would be undefined there).
-std::int64_t saturating_int(double v);
 
 }  // namespace kiv::num

@@ -18,13 +18,13 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 }  // namespace
 
 std::string fmt_moment(double moment, bool time_of_day) {
-  const std::int64_t d = num::saturating_int(std::floor(moment / static_cast<double>(kSecondsPerDay)));
+  const std::int64_t d = num::saturating_int64(std::floor(moment / static_cast<double>(kSecondsPerDay)));
   const CivilDate date = civil_from_days(d);
   // The year is padded to four characters, its sign included: -001, 0005.
   std::string out = fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
   if (!time_of_day) return out;
   const double since_midnight = moment + static_cast<double>(d) * -static_cast<double>(kSecondsPerDay);
-  const std::int64_t t = num::saturating_int(std::round(since_midnight));
+  const std::int64_t t = num::saturating_int64(std::round(since_midnight));
   const std::int64_t hours = t / 3600;
   const std::int64_t minutes = (t - hours * 3600) / 60;
   const std::int64_t seconds = t - (t / 60) * 60;

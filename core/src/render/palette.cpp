@@ -47,7 +47,7 @@ constexpr std::array<std::span<const std::string_view>, 9> kRampTable = {
 // One computed channel as a byte: rounded half away from zero, limited to
 // 0..255; a NaN channel is 0. The only conversion of a channel to an integer.
 unsigned channel_byte(double v) {
-  return static_cast<unsigned>(std::clamp<std::int64_t>(num::saturating_int(std::round(v)), 0, 255));
+  return static_cast<unsigned>(std::clamp<std::int64_t>(num::saturating_int64(std::round(v)), 0, 255));
 }
 
 std::string hex_color(double r, double g, double b) {
@@ -150,7 +150,7 @@ std::string ramp_at(std::span<const std::string> stops, double t) {
   const double p = static_cast<double>(segments) * std::clamp(t, 0.0, 1.0);
   // A NaN fraction reads as segment 0 (and then paints its channels 0).
   const auto j = static_cast<std::size_t>(
-      std::clamp<std::int64_t>(num::saturating_int(std::floor(p)), 0, static_cast<std::int64_t>(segments - 1)));
+      std::clamp<std::int64_t>(num::saturating_int64(std::floor(p)), 0, static_cast<std::int64_t>(segments - 1)));
   const double f = p - static_cast<double>(j);
   const auto a = parse_color(stops[j]);
   const auto b = parse_color(stops[j + 1]);

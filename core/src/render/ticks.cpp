@@ -88,7 +88,7 @@ ExponentRange exponent_range(double lo, double hi) {
   const double a = std::isfinite(lo) ? std::floor(lo) : 0.0;
   const double top = std::ceil(hi);
   const double b = (std::isfinite(hi) && top > a) ? top : a + 1.0;
-  return {a, b, num::saturating_int(std::round(b - a))};
+  return {a, b, num::saturating_int64(std::round(b - a))};
 }
 
 // log10 of 1, 2 and 5 times 10^j for every whole j in a..b−1, then b.
@@ -114,7 +114,7 @@ std::vector<double> powers_values(const ExponentRange& r, std::int64_t k) {
   // ceil(b/k) − floor(a/k) + 1 is at most n/k + 3; the ceiling guards
   // against rounding at magnitudes where whole exponents no longer differ.
   const std::int64_t cap = r.n / k + 3;
-  const std::int64_t count = std::clamp<std::int64_t>(num::saturating_int(j1 - j0) + 1, 0, cap);
+  const std::int64_t count = std::clamp<std::int64_t>(num::saturating_int64(j1 - j0) + 1, 0, cap);
   std::vector<double> out;
   out.reserve(static_cast<std::size_t>(count));
   for (std::int64_t i = 0; i < count; ++i) out.push_back((j0 + static_cast<double>(i)) * kd);
@@ -380,7 +380,7 @@ TickSpec time_ticks_counted(bool with_time, std::uint64_t count, double lo, doub
     } else {
       // The list stopped short of hi: estimate from the interval's length.
       const double estimate = std::fmax(std::floor((high - low) / interval_seconds(c)), 0.0) + 1.0;
-      counts.push_back(static_cast<std::uint64_t>(num::saturating_int(estimate)));
+      counts.push_back(static_cast<std::uint64_t>(num::saturating_int64(estimate)));
     }
   }
   const auto free = pick_counted(counts, count, false);
@@ -398,7 +398,7 @@ std::vector<double> time_tick_values(const TimeInterval& interval, double lo, do
   // Day counts this far out are past any calendar; the clamp keeps the sums
   // below inside 64 bits.
   constexpr std::int64_t kDayReach = std::int64_t{1} << 60;
-  const std::int64_t d = std::clamp(num::saturating_int(std::floor(lo / kTickDaySeconds)), -kDayReach, kDayReach);
+  const std::int64_t d = std::clamp(num::saturating_int64(std::floor(lo / kTickDaySeconds)), -kDayReach, kDayReach);
 
   std::vector<double> out;
   out.reserve(kMaxCalendarValues);
@@ -412,7 +412,7 @@ std::vector<double> time_tick_values(const TimeInterval& interval, double lo, do
   // 64 bits (huge counts) it saturates and stands still, and the list's
   // length bound ends it.
   auto nth = [nd](std::int64_t first, std::size_t i) {
-    return num::saturating_int(static_cast<double>(first) + static_cast<double>(i) * nd);
+    return num::saturating_int64(static_cast<double>(first) + static_cast<double>(i) * nd);
   };
 
   switch (interval.unit) {
@@ -481,7 +481,7 @@ std::string format_tick(double value, double step) {
   if (s >= 1.0) return tick_fixed(value, 0);
   // A zero or NaN step gives the extreme ends of 0..6 decimals, never an
   // unchecked conversion.
-  const auto decimals = std::clamp<std::int64_t>(num::saturating_int(-std::floor(std::log10(s))), 0, 6);
+  const auto decimals = std::clamp<std::int64_t>(num::saturating_int64(-std::floor(std::log10(s))), 0, 6);
   return tick_fixed(value, static_cast<int>(decimals));
 }
 
@@ -506,7 +506,7 @@ std::string power_label(double base, double exponent) {
     }
     return tick_fixed(std::pow(base, exponent), 3);
   }
-  const std::int64_t e = num::saturating_int(std::round(exponent));
+  const std::int64_t e = num::saturating_int64(std::round(exponent));
   if (e == 0) return "1";
   std::string out = base_text(base);
   if (e == 1) return out;
@@ -534,11 +534,11 @@ std::string format_log_tick(double value, double base, double exponent) {
 }
 
 std::string time_tick_label(double moment, CalendarUnit unit) {
-  const std::int64_t d = num::saturating_int(std::floor(moment / kTickDaySeconds));
+  const std::int64_t d = num::saturating_int64(std::floor(moment / kTickDaySeconds));
   const time::CivilDate date = time::civil_from_days(d);
   const auto day_form = [&] { return fmt::format("{} {}", month_abbreviation(date.month), date.day); };
   const auto seconds_into_day = [&] {
-    return num::saturating_int(std::round(moment - static_cast<double>(d) * kTickDaySeconds));
+    return num::saturating_int64(std::round(moment - static_cast<double>(d) * kTickDaySeconds));
   };
   switch (unit) {
     case CalendarUnit::Years: return fmt::format("{}", date.year);
