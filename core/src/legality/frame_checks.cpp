@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "legality/phrasing.h"
+#include "legality/pieces.h"
 #include "legality/scopes.h"
 #include "legality/space.h"
 
@@ -39,31 +40,8 @@ constexpr std::string_view kNamesBoth =
     "kiv: {}, but no mark draws them, {}. Add a mark to carry them: `point` draws a dot for each row.";
 constexpr std::string_view kNamesWithoutFloor =
     "kiv: {}, but no mark draws {}, {}. Add a mark such as `point`, and the {} it needs.";
-constexpr std::string_view kAxisNames = "`{}` names `{}`";
 constexpr std::string_view kCountsRows = "counts the rows for each value of `{}`";
 constexpr std::string_view kShowsSpread = "shows how the values of `{}` are spread";
-
-struct WrittenAxis {
-  std::string_view axis;
-  std::string_view column;
-};
-
-const std::optional<ir::ChannelDef>& own_axis(const ir::PlotSpec& plot, Channel c) {
-  switch (c) {
-    case Channel::X: return plot.x;
-    case Channel::Y: return plot.y;
-    default: return plot.z;
-  }
-}
-
-// The plot's own x, y and z, in that order, with their columns.
-std::vector<WrittenAxis> written_axes(const ir::PlotSpec& plot) {
-  std::vector<WrittenAxis> out;
-  for (Channel c : kPositions) {
-    if (const auto& def = own_axis(plot, c)) out.push_back({channel_name(c), def->field});
-  }
-  return out;
-}
 
 // ---- a layer's own scale on a shared axis ----
 
@@ -194,16 +172,14 @@ void push(Diagnostics& out, std::string message, DiagnosticLevel level) {
 }  // namespace
 
 void check_has_a_mark(const ir::PlotSpec& plot, const Tables& tables, Diagnostics& out) {
-  std::vector<WrittenAxis> axes = written_axes(plot);
+  const std::vector<WrittenAxis> axes = plot_axes_written(plot);
   if (axes.empty()) {
     push(out, std::string(kNoMarkNoPosition), DiagnosticLevel::Error);
     return;
   }
-  std::vector<std::string> namings;
-  for (const WrittenAxis& a : axes) namings.push_back(fmt::format(kAxisNames, a.axis, a.column));
-  auto is_set = [&](std::string_view axis) {
-    return std::any_of(axes.begin(), axes.end(), [&](const WrittenAxis& a) { return a.axis == axis; });
-  };
+  const std::vector<std::string> namings = axis_naming_texts(axes);
+  const std::array<std::string_view, 2> floor = {"x", "y"};
+  const std::vector<std::string> missing = axes_not_written(floor, axes);
   if (axes.size() == 1 && axes[0].axis != "z") {
     const WrittenAxis& a = axes[0];
     bool text = false;
@@ -216,13 +192,9 @@ void check_has_a_mark(const ir::PlotSpec& plot, const Tables& tables, Diagnostic
          DiagnosticLevel::Error);
     return;
   }
-  if (is_set("x") && is_set("y")) {
+  if (missing.empty()) {
     push(out, fmt::format(kNamesBoth, and_list(namings), kEmptyPanel), DiagnosticLevel::Error);
     return;
-  }
-  std::vector<std::string> missing;
-  for (std::string_view axis : {"x", "y"}) {
-    if (!is_set(axis)) missing.push_back(fmt::format("`{}`", axis));
   }
   push(out,
        fmt::format(kNamesWithoutFloor, and_list(namings), axes.size() == 1 ? "it" : "them", kEmptyPanel,
