@@ -123,6 +123,27 @@ int key_compare(const KeyColumn& column, std::size_t a, std::size_t b) {
   return texts[a].compare(texts[b]);
 }
 
+// When the finite values ascend (each equal in bits to the one before, or
+// greater), rows sharing a value stand together: the longest such run, read
+// in one pass with nothing allocated. None when they do not ascend.
+std::optional<std::size_t> longest_run_if_ascending(std::span<const double> values) {
+  std::size_t longest = 0, run = 0;
+  std::optional<double> last;
+  for (double v : values) {
+    if (!std::isfinite(v)) continue;
+    if (last && std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(*last)) {
+      ++run;
+    } else if (!last || v > *last) {
+      run = 1;
+    } else {
+      return std::nullopt;
+    }
+    last = v;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 // The largest number of rows that share one key; rows with a key column
 // missing, ended or non-finite there are not counted.
 std::size_t largest_shared_key(const data::DataFrame& table, std::span<const std::string_view> names) {
@@ -132,6 +153,27 @@ std::size_t largest_shared_key(const data::DataFrame& table, std::span<const std
     auto column = key_column(table, name);
     if (!column) return 0;
     columns.push_back(*column);
+  }
+  // The common case, one number column (the x of a plot without facets or
+  // play): count runs of equal bit patterns, sorting only when the column is
+  // not already in order, as a line's x usually is.
+  if (const auto* numbers = columns.size() == 1 ? std::get_if<std::span<const double>>(&columns[0]) : nullptr) {
+    const std::size_t n = std::min<std::size_t>(table.nrows, numbers->size());
+    if (auto run = longest_run_if_ascending(numbers->first(n))) return *run;
+    std::vector<std::uint64_t> bits;
+    bits.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (std::isfinite((*numbers)[i])) bits.push_back(std::bit_cast<std::uint64_t>((*numbers)[i]));
+    }
+    if (!std::is_sorted(bits.begin(), bits.end())) std::sort(bits.begin(), bits.end());
+    std::size_t largest = 0;
+    for (std::size_t i = 0; i < bits.size();) {
+      std::size_t j = i + 1;
+      while (j < bits.size() && bits[j] == bits[i]) ++j;
+      largest = std::max(largest, j - i);
+      i = j;
+    }
+    return largest;
   }
   std::vector<std::size_t> rows;
   rows.reserve(table.nrows);
@@ -146,7 +188,8 @@ std::size_t largest_shared_key(const data::DataFrame& table, std::span<const std
     }
     return 0;
   };
-  std::sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) { return compare(a, b) < 0; });
+  auto before = [&](std::size_t a, std::size_t b) { return compare(a, b) < 0; };
+  if (!std::is_sorted(rows.begin(), rows.end(), before)) std::sort(rows.begin(), rows.end(), before);
   std::size_t largest = 0;
   for (std::size_t i = 0; i < rows.size();) {
     std::size_t j = i + 1;
