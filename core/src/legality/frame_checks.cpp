@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -144,6 +145,36 @@ std::optional<std::size_t> longest_run_if_ascending(std::span<const double> valu
   return longest;
 }
 
+// Sorts 64-bit patterns with four passes of a 16-bit radix (a digit that
+// every pattern shares is skipped), so a large column costs a fixed number of
+// sweeps rather than a comparison sort.
+void sort_bit_patterns(std::vector<std::uint64_t>& bits) {
+  constexpr std::size_t kDigits = 4;
+  constexpr std::size_t kBuckets = std::size_t{1} << 16;
+  if (bits.size() < 2) return;
+  if (bits.size() > std::numeric_limits<std::uint32_t>::max()) {
+    std::sort(bits.begin(), bits.end());  // beyond what the 32-bit counts can index
+    return;
+  }
+  std::vector<std::uint32_t> counts(kDigits * kBuckets, 0);
+  for (std::uint64_t b : bits) {
+    for (std::size_t d = 0; d < kDigits; ++d) ++counts[d * kBuckets + ((b >> (16 * d)) & 0xffff)];
+  }
+  std::vector<std::uint64_t> scratch(bits.size());
+  for (std::size_t d = 0; d < kDigits; ++d) {
+    std::uint32_t* count = counts.data() + d * kBuckets;
+    if (count[(bits[0] >> (16 * d)) & 0xffff] == bits.size()) continue;
+    std::uint32_t start = 0;
+    for (std::size_t k = 0; k < kBuckets; ++k) {
+      const std::uint32_t n = count[k];
+      count[k] = start;
+      start += n;
+    }
+    for (std::uint64_t b : bits) scratch[count[(b >> (16 * d)) & 0xffff]++] = b;
+    bits.swap(scratch);
+  }
+}
+
 // The largest number of rows that share one key; rows with a key column
 // missing, ended or non-finite there are not counted.
 std::size_t largest_shared_key(const data::DataFrame& table, std::span<const std::string_view> names) {
@@ -165,7 +196,7 @@ std::size_t largest_shared_key(const data::DataFrame& table, std::span<const std
     for (std::size_t i = 0; i < n; ++i) {
       if (std::isfinite((*numbers)[i])) bits.push_back(std::bit_cast<std::uint64_t>((*numbers)[i]));
     }
-    if (!std::is_sorted(bits.begin(), bits.end())) std::sort(bits.begin(), bits.end());
+    sort_bit_patterns(bits);
     std::size_t largest = 0;
     for (std::size_t i = 0; i < bits.size();) {
       std::size_t j = i + 1;
