@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -160,19 +161,25 @@ void sort_bit_patterns(std::vector<std::uint64_t>& bits) {
   for (std::uint64_t b : bits) {
     for (std::size_t d = 0; d < kDigits; ++d) ++counts[d * kBuckets + ((b >> (16 * d)) & 0xffff)];
   }
-  std::vector<std::uint64_t> scratch(bits.size());
+  // The two buffers take turns as source and target; the scratch one is
+  // written before it is read, so it is left uninitialised.
+  const std::size_t n = bits.size();
+  auto scratch = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+  std::uint64_t* from = bits.data();
+  std::uint64_t* to = scratch.get();
   for (std::size_t d = 0; d < kDigits; ++d) {
     std::uint32_t* count = counts.data() + d * kBuckets;
-    if (count[(bits[0] >> (16 * d)) & 0xffff] == bits.size()) continue;
+    if (count[(from[0] >> (16 * d)) & 0xffff] == n) continue;
     std::uint32_t start = 0;
     for (std::size_t k = 0; k < kBuckets; ++k) {
-      const std::uint32_t n = count[k];
+      const std::uint32_t c = count[k];
       count[k] = start;
-      start += n;
+      start += c;
     }
-    for (std::uint64_t b : bits) scratch[count[(b >> (16 * d)) & 0xffff]++] = b;
-    bits.swap(scratch);
+    for (std::size_t i = 0; i < n; ++i) to[count[(from[i] >> (16 * d)) & 0xffff]++] = from[i];
+    std::swap(from, to);
   }
+  if (from != bits.data()) std::copy(from, from + n, bits.data());
 }
 
 // The largest number of rows that share one key; rows with a key column
