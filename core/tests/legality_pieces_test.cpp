@@ -1,6 +1,7 @@
 // The lists and message pieces the checks assemble their messages from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -219,6 +220,38 @@ TEST(PalettePieces, LevelsColoursAndQuotedLists) {
                                                    lg::ChannelOnMark{"pattern", "bar"}};
   EXPECT_EQ(lg::and_list(lg::split_suggestions(splits)),
             "`shape(<column>)` on the `point` layer and `pattern(<column>)` on the `bar` layer");
+}
+
+TEST(PalettePieces, ShadeCandidatesKeepKnownNames) {
+  // A few CSS names stand in for the colour module's table.
+  const std::vector<std::string_view> known = {"lightgrey", "darkgrey", "grey", "darkred", "red"};
+  lg::IsColorName is_name = [&](std::string_view n) { return std::find(known.begin(), known.end(), n) != known.end(); };
+  EXPECT_EQ(lg::or_list(lg::shade_candidates("grey", is_name)), "\"lightgrey\", \"darkgrey\", or \"grey\"");
+  EXPECT_EQ(lg::or_list(lg::shade_candidates("red", is_name)), "\"darkred\" or \"red\"");
+  EXPECT_TRUE(lg::shade_candidates("puce", is_name).empty());
+}
+
+TEST(PalettePieces, NearestPaletteName) {
+  // Distances by table, so that only the choosing is under test.
+  lg::EditDistance distance = [](std::string_view a, std::string_view b) -> std::size_t {
+    if (a == b) return 0;
+    if (a == "viridus") return b == "viridis" ? 1 : 5;
+    if (a == "blu") return b == "blue" ? 1 : (b == "kiv" ? 3 : 5);
+    if (a == "oka") return b == "okabe" ? 2 : 5;
+    if (a == "ab") return b == "kiv" ? 2 : 5;
+    if (a == "tie") return (b == "soft" || b == "gray") ? 1 : 5;
+    return 3;
+  };
+  const std::array<std::string_view, 6> names = {"kiv", "okabe", "soft", "blue", "viridis", "gray"};
+  const std::array<std::string_view, 1> skip = {"blue"};
+  EXPECT_EQ(lg::nearest_palette_name("Viridus", names, {}, distance), std::optional<std::string_view>("viridis"));
+  EXPECT_EQ(lg::nearest_palette_name("BLU", names, {}, distance), std::optional<std::string_view>("blue"));
+  EXPECT_EQ(lg::nearest_palette_name("blu", names, skip, distance), std::nullopt);
+  EXPECT_EQ(lg::nearest_palette_name("oka", names, {}, distance), std::optional<std::string_view>("okabe"));
+  // Two edits from a three-letter name still count (2 < 3); three never do.
+  EXPECT_EQ(lg::nearest_palette_name("ab", names, {}, distance), std::optional<std::string_view>("kiv"));
+  EXPECT_EQ(lg::nearest_palette_name("tie", names, {}, distance), std::optional<std::string_view>("soft"));
+  EXPECT_EQ(lg::nearest_palette_name("far", names, {}, distance), std::nullopt);
 }
 
 TEST(BindingPieces, BrushableFormsAreFixed) {

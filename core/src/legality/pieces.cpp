@@ -54,6 +54,15 @@ std::vector<std::string> piece_marks_in(std::span<const Mark> marks, PlotSpace s
   return out;
 }
 
+// ASCII letters lowered; every other byte kept.
+std::string piece_lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 bool piece_nest_layer(const ir::Layer& layer) { return layer.mark == Mark::Text || layer.mark == Mark::Bar; }
 
 }  // namespace
@@ -322,6 +331,34 @@ std::vector<std::string> cross_categories(std::span<const std::string> categorie
 }
 
 // ---- palettes and colours ----
+
+std::vector<std::string> shade_candidates(std::string_view base, const IsColorName& is_color_name) {
+  std::vector<std::string> out;
+  for (std::string_view prefix : {"light", "dark", ""}) {
+    std::string candidate = std::string(prefix) + std::string(base);
+    if (is_color_name(candidate)) out.push_back(piece_quoted(candidate));
+  }
+  return out;
+}
+
+std::optional<std::string_view> nearest_palette_name(std::string_view written,
+                                                     std::span<const std::string_view> names,
+                                                     std::span<const std::string_view> skip,
+                                                     const EditDistance& distance) {
+  const std::string lowered = piece_lowered(written);
+  std::optional<std::string_view> best;
+  std::size_t best_distance = 0;
+  for (std::string_view name : names) {
+    if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
+    const std::size_t d = distance(lowered, piece_lowered(name));
+    if (d > 2 || d >= name.size()) continue;
+    if (!best || d < best_distance) {
+      best = name;
+      best_distance = d;
+    }
+  }
+  return best;
+}
 
 std::vector<std::string> levels_without_color(std::span<const std::string> levels,
                                               std::span<const std::pair<std::string, std::string>> pairs) {

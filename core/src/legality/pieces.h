@@ -4,6 +4,7 @@
 // named) a table. The whole messages and their levels belong to the checks.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -161,6 +162,24 @@ inline constexpr std::size_t kCrossShape = 4;
 std::vector<std::string> cross_categories(std::span<const std::string> categories, std::size_t cross = kCrossShape);
 
 // ---- palettes and colours ----
+
+// Tests whether a text is a CSS colour name, and the edit distance between two
+// texts: the colour module's, handed in by the caller.
+using IsColorName = std::function<bool(std::string_view)>;
+using EditDistance = std::function<std::size_t(std::string_view, std::string_view)>;
+
+// For the base name of a numbered shade ("grey" of "grey50"): "light", "dark"
+// and no prefix before it, in that order, each kept when it is a CSS colour
+// name, in double quotes.
+std::vector<std::string> shade_candidates(std::string_view base, const IsColorName& is_color_name);
+
+// The palette name nearest the written one, both lower-cased: within two
+// edits and closer than the name's own length, the smallest distance winning
+// (the first on ties); names in `skip` are passed over.
+std::optional<std::string_view> nearest_palette_name(std::string_view written,
+                                                     std::span<const std::string_view> names,
+                                                     std::span<const std::string_view> skip,
+                                                     const EditDistance& distance);
 
 // The level names, in order, that no pair names, each in double quotes.
 std::vector<std::string> levels_without_color(std::span<const std::string> levels,
