@@ -12,7 +12,7 @@ namespace composition_test {
 
 using kiv::data::DataFrame;
 using kiv::legality::DiagnosticLevel;
-using kiv::legality::Tables;
+using kiv::data::Tables;
 using kiv::legality::testing::plot_of;
 
 Tables small_tables() {

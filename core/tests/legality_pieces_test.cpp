@@ -18,7 +18,7 @@ using kiv::data::DataFrame;
 using kiv::ir::Channel;
 using kiv::ir::Mark;
 using kiv::ir::Transform;
-using kiv::legality::Tables;
+using kiv::data::Tables;
 using kiv::legality::testing::plot_of;
 namespace lg = kiv::legality;
 using Texts = std::vector<std::string>;

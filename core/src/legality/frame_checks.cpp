@@ -252,7 +252,7 @@ void push(Diagnostics& out, std::string message, DiagnosticLevel level) {
 
 }  // namespace
 
-void check_has_a_mark(const ir::PlotSpec& plot, const Tables& tables, Diagnostics& out) {
+void check_has_a_mark(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
   const std::vector<WrittenAxis> axes = plot_axes_written(plot);
   if (axes.empty()) {
     push(out, std::string(kNoMarkNoPosition), DiagnosticLevel::Error);
@@ -317,7 +317,7 @@ void check_palette_without_color(const ir::PlotSpec& plot, Diagnostics& out) {
   push(out, std::string(kPaletteWithoutColor), DiagnosticLevel::Error);
 }
 
-void check_joined_rows(const ir::PlotSpec& plot, const Tables& tables, Diagnostics& out) {
+void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
   for (const ir::Layer& layer : plot.layers) {
     const data::DataFrame* table = layer_table(plot, layer, tables);
     if (!table) continue;

@@ -431,7 +431,7 @@ bool brush_on_play_column(std::string_view column, const ir::PlotSpec& plot) {
   return std::any_of(plot.layers.begin(), plot.layers.end(), [&](const ir::Layer& l) { return names(l.encodings); });
 }
 
-std::vector<const data::DataFrame*> play_tables(const ir::PlotSpec& plot, const Tables& tables) {
+std::vector<const data::DataFrame*> play_tables(const ir::PlotSpec& plot, const data::Tables& tables) {
   std::vector<const data::DataFrame*> out;
   for (const ir::Layer& layer : plot.layers) {
     if (const data::DataFrame* table = layer_table(plot, layer, tables)) out.push_back(table);
@@ -532,11 +532,11 @@ std::vector<std::string> marks_a_nest_packs(std::span<const ir::Mark> marks) {
   return piece_marks_in(marks, PlotSpace::Nest);
 }
 
-std::size_t rows_off_the_sphere(const ir::PlotSpec& plot, const Tables& tables, std::string_view latitude) {
+std::size_t rows_off_the_sphere(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view latitude) {
   return rows_beyond_latitude(plot, tables, latitude, 90.0);
 }
 
-std::size_t rows_beyond_latitude(const ir::PlotSpec& plot, const Tables& tables, std::string_view latitude,
+std::size_t rows_beyond_latitude(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view latitude,
                                  double limit) {
   std::size_t n = 0;
   for (const ir::Layer& layer : plot.layers) n += piece_latitudes_beyond(layer_table(plot, layer, tables), latitude, limit);

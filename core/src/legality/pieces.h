@@ -206,7 +206,7 @@ std::vector<std::string> brushable_forms();
 bool brush_on_play_column(std::string_view column, const ir::PlotSpec& plot);
 
 // The tables the layers read, in layer order; layers without one add nothing.
-std::vector<const data::DataFrame*> play_tables(const ir::PlotSpec& plot, const Tables& tables);
+std::vector<const data::DataFrame*> play_tables(const ir::PlotSpec& plot, const data::Tables& tables);
 // The labels of the first n levels.
 std::vector<std::string> frame_labels(std::span<const data::FrameLevel> levels, std::size_t n);
 
@@ -259,8 +259,8 @@ std::vector<std::string> marks_a_nest_packs(std::span<const ir::Mark> marks);
 
 // Over the layers' tables, in layer order (a table read by two layers counts
 // twice), the finite latitudes beyond ±90, or beyond ±limit.
-std::size_t rows_off_the_sphere(const ir::PlotSpec& plot, const Tables& tables, std::string_view latitude);
-std::size_t rows_beyond_latitude(const ir::PlotSpec& plot, const Tables& tables, std::string_view latitude,
+std::size_t rows_off_the_sphere(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view latitude);
+std::size_t rows_beyond_latitude(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view latitude,
                                  double limit);
 
 // The plot's own definition of x or y, then each layer's, in layer order.
