@@ -27,18 +27,24 @@ struct BenchMix {
   std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
 };
 
+std::string numbered(const char* prefix, std::size_t i) {
+  std::string out(prefix);
+  out += std::to_string(i);
+  return out;
+}
+
 // A connected network: a random tree over n nodes plus n more random edges.
 DataFrame network(std::size_t n) {
   BenchMix mix;
   std::vector<std::string> from;
   std::vector<std::string> to;
   for (std::size_t i = 1; i < n; ++i) {
-    from.push_back("node" + std::to_string(i));
-    to.push_back("node" + std::to_string(mix.below(i)));
+    from.push_back(numbered("node", i));
+    to.push_back(numbered("node", mix.below(i)));
   }
   for (std::size_t i = 0; i < n; ++i) {
-    from.push_back("node" + std::to_string(mix.below(n)));
-    to.push_back("node" + std::to_string(mix.below(n)));
+    from.push_back(numbered("node", mix.below(n)));
+    to.push_back(numbered("node", mix.below(n)));
   }
   return DataFrame{}.with_str("from", std::move(from)).with_str("to", std::move(to));
 }
@@ -66,7 +72,7 @@ DataFrame rows_1m(const std::vector<std::size_t>& sizes, const std::vector<std::
     std::size_t leaf = mix.below(sizes.back());
     for (std::size_t k = 0; k < sizes.size(); ++k) {
       // Nested levels: a level's value is a prefix of the leaf's number.
-      columns[k].push_back("v" + std::to_string(leaf * sizes[k] / sizes.back()));
+      columns[k].push_back(numbered("v", leaf * sizes[k] / sizes.back()));
     }
     weight.push_back(static_cast<double>(mix.below(100)));
   }
@@ -92,7 +98,7 @@ void BM_FlowLayout1M(benchmark::State& state) {
   const std::size_t sizes[3] = {5, 12, 4};
   for (std::size_t k = 0; k < 3; ++k) {
     columns[k].reserve(n);
-    for (std::size_t r = 0; r < n; ++r) columns[k].push_back("c" + std::to_string(mix.below(sizes[k])));
+    for (std::size_t r = 0; r < n; ++r) columns[k].push_back(numbered("c", mix.below(sizes[k])));
   }
   std::vector<double> weight(n);
   for (double& w : weight) w = static_cast<double>(mix.below(50));

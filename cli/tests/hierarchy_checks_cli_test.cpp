@@ -50,6 +50,12 @@ void expect_case(const Case& c) {
   EXPECT_TRUE(lenient.out.starts_with("<svg")) << c.what;
 }
 
+std::string numbered(const char* prefix, int i) {
+  std::string out(prefix);
+  out += std::to_string(i);
+  return out;
+}
+
 std::string json_strings(const std::vector<std::string>& values) {
   std::string out = "[";
   for (std::size_t i = 0; i < values.size(); ++i) out += (i ? ", \"" : "\"") + values[i] + "\"";
@@ -104,7 +110,7 @@ TEST(NetworkChecks, EndpointsAndPositions) {
 TEST(NetworkChecks, RefusesANetworkAboveTheNodeCeiling) {
   std::vector<std::string> from(5001, "hub");
   std::vector<std::string> to;
-  for (int i = 0; i < 5001; ++i) to.push_back("n" + std::to_string(i));
+  for (int i = 0; i < 5001; ++i) to.push_back(numbered("n", i));
   expect_case({"5,002 nodes",
                layout_request("", json_strings(from), json_strings(to)),
                {"kiv: `layout` places at most 5000 nodes, and the edges of `t` join 5002. Every pass of the layout "
@@ -197,7 +203,7 @@ TEST(ClusterChecks, ProfilesAndTheLeafCeiling) {
   std::vector<std::string> many;
   std::string values = "[";
   for (int i = 0; i < 1001; ++i) {
-    many.push_back("l" + std::to_string(i));
+    many.push_back(numbered("l", i));
     values += (i ? ", " : "") + std::to_string(i);
   }
   values += "]";

@@ -139,7 +139,11 @@ TEST(NetworkLayout, NothingToPlace) {
 
 TEST(NetworkLayout, RefusesNetworksAboveTheNodeCeiling) {
   std::vector<Edge> star;
-  for (std::size_t i = 0; i < kLayoutNodeCeiling; ++i) star.emplace_back("hub", "n" + std::to_string(i));
+  for (std::size_t i = 0; i < kLayoutNodeCeiling; ++i) {
+    std::string leaf = "n";
+    leaf += std::to_string(i);
+    star.emplace_back("hub", leaf);
+  }
   EXPECT_FALSE(graph_layout(edge_table(star), "from", "to", 2));
 }
 

@@ -253,7 +253,8 @@ DataFrame flow_bands(const DataFrame& frame, std::span<const std::string> stages
   for (auto& column : per_stage) column.reserve(n_rows);
   for (std::size_t k = 0; k < band_order.size(); ++k) {
     const FlowPath& p = layout->paths[band_order[k]];
-    const std::string label = "p" + std::to_string(k);
+    std::string label = "p";
+    label += std::to_string(k);
     for (std::size_t u = 0; u < n_stages; ++u) {
       path_col.push_back(label);
       stage_col.push_back(layout->stages[u]);
