@@ -14,7 +14,7 @@ namespace hierarchy_checks_test {
 using kiv::data::DataFrame;
 using kiv::legality::DiagnosticLevel;
 using kiv::legality::Diagnostics;
-using kiv::legality::Tables;
+using kiv::data::Tables;
 using kiv::legality::testing::plot_of;
 using namespace kiv::legality;
 using Strs = std::vector<std::string>;
