@@ -120,7 +120,11 @@ TEST(CompositionCli, MarksThatTakeNoTransform) {
         "`proportion`, `bounds`, `partition`, `flow` and `cluster`, and `sum`, `mean`, `median`, `max`, `min` and "
         "`quantile` reduce the column `color` names in every cell: `zone * mean + x(<a>) + y(<b>) + "
         "color(<column>)`. To shade a band the data computed, `ribbon * range` is the mark that spans a "
-        "statistic."}},
+        "statistic.",
+        // The network layout family speaks after composition: a zone places no graph.
+        "kiv: `layout` places a graph — a position per node, computed from an edge table — and `zone` has no "
+        "reading for that. Three marks do: `edge * layout(<from>, <to>)` draws the connections, `point * "
+        "layout(...)` the nodes, and `text * layout(...) + label(name)` names them, all inside `network()`."}},
   });
 }
 
@@ -237,7 +241,10 @@ TEST(CompositionCli, TwoTransformsDoingOneJob) {
        {"kiv: `point * mean * layout` gives `layout` a second transform, and `layout` takes none — it places every "
         "mark in the picture and measures what it places, so there is nothing left for `mean` to compute or move, "
         "and one of the two would be discarded. Keep `point * layout(...)` on its own. To show a value computed "
-        "from the same rows, compute it where your data lives and give it a layer of its own."}},
+        "from the same rows, compute it where your data lives and give it a layer of its own.",
+        // The network layout family speaks after composition: the layer names no endpoints.
+        "kiv: `layout` takes the two endpoint columns, in order — `layout(from, to)`. One row of the table is one "
+        "edge, and those columns name the two nodes it connects."}},
       {"smooth and a summary", R"("layers": [{"mark": "line", "transforms": ["smooth", "mean"],
          "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}}])",
        {"kiv: `line * smooth * mean` asks one question twice — `smooth` fits a curve through the rows and already "

@@ -312,8 +312,19 @@ TEST(Gate, AnyBlockingFindingRemovesBothLateWarnings) {
 }
 
 TEST(LateWarnings, FlatCubeSparedByNetworksAndHeights) {
-  EXPECT_TRUE(check(R"({"coord": {"space": {}}, "layers": [{"mark": "edge"}]})").empty());
-  EXPECT_TRUE(check(R"({"coord": {"space": {}}, "layers": [{"mark": "point", "transforms": ["layout"]}]})").empty());
+  // An edge layer and a layout layer spare the plot the warning; their own
+  // findings (nothing lays the edge out, the layout names no endpoints) are
+  // Errors, and the gate then skips the late warnings anyway, so the layout
+  // case also runs under a network that raises nothing.
+  auto no_flat_warning = [](const Diagnostics& found) {
+    return std::none_of(found.begin(), found.end(), [](const Diagnostic& d) { return d.message == kFlatSpace; });
+  };
+  EXPECT_TRUE(no_flat_warning(check(R"({"coord": {"space": {}}, "layers": [{"mark": "edge"}]})")));
+  EXPECT_TRUE(no_flat_warning(
+      check(R"({"coord": {"space": {}}, "layers": [{"mark": "point", "transforms": ["layout"]}]})")));
+  EXPECT_TRUE(check(R"({"coord": {"network": {}}, "layers": [{"mark": "point", "transforms": ["layout"],
+      "layout": {"from": "a", "to": "b"}}]})")
+                  .empty());
   EXPECT_TRUE(check(R"({"coord": {"space": {}}, "layers": [{"mark": "bar", "transforms": ["count"]}]})").empty());
   EXPECT_TRUE(
       check(R"({"coord": {"space": {}}, "layers": [{"mark": "point", "encodings": {"z": {"field": "h"}}}]})").empty());

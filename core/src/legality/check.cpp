@@ -2,6 +2,7 @@
 
 #include "legality/composition.h"
 #include "legality/frame_checks.h"
+#include "legality/hierarchy_checks.h"
 #include "legality/scopes.h"
 
 namespace kiv::legality {
@@ -22,7 +23,10 @@ void check_layer(const ir::PlotSpec& plot, std::size_t index, const data::Tables
   check_span_marks(turn, out);
   check_transform_composition(turn, out);
   // Fields of path and zone layers (check_field): not built yet.
-  // Partition, then flow; network layout, then clusters: not built yet.
+  check_partition(turn, out);
+  check_flow(turn, out);
+  check_layout(turn, out);
+  check_cluster(turn, out);
   // Statistic parameters (tiling, surface, density, range, deviation, quantile): not built yet.
 
   if (turn.table) {
