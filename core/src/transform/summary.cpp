@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "transform/grouping.h"
+#include "transform/smooth.h"
 #include "transform/stack.h"
 
 namespace kiv::transform {
@@ -237,7 +238,6 @@ DataFrame apply_one(const DataFrame& frame, ir::Transform kind, std::string_view
                     const std::optional<ir::BoxSpec>& box, const std::optional<ir::BoundsSpec>& bounds,
                     const std::optional<AxisBins>& shared_bins) {
   using T = ir::Transform;
-  (void)density;  // read by the smoothing and density kinds
   switch (kind) {
     case T::Bin: return transform::bin(frame, x, y, bin, shared_bins);
     case T::Count: return transform::count(frame, x, y);
@@ -259,13 +259,10 @@ DataFrame apply_one(const DataFrame& frame, ir::Transform kind, std::string_view
                             deviation_interval);
     case T::Box: return box_summary(frame, x, y, box);
     case T::Bounds: return transform::bounds(frame, x, y, bounds);
-    case T::Smooth:
-    case T::Density:
+    case T::Smooth: return transform::smooth(frame, x, y);
+    case T::Density: return transform::density(frame, x, y, density);
     case T::SmoothBand:
-      // Smoothing, kernel densities and smoothing bands are computed by
-      // their own unit, which is not built yet: until it is, these kinds
-      // pass the rows through unchanged.
-      return frame;
+      return smooth_band(frame, x, y, confidence && confidence->level ? *confidence->level : 0.95);
     case T::Dodge:
     case T::Stack:
     case T::Jitter:
