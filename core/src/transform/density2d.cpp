@@ -322,18 +322,22 @@ DataFrame density2d_contour(const DataFrame& frame, std::string_view x, std::str
   for (double v : grid->values) {
     if (v > largest) largest = v;
   }
-  std::vector<double> out_x, out_y, rings, levels;
   // Past the ceiling no level is drawn (the checker says why).
-  if (largest > 0 && asked <= kMaxContourLevels) {
-    std::vector<Segment> segments;
-    RingJoiner joiner;
-    std::size_t ring_number = 0;
-    for (double level : contour_levels(largest, static_cast<std::size_t>(asked))) {
-      level_segments(*grid, level, segments);
-      joiner.join(segments, level, ring_number, out_x, out_y, rings, levels);
-    }
+  std::vector<double> levels;
+  if (largest > 0 && asked <= kMaxContourLevels) levels = contour_levels(largest, static_cast<std::size_t>(asked));
+  return grid_contour(*grid, levels, x, y);
+}
+
+DataFrame grid_contour(const KdeGrid& grid, std::span<const double> levels, std::string_view x, std::string_view y) {
+  std::vector<double> out_x, out_y, rings, out_levels;
+  std::vector<Segment> segments;
+  RingJoiner joiner;
+  std::size_t ring_number = 0;
+  for (double level : levels) {
+    level_segments(grid, level, segments);
+    joiner.join(segments, level, ring_number, out_x, out_y, rings, out_levels);
   }
-  return contour_frame(std::move(out_x), std::move(out_y), std::move(rings), std::move(levels), x, y);
+  return contour_frame(std::move(out_x), std::move(out_y), std::move(rings), std::move(out_levels), x, y);
 }
 
 std::pair<std::vector<double>, std::vector<double>> density2d_own_bandwidths(const DataFrame& frame,

@@ -63,6 +63,13 @@ std::vector<double> contour_levels(double largest, std::size_t count);
 data::DataFrame density2d_contour(const data::DataFrame& frame, std::string_view x, std::string_view y,
                                   const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing);
 
+// The contour rings of a grid at each level in the order given, as
+// density2d_contour writes them: marching squares (a saddle decided by the
+// mean of its four corners), segments joined into rings by the exact bits of
+// their end points.
+data::DataFrame grid_contour(const KdeGrid& grid, std::span<const double> levels, std::string_view x,
+                             std::string_view y);
+
 // The own widths of every group of the frame (split by the layer's keys)
 // along x and along y, over its pairs with both values finite.
 std::pair<std::vector<double>, std::vector<double>> density2d_own_bandwidths(const data::DataFrame& frame,
