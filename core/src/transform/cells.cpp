@@ -40,7 +40,7 @@ std::optional<AxisBins> axis_bins_of(const std::vector<double>& values, const st
   return bins_for(values, spec);
 }
 
-bool is_hex(const std::optional<ir::BinSpec>& spec) { return spec && spec->tiling && *spec->tiling == "hex"; }
+bool is_hex_spec(const std::optional<ir::BinSpec>& spec) { return spec && spec->tiling && *spec->tiling == "hex"; }
 
 // The columns of one numeric cell axis: the midpoint under the axis name
 // and the two edges under their cell names.
@@ -286,7 +286,7 @@ DataFrame bin2d(const DataFrame& frame, std::string_view x, std::string_view y, 
   const auto xb = axis_bins_of(*xs, spec, cut.x);
   const auto yb = axis_bins_of(*ys, spec, cut.y);
   if (!xb || !yb) return DataFrame{};
-  if (is_hex(spec)) return bin2d_hex(x, y, *xs, *ys, *xb, *yb);
+  if (is_hex_spec(spec)) return bin2d_hex(x, y, *xs, *ys, *xb, *yb);
 
   const std::size_t nx = xb->count;
   const std::size_t ny = yb->count;
@@ -396,7 +396,7 @@ DataFrame bin2d_agg(const DataFrame& frame, std::string_view x, std::string_view
   if (!xa || !ya) return DataFrame{};
   const auto* xbins = std::get_if<CellAxis::Bins>(&xa->axis);
   const auto* ybins = std::get_if<CellAxis::Bins>(&ya->axis);
-  if (is_hex(spec) && xbins && ybins) {
+  if (is_hex_spec(spec) && xbins && ybins) {
     return bin2d_hex_agg(x, y, measure, p, xbins->values, ybins->values, *ms,
                          AxisBins{xbins->origin, xbins->width, xbins->count},
                          AxisBins{ybins->origin, ybins->width, ybins->count}, agg);

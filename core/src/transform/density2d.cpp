@@ -18,7 +18,7 @@ namespace {
 using data::DataFrame;
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr std::size_t kLast = kKdeSize - 1;
+constexpr std::size_t kKdeLast = kKdeSize - 1;
 
 // The finite pairs of two columns, up to the shorter one.
 std::pair<std::vector<double>, std::vector<double>> finite_pairs(std::span<const double> xs,
@@ -51,7 +51,7 @@ std::optional<std::pair<std::size_t, std::size_t>> reach_range(double coord, dou
   const double c = std::round((coord - origin) / step);
   const double r = static_cast<double>(reach);
   const double lo = std::max(0.0, c - r);
-  const double hi = std::min(static_cast<double>(kLast), c + r);
+  const double hi = std::min(static_cast<double>(kKdeLast), c + r);
   if (!(lo <= hi)) return std::nullopt;
   return std::pair{static_cast<std::size_t>(lo), static_cast<std::size_t>(hi)};
 }
@@ -80,23 +80,23 @@ struct PointBitsHash {
 
 PointBits bits_of(const RingPoint& p) { return {std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y)}; }
 
-struct Segment {
+struct ContourSegment {
   RingPoint a;
   RingPoint b;
 };
 
 // Where a level crosses the edge from value a to value b, as a fraction.
-double crossing(double a, double b, double level) {
+double contour_crossing(double a, double b, double level) {
   if (std::fabs(b - a) < 1e-300) return 0.5;
   return std::clamp((level - a) / (b - a), 0.0, 1.0);
 }
 
 // Marching squares over the grid's cells for one level, rows of cells bottom
 // up and each left to right.
-void level_segments(const KdeGrid& g, double level, std::vector<Segment>& out) {
+void level_segments(const KdeGrid& g, double level, std::vector<ContourSegment>& out) {
   out.clear();
-  for (std::size_t j = 0; j < kLast; ++j) {
-    for (std::size_t i = 0; i < kLast; ++i) {
+  for (std::size_t j = 0; j < kKdeLast; ++j) {
+    for (std::size_t i = 0; i < kKdeLast; ++i) {
       const double bl = g.at(i, j);
       const double br = g.at(i + 1, j);
       const double tr = g.at(i + 1, j + 1);
@@ -109,10 +109,10 @@ void level_segments(const KdeGrid& g, double level, std::vector<Segment>& out) {
       const double y1 = g.y(j + 1);
       const double dx = x1 - x0;
       const double dy = y1 - y0;
-      const RingPoint left{x0, y0 + crossing(bl, tl, level) * dy};
-      const RingPoint bottom{x0 + crossing(bl, br, level) * dx, y0};
-      const RingPoint right{x1, y0 + crossing(br, tr, level) * dy};
-      const RingPoint top{x0 + crossing(tl, tr, level) * dx, y1};
+      const RingPoint left{x0, y0 + contour_crossing(bl, tl, level) * dy};
+      const RingPoint bottom{x0 + contour_crossing(bl, br, level) * dx, y0};
+      const RingPoint right{x1, y0 + contour_crossing(br, tr, level) * dy};
+      const RingPoint top{x0 + contour_crossing(tl, tr, level) * dx, y1};
       switch (kind) {
         case 1:
         case 14: out.push_back({left, bottom}); break;
@@ -149,7 +149,7 @@ void level_segments(const KdeGrid& g, double level, std::vector<Segment>& out) {
 // appends every ring's points to the output columns.
 class RingJoiner {
  public:
-  void join(const std::vector<Segment>& segments, double level, std::size_t& ring_number, std::vector<double>& xs,
+  void join(const std::vector<ContourSegment>& segments, double level, std::size_t& ring_number, std::vector<double>& xs,
             std::vector<double>& ys, std::vector<double>& rings, std::vector<double>& levels) {
     at_.clear();
     taken_.assign(segments.size(), false);
@@ -189,7 +189,7 @@ class RingJoiner {
  private:
   // Takes the first segment registered at p that is not taken yet and
   // returns its other end.
-  std::optional<RingPoint> untaken_at(const RingPoint& p, const std::vector<Segment>& segments) {
+  std::optional<RingPoint> untaken_at(const RingPoint& p, const std::vector<ContourSegment>& segments) {
     auto it = at_.find(bits_of(p));
     if (it == at_.end()) return std::nullopt;
     for (std::size_t s : it->second) {
@@ -234,7 +234,7 @@ std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double>
   }
   KdeGrid grid;
   grid.origin = {x0, y0};
-  grid.step = {(x1 - x0) / static_cast<double>(kLast), (y1 - y0) / static_cast<double>(kLast)};
+  grid.step = {(x1 - x0) / static_cast<double>(kKdeLast), (y1 - y0) / static_cast<double>(kKdeLast)};
   grid.values.assign(kKdeSize * kKdeSize, 0.0);
   const double dx = grid.step[0];
   const double dy = grid.step[1];
@@ -274,11 +274,11 @@ DataFrame density2d_cells(const DataFrame& frame, std::string_view x, std::strin
   if (!xs || !ys) return DataFrame{};
   const auto grid = kde2d(*xs, *ys, spec, smoothing);
   if (!grid) return DataFrame{};
-  constexpr std::size_t kCells = kLast * kLast;
+  constexpr std::size_t kCells = kKdeLast * kKdeLast;
   std::vector<double> cx, cy, start, end, lower, upper, dens;
   for (auto* column : {&cx, &cy, &start, &end, &lower, &upper, &dens}) column->reserve(kCells);
-  for (std::size_t j = 0; j < kLast; ++j) {
-    for (std::size_t i = 0; i < kLast; ++i) {
+  for (std::size_t j = 0; j < kKdeLast; ++j) {
+    for (std::size_t i = 0; i < kKdeLast; ++i) {
       const double a = grid->x(i);
       const double b = grid->x(i + 1);
       const double c = grid->y(j);
@@ -330,7 +330,7 @@ DataFrame density2d_contour(const DataFrame& frame, std::string_view x, std::str
 
 DataFrame grid_contour(const KdeGrid& grid, std::span<const double> levels, std::string_view x, std::string_view y) {
   std::vector<double> out_x, out_y, rings, out_levels;
-  std::vector<Segment> segments;
+  std::vector<ContourSegment> segments;
   RingJoiner joiner;
   std::size_t ring_number = 0;
   for (double level : levels) {
