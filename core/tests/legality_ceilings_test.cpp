@@ -10,7 +10,7 @@ namespace legality_ceilings_test {
 
 using kiv::data::DataFrame;
 using kiv::legality::DiagnosticLevel;
-using kiv::legality::Tables;
+using kiv::data::Tables;
 using kiv::legality::testing::plot_of;
 
 Tables three_rows() {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "frames.h"
+#include "transform/params.h"
 #include "transform/stats.h"
 #include "transform/summary.h"
 
@@ -250,8 +251,9 @@ TEST(Density, DispatchedByApplyOne) {
   using kiv::ir::Transform;
   const DataFrame f = xy({3, 1, 4, 1, 5, 9, 2, 6}, {2, 7, 1, 8, 2, 8, 1, 8});
   auto run = [&](Transform t, const std::optional<kiv::ir::ConfidenceSpec>& confidence = std::nullopt) {
-    return tr::apply_one(f, t, "x", "y", std::nullopt, std::nullopt, std::nullopt, confidence, std::nullopt,
-                         std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    tr::Params params;
+    params.confidence = confidence;
+    return tr::apply_one(f, t, "x", "y", params, std::nullopt);
   };
   EXPECT_EQ(run(Transform::Smooth), tr::smooth(f, "x", "y"));
   EXPECT_EQ(run(Transform::Density), tr::density(f, "x", "y", std::nullopt));
