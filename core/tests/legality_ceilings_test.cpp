@@ -26,7 +26,9 @@ std::vector<std::string> errors_of(const std::string& layer) {
   const std::string plot = R"({"data": "t", "layers": [)" + layer + "]}";
   std::vector<std::string> out;
   for (const auto& d : kiv::legality::check(plot_of(plot), three_rows())) {
-    if (d.level == DiagnosticLevel::Error) out.push_back(d.message);
+    // Only the ceiling findings: other checks may speak about the same layer.
+    const bool ceiling = d.message.find(", more than the ") != std::string::npos;
+    if (d.level == DiagnosticLevel::Error && ceiling) out.push_back(d.message);
   }
   return out;
 }
