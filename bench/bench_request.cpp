@@ -3,8 +3,8 @@
 // does nothing, and the peak memory of reading and decoding.
 //
 // Counters: read_decode_ms, tokeniser_ms (RapidJSON's reader with its default
-// flags) and configured_ms (json::run: iterative, validating, live
-// positions), best of the iterations; ratio and ratio_configured divide the
+// flags) and configured_ms (json::run: validating, live positions, the
+// iterative reader past 512 levels), best of the iterations; ratio and ratio_configured divide the
 // first by the others. peak_rss_MB is the peak resident size of a fresh
 // process that loads the text and reads and decodes it; rss_ratio divides it
 // by the text's size.
@@ -22,12 +22,12 @@
 #include <rapidjson/reader.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +43,17 @@
 #include "wire/request.h"
 
 namespace {
+
+// Every time here is CPU time of the process (user and system, page faults
+// included): on a machine shared with other work it is disturbed far less
+// than the wall clock, and the work measured runs on one thread.
+struct CpuClock {
+  static double now() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+};
 
 constexpr std::size_t kRows = 1'000'000;
 
@@ -95,13 +106,13 @@ const std::string& request_text() {
 }
 
 double bare_tokeniser_seconds(const std::string& text) {
-  auto start = std::chrono::steady_clock::now();
+  const double start = CpuClock::now();
   rapidjson::Reader reader;
   rapidjson::StringStream stream(text.c_str());
   rapidjson::BaseReaderHandler<> handler;
   auto result = reader.Parse<rapidjson::kParseDefaultFlags>(stream, handler);
   if (result.IsError()) std::abort();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return CpuClock::now() - start;
 }
 
 // The tokeniser as this system configures it (iterative, validating UTF-8,
@@ -121,19 +132,19 @@ struct EmptyHandler {
 };
 
 double configured_tokeniser_seconds(const std::string& text) {
-  auto start = std::chrono::steady_clock::now();
+  const double start = CpuClock::now();
   EmptyHandler handler;
   if (kiv::json::run(text, handler)) std::abort();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return CpuClock::now() - start;
 }
 
 double read_decode_seconds(const std::string& text) {
-  auto start = std::chrono::steady_clock::now();
+  const double start = CpuClock::now();
   auto request = kiv::wire::read_request(text);
   if (!std::holds_alternative<kiv::wire::RenderRequest>(request)) std::abort();
   auto decoded = kiv::wire::decode(std::get<kiv::wire::RenderRequest>(std::move(request)));
   benchmark::DoNotOptimize(decoded);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return CpuClock::now() - start;
 }
 
 // Times both over the same text in every iteration and reports the ratio of
@@ -215,19 +226,19 @@ int fresh_child(const char* what, const char* path) {
   const std::string_view view = text.view();
   double seconds = 0;
   if (std::strcmp(what, "tokenise") == 0) {
-    auto start = std::chrono::steady_clock::now();
+    const double start = CpuClock::now();
     rapidjson::Reader reader;
     rapidjson::MemoryStream stream(view.data(), view.size());
     rapidjson::BaseReaderHandler<> handler;
     if (reader.Parse<rapidjson::kParseDefaultFlags>(stream, handler).IsError()) return 1;
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds = CpuClock::now() - start;
   } else {
-    auto start = std::chrono::steady_clock::now();
+    const double start = CpuClock::now();
     auto request = kiv::wire::read_request(view);
     if (!std::holds_alternative<kiv::wire::RenderRequest>(request)) return 1;
     auto decoded = kiv::wire::decode(std::get<kiv::wire::RenderRequest>(std::move(request)));
     benchmark::DoNotOptimize(decoded);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds = CpuClock::now() - start;
   }
   std::printf("%.9f\n", seconds);
   return 0;

@@ -31,11 +31,12 @@ std::variant<gif::Entry, std::string> load() {
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = ::dlerror();
-    return "cannot load the GIF writer " + module + ": " + (why != nullptr ? why : "unknown error");
+    // The loader's reason names the file.
+    return std::string("cannot load the GIF writer: ") + (why != nullptr ? why : module + ": unknown error");
   }
   void* entry = ::dlsym(handle, gif::kEntryName);
   if (entry == nullptr) {
-    return "cannot load the GIF writer " + module + ": it has no entry point " + gif::kEntryName;
+    return "cannot load the GIF writer: " + module + " has no entry point " + gif::kEntryName;
   }
   return reinterpret_cast<gif::Entry>(entry);
 }
