@@ -121,8 +121,6 @@ inline std::size_t number_end(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-inline bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // One pass of RapidJSON's reader over the text; `Flags` picks the recursive
 // or the iterative reader.
 template <unsigned Flags, class Handler>
@@ -146,7 +144,7 @@ std::optional<Error> read_pass(std::string_view text, Handler& handler, bool& to
     return Error{syntax_message(result.Code(), at_end, at_end ? '\0' : text[off]), consumed};
   }
   std::size_t pos = stream.Tell();
-  while (pos < text.size() && is_ws(text[pos])) ++pos;
+  while (pos < text.size() && is_whitespace(text[pos])) ++pos;
   if (pos < text.size()) return Error{"trailing characters", pos + 1};
   return std::nullopt;
 }
