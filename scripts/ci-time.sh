@@ -22,11 +22,14 @@ start=$(date +%s.%N)
 status=0
 # Each line of the run gets its seconds since the start, so the steps can be
 # told apart afterwards; with pipefail the status is .ci/run's own.
-(cd "$work/kiv" && CI=true JOBS=2 taskset -c "$cpus" .ci/run) 2>&1 \
+# The CPU seconds (user + system) are printed too: on a busy machine they
+# move much less than the wall clock.
+(cd "$work/kiv" && TIMEFORMAT='cpu-seconds %U %S' && time (CI=true JOBS=2 taskset -c "$cpus" .ci/run)) 2>&1 \
   | while IFS= read -r line; do printf '%7.1f %s\n' "$(echo "$(date +%s.%N) - $start" | bc)" "$line"; done >"$log" \
   || status=$?
 total=$(echo "$(date +%s.%N) - $start" | bc)
 grep -E '^ *[0-9.]+ (ctest |.*tests passed|.*tests failed|Total Test time)' "$log" >&2 || true
+cpu=$(sed -n 's/^ *[0-9.]* cpu-seconds \([0-9.]*\) \([0-9.]*\)$/\1 + \2/p' "$log" | bc)
 if ((status == 0)); then verdict=green; else verdict="FAILED (exit $status)"; fi
-printf 'ci-time: %s, %.0f s on CPUs %s (log: %s)\n' "$verdict" "$total" "$cpus" "$log"
+printf 'ci-time: %s, %.0f s wall, %.0f CPU seconds, on CPUs %s (log: %s)\n' "$verdict" "$total" "${cpu:-0}" "$cpus" "$log"
 exit "$status"
