@@ -9,7 +9,7 @@
 
 #include "run_cli.h"
 
-namespace {
+namespace cli_test {
 
 using kiv_cli::testing::Options;
 using kiv_cli::testing::read_file;
@@ -211,4 +211,4 @@ TEST(CliGif, UnwritablePathFailsWithExitOne) {
   EXPECT_TRUE(r.err_lines()[0].starts_with("kiv: ")) << r.err;
 }
 
-}  // namespace
+}  // namespace cli_test

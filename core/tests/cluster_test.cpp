@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace cluster_test {
 
 using kiv::data::DataFrame;
 using kiv::transform::cluster_fit;
@@ -124,4 +124,4 @@ TEST(ClusterTree, ElbowRowsFromChildToChild) {
   EXPECT_EQ(*tree.float_col("cluster_merge"), (Nums{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2}));
 }
 
-}  // namespace
+}  // namespace cluster_test

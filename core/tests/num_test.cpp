@@ -6,7 +6,7 @@
 #include <limits>
 #include <cstdlib>
 
-namespace {
+namespace num_test {
 
 struct Case {
   double value;
@@ -61,4 +61,4 @@ TEST(NumShortestWithPoint, WholeNumbersKeepPoint) {
   EXPECT_EQ(kiv::num::shortest_with_point(2.5), "2.5");
 }
 
-}  // namespace
+}  // namespace num_test

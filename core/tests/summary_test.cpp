@@ -6,7 +6,7 @@
 
 #include "frames.h"
 
-namespace {
+namespace summary_test {
 
 using kiv::data::DataFrame;
 using kiv::ir::Transform;
@@ -222,4 +222,4 @@ TEST(ApplyOne, PositionalKindsPassRowsThrough) {
   }
 }
 
-}  // namespace
+}  // namespace summary_test
