@@ -34,8 +34,7 @@ struct Mix {
 
 DataFrame run_apply(const DataFrame& f, std::vector<kiv::ir::Transform> list, std::string_view x,
                     const std::vector<std::string>& splits) {
-  return kiv::transform::apply(f, list, x, "y", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                               std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, splits);
+  return kiv::transform::apply(f, list, x, "y", {}, std::nullopt, splits);
 }
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }

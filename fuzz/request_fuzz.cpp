@@ -47,8 +47,8 @@ void expect_well_formed(const std::string& svg) {
 // is drawn too), the ids salted; and the frames of the animation road.
 void run_render(std::string_view text) {
   auto read = wire::read_request(text);
-  if (const auto* message = std::get_if<std::string>(&read)) {
-    if (message->empty()) __builtin_trap();
+  if (const auto* error = std::get_if<json::Error>(&read)) {
+    if (json::with_position(text, *error).empty()) __builtin_trap();
     return;
   }
   auto& request = std::get<wire::RenderRequest>(read);

@@ -25,9 +25,10 @@ struct Failure {
 // `path`, frame i shown for `delays[i]` hundredths of a second, every frame
 // drawn at `scale` pixels per document pixel. A frame's pixel size is its
 // document size times the scale, rounded half away from zero; a frame wider or
-// taller than a GIF can hold (65535) is refused like any size that cannot be
-// drawn. The file is created only once the first frame has been drawn; a
-// failure after that leaves the frames already written and the closing byte.
+// taller than the rasteriser draws (32767; a GIF could hold 65535) is refused
+// like any size that cannot be drawn. The file is created only once the first
+// frame has been drawn; a failure after that leaves the frames already written
+// and the closing byte.
 std::variant<Size, Failure> write(std::span<const std::string> frames, const std::string& path,
                                   std::span<const std::uint16_t> delays, float scale);
 

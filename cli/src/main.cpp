@@ -110,7 +110,7 @@ int run(int argc, char** argv) {
   using kiv_cli::has_flag;
 
   if (has_flag(args, "--version")) {
-    write_out("0.4.0\n");
+    write_out(KIV_VERSION "\n");
     return 0;
   }
   if (has_flag(args, "--rules")) {
@@ -147,8 +147,8 @@ int run(int argc, char** argv) {
   }
 
   auto request = kiv::wire::read_request(input);
-  if (auto* err = std::get_if<std::string>(&request)) {
-    line_err("kiv-cli: JSON parse error: " + *err);
+  if (auto* err = std::get_if<kiv::json::Error>(&request)) {
+    line_err("kiv-cli: JSON parse error: " + kiv::json::with_position(input, *err));
     return 1;
   }
   auto& req = std::get<kiv::wire::RenderRequest>(request);

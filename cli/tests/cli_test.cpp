@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "plot.h"
 #include "run_cli.h"
 
 namespace cli_test {
@@ -121,18 +122,44 @@ TEST(CliRoads, UnreadableInput) {
 }
 
 TEST(CliRoads, DecodingNotesComeFirst) {
-  CliRun r = cli({}, R"({"spec": {"data": "p", "layers": [{"mark": "point", "encodings":
-      {"x": {"field": "a"}, "y": {"field": "b"}}}]}, "data": {"p": {"floats": {"a": [1, null, 3], "b": [4, 1, 9]}}}})");
+  // The note on the dropped row stands before the checker's finding and the
+  // drawing's.
+  CliRun r = cli({}, R"({"spec": {"data": "p", "channels": {"x": {"field": "a"}}, "layers": []},
+      "data": {"p": {"floats": {"a": [1, null, 3]}}}})", {"KIV_STRICT=0"});
   EXPECT_EQ(r.exit_code, 0);
-  ASSERT_FALSE(r.err_lines().empty());
-  EXPECT_TRUE(r.err_lines()[0].starts_with("kiv: ")) << r.err;
+  EXPECT_EQ(r.err_lines(),
+            (Lines{"kiv: dropped 1 row of `p` with a missing value in `a` \u2014 a row with no value in a column the "
+                   "plot maps cannot be placed, and it is left out of every layer drawn from `p`. To keep those rows "
+                   "in a layer that does not map `a`, give that layer a table of its own.",
+                   kNoMark}));
 }
 
 TEST(CliRoads, SaltPrefixesIdsOnTheSvgRoadOnly) {
-  // The document head has no ids yet; salting must leave it intact.
-  CliRun r = cli({}, R"({"spec": {"layers": [{"mark": "point"}]}, "salt": "Fig 2/a"})", {"KIV_STRICT=0"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(r.out.starts_with("<svg "));
+  // The SVG road hands its document to the salting; the GIF road ignores
+  // the salt, so the file is the same with it and without it.
+  const std::string salt = "Fig 2/a";
+  const std::string still = R"({"spec": {"layers": [{"mark": "point"}]}})";
+  const std::string still_salted = R"({"spec": {"layers": [{"mark": "point"}]}, "salt": "Fig 2/a"})";
+  CliRun plain = cli({}, still, {"KIV_STRICT=0"});
+  CliRun salted = cli({}, still_salted, {"KIV_STRICT=0"});
+  ASSERT_EQ(salted.exit_code, 0) << salted.err;
+  EXPECT_TRUE(salted.out.starts_with("<svg "));
+  EXPECT_EQ(salted.out, kiv::plot::salted(plain.out, salt));
+  EXPECT_EQ(salted.err, plain.err);
+
+  TempDir dir;
+  // The fixture carries a salt.
+  const std::string played_salted = read_file(kFixtures + "/played.json");
+  std::string played = played_salted;
+  const std::string salt_member = ",\n  \"salt\": \"s\"";
+  const std::size_t at = played.find(salt_member);
+  ASSERT_NE(at, std::string::npos);
+  played.erase(at, salt_member.size());
+  CliRun unsalted_gif = cli({"--gif", dir.path + "/plain.gif"}, played);
+  CliRun salted_gif = cli({"--gif", dir.path + "/salted.gif"}, played_salted);
+  ASSERT_EQ(unsalted_gif.exit_code, 0) << unsalted_gif.err;
+  ASSERT_EQ(salted_gif.exit_code, 0) << salted_gif.err;
+  EXPECT_EQ(read_file(dir.path + "/salted.gif"), read_file(dir.path + "/plain.gif"));
 }
 
 struct GifFile {

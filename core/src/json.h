@@ -54,6 +54,9 @@ struct Value {
   const Value* find(std::string_view key) const;
 };
 
+// JSON's white space: space, tab, line feed and carriage return.
+inline bool is_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 // A reading failure: the message and how many bytes had been read when it
 // surfaced (the position is worked out from that).
 struct Error {

@@ -99,8 +99,6 @@ inline std::size_t number_end(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-inline bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 }  // namespace detail
 
 template <class Handler>
@@ -124,7 +122,7 @@ std::optional<Error> run(std::string_view text, Handler& handler) {
     return Error{detail::syntax_message(result.Code(), at_end, at_end ? '\0' : text[off]), consumed};
   }
   std::size_t pos = stream.Tell();
-  while (pos < text.size() && detail::is_ws(text[pos])) ++pos;
+  while (pos < text.size() && is_whitespace(text[pos])) ++pos;
   if (pos < text.size()) return Error{"trailing characters", pos + 1};
   return std::nullopt;
 }

@@ -31,7 +31,7 @@ void append(legality::Diagnostics& to, legality::Diagnostics&& from) {
 
 render::svg::SvgRenderer settings_for(const ir::PlotSpec& plot) {
   const ir::ThemeSpec theme = plot.theme.resolved();
-  return render::svg::cell_settings(theme, theme.width.value_or(800.0), theme.height.value_or(600.0));
+  return render::svg::cell_settings(theme, theme.width.value_or(ir::kDefaultWidth), theme.height.value_or(ir::kDefaultHeight));
 }
 
 // The hold unit from the first layer of the scope-resolved plot that binds
@@ -55,15 +55,15 @@ Strictness strictness_from_env() {
   return v && std::strcmp(v, "0") == 0 ? Strictness::Lenient : Strictness::Strict;
 }
 
-DrawingResult render_figure(const ir::Figure& figure, const legality::Tables& tables) {
+DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables) {
   return render_figure_with(figure, tables, strictness_from_env());
 }
 
-FramesResult render_frames(const ir::Figure& figure, const legality::Tables& tables) {
+FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables) {
   return render_frames_with(figure, tables, strictness_from_env());
 }
 
-DrawingResult render_figure_with(const ir::Figure& figure, const legality::Tables& tables, Strictness strictness) {
+DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness) {
   legality::Diagnostics list = legality::check_figure(figure, tables);
   if (blocks(list, strictness)) return Refusal{std::move(list)};
 
@@ -81,7 +81,7 @@ DrawingResult render_figure_with(const ir::Figure& figure, const legality::Table
   return Drawing{std::move(svg), std::move(list)};
 }
 
-FramesResult render_frames_with(const ir::Figure& figure, const legality::Tables& tables, Strictness strictness) {
+FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness) {
   legality::Diagnostics list = legality::check_figure(figure, tables);
   if (blocks(list, strictness)) return Refusal{std::move(list)};
 

@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include "data/frame.h"
 #include "ir/figure.h"
 #include "legality/diagnostic.h"
-#include "legality/tables.h"
 
 namespace kiv::plot {
 
@@ -42,10 +42,10 @@ struct Refusal {
 using DrawingResult = std::variant<Drawing, Refusal>;
 using FramesResult = std::variant<Frames, Refusal>;
 
-DrawingResult render_figure(const ir::Figure& figure, const legality::Tables& tables);
-FramesResult render_frames(const ir::Figure& figure, const legality::Tables& tables);
-DrawingResult render_figure_with(const ir::Figure& figure, const legality::Tables& tables, Strictness strictness);
-FramesResult render_frames_with(const ir::Figure& figure, const legality::Tables& tables, Strictness strictness);
+DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables);
+FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables);
+DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness);
+FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness);
 
 // The document with the request's salt put before its ids.
 std::string salted(std::string_view svg, std::string_view salt);

@@ -16,7 +16,7 @@ using kiv::wire::RenderRequest;
 RenderRequest request(const std::string& spec, const std::string& data) {
   std::string text = R"({"spec": )" + spec + R"(, "data": )" + data + "}";
   auto r = kiv::wire::read_request(text);
-  if (auto* failure = std::get_if<std::string>(&r)) ADD_FAILURE() << *failure;
+  if (auto* failure = std::get_if<kiv::json::Error>(&r)) ADD_FAILURE() << kiv::json::with_position(text, *failure);
   return std::get<RenderRequest>(std::move(r));
 }
 

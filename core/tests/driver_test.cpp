@@ -23,8 +23,9 @@ using List = std::vector<Transform>;
 DataFrame apply(const DataFrame& f, const List& list, const Splits& splits = {},
                 const std::optional<AxisBins>& shared = std::nullopt,
                 const std::optional<kiv::ir::StackSpec>& stack = std::nullopt) {
-  return kiv::transform::apply(f, list, "x", "y", std::nullopt, shared, std::nullopt, std::nullopt, std::nullopt,
-                               std::nullopt, std::nullopt, std::nullopt, std::nullopt, stack, splits);
+  kiv::transform::Params params;
+  params.stack = stack;
+  return kiv::transform::apply(f, list, "x", "y", params, shared, splits);
 }
 
 TEST(Apply, BinThenSummaryCutsXFirst) {
@@ -94,6 +95,21 @@ TEST(Apply, StackRunsOverTheCombinedGroups) {
   expect_nums(nums(out, "x"), {1, 2, 1});
   expect_nums(nums(out, "stack_base"), {-0.0, -0.0, 3});
   expect_nums(nums(out, "y"), {3, 4, 6});
+}
+
+TEST(Params, LayerRecordsWithTheLevelRecordForConfidence) {
+  using kiv::ir::ConfidenceSpec;
+  kiv::ir::Layer layer;
+  layer.bin = kiv::ir::BinSpec{3, std::nullopt, std::nullopt};
+  layer.stack = kiv::ir::StackSpec{true, std::nullopt};
+  layer.smooth_band = ConfidenceSpec{0.8};
+  kiv::transform::Params p = kiv::transform::Params::of(layer);
+  EXPECT_EQ(p.bin, layer.bin);
+  EXPECT_EQ(p.stack, layer.stack);
+  EXPECT_EQ(p.confidence, (ConfidenceSpec{0.8}));
+  // The confidence record wins even with its level unset.
+  layer.confidence = ConfidenceSpec{};
+  EXPECT_EQ(kiv::transform::Params::of(layer).confidence, ConfidenceSpec{});
 }
 
 TEST(ByGroups, NestedKeysAndKeyColumnsRestored) {

@@ -23,7 +23,7 @@ using kiv::legality::check_page_fits;
 using kiv::legality::Diagnostic;
 using kiv::legality::DiagnosticLevel;
 using kiv::legality::Diagnostics;
-using kiv::legality::Tables;
+using kiv::data::Tables;
 using kiv::legality::testing::plot_of;
 using Texts = std::vector<std::string>;
 

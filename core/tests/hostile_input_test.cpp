@@ -42,7 +42,7 @@ std::string road(const std::string& text) {
   auto parsed = json::parse(text);
   if (auto* value = std::get_if<json::Value>(&parsed)) (void)wire::prune_text(*value);
   auto read = wire::read_request(text);
-  if (const auto* message = std::get_if<std::string>(&read)) return "refused: " + *message;
+  if (const auto* error = std::get_if<json::Error>(&read)) return "refused: " + json::with_position(text, *error);
   auto& request = std::get<wire::RenderRequest>(read);
   const ir::Figure figure = request.spec;
   const std::optional<std::string> salt = request.salt;

@@ -15,7 +15,7 @@ using kiv::data::DataFrame;
 using kiv::legality::Diagnostic;
 using kiv::legality::DiagnosticLevel;
 using kiv::legality::Diagnostics;
-using kiv::legality::Tables;
+using kiv::data::Tables;
 using kiv::legality::testing::plot_of;
 
 Diagnostics check(const std::string& plot, const Tables& tables = {}) {

@@ -95,7 +95,7 @@ TEST(ColumnReadings, ColumnKindsAndLayerTables) {
   EXPECT_EQ(kiv::legality::column_kind(table, "t"), ColumnKind::Text);
   EXPECT_EQ(kiv::legality::column_kind(table, "N"), std::nullopt);
 
-  kiv::legality::Tables tables;
+  kiv::data::Tables tables;
   tables.emplace("main", kiv::data::DataFrame{});
   tables.emplace("own", table);
   auto p = plot_of(R"({"data": "main", "layers": [{"mark": "point"}, {"mark": "point", "data": "own"},

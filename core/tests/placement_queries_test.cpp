@@ -24,7 +24,7 @@ using kiv::legality::slot_density;
 using kiv::legality::slot_reach;
 using kiv::legality::SlotDensity;
 using kiv::legality::SlotReach;
-using kiv::legality::Tables;
+using kiv::data::Tables;
 using kiv::legality::testing::plot_of;
 using Mask = std::vector<bool>;
 

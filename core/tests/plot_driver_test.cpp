@@ -15,8 +15,8 @@ using Level = kiv::legality::DiagnosticLevel;
 
 kiv::ir::Figure figure(const std::string& json) { return kiv::ir::read::value<kiv::ir::Figure>(parsed(json)); }
 
-kiv::legality::Tables years(std::vector<double> year) {
-  kiv::legality::Tables t;
+kiv::data::Tables years(std::vector<double> year) {
+  kiv::data::Tables t;
   std::vector<double> v(year.size(), 1.0);
   t["t"] = kiv::data::DataFrame{}.with_float("year", std::move(year)).with_float("v", std::move(v));
   return t;

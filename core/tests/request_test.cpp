@@ -16,7 +16,7 @@ const std::string P = R"(["beside",[]])";
 
 std::string failure_of(const std::string& text) {
   auto r = read_request(text);
-  if (auto* failure = std::get_if<std::string>(&r)) return *failure;
+  if (auto* failure = std::get_if<kiv::json::Error>(&r)) return kiv::json::with_position(text, *failure);
   return "ok";
 }
 

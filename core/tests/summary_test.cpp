@@ -25,8 +25,9 @@ DataFrame xy(Nums x, Nums y = {}) { return DataFrame{}.with_float("x", std::move
 
 DataFrame run(const DataFrame& f, Transform kind, const std::optional<kiv::ir::BinSpec>& bin = std::nullopt,
               const std::optional<AxisBins>& shared = std::nullopt) {
-  return kiv::transform::apply_one(f, kind, "x", "y", bin, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                   std::nullopt, std::nullopt, std::nullopt, shared);
+  kiv::transform::Params params;
+  params.bin = bin;
+  return kiv::transform::apply_one(f, kind, "x", "y", params, shared);
 }
 
 TEST(BinKind, CountsPerBin) {
@@ -111,7 +112,7 @@ TEST(CountKind, GroupsAndKeys) {
   DataFrame five = xy({1, 2}, {1, 2, 3, 4, 5});
   EXPECT_EQ(kiv::transform::count(five, "", "n"), DataFrame{}.with_float("n", {5}));
   EXPECT_EQ(kiv::transform::count(five, "nope", "y"), five);
-  EXPECT_EQ(kiv::transform::apply_one(five, Transform::Proportion, "", "n", {}, {}, {}, {}, {}, {}, {}, {}, {}),
+  EXPECT_EQ(kiv::transform::apply_one(five, Transform::Proportion, "", "n", {}, {}),
             DataFrame{}.with_float("n", {5}));
 }
 
@@ -166,8 +167,9 @@ TEST(IntervalKinds, ConfidenceAndDeviation) {
   expect_nums(nums(conf, "y"), {2 - half, 2 + half, 4, 4}, "confidence", 1e-12);
   expect_nums(nums(conf, "center"), {2, 2, 4, 4});
 
-  DataFrame dev = kiv::transform::apply_one(f, Transform::Deviation, "x", "y", {}, {}, {}, {},
-                                            kiv::ir::DeviationSpec{2.0}, {}, {}, {}, {});
+  kiv::transform::Params doubled;
+  doubled.deviation = kiv::ir::DeviationSpec{2.0};
+  DataFrame dev = kiv::transform::apply_one(f, Transform::Deviation, "x", "y", doubled, {});
   expect_nums(nums(dev, "y"), {2 - 2 * std::sqrt(2.0), 2 + 2 * std::sqrt(2.0), 4, 4}, "deviation", 1e-12);
   const DataFrame no_y = DataFrame{}.with_float("x", {1});
   EXPECT_EQ(run(no_y, Transform::Confidence), no_y);

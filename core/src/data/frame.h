@@ -112,6 +112,9 @@ struct DataFrame {
   bool operator==(const DataFrame&) const = default;
 };
 
+// The request's decoded tables by name.
+using Tables = std::unordered_map<std::string, DataFrame>;
+
 // The categories of a Text column over several frames: the declared levels of
 // the first frame that declares some, kept only when some frame holds them,
 // in declared order; then every other value in first-seen order (frames in

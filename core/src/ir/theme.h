@@ -14,6 +14,10 @@
 
 namespace kiv::ir {
 
+// The size a plot or page is drawn at when its theme states none, in px.
+inline constexpr double kDefaultWidth = 800.0;
+inline constexpr double kDefaultHeight = 600.0;
+
 // Every setting is optional; the records hold no computed defaults. Stages
 // read a theme through `resolved`, and fill what stays unset themselves.
 struct ThemeSpec {

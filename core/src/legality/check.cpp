@@ -9,7 +9,7 @@ namespace {
 
 // One layer's turn: its findings follow the plot-level ones and precede
 // those of the next layer.
-void check_layer(const ir::PlotSpec& plot, std::size_t index, const Tables& tables, Diagnostics& out) {
+void check_layer(const ir::PlotSpec& plot, std::size_t index, const data::Tables& tables, Diagnostics& out) {
   const std::size_t start = out.size();
   const ir::Layer& layer = plot.layers[index];
   LayerTurn turn{plot, layer, index, nullptr, tables};
@@ -42,7 +42,7 @@ void check_layer(const ir::PlotSpec& plot, std::size_t index, const Tables& tabl
 
 }  // namespace
 
-Diagnostics check(const ir::PlotSpec& written, const Tables& tables) {
+Diagnostics check(const ir::PlotSpec& written, const data::Tables& tables) {
   Diagnostics out;
 
   // The prelude reads the plot as written.

@@ -13,7 +13,7 @@ namespace kiv::legality {
 
 // The findings of one plot, in run order. Reads the plot as written for its
 // prelude and the scope-resolved copy for everything after; changes nothing.
-Diagnostics check(const ir::PlotSpec& plot, const Tables& tables);
+Diagnostics check(const ir::PlotSpec& plot, const data::Tables& tables);
 
 // One layer's turn in the layer pass: the resolved plot, the layer, its place
 // in the plot and its table (none when the layer has none).
@@ -22,7 +22,7 @@ struct LayerTurn {
   const ir::Layer& layer;
   std::size_t index = 0;
   const data::DataFrame* table = nullptr;
-  const Tables& tables;
+  const data::Tables& tables;
 };
 
 }  // namespace kiv::legality

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "legality/check.h"
+#include "legality/phrasing.h"
 #include "legality/scopes.h"
 #include "legality/space.h"
 #include "num.h"
@@ -29,16 +30,6 @@ constexpr std::array<Channel, 2> kPageAxes = {Channel::X, Channel::Y};
 
 void error(Diagnostics& out, std::string message) {
   out.push_back(Diagnostic{std::move(message), DiagnosticLevel::Error});
-}
-
-// "a", "a and b", "a, b and c": no comma before the "and".
-std::string joined(const std::vector<std::string>& words) {
-  std::string out;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) out += (i + 1 == words.size()) ? " and " : ", ";
-    out += words[i];
-  }
-  return out;
 }
 
 bool has_transform(const ir::Layer& layer, ir::Transform t) {
@@ -144,7 +135,7 @@ void check_across(Diagnostics& out, const ir::PageSpec& page, bool width) {
   if (kept.size() < 2) return;
   error(out, fmt::format("kiv: plots {0} each other share one {1}, and {2} are asked for{3}. Give them one {1}, or "
                          "state it once on the page: `(…) + theme({1} = )`.",
-                         side, dim, joined(pixel_texts(kept)), page_states ? " between them and the page" : ""));
+                         side, dim, series(pixel_texts(kept)), page_states ? " between them and the page" : ""));
 }
 
 // ---- cluster orders ----
@@ -316,7 +307,7 @@ bool cluster_orders(const ir::PlotSpec& written, Channel channel, std::string_vi
   return false;
 }
 
-void check_cluster_orders(PlotRefs plots, const Tables& tables, Diagnostics& out) {
+void check_cluster_orders(PlotRefs plots, const data::Tables& tables, Diagnostics& out) {
   std::vector<ClusterGroup> groups;
   for (const ir::PlotSpec& written : plots) {
     const ir::PlotSpec plot = resolve_scopes(written);
@@ -391,14 +382,14 @@ void check_panel_splits(PlotRefs plots, Diagnostics& out) {
   });
 }
 
-Diagnostics check_figure(const ir::Figure& figure, const Tables& tables) {
+Diagnostics check_figure(const ir::Figure& figure, const data::Tables& tables) {
   Diagnostics out;
   const std::vector<std::reference_wrapper<const ir::PlotSpec>> plots = figure.plots();
   for (const ir::PlotSpec& plot : plots) {
     Diagnostics found = check(plot, tables);
     out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   }
-  check_page_fits(out, figure, kDefaultPageWidth, kDefaultPageHeight);
+  check_page_fits(out, figure, ir::kDefaultWidth, ir::kDefaultHeight);
   if (!figure.page()) return out;
   check_cluster_orders(plots, tables, out);
   check_page_scales(plots, out);

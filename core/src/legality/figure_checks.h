@@ -18,15 +18,12 @@
 
 namespace kiv::legality {
 
-// The page a figure is drawn on when nothing states a size, in px.
-inline constexpr double kDefaultPageWidth = 800.0;
-inline constexpr double kDefaultPageHeight = 600.0;
 // The smallest size a theme may state, in px.
 inline constexpr double kSmallestSize = 40.0;
 
 // Every plot's findings in cell order (nested pages depth first), then the
 // page's size findings, then for a page the shared-axis rules.
-Diagnostics check_figure(const ir::Figure& figure, const Tables& tables);
+Diagnostics check_figure(const ir::Figure& figure, const data::Tables& tables);
 
 // A page's size findings, appended to `out`: panel settings on a page theme
 // (Unsupported), its stated width and height, the stated sizes along the
@@ -48,7 +45,7 @@ bool cluster_orders(const ir::PlotSpec& plot, ir::Channel channel, std::string_v
 // The page rules over a page's plots, in cell order; each appends to `out`
 // and reports an (axis, column) at most once.
 // Clustering layers must derive one category order per axis column.
-void check_cluster_orders(std::span<const std::reference_wrapper<const ir::PlotSpec>> plots, const Tables& tables,
+void check_cluster_orders(std::span<const std::reference_wrapper<const ir::PlotSpec>> plots, const data::Tables& tables,
                           Diagnostics& out);
 // Flat plots must read a shared axis column on one scale with one set of
 // limits.

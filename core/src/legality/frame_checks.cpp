@@ -193,7 +193,7 @@ void push(Diagnostics& out, std::string message, DiagnosticLevel level) {
 
 }  // namespace
 
-void check_has_a_mark(const ir::PlotSpec& plot, const Tables& tables, Diagnostics& out) {
+void check_has_a_mark(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
   std::vector<WrittenAxis> axes = written_axes(plot);
   if (axes.empty()) {
     push(out, std::string(kNoMarkNoPosition), DiagnosticLevel::Error);
@@ -264,7 +264,7 @@ void check_palette_without_color(const ir::PlotSpec& plot, Diagnostics& out) {
   push(out, std::string(kPaletteWithoutColor), DiagnosticLevel::Error);
 }
 
-void check_joined_rows(const ir::PlotSpec& plot, const Tables& tables, Diagnostics& out) {
+void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
   for (const ir::Layer& layer : plot.layers) {
     const data::DataFrame* table = layer_table(plot, layer, tables);
     if (!table) continue;

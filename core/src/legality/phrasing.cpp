@@ -27,15 +27,21 @@ std::string prose_list(std::span<const S> words, std::string_view conjunction) {
   return fmt::format("{}{} {}", out, conjunction, words.back());
 }
 
-// Code lists: no comma before the conjunction.
+// Series and code lists: no comma before the conjunction; `pattern` writes
+// each word.
 template <typename S>
-std::string backtick_list(std::span<const S> words, std::string_view conjunction) {
+std::string series_list(std::span<const S> words, std::string_view conjunction, fmt::format_string<const S&> pattern) {
   std::string out;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) out += (i + 1 == words.size()) ? fmt::format(" {} ", conjunction) : std::string(", ");
-    fmt::format_to(std::back_inserter(out), "`{}`", words[i]);
+    fmt::format_to(std::back_inserter(out), pattern, words[i]);
   }
   return out;
+}
+
+template <typename S>
+std::string backtick_list(std::span<const S> words, std::string_view conjunction) {
+  return series_list(words, conjunction, "`{}`");
 }
 
 template <typename S>
@@ -64,6 +70,8 @@ std::string and_list(std::span<const std::string> words) { return prose_list(wor
 std::string and_list(std::span<const std::string_view> words) { return prose_list(words, "and"); }
 std::string or_list(std::span<const std::string> words) { return prose_list(words, "or"); }
 std::string or_list(std::span<const std::string_view> words) { return prose_list(words, "or"); }
+
+std::string series(std::span<const std::string> words) { return series_list(words, "and", "{}"); }
 
 std::string code_list(std::span<const std::string> words) { return backtick_list(words, "and"); }
 std::string code_list(std::span<const std::string_view> words) { return backtick_list(words, "and"); }

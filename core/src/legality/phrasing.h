@@ -26,6 +26,10 @@ std::string and_list(std::span<const std::string_view> words);
 std::string or_list(std::span<const std::string> words);
 std::string or_list(std::span<const std::string_view> words);
 
+// Words joined with no comma before the conjunction: "", "a", "a and b",
+// "a, b and c".
+std::string series(std::span<const std::string> words);
+
 // Code words in backticks: "", "`a`", "`a` and `b`", "`a`, `b` and `c`"; unlike
 // and_list there is no comma before the conjunction. code_list_or with "or".
 std::string code_list(std::span<const std::string> words);

@@ -30,7 +30,7 @@ bool has(const ir::Layer& layer, Transform t) {
 
 }  // namespace
 
-bool plot_orient(const ir::PlotSpec& plot, const Tables& tables) {
+bool plot_orient(const ir::PlotSpec& plot, const data::Tables& tables) {
   if (plot.layers.empty() || space_of(plot) == PlotSpace::Nest) return false;
   for (const ir::Layer& layer : plot.layers) {
     if (layer.mark == Mark::Path && has(layer, Transform::Cluster)) {
@@ -62,7 +62,7 @@ SlotDensity slot_density(const ir::PlotSpec& plot, const ir::Layer& layer, const
   return SlotDensity::Across;
 }
 
-SlotReach slot_reach(const ir::PlotSpec& plot, const Tables& tables, Channel axis) {
+SlotReach slot_reach(const ir::PlotSpec& plot, const data::Tables& tables, Channel axis) {
   SlotReach out;
   if (plot.layers.empty() || tables.empty()) return out;
   const SlotDensity counted = axis == Channel::X ? SlotDensity::OnX : SlotDensity::OnY;

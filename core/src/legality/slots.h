@@ -17,7 +17,7 @@ namespace kiv::legality {
 // interval, box or summarising point layer with a table decides by the kinds
 // of its x and y columns. Never sideways in a nest, without layers or tables,
 // or when a bar layer is one pile.
-bool plot_orient(const ir::PlotSpec& plot, const Tables& tables);
+bool plot_orient(const ir::PlotSpec& plot, const data::Tables& tables);
 
 // How a density layer is drawn across category slots.
 enum class SlotDensity : std::uint8_t {
@@ -38,7 +38,7 @@ struct SlotReach {
   double all = 0.0;
   bool operator==(const SlotReach&) const = default;
 };
-SlotReach slot_reach(const ir::PlotSpec& plot, const Tables& tables, ir::Channel axis);
+SlotReach slot_reach(const ir::PlotSpec& plot, const data::Tables& tables, ir::Channel axis);
 
 // The violins' reach when nothing states one.
 inline constexpr double kDefaultReach = 0.4;

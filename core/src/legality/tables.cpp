@@ -2,7 +2,7 @@
 
 namespace kiv::legality {
 
-const data::DataFrame* layer_table(const ir::PlotSpec& plot, const ir::Layer& layer, const Tables& tables) {
+const data::DataFrame* layer_table(const ir::PlotSpec& plot, const ir::Layer& layer, const data::Tables& tables) {
   const std::optional<std::string>& name = layer.data ? layer.data : plot.data;
   if (!name) return nullptr;
   auto it = tables.find(*name);

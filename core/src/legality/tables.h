@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "data/frame.h"
 #include "ir/layer.h"
@@ -13,12 +12,9 @@
 
 namespace kiv::legality {
 
-// The request's tables by name.
-using Tables = std::unordered_map<std::string, data::DataFrame>;
-
 // The table named by the layer's own `data`, else by the plot's, looked up by
 // exact name; none when neither is set or no table has that name.
-const data::DataFrame* layer_table(const ir::PlotSpec& plot, const ir::Layer& layer, const Tables& tables);
+const data::DataFrame* layer_table(const ir::PlotSpec& plot, const ir::Layer& layer, const data::Tables& tables);
 
 // What a column is in a given table; a column the table lacks has no kind.
 enum class ColumnKind : std::uint8_t { Date, Number, Text };

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "color.h"
-#include "num.h"
 #include "render/svg/renderer.h"
 
 namespace kiv::render::page {
@@ -78,9 +76,9 @@ std::vector<std::vector<std::size_t>> groups(const std::vector<Drawn>& drawings,
   return out;
 }
 
-PageResult render(const ir::Figure& page, const legality::Tables& tables) {
-  const double width = page.ask(true).value_or(800.0);
-  const double height = page.ask(false).value_or(600.0);
+PageResult render(const ir::Figure& page, const data::Tables& tables) {
+  const double width = page.ask(true).value_or(ir::kDefaultWidth);
+  const double height = page.ask(false).value_or(ir::kDefaultHeight);
   std::vector<Cell> cells;
   place(page, 0.0, 0.0, width, height, cells);
 
@@ -90,30 +88,17 @@ PageResult render(const ir::Figure& page, const legality::Tables& tables) {
   PageResult result;
   std::string& doc = result.svg;
   doc.reserve(kPageRoom);
-  const std::string w = num::shortest(width);
-  const std::string h = num::shortest(height);
-  fmt::format_to(std::back_inserter(doc),
-                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{}\" height=\"{}\" viewBox=\"0 0 {} {}\" "
-                 "role=\"group\" aria-label=\"A page of {} plots\">\n",
-                 w, h, w, h, cells.size());
-  const bool all_clear = std::all_of(cells.begin(), cells.end(), [](const Cell& c) {
-    const ir::ThemeSpec theme = c.plot->theme.resolved();
-    return theme.background && color::paints_nothing(*theme.background);
-  });
-  if (!cells.empty() && !all_clear)
-    fmt::format_to(std::back_inserter(doc), "  <rect width=\"{}\" height=\"{}\" fill=\"white\"/>\n", w, h);
+  svg::write_root(doc, width, height, svg::kPageRole, fmt::format("A page of {} plots", cells.size()));
+  if (std::any_of(cells.begin(), cells.end(),
+                  [](const Cell& c) { return svg::paints_background(c.plot->theme.resolved()); }))
+    svg::write_page_background(doc, width, height);
 
   for (const Cell& cell : cells) {
-    const svg::SvgRenderer settings =
+    svg::SvgRenderer settings =
         svg::cell_settings(cell.plot->theme.resolved(), cell.x1 - cell.x0, cell.y1 - cell.y0);
+    settings.position = svg::Position{cell.x0, cell.y0};
     Drawn drawn = settings.draw(*cell.plot, tables);
-    constexpr std::string_view kOpen = "<svg ";
-    if (drawn.svg.starts_with(kOpen)) {
-      fmt::format_to(std::back_inserter(doc), "<svg x=\"{}\" y=\"{}\" ", num::fixed(cell.x0, 2), num::fixed(cell.y0, 2));
-      doc.append(drawn.svg, kOpen.size());
-    } else {
-      doc += drawn.svg;
-    }
+    doc += drawn.svg;
     for (auto& d : drawn.diagnostics) result.diagnostics.push_back(std::move(d));
   }
   doc += "</svg>\n";

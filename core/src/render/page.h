@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "data/frame.h"
 #include "ir/figure.h"
 #include "legality/diagnostic.h"
-#include "legality/tables.h"
 #include "render/drawn.h"
 
 namespace kiv::render::page {
@@ -35,6 +35,6 @@ struct PageResult {
 
 // Draws a page figure into one page document with the diagnostics of the
 // cells' drawings, in cell order. Never fails.
-PageResult render(const ir::Figure& page, const legality::Tables& tables);
+PageResult render(const ir::Figure& page, const data::Tables& tables);
 
 }  // namespace kiv::render::page

@@ -64,11 +64,7 @@ DataFrame bin_cut(const DataFrame& frame, std::string_view x, const AxisBins& bi
 }
 
 DataFrame apply_seq(const DataFrame& frame, std::span<const T> transforms, std::string_view x, std::string_view y,
-                    const std::optional<ir::BinSpec>& bin, const std::optional<ir::DensitySpec>& density,
-                    const std::optional<ir::RangeSpec>& range, const std::optional<ir::ConfidenceSpec>& confidence,
-                    const std::optional<ir::DeviationSpec>& deviation, const std::optional<ir::QuantileSpec>& quantile,
-                    const std::optional<ir::BoxSpec>& box, const std::optional<ir::BoundsSpec>& bounds,
-                    const std::optional<AxisBins>& shared_bins) {
+                    const Params& params, const std::optional<AxisBins>& shared_bins) {
   const bool has_bin = holds(transforms, T::Bin);
   const bool summary = std::any_of(transforms.begin(), transforms.end(), is_per_x_summary);
   const bool skip_proportion =
@@ -83,26 +79,20 @@ DataFrame apply_seq(const DataFrame& frame, std::span<const T> transforms, std::
   if (cut) {
     const auto* xs = frame.float_col(x);
     std::optional<AxisBins> bins = shared_bins;
-    if (xs && !bins) bins = bins_for(*xs, bin);
+    if (xs && !bins) bins = bins_for(*xs, params.bin);
     owned = xs && bins ? bin_cut(frame, x, *bins) : DataFrame{};
     current = &*owned;
   }
   for (T kind : transforms) {
     if ((kind == T::Bin && cut) || (kind == T::Proportion && skip_proportion)) continue;
-    owned = apply_one(*current, kind, x, y, bin, density, range, confidence, deviation, quantile, box, bounds,
-                      shared_bins);
+    owned = apply_one(*current, kind, x, y, params, shared_bins);
     current = &*owned;
   }
   return owned ? std::move(*owned) : frame;
 }
 
 DataFrame apply(const DataFrame& frame, std::span<const T> transforms, std::string_view x, std::string_view y,
-                const std::optional<ir::BinSpec>& bin, const std::optional<AxisBins>& shared_bins,
-                const std::optional<ir::DensitySpec>& density, const std::optional<ir::RangeSpec>& range,
-                const std::optional<ir::ConfidenceSpec>& confidence, const std::optional<ir::DeviationSpec>& deviation,
-                const std::optional<ir::QuantileSpec>& quantile, const std::optional<ir::BoxSpec>& box,
-                const std::optional<ir::BoundsSpec>& bounds, const std::optional<ir::StackSpec>& stack,
-                std::span<const std::string> splits) {
+                const Params& params, const std::optional<AxisBins>& shared_bins, std::span<const std::string> splits) {
   const std::vector<std::string> keys = text_keys(frame, splits);
   DataFrame result;
   if (!keys.empty()) {
@@ -111,20 +101,18 @@ DataFrame apply(const DataFrame& frame, std::span<const T> transforms, std::stri
     if (holds(transforms, T::Bin)) {
       group_bins = shared_bins;
       const auto* xs = frame.float_col(x);
-      if (!group_bins && xs) group_bins = bins_for(*xs, bin);
+      if (!group_bins && xs) group_bins = bins_for(*xs, params.bin);
     }
     result = by_groups(frame, keys, [&](const DataFrame& group) {
-      return apply_seq(group, transforms, x, y, bin, density, range, confidence, deviation, quantile, box, bounds,
-                       group_bins);
+      return apply_seq(group, transforms, x, y, params, group_bins);
     });
   } else {
-    result = apply_seq(frame, transforms, x, y, bin, density, range, confidence, deviation, quantile, box, bounds,
-                       shared_bins);
+    result = apply_seq(frame, transforms, x, y, params, shared_bins);
   }
   // Shares and stacks are of the whole table, so they run once over the
   // combined groups.
   if (holds(transforms, T::Proportion)) result = normalize_shares(std::move(result), y);
-  if (holds(transforms, T::Stack)) result = stack_frame(std::move(result), x, y, keys, stack);
+  if (holds(transforms, T::Stack)) result = stack_frame(std::move(result), x, y, keys, params.stack);
   return result;
 }
 

@@ -16,6 +16,7 @@
 #include "ir/mark.h"
 #include "ir/params.h"
 #include "transform/bins.h"
+#include "transform/params.h"
 
 namespace kiv::transform {
 
@@ -35,12 +36,7 @@ bool is_collision(ir::Transform t);
 // is first cut into bins shared by every group: `shared_bins` when given,
 // else bins of the whole table's x. Never fails.
 data::DataFrame apply(const data::DataFrame& frame, std::span<const ir::Transform> transforms, std::string_view x,
-                      std::string_view y, const std::optional<ir::BinSpec>& bin,
-                      const std::optional<AxisBins>& shared_bins, const std::optional<ir::DensitySpec>& density,
-                      const std::optional<ir::RangeSpec>& range, const std::optional<ir::ConfidenceSpec>& confidence,
-                      const std::optional<ir::DeviationSpec>& deviation,
-                      const std::optional<ir::QuantileSpec>& quantile, const std::optional<ir::BoxSpec>& box,
-                      const std::optional<ir::BoundsSpec>& bounds, const std::optional<ir::StackSpec>& stack,
+                      std::string_view y, const Params& params, const std::optional<AxisBins>& shared_bins,
                       std::span<const std::string> splits);
 
 // The list over one table without grouping, shares or stacking. Under bin
@@ -48,12 +44,8 @@ data::DataFrame apply(const data::DataFrame& frame, std::span<const ir::Transfor
 // replaced by its bin's centre before the summary runs; a missing or Text x
 // (or one without finite extremes) then leaves an empty table.
 data::DataFrame apply_seq(const data::DataFrame& frame, std::span<const ir::Transform> transforms,
-                          std::string_view x, std::string_view y, const std::optional<ir::BinSpec>& bin,
-                          const std::optional<ir::DensitySpec>& density, const std::optional<ir::RangeSpec>& range,
-                          const std::optional<ir::ConfidenceSpec>& confidence,
-                          const std::optional<ir::DeviationSpec>& deviation,
-                          const std::optional<ir::QuantileSpec>& quantile, const std::optional<ir::BoxSpec>& box,
-                          const std::optional<ir::BoundsSpec>& bounds, const std::optional<AxisBins>& shared_bins);
+                          std::string_view x, std::string_view y, const Params& params,
+                          const std::optional<AxisBins>& shared_bins);
 
 using FrameFn = std::function<data::DataFrame(const data::DataFrame&)>;
 

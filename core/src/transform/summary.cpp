@@ -231,34 +231,31 @@ DataFrame bounds(const DataFrame& frame, std::string_view x, std::string_view y,
 }
 
 DataFrame apply_one(const DataFrame& frame, ir::Transform kind, std::string_view x, std::string_view y,
-                    const std::optional<ir::BinSpec>& bin, const std::optional<ir::DensitySpec>& density,
-                    const std::optional<ir::RangeSpec>& range, const std::optional<ir::ConfidenceSpec>& confidence,
-                    const std::optional<ir::DeviationSpec>& deviation, const std::optional<ir::QuantileSpec>& quantile,
-                    const std::optional<ir::BoxSpec>& box, const std::optional<ir::BoundsSpec>& bounds,
-                    const std::optional<AxisBins>& shared_bins) {
+                    const Params& params, const std::optional<AxisBins>& shared_bins) {
   using T = ir::Transform;
-  (void)density;  // read by the smoothing and density kinds
   switch (kind) {
-    case T::Bin: return transform::bin(frame, x, y, bin, shared_bins);
+    case T::Bin: return transform::bin(frame, x, y, params.bin, shared_bins);
     case T::Count: return transform::count(frame, x, y);
     case T::Quantile:
     case T::Sum:
     case T::Mean:
     case T::Median:
     case T::Max:
-    case T::Min: return aggregate(frame, x, y, *AggFn::of(kind, quantile));
+    case T::Min: return aggregate(frame, x, y, *AggFn::of(kind, params.quantile));
     case T::Proportion:
       // The division into shares is the driver's, over the combined groups.
       return x.empty() ? one_value(y, static_cast<double>(frame.nrows)) : transform::count(frame, x, y);
-    case T::Range: return transform::range(frame, x, y, range);
-    case T::Confidence:
-      return centered_pairs(frame, x, y, confidence && confidence->level ? *confidence->level : 0.95,
-                            confidence_interval);
-    case T::Deviation:
-      return centered_pairs(frame, x, y, deviation && deviation->multiplier ? *deviation->multiplier : 1.0,
-                            deviation_interval);
-    case T::Box: return box_summary(frame, x, y, box);
-    case T::Bounds: return transform::bounds(frame, x, y, bounds);
+    case T::Range: return transform::range(frame, x, y, params.range);
+    case T::Confidence: {
+      const auto& spec = params.confidence;
+      return centered_pairs(frame, x, y, spec && spec->level ? *spec->level : 0.95, confidence_interval);
+    }
+    case T::Deviation: {
+      const auto& spec = params.deviation;
+      return centered_pairs(frame, x, y, spec && spec->multiplier ? *spec->multiplier : 1.0, deviation_interval);
+    }
+    case T::Box: return box_summary(frame, x, y, params.box);
+    case T::Bounds: return transform::bounds(frame, x, y, params.bounds);
     case T::Smooth:
     case T::Density:
     case T::SmoothBand:

@@ -16,6 +16,7 @@
 #include "ir/mark.h"
 #include "ir/params.h"
 #include "transform/bins.h"
+#include "transform/params.h"
 #include "transform/stats.h"
 
 namespace kiv::transform {
@@ -23,12 +24,7 @@ namespace kiv::transform {
 // Runs one kind. The positional and layout kinds come back unchanged here;
 // the driver, the renderer and the mark writers act on them.
 data::DataFrame apply_one(const data::DataFrame& frame, ir::Transform kind, std::string_view x, std::string_view y,
-                          const std::optional<ir::BinSpec>& bin, const std::optional<ir::DensitySpec>& density,
-                          const std::optional<ir::RangeSpec>& range,
-                          const std::optional<ir::ConfidenceSpec>& confidence,
-                          const std::optional<ir::DeviationSpec>& deviation,
-                          const std::optional<ir::QuantileSpec>& quantile, const std::optional<ir::BoxSpec>& box,
-                          const std::optional<ir::BoundsSpec>& bounds, const std::optional<AxisBins>& shared_bins);
+                          const Params& params, const std::optional<AxisBins>& shared_bins);
 
 // The rows of each bin of x: x = every bin's centre, y = its row count
 // (empty bins too). Non-finite x values are not counted.

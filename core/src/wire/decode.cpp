@@ -7,19 +7,11 @@
 #include <string_view>
 #include <utility>
 
+#include "legality/phrasing.h"
+
 namespace kiv::wire {
 
 namespace {
-
-// "{a}", "{a} or {b}", "{a}, {b} or {c}", each name in backticks.
-std::string or_list(const std::vector<std::string>& names) {
-  std::string out;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out += i + 1 == names.size() ? " or " : ", ";
-    fmt::format_to(std::back_inserter(out), "`{}`", names[i]);
-  }
-  return out;
-}
 
 // The note for a table that lost rows; `columns` sorted byte-wise, each once.
 std::string drop_note(std::string_view table, std::size_t dropped, const std::vector<std::string>& columns) {
@@ -28,7 +20,7 @@ std::string drop_note(std::string_view table, std::size_t dropped, const std::ve
       "kiv: dropped {0} row{1} of `{2}` with a missing value in {3} \u2014 a row with no value in a column the plot "
       "maps cannot be placed, and it is left out of every layer drawn from `{2}`. To keep those rows in a layer "
       "that does not map {4}, give that layer a table of its own.",
-      dropped, dropped == 1 ? "" : "s", table, or_list(columns), not_mapped);
+      dropped, dropped == 1 ? "" : "s", table, legality::code_list_or(columns), not_mapped);
 }
 
 // Keeps, in place, the values whose row is not dropped (`dropped` is empty

@@ -16,7 +16,7 @@ namespace kiv::wire {
 
 struct Decoded {
   // One frame per table of the request, under the same name.
-  std::unordered_map<std::string, data::DataFrame> tables;
+  data::Tables tables;
   // At most one note per table, in the order the tables were decoded (which
   // is unspecified).
   std::vector<std::string> notes;

@@ -67,8 +67,6 @@ struct Open {
 constexpr std::array<std::string_view, 3> kRequestFields = {"spec", "data", "salt"};
 constexpr std::array<std::string_view, 4> kTableFields = {"floats", "strings", "levels", "dates"};
 
-bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // The powers of ten that a double holds exactly.
 constexpr std::array<double, 23> kExactPow10 = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -141,7 +139,7 @@ std::size_t count_strings(std::string_view text) {
   const char* p = text.data();
   const char* end = p + text.size();
   auto skip_ws = [&] {
-    while (p != end && is_ws(*p)) ++p;
+    while (p != end && json::is_whitespace(*p)) ++p;
   };
   std::size_t elements = 0;
   skip_ws();
@@ -529,7 +527,7 @@ class Handler {
   }
 
   std::size_t skip_ws(std::size_t p) const {
-    while (p < text_.size() && is_ws(text_[p])) ++p;
+    while (p < text_.size() && json::is_whitespace(text_[p])) ++p;
     return p;
   }
 
@@ -559,9 +557,9 @@ class Handler {
 
 }  // namespace
 
-std::variant<RenderRequest, std::string> read_request(std::string_view text) {
+std::variant<RenderRequest, json::Error> read_request(std::string_view text) {
   Handler handler(text);
-  if (auto error = json::run(text, handler)) return json::with_position(text, *error);
+  if (auto error = json::run(text, handler)) return std::move(*error);
   return handler.take();
 }
 

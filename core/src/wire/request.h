@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ir/figure.h"
+#include "json.h"
 #include "time.h"
 
 namespace kiv::wire {
@@ -45,11 +46,12 @@ struct RenderRequest {
   std::optional<std::string> salt;
 };
 
-// Reads the whole input text as a request. On failure gives the text
-// "{message} at line {} column {}" and nothing of the request. A figure that
+// Reads the whole input text as a request. On failure gives the error (as
+// json::parse does; json::with_position words it) and nothing of the
+// request. A figure that
 // does not read is reported just past its value (and past the request's
 // closing bracket when it is the request's last member), not where it
 // went wrong.
-std::variant<RenderRequest, std::string> read_request(std::string_view text);
+std::variant<RenderRequest, json::Error> read_request(std::string_view text);
 
 }  // namespace kiv::wire

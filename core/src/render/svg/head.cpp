@@ -120,19 +120,25 @@ std::string accessible_name(const ir::PlotSpec& plot) {
   return capitalise(name);
 }
 
-void write_root(std::string& out, double width, double height, const std::string& name) {
+void write_root(std::string& out, double width, double height, std::string_view role, std::string_view label,
+                const std::optional<Position>& at) {
+  out += "<svg ";
+  if (at) fmt::format_to(std::back_inserter(out), "x=\"{}\" y=\"{}\" ", num::fixed(at->x, 2), num::fixed(at->y, 2));
   const std::string w = num::shortest(width);
   const std::string h = num::shortest(height);
   fmt::format_to(std::back_inserter(out),
-                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{}\" height=\"{}\" viewBox=\"0 0 {} {}\" "
-                 "role=\"img\" aria-label=\"",
-                 w, h, w, h);
-  text::append_esc(out, name);
+                 "xmlns=\"http://www.w3.org/2000/svg\" width=\"{}\" height=\"{}\" viewBox=\"0 0 {} {}\" "
+                 "role=\"{}\" aria-label=\"",
+                 w, h, w, h, role);
+  text::append_esc(out, label);
   out += "\">\n";
 }
 
-void write_page_background(std::string& out, const ir::ThemeSpec& resolved_theme, double width, double height) {
-  if (resolved_theme.background && color::paints_nothing(*resolved_theme.background)) return;
+bool paints_background(const ir::ThemeSpec& resolved_theme) {
+  return !(resolved_theme.background && color::paints_nothing(*resolved_theme.background));
+}
+
+void write_page_background(std::string& out, double width, double height) {
   fmt::format_to(std::back_inserter(out), "  <rect width=\"{}\" height=\"{}\" fill=\"white\"/>\n", num::shortest(width),
                  num::shortest(height));
 }

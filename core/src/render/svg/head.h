@@ -1,7 +1,9 @@
 #pragma once
-// The start of every plot document: its accessible name, the root element
-// and the page background.
+// The start of every document, a plot's or a page's: the plot's accessible
+// name, the root element and the page background.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "ir/plot.h"
 
@@ -14,11 +16,26 @@ namespace kiv::render::svg {
 // left.
 std::string accessible_name(const ir::PlotSpec& plot);
 
-// Appends the root start tag with the drawing's size and escaped name.
-void write_root(std::string& out, double width, double height, const std::string& name);
+// Where a nested document stands in the one around it, in px.
+struct Position {
+  double x = 0.0;
+  double y = 0.0;
+};
 
-// Appends the white page background unless the theme's background paints
-// nothing.
-void write_page_background(std::string& out, const ir::ThemeSpec& resolved_theme, double width, double height);
+// The roles of a root element: one plot's picture, or a page of plots.
+inline constexpr std::string_view kPlotRole = "img";
+inline constexpr std::string_view kPageRole = "group";
+
+// Appends the root start tag: its position when it is nested in a page (two
+// decimals), the drawing's size, the role and the escaped label.
+void write_root(std::string& out, double width, double height, std::string_view role, std::string_view label,
+                const std::optional<Position>& at = std::nullopt);
+
+// Whether the page background is painted under a drawing with this theme:
+// unless its background paints nothing.
+bool paints_background(const ir::ThemeSpec& resolved_theme);
+
+// Appends the white page background.
+void write_page_background(std::string& out, double width, double height);
 
 }  // namespace kiv::render::svg

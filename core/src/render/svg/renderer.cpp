@@ -5,7 +5,7 @@
 
 #include "legality/diagnostic.h"
 #include "legality/scopes.h"
-#include "render/svg/head.h"
+#include "legality/tables.h"
 
 namespace kiv::render::svg {
 
@@ -29,16 +29,15 @@ SvgRenderer cell_settings(const ir::ThemeSpec& resolved_theme, double width, dou
   return r;
 }
 
-Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const legality::Tables& frames) const {
-  (void)frames;
+Drawn SvgRenderer::draw(const ir::PlotSpec& spec, [[maybe_unused]] const data::Tables& tables) const {
   const ir::PlotSpec plot = legality::resolve_scopes(spec);
   const ir::ThemeSpec theme = plot.theme.resolved();
 
   Drawn drawn;
   std::string& svg = drawn.svg;
   svg.reserve(kDocumentRoom);
-  write_root(svg, width, height, accessible_name(plot));
-  write_page_background(svg, theme, width, height);
+  write_root(svg, width, height, kPlotRole, accessible_name(plot), position);
+  if (paints_background(theme)) write_page_background(svg, width, height);
   // Panels, guides, marks, axes, titles and legends are written here as the
   // renderer grows; the document is already complete and well formed.
   svg += "</svg>\n";
@@ -56,7 +55,7 @@ std::vector<data::FrameLevel> play_levels_of(const std::vector<ir::Layer>& layer
   return {};
 }
 
-std::vector<data::FrameLevel> play_levels(const ir::PlotSpec& plot, const legality::Tables& tables) {
+std::vector<data::FrameLevel> play_levels(const ir::PlotSpec& plot, const data::Tables& tables) {
   const ir::PlotSpec resolved = legality::resolve_scopes(plot);
   std::vector<const data::DataFrame*> found;
   for (const auto& layer : resolved.layers)
