@@ -269,6 +269,34 @@ TEST(LateWarnings, JoinedRowsKeyedByFacetsAndExactValues) {
           .empty());
 }
 
+TEST(LateWarnings, JoinedRowsCountedInOrderOrOutOfIt) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::vector<double> x;
+    int shared;  // the largest number of rows at one x; below 2: no warning
+  };
+  const Case cases[] = {
+      {{1, 2, 2, 2, 3}, 3},            // ascending, the run in the middle
+      {{1, nan, 1, 2}, 2},             // a NaN between two equal values leaves them together
+      {{3, 2, 2, 1, 3}, 2},            // out of order
+      {{-1, 0.0, -0.0, 0.0, 1}, 2},    // 0 and -0 are two values, even side by side
+      {{-0.0, 0.0}, 1},
+      {{0.0, -0.0}, 1},
+  };
+  for (const Case& c : cases) {
+    Tables tables;
+    tables.emplace("t", DataFrame{}.with_float("x", c.x));
+    auto found =
+        messages(check(R"({"data": "t", "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})", tables));
+    if (c.shared < 2) {
+      EXPECT_TRUE(found.empty()) << c.x.size();
+    } else {
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_TRUE(found[0].starts_with("kiv: up to " + std::to_string(c.shared) + " rows of")) << found[0];
+    }
+  }
+}
+
 TEST(Gate, AnyBlockingFindingRemovesBothLateWarnings) {
   // The same plot as the late-warnings case, plus a layer with its own x scale.
   auto found = check(R"({"data": "t", "coord": {"space": {}}, "layers": [

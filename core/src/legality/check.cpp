@@ -1,5 +1,6 @@
 #include "legality/check.h"
 
+#include "legality/composition.h"
 #include "legality/frame_checks.h"
 #include "legality/scopes.h"
 
@@ -17,7 +18,9 @@ void check_layer(const ir::PlotSpec& plot, std::size_t index, const data::Tables
   check_shared_axis(turn, out);
   turn.table = layer_table(plot, layer, tables);
 
-  // Transform composition: not built yet.
+  // Transform composition, with the span-mark test at its head.
+  check_span_marks(turn, out);
+  check_transform_composition(turn, out);
   // Fields of path and zone layers (check_field): not built yet.
   // Partition, then flow; network layout, then clusters: not built yet.
   // Statistic parameters (tiling, surface, density, range, deviation, quantile): not built yet.
