@@ -7,6 +7,11 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DKIV_WERROR=ON
 endif
 
+# Sanitizer build: -Og keeps every check of -O1 (-O0 would switch off
+# UndefinedBehaviorSanitizer's object-size check) and compiles much faster;
+# -g1 keeps the line tables that reports need.
+SANITIZE_FLAGS := -Og -g1
+
 # Sanitizer runs: any report aborts the process (so it can never look like
 # one of the program's own exit codes); leaks are reported at exit.
 LSAN_SUPP := $(wildcard $(CURDIR)/scripts/lsan.supp)
@@ -14,7 +19,16 @@ SANITIZE_ENV := ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_check
 	UBSAN_OPTIONS=abort_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS=print_suppressions=0$(if $(LSAN_SUPP),:suppressions=$(LSAN_SUPP))
 
-.PHONY: deps build test test-sanitize fuzz demo bench bench-peers clean
+# A test that runs past its limit fails instead of eating CI's time (seconds,
+# per CTest test: one test in the plain build, a shard of a binary's tests in
+# the sanitized one).
+CTEST_TIMEOUT ?= 300
+SANITIZE_CTEST_TIMEOUT ?= 900
+# Processes per test binary in the sanitized run: each sanitized process pays
+# a dear start-up, so the tests run as gtest shards, not one process a test.
+SANITIZE_SHARDS ?= 4
+
+.PHONY: deps build test test-sanitize fuzz demo bench bench-peers clean ci-time
 
 deps:
 	@./scripts/install-deps.sh
@@ -24,12 +38,12 @@ build: deps
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout $(CTEST_TIMEOUT)
 
 test-sanitize: deps
-	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DKIV_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SANITIZE_FLAGS)" -DKIV_SANITIZE=ON -DKIV_TEST_SHARDS=$(SANITIZE_SHARDS) $(CMAKE_FLAGS) >/dev/null
 	@$(SANITIZE_ENV) cmake --build build-sanitize -j $(JOBS)
-	$(SANITIZE_ENV) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) $(SANITIZE_CTEST_ARGS)
+	$(SANITIZE_ENV) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) --timeout $(SANITIZE_CTEST_TIMEOUT) $(SANITIZE_CTEST_ARGS)
 
 # The fuzzer over the request road (clang 16 and its libFuzzer, installed only
 # here: clang 14 lacks lambda captures of structured bindings);
@@ -50,6 +64,10 @@ bench: deps
 # processes; BENCH_ARGS passes options to the suite (e.g. --cases bars_50).
 bench-peers: build
 	@BUILD_DIR=$(BUILD_DIR) ./scripts/bench-peers.sh $(BENCH_ARGS)
+
+# Times CI's run (.ci/run) from a fresh clone of HEAD on two cores.
+ci-time:
+	@./scripts/ci-time.sh
 
 clean:
 	rm -rf $(BUILD_DIR) build-bench build-sanitize build-fuzz build-peers out

@@ -1,7 +1,8 @@
 // Transform throughput against the plain loop that computes the same
 // result: the histogram (bin alone, counting the rows of each bin) over 10M
 // values and the mean of 1M rows split into 1,000 groups. Each benchmark
-// times both in the same run and reports kiv / loop as "ratio".
+// times both in the same run and reports kiv / loop as "ratio". Beside them,
+// the clustering of 2,400 categories, timed alone.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "data/frame.h"
+#include "transform/cluster.h"
 #include "transform/driver.h"
 
 namespace {
@@ -132,5 +134,22 @@ void BM_GroupedMean1M(benchmark::State& state) {
 BENCHMARK(BM_GroupedMean1M)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Clustering a text column of 2,400 categories by one number each (a
+// clustered axis with that many values): the merge loop must stay near
+// quadratic.
+void BM_ClusterFit2400(benchmark::State& state) {
+  constexpr std::size_t kLabels = 2400;
+  Mix mix;
+  std::vector<std::string> labels;
+  std::vector<double> values;
+  for (std::size_t i = 0; i < kLabels; ++i) {
+    labels.push_back("c" + std::to_string(i));
+    values.push_back(std::floor(mix.next() * 1000));
+  }
+  const DataFrame f = DataFrame{}.with_str("k", std::move(labels)).with_float("v", std::move(values));
+  for (auto _ : state) benchmark::DoNotOptimize(kiv::transform::cluster_fit(f, "k", "v", std::nullopt));
+}
+BENCHMARK(BM_ClusterFit2400)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -9,7 +9,7 @@ packages=(
   librsvg2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libgif-dev libimagequant-dev
   fontconfig fonts-dejavu-core
   googletest libgtest-dev libbenchmark-dev
-  python3 libxml2-utils
+  python3 libxml2-dev
 )
 # Extra packages for one target only (e.g. the fuzzer) are passed as arguments.
 packages+=("$@")

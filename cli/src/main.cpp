@@ -22,6 +22,7 @@
 #include "input.h"
 #include "json.h"
 #include "legality/matrix.h"
+#include "message.h"
 #include "plot.h"
 #include "wire/decode.h"
 #include "wire/prune.h"
@@ -31,10 +32,20 @@ namespace {
 
 constexpr std::string_view kRefusal = "kiv: nothing was rendered. Fix the above, or set KIV_STRICT=0 to draw anyway.";
 
-void write_out(std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+// Standard output, and the first reason a write to it failed (0: none), kept
+// because the stream's own error flag does not say why.
+struct Output {
+  int error = 0;
+};
 
+void write_out(Output& out, std::string_view s) {
+  if (std::fwrite(s.data(), 1, s.size(), stdout) != s.size() && out.error == 0) out.error = errno != 0 ? errno : EIO;
+}
+
+// Every message goes out here, made one line whatever request text it quotes.
 void line_err(std::string_view s) {
-  std::fwrite(s.data(), 1, s.size(), stderr);
+  const std::string line = kiv_cli::one_line(s);
+  std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);
 }
 
@@ -68,13 +79,13 @@ int refuse(const kiv::legality::Diagnostics& list) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, Output& out) {
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   using kiv_cli::flag_value;
   using kiv_cli::has_flag;
 
   if (has_flag(args, "--version")) {
-    write_out(KIV_VERSION "\n");
+    write_out(out, KIV_VERSION "\n");
     return 0;
   }
   if (has_flag(args, "--rules")) {
@@ -83,8 +94,8 @@ int run(int argc, char** argv) {
       line_err("kiv-cli: failed to serialize rules matrix: " + *m.error);
       return 1;
     }
-    write_out(m.text);
-    write_out("\n");
+    write_out(out, m.text);
+    write_out(out, "\n");
     return 0;
   }
 
@@ -106,8 +117,8 @@ int run(int argc, char** argv) {
       line_err("kiv-cli: JSON parse error: " + kiv::json::with_position(input, *err));
       return 1;
     }
-    write_out(kiv::wire::prune_text(std::get<kiv::json::Value>(parsed)));
-    write_out("\n");
+    write_out(out, kiv::wire::prune_text(std::get<kiv::json::Value>(parsed)));
+    write_out(out, "\n");
     return 0;
   }
 
@@ -130,7 +141,7 @@ int run(int argc, char** argv) {
     auto& drawing = std::get<kiv::plot::Drawing>(result);
     print_all(drawing.diagnostics);
     if (salt) drawing.svg = kiv::plot::salted(drawing.svg, *salt);
-    write_out(drawing.svg);
+    write_out(out, drawing.svg);
     return 0;
   }
 
@@ -150,8 +161,8 @@ int run(int argc, char** argv) {
   const auto& size = std::get<kiv_cli::gif::Size>(written);
   line_err(fmt::format("kiv: wrote {} frames at {}x{} to {}", frames.frames.size(), size.width, size.height,
                        *gif_path));
-  write_out(*gif_path);
-  write_out("\n");
+  write_out(out, *gif_path);
+  write_out(out, "\n");
   return 0;
 }
 
@@ -159,7 +170,18 @@ int main(int argc, char** argv) {
   // Nothing is written on standard output before the product is complete, so
   // a request too large for memory ends with one message and no partial output.
   try {
-    return run(argc, argv);
+    Output out;
+    const int code = run(argc, argv, out);
+    // The product is complete only once it is out: a standard output that
+    // takes none or part of it (a full disk, a closed file) is an output
+    // failure, not a success.
+    if (std::fflush(stdout) != 0 && out.error == 0) out.error = errno != 0 ? errno : EIO;
+    if (out.error == 0 && std::ferror(stdout)) out.error = EIO;
+    if (out.error != 0) {
+      line_err(std::string("kiv-cli: cannot write standard output: ") + std::strerror(out.error));
+      return 1;
+    }
+    return code;
   } catch (const std::bad_alloc&) {
     line_err("kiv-cli: out of memory");
   } catch (const std::length_error&) {

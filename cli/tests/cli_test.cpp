@@ -10,7 +10,7 @@
 #include "plot.h"
 #include "run_cli.h"
 
-namespace {
+namespace cli_test {
 
 using kiv_cli::testing::Options;
 using kiv_cli::testing::read_file;
@@ -260,4 +260,4 @@ TEST(CliGif, MissingWriterModuleFailsOnlyTheGifRoad) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-}  // namespace
+}  // namespace cli_test

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+namespace flags_test {
 
 using Args = std::vector<std::string_view>;
 
@@ -40,4 +40,4 @@ TEST(CliVersion, AnyPositionBeatsOtherFlags) {
   }
 }
 
-}  // namespace
+}  // namespace flags_test

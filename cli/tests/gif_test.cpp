@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace gif_test {
 
 namespace fs = std::filesystem;
 using kiv_cli::gif::Failure;
@@ -356,4 +356,4 @@ TEST_F(GifTest, FullDiskIsReportedNotAnnouncedAsWritten) {
   EXPECT_EQ(gif->ImageCount, 1);
 }
 
-}  // namespace
+}  // namespace gif_test

@@ -13,7 +13,7 @@
 
 #include "run_cli.h"
 
-namespace {
+namespace hostile_cli_test {
 
 using kiv_cli::testing::CliRun;
 using kiv_cli::testing::Options;
@@ -221,4 +221,4 @@ TEST(CliDeterminism, EveryExampleDrawsTheSameBytesTwice) {
   }
 }
 
-}  // namespace
+}  // namespace hostile_cli_test

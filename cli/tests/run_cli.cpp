@@ -29,7 +29,7 @@ std::vector<std::string> CliRun::err_lines() const {
   return lines;
 }
 
-CliRun run_cli(const Options& o) {
+CliRun run_cli(const Options& o, const std::string& stdout_path) {
   // A child that exits without reading all its input must not kill the test.
   signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
@@ -37,7 +37,13 @@ CliRun run_cli(const Options& o) {
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
-    dup2(out[1], 1);
+    if (stdout_path.empty()) {
+      dup2(out[1], 1);
+    } else {
+      const int fd = open(stdout_path.c_str(), O_WRONLY);
+      if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
+      close(fd);
+    }
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(127);

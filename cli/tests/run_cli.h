@@ -24,7 +24,9 @@ struct Options {
   std::string program{};           // empty: the built kiv-cli
 };
 
-CliRun run_cli(const Options& options);
+// With `stdout_path`, standard output goes to that file (opened for writing,
+// e.g. /dev/full) instead of being captured; `out` stays empty.
+CliRun run_cli(const Options& options, const std::string& stdout_path = {});
 
 std::string read_file(const std::string& path);
 

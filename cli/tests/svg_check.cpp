@@ -3,35 +3,28 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <librsvg/rsvg.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 
 namespace kiv_cli::testing {
 
 namespace {
 
+// The well-formedness check of libxml2's parser (what `xmllint --noout`
+// runs), in this process: no helper process a document.
 void expect_well_formed(const std::string& svg, const std::string& what) {
-  char path[] = "/tmp/kiv-svg-check-XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  {
-    std::ofstream f(path, std::ios::binary);
-    f << svg;
+  xmlResetLastError();
+  xmlDocPtr doc = xmlReadMemory(svg.data(), static_cast<int>(svg.size()), "document.svg", nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (doc == nullptr) {
+    const xmlError* error = xmlGetLastError();
+    ADD_FAILURE() << what << ": not well-formed XML: "
+                  << (error && error->message ? error->message : "no reason given") << " (line "
+                  << (error ? error->line : 0) << ")\n"
+                  << svg.substr(0, 2000);
+    return;
   }
-  const std::string cmd = std::string("xmllint --noout ") + path + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string report;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) report.append(buf, n);
-  const int status = pclose(p);
-  std::remove(path);
-  EXPECT_EQ(status, 0) << what << ": not well-formed XML:\n" << report.substr(0, 2000);
+  xmlFreeDoc(doc);
 }
 
 // Draws the document into a small fixed viewport: what counts is that librsvg

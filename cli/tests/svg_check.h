@@ -1,6 +1,6 @@
 #pragma once
 // Checks a drawn SVG document as its readers would take it: well-formed XML
-// (xmllint --noout) and drawable by librsvg without an error.
+// (libxml2's parser, as xmllint --noout) and drawable by librsvg without an error.
 #include <string>
 
 namespace kiv_cli::testing {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace channel_test {
 
 using kiv::ir::Channel;
 using kiv::ir::ChannelDef;
@@ -103,4 +103,4 @@ TEST(EncodingsRead, LastMemberForAChannelWins) {
   EXPECT_TRUE(kiv::ir::deserialize_encodings(parsed("[]")).empty());
 }
 
-}  // namespace
+}  // namespace channel_test

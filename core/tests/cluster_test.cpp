@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <unordered_map>
+#include <utility>
 
-namespace {
+namespace cluster_test {
 
 using kiv::data::DataFrame;
 using kiv::transform::cluster_fit;
@@ -109,6 +115,240 @@ TEST(ClusterFit, OverColumnThatCannotIndexLeavesEveryDistanceZero) {
   EXPECT_EQ(cluster_fit(t, "k", "v", std::nullopt)->order, (Idx{0, 2, 1}));
 }
 
+// The merge loop as it first was, recomputing every pair at every merge:
+// slow (cubic and worse) but plain, the reference the fast one must match bit
+// for bit.
+namespace reference {
+
+using kiv::transform::ClusterFitted;
+using kiv::transform::ClusterNode;
+using kiv::transform::ClusterNodeKind;
+namespace data = kiv::data;
+
+// Category text -> its position among the categories. Categories are
+// distinct, so this finds what a linear search would.
+std::unordered_map<std::string_view, std::size_t> ref_index_of(const std::vector<std::string>& categories) {
+  std::unordered_map<std::string_view, std::size_t> out;
+  out.reserve(categories.size());
+  for (std::size_t i = 0; i < categories.size(); ++i) out.emplace(categories[i], i);
+  return out;
+}
+
+// Per label, the mean of the counted values in each over category (0 for a
+// cell no row reaches); row-major, `width` cells per label.
+std::vector<double> ref_profiles(const data::DataFrame& frame, const std::vector<std::string>& labels,
+                             const std::vector<std::string>& label_values, const std::vector<double>& values,
+                             const std::vector<std::string>* over_values, const std::vector<std::string>& over_cats,
+                             std::size_t width) {
+  const std::size_t n = labels.size();
+  std::vector<double> sums(n * width, 0.0);
+  std::vector<std::uint64_t> counts(n * width, 0);
+  if (width > 0) {
+    std::size_t rows = std::min<std::uint64_t>(frame.nrows, std::min(label_values.size(), values.size()));
+    if (over_values) rows = std::min(rows, over_values->size());
+    const auto label_at = ref_index_of(labels);
+    const auto over_at = ref_index_of(over_cats);
+    for (std::size_t r = 0; r < rows; ++r) {
+      const double v = values[r];
+      if (!std::isfinite(v)) continue;
+      auto li = label_at.find(label_values[r]);
+      if (li == label_at.end()) continue;
+      std::size_t col = 0;
+      if (over_values) {
+        auto oi = over_at.find((*over_values)[r]);
+        if (oi == over_at.end()) continue;
+        col = oi->second;
+      }
+      sums[li->second * width + col] += v;
+      counts[li->second * width + col] += 1;
+    }
+  }
+  for (std::size_t i = 0; i < sums.size(); ++i) sums[i] = counts[i] == 0 ? 0.0 : sums[i] / counts[i];
+  return sums;
+}
+
+// The Euclidean distance between every two profiles, n x n.
+std::vector<double> ref_leaf_distances(const std::vector<double>& prof, std::size_t n, std::size_t width) {
+  std::vector<double> d(n * n, 0.0);
+  for (std::size_t a = 0; a < n; ++a) {
+    for (std::size_t b = a + 1; b < n; ++b) {
+      double s = 0.0;
+      for (std::size_t k = 0; k < width; ++k) {
+        const double diff = prof[a * width + k] - prof[b * width + k];
+        s += diff * diff;
+      }
+      d[a * n + b] = d[b * n + a] = std::sqrt(s);
+    }
+  }
+  return d;
+}
+
+std::size_t ref_smallest_leaf(const ClusterNode& node) { return *std::min_element(node.leaves.begin(), node.leaves.end()); }
+
+std::optional<ClusterFitted> reference_fit(const data::DataFrame& frame, std::string_view label,
+                                          std::string_view value, std::optional<std::string_view> over) {
+  const std::vector<std::string>* label_values = frame.str_col(label);
+  const std::vector<double>* values = frame.float_col(value);
+  if (!label_values || !values) return std::nullopt;
+  ClusterFitted fit;
+  fit.labels = data::categories_across(frame, label);
+  const std::size_t n = fit.labels.size();
+  if (n < 2) return std::nullopt;
+
+  // A named over column that is missing or Numeric has no categories: no row
+  // counts and every distance is 0.
+  const std::vector<std::string>* over_values = nullptr;
+  std::vector<std::string> over_cats;
+  std::size_t width = 1;
+  if (over) {
+    over_values = frame.str_col(*over);
+    if (over_values) over_cats = data::categories_across(frame, *over);
+    width = over_cats.size();
+  }
+  const std::vector<double> prof = ref_profiles(frame, fit.labels, *label_values, *values, over_values, over_cats, width);
+  const std::vector<double> dist = ref_leaf_distances(prof, n, width);
+  auto leaf_dist = [&](std::size_t a, std::size_t b) { return dist[a * n + b]; };
+
+  fit.nodes.reserve(2 * n - 1);
+  std::vector<std::size_t> active;
+  active.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    fit.nodes.push_back(ClusterNode{ClusterNodeKind::Leaf, 0, 0, {i}, 0.0});
+    active.push_back(i);
+  }
+
+  while (active.size() > 1) {
+    // The closest pair by average linkage; ties go to the pair whose smaller
+    // and then larger smallest leaf come first. A NaN distance never wins
+    // over a pair already chosen, and any number beats a chosen NaN.
+    bool chosen = false;
+    std::size_t best_i = 0, best_j = 0;
+    double best_d = 0.0;
+    std::pair<std::size_t, std::size_t> best_key{0, 0};
+    for (std::size_t i = 0; i < active.size(); ++i) {
+      const ClusterNode& a = fit.nodes[active[i]];
+      for (std::size_t j = i + 1; j < active.size(); ++j) {
+        const ClusterNode& b = fit.nodes[active[j]];
+        double sum = 0.0;
+        for (std::size_t la : a.leaves) {
+          for (std::size_t lb : b.leaves) sum += leaf_dist(la, lb);
+        }
+        const double d = sum / static_cast<double>(a.leaves.size() * b.leaves.size());
+        const std::size_t ma = ref_smallest_leaf(a), mb = ref_smallest_leaf(b);
+        const std::pair<std::size_t, std::size_t> key{std::min(ma, mb), std::max(ma, mb)};
+        bool take = !chosen;
+        if (chosen && !std::isnan(d)) {
+          take = std::isnan(best_d) || d < best_d || (d == best_d && key < best_key);
+        }
+        if (take) {
+          chosen = true;
+          best_i = i;
+          best_j = j;
+          best_d = d;
+          best_key = key;
+        }
+      }
+    }
+
+    const std::size_t ni = active[best_i], nj = active[best_j];
+    const bool i_first = ref_smallest_leaf(fit.nodes[ni]) < ref_smallest_leaf(fit.nodes[nj]);
+    const std::size_t p = i_first ? ni : nj, q = i_first ? nj : ni;
+    const std::vector<std::size_t>& pl = fit.nodes[p].leaves;
+    const std::vector<std::size_t>& ql = fit.nodes[q].leaves;
+
+    // Of P then Q, P then Q reversed, P reversed then Q and both reversed,
+    // the one whose two parts meet at the closest leaves; ties keep the
+    // earlier candidate.
+    int best_candidate = 0;
+    double best_join = 0.0;
+    for (int c = 0; c < 4; ++c) {
+      const bool rev_p = c >= 2, rev_q = (c % 2) == 1;
+      const std::size_t last = rev_p ? pl.front() : pl.back();
+      const std::size_t head = rev_q ? ql.back() : ql.front();
+      const double join = leaf_dist(last, head);
+      if (c == 0 || join < best_join) {
+        best_candidate = c;
+        best_join = join;
+      }
+    }
+    ClusterNode merged{ClusterNodeKind::Merge, p, q, {}, best_d};
+    merged.leaves.reserve(pl.size() + ql.size());
+    if (best_candidate >= 2) {
+      merged.leaves.insert(merged.leaves.end(), pl.rbegin(), pl.rend());
+    } else {
+      merged.leaves.insert(merged.leaves.end(), pl.begin(), pl.end());
+    }
+    if (best_candidate % 2 == 1) {
+      merged.leaves.insert(merged.leaves.end(), ql.rbegin(), ql.rend());
+    } else {
+      merged.leaves.insert(merged.leaves.end(), ql.begin(), ql.end());
+    }
+
+    active.erase(active.begin() + static_cast<std::ptrdiff_t>(std::max(best_i, best_j)));
+    active.erase(active.begin() + static_cast<std::ptrdiff_t>(std::min(best_i, best_j)));
+    active.push_back(fit.nodes.size());
+    fit.nodes.push_back(std::move(merged));
+  }
+  fit.order = fit.nodes.back().leaves;
+  return fit;
+}
+
+}  // namespace reference
+
+// Random tables: few distinct values (so that distances tie), now and then
+// an empty cell, a NaN row or values so large that distances become infinite
+// or NaN.
+DataFrame random_table(std::mt19937_64& rng, std::size_t labels, std::size_t overs, bool extreme) {
+  std::vector<std::string> k, o;
+  Nums v;
+  const std::size_t rows = labels * (1 + rng() % 4);
+  for (std::size_t r = 0; r < rows; ++r) {
+    // Numbers as names: the labels' order then differs from their first
+    // appearance, and ties between labels are common.
+    k.push_back(std::to_string(r < labels ? r : rng() % labels));
+    o.push_back(std::to_string(rng() % overs));
+    const std::uint64_t pick = rng() % 20;
+    if (pick == 0) {
+      v.push_back(kNaN);
+    } else if (extreme && pick == 1) {
+      v.push_back(rng() % 2 ? 1.7e308 : -1.7e308);
+    } else {
+      v.push_back(static_cast<double>(rng() % 5) * 0.5);
+    }
+  }
+  return DataFrame{}.with_str("k", std::move(k)).with_str("o", std::move(o)).with_float("v", std::move(v));
+}
+
+TEST(ClusterFit, MatchesTheReferenceBitForBitOnRandomTables) {
+  std::mt19937_64 rng(20261216);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t labels = 2 + rng() % (round < 250 ? 12 : 60);
+    const std::size_t overs = 1 + rng() % 4;
+    const bool extreme = round % 5 == 0;
+    const DataFrame t = random_table(rng, labels, overs, extreme);
+    using Over = std::optional<std::string_view>;
+    for (Over over : {Over{}, Over{"o"}}) {
+      const auto fast = cluster_fit(t, "k", "v", over);
+      const auto slow = reference::reference_fit(t, "k", "v", over);
+      ASSERT_EQ(fast.has_value(), slow.has_value()) << "round " << round;
+      if (!fast) continue;
+      ASSERT_EQ(fast->nodes.size(), slow->nodes.size()) << "round " << round;
+      for (std::size_t i = 0; i < fast->nodes.size(); ++i) {
+        const auto& f = fast->nodes[i];
+        const auto& s = slow->nodes[i];
+        ASSERT_EQ(f.leaves, s.leaves) << "round " << round << ", node " << i;
+        ASSERT_EQ(f.first, s.first) << "round " << round << ", node " << i;
+        ASSERT_EQ(f.second, s.second) << "round " << round << ", node " << i;
+        // Bit for bit, NaN included.
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(f.distance), std::bit_cast<std::uint64_t>(s.distance))
+            << "round " << round << ", node " << i << ": " << f.distance << " against " << s.distance;
+      }
+      EXPECT_EQ(fast->order, slow->order);
+      EXPECT_EQ(fast->labels, slow->labels);
+    }
+  }
+}
+
 TEST(ClusterTree, ElbowRowsFromChildToChild) {
   const DataFrame tree = cluster_tree(profiles_table(), "gene", "expr", "cond");
   ASSERT_EQ(tree.nrows, 12u);
@@ -124,4 +364,4 @@ TEST(ClusterTree, ElbowRowsFromChildToChild) {
   EXPECT_EQ(*tree.float_col("cluster_merge"), (Nums{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2}));
 }
 
-}  // namespace
+}  // namespace cluster_test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace decode_test {
 
 using kiv::data::DataFrame;
 using kiv::wire::decode;
@@ -187,4 +187,4 @@ TEST(Decode, ColumnStorageMovesIntoTheFrames) {
   EXPECT_EQ(out.tables.at("t").str_col("s")->data(), strings);
 }
 
-}  // namespace
+}  // namespace decode_test

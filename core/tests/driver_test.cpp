@@ -5,7 +5,7 @@
 #include "frames.h"
 #include "transform/summary.h"
 
-namespace {
+namespace driver_test {
 
 using kiv::data::DataFrame;
 using kiv::ir::Transform;
@@ -204,4 +204,4 @@ TEST(JobConflict, Table) {
   EXPECT_EQ(kiv::transform::kJobWords[0], "extent");
 }
 
-}  // namespace
+}  // namespace driver_test

@@ -4,7 +4,7 @@
 
 #include "model_support.h"
 
-namespace {
+namespace facet_test {
 
 using kiv::ir::BrushDef;
 using kiv::ir::FacetSpec;
@@ -87,4 +87,4 @@ TEST(RegionRead, Forms) {
   EXPECT_EQ(read<std::optional<RegionDef>>("null"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace facet_test

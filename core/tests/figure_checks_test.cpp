@@ -14,7 +14,7 @@
 #include "legality_fixtures.h"
 #include "reading.h"
 
-namespace {
+namespace figure_checks_test {
 
 using kiv::data::DataFrame;
 using kiv::ir::Channel;
@@ -323,4 +323,4 @@ TEST(ClusterOrders, WhichAxisAClusterOrders) {
                               Channel::X, "gene"));
 }
 
-}  // namespace
+}  // namespace figure_checks_test

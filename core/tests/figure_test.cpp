@@ -7,7 +7,7 @@
 
 #include "model_support.h"
 
-namespace {
+namespace figure_test {
 
 using kiv::ir::Arrange;
 using kiv::ir::Figure;
@@ -195,4 +195,4 @@ TEST(FigureRead, DeepNestingWithinTheReaderLimit) {
   EXPECT_EQ(model_test::outcome<Figure>(faulty), kMismatch);
 }
 
-}  // namespace
+}  // namespace figure_test

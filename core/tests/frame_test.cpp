@@ -9,7 +9,7 @@
 #include "data/levels.h"
 #include "frames.h"
 
-namespace {
+namespace frame_test {
 
 using kiv::data::Column;
 using kiv::data::DataFrame;
@@ -333,4 +333,4 @@ TEST(DataFrameLattice, ScatteredDataStaysSmall) {
   EXPECT_TRUE(grid->faces().empty());
 }
 
-}  // namespace
+}  // namespace frame_test

@@ -20,7 +20,7 @@
 #include "wire/prune.h"
 #include "wire/request.h"
 
-namespace {
+namespace hostile_input_test {
 
 using namespace kiv;
 
@@ -251,4 +251,4 @@ TEST(HostileInput, RegressionInputsReplay) {
   }
 }
 
-}  // namespace
+}  // namespace hostile_input_test

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-namespace {
+namespace json_test {
 
 using kiv::json::Kind;
 
@@ -130,9 +130,9 @@ TEST(JsonSortKeys, SortsByBytesAndKeepsTheLastOfARepeatedKey) {
   EXPECT_EQ(kiv::json::compact(v), R"({"B":2,"a":{"y":[{"c":2,"d":3}],"z":1},"b":4})");
 }
 
-}  // namespace
+}  // namespace json_test
 
-namespace {
+namespace json_test {
 
 TEST(JsonUtf8, FirstInvalidByte) {
   struct Case {
@@ -155,4 +155,4 @@ TEST(JsonUtf8, FirstInvalidByte) {
   for (const auto& c : cases) EXPECT_EQ(kiv::json::first_invalid_utf8(c.text), c.bad) << c.text;
 }
 
-}  // namespace
+}  // namespace json_test

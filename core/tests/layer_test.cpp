@@ -6,7 +6,7 @@
 
 #include "reading.h"
 
-namespace {
+namespace layer_test {
 
 using namespace kiv::ir;
 using kiv::testing::expect_outcomes;
@@ -195,4 +195,4 @@ TEST(LayerLevel, ConfidenceRecordWinsByPresence) {
   }
 }
 
-}  // namespace
+}  // namespace layer_test

@@ -9,7 +9,7 @@
 #include "legality/check.h"
 #include "legality_fixtures.h"
 
-namespace {
+namespace legality_check_test {
 
 using kiv::data::DataFrame;
 using kiv::legality::Diagnostic;
@@ -332,4 +332,4 @@ TEST(LateWarnings, FlatCubeSparedByNetworksAndHeights) {
             (std::vector<std::string>{kFlatSpace}));
 }
 
-}  // namespace
+}  // namespace legality_check_test

@@ -6,7 +6,7 @@
 
 #include "legality/groups.h"
 
-namespace {
+namespace legality_groups_test {
 
 using kiv::ir::Transform;
 using T = std::vector<Transform>;
@@ -49,4 +49,4 @@ TEST(TransformGroups, Members) {
   EXPECT_TRUE(kiv::legality::holds(kiv::legality::kGraphTransforms, Transform::Cluster));
 }
 
-}  // namespace
+}  // namespace legality_groups_test

@@ -8,7 +8,7 @@
 #include "legality/placement.h"
 #include "legality_fixtures.h"
 
-namespace {
+namespace legality_limits_test {
 
 using kiv::ir::Channel;
 using kiv::legality::ChannelCut;
@@ -151,4 +151,4 @@ TEST(BarIsOnePile, HeightsReadPerYValue) {
   EXPECT_FALSE(kiv::legality::bar_is_one_pile(placed, placed.layers[0], &without));
 }
 
-}  // namespace
+}  // namespace legality_limits_test

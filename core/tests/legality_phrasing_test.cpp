@@ -7,7 +7,7 @@
 #include "legality/diagnostic.h"
 #include "legality/phrasing.h"
 
-namespace {
+namespace legality_phrasing_test {
 
 using kiv::ir::Mark;
 using kiv::ir::Transform;
@@ -123,4 +123,4 @@ TEST(Keywords, NamesAndExpressions) {
   EXPECT_EQ(kiv::legality::transform_keywords(ts), (std::vector<std::string_view>{"bin", "count"}));
 }
 
-}  // namespace
+}  // namespace legality_phrasing_test

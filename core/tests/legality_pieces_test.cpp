@@ -191,7 +191,13 @@ TEST(StackPieces, BoundsRulesAndCrosses) {
 
   auto categories = [](std::size_t n) {
     Texts out;
-    for (std::size_t i = 1; i <= n; ++i) out.push_back("c" + std::to_string(i));
+    for (std::size_t i = 1; i <= n; ++i) {
+      // Appended rather than "c" + …, which g++ 12 at -O3 misreads as an
+      // overlapping copy (-Wrestrict) once inlined into a unity batch.
+      std::string name(1, 'c');
+      name += std::to_string(i);
+      out.push_back(std::move(name));
+    }
     return out;
   };
   EXPECT_EQ(lg::cross_categories(categories(4)), Texts{});

@@ -9,7 +9,7 @@
 #include "legality/space.h"
 #include "legality_fixtures.h"
 
-namespace {
+namespace legality_scopes_test {
 
 using kiv::ir::Channel;
 using kiv::ir::Transform;
@@ -199,4 +199,4 @@ TEST(SpaceOf, CoordinatesBindingsAndHeights) {
   for (const Case& c : cases) EXPECT_EQ(kiv::legality::space_of(plot_of(c.plot)), c.space) << c.plot;
 }
 
-}  // namespace
+}  // namespace legality_scopes_test

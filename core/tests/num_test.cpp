@@ -7,7 +7,7 @@
 #include <limits>
 #include <cstdlib>
 
-namespace {
+namespace num_test {
 
 struct Case {
   double value;
@@ -84,4 +84,4 @@ TEST(NumToInteger, NaNAndOutOfRangeAreSafe) {
   }
 }
 
-}  // namespace
+}  // namespace num_test

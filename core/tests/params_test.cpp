@@ -4,7 +4,7 @@
 
 #include "reading.h"
 
-namespace {
+namespace params_test {
 
 using namespace kiv::ir;
 using kiv::testing::expect_outcomes;
@@ -147,4 +147,4 @@ TEST(ParamRecords, Values) {
   EXPECT_EQ(read<BoundsSpec>(R"({"lower": "lo", "upper": "hi"})"), (BoundsSpec{"lo", "hi", std::nullopt, std::nullopt}));
 }
 
-}  // namespace
+}  // namespace params_test

@@ -13,7 +13,7 @@
 #include "legality/slots.h"
 #include "legality_fixtures.h"
 
-namespace {
+namespace placement_queries_test {
 
 using kiv::data::DataFrame;
 using kiv::ir::Channel;
@@ -277,4 +277,4 @@ TEST(MarkPhrases, TransformsAMarkTakes) {
   EXPECT_EQ(kiv::legality::cell_mark_takes(Mark::Path).others, "`density` and `cluster`");
 }
 
-}  // namespace
+}  // namespace placement_queries_test

@@ -7,7 +7,7 @@
 #include "plot.h"
 #include "reading.h"
 
-namespace {
+namespace plot_driver_test {
 
 using kiv::testing::parsed;
 using kiv::plot::Strictness;
@@ -137,4 +137,4 @@ TEST(Salted, ForwardsToIdSalting) {
   EXPECT_EQ(kiv::plot::salted(R"(<g id="a"/>)", "s"), R"(<g id="s-a"/>)");
 }
 
-}  // namespace
+}  // namespace plot_driver_test

@@ -8,7 +8,7 @@
 
 #include "model_support.h"
 
-namespace {
+namespace plot_test {
 
 using kiv::ir::AxisSpec;
 using kiv::ir::Channel;
@@ -208,4 +208,4 @@ TEST(PlotQueries, ColumnsRead) {
   EXPECT_TRUE(bare.columns_read().empty());
 }
 
-}  // namespace
+}  // namespace plot_test

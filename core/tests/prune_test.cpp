@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace prune_test {
 
 std::string pruned(const std::string& text) {
   auto parsed = kiv::json::parse(text);
@@ -110,4 +110,4 @@ TEST(Prune, RepeatedKeysComeOutOnceWithTheirLastValue) {
                  R"("spec":{"layers":[{"encodings":{"x":{"field":"a"}},"mark":"point"}]}})");
 }
 
-}  // namespace
+}  // namespace prune_test

@@ -67,7 +67,7 @@ struct Reader<Shape> {
 };
 }  // namespace kiv::ir::read
 
-namespace {
+namespace read_test {
 
 using namespace test_types;
 
@@ -192,9 +192,9 @@ TEST(ReadScalars, ListsAndCounts) {
   EXPECT_EQ(read<double>("-3"), -3.0);
 }
 
-}  // namespace
+}  // namespace read_test
 
-namespace {
+namespace read_test {
 
 TEST(ReadScalars, PairsAreArraysOfTwo) {
   using P = std::pair<double, std::optional<std::string>>;
@@ -213,4 +213,4 @@ TEST(ReadScalars, PairsAreArraysOfTwo) {
   EXPECT_EQ(read<P>(R"([2.5, "x"])"), (P{2.5, "x"}));
 }
 
-}  // namespace
+}  // namespace read_test

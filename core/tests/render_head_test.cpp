@@ -6,7 +6,7 @@
 #include "render/svg/head.h"
 #include "render/svg/renderer.h"
 
-namespace {
+namespace render_head_test {
 
 using kiv::testing::parsed;
 
@@ -161,4 +161,4 @@ TEST(PageRender, NestsCellDocumentsInOnePage) {
   EXPECT_EQ(clear.svg.find("fill=\"white\""), std::string::npos);
 }
 
-}  // namespace
+}  // namespace render_head_test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace request_test {
 
 using kiv::wire::read_request;
 using kiv::wire::RenderRequest;
@@ -285,9 +285,9 @@ TEST(RequestRead, ColumnsMayDifferInLength) {
   EXPECT_EQ(t.strings.at("c").values.size(), 3u);
 }
 
-}  // namespace
+}  // namespace request_test
 
-namespace {
+namespace request_test {
 
 TEST(RequestRead, ColumnsAreAllocatedOnce) {
   auto req = read_ok(in_table(R"({"floats": {"a": [1, null, 2.5e3 , -4], "e": [ ]},
@@ -304,4 +304,4 @@ TEST(RequestRead, ColumnsAreAllocatedOnce) {
   EXPECT_EQ(t.strings.at("s").values, (std::vector<std::string>{"a\"]", "", "", "\\", "x,y"}));
 }
 
-}  // namespace
+}  // namespace request_test

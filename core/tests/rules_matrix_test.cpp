@@ -22,7 +22,7 @@
 
 #include "json.h"
 
-namespace {
+namespace rules_matrix_test {
 
 using kiv::json::Kind;
 using kiv::json::Value;
@@ -416,4 +416,4 @@ TEST(RulesMatrixCells, SpacesDrawTheirMarks) {
   EXPECT_EQ(drawn_in(6), (Words{"point", "text", "edge"}));
 }
 
-}  // namespace
+}  // namespace rules_matrix_test

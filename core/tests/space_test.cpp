@@ -4,7 +4,7 @@
 
 #include "model_support.h"
 
-namespace {
+namespace space_test {
 
 using kiv::ir::CoordKind;
 using kiv::ir::CoordSpace;
@@ -70,4 +70,4 @@ TEST(CoordSpaceRead, ViewsAndTheirDefaults) {
   EXPECT_EQ(read<CoordSpace>(R"({"network": [null, 10]})"), (CoordSpace{NetworkView{std::nullopt, 10.0}}));
 }
 
-}  // namespace
+}  // namespace space_test

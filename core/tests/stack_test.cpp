@@ -4,7 +4,7 @@
 
 #include "frames.h"
 
-namespace {
+namespace stack_test {
 
 using kiv::data::DataFrame;
 using kiv::ir::StackSpec;
@@ -150,4 +150,4 @@ TEST(Keyed, KeepsTheSourceLevels) {
   expect_frame(out, DataFrame{}.with_levels("k", {"a", "b"}, {"b", "a"}));
 }
 
-}  // namespace
+}  // namespace stack_test

@@ -6,7 +6,7 @@
 
 #include "frames.h"
 
-namespace {
+namespace stats_test {
 
 using kiv::testing::expect_nums;
 using kiv::testing::kInf;
@@ -128,4 +128,4 @@ TEST(Intervals, ConfidenceAndDeviation) {
   }
 }
 
-}  // namespace
+}  // namespace stats_test

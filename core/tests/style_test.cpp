@@ -4,7 +4,7 @@
 
 #include "reading.h"
 
-namespace {
+namespace style_test {
 
 using kiv::ir::StyleSpec;
 using kiv::testing::expect_outcomes;
@@ -88,4 +88,4 @@ TEST(StyleFeatures, FixedOrderAndLiterals) {
   for (const auto& c : cases) EXPECT_EQ(features(c.text), c.features) << c.text;
 }
 
-}  // namespace
+}  // namespace style_test

@@ -6,7 +6,7 @@
 
 #include "frames.h"
 
-namespace {
+namespace summary_test {
 
 using kiv::data::DataFrame;
 using kiv::ir::Transform;
@@ -224,4 +224,4 @@ TEST(ApplyOne, PositionalKindsPassRowsThrough) {
   }
 }
 
-}  // namespace
+}  // namespace summary_test

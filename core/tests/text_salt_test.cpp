@@ -3,7 +3,7 @@
 #include "render/svg/salt.h"
 #include "render/text.h"
 
-namespace {
+namespace text_salt_test {
 
 using kiv::render::svg::salt_ids;
 using kiv::render::text::esc;
@@ -39,4 +39,4 @@ TEST(SaltIds, PrefixesIdsThenReferences) {
   EXPECT_EQ(salt_ids(no_ids, "a"), no_ids);
 }
 
-}  // namespace
+}  // namespace text_salt_test

@@ -4,7 +4,7 @@
 
 #include "model_support.h"
 
-namespace {
+namespace theme_test {
 
 using kiv::ir::LevelColors;
 using kiv::ir::PaletteDef;
@@ -122,4 +122,4 @@ TEST(PaletteRead, Values) {
   EXPECT_TRUE(read<LevelColors>("{}").pairs.empty());
 }
 
-}  // namespace
+}  // namespace theme_test

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-namespace {
+namespace time_test {
 
 using kiv::time::fmt_moment;
 
@@ -77,4 +77,4 @@ TEST(FmtMoment, ExtremeValuesNeitherOverflowNorFail) {
   }
 }
 
-}  // namespace
+}  // namespace time_test

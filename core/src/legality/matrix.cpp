@@ -17,10 +17,6 @@ using ir::Mark;
 using ir::Transform;
 using State = TransformState;
 
-constexpr State N = State::None;
-constexpr State C = State::Combines;
-constexpr State R = State::Required;
-
 constexpr std::size_t idx(Transform t) { return static_cast<std::size_t>(t); }
 
 // The marks that take the common statistics, in this column order.
@@ -31,6 +27,9 @@ using PlainRow = std::array<State, 8>;
 // What the plain marks, in kPlainMarks order, make of a transform once no
 // rule for a special mark or transform kind has decided.
 constexpr PlainRow plain_row(Transform t) {
+  // One-letter states declared here, not file-wide, where they would meet
+  // other files' short names in a unity build.
+  constexpr State N = State::None, C = State::Combines, R = State::Required;
   constexpr PlainRow kStatistic = {C, C, C, C, C, N, N, N};
   constexpr PlainRow kPair = {N, C, N, N, C, R, N, N};
   switch (t) {
@@ -152,6 +151,7 @@ constexpr std::array<Mark, ir::kMarkCount> kAllMarks = all_marks();
 }  // namespace
 
 TransformState mark_takes_transform(ir::Mark mark, ir::Transform t) {
+  constexpr State N = State::None, C = State::Combines, R = State::Required;
   if (t == Transform::Box) return mark == Mark::Box ? R : N;
   switch (mark) {
     case Mark::Path: return is_one_of(t, {Transform::Density, Transform::Cluster}) ? C : N;
@@ -216,7 +216,7 @@ std::span<const std::string_view> transform_jobs_wire(ir::Transform t) {
 MarkTakes cell_mark_takes(ir::Mark mark) {
   std::vector<std::string_view> others, summaries;
   for (Transform t : kChainOrder) {
-    if (transform_class(t) == "collision" || mark_takes_transform(mark, t) == N) continue;
+    if (transform_class(t) == "collision" || mark_takes_transform(mark, t) == State::None) continue;
     (is_summary(t) ? summaries : others).push_back(ir::name(t));
   }
   return MarkTakes{code_list(others), code_list(summaries)};

@@ -68,7 +68,22 @@ std::vector<double> leaf_distances(const std::vector<double>& prof, std::size_t 
   return d;
 }
 
-std::size_t smallest_leaf(const ClusterNode& node) { return *std::min_element(node.leaves.begin(), node.leaves.end()); }
+// A candidate pair of clusters for the next merge: its average distance and
+// its key, the smaller then the larger of the two clusters' smallest leaves.
+struct ClusterPair {
+  double distance = 0.0;
+  std::pair<std::size_t, std::size_t> key{0, 0};
+};
+
+// The order in which pairs merge: the smaller distance, then the smaller key;
+// a NaN distance comes after every number (NaN pairs among themselves by
+// key, which keeps the order total). Keys are unique, so no two pairs tie.
+bool merges_before(const ClusterPair& a, const ClusterPair& b) {
+  const bool a_nan = std::isnan(a.distance), b_nan = std::isnan(b.distance);
+  if (a_nan != b_nan) return b_nan;
+  if (!a_nan && a.distance != b.distance) return a.distance < b.distance;
+  return a.key < b.key;
+}
 
 }  // namespace
 
@@ -97,6 +112,8 @@ std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::stri
   auto leaf_dist = [&](std::size_t a, std::size_t b) { return dist[a * n + b]; };
 
   fit.nodes.reserve(2 * n - 1);
+  // The clusters still to merge, by node number (which is also the order the
+  // pairs are written in: the older cluster first).
   std::vector<std::size_t> active;
   active.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -104,41 +121,53 @@ std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::stri
     active.push_back(i);
   }
 
+  // Every active cluster keeps a slot (0..n-1) in the table of the pairs'
+  // average distances; a merge hands one of its two slots to the new cluster
+  // and frees the other. A pair's distance does not change until one of its
+  // clusters merges, so each is computed once, when its newer cluster is made,
+  // summing its leaf distances in the same order as ever (the older cluster's
+  // leaves outer, the newer's inner, each in display order) so that the
+  // result does not move by a bit.
+  std::vector<std::size_t> slot_of(2 * n - 1, 0), node_at(n, 0), least(n, 0);
+  std::vector<double> pair_dist(n * n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) slot_of[i] = node_at[i] = least[i] = i;
+  auto pair_at = [&](std::size_t sa, std::size_t sb) {
+    return ClusterPair{pair_dist[sa * n + sb], {std::min(least[sa], least[sb]), std::max(least[sa], least[sb])}};
+  };
+  for (std::size_t a = 0; a < n; ++a)
+    for (std::size_t b = a + 1; b < n; ++b) pair_dist[a * n + b] = pair_dist[b * n + a] = leaf_dist(a, b);
+
+  // Per slot, the slot of its best partner by merges_before; the next merge
+  // is the best of these.
+  std::vector<std::size_t> partner(n, 0);
+  auto best_partner = [&](std::size_t sa) {
+    std::size_t best = n;
+    for (std::size_t node : active) {
+      const std::size_t sb = slot_of[node];
+      if (sb != sa && (best == n || merges_before(pair_at(sa, sb), pair_at(sa, best)))) best = sb;
+    }
+    return best;
+  };
+  for (std::size_t node : active) partner[slot_of[node]] = best_partner(slot_of[node]);
+
   while (active.size() > 1) {
     // The closest pair by average linkage; ties go to the pair whose smaller
-    // and then larger smallest leaf come first. A NaN distance never wins
-    // over a pair already chosen, and any number beats a chosen NaN.
-    bool chosen = false;
-    std::size_t best_i = 0, best_j = 0;
-    double best_d = 0.0;
-    std::pair<std::size_t, std::size_t> best_key{0, 0};
-    for (std::size_t i = 0; i < active.size(); ++i) {
-      const ClusterNode& a = fit.nodes[active[i]];
-      for (std::size_t j = i + 1; j < active.size(); ++j) {
-        const ClusterNode& b = fit.nodes[active[j]];
-        double sum = 0.0;
-        for (std::size_t la : a.leaves) {
-          for (std::size_t lb : b.leaves) sum += leaf_dist(la, lb);
-        }
-        const double d = sum / static_cast<double>(a.leaves.size() * b.leaves.size());
-        const std::size_t ma = smallest_leaf(a), mb = smallest_leaf(b);
-        const std::pair<std::size_t, std::size_t> key{std::min(ma, mb), std::max(ma, mb)};
-        bool take = !chosen;
-        if (chosen && !std::isnan(d)) {
-          take = std::isnan(best_d) || d < best_d || (d == best_d && key < best_key);
-        }
-        if (take) {
-          chosen = true;
-          best_i = i;
-          best_j = j;
-          best_d = d;
-          best_key = key;
-        }
-      }
+    // and then larger smallest leaf come first. NaN distances lose to every
+    // number; when every pair's distance is NaN, the two oldest clusters merge.
+    std::size_t sa = slot_of[active[0]];
+    for (std::size_t node : active) {
+      const std::size_t s = slot_of[node];
+      if (merges_before(pair_at(s, partner[s]), pair_at(sa, partner[sa]))) sa = s;
     }
+    std::size_t sb = partner[sa];
+    if (std::isnan(pair_dist[sa * n + sb])) {
+      sa = slot_of[active[0]];
+      sb = slot_of[active[1]];
+    }
+    const double best_d = pair_dist[sa * n + sb];
+    const std::size_t ni = std::min(node_at[sa], node_at[sb]), nj = std::max(node_at[sa], node_at[sb]);
 
-    const std::size_t ni = active[best_i], nj = active[best_j];
-    const bool i_first = smallest_leaf(fit.nodes[ni]) < smallest_leaf(fit.nodes[nj]);
+    const bool i_first = least[slot_of[ni]] < least[slot_of[nj]];
     const std::size_t p = i_first ? ni : nj, q = i_first ? nj : ni;
     const std::vector<std::size_t>& pl = fit.nodes[p].leaves;
     const std::vector<std::size_t>& ql = fit.nodes[q].leaves;
@@ -171,10 +200,38 @@ std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::stri
       merged.leaves.insert(merged.leaves.end(), ql.begin(), ql.end());
     }
 
-    active.erase(active.begin() + static_cast<std::ptrdiff_t>(std::max(best_i, best_j)));
-    active.erase(active.begin() + static_cast<std::ptrdiff_t>(std::min(best_i, best_j)));
-    active.push_back(fit.nodes.size());
+    // The new cluster takes the older one's slot; its smallest leaf is the
+    // smaller of the two.
+    const std::size_t m = fit.nodes.size(), sm = slot_of[ni], freed = slot_of[nj];
+    least[sm] = std::min(least[sa], least[sb]);
+    slot_of[m] = sm;
+    node_at[sm] = m;
+    active.erase(std::find(active.begin(), active.end(), nj));
+    active.erase(std::find(active.begin(), active.end(), ni));
+    for (std::size_t node : active) {
+      const std::size_t sx = slot_of[node];
+      double sum = 0.0;
+      for (std::size_t la : fit.nodes[node].leaves) {
+        for (std::size_t lb : merged.leaves) sum += leaf_dist(la, lb);
+      }
+      pair_dist[sx * n + sm] = pair_dist[sm * n + sx] =
+          sum / static_cast<double>(fit.nodes[node].leaves.size() * merged.leaves.size());
+    }
+    active.push_back(m);
     fit.nodes.push_back(std::move(merged));
+
+    // Partners: a cluster whose partner merged looks again; any other keeps
+    // its partner unless the new cluster comes before it.
+    for (std::size_t node : active) {
+      const std::size_t sx = slot_of[node];
+      if (sx == sm) {
+        partner[sx] = best_partner(sx);
+      } else if (partner[sx] == sm || partner[sx] == freed) {
+        partner[sx] = best_partner(sx);
+      } else if (merges_before(pair_at(sx, sm), pair_at(sx, partner[sx]))) {
+        partner[sx] = sm;
+      }
+    }
   }
   fit.order = fit.nodes.back().leaves;
   return fit;

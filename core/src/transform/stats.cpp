@@ -9,7 +9,7 @@ namespace kiv::transform {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kStatsNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Moves the finite values to the front, in order; returns how many.
 std::size_t keep_finite(std::span<double> values) {
@@ -61,7 +61,7 @@ double AggFn::reduce(std::vector<double> values) const { return reduce_in_place(
 
 double AggFn::reduce_in_place(std::span<double> all) const {
   const std::span<double> v = all.first(keep_finite(all));
-  if (v.empty()) return kNaN;
+  if (v.empty()) return kStatsNaN;
   switch (kind) {
     case Kind::Sum:
     case Kind::Mean: {
@@ -80,11 +80,11 @@ double AggFn::reduce_in_place(std::span<double> all) const {
       std::sort(v.begin(), v.end());
       return quantile_sorted(v, p);
   }
-  return kNaN;
+  return kStatsNaN;
 }
 
 double quantile_sorted(std::span<const double> v, double p) {
-  if (v.empty() || std::isnan(p)) return kNaN;
+  if (v.empty() || std::isnan(p)) return kStatsNaN;
   if (v.size() == 1) return v[0];
   const double h = std::clamp(p, 0.0, 1.0) * static_cast<double>(v.size() - 1);
   const double f = std::floor(h);
@@ -109,13 +109,13 @@ std::pair<double, double> range_pair(std::span<const double> values, const std::
   const double high = range && range->high ? *range->high : 1.0;
   if (low == 0.0 && high == 1.0) return extremes(values);
   const std::vector<double> s = sorted_finite(values);
-  if (s.empty()) return {kNaN, kNaN};
+  if (s.empty()) return {kStatsNaN, kStatsNaN};
   return {quantile_sorted(s, low), quantile_sorted(s, high)};
 }
 
 BoxStats box_stat(std::span<const double> values, bool tukey) {
   const std::vector<double> s = sorted_finite(values);
-  if (s.empty()) return BoxStats{kNaN, kNaN, kNaN, kNaN, kNaN, {}};
+  if (s.empty()) return BoxStats{kStatsNaN, kStatsNaN, kStatsNaN, kStatsNaN, kStatsNaN, {}};
   BoxStats out{s.front(), s.back(), quantile_sorted(s, 0.25), quantile_sorted(s, 0.5), quantile_sorted(s, 0.75), {}};
   if (s.size() == 1 || !tukey) return out;
   const double iqr = out.q3 - out.q1;
@@ -132,7 +132,7 @@ BoxStats box_stat(std::span<const double> values, bool tukey) {
 }
 
 Interval confidence_interval(double level, std::span<const double> values) {
-  if (values.empty()) return {kNaN, kNaN, kNaN};
+  if (values.empty()) return {kStatsNaN, kStatsNaN, kStatsNaN};
   const double m = mean_of(values);
   if (values.size() == 1) return {m, m, m};
   const double n = static_cast<double>(values.size());
@@ -141,7 +141,7 @@ Interval confidence_interval(double level, std::span<const double> values) {
 }
 
 Interval deviation_interval(double multiplier, std::span<const double> values) {
-  if (values.empty()) return {kNaN, kNaN, kNaN};
+  if (values.empty()) return {kStatsNaN, kStatsNaN, kStatsNaN};
   const double m = mean_of(values);
   if (values.size() == 1) return {m, m, m};
   const double sd = std::sqrt(sample_variance(values, m));

@@ -16,7 +16,7 @@ namespace {
 
 using data::DataFrame;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kSummaryNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The x column of a summary with its rows grouped.
 struct XGroups {
@@ -196,7 +196,7 @@ DataFrame box_summary(const DataFrame& frame, std::string_view x, std::string_vi
     const std::pair<std::vector<double>*, double> quartiles[] = {{&lower, s.q1}, {&middle, s.median}, {&upper, s.q3}};
     for (auto [column, value] : quartiles) {
       column->insert(column->end(), 2, value);
-      column->insert(column->end(), s.outliers.size(), kNaN);
+      column->insert(column->end(), s.outliers.size(), kSummaryNaN);
     }
   }
   NamedColumns columns;
