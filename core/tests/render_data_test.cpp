@@ -10,6 +10,7 @@
 #include "render/context.h"
 #include "render/svg/domains.h"
 #include "render/svg/layer_table.h"
+#include "render/svg/phases.h"
 #include "render/svg/pipeline.h"
 #include "render/svg/shared_stats.h"
 #include "render/svg/stated.h"
@@ -452,7 +453,7 @@ TEST(DetectCategories, ManyNaNKeysSortSafely) {
   Strs names;
   Nums keys;
   for (int i = 0; i < 200; ++i) {
-    names.push_back("c" + std::to_string(i));
+    names.push_back(std::string("c").append(std::to_string(i)));
     keys.push_back(i % 3 == 0 ? kNaN : static_cast<double>(i % 7));
   }
   t = std::move(t).with_str("f", names).with_float("w", keys);
@@ -472,6 +473,92 @@ TEST(DetectTime, FirstLayerWithMoments) {
   kiv::render::RenderContext ctx{&plot, &tables};
   EXPECT_EQ(svg::detect_time(ctx, "d"), kiv::time::TimeUnit::Day);
   EXPECT_FALSE(svg::detect_time(ctx, "other"));
+}
+
+}  // namespace render_data_test
+
+namespace render_data_test {
+
+TEST(LayerData, PanelsFrameMajorAndEmptyLayers) {
+  DataFrame t = DataFrame{}
+                    .with_str("c", {"a", "b", "c", "a", "b", "c"})
+                    .with_str("r", {"u", "u", "u", "v", "v", "v"})
+                    .with_float("year", {1, 1, 1, 2, 2, 2})
+                    .with_float("v", {1, 2, 3, 4, 5, 6});
+  Drawing d({{"t", t}}, R"({"data": "t", "facet": {"col": "c", "row": "r"}, "layers": [
+      {"mark": "point", "encodings": {"x": {"field": "v"}, "play": {"field": "year", "speed": 2}}},
+      {"mark": "point", "data": "missing"}]})",
+            {"v", "y", false, false, 10, 10, false});
+  svg::LayerData data;
+  svg::build_layer_data(data, d.scope);
+  ASSERT_EQ(data.panels.size(), 6u);
+  EXPECT_EQ(data.panels[1], (svg::PanelKey{"b", "u"}));
+  EXPECT_EQ(data.panels[3], (svg::PanelKey{"a", "v"}));
+  EXPECT_EQ(data.frame_count, 2u);
+  EXPECT_EQ(data.frame_hold, 0.4);
+  ASSERT_EQ(data.drawn.size(), 12u);
+  // Frame 1 (year 2), panel (a, v): one row; frame 0 there: none.
+  expect_nums(nums(data.entry(1, 3)[0].get(), "v"), {4});
+  EXPECT_EQ(data.entry(0, 3)[0].get().nrows, 0u);
+  EXPECT_EQ(data.entry(1, 3)[1].get(), DataFrame{});
+  const auto whole = svg::whole_tables(d.scope, data, {});
+  const auto views = svg::wholes(data, whole, nullptr);
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_EQ(views[0].frames.size(), 12u);
+  EXPECT_EQ(views[0].table->nrows, 6u);
+  EXPECT_EQ(views[1].table->nrows, 0u);
+}
+
+TEST(LayerData, WrapNeedsOneFacetDimension) {
+  Drawing d({{"t", DataFrame{}.with_str("c", {"a", "b", "c", "d", "e"})}},
+            R"({"data": "t", "facet": {"col": "c", "wrap": 2}, "layers": [{"mark": "point"}]})",
+            {"x", "y", false, false, 10, 10, false});
+  svg::LayerData data;
+  svg::build_layer_data(data, d.scope);
+  EXPECT_EQ(data.wrap, 2u);
+  EXPECT_EQ(data.panels.size(), 5u);
+  EXPECT_EQ(data.drawn.size(), 5u);
+}
+
+TEST(SettleDomains, WarningsInOrderAndFlags) {
+  Drawing d({{"t", DataFrame{}.with_str("c", {"a", "b", "b"}).with_float("v", {0, 5, 7})}},
+            R"({"data": "t", "x": {"field": "c"}, "y": {"field": "count", "scale": "log", "limits": [1, 1.5]},
+                "layers": [{"mark": "bar", "transforms": ["count"], "encodings": {"x": {"field": "c"}}},
+                           {"mark": "point", "encodings": {"x": {"field": "c"}, "y": {"field": "v"}}}],
+                "order": {"field": "v"}})",
+            {"c", "v", false, true, 10, 10, false});
+  svg::LayerData data;
+  svg::build_layer_data(data, d.scope);
+  std::vector<kiv::legality::Diagnostic> list;
+  const svg::DomainFacts facts = svg::settle_domains(data, d.scope, {}, true, list);
+  EXPECT_TRUE(facts.has_bar);
+  EXPECT_FALSE(facts.bar_binned);
+  EXPECT_FALSE(facts.slot_axis);
+  EXPECT_TRUE(facts.x_ranks);
+  ASSERT_FALSE(list.empty());
+  EXPECT_NE(list[0].message.find("no place on the log `y` axis"), std::string::npos);
+}
+
+TEST(WorkCeiling, RefusesTooManyPanelsAndFrames) {
+  Strs many;
+  Nums years;
+  for (int i = 0; i < 1001; ++i) {
+    many.push_back(std::string("p").append(std::to_string(i)));
+    years.push_back(i);
+  }
+  kiv::data::Tables tables{{"t", DataFrame{}.with_str("c", many).with_float("year", years)}};
+  const PlotSpec faceted = plot_of(R"({"data": "t", "facet": {"col": "c"}, "layers": [{"mark": "point"}]})");
+  const auto panels = svg::work_ceiling(faceted, tables);
+  ASSERT_TRUE(panels);
+  EXPECT_EQ(*panels,
+            "kiv: this plot's facets make 1001 panels, more than the 400 a plot may have. Facet by a column with "
+            "fewer levels, or filter the rows.");
+  const PlotSpec played =
+      plot_of(R"({"data": "t", "layers": [{"mark": "point", "encodings": {"play": {"field": "year"}}}]})");
+  ASSERT_TRUE(svg::work_ceiling(played, tables));
+  kiv::data::Tables few{{"t", DataFrame{}.with_str("c", {"a"}).with_float("year", {1})}};
+  EXPECT_FALSE(svg::work_ceiling(faceted, few));
+  EXPECT_FALSE(svg::work_ceiling(played, few));
 }
 
 }  // namespace render_data_test
