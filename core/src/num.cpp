@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <system_error>
 
 namespace kiv::num {
@@ -25,6 +26,16 @@ bool append_special(std::string& out, double v) {
 }
 
 }  // namespace
+
+std::int64_t saturating_int64(double v) {
+  if (std::isnan(v)) return 0;
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (v >= kTwoTo63) return std::numeric_limits<std::int64_t>::max();
+  if (v < -kTwoTo63) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(v);
+}
+
+std::int64_t round_int64(double v) { return saturating_int64(std::round(v)); }
 
 void append_shortest(std::string& out, double v) {
   if (append_special(out, v)) return;

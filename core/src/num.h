@@ -1,9 +1,19 @@
 #pragma once
 // Number text: the forms in which the whole system writes numbers into SVG
 // documents and messages. Every number that reaches output goes through here.
+#include <cstdint>
 #include <string>
 
 namespace kiv::num {
+
+// The one way a computed double becomes an integer (a cast of NaN or of a
+// value beyond the target's range is undefined behaviour): truncates toward
+// zero, NaN gives 0 and values beyond the range saturate at the nearest bound.
+std::int64_t saturating_int64(double v);
+
+// v rounded to the nearest whole number, halves away from zero, then as
+// saturating_int64 does: round_int64(2.5) == 3, round_int64(-2.5) == -3.
+std::int64_t round_int64(double v);
 
 // The shortest decimal text that reads back to the same double, in plain
 // notation (never an exponent): 800, 612.5, 0.00000015, -0. Whole numbers have

@@ -7,21 +7,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "num.h"
+
 namespace kiv::time {
 
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
-
-// A whole-valued double as a 64-bit integer: NaN gives 0, values beyond the
-// range saturate at the nearest bound.
-std::int64_t saturating_int(double v) {
-  if (std::isnan(v)) return 0;
-  constexpr double kLimit = 9223372036854775808.0;  // 2^63
-  if (v >= kLimit) return std::numeric_limits<std::int64_t>::max();
-  if (v < -kLimit) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(v);
-}
 
 struct Date {
   std::int64_t year;
@@ -51,13 +43,13 @@ Date civil_from_days(std::int64_t d) {
 }  // namespace
 
 std::string fmt_moment(double moment, bool time_of_day) {
-  const std::int64_t d = saturating_int(std::floor(moment / static_cast<double>(kSecondsPerDay)));
+  const std::int64_t d = num::saturating_int64(std::floor(moment / static_cast<double>(kSecondsPerDay)));
   const Date date = civil_from_days(d);
   // The year is padded to four characters, its sign included: -001, 0005.
   std::string out = fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
   if (!time_of_day) return out;
   const double since_midnight = moment + static_cast<double>(d) * -static_cast<double>(kSecondsPerDay);
-  const std::int64_t t = saturating_int(std::round(since_midnight));
+  const std::int64_t t = num::saturating_int64(std::round(since_midnight));
   const std::int64_t hours = t / 3600;
   const std::int64_t minutes = (t - hours * 3600) / 60;
   const std::int64_t seconds = t - (t / 60) * 60;

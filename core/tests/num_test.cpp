@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <cstdlib>
 
@@ -59,6 +60,28 @@ TEST(NumShortestWithPoint, WholeNumbersKeepPoint) {
   EXPECT_EQ(kiv::num::shortest_with_point(2.0), "2.0");
   EXPECT_EQ(kiv::num::shortest_with_point(-0.0), "-0.0");
   EXPECT_EQ(kiv::num::shortest_with_point(2.5), "2.5");
+}
+
+TEST(NumToInteger, NaNAndOutOfRangeAreSafe) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  struct IntCase {
+    double value;
+    std::int64_t truncated;
+    std::int64_t rounded;
+  };
+  const IntCase cases[] = {
+      {0.0, 0, 0},           {1.9, 1, 2},          {-1.9, -1, -2},         {2.5, 2, 3},
+      {-2.5, -2, -3},        {0.49999999999999994, 0, 0},                  {1e300, kMax, kMax},
+      {-1e300, kMin, kMin},  {kInf, kMax, kMax},   {-kInf, kMin, kMin},    {std::nan(""), 0, 0},
+      {9223372036854775808.0, kMax, kMax},         {-9223372036854775808.0, kMin, kMin},
+      {9223372036854774784.0, 9223372036854774784, 9223372036854774784},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kiv::num::saturating_int64(c.value), c.truncated) << c.value;
+    EXPECT_EQ(kiv::num::round_int64(c.value), c.rounded) << c.value;
+  }
 }
 
 }  // namespace

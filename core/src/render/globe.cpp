@@ -1,0 +1,419 @@
+#include "render/globe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <numbers>
+
+#include "num.h"
+
+namespace kiv::render::globe {
+
+namespace {
+
+constexpr double kGlobeDeg = 0.017453292519943295;     // radians per degree
+constexpr double kGlobeRad = 57.29577951308232;        // degrees per radian
+constexpr double kGlobeStep = 0.03490658503988659;     // 2 degrees: the longest step drawn
+constexpr double kGlobeTau = 2.0 * std::numbers::pi;
+
+struct GlobeVec {
+  double x;
+  double y;
+  double z;
+};
+
+GlobeVec globe_unit(double lon, double lat) {
+  const double lam = lon * kGlobeDeg;
+  const double phi = lat * kGlobeDeg;
+  return {std::cos(phi) * std::cos(lam), std::cos(phi) * std::sin(lam), std::sin(phi)};
+}
+
+double globe_clamp_unit(double v) { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }  // NaN stays NaN
+
+// A step count from a computed double: never below `lo`, never above `hi`,
+// and NaN gives `lo` (through the one checked conversion).
+std::size_t globe_steps(double v, std::int64_t lo, std::int64_t hi) {
+  return static_cast<std::size_t>(std::clamp(num::saturating_int64(v), lo, hi));
+}
+
+// Appends the great-circle points of one leg. `via_allowed` is false for the
+// two legs of an antipodal pair, which are never antipodal themselves.
+void geodesic_into(std::vector<LonLat>& out, double lon1, double lat1, double lon2, double lat2,
+                   bool via_allowed) {
+  const GlobeVec a = globe_unit(lon1, lat1);
+  const GlobeVec b = globe_unit(lon2, lat2);
+  const double d = std::acos(globe_clamp_unit(a.x * b.x + a.y * b.y + a.z * b.z));
+  if (!std::isfinite(d) || d < kGlobeStep) {
+    out.push_back({lon2, lat2});
+    return;
+  }
+  if (via_allowed && std::numbers::pi - d < 1e-9) {
+    // No great circle is singled out between antipodes: go by way of a pole,
+    // or by the equator when the first place is itself at a pole.
+    const LonLat via = std::fabs(lat1) > 89.9 ? LonLat{0.0, 0.0} : LonLat{0.0, 90.0};
+    geodesic_into(out, lon1, lat1, via.lon, via.lat, false);
+    geodesic_into(out, via.lon, via.lat, lon2, lat2, false);
+    return;
+  }
+  // d is at most π, so at most 90 steps.
+  const std::size_t n = globe_steps(std::ceil(d / kGlobeStep), 1, 90);
+  const double s = std::sin(d);
+  for (std::size_t i = 1; i <= n; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(n);
+    const double wa = std::sin((1.0 - t) * d) / s;
+    const double wb = std::sin(t * d) / s;
+    const GlobeVec p{wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z};
+    out.push_back({std::atan2(p.y, p.x) * kGlobeRad, std::asin(globe_clamp_unit(p.z)) * kGlobeRad});
+  }
+}
+
+// The longitude moved by whole turns until it lies within half a turn of
+// `mid`: the first value at or above mid − 180 when it starts below, the first
+// value at or below mid + 180 when it starts above. Closed form, so that the
+// size of the longitude never decides how long this takes.
+double bring_near(double lon, double mid) {
+  const double lo = mid - 180.0;
+  const double hi = mid + 180.0;
+  if (!(lon < lo) && !(lon > hi)) return lon;  // already there, or NaN
+  if (!std::isfinite(lon) || !std::isfinite(mid)) return lon;
+  constexpr double kExactTurns = 1073741824.0;  // 2^30: 360 × turns stays exact
+  if (lon < lo) {
+    const double turns = std::ceil((lo - lon) / 360.0);
+    if (turns <= kExactTurns) {
+      double out = lon + 360.0 * turns;
+      if (out < lo) {
+        out += 360.0;
+      } else if (out - 360.0 >= lo) {
+        out -= 360.0;
+      }
+      return out;
+    }
+  } else {
+    const double turns = std::ceil((lon - hi) / 360.0);
+    if (turns <= kExactTurns) {
+      double out = lon - 360.0 * turns;
+      if (out > hi) {
+        out -= 360.0;
+      } else if (out + 360.0 <= hi) {
+        out += 360.0;
+      }
+      return out;
+    }
+  }
+  // Far beyond any turn count worth adding: fmod and remainder are exact.
+  return mid + std::remainder(std::fmod(lon, 360.0) - std::fmod(mid, 360.0), 360.0);
+}
+
+struct LimbCrossing {
+  Point point;
+  double angle;
+};
+
+// Sort key of a limb angle: NaN (from a place that is not a number) after
+// every number, so the ordering stays strict.
+double limb_angle_key(double a) { return std::isnan(a) ? std::numeric_limits<double>::infinity() : a; }
+
+}  // namespace
+
+std::vector<LonLat> geodesic(double lon1, double lat1, double lon2, double lat2) {
+  std::vector<LonLat> out;
+  geodesic_into(out, lon1, lat1, lon2, lat2, true);
+  return out;
+}
+
+Containment ring_contains(std::span<const LonLat> ring, double lon, double lat) {
+  if (ring.size() < 3) return {false, lon};
+  double sum = 0.0;
+  for (const LonLat& v : ring) sum += v.lon;
+  const double test_lon = bring_near(lon, sum / static_cast<double>(ring.size()));
+  bool inside = false;
+  const LonLat* prev = &ring.back();
+  for (const LonLat& v : ring) {
+    if ((lat < prev->lat) != (lat < v.lat)) {
+      const double cross = prev->lon + (v.lon - prev->lon) * (lat - prev->lat) / (v.lat - prev->lat);
+      if (cross > test_lon) inside = !inside;
+    }
+    prev = &v;
+  }
+  return {inside, test_lon};
+}
+
+std::vector<double> sample(double start, std::size_t count) {
+  std::vector<double> out;
+  out.reserve(count + 1);
+  for (std::size_t i = 0; i <= count; ++i) out.push_back(start + 2.0 * static_cast<double>(i));
+  return out;
+}
+
+Globe Globe::of_view(double turn, double tilt, double x0, double y0, double x1, double y1,
+                     bool spikes) {
+  double t = std::fmod(turn, 360.0);
+  if (t < 0.0) t += 360.0;
+  const double turn_rad = t * kGlobeDeg;
+  const double tilt_rad = tilt * kGlobeDeg;
+  double s = 0.5 * std::min(x1 - x0, y1 - y0) * 0.92;
+  if (spikes) s /= 1.4;
+  return {std::sin(turn_rad), std::cos(turn_rad), std::sin(tilt_rad), std::cos(tilt_rad),
+          (x0 + x1) / 2.0,    (y0 + y1) / 2.0,    s > 1.0 ? s : 1.0};
+}
+
+double Globe::cos_c(double lon, double lat) const {
+  const double lam = lon * kGlobeDeg;
+  const double phi = lat * kGlobeDeg;
+  return sin_tilt * std::sin(phi) +
+         cos_tilt * std::cos(phi) * (sin_turn * std::sin(lam) + cos_turn * std::cos(lam));
+}
+
+Point Globe::project(double lon, double lat) const {
+  const double lam = lon * kGlobeDeg;
+  const double phi = lat * kGlobeDeg;
+  const double sl = std::sin(lam);
+  const double cl = std::cos(lam);
+  const double cp = std::cos(phi);
+  return {cx + r * cp * (cos_turn * sl - sin_turn * cl),
+          cy - r * (cos_tilt * std::sin(phi) - sin_tilt * cp * (cos_turn * cl + sin_turn * sl))};
+}
+
+LonLat Globe::limb_lonlat(double theta) const {
+  const double c = std::cos(theta);
+  const double s = std::sin(theta);
+  const double lat = std::asin(globe_clamp_unit(s * cos_tilt));
+  const double lon = std::atan2(cos_turn * c - sin_turn * sin_tilt * s,
+                                -sin_turn * c - cos_turn * sin_tilt * s);
+  return {lon * kGlobeRad, lat * kGlobeRad};
+}
+
+Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
+  Clipped out;
+  if (ring.size() < 3) return out;
+  const bool closed = ring.front() == ring.back();
+  if (closed && ring.size() == 3) return out;
+  const std::size_t corners = closed ? ring.size() - 1 : ring.size();
+
+  // Densify every edge, the closing one included, then drop the repeated start.
+  std::vector<LonLat> dense;
+  dense.reserve(corners * 4 + 1);
+  dense.push_back(ring[0]);
+  for (std::size_t e = 0; e < corners; ++e) {
+    const LonLat& from = ring[e];
+    const LonLat& to = ring[(e + 1) % corners];
+    geodesic_into(dense, from.lon, from.lat, to.lon, to.lat, true);
+  }
+  dense.pop_back();
+  const std::size_t n = dense.size();
+  if (n < 3) return out;
+
+  std::vector<double> cc(n);
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    cc[i] = cos_c(dense[i].lon, dense[i].lat);
+    if (cc[i] >= 0.0) ++shown;
+  }
+  const auto seen = [&](std::size_t i) { return cc[i] >= 0.0; };
+
+  if (shown == n) {
+    std::vector<Point> poly;
+    poly.reserve(n);
+    for (const LonLat& p : dense) poly.push_back(project(p.lon, p.lat));
+    out.rings.push_back(std::move(poly));
+    return out;
+  }
+  if (shown == 0) {
+    const double centre_lon = std::atan2(cos_tilt * sin_turn, cos_turn * cos_tilt) * kGlobeRad;
+    const double centre_lat = std::asin(globe_clamp_unit(sin_tilt)) * kGlobeRad;
+    out.covers_disk = ring_contains(dense, centre_lon, centre_lat).inside;
+    return out;
+  }
+
+  // The horizon crossing on the edge from k to j (one side visible, the other not).
+  const auto crossing = [&](std::size_t k, std::size_t j) -> LimbCrossing {
+    const double ck = cc[k];
+    const double cj = cc[j];
+    const double t = std::fabs(ck - cj) <= 1e-12 ? 0.5 : ck / (ck - cj);
+    const GlobeVec a = globe_unit(dense[k].lon, dense[k].lat);
+    const GlobeVec b = globe_unit(dense[j].lon, dense[j].lat);
+    GlobeVec v{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+    const double len = std::max(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 1e-12);
+    v = {v.x / len, v.y / len, v.z / len};
+    const double u = v.y * cos_turn - v.x * sin_turn;
+    const double w = cos_tilt * v.z - sin_tilt * (v.x * cos_turn + v.y * sin_turn);
+    double angle = std::atan2(w, u);
+    if (angle < 0.0) angle += kGlobeTau;
+    return {{cx + r * u, cy - r * w}, angle};
+  };
+  const auto before = [n](std::size_t i) { return i == 0 ? n - 1 : i - 1; };
+
+  // Visible runs, starting where the ring comes into view.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (seen(i) && !seen(before(i))) {
+      start = i;
+      break;
+    }
+  }
+  std::vector<Chain> chains;
+  Chain open;
+  bool is_open = false;
+  for (std::size_t step = 0; step < n; ++step) {
+    const std::size_t j = (start + step) % n;
+    const std::size_t k = before(j);
+    if (seen(j)) {
+      if (!is_open) {
+        const LimbCrossing in = crossing(k, j);
+        open = Chain{{in.point}, in.angle, 0.0};
+        is_open = true;
+      }
+      open.points.push_back(project(dense[j].lon, dense[j].lat));
+    } else if (is_open) {
+      const LimbCrossing leave = crossing(k, j);
+      open.points.push_back(leave.point);
+      open.exit_angle = leave.angle;
+      chains.push_back(std::move(open));
+      is_open = false;
+    }
+  }
+  if (is_open) {
+    // Still in view at the end of the walk: it leaves where the walk began.
+    const LimbCrossing leave = crossing(before(start), start);
+    open.points.push_back(leave.point);
+    open.exit_angle = leave.angle;
+    chains.push_back(std::move(open));
+  }
+
+  // Crossings in limb order.
+  std::vector<Cross> crosses;
+  crosses.reserve(chains.size() * 2);
+  for (std::size_t c = 0; c < chains.size(); ++c) {
+    crosses.push_back({chains[c].enter_angle, c, false});
+    crosses.push_back({chains[c].exit_angle, c, true});
+  }
+  std::stable_sort(crosses.begin(), crosses.end(), [](const Cross& a, const Cross& b) {
+    return limb_angle_key(a.limb_angle) < limb_angle_key(b.limb_angle);
+  });
+  const std::size_t m = crosses.size();
+  if (m == 0) return out;
+  std::vector<double> gap(m);
+  double taken = 0.0;
+  for (std::size_t k = 0; k + 1 < m; ++k) {
+    gap[k] = crosses[k + 1].limb_angle - crosses[k].limb_angle;
+    taken += gap[k];
+  }
+  gap[m - 1] = std::max(kGlobeTau - taken, 0.0);
+  std::size_t widest = 0;
+  for (std::size_t k = 1; k < m; ++k) {
+    if (gap[k] >= gap[widest]) widest = k;
+  }
+  const LonLat probe = limb_lonlat(crosses[widest].limb_angle + gap[widest] / 2.0);
+  const bool probe_inside = ring_contains(dense, probe.lon, probe.lat).inside;
+  const auto gap_inside = [&](std::size_t k) { return probe_inside != (((k ^ widest) & 1U) != 0); };
+
+  std::vector<std::size_t> exit_at(chains.size(), 0);
+  for (std::size_t x = 0; x < m; ++x) {
+    if (crosses[x].exit) exit_at[crosses[x].chain] = x;
+  }
+
+  // Join chains along the limb into closed polygons.
+  std::vector<bool> used(chains.size(), false);
+  for (std::size_t first = 0; first < chains.size(); ++first) {
+    if (used[first]) continue;
+    std::vector<Point> poly;
+    std::size_t current = first;
+    std::size_t taken_in = 0;
+    while (true) {
+      const Chain& chain = chains[current];
+      poly.insert(poly.end(), chain.points.begin(), chain.points.end());
+      used[current] = true;
+      ++taken_in;
+      const std::size_t x = exit_at[current];
+      const bool forward = gap_inside(x);
+      const std::size_t through = forward ? x : (x + m - 1) % m;
+      const std::size_t next = forward ? (x + 1) % m : through;
+      const double span = gap[through];
+      const std::size_t steps = globe_steps(std::ceil(span / kGlobeStep), 1, 181);
+      const double from = crosses[x].limb_angle;
+      for (std::size_t i = 1; i <= steps; ++i) {
+        const double delta = static_cast<double>(i) * span / static_cast<double>(steps);
+        const double a = forward ? from + delta : from - delta;
+        poly.push_back({cx + r * std::cos(a), cy - r * std::sin(a)});
+      }
+      const Cross& reached = crosses[next];
+      if (reached.exit || reached.chain == first || taken_in >= chains.size() + 1) break;
+      current = reached.chain;
+    }
+    if (poly.size() >= 3) out.rings.push_back(std::move(poly));
+  }
+  return out;
+}
+
+namespace {
+
+// The visible runs of a held line over its samples: a hidden sample ends the
+// current run, a run of one point is dropped.
+template <typename PlaceOf>
+std::vector<Run> held_runs(const Globe& g, std::size_t count, PlaceOf place_of) {
+  std::vector<Run> runs;
+  bool last_seen = false;
+  for (std::size_t i = 0; i <= count; ++i) {
+    const LonLat p = place_of(2.0 * static_cast<double>(i));
+    if (g.cos_c(p.lon, p.lat) >= 0.0) {
+      if (!last_seen) runs.emplace_back();
+      runs.back().push_back(g.project(p.lon, p.lat));
+      last_seen = true;
+    } else {
+      last_seen = false;
+    }
+  }
+  std::erase_if(runs, [](const Run& run) { return run.size() < 2; });
+  return runs;
+}
+
+}  // namespace
+
+std::vector<Run> Globe::held_meridian(double lon) const {
+  return held_runs(*this, 90, [lon](double d) { return LonLat{lon, -90.0 + d}; });
+}
+
+std::vector<Run> Globe::held_parallel(double lat) const {
+  return held_runs(*this, 180, [lat](double d) { return LonLat{-180.0 + d, lat}; });
+}
+
+std::vector<Run> Globe::meridians() const {
+  std::vector<Run> runs;
+  for (int k = 0; k < 12; ++k) {
+    std::vector<Run> more = held_meridian(-180.0 + 30.0 * k);
+    std::move(more.begin(), more.end(), std::back_inserter(runs));
+  }
+  return runs;
+}
+
+std::vector<Run> Globe::parallels() const {
+  std::vector<Run> runs;
+  for (int k = 0; k < 5; ++k) {
+    std::vector<Run> more = held_parallel(-60.0 + 30.0 * k);
+    std::move(more.begin(), more.end(), std::back_inserter(runs));
+  }
+  return runs;
+}
+
+void Globe::append_disk_subpath(std::string& out) const {
+  out.reserve(out.size() + 181 * 16 + 2);
+  for (int i = 0; i <= 180; ++i) {
+    const double a = 2.0 * i * kGlobeDeg;
+    out += i == 0 ? 'M' : 'L';
+    num::append_fixed(out, cx + r * std::cos(a), 2);
+    out += ',';
+    num::append_fixed(out, cy - r * std::sin(a), 2);
+    out += ' ';
+  }
+  out += "Z ";
+}
+
+std::string Globe::disk_subpath() const {
+  std::string out;
+  append_disk_subpath(out);
+  return out;
+}
+
+}  // namespace kiv::render::globe

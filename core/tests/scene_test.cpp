@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "render/project.h"
+#include "render/svg/frame_edge.h"
+#include "render/svg/polar_angles.h"
+
+namespace scene_test {
+
+using kiv::render::project::CubePoint;
+using kiv::render::project::Scene;
+using kiv::render::project::Screen;
+using kiv::render::svg::FrameAxis;
+using kiv::render::svg::FrameEdge;
+using kiv::render::svg::frame_perp;
+using kiv::render::svg::polar_angles;
+using kiv::render::svg::PolarAngle;
+using kiv::render::svg::ScreenDir;
+
+Scene wide_scene(double turn, double tilt) { return Scene::make(turn, tilt, 0, 0, 600, 400, 0.14); }
+
+void expect_screen(const Screen& got, double x, double y, double depth) {
+  EXPECT_NEAR(got.x, x, 1e-9);
+  EXPECT_NEAR(got.y, y, 1e-9);
+  EXPECT_NEAR(got.depth, depth, 1e-12);
+}
+
+TEST(Scene, TurnIsTakenModuloOneTurn) {
+  EXPECT_EQ(wide_scene(370, 20), wide_scene(10, 20));
+  EXPECT_EQ(wide_scene(-90, 20), wide_scene(270, 20));
+}
+
+TEST(Scene, FitsTheCubeIntoTheShrunkRectangle) {
+  // Face on, the cube is a unit square: 72 % of 600 × 400, the height decides.
+  const Scene front = wide_scene(0, 0);
+  EXPECT_DOUBLE_EQ(front.scale, 288.0);
+  EXPECT_DOUBLE_EQ(front.ox, 300.0);
+  EXPECT_DOUBLE_EQ(front.oy, 200.0);
+  expect_screen(front.project(0.5, 0.5, 0.5), 300, 200, 0);
+  expect_screen(front.project(0, 0, 0), 156, 344, 0.5);
+  expect_screen(front.project(1, 1, 1), 444, 56, -0.5);
+
+  // Turned and tilted, the eight corners' projected box is centred.
+  const Scene s = wide_scene(45, 30);
+  EXPECT_NEAR(s.scale, 183.0742532327706, 1e-9);
+  expect_screen(s.project(0, 0, 0), 300.0, 214.54695407844474, 0.8623724356957945);
+  expect_screen(s.project(1, 0.25, 0.75), 202.91021555883353, 176.54489222058322, -0.2780931089239487);
+
+  const std::vector<CubePoint> points{{0, 0, 0}, {1, 0.25, 0.75}};
+  const std::vector<Screen> all = s.project_all(points);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1], s.project(points[1]));
+
+  // A rectangle of no height: the width still gives a number.
+  const Scene flat = Scene::make(0, 0, 0, 0, 100, std::nan(""), 0.1);
+  EXPECT_DOUBLE_EQ(flat.scale, 80.0);
+}
+
+TEST(FrameEdge, ChoicesForSomeViews) {
+  struct Case {
+    double turn, tilt;
+    FrameEdge x, y, z;
+  };
+  const Case cases[] = {
+      // face on: the two x floor edges tie in height and depth, so y = 0
+      {0, 0, {0, 0, FrameAxis::x}, {1, 0, FrameAxis::y}, {0, 0, FrameAxis::z}},
+      {30, 20, {1, 0, FrameAxis::x}, {1, 0, FrameAxis::y}, {1, 0, FrameAxis::z}},
+      {120, 30, {1, 0, FrameAxis::x}, {0, 0, FrameAxis::y}, {1, 1, FrameAxis::z}},
+      {200, 10, {0, 0, FrameAxis::x}, {0, 0, FrameAxis::y}, {0, 1, FrameAxis::z}},
+      {300, 45, {0, 0, FrameAxis::x}, {1, 0, FrameAxis::y}, {0, 0, FrameAxis::z}},
+      {90, 0, {1, 0, FrameAxis::x}, {0, 0, FrameAxis::y}, {1, 0, FrameAxis::z}},
+      {-45, -30, {1, 0, FrameAxis::x}, {0, 0, FrameAxis::y}, {0, 0, FrameAxis::z}},
+  };
+  for (const Case& c : cases) {
+    const Scene s = wide_scene(c.turn, c.tilt);
+    EXPECT_EQ(FrameEdge::choose(s, FrameAxis::x), c.x) << c.turn << "/" << c.tilt;
+    EXPECT_EQ(FrameEdge::choose(s, FrameAxis::y), c.y) << c.turn << "/" << c.tilt;
+    EXPECT_EQ(FrameEdge::choose(s, FrameAxis::z), c.z) << c.turn << "/" << c.tilt;
+  }
+}
+
+TEST(FrameEdge, ProjectedLength) {
+  const Scene front = wide_scene(0, 0);
+  EXPECT_DOUBLE_EQ((FrameEdge{1, 0, FrameAxis::y}).projected_length(front), 288.0);
+  EXPECT_DOUBLE_EQ((FrameEdge{0, 0, FrameAxis::z}).projected_length(front), 288.0);
+  // seen end-on, the x edges have no length: too short for labels of any size
+  EXPECT_LT((FrameEdge{0, 0, FrameAxis::x}).projected_length(front), 0.72 * 11);
+}
+
+TEST(FrameEdge, PerpendicularPointsAwayFromTheGivenPoint) {
+  const Scene front = wide_scene(0, 0);
+  const FrameEdge floor_y{1, 0, FrameAxis::y};  // projects to a horizontal segment below the centre
+  EXPECT_EQ(frame_perp(front, floor_y, front.ox, front.oy), (ScreenDir{0, 1}));
+  EXPECT_EQ(frame_perp(front, floor_y, front.ox, 1000), (ScreenDir{-0.0, -1}));
+  const Scene s = wide_scene(30, 20);
+  const ScreenDir n = frame_perp(s, FrameEdge{0, 0, FrameAxis::z}, s.ox, s.oy);
+  EXPECT_NEAR(std::hypot(n.x, n.y), 1.0, 1e-12);
+  EXPECT_LT(n.x, 0.0);  // the edge at (0, 0) stands left of the centre
+  // an edge seen end-on has no direction and yields no NaN
+  const ScreenDir end_on = frame_perp(front, FrameEdge{0, 0, FrameAxis::x}, 0, 0);
+  EXPECT_FALSE(std::isnan(end_on.x) || std::isnan(end_on.y));
+}
+
+TEST(PolarAngles, FractionsOfATurnWithRepeatsDropped) {
+  const std::vector<double> values{0, 90, 180, 270, 360};
+  const std::vector<std::string> labels{"0", "90", "180", "270", "360"};
+  EXPECT_EQ(polar_angles(values, labels, 0, 360),
+            (std::vector<PolarAngle>{{0, "0"}, {0.25, "90"}, {0.5, "180"}, {0.75, "270"}}));
+  // a range of no width puts every tick at half a turn, and the first wins
+  EXPECT_EQ(polar_angles(values, labels, 5, 5), (std::vector<PolarAngle>{{0.5, "0"}}));
+  // ticks without labels get empty ones; values that are not numbers go
+  const std::vector<double> more{std::nan(""), 10, 30, 50, 410};
+  EXPECT_EQ(polar_angles(more, std::vector<std::string>{"a", "b"}, 10, 50),
+            (std::vector<PolarAngle>{{0, "b"}, {0.5, ""}}));
+  EXPECT_TRUE(polar_angles({}, {}, 0, 1).empty());
+  // huge values stay finite fractions and coincide with each other
+  const std::vector<double> huge{1e300, 3e300};
+  EXPECT_EQ(polar_angles(huge, {}, 0, 1).size(), 1u);
+  const std::vector<double> unbounded{std::numeric_limits<double>::infinity()};
+  EXPECT_TRUE(polar_angles(unbounded, {}, 0, 1).empty());
+}
+
+}  // namespace scene_test
