@@ -36,8 +36,9 @@ void unplace_in_table(const data::DataFrame& table, const StatedAxis& axis, Left
   if (columns.empty()) return;
   const double span = std::fabs(axis.high.value_or(0.0) - axis.low.value_or(0.0));
   const double tolerance = std::max(span, 1.0) * 1e-9;
-  const std::optional<double> lo = axis.low ? std::optional<double>(*axis.low - tolerance) : std::nullopt;
-  const std::optional<double> hi = axis.high ? std::optional<double>(*axis.high + tolerance) : std::nullopt;
+  // An open end lies at infinity, which no finite value passes.
+  const double lo = axis.low ? *axis.low - tolerance : -std::numeric_limits<double>::infinity();
+  const double hi = axis.high ? *axis.high + tolerance : std::numeric_limits<double>::infinity();
   std::vector<std::size_t> out_rows;
   for (std::uint64_t r = 0; r < table.nrows; ++r) {
     bool counts = false;
@@ -47,7 +48,7 @@ void unplace_in_table(const data::DataFrame& table, const StatedAxis& axis, Left
       const double v = (*c)[r];
       if (!std::isfinite(v)) continue;
       counts = true;
-      if ((hi && v > *hi) || (lo && v < *lo)) out = true;
+      if (v > hi || v < lo) out = true;
     }
     if (counts) ++count.counted;
     if (out) out_rows.push_back(static_cast<std::size_t>(r));
