@@ -77,6 +77,11 @@ int refuse(const kiv::legality::Diagnostics& list) {
   return 2;
 }
 
+int refuse_too_large(const kiv::plot::TooLarge& large) {
+  line_err(large.message);
+  return 1;
+}
+
 }  // namespace
 
 int run(int argc, char** argv, Output& out) {
@@ -138,6 +143,7 @@ int run(int argc, char** argv, Output& out) {
   if (!gif_path) {
     kiv::plot::DrawingResult result = kiv::plot::render_figure(figure, decoded.tables);
     if (auto* refused = std::get_if<kiv::plot::Refusal>(&result)) return refuse(refused->diagnostics);
+    if (auto* large = std::get_if<kiv::plot::TooLarge>(&result)) return refuse_too_large(*large);
     auto& drawing = std::get<kiv::plot::Drawing>(result);
     print_all(drawing.diagnostics);
     if (salt) drawing.svg = kiv::plot::salted(drawing.svg, *salt);
@@ -148,6 +154,7 @@ int run(int argc, char** argv, Output& out) {
   const float scale = gif_scale(flag_value(args, "--scale"));
   kiv::plot::FramesResult result = kiv::plot::render_frames(figure, decoded.tables);
   if (auto* refused = std::get_if<kiv::plot::Refusal>(&result)) return refuse(refused->diagnostics);
+  if (auto* large = std::get_if<kiv::plot::TooLarge>(&result)) return refuse_too_large(*large);
   auto& frames = std::get<kiv::plot::Frames>(result);
   print_all(frames.diagnostics);
   std::vector<std::uint16_t> delays;

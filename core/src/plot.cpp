@@ -8,6 +8,7 @@
 #include "legality/figure_checks.h"
 #include "legality/scopes.h"
 #include "render/page.h"
+#include "render/svg/phases.h"
 #include "render/svg/renderer.h"
 #include "render/svg/salt.h"
 
@@ -48,6 +49,13 @@ double hold_unit(const ir::PlotSpec& plot) {
   return kHoldUnit;
 }
 
+// The first plot of the figure beyond the work ceilings, as its message.
+std::optional<std::string> beyond_ceilings(const ir::Figure& figure, const data::Tables& tables) {
+  for (const ir::PlotSpec& plot : figure.plots())
+    if (auto message = render::svg::work_ceiling(legality::resolve_scopes(plot), tables)) return message;
+  return std::nullopt;
+}
+
 }  // namespace
 
 Strictness strictness_from_env() {
@@ -66,6 +74,7 @@ FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables)
 DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness) {
   legality::Diagnostics list = legality::check_figure(figure, tables);
   if (blocks(list, strictness)) return Refusal{std::move(list)};
+  if (auto message = beyond_ceilings(figure, tables)) return TooLarge{std::move(*message)};
 
   std::string svg;
   if (const ir::PlotSpec* plot = figure.plot()) {
@@ -84,6 +93,7 @@ DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& t
 FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness) {
   legality::Diagnostics list = legality::check_figure(figure, tables);
   if (blocks(list, strictness)) return Refusal{std::move(list)};
+  if (auto message = beyond_ceilings(figure, tables)) return TooLarge{std::move(*message)};
 
   const ir::PlotSpec* plot = figure.plot();
   if (!plot) {

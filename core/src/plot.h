@@ -39,8 +39,14 @@ struct Refusal {
   legality::Diagnostics diagnostics;
 };
 
-using DrawingResult = std::variant<Drawing, Refusal>;
-using FramesResult = std::variant<Frames, Refusal>;
+// A plot beyond the work ceilings (play levels, facet panels): one message,
+// nothing drawn, whatever the strictness.
+struct TooLarge {
+  std::string message;
+};
+
+using DrawingResult = std::variant<Drawing, Refusal, TooLarge>;
+using FramesResult = std::variant<Frames, Refusal, TooLarge>;
 
 DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables);
 FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables);

@@ -1,0 +1,67 @@
+#include "render/context.h"
+
+#include <cmath>
+
+namespace kiv::render {
+
+const data::DataFrame* RenderContext::resolve_data(const ir::Layer& layer) const {
+  if (!frames || !spec) return nullptr;
+  const std::optional<std::string>& name = layer.data ? layer.data : spec->data;
+  if (!name) return nullptr;
+  const auto found = frames->find(*name);
+  return found == frames->end() ? nullptr : &found->second;
+}
+
+std::vector<std::string> Whole::categories(std::string_view field) const {
+  if (shared) {
+    const auto found = shared->find(field);
+    if (found != shared->end() && !found->second.empty()) return found->second;
+  }
+  std::vector<const data::DataFrame*> all;
+  all.reserve(frames.size() + 1);
+  if (table) all.push_back(table);
+  for (const auto* f : frames)
+    if (f) all.push_back(f);
+  return data::categories_across(all, field);
+}
+
+double log_base_of(const ir::ChannelDef& def) {
+  if (def.base && *def.base > 1.0 && std::isfinite(*def.base)) return *def.base;
+  return 10.0;
+}
+
+std::pair<std::optional<double>, std::optional<double>> usable_limits(const std::optional<ir::Limits>& limits) {
+  if (!limits) return {};
+  std::optional<double> lo = limits->first;
+  std::optional<double> hi = limits->second;
+  if (lo && !std::isfinite(*lo)) lo.reset();
+  if (hi && !std::isfinite(*hi)) hi.reset();
+  if (lo && hi && !(*hi > *lo)) return {};
+  return {lo, hi};
+}
+
+scale::ChannelScale Whole::scale(std::string_view field, const ir::ChannelDef* encoding) const {
+  std::size_t total = 0;
+  for (const auto* f : frames)
+    if (const auto* v = f ? f->float_col(field) : nullptr) total += v->size();
+  std::vector<double> values;
+  values.reserve(total);
+  for (const auto* f : frames)
+    if (const auto* v = f ? f->float_col(field) : nullptr) values.insert(values.end(), v->begin(), v->end());
+  if (!encoding) return scale::ChannelScale::of_parts(values, false, {}, 0.0);
+  const bool log = encoding->scale == ir::ScaleType::Log;
+  return scale::ChannelScale::of_parts(values, log, usable_limits(encoding->limits),
+                                       log ? log_base_of(*encoding) : 0.0);
+}
+
+scale::ChannelScale Whole::channel_scale(const ir::Layer& layer, ir::Channel channel) const {
+  const auto bound = layer.encodings.find(channel);
+  if (bound == layer.encodings.end()) return {};
+  for (const auto* f : frames) {
+    const auto* v = f ? f->float_col(bound->second.field) : nullptr;
+    if (v && !v->empty()) return scale(bound->second.field, &bound->second);
+  }
+  return {};
+}
+
+}  // namespace kiv::render

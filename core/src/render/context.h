@@ -1,0 +1,59 @@
+#pragma once
+// What one drawing of a plot reads its data through: the render context
+// (the plot and the request's tables, and which table a layer reads) and the
+// whole-plot view of one layer, whose category lists and numeric scales are
+// the same in every panel and frame.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/frame.h"
+#include "ir/plot.h"
+#include "scale.h"
+
+namespace kiv::render {
+
+// Borrowed: both outlive the drawing.
+struct RenderContext {
+  const ir::PlotSpec* spec = nullptr;  // the scope-resolved plot
+  const data::Tables* frames = nullptr;
+
+  // The layer's own table name, else the plot's; none when neither is set or
+  // no table has the name (a layer naming a missing table gets no fallback).
+  const data::DataFrame* resolve_data(const ir::Layer& layer) const;
+};
+
+// Category lists the renderer shares between layers, by column.
+using SharedCategories = std::map<std::string, std::vector<std::string>, std::less<>>;
+
+// One layer seen over the whole plot; everything is borrowed from the
+// renderer, which outlives every use.
+struct Whole {
+  // The drawn table in every (play level, panel) pair, play level outer.
+  std::vector<const data::DataFrame*> frames;
+  // The whole table (or the single pair's table).
+  const data::DataFrame* table = nullptr;
+  const SharedCategories* shared = nullptr;
+
+  // A shared non-empty list for the field, else the categories over `table`
+  // then every frame.
+  std::vector<std::string> categories(std::string_view field) const;
+  // The scale of the layer's own binding of the channel; linear 0 to 1 when
+  // it is unbound or its column is no non-empty number column anywhere.
+  scale::ChannelScale channel_scale(const ir::Layer& layer, ir::Channel channel) const;
+  // The scale of a number column over every frame, shaped by the encoding's
+  // scale kind, base and limits.
+  scale::ChannelScale scale(std::string_view field, const ir::ChannelDef* encoding) const;
+};
+
+// The log base an axis or encoding asks for: its base when set, above 1 and
+// finite; else 10.
+double log_base_of(const ir::ChannelDef& def);
+
+// Stated limits usable as bounds: each end when given and finite; both only
+// when high > low.
+std::pair<std::optional<double>, std::optional<double>> usable_limits(const std::optional<ir::Limits>& limits);
+
+}  // namespace kiv::render

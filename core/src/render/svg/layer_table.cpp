@@ -1,0 +1,184 @@
+#include "render/svg/layer_table.h"
+
+#include <algorithm>
+
+#include "legality/limits.h"
+#include "legality/scopes.h"
+#include "legality/slots.h"
+#include "legality/space.h"
+
+namespace kiv::render::svg {
+
+std::vector<Slices> panel_slices(const std::optional<std::string>& col_field,
+                                 const std::optional<std::string>& row_field, std::span<const PanelKey> panels) {
+  std::vector<Slices> out;
+  out.reserve(panels.size());
+  for (const PanelKey& panel : panels) {
+    Slices slices;
+    if (col_field && panel.col) slices.push_back(Slice{Slice::Text{*col_field, *panel.col}});
+    if (row_field && panel.row) slices.push_back(Slice{Slice::Text{*row_field, *panel.row}});
+    out.push_back(std::move(slices));
+  }
+  return out;
+}
+
+std::optional<Slice> play_slice(const ir::Layer& layer, const data::FrameLevel& level) {
+  const auto bound = layer.encodings.find(ir::Channel::Play);
+  if (bound == layer.encodings.end()) return std::nullopt;
+  const std::string_view field = bound->second.field;
+  if (const double* number = std::get_if<double>(&level.key)) return Slice{Slice::Number{field, *number}};
+  return Slice{Slice::Text{field, std::get<std::string>(level.key)}};
+}
+
+const data::DataFrame& TableRef::get() const {
+  static const data::DataFrame kEmptyLayerTable;
+  if (holds_) return *holds_;
+  return borrowed_ ? *borrowed_ : kEmptyLayerTable;
+}
+
+data::DataFrame& TableRef::mut() {
+  if (!holds_) holds_ = borrowed_ ? *borrowed_ : data::DataFrame{};
+  borrowed_ = nullptr;
+  return *holds_;
+}
+
+data::DataFrame TableRef::take() && {
+  if (holds_) return std::move(*holds_);
+  return borrowed_ ? *borrowed_ : data::DataFrame{};
+}
+
+std::optional<std::vector<std::size_t>> slice_rows(const data::DataFrame& table, std::span<const Slice> slices) {
+  std::optional<std::vector<std::size_t>> rows;
+  for (const Slice& slice : slices) {
+    // One matcher per kind; the kept rows narrow slice by slice.
+    auto narrow = [&](const auto& values, const auto& match) {
+      if (values.size() != table.nrows) return;
+      std::vector<std::size_t> kept;
+      if (rows) {
+        for (std::size_t r : *rows)
+          if (match(values[r])) kept.push_back(r);
+      } else {
+        for (std::size_t r = 0; r < values.size(); ++r)
+          if (match(values[r])) kept.push_back(r);
+      }
+      rows = std::move(kept);
+    };
+    if (const auto* t = std::get_if<Slice::Text>(&slice.value)) {
+      if (const auto* values = table.str_col(t->column))
+        narrow(*values, [&](const std::string& v) { return v == t->level; });
+    } else {
+      const auto& n = std::get<Slice::Number>(slice.value);
+      if (const auto* values = table.float_col(n.column))
+        narrow(*values, [&](double v) { return v == n.value; });
+    }
+  }
+  return rows;
+}
+
+namespace {
+
+constexpr ir::Channel kPositionChannels[] = {ir::Channel::X, ir::Channel::Y, ir::Channel::Z};
+
+// The column to copy under the axis's name for one channel, when the layer
+// reads another column than the axis and holds it.
+std::optional<std::pair<std::string_view, std::string_view>> position_copy(const data::DataFrame& table,
+                                                                          const ir::PlotSpec& plot,
+                                                                          const ir::Layer& layer, ir::Channel channel) {
+  const auto own = layer.encodings.find(channel);
+  const ir::ChannelDef* axis = plot.axis_def(channel);
+  if (own == layer.encodings.end() || !axis) return std::nullopt;
+  if (own->second.field == axis->field) return std::nullopt;
+  if (!table.column(own->second.field)) return std::nullopt;
+  return std::pair<std::string_view, std::string_view>{own->second.field, axis->field};
+}
+
+}  // namespace
+
+bool positions_differ(const data::DataFrame& table, const ir::PlotSpec& plot, const ir::Layer& layer) {
+  for (ir::Channel c : kPositionChannels)
+    if (position_copy(table, plot, layer, c)) return true;
+  return false;
+}
+
+data::DataFrame resolve_positions(data::DataFrame table, const ir::PlotSpec& plot, const ir::Layer& layer) {
+  for (ir::Channel c : kPositionChannels) {
+    const auto copy = position_copy(table, plot, layer, c);
+    if (!copy) continue;
+    // Copy first: the insert may replace the source's own entry's neighbours.
+    data::Column column = *table.column(copy->first);
+    table.insert(std::string(copy->second), std::move(column));
+  }
+  return table;
+}
+
+std::optional<TableRef> layer_table(const RenderContext& context, const ir::PlotSpec& plot, const ir::Layer& layer,
+                                    std::span<const Slice> slices) {
+  const data::DataFrame* source = context.resolve_data(layer);
+  if (!source) return std::nullopt;
+  TableRef table = TableRef::borrow(*source);
+  if (auto rows = slice_rows(*source, slices)) table = TableRef::own(source->select_rows(*rows));
+  if (positions_differ(table.get(), plot, layer)) {
+    data::DataFrame& t = table.mut();
+    t = resolve_positions(std::move(t), plot, layer);
+  }
+  legality::LimitCut cut = legality::limit_cut(plot, layer, table.get());
+  if (!cut.cuts.empty()) table = TableRef::own(table.get().keep_rows(cut.keep));
+  return table;
+}
+
+std::vector<std::string> field_split(const ir::Layer& layer) {
+  std::vector<std::string> out;
+  const auto fields = legality::split_fields_of(layer);
+  std::optional<std::string_view> own_color;
+  if (layer.mark == ir::Mark::Path || layer.mark == ir::Mark::Zone) {
+    const auto c = layer.encodings.find(ir::Channel::Color);
+    if (c != layer.encodings.end()) own_color = c->second.field;
+  }
+  for (std::string_view f : fields)
+    if (!own_color || f != *own_color) out.emplace_back(f);
+  return out;
+}
+
+bool holds_kind(const ir::Layer& layer, ir::Transform kind) {
+  return std::find(layer.transforms.begin(), layer.transforms.end(), kind) != layer.transforms.end();
+}
+
+bool is_transposed(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table, bool sideways) {
+  if (sideways) {
+    using M = ir::Mark;
+    using T = ir::Transform;
+    if (layer.mark == M::Interval || layer.mark == M::Box || layer.mark == M::Bar) return true;
+    if (layer.mark == M::Point)
+      for (T t : {T::Quantile, T::Sum, T::Mean, T::Median, T::Max, T::Min})
+        if (holds_kind(layer, t)) return true;
+  }
+  return legality::slot_density(plot, layer, table) == legality::SlotDensity::OnY;
+}
+
+Orientation orientation(const PipelineAxes& axes, const ir::PlotSpec& plot, const ir::Layer& layer,
+                        const data::DataFrame* table) {
+  Orientation o;
+  o.transposed = is_transposed(plot, layer, table, axes.sideways);
+  if (o.transposed) {
+    o.position_field = axes.y_field;
+    o.position_log = axes.y_log;
+    o.position_base = axes.y_base;
+    o.measure_field = axes.x_field;
+    o.measure_log = axes.x_log;
+    o.measure_base = axes.x_base;
+  } else {
+    o.position_field = axes.x_field;
+    o.position_log = axes.x_log;
+    o.position_base = axes.x_base;
+    o.measure_field = axes.y_field;
+    o.measure_log = axes.y_log;
+    o.measure_base = axes.y_base;
+  }
+  return o;
+}
+
+bool reads_field(const ir::PlotSpec& plot, const ir::Layer& layer) {
+  return legality::reads_two_dimensions(layer.mark, layer.transforms, legality::space_of(plot));
+}
+
+}  // namespace kiv::render::svg

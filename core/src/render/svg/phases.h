@@ -1,0 +1,97 @@
+#pragma once
+// The renderer's data phases, as functions the drawing calls in order:
+// per-layer data (panels, play levels, shared statistics, drawn tables
+// frame-major, whole tables, whole-plot views), then stated domains,
+// warnings, slot flags and category ranks. The drawing owns the results;
+// everything here borrows from the scope-resolved plot and the tables.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/levels.h"
+#include "ir/plot.h"
+#include "legality/diagnostic.h"
+#include "render/context.h"
+#include "render/layout.h"
+#include "render/svg/domains.h"
+#include "render/svg/layer_table.h"
+#include "render/svg/pipeline.h"
+#include "render/svg/shared_stats.h"
+#include "render/svg/stated.h"
+
+namespace kiv::render::svg {
+
+// Work is bounded by the request: every (frame, panel) pair runs every
+// layer's pipeline. Beyond these level counts a plot is refused.
+inline constexpr std::size_t kMaxPlayLevels = 1'000;
+inline constexpr std::size_t kMaxPanels = 400;
+
+// The refusal for a plot whose play levels or facet panels exceed the
+// ceilings; none when it is within them.
+std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data::Tables& tables);
+
+// What the per-layer data phase builds. Keep it where it was built: the
+// slices borrow from its panel keys and play levels.
+struct LayerData {
+  std::vector<const data::DataFrame*> layer_tables;  // layers with a table
+  std::optional<std::string> facet_col;
+  std::optional<std::string> facet_row;
+  std::vector<std::string> col_levels;
+  std::vector<std::string> row_levels;
+  std::optional<std::uint64_t> wrap;
+  std::vector<PanelKey> panels;
+  std::vector<Slices> panel_slices;
+  std::optional<ir::ChannelDef> play;
+  std::vector<data::FrameLevel> levels;
+  std::size_t frame_count = 1;
+  double frame_hold = 0.8;
+  std::vector<double> frame_weights;
+  LayerShared shared;
+  // Frame-major: entry f x panels + p holds one table per layer.
+  std::vector<std::vector<TableRef>> drawn;
+
+  std::size_t panel_count() const { return panels.size(); }
+  const std::vector<TableRef>& entry(std::size_t frame, std::size_t panel) const {
+    return drawn[frame * panels.size() + panel];
+  }
+  // Every table of every entry, entry by entry, layers in order.
+  std::vector<const data::DataFrame*> all_drawn() const;
+};
+
+// The per-layer data phase. `scope` holds the plot scope's axes and the
+// page's shared-limit flags.
+void build_layer_data(LayerData& out, const DataScope& scope);
+
+// One table per layer with no panel and no play restriction, through the
+// same pipeline, values outside stated domains removed without a message.
+std::vector<TableRef> whole_tables(const DataScope& scope, const LayerData& data,
+                                   std::span<const StatedAxis> stated);
+
+// One whole-plot view per layer: frames from every drawn entry, the table
+// from `tables` (one per layer), the shared category lists.
+std::vector<Whole> wholes(const LayerData& data, std::span<const TableRef> tables, const SharedCategories* shared);
+
+// What the domains phase settles.
+struct DomainFacts {
+  std::vector<StatedAxis> stated;
+  std::vector<LeftOut> left_out;
+  bool bar_binned = false;
+  bool has_bar = false;
+  bool area_slotted = false;
+  bool step_binned = false;
+  bool ribbon_slotted = false;
+  bool slot_axis = false;
+  std::optional<CategoryRanks> x_ranks;
+  std::optional<CategoryRanks> y_ranks;
+};
+
+// The domains phase without map projection (the map helper runs first on a
+// map plot and then passes `stated_allowed` false when it found a frame):
+// stated axes, values outside them, the log and limit warnings, slot and bin
+// flags and category ranks. Diagnostics are appended in the drawing's order.
+DomainFacts settle_domains(LayerData& data, const DataScope& scope, const layout::Fit& fit, bool stated_allowed,
+                           std::vector<legality::Diagnostic>& diagnostics);
+
+}  // namespace kiv::render::svg

@@ -1,0 +1,197 @@
+#include "render/svg/pipeline.h"
+
+#include "legality/scopes.h"
+#include "scale.h"
+#include "transform/cluster.h"
+#include "transform/driver.h"
+#include "transform/params.h"
+#include "transform/stack.h"
+
+namespace kiv::render::svg {
+
+namespace {
+
+using T = ir::Transform;
+
+// The layer's own binding of a channel, else the plot's axis definition.
+std::optional<std::string> field_or_axis(const ir::PlotSpec& plot, const ir::Layer& layer, ir::Channel c) {
+  const auto own = layer.encodings.find(c);
+  if (own != layer.encodings.end()) return own->second.field;
+  if (const ir::ChannelDef* def = c == ir::Channel::X ? (plot.x ? &*plot.x : nullptr)
+                                                      : (plot.y ? &*plot.y : nullptr))
+    return def->field;
+  return std::nullopt;
+}
+
+// Logs a column of the table in place of a copy; a table borrowed so far is
+// copied once by log_column itself.
+void log_into(TableRef& t, std::string_view field, double base) {
+  if (field.empty() || !t.get().float_col(field)) return;
+  t = TableRef::own(scale::log_column(t.get(), field, base));
+}
+
+void log_axes(TableRef& t, const PipelineAxes& a) {
+  if (a.x_log) log_into(t, a.x_field, a.x_base);
+  if (a.y_log) log_into(t, a.y_field, a.y_base);
+}
+
+// The cluster step of a zone layer: the label column's categories take the
+// clustering's leaf order as declared levels. A numeric label column is
+// kept as it is: there is no text to give an order to.
+TableRef cluster_zone(TableRef t, const std::string& label, const std::string& over,
+                      const std::optional<std::string>& value) {
+  const auto fit = transform::cluster_fit(t.get(), label, value ? std::string_view(*value) : std::string_view{},
+                                          over.empty() ? std::nullopt : std::optional<std::string_view>(over));
+  if (!fit) return t;
+  const auto* texts = t.get().str_col(label);
+  if (!texts) return t;
+  std::vector<std::string> values = *texts;
+  data::DataFrame& own = t.mut();
+  own = std::move(own).with_levels(label, std::move(values), transform::cluster_order(*fit));
+  return t;
+}
+
+}  // namespace
+
+Branch branch_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
+  if (holds_kind(layer, T::Partition)) return Branch::Partition;
+  if (holds_kind(layer, T::Flow)) return Branch::Flow;
+  if (holds_kind(layer, T::Layout)) return Branch::Layout;
+  if (holds_kind(layer, T::Cluster)) return Branch::Cluster;
+  if (reads_field(plot, layer)) return Branch::Field;
+  if (layer.mark == ir::Mark::Zone) return Branch::ZoneBounds;
+  if (!layer.transforms.empty()) return Branch::General;
+  return Branch::Plain;
+}
+
+TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::size_t index,
+                     std::span<const Slice> panel, const data::FrameLevel* level) {
+  const ir::PlotSpec& plot = *scope.plot;
+  const ir::Layer& layer = plot.layers[index];
+  const PipelineAxes& a = scope.axes;
+
+  Slices slices(panel.begin(), panel.end());
+  if (level)
+    if (auto play = play_slice(layer, *level)) slices.push_back(*play);
+  auto found = layer_table(*scope.context, plot, layer, slices);
+  if (!found) return TableRef::own(data::DataFrame{});
+  TableRef t = std::move(*found);
+
+  // Shared bins and bandwidths, or the panel's own on a free axis.
+  transform::BinCut cut = index < shared.bin_cuts.size() ? shared.bin_cuts[index] : transform::BinCut{};
+  Smoothing smoothing = index < shared.smoothings.size() ? shared.smoothings[index] : Smoothing{};
+  if (shared.any_free) {
+    if (holds_kind(layer, T::Bin)) {
+      const transform::BinCut own = layer_bin_cut(scope, layer, panel);
+      if (shared.x_free) cut.x = own.x;
+      if (shared.y_free) cut.y = own.y;
+    }
+    if (holds_kind(layer, T::Density)) {
+      const Slices panel_copy(panel.begin(), panel.end());
+      const Smoothing own = layer_smoothing(scope, layer, std::span<const Slices>(&panel_copy, 1), shared.levels);
+      if (shared.x_free) smoothing.x = own.x;
+      if (shared.y_free) smoothing.y = own.y;
+    }
+  }
+
+  switch (branch_of(plot, layer)) {
+    case Branch::Partition:
+      // PENDING: transform::partition (t, levels, weight column, x field, y
+      // field, cross) and, with proportion, transform::partition_shares land
+      // on another branch; until then the rows pass through.
+      return t;
+    case Branch::Flow:
+      // PENDING: transform::flow_bands (ribbon) / transform::flow_nodes
+      // (other marks) land on another branch; until then the rows pass
+      // through.
+      return t;
+    case Branch::Layout: {
+      const std::optional<NodePlaces>& places =
+          index < shared.node_places.size() ? shared.node_places[index] : std::optional<NodePlaces>{};
+      if (!places) return TableRef::own(data::DataFrame{});
+      // PENDING: transform::layout_edges_at (edge) / layout_nodes_at (other
+      // marks) at the shared places, in shared.dimensions dimensions.
+      return t;
+    }
+    case Branch::Cluster: {
+      const bool zone = layer.mark == ir::Mark::Zone;
+      const std::optional<std::string> value = layer.cluster ? layer.cluster->value : std::nullopt;
+      std::string label;
+      if (zone) label = value && *value == a.x_field ? a.y_field : a.x_field;
+      else label = field_or_axis(plot, layer, ir::Channel::X) ? a.x_field : a.y_field;
+      std::string over;
+      if (layer.cluster && layer.cluster->over) {
+        over = *layer.cluster->over;
+      } else if (zone) {
+        const auto own = layer.encodings.find(ir::Channel::Color);
+        if (own != layer.encodings.end()) over = own->second.field;
+        else if (const auto wide = plot.channels.find(ir::Channel::Color); wide != plot.channels.end())
+          over = wide->second.field;
+      }
+      if (zone) return cluster_zone(std::move(t), label, over, value);
+      return TableRef::own(transform::cluster_tree(t.get(), label, value ? std::string_view(*value) : std::string_view{},
+                                                   over.empty() ? std::nullopt : std::optional<std::string_view>(over)));
+    }
+    case Branch::Field: {
+      log_axes(t, a);
+      // PENDING: the field statistic per group of field_split(layer)
+      // (contours, cells, pair counts, summaries, binned summaries or pairs
+      // with the bins and bandwidths above) and transform::share_cells land
+      // on another branch; until then the rows pass through.
+      (void)smoothing;
+      return t;
+    }
+    case Branch::ZoneBounds: {
+      if (!layer.bounds) return t;
+      const ir::BoundsSpec& b = *layer.bounds;
+      if (a.x_log) {
+        if (b.start) log_into(t, *b.start, a.x_base);
+        if (b.end) log_into(t, *b.end, a.x_base);
+      }
+      if (a.y_log) {
+        if (b.lower) log_into(t, *b.lower, a.y_base);
+        if (b.upper) log_into(t, *b.upper, a.y_base);
+      }
+      return t;
+    }
+    case Branch::General: {
+      const Orientation o = orientation(a, plot, layer, &t.get());
+      if (o.position_log) log_into(t, o.position_field, o.position_base);
+      std::vector<std::string> keys;
+      for (std::string_view k : legality::split_fields_of(layer)) keys.emplace_back(k);
+      transform::Params params = transform::Params::of(layer);
+      // Along x when upright with a number (or missing) position column, or
+      // transposed with a text one.
+      const bool position_text = t.get().str_col(o.position_field) != nullptr;
+      const bool along_x = o.transposed ? position_text : !position_text;
+      const std::optional<double> width = along_x ? smoothing.x : smoothing.y;
+      if (width) {
+        ir::DensitySpec spec = layer.density.value_or(ir::DensitySpec{});
+        spec.bandwidth = *width;
+        spec.adjust.reset();
+        params.density = spec;
+      }
+      const std::optional<transform::AxisBins>& bins = o.transposed ? cut.y : cut.x;
+      data::DataFrame out =
+          transform::apply(t.get(), layer.transforms, o.position_field, o.measure_field, params, bins, keys);
+      if (layer.mark == ir::Mark::Point && holds_kind(layer, T::Stack)) out = transform::pile(out, o.measure_field);
+      TableRef result = TableRef::own(std::move(out));
+      if (o.measure_log) log_into(result, o.measure_field, o.measure_base);
+      return result;
+    }
+    case Branch::Plain:
+      log_axes(t, a);
+      return t;
+  }
+  return t;
+}
+
+std::vector<TableRef> layer_frames(const DataScope& scope, const LayerShared& shared, std::span<const Slice> panel,
+                                   const data::FrameLevel* level) {
+  std::vector<TableRef> out;
+  out.reserve(scope.plot->layers.size());
+  for (std::size_t i = 0; i < scope.plot->layers.size(); ++i) out.push_back(layer_frame(scope, shared, i, panel, level));
+  return out;
+}
+
+}  // namespace kiv::render::svg

@@ -1,0 +1,46 @@
+#pragma once
+// The per-layer data pipeline: the table each layer draws in one panel and
+// one animation frame, computed before anything is written. Domains,
+// categories, axes, legends and every mark writer read these tables only.
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "data/levels.h"
+#include "render/svg/layer_table.h"
+#include "render/svg/shared_stats.h"
+#include "transform/bins.h"
+
+namespace kiv::render::svg {
+
+// What every panel and frame of the plot shares, per layer in layer order.
+struct LayerShared {
+  std::vector<transform::BinCut> bin_cuts;
+  std::vector<Smoothing> smoothings;
+  std::vector<std::optional<NodePlaces>> node_places;
+  int dimensions = 2;  // of the network layouts
+  bool x_free = false;
+  bool y_free = false;
+  bool z_free = false;
+  bool any_free = false;
+  // The plot's play levels (for a free axis's panel-own bandwidths).
+  std::span<const data::FrameLevel> levels;
+};
+
+// One table per layer, in layer order, for the panel's slices and the play
+// level (none: every frame, or no play). A layer without a table gives the
+// empty table at its index. A layer whose rows nothing restricts or changes
+// borrows the request's table.
+std::vector<TableRef> layer_frames(const DataScope& scope, const LayerShared& shared, std::span<const Slice> panel,
+                                   const data::FrameLevel* level);
+
+// One layer's table (the same steps for one index).
+TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::size_t index,
+                     std::span<const Slice> panel, const data::FrameLevel* level);
+
+// Which of the exclusive branches of the pipeline decides a layer's table,
+// in the order they are tried.
+enum class Branch : std::uint8_t { Partition, Flow, Layout, Cluster, Field, ZoneBounds, General, Plain };
+Branch branch_of(const ir::PlotSpec& plot, const ir::Layer& layer);
+
+}  // namespace kiv::render::svg

@@ -1,0 +1,167 @@
+#include "render/svg/shared_stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "scale.h"
+
+namespace kiv::render::svg {
+
+std::optional<transform::AxisBins> axis_bins(const data::DataFrame& table, ir::Channel axis, std::string_view field,
+                                             bool log, double base, const ir::Layer& layer, const ir::PlotSpec& plot,
+                                             bool shared_limits) {
+  // Only the one column is logged: the rest of the table is never read here.
+  const auto* raw = table.float_col(field);
+  if (!raw) return std::nullopt;
+  std::optional<double> stated_lo;
+  std::optional<double> stated_hi;
+  if (!shared_limits) {
+    if (const ir::ChannelDef* def = plot.axis_def(axis)) {
+      auto [lo, hi] = usable_limits(def->limits);
+      auto place = [&](std::optional<double>& end) {
+        if (!end || !log) return;
+        const double p = scale::log_position(*end, base);
+        if (std::isfinite(p)) end = p;
+        else end.reset();
+      };
+      place(lo);
+      place(hi);
+      stated_lo = lo;
+      stated_hi = hi;
+    }
+  }
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  for (double v : *raw) {
+    const double p = log ? scale::log_position(v, base) : v;
+    if (std::isnan(p)) continue;
+    lo = std::min(lo, p);
+    hi = std::max(hi, p);
+  }
+  if (stated_lo) lo = *stated_lo;
+  if (stated_hi) hi = *stated_hi;
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return std::nullopt;
+  const double span = std::max(hi - lo, 1e-12);
+  if (!std::isfinite(span)) return std::nullopt;
+  const auto& spec = layer.bin;
+  double count = 0;
+  double width = 0;
+  if (spec && spec->bins) {
+    count = static_cast<double>(std::max<std::uint64_t>(*spec->bins, 1));
+    width = span / count;
+  } else if (spec && spec->width && *spec->width > 0) {
+    width = *spec->width;
+    count = std::max(std::ceil(span / width), 1.0);
+  } else {
+    count = std::max(std::ceil(std::log2(static_cast<double>(raw->size()))) + 1, 2.0);
+    width = span / count;
+  }
+  // The same bound on the bin count as every binning transform.
+  if (!(count <= static_cast<double>(transform::kMaxBins))) {
+    count = static_cast<double>(transform::kMaxBins);
+    width = span / count;
+  }
+  return transform::AxisBins{lo, width, static_cast<std::size_t>(count)};
+}
+
+transform::BinCut layer_bin_cut(const DataScope& scope, const ir::Layer& layer, std::span<const Slice> slices) {
+  if (!holds_kind(layer, ir::Transform::Bin)) return {};
+  const auto table = layer_table(*scope.context, *scope.plot, layer, slices);
+  if (!table) return {};
+  const auto& a = scope.axes;
+  const data::DataFrame& t = table->get();
+  auto bins_of = [&](ir::Channel c) {
+    const bool x = c == ir::Channel::X;
+    return axis_bins(t, c, x ? a.x_field : a.y_field, x ? a.x_log : a.y_log, x ? a.x_base : a.y_base, layer,
+                     *scope.plot, x ? scope.x_shared_limits : scope.y_shared_limits);
+  };
+  transform::BinCut cut;
+  if (reads_field(*scope.plot, layer)) {
+    cut.x = bins_of(ir::Channel::X);
+    cut.y = bins_of(ir::Channel::Y);
+  } else if (is_transposed(*scope.plot, layer, &t, a.sideways)) {
+    cut.y = bins_of(ir::Channel::Y);
+  } else {
+    cut.x = bins_of(ir::Channel::X);
+  }
+  return cut;
+}
+
+std::vector<transform::BinCut> layer_bin_cuts(const DataScope& scope) {
+  std::vector<transform::BinCut> out;
+  out.reserve(scope.plot->layers.size());
+  for (const ir::Layer& layer : scope.plot->layers) out.push_back(layer_bin_cut(scope, layer, {}));
+  return out;
+}
+
+Smoothing layer_smoothing(const DataScope& scope, const ir::Layer& layer, std::span<const Slices> panels,
+                          std::span<const data::FrameLevel> levels) {
+  if (!holds_kind(layer, ir::Transform::Density)) return {};
+  if (layer.density && layer.density->bandwidth) return {};
+  std::vector<double> xs;
+  std::vector<double> ys;
+  const bool plays = layer.encodings.count(ir::Channel::Play) > 0 && !levels.empty();
+  auto visit = [&](const Slices& slices) {
+    const auto table = layer_table(*scope.context, *scope.plot, layer, slices);
+    if (!table) return;
+    // PENDING: the groups' own kernel widths (one- and two-dimensional) come
+    // from the density transforms being built on another branch; until they
+    // land every visit contributes none, which leaves each density layer to
+    // pick its own width.
+  };
+  for (const Slices& panel : panels) {
+    if (!plays) {
+      visit(panel);
+      continue;
+    }
+    for (const data::FrameLevel& level : levels) {
+      Slices slices = panel;
+      if (auto play = play_slice(layer, level)) slices.push_back(*play);
+      visit(slices);
+    }
+  }
+  const double adjust = layer.density && layer.density->adjust ? *layer.density->adjust : 1.0;
+  auto mean_of = [&](const std::vector<double>& v) -> std::optional<double> {
+    if (v.empty()) return std::nullopt;
+    double sum = 0;
+    for (double b : v) sum += b;
+    const double m = sum / static_cast<double>(v.size()) * adjust;
+    // max() with NaN first would keep the NaN; a NaN width is no width.
+    return std::isnan(m) ? 1e-12 : std::max(m, 1e-12);
+  };
+  return Smoothing{mean_of(xs), mean_of(ys)};
+}
+
+std::vector<Smoothing> layer_smoothings(const DataScope& scope, std::span<const Slices> panels,
+                                        std::span<const data::FrameLevel> levels) {
+  std::vector<Smoothing> out;
+  out.reserve(scope.plot->layers.size());
+  for (const ir::Layer& layer : scope.plot->layers) out.push_back(layer_smoothing(scope, layer, panels, levels));
+  return out;
+}
+
+std::vector<std::optional<NodePlaces>> layer_node_places(const DataScope& scope, int dimensions) {
+  std::vector<std::optional<NodePlaces>> out;
+  out.reserve(scope.plot->layers.size());
+  for (const ir::Layer& layer : scope.plot->layers) {
+    std::optional<NodePlaces> places;
+    if (holds_kind(layer, ir::Transform::Layout) && layer.layout) {
+      if (const auto table = layer_table(*scope.context, *scope.plot, layer, {})) {
+        // PENDING: transform::layout_places (table, from, to, dimensions)
+        // lands on another branch; until then no layer gets places.
+        (void)dimensions;
+      }
+    }
+    out.push_back(places);
+  }
+  return out;
+}
+
+int network_dimensions(const ir::PlotSpec& plot) {
+  if (const auto* view = std::get_if<ir::NetworkView>(&plot.coord.value))
+    if (view->turn || view->tilt) return 3;
+  return 2;
+}
+
+}  // namespace kiv::render::svg

@@ -1,0 +1,564 @@
+// The renderer's data services: channel scales and log positions, the
+// render context and whole-plot views, layer tables and slices, shared bins,
+// the pipeline's dispatch, stated domains and category detection.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "frames.h"
+#include "legality_fixtures.h"
+#include "render/context.h"
+#include "render/svg/domains.h"
+#include "render/svg/layer_table.h"
+#include "render/svg/phases.h"
+#include "render/svg/pipeline.h"
+#include "render/svg/shared_stats.h"
+#include "render/svg/stated.h"
+#include "scale.h"
+
+namespace render_data_test {
+
+using kiv::data::DataFrame;
+using kiv::ir::PlotSpec;
+using kiv::legality::testing::plot_of;
+using kiv::scale::ChannelScale;
+using kiv::testing::expect_nums;
+using kiv::testing::kInf;
+using kiv::testing::kNaN;
+using kiv::testing::Nums;
+using kiv::testing::nums;
+using kiv::testing::Strs;
+using kiv::testing::strs;
+namespace svg = kiv::render::svg;
+using Bounds = std::pair<std::optional<double>, std::optional<double>>;
+
+TEST(LogPosition, BasesAndUnplaceableValues) {
+  struct Case {
+    double v, base, want;
+  } cases[] = {{1000, 10, 3}, {8, 2, 3}, {0.001, 10, -3}, {std::exp(2.0), std::exp(1.0), 2}, {0, 10, kNaN},
+               {-1, 2, kNaN}, {kNaN, 10, kNaN}};
+  for (const auto& c : cases) expect_nums({kiv::scale::log_position(c.v, c.base)}, {c.want}, "log", 1e-12);
+}
+
+TEST(ChannelScale, OfPartsDomainsAndStatedEnds) {
+  struct Case {
+    Nums values;
+    bool log;
+    Bounds bounds;
+    double base, min, max;
+  } cases[] = {
+      {{}, false, {}, 0, 0, 1},
+      {{kNaN, kInf, -kInf}, false, {}, 0, 0, 1},
+      {{kNaN}, false, {5.0, std::nullopt}, 0, 5, 1},
+      {{0, -3}, true, {}, 10, 0, 1},
+      {{0, -3}, true, {0.0, std::nullopt}, 10, 0, 1},  // a low end of 0 has no log position
+      {{1, 2, 8}, true, {}, 2, 0, 3},
+      {{1, 1000}, true, {}, 10, 0, 3},
+      {{1, 1000}, true, {std::nullopt, 100.0}, 10, 0, 2},
+      {{2, 4}, false, {10.0, 1.0}, 0, 10, 1},  // stated ends replace even crossing
+      {{3, kNaN, 9}, false, {}, 0, 3, 9},
+  };
+  for (const auto& c : cases) {
+    const ChannelScale s = ChannelScale::of_parts(c.values, c.log, c.bounds, c.base);
+    EXPECT_EQ(s.log, c.log);
+    EXPECT_NEAR(s.min, c.min, 1e-12);
+    EXPECT_NEAR(s.max, c.max, 1e-12);
+  }
+}
+
+TEST(LogColumn, LogsOneColumnAndKeepsLevelsAndUnits) {
+  DataFrame t = DataFrame{}
+                    .with_float("v", {100, 0, -1, kNaN, 0.001})
+                    .with_levels("c", {"b", "a", "b", "a", "b"}, {"b", "a"})
+                    .with_time("t", {0, 86400, 0, 0, 0}, kiv::time::TimeUnit::Day);
+  const DataFrame logged = kiv::scale::log_column(t, "v", 10);
+  expect_nums(nums(logged, "v"), {2, kNaN, kNaN, kNaN, -3}, "v", 1e-12);
+  EXPECT_FALSE(logged.column("v")->numeric()->time);
+  ASSERT_NE(logged.levels("c"), nullptr);
+  EXPECT_EQ(*logged.levels("c"), (Strs{"b", "a"}));
+  EXPECT_EQ(logged.column("t")->numeric()->time, kiv::time::TimeUnit::Day);
+  EXPECT_EQ(logged.nrows, 5u);
+  // A text or missing field changes nothing.
+  kiv::testing::expect_frame(kiv::scale::log_column(t, "c", 10), t, "text field");
+  kiv::testing::expect_frame(kiv::scale::log_column(t, "nope", 10), t, "missing field");
+  EXPECT_EQ(kiv::scale::log_column(DataFrame{}, "v", 10).nrows, 0u);
+}
+
+TEST(Unplaceable, CountsLengthAndSmallest) {
+  const DataFrame t = DataFrame{}.with_float("v", {3, 0, -2, 5}).with_str("s", {"a"}).with_float("n", {kNaN, 1});
+  const auto u = kiv::scale::unplaceable(t, "v");
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->count, 2u);
+  EXPECT_EQ(u->length, 4u);
+  EXPECT_EQ(u->smallest, -2);
+  EXPECT_FALSE(kiv::scale::unplaceable(t, "s"));
+  EXPECT_FALSE(kiv::scale::unplaceable(t, "missing"));
+  EXPECT_FALSE(kiv::scale::unplaceable(DataFrame{}.with_float("p", {1, 2}), "p"));
+  const auto all_nan = kiv::scale::unplaceable(t, "n");
+  ASSERT_TRUE(all_nan);
+  EXPECT_EQ(all_nan->smallest, kInf);
+}
+
+TEST(RenderContext, ResolvesOwnTableElseThePlotsWithoutFallback) {
+  kiv::data::Tables tables{{"main", DataFrame{}.with_float("x", {1})}};
+  const PlotSpec plot = plot_of(
+      R"({"data": "main", "layers": [{"mark": "point"}, {"mark": "point", "data": "gone"}]})");
+  kiv::render::RenderContext ctx{&plot, &tables};
+  EXPECT_EQ(ctx.resolve_data(plot.layers[0]), &tables["main"]);
+  EXPECT_EQ(ctx.resolve_data(plot.layers[1]), nullptr);
+  const PlotSpec bare = plot_of(R"({"layers": [{"mark": "point"}]})");
+  kiv::render::RenderContext none{&bare, &tables};
+  EXPECT_EQ(none.resolve_data(bare.layers[0]), nullptr);
+}
+
+TEST(Whole, ScalesAndCategories) {
+  const DataFrame a = DataFrame{}.with_float("v", {1, 10}).with_str("c", {"q", "p"});
+  const DataFrame b = DataFrame{}.with_float("v", {1000}).with_str("w", {"x"});
+  const DataFrame text = DataFrame{}.with_str("v", {"not a number"});
+  kiv::render::SharedCategories shared{{"c", {}}, {"w", {"z", "x"}}};
+  kiv::render::Whole whole{{&a, &b, &text}, &a, &shared};
+  kiv::ir::ChannelDef log_def;
+  log_def.field = "v";
+  log_def.scale = kiv::ir::ScaleType::Log;
+  log_def.base = 0.5;  // unusable: 10
+  const ChannelScale s = whole.scale("v", &log_def);
+  EXPECT_TRUE(s.log);
+  EXPECT_EQ(s.base, 10);
+  EXPECT_NEAR(s.max, 3, 1e-12);
+  log_def.limits = kiv::ir::Limits{5.0, 5.0};  // not high > low: neither used
+  EXPECT_NEAR(whole.scale("v", &log_def).min, 0, 1e-12);
+  const ChannelScale linear = whole.scale("v", nullptr);
+  EXPECT_EQ(linear.base, 0);
+  EXPECT_EQ(linear.max, 1000);
+  // An empty shared list falls back to the tables.
+  EXPECT_EQ(whole.categories("c"), (Strs{"q", "p"}));
+  EXPECT_EQ(whole.categories("w"), (Strs{"z", "x"}));
+
+  const PlotSpec plot = plot_of(
+      R"({"layers": [{"mark": "point", "encodings": {"color": {"field": "c"}, "size": {"field": "v"}}}]})");
+  EXPECT_EQ(whole.channel_scale(plot.layers[0], kiv::ir::Channel::Color), ChannelScale{});
+  EXPECT_EQ(whole.channel_scale(plot.layers[0], kiv::ir::Channel::Opacity), ChannelScale{});
+  EXPECT_EQ(whole.channel_scale(plot.layers[0], kiv::ir::Channel::Size).max, 1000);
+}
+
+// One table with a category, a number, a play key and a facet column.
+DataFrame sales() {
+  return DataFrame{}
+      .with_str("region", {"n", "s", "n", "s", "n"})
+      .with_float("year", {2000, 2000, 2001, 2001, 2001})
+      .with_float("v", {1, 2, 3, 4, 50})
+      .with_str("k", {"a", "b", "a", "b", "a"});
+}
+
+TEST(Slices, PanelSlicesAndPlaySlices) {
+  const std::optional<std::string> col = "region";
+  const std::optional<std::string> none;
+  const std::vector<svg::PanelKey> panels = {{"n", std::nullopt}, {"s", "x"}, {std::nullopt, std::nullopt}};
+  const auto slices = svg::panel_slices(col, none, panels);
+  ASSERT_EQ(slices.size(), 3u);
+  EXPECT_EQ(slices[0], (svg::Slices{svg::Slice{svg::Slice::Text{"region", "n"}}}));
+  EXPECT_EQ(slices[1].size(), 1u);
+  EXPECT_TRUE(slices[2].empty());
+
+  const PlotSpec plot = plot_of(R"({"layers": [{"mark": "point", "encodings": {"play": {"field": "year"}}},
+                                               {"mark": "point"}]})");
+  const kiv::data::FrameLevel y2000{"2000", 2000.0};
+  const auto play = svg::play_slice(plot.layers[0], y2000);
+  ASSERT_TRUE(play);
+  EXPECT_EQ(*play, (svg::Slice{svg::Slice::Number{"year", 2000}}));
+  EXPECT_FALSE(svg::play_slice(plot.layers[1], y2000));
+
+  const DataFrame t = sales();
+  const svg::Slices both = {svg::Slice{svg::Slice::Text{"region", "n"}}, *play};
+  EXPECT_EQ(*svg::slice_rows(t, both), (std::vector<std::size_t>{0}));
+  // A number slice on a text column, or a missing column, restricts nothing.
+  const svg::Slices wrong_kind = {svg::Slice{svg::Slice::Number{"region", 2000}},
+                                  svg::Slice{svg::Slice::Text{"missing", "n"}}};
+  EXPECT_FALSE(svg::slice_rows(t, wrong_kind));
+  const svg::Slices nan_key = {svg::Slice{svg::Slice::Number{"year", kNaN}}};
+  EXPECT_TRUE(svg::slice_rows(t, nan_key)->empty());
+}
+
+TEST(LayerTable, BorrowsUntouchedRowsAndResolvesPositions) {
+  kiv::data::Tables tables{{"t", sales()}};
+  const PlotSpec plot = plot_of(R"({"data": "t", "layers": [
+      {"mark": "point", "encodings": {"x": {"field": "k"}, "y": {"field": "v"}}},
+      {"mark": "point", "encodings": {"x": {"field": "region"}, "y": {"field": "v", "limits": [0, 10]}}},
+      {"mark": "point", "data": "nope"}]})");
+  kiv::render::RenderContext ctx{&plot, &tables};
+  auto first = svg::layer_table(ctx, plot, plot.layers[0], {});
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->owned());
+  EXPECT_EQ(&first->get(), &tables["t"]);
+
+  // The second layer's x is copied under the first layer's name, and its
+  // limits drop the 50.
+  auto second = svg::layer_table(ctx, plot, plot.layers[1], {});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(strs(second->get(), "k"), (Strs{"n", "s", "n", "s"}));
+  EXPECT_EQ(strs(second->get(), "region"), (Strs{"n", "s", "n", "s"}));
+  expect_nums(nums(second->get(), "v"), {1, 2, 3, 4});
+
+  const svg::Slices panel = {svg::Slice{svg::Slice::Text{"region", "s"}}};
+  auto sliced = svg::layer_table(ctx, plot, plot.layers[0], panel);
+  expect_nums(nums(sliced->get(), "v"), {2, 4});
+  EXPECT_FALSE(svg::layer_table(ctx, plot, plot.layers[2], {}));
+}
+
+TEST(ResolvePositions, KeepsKindUnitAndLevels) {
+  const PlotSpec plot = plot_of(R"({"layers": [
+      {"mark": "point", "encodings": {"x": {"field": "when"}}},
+      {"mark": "point", "encodings": {"x": {"field": "day"}, "y": {"field": "cat"}}}],
+      "y": {"field": "grp"}})");
+  const DataFrame t = DataFrame{}
+                          .with_time("day", {0, 86400}, kiv::time::TimeUnit::Day)
+                          .with_levels("cat", {"b", "a"}, {"b", "a"});
+  const DataFrame r = svg::resolve_positions(t, plot, plot.layers[1]);
+  EXPECT_EQ(r.column("when")->numeric()->time, kiv::time::TimeUnit::Day);
+  EXPECT_EQ(*r.levels("grp"), (Strs{"b", "a"}));
+  EXPECT_TRUE(r.column("day"));
+  // The layer's own column missing: nothing copied.
+  EXPECT_EQ(svg::resolve_positions(DataFrame{}, plot, plot.layers[1]), DataFrame{});
+}
+
+TEST(FieldSplit, PathAndZoneDropTheirOwnColour) {
+  const PlotSpec plot = plot_of(R"({"layers": [
+      {"mark": "zone", "encodings": {"color": {"field": "c"}, "group": {"field": "g"}, "shape": {"field": "s"}}},
+      {"mark": "point", "encodings": {"color": {"field": "c"}, "group": {"field": "g"}, "shape": {"field": "s"}}}]})");
+  EXPECT_EQ(svg::field_split(plot.layers[0]), (Strs{"g", "s"}));
+  EXPECT_EQ(svg::field_split(plot.layers[1]), (Strs{"c", "g", "s"}));
+}
+
+TEST(Orientation, SidewaysTransposesBarsAndSummaries) {
+  const PlotSpec plot = plot_of(R"({"layers": [{"mark": "bar"}, {"mark": "point"},
+      {"mark": "point", "transforms": ["mean"]}, {"mark": "line"}]})");
+  EXPECT_TRUE(svg::is_transposed(plot, plot.layers[0], nullptr, true));
+  EXPECT_FALSE(svg::is_transposed(plot, plot.layers[1], nullptr, true));
+  EXPECT_TRUE(svg::is_transposed(plot, plot.layers[2], nullptr, true));
+  EXPECT_FALSE(svg::is_transposed(plot, plot.layers[0], nullptr, false));
+  svg::PipelineAxes axes{"x", "y", true, false, 2, 10, true};
+  const auto o = svg::orientation(axes, plot, plot.layers[0], nullptr);
+  EXPECT_EQ(o.position_field, "y");
+  EXPECT_EQ(o.measure_field, "x");
+  EXPECT_TRUE(o.measure_log);
+  EXPECT_EQ(o.measure_base, 2);
+}
+
+TEST(AxisBins, CountWidthOriginAndStatedEnds) {
+  Nums thousand(1000);
+  for (std::size_t i = 0; i < thousand.size(); ++i) thousand[i] = static_cast<double>(i) / 10;
+  const PlotSpec plain = plot_of(R"({"layers": [{"mark": "bar", "transforms": ["bin"]}]})");
+  const PlotSpec zero = plot_of(R"({"layers": [{"mark": "bar", "transforms": ["bin"], "bin": {"bins": 0}}]})");
+  const PlotSpec wide = plot_of(R"({"layers": [{"mark": "bar", "transforms": ["bin"], "bin": {"width": 5}}]})");
+  const PlotSpec limited =
+      plot_of(R"({"x": {"field": "v", "limits": [0, 100]}, "layers": [{"mark": "bar", "transforms": ["bin"]}]})");
+  using kiv::ir::Channel;
+  auto bins = [](const DataFrame& t, const PlotSpec& p, bool log, bool shared) {
+    return svg::axis_bins(t, Channel::X, "v", log, 10, p.layers[0], p, shared);
+  };
+  const auto a = bins(DataFrame{}.with_float("v", thousand), plain, false, false);
+  EXPECT_EQ(a->count, 11u);
+  EXPECT_EQ(a->origin, 0);
+  EXPECT_NEAR(a->width, 99.9 / 11, 1e-12);
+  EXPECT_EQ(bins(DataFrame{}.with_float("v", {0, 12}), zero, false, false)->count, 1u);
+  const auto w = bins(DataFrame{}.with_float("v", {0, 12}), wide, false, false);
+  EXPECT_EQ(w->count, 3u);
+  EXPECT_EQ(w->width, 5);
+  const auto constant = bins(DataFrame{}.with_float("v", {7, 7, 7}), plain, false, false);
+  EXPECT_EQ(constant->origin, 7);
+  EXPECT_NEAR(constant->width * static_cast<double>(constant->count), 1e-12, 1e-20);
+  const DataFrame few = DataFrame{}.with_float("v", {10, 20});
+  const auto stated = bins(few, limited, false, false);
+  EXPECT_EQ(stated->origin, 0);
+  EXPECT_EQ(stated->width * static_cast<double>(stated->count), 100);
+  EXPECT_EQ(bins(few, limited, false, true)->origin, 10);  // the page's limits are not the user's
+  const auto logged = bins(few, limited, true, false);  // low end 0 has no log position
+  EXPECT_EQ(logged->origin, 1);
+  EXPECT_NEAR(logged->origin + logged->width * static_cast<double>(logged->count), 2, 1e-12);
+  EXPECT_FALSE(bins(DataFrame{}.with_float("v", {kNaN}), plain, false, false));
+  EXPECT_FALSE(bins(DataFrame{}.with_str("v", {"a"}), plain, false, false));
+}
+
+struct Drawing {
+  kiv::data::Tables tables;
+  PlotSpec plot;
+  kiv::render::RenderContext ctx;
+  svg::DataScope scope;
+  svg::LayerShared shared;
+  Drawing(kiv::data::Tables t, const char* json, svg::PipelineAxes axes) : tables(std::move(t)), plot(plot_of(json)) {
+    ctx = {&plot, &tables};
+    scope = {&ctx, &plot, std::move(axes)};
+    shared.bin_cuts = svg::layer_bin_cuts(scope);
+    shared.smoothings.resize(plot.layers.size());
+    shared.node_places.resize(plot.layers.size());
+  }
+};
+
+TEST(LayerBinCut, SidewaysBinsYAndFieldLayersBinBoth) {
+  Drawing d({{"t", DataFrame{}.with_float("a", {0, 1, 2, 3}).with_float("b", {5, 6, 7, 8})}},
+            R"({"data": "t", "x": {"field": "a"}, "y": {"field": "b"}, "layers": [
+                {"mark": "bar", "transforms": ["bin"]}, {"mark": "zone", "transforms": ["bin"]},
+                {"mark": "point"}]})",
+            {"a", "b", false, false, 10, 10, true});
+  EXPECT_FALSE(d.shared.bin_cuts[0].x);
+  EXPECT_EQ(d.shared.bin_cuts[0].y->origin, 5);
+  EXPECT_TRUE(d.shared.bin_cuts[1].x && d.shared.bin_cuts[1].y);
+  EXPECT_EQ(d.shared.bin_cuts[2], kiv::transform::BinCut{});
+}
+
+TEST(Pipeline, DispatchOrder) {
+  const PlotSpec plot = plot_of(R"({"layers": [
+      {"mark": "zone", "transforms": ["partition", "flow"]}, {"mark": "ribbon", "transforms": ["flow", "layout"]},
+      {"mark": "edge", "transforms": ["layout", "cluster"]}, {"mark": "point", "transforms": ["cluster", "count"]},
+      {"mark": "zone", "transforms": ["bin"]}, {"mark": "zone"}, {"mark": "bar", "transforms": ["count"]},
+      {"mark": "point"}]})");
+  using B = svg::Branch;
+  const B want[] = {B::Partition, B::Flow, B::Layout, B::Cluster, B::Field, B::ZoneBounds, B::General, B::Plain};
+  for (std::size_t i = 0; i < plot.layers.size(); ++i) EXPECT_EQ(svg::branch_of(plot, plot.layers[i]), want[i]) << i;
+}
+
+TEST(Pipeline, TablesPerLayerWithLogAndCounts) {
+  Drawing d({{"t", DataFrame{}.with_str("c", {"a", "b", "a"}).with_float("v", {10, 100, 1000})}},
+            R"({"data": "t", "x": {"field": "c"}, "y": {"field": "v", "scale": "log"}, "layers": [
+                {"mark": "point"}, {"mark": "bar", "transforms": ["count"]}, {"mark": "point", "data": "none"},
+                {"mark": "point", "encodings": {"x": {"field": "c"}, "y": {"field": "v"}}}]})",
+            {"c", "v", false, true, 10, 10, false});
+  auto tables = svg::layer_frames(d.scope, d.shared, {}, nullptr);
+  ASSERT_EQ(tables.size(), 4u);
+  expect_nums(nums(tables[0].get(), "v"), {1, 2, 3}, "logged", 1e-12);
+  EXPECT_EQ(strs(tables[1].get(), "c"), (Strs{"a", "b"}));
+  expect_nums(nums(tables[1].get(), "v"), {std::log10(2.0), 0}, "count logged", 1e-12);
+  EXPECT_EQ(tables[2].get(), DataFrame{});
+  // The request's table is never changed.
+  expect_nums(nums(d.tables["t"], "v"), {10, 100, 1000});
+}
+
+TEST(Pipeline, UnloggedPlainLayerIsBorrowed) {
+  Drawing d({{"t", DataFrame{}.with_float("x", {1, 2})}}, R"({"data": "t", "layers": [{"mark": "point"}]})",
+            {"x", "y", false, false, 10, 10, false});
+  auto tables = svg::layer_frames(d.scope, d.shared, {}, nullptr);
+  EXPECT_EQ(&tables[0].get(), &d.tables["t"]);
+}
+
+TEST(Pipeline, ZoneClusterOrdersTextLabelsAndKeepsNumericOnes) {
+  DataFrame t = DataFrame{}
+                    .with_str("r", {"a", "a", "b", "b", "c", "c"})
+                    .with_str("col", {"p", "q", "p", "q", "p", "q"})
+                    .with_float("v", {0, 0, 10, 10, 1, 1});
+  Drawing d({{"t", t}, {"n", DataFrame{}.with_float("r", {1, 2}).with_float("v", {1, 2})}},
+            R"({"data": "t", "x": {"field": "r"}, "y": {"field": "col"}, "layers": [
+                {"mark": "zone", "transforms": ["cluster"], "cluster": {"value": "v"}},
+                {"mark": "zone", "data": "n", "transforms": ["cluster"], "cluster": {"value": "v"}}]})",
+            {"r", "col", false, false, 10, 10, false});
+  auto tables = svg::layer_frames(d.scope, d.shared, {}, nullptr);
+  const auto* levels = tables[0].get().levels("r");
+  ASSERT_NE(levels, nullptr);
+  EXPECT_EQ(levels->size(), 3u);
+  EXPECT_EQ(strs(tables[0].get(), "r"), (Strs{"a", "a", "b", "b", "c", "c"}));
+  expect_nums(nums(tables[1].get(), "r"), {1, 2});
+}
+
+svg::StatedAxis stated(kiv::ir::Channel c, std::string field, std::optional<double> lo, std::optional<double> hi) {
+  return svg::StatedAxis{lo, hi, lo, hi, std::move(field), c};
+}
+
+TEST(StatedDomains, ToleranceCountsAndWarning) {
+  const PlotSpec plot = plot_of(R"({"layers": [{"mark": "bar", "transforms": ["mean"]},
+      {"mark": "line", "transforms": ["mean"]}, {"mark": "point"}]})");
+  std::vector<DataFrame> tables = {
+      DataFrame{}.with_float("y", {4, 12, kNaN, 10.000000001}).with_float("cell_lower", {1, 2, 3, 4}),
+      DataFrame{}.with_float("y", {40}), DataFrame{}.with_float("y", {40})};
+  const std::vector<svg::StatedAxis> axes = {stated(kiv::ir::Channel::Y, "y", 0.0, 10.0)};
+  const auto counts = svg::unplace_outside_domains(plot.layers, std::span<DataFrame>(tables), axes);
+  ASSERT_EQ(counts.size(), 1u);
+  EXPECT_EQ(counts[0], (svg::LeftOut{1, 4}));
+  expect_nums(nums(tables[0], "y"), {4, kNaN, kNaN, 10.000000001});
+  expect_nums(nums(tables[0], "cell_lower"), {1, kNaN, 3, 4});
+  expect_nums(nums(tables[1], "y"), {40});
+  expect_nums(nums(tables[2], "y"), {40});
+
+  std::vector<kiv::legality::Diagnostic> list;
+  std::vector<svg::StatedAxis> open = {stated(kiv::ir::Channel::X, "when", std::nullopt, 5.0), axes[0]};
+  const std::vector<svg::LeftOut> sums = {{2, 7}, {1, 2}};
+  svg::warn_outside_domains(list, open, sums);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].message,
+            "kiv: `x(when, limits = …)` leaves out 2 of 7 computed values, which fall outside […, 5]. Stating a "
+            "domain is what removes them — widen the limits if they should be drawn.");
+  EXPECT_EQ(list[1].level, kiv::legality::DiagnosticLevel::Warning);
+  EXPECT_NE(list[1].message.find("[0, 10]"), std::string::npos);
+}
+
+TEST(StatedAxes, PlacesEndsOnLogAxes) {
+  const PlotSpec plot = plot_of(R"({"x": {"field": "a", "limits": [-1, 100]}, "y": {"field": "b", "limits": [5, 5]},
+      "layers": [{"mark": "point"}]})");
+  kiv::render::layout::Fit fit;
+  const auto axes = svg::stated_axes(fit, plot, {"a", true, 10}, {"b", false, 10});
+  ASSERT_EQ(axes.size(), 1u);
+  EXPECT_FALSE(axes[0].low);
+  EXPECT_EQ(axes[0].raw_low, -1);
+  EXPECT_EQ(axes[0].high, 2);
+  fit.x_domain_stated = true;
+  EXPECT_TRUE(svg::stated_axes(fit, plot, {"a", true, 10}, {"b", false, 10}).empty());
+}
+
+TEST(WarnUnplaceable, CountsNonFinitePositions) {
+  const DataFrame a = DataFrame{}.with_float("y", {kNaN, 1, kNaN});
+  const DataFrame b = DataFrame{}.with_str("y", {"text"});
+  const std::vector<const DataFrame*> tables = {&a, &b};
+  std::vector<kiv::legality::Diagnostic> list;
+  svg::warn_unplaceable(list, tables, "y", false, "y");
+  svg::warn_unplaceable(list, tables, "", true, "y");
+  EXPECT_TRUE(list.empty());
+  svg::warn_unplaceable(list, tables, "y", true, "y");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].message,
+            "kiv: 2 of 3 rows have no place on the log `y` axis — a logarithm is undefined at zero and below, so they "
+            "are not drawn. Filter those rows, or drop `scale = \"log\"` from `y(y)`.");
+}
+
+TEST(DetectCategories, OrdersAndReversal) {
+  const DataFrame fruit = DataFrame{}.with_str("f", {"pear", "apple", "fig", "pear"}).with_float("w", {7, 3, kNaN, 1});
+  const DataFrame declared = DataFrame{}.with_levels("f", {"fig", "pear"}, {"pear", "fig"});
+  const std::vector<const DataFrame*> one = {&fruit};
+  auto detect = [&](const char* order, std::span<const DataFrame* const> tables, bool reverse,
+                    const std::optional<svg::CategoryRanks>& ranks = std::nullopt) {
+    const PlotSpec plot = plot_of(std::string(R"({"layers": [], "order": )") + order + "}");
+    return svg::detect_categories(tables, plot, "f", reverse, ranks);
+  };
+  EXPECT_EQ(*detect(R"({"field": "f"})", one, false), (Strs{"apple", "fig", "pear"}));
+  EXPECT_EQ(*detect(R"({"field": "f"})", one, true), (Strs{"pear", "fig", "apple"}));
+  EXPECT_EQ(*detect(R"({"field": "f", "descending": true})", one, false), (Strs{"pear", "fig", "apple"}));
+  const std::vector<const DataFrame*> with_levels = {&declared, &fruit};
+  EXPECT_EQ(*detect(R"({"field": "f", "descending": true})", with_levels, false),
+            (Strs{"apple", "fig", "pear"}));
+  // By another column: the first row of each category; NaN after all numbers.
+  EXPECT_EQ(*detect(R"({"field": "w"})", one, false), (Strs{"apple", "pear", "fig"}));
+  EXPECT_EQ(*detect(R"({"field": "w", "descending": true})", one, false), (Strs{"pear", "apple", "fig"}));
+  EXPECT_EQ(*detect(R"({"field": "w", "descending": true})", one, true), (Strs{"fig", "apple", "pear"}));
+  // Ranks win; a category without one counts 0.
+  const svg::CategoryRanks ranks = {{"fig", 5}, {"pear", -1}};
+  EXPECT_EQ(*detect(R"({"field": "w"})", one, false, ranks), (Strs{"pear", "apple", "fig"}));
+  const svg::CategoryRanks nan_ranks = {{"fig", kNaN}, {"pear", kNaN}, {"apple", kNaN}};
+  EXPECT_EQ(*detect(R"({"field": "w"})", one, false, nan_ranks), (Strs{"pear", "apple", "fig"}));
+  // No text column anywhere: none.
+  const DataFrame numbers = DataFrame{}.with_float("f", {1});
+  const std::vector<const DataFrame*> none = {&numbers};
+  EXPECT_FALSE(detect(R"({"field": "w"})", none, false));
+  EXPECT_FALSE(detect(R"({"field": "w"})", {}, false));
+}
+
+TEST(DetectCategories, ManyNaNKeysSortSafely) {
+  DataFrame t;
+  Strs names;
+  Nums keys;
+  for (int i = 0; i < 200; ++i) {
+    names.push_back(std::string("c").append(std::to_string(i)));
+    keys.push_back(i % 3 == 0 ? kNaN : static_cast<double>(i % 7));
+  }
+  t = std::move(t).with_str("f", names).with_float("w", keys);
+  const std::vector<const DataFrame*> one = {&t};
+  const PlotSpec plot = plot_of(R"({"layers": [], "order": {"field": "w"}})");
+  const auto cats = svg::detect_categories(one, plot, "f", false, std::nullopt);
+  ASSERT_EQ(cats->size(), 200u);
+  EXPECT_EQ(cats->front(), "c7");  // key 0, first seen among the non-NaN zeros
+  EXPECT_EQ(cats->back(), "c198");  // the last NaN keeps its place among NaNs
+}
+
+TEST(DetectTime, FirstLayerWithMoments) {
+  kiv::data::Tables tables{{"plain", DataFrame{}.with_float("d", {1})},
+                           {"dates", DataFrame{}.with_time("d", {0}, kiv::time::TimeUnit::Day)}};
+  const PlotSpec plot = plot_of(R"({"layers": [{"mark": "point", "data": "missing"}, {"mark": "point", "data": "plain"},
+      {"mark": "line", "data": "dates"}]})");
+  kiv::render::RenderContext ctx{&plot, &tables};
+  EXPECT_EQ(svg::detect_time(ctx, "d"), kiv::time::TimeUnit::Day);
+  EXPECT_FALSE(svg::detect_time(ctx, "other"));
+}
+
+}  // namespace render_data_test
+
+namespace render_data_test {
+
+TEST(LayerData, PanelsFrameMajorAndEmptyLayers) {
+  DataFrame t = DataFrame{}
+                    .with_str("c", {"a", "b", "c", "a", "b", "c"})
+                    .with_str("r", {"u", "u", "u", "v", "v", "v"})
+                    .with_float("year", {1, 1, 1, 2, 2, 2})
+                    .with_float("v", {1, 2, 3, 4, 5, 6});
+  Drawing d({{"t", t}}, R"({"data": "t", "facet": {"col": "c", "row": "r"}, "layers": [
+      {"mark": "point", "encodings": {"x": {"field": "v"}, "play": {"field": "year", "speed": 2}}},
+      {"mark": "point", "data": "missing"}]})",
+            {"v", "y", false, false, 10, 10, false});
+  svg::LayerData data;
+  svg::build_layer_data(data, d.scope);
+  ASSERT_EQ(data.panels.size(), 6u);
+  EXPECT_EQ(data.panels[1], (svg::PanelKey{"b", "u"}));
+  EXPECT_EQ(data.panels[3], (svg::PanelKey{"a", "v"}));
+  EXPECT_EQ(data.frame_count, 2u);
+  EXPECT_EQ(data.frame_hold, 0.4);
+  ASSERT_EQ(data.drawn.size(), 12u);
+  // Frame 1 (year 2), panel (a, v): one row; frame 0 there: none.
+  expect_nums(nums(data.entry(1, 3)[0].get(), "v"), {4});
+  EXPECT_EQ(data.entry(0, 3)[0].get().nrows, 0u);
+  EXPECT_EQ(data.entry(1, 3)[1].get(), DataFrame{});
+  const auto whole = svg::whole_tables(d.scope, data, {});
+  const auto views = svg::wholes(data, whole, nullptr);
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_EQ(views[0].frames.size(), 12u);
+  EXPECT_EQ(views[0].table->nrows, 6u);
+  EXPECT_EQ(views[1].table->nrows, 0u);
+}
+
+TEST(LayerData, WrapNeedsOneFacetDimension) {
+  Drawing d({{"t", DataFrame{}.with_str("c", {"a", "b", "c", "d", "e"})}},
+            R"({"data": "t", "facet": {"col": "c", "wrap": 2}, "layers": [{"mark": "point"}]})",
+            {"x", "y", false, false, 10, 10, false});
+  svg::LayerData data;
+  svg::build_layer_data(data, d.scope);
+  EXPECT_EQ(data.wrap, 2u);
+  EXPECT_EQ(data.panels.size(), 5u);
+  EXPECT_EQ(data.drawn.size(), 5u);
+}
+
+TEST(SettleDomains, WarningsInOrderAndFlags) {
+  Drawing d({{"t", DataFrame{}.with_str("c", {"a", "b", "b"}).with_float("v", {0, 5, 7})}},
+            R"({"data": "t", "x": {"field": "c"}, "y": {"field": "count", "scale": "log", "limits": [1, 1.5]},
+                "layers": [{"mark": "bar", "transforms": ["count"], "encodings": {"x": {"field": "c"}}},
+                           {"mark": "point", "encodings": {"x": {"field": "c"}, "y": {"field": "v"}}}],
+                "order": {"field": "v"}})",
+            {"c", "v", false, true, 10, 10, false});
+  svg::LayerData data;
+  svg::build_layer_data(data, d.scope);
+  std::vector<kiv::legality::Diagnostic> list;
+  const svg::DomainFacts facts = svg::settle_domains(data, d.scope, {}, true, list);
+  EXPECT_TRUE(facts.has_bar);
+  EXPECT_FALSE(facts.bar_binned);
+  EXPECT_FALSE(facts.slot_axis);
+  EXPECT_TRUE(facts.x_ranks);
+  ASSERT_FALSE(list.empty());
+  EXPECT_NE(list[0].message.find("no place on the log `y` axis"), std::string::npos);
+}
+
+TEST(WorkCeiling, RefusesTooManyPanelsAndFrames) {
+  Strs many;
+  Nums years;
+  for (int i = 0; i < 1001; ++i) {
+    many.push_back(std::string("p").append(std::to_string(i)));
+    years.push_back(i);
+  }
+  kiv::data::Tables tables{{"t", DataFrame{}.with_str("c", many).with_float("year", years)}};
+  const PlotSpec faceted = plot_of(R"({"data": "t", "facet": {"col": "c"}, "layers": [{"mark": "point"}]})");
+  const auto panels = svg::work_ceiling(faceted, tables);
+  ASSERT_TRUE(panels);
+  EXPECT_EQ(*panels,
+            "kiv: this plot's facets make 1001 panels, more than the 400 a plot may have. Facet by a column with "
+            "fewer levels, or filter the rows.");
+  const PlotSpec played =
+      plot_of(R"({"data": "t", "layers": [{"mark": "point", "encodings": {"play": {"field": "year"}}}]})");
+  ASSERT_TRUE(svg::work_ceiling(played, tables));
+  kiv::data::Tables few{{"t", DataFrame{}.with_str("c", {"a"}).with_float("year", {1})}};
+  EXPECT_FALSE(svg::work_ceiling(faceted, few));
+  EXPECT_FALSE(svg::work_ceiling(played, few));
+}
+
+}  // namespace render_data_test
