@@ -213,7 +213,12 @@ TEST(PalettePieces, LevelsColoursAndQuotedLists) {
 
   auto names = [](std::size_t n) {
     Texts out;
-    for (std::size_t i = 0; i < n; ++i) out.push_back("L" + std::to_string(i));
+    for (std::size_t i = 0; i < n; ++i) {
+      // Appended rather than "L" + to_string(i): g++ 12 warns falsely (-Wrestrict) on the latter.
+      std::string name = "L";
+      name += std::to_string(i);
+      out.push_back(std::move(name));
+    }
     return out;
   };
   std::string thirty = lg::quoted_levels(names(30));
