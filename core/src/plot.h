@@ -39,8 +39,14 @@ struct Refusal {
   legality::Diagnostics diagnostics;
 };
 
-using DrawingResult = std::variant<Drawing, Refusal>;
-using FramesResult = std::variant<Frames, Refusal>;
+// A request past one of the ceilings (ceilings.h): an input failure, found
+// before any checking or drawing; the one message says which.
+struct PastCeiling {
+  std::string message;
+};
+
+using DrawingResult = std::variant<Drawing, Refusal, PastCeiling>;
+using FramesResult = std::variant<Frames, Refusal, PastCeiling>;
 
 DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables);
 FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables);
