@@ -269,6 +269,34 @@ TEST(LateWarnings, JoinedRowsKeyedByFacetsAndExactValues) {
           .empty());
 }
 
+TEST(LateWarnings, JoinedRowsCountedInOrderOrOutOfIt) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::vector<double> x;
+    int shared;  // the largest number of rows at one x; below 2: no warning
+  };
+  const Case cases[] = {
+      {{1, 2, 2, 2, 3}, 3},            // ascending, the run in the middle
+      {{1, nan, 1, 2}, 2},             // a NaN between two equal values leaves them together
+      {{3, 2, 2, 1, 3}, 2},            // out of order
+      {{-1, 0.0, -0.0, 0.0, 1}, 2},    // 0 and -0 are two values, even side by side
+      {{-0.0, 0.0}, 1},
+      {{0.0, -0.0}, 1},
+  };
+  for (const Case& c : cases) {
+    Tables tables;
+    tables.emplace("t", DataFrame{}.with_float("x", c.x));
+    auto found =
+        messages(check(R"({"data": "t", "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})", tables));
+    if (c.shared < 2) {
+      EXPECT_TRUE(found.empty()) << c.x.size();
+    } else {
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_TRUE(found[0].starts_with("kiv: up to " + std::to_string(c.shared) + " rows of")) << found[0];
+    }
+  }
+}
+
 TEST(Gate, AnyBlockingFindingRemovesBothLateWarnings) {
   // The same plot as the late-warnings case, plus a layer with its own x scale.
   auto found = check(R"({"data": "t", "coord": {"space": {}}, "layers": [
@@ -284,8 +312,19 @@ TEST(Gate, AnyBlockingFindingRemovesBothLateWarnings) {
 }
 
 TEST(LateWarnings, FlatCubeSparedByNetworksAndHeights) {
-  EXPECT_TRUE(check(R"({"coord": {"space": {}}, "layers": [{"mark": "edge"}]})").empty());
-  EXPECT_TRUE(check(R"({"coord": {"space": {}}, "layers": [{"mark": "point", "transforms": ["layout"]}]})").empty());
+  // An edge layer and a layout layer spare the plot the warning; their own
+  // findings (nothing lays the edge out, the layout names no endpoints) are
+  // Errors, and the gate then skips the late warnings anyway, so the layout
+  // case also runs under a network that raises nothing.
+  auto no_flat_warning = [](const Diagnostics& found) {
+    return std::none_of(found.begin(), found.end(), [](const Diagnostic& d) { return d.message == kFlatSpace; });
+  };
+  EXPECT_TRUE(no_flat_warning(check(R"({"coord": {"space": {}}, "layers": [{"mark": "edge"}]})")));
+  EXPECT_TRUE(no_flat_warning(
+      check(R"({"coord": {"space": {}}, "layers": [{"mark": "point", "transforms": ["layout"]}]})")));
+  EXPECT_TRUE(check(R"({"coord": {"network": {}}, "layers": [{"mark": "point", "transforms": ["layout"],
+      "layout": {"from": "a", "to": "b"}}]})")
+                  .empty());
   EXPECT_TRUE(check(R"({"coord": {"space": {}}, "layers": [{"mark": "bar", "transforms": ["count"]}]})").empty());
   EXPECT_TRUE(
       check(R"({"coord": {"space": {}}, "layers": [{"mark": "point", "encodings": {"z": {"field": "h"}}}]})").empty());

@@ -1,6 +1,8 @@
 #include "legality/check.h"
 
+#include "legality/composition.h"
 #include "legality/frame_checks.h"
+#include "legality/hierarchy_checks.h"
 #include "legality/scopes.h"
 
 namespace kiv::legality {
@@ -17,9 +19,14 @@ void check_layer(const ir::PlotSpec& plot, std::size_t index, const data::Tables
   check_shared_axis(turn, out);
   turn.table = layer_table(plot, layer, tables);
 
-  // Transform composition: not built yet.
+  // Transform composition, with the span-mark test at its head.
+  check_span_marks(turn, out);
+  check_transform_composition(turn, out);
   // Fields of path and zone layers (check_field): not built yet.
-  // Partition, then flow; network layout, then clusters: not built yet.
+  check_partition(turn, out);
+  check_flow(turn, out);
+  check_layout(turn, out);
+  check_cluster(turn, out);
   // Statistic parameters (tiling, surface, density, range, deviation, quantile): not built yet.
 
   if (turn.table) {

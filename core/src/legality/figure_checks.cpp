@@ -14,6 +14,7 @@
 #include "legality/scopes.h"
 #include "legality/space.h"
 #include "num.h"
+#include "transform/ceilings.h"
 #include "transform/cluster.h"
 
 namespace kiv::legality {
@@ -326,6 +327,8 @@ void check_cluster_orders(PlotRefs plots, const data::Tables& tables, Diagnostic
       for (Channel axis : kPageAxes) {
         const ir::ChannelDef* b = binding_of(plot, layer, axis);
         if (!b || (over && *over == b->field)) continue;
+        // The plot's own check refuses a tree with more leaves than this.
+        if (data::categories_across(*table, b->field).size() > transform::kClusterLeafCeiling) continue;
         std::optional<transform::ClusterFitted> fit = transform::cluster_fit(*table, b->field, value, over);
         if (!fit) continue;
         file_order(groups, axis, b->field, transform::cluster_order(*fit));

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "legality/phrasing.h"
+#include "legality/pieces.h"
 #include "legality/scopes.h"
 #include "legality/space.h"
 
@@ -39,31 +42,8 @@ constexpr std::string_view kNamesBoth =
     "kiv: {}, but no mark draws them, {}. Add a mark to carry them: `point` draws a dot for each row.";
 constexpr std::string_view kNamesWithoutFloor =
     "kiv: {}, but no mark draws {}, {}. Add a mark such as `point`, and the {} it needs.";
-constexpr std::string_view kAxisNames = "`{}` names `{}`";
 constexpr std::string_view kCountsRows = "counts the rows for each value of `{}`";
 constexpr std::string_view kShowsSpread = "shows how the values of `{}` are spread";
-
-struct WrittenAxis {
-  std::string_view axis;
-  std::string_view column;
-};
-
-const std::optional<ir::ChannelDef>& own_axis(const ir::PlotSpec& plot, Channel c) {
-  switch (c) {
-    case Channel::X: return plot.x;
-    case Channel::Y: return plot.y;
-    default: return plot.z;
-  }
-}
-
-// The plot's own x, y and z, in that order, with their columns.
-std::vector<WrittenAxis> written_axes(const ir::PlotSpec& plot) {
-  std::vector<WrittenAxis> out;
-  for (Channel c : kPositions) {
-    if (const auto& def = own_axis(plot, c)) out.push_back({channel_name(c), def->field});
-  }
-  return out;
-}
 
 // ---- a layer's own scale on a shared axis ----
 
@@ -145,6 +125,63 @@ int key_compare(const KeyColumn& column, std::size_t a, std::size_t b) {
   return texts[a].compare(texts[b]);
 }
 
+// When the finite values ascend (each equal in bits to the one before, or
+// greater), rows sharing a value stand together: the longest such run, read
+// in one pass with nothing allocated. None when they do not ascend.
+std::optional<std::size_t> longest_run_if_ascending(std::span<const double> values) {
+  std::size_t longest = 0, run = 0;
+  std::optional<double> last;
+  for (double v : values) {
+    if (!std::isfinite(v)) continue;
+    if (last && std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(*last)) {
+      ++run;
+    } else if (!last || v > *last) {
+      run = 1;
+    } else {
+      return std::nullopt;
+    }
+    last = v;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// Sorts 64-bit patterns with four passes of a 16-bit radix (a digit that
+// every pattern shares is skipped), so a large column costs a fixed number of
+// sweeps rather than a comparison sort.
+void sort_bit_patterns(std::vector<std::uint64_t>& bits) {
+  constexpr std::size_t kDigits = 4;
+  constexpr std::size_t kBuckets = std::size_t{1} << 16;
+  if (bits.size() < 2) return;
+  if (bits.size() > std::numeric_limits<std::uint32_t>::max()) {
+    std::sort(bits.begin(), bits.end());  // beyond what the 32-bit counts can index
+    return;
+  }
+  std::vector<std::uint32_t> counts(kDigits * kBuckets, 0);
+  for (std::uint64_t b : bits) {
+    for (std::size_t d = 0; d < kDigits; ++d) ++counts[d * kBuckets + ((b >> (16 * d)) & 0xffff)];
+  }
+  // The two buffers take turns as source and target; the scratch one is
+  // written before it is read, so it is left uninitialised.
+  const std::size_t n = bits.size();
+  auto scratch = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+  std::uint64_t* from = bits.data();
+  std::uint64_t* to = scratch.get();
+  for (std::size_t d = 0; d < kDigits; ++d) {
+    std::uint32_t* count = counts.data() + d * kBuckets;
+    if (count[(from[0] >> (16 * d)) & 0xffff] == n) continue;
+    std::uint32_t start = 0;
+    for (std::size_t k = 0; k < kBuckets; ++k) {
+      const std::uint32_t c = count[k];
+      count[k] = start;
+      start += c;
+    }
+    for (std::size_t i = 0; i < n; ++i) to[count[(from[i] >> (16 * d)) & 0xffff]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != bits.data()) std::copy(from, from + n, bits.data());
+}
+
 // The largest number of rows that share one key; rows with a key column
 // missing, ended or non-finite there are not counted.
 std::size_t largest_shared_key(const data::DataFrame& table, std::span<const std::string_view> names) {
@@ -154,6 +191,27 @@ std::size_t largest_shared_key(const data::DataFrame& table, std::span<const std
     auto column = key_column(table, name);
     if (!column) return 0;
     columns.push_back(*column);
+  }
+  // The common case, one number column (the x of a plot without facets or
+  // play): count runs of equal bit patterns, sorting only when the column is
+  // not already in order, as a line's x usually is.
+  if (const auto* numbers = columns.size() == 1 ? std::get_if<std::span<const double>>(&columns[0]) : nullptr) {
+    const std::size_t n = std::min<std::size_t>(table.nrows, numbers->size());
+    if (auto run = longest_run_if_ascending(numbers->first(n))) return *run;
+    std::vector<std::uint64_t> bits;
+    bits.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (std::isfinite((*numbers)[i])) bits.push_back(std::bit_cast<std::uint64_t>((*numbers)[i]));
+    }
+    sort_bit_patterns(bits);
+    std::size_t largest = 0;
+    for (std::size_t i = 0; i < bits.size();) {
+      std::size_t j = i + 1;
+      while (j < bits.size() && bits[j] == bits[i]) ++j;
+      largest = std::max(largest, j - i);
+      i = j;
+    }
+    return largest;
   }
   std::vector<std::size_t> rows;
   rows.reserve(table.nrows);
@@ -168,7 +226,8 @@ std::size_t largest_shared_key(const data::DataFrame& table, std::span<const std
     }
     return 0;
   };
-  std::sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) { return compare(a, b) < 0; });
+  auto before = [&](std::size_t a, std::size_t b) { return compare(a, b) < 0; };
+  if (!std::is_sorted(rows.begin(), rows.end(), before)) std::sort(rows.begin(), rows.end(), before);
   std::size_t largest = 0;
   for (std::size_t i = 0; i < rows.size();) {
     std::size_t j = i + 1;
@@ -194,16 +253,14 @@ void push(Diagnostics& out, std::string message, DiagnosticLevel level) {
 }  // namespace
 
 void check_has_a_mark(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
-  std::vector<WrittenAxis> axes = written_axes(plot);
+  const std::vector<WrittenAxis> axes = plot_axes_written(plot);
   if (axes.empty()) {
     push(out, std::string(kNoMarkNoPosition), DiagnosticLevel::Error);
     return;
   }
-  std::vector<std::string> namings;
-  for (const WrittenAxis& a : axes) namings.push_back(fmt::format(kAxisNames, a.axis, a.column));
-  auto is_set = [&](std::string_view axis) {
-    return std::any_of(axes.begin(), axes.end(), [&](const WrittenAxis& a) { return a.axis == axis; });
-  };
+  const std::vector<std::string> namings = axis_naming_texts(axes);
+  const std::array<std::string_view, 2> floor = {"x", "y"};
+  const std::vector<std::string> missing = axes_not_written(floor, axes);
   if (axes.size() == 1 && axes[0].axis != "z") {
     const WrittenAxis& a = axes[0];
     bool text = false;
@@ -216,13 +273,9 @@ void check_has_a_mark(const ir::PlotSpec& plot, const data::Tables& tables, Diag
          DiagnosticLevel::Error);
     return;
   }
-  if (is_set("x") && is_set("y")) {
+  if (missing.empty()) {
     push(out, fmt::format(kNamesBoth, and_list(namings), kEmptyPanel), DiagnosticLevel::Error);
     return;
-  }
-  std::vector<std::string> missing;
-  for (std::string_view axis : {"x", "y"}) {
-    if (!is_set(axis)) missing.push_back(fmt::format("`{}`", axis));
   }
   push(out,
        fmt::format(kNamesWithoutFloor, and_list(namings), axes.size() == 1 ? "it" : "them", kEmptyPanel,

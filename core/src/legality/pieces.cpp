@@ -1,0 +1,572 @@
+#include "legality/pieces.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <iterator>
+
+#include "legality/groups.h"
+#include "legality/matrix.h"
+#include "legality/phrasing.h"
+#include "legality/scopes.h"
+#include "transform/driver.h"
+
+namespace kiv::legality {
+
+namespace {
+
+using ir::Channel;
+using ir::Mark;
+using ir::Transform;
+
+constexpr std::array<Channel, 3> kPiecePositions = {Channel::X, Channel::Y, Channel::Z};
+
+bool piece_holds(std::span<const Transform> transforms, Transform t) {
+  return std::find(transforms.begin(), transforms.end(), t) != transforms.end();
+}
+
+std::string piece_ticked(std::string_view word) { return fmt::format("`{}`", word); }
+std::string piece_quoted(std::string_view word) { return fmt::format("\"{}\"", word); }
+
+std::string piece_written(Channel channel, std::string_view column) {
+  return fmt::format("{}({})", channel_name(channel), column);
+}
+
+// Latitudes beyond the limit in one layer's table.
+std::size_t piece_latitudes_beyond(const data::DataFrame* table, std::string_view latitude, double limit) {
+  if (!table) return 0;
+  const std::vector<double>* values = table->float_col(latitude);
+  if (!values) return 0;
+  std::size_t n = 0;
+  for (double v : *values) {
+    if (std::isfinite(v) && std::fabs(v) > limit) ++n;
+  }
+  return n;
+}
+
+std::vector<std::string> piece_marks_in(std::span<const Mark> marks, PlotSpace space) {
+  std::vector<std::string> out;
+  for (Mark m : marks) {
+    if (space_draws(space, m)) out.push_back(piece_ticked(mark_name(m)));
+  }
+  return out;
+}
+
+// ASCII letters lowered; every other byte kept.
+std::string piece_lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool piece_nest_layer(const ir::Layer& layer) { return layer.mark == Mark::Text || layer.mark == Mark::Bar; }
+
+}  // namespace
+
+// ---- transform lists and settings ----
+
+std::vector<ir::Transform> refused_transforms(const ir::Layer& layer) {
+  const bool partition = piece_holds(layer.transforms, Transform::Partition);
+  std::vector<Transform> out;
+  for (Transform t : layer.transforms) {
+    if (transform::is_collision(t)) continue;
+    if (t == Transform::Proportion && partition) continue;
+    if (mark_takes_transform(layer.mark, t) == TransformState::None) out.push_back(t);
+  }
+  return out;
+}
+
+std::string chain_words(std::span<const ir::Transform> transforms) {
+  std::string out;
+  for (Transform t : transforms) {
+    if (t == Transform::Proportion || transform::is_collision(t)) continue;
+    out += " * ";
+    out += transform_name(t);
+  }
+  return out;
+}
+
+std::vector<std::string_view> zone_requirements(std::span<const ir::Transform> transforms) {
+  std::vector<std::string_view> out;
+  for (Transform t : transforms) {
+    if (mark_takes_transform(Mark::Zone, t) == TransformState::Required) out.push_back(transform_name(t));
+  }
+  return out;
+}
+
+std::vector<std::string_view> box_offenders(std::span<const ir::Transform> transforms) {
+  std::vector<std::string_view> out;
+  for (Transform t : transforms) {
+    if (t != Transform::Box && !transform::is_collision(t)) out.push_back(transform_name(t));
+  }
+  return out;
+}
+
+std::vector<std::string> dodge_channels(std::span<const ir::Channel> channels) {
+  std::vector<std::string> out;
+  out.reserve(channels.size());
+  for (Channel c : channels) out.push_back(fmt::format("`{}(<field>)`", channel_name(c)));
+  return out;
+}
+
+std::vector<std::string> quoted_value_words(std::span<const std::string_view> words) {
+  std::vector<std::string> out;
+  out.reserve(words.size());
+  for (std::string_view w : words) out.push_back(fmt::format("`\"{}\"`", w));
+  return out;
+}
+
+std::vector<std::string_view> missing_axes(const ir::PlotSpec& plot, const ir::Layer& layer,
+                                           std::span<const AxisWord> pairs) {
+  std::vector<std::string_view> out;
+  for (const AxisWord& p : pairs) {
+    const bool position = p.channel == Channel::X || p.channel == Channel::Y || p.channel == Channel::Z;
+    if (!position || !binding_of(plot, layer, p.channel)) out.push_back(p.word);
+  }
+  return out;
+}
+
+std::vector<std::string> numeric_positions(const ir::PlotSpec& plot, const ir::Layer& layer,
+                                           const data::DataFrame& table) {
+  std::vector<std::string> out;
+  for (Channel c : {Channel::X, Channel::Y}) {
+    const ir::ChannelDef* def = binding_of(plot, layer, c);
+    if (def && table.float_col(def->field)) out.push_back(piece_written(c, def->field));
+  }
+  return out;
+}
+
+std::string binding_column(std::string_view written) {
+  const std::size_t open = written.find('(');
+  if (open == std::string_view::npos) return "<column>";
+  std::string_view rest = written.substr(open + 1);
+  while (!rest.empty() && rest.back() == ')') rest.remove_suffix(1);
+  return std::string(rest);
+}
+
+std::vector<WrittenBinding> distribution_axes(std::span<const ir::Channel> channels, const KindedBinding& y,
+                                              const KindedBinding& x, Accepts wanted) {
+  std::vector<WrittenBinding> out;
+  for (Channel c : channels) {
+    const KindedBinding& held = c == Channel::Y ? y : x;
+    if (!held.def || !held.kind || *held.kind != wanted) continue;
+    std::string binding = piece_written(c, held.def->field);
+    std::string column = binding_column(binding);
+    out.push_back(WrittenBinding{std::move(binding), std::move(column)});
+  }
+  return out;
+}
+
+// ---- row keys ----
+
+std::vector<std::string_view> smooth_group_columns(const std::optional<ir::FacetSpec>& facet,
+                                                   std::span<const std::string_view> others,
+                                                   const data::DataFrame& table) {
+  std::vector<std::string_view> out;
+  auto keep = [&](std::string_view name) {
+    if (table.str_col(name)) out.push_back(name);
+  };
+  if (facet && facet->col) keep(*facet->col);
+  if (facet && facet->row) keep(*facet->row);
+  for (std::string_view name : others) keep(name);
+  return out;
+}
+
+std::vector<std::string_view> one_row_group_columns(const std::optional<ir::FacetSpec>& facet,
+                                                    std::optional<std::string_view> further,
+                                                    const data::DataFrame& table) {
+  std::vector<std::string_view> out;
+  auto keep = [&](std::string_view name) {
+    if (table.column(name)) out.push_back(name);
+  };
+  if (facet && facet->col) keep(*facet->col);
+  if (facet && facet->row) keep(*facet->row);
+  if (further) keep(*further);
+  return out;
+}
+
+RowKeyReader::RowKeyReader(std::span<const std::string_view> names, const data::DataFrame& table, KeyRule rule)
+    : rule_(rule) {
+  sources_.reserve(names.size());
+  for (std::string_view name : names) {
+    if (const auto* texts = table.str_col(name)) {
+      sources_.emplace_back(texts);
+    } else if (const auto* numbers = rule == KeyRule::TextOnly ? nullptr : table.float_col(name)) {
+      sources_.emplace_back(numbers);
+    } else {
+      sources_.emplace_back(std::monostate{});
+    }
+  }
+}
+
+bool RowKeyReader::read(std::size_t row, std::vector<std::string>& out) const {
+  out.resize(sources_.size());
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    std::string& key = out[i];
+    key.clear();
+    const Source& source = sources_[i];
+    if (const auto* texts = std::get_if<const std::vector<std::string>*>(&source)) {
+      if (row < (*texts)->size()) {
+        key = (**texts)[row];
+        continue;
+      }
+    } else if (const auto* numbers = std::get_if<const std::vector<double>*>(&source)) {
+      if (row < (*numbers)->size()) {
+        const double v = (**numbers)[row];
+        if (rule_ == KeyRule::FiniteOnly && !std::isfinite(v)) return false;
+        fmt::format_to(std::back_inserter(key), "{}", std::bit_cast<std::uint64_t>(v));
+        continue;
+      }
+    }
+    // A missing column, or a row past the column's end.
+    if (rule_ == KeyRule::FiniteOnly) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> smooth_row_key(std::span<const std::string_view> columns, const data::DataFrame& table,
+                                        std::size_t row) {
+  std::vector<std::string> out;
+  RowKeyReader(columns, table, KeyRule::TextOnly).read(row, out);
+  return out;
+}
+
+std::vector<std::string> one_row_key(std::span<const std::string_view> first,
+                                     std::span<const std::string_view> second, const data::DataFrame& table,
+                                     std::size_t row) {
+  std::vector<std::string_view> names(first.begin(), first.end());
+  names.insert(names.end(), second.begin(), second.end());
+  std::vector<std::string> out;
+  RowKeyReader(names, table, KeyRule::Exact).read(row, out);
+  return out;
+}
+
+std::optional<std::vector<std::string>> joined_row_key(std::span<const std::string_view> names,
+                                                       const data::DataFrame& table, std::size_t row) {
+  std::vector<std::string> out;
+  if (!RowKeyReader(names, table, KeyRule::FiniteOnly).read(row, out)) return std::nullopt;
+  return out;
+}
+
+// ---- stacks, bounds, rules and crosses ----
+
+void keep_label_columns(std::vector<std::string_view>& names, const data::DataFrame& table) {
+  std::erase_if(names, [&](std::string_view name) { return table.str_col(name) == nullptr; });
+}
+
+std::vector<ir::Transform> unstacked_transforms(const ir::Layer& layer) {
+  std::vector<Transform> out;
+  out.reserve(layer.transforms.size());
+  for (Transform t : layer.transforms) {
+    if (t != Transform::Stack) out.push_back(t);
+  }
+  return out;
+}
+
+std::vector<const std::vector<std::string>*> label_column_values(std::span<const std::string_view> names,
+                                                                 const data::DataFrame& table) {
+  std::vector<const std::vector<std::string>*> out;
+  for (std::string_view name : names) {
+    if (const auto* texts = table.str_col(name)) out.push_back(texts);
+  }
+  return out;
+}
+
+std::vector<std::string> pile_labels(std::span<const std::vector<std::string>* const> columns, std::size_t begin,
+                                     std::size_t end) {
+  std::vector<std::string> out;
+  if (end <= begin) return out;
+  out.reserve(end - begin);
+  for (std::size_t row = begin; row < end; ++row) {
+    std::string label;
+    bool first = true;
+    for (const std::vector<std::string>* column : columns) {
+      if (row >= column->size()) continue;
+      if (!first) label += ", ";
+      label += (*column)[row];
+      first = false;
+    }
+    out.push_back(std::move(label));
+  }
+  return out;
+}
+
+std::vector<std::string_view> bounds_given(std::span<const BoundWord> pairs) {
+  std::vector<std::string_view> out;
+  for (const auto& [word, column] : pairs) {
+    if (column) out.push_back(word);
+  }
+  return out;
+}
+
+std::vector<std::string_view> bounds_given(const ir::BoundsSpec& bounds) {
+  const std::array<BoundWord, 4> pairs = {BoundWord{"lower", bounds.lower}, BoundWord{"upper", bounds.upper},
+                                          BoundWord{"start", bounds.start}, BoundWord{"end", bounds.end}};
+  return bounds_given(std::span<const BoundWord>(pairs));
+}
+
+std::vector<std::string> rule_positions(const ir::Layer& layer) {
+  std::vector<std::string> out;
+  for (Channel c : kPiecePositions) {
+    if (const ir::ChannelDef* def = own_binding(layer, c)) out.push_back(piece_written(c, def->field));
+  }
+  return out;
+}
+
+std::vector<std::string> rule_suggestions(std::span<const std::string> written) {
+  std::vector<std::string> out;
+  out.reserve(written.size());
+  for (const std::string& w : written) out.push_back(fmt::format("rule + {}", w));
+  return out;
+}
+
+std::vector<std::string> cross_categories(std::span<const std::string> categories, std::size_t cross) {
+  std::vector<std::string> out;
+  for (std::size_t i = cross; i < categories.size(); i += kShapeCycle) out.push_back(piece_ticked(categories[i]));
+  return out;
+}
+
+// ---- palettes and colours ----
+
+std::vector<std::string> shade_candidates(std::string_view base, const IsColorName& is_color_name) {
+  std::vector<std::string> out;
+  for (std::string_view prefix : {"light", "dark", ""}) {
+    std::string candidate = std::string(prefix) + std::string(base);
+    if (is_color_name(candidate)) out.push_back(piece_quoted(candidate));
+  }
+  return out;
+}
+
+std::optional<std::string_view> nearest_palette_name(std::string_view written,
+                                                     std::span<const std::string_view> names,
+                                                     std::span<const std::string_view> skip,
+                                                     const EditDistance& distance) {
+  const std::string lowered = piece_lowered(written);
+  std::optional<std::string_view> best;
+  std::size_t best_distance = 0;
+  for (std::string_view name : names) {
+    if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
+    const std::size_t d = distance(lowered, piece_lowered(name));
+    if (d > 2 || d >= name.size()) continue;
+    if (!best || d < best_distance) {
+      best = name;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+std::vector<std::string> levels_without_color(std::span<const std::string> levels,
+                                              std::span<const std::pair<std::string, std::string>> pairs) {
+  std::vector<std::string> out;
+  for (const std::string& level : levels) {
+    bool named = std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == level; });
+    if (!named) out.push_back(piece_quoted(level));
+  }
+  return out;
+}
+
+std::vector<std::string> colors_of_level(std::string_view level,
+                                         std::span<const std::pair<std::string, std::string>> pairs) {
+  std::vector<std::string> out;
+  for (const auto& [name, color] : pairs) {
+    if (name == level) out.push_back(piece_quoted(color));
+  }
+  return out;
+}
+
+std::string quoted_levels(std::span<const std::string> names) {
+  const std::size_t shown = std::min(names.size(), kQuotedLevelsShown);
+  std::vector<std::string> items;
+  items.reserve(shown + 1);
+  for (std::size_t i = 0; i < shown; ++i) items.push_back(piece_quoted(names[i]));
+  if (names.size() > shown) items.push_back(fmt::format("{} more", names.size() - shown));
+  return and_list(items);
+}
+
+std::vector<std::string> split_suggestions(std::span<const ChannelOnMark> pairs) {
+  std::vector<std::string> out;
+  out.reserve(pairs.size());
+  for (const auto& [channel, mark] : pairs) out.push_back(fmt::format("`{}(<column>)` on the `{}` layer", channel, mark));
+  return out;
+}
+
+// ---- brushes, play, legends, axes and bindings ----
+
+std::vector<ir::Mark> row_drawing_marks() {
+  std::vector<Mark> out;
+  for (std::size_t i = 0; i < ir::kMarkCount; ++i) {
+    const auto m = static_cast<Mark>(i);
+    if (m == Mark::Bar || m == Mark::Edge) continue;
+    if (m == Mark::Zone || rule_for(m, Channel::Group).obligation == Obligation::Cannot) out.push_back(m);
+  }
+  return out;
+}
+
+std::vector<std::string> brushable_forms() {
+  const std::vector<Mark> rows = row_drawing_marks();
+  std::vector<std::string> out;
+  for (Mark m : rows) out.emplace_back(mark_name(m));
+  for (std::size_t i = 0; i < ir::kMarkCount; ++i) {
+    const auto m = static_cast<Mark>(i);
+    if (m == Mark::Edge || m == Mark::Bar || std::find(rows.begin(), rows.end(), m) != rows.end()) continue;
+    // A lone `bounds` layer (no dodge, jitter or repel) draws its rows in
+    // place when the mark has no groups to gather rows into, or is an interval.
+    const bool no_groups = rule_for(m, Channel::Group).obligation == Obligation::Cannot;
+    if (no_groups || m == Mark::Interval) out.push_back(fmt::format("{} * bounds", mark_name(m)));
+  }
+  return out;
+}
+
+bool brush_on_play_column(std::string_view column, const ir::PlotSpec& plot) {
+  auto names = [&](const ir::Encodings& encodings) {
+    auto it = encodings.find(Channel::Play);
+    return it != encodings.end() && it->second.field == column;
+  };
+  if (names(plot.channels)) return true;
+  return std::any_of(plot.layers.begin(), plot.layers.end(), [&](const ir::Layer& l) { return names(l.encodings); });
+}
+
+std::vector<const data::DataFrame*> play_tables(const ir::PlotSpec& plot, const data::Tables& tables) {
+  std::vector<const data::DataFrame*> out;
+  for (const ir::Layer& layer : plot.layers) {
+    if (const data::DataFrame* table = layer_table(plot, layer, tables)) out.push_back(table);
+  }
+  return out;
+}
+
+std::vector<std::string> frame_labels(std::span<const data::FrameLevel> levels, std::size_t n) {
+  std::vector<std::string> out;
+  const std::size_t shown = std::min(n, levels.size());
+  out.reserve(shown);
+  for (std::size_t i = 0; i < shown; ++i) out.push_back(levels[i].label);
+  return out;
+}
+
+std::vector<std::string> legend_column_texts(std::span<const LegendColumnEntry> entries) {
+  std::vector<std::string> out;
+  out.reserve(entries.size());
+  for (const LegendColumnEntry& e : entries) {
+    std::string marks;
+    for (const std::string& m : e.marks) {
+      if (!marks.empty()) marks += ", ";
+      marks += piece_ticked(m);
+    }
+    const auto same = std::count_if(entries.begin(), entries.end(),
+                                    [&](const LegendColumnEntry& other) { return other.column == e.column; });
+    out.push_back(same > 1 ? fmt::format("`{}` in `{}` (on {})", e.column, e.table, marks)
+                           : fmt::format("`{}` (on {})", e.column, marks));
+  }
+  return out;
+}
+
+std::vector<std::string> axis_kind_texts(std::span<const AxisKindEntry> entries) {
+  std::vector<std::string> out;
+  out.reserve(entries.size());
+  for (const AxisKindEntry& e : entries) {
+    std::string readers;
+    for (const std::string& r : e.readers) {
+      if (!readers.empty()) readers += ", ";
+      readers += piece_ticked(r);
+    }
+    out.push_back(fmt::format("`{}` holds {} in `{}` (read by {})", e.column, e.kind, e.table, readers));
+  }
+  return out;
+}
+
+std::vector<WrittenAxis> plot_axes_written(const ir::PlotSpec& plot) {
+  std::vector<WrittenAxis> out;
+  const std::array<const std::optional<ir::ChannelDef>*, 3> own = {&plot.x, &plot.y, &plot.z};
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    if (*own[i]) out.push_back(WrittenAxis{channel_name(kPiecePositions[i]), (*own[i])->field});
+  }
+  return out;
+}
+
+std::vector<std::string> axis_naming_texts(std::span<const WrittenAxis> axes) {
+  std::vector<std::string> out;
+  out.reserve(axes.size());
+  for (const WrittenAxis& a : axes) out.push_back(fmt::format("`{}` names `{}`", a.axis, a.column));
+  return out;
+}
+
+std::vector<std::string> axes_not_written(std::span<const std::string_view> words, std::span<const WrittenAxis> axes) {
+  std::vector<std::string> out;
+  for (std::string_view w : words) {
+    bool carried = std::any_of(axes.begin(), axes.end(), [&](const WrittenAxis& a) { return a.axis == w; });
+    if (!carried) out.push_back(piece_ticked(w));
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string_view, std::string_view>> layer_positions(const ir::Layer& layer) {
+  std::vector<std::pair<std::string_view, std::string_view>> out;
+  for (Channel c : kPiecePositions) {
+    if (const ir::ChannelDef* def = own_binding(layer, c)) out.emplace_back(channel_name(c), def->field);
+  }
+  return out;
+}
+
+std::vector<std::string_view> categorical_positions(const ir::PlotSpec& plot, const data::DataFrame& table) {
+  std::vector<std::string_view> out;
+  for (Channel c : {Channel::X, Channel::Y}) {
+    const ir::ChannelDef* def = plot.axis_def(c);
+    if (def && table.str_col(def->field)) out.push_back(def->field);
+  }
+  return out;
+}
+
+// ---- globes, maps, nests and pages ----
+
+std::vector<std::string> marks_a_globe_draws(std::span<const ir::Mark> marks) {
+  return piece_marks_in(marks, PlotSpace::Globe);
+}
+std::vector<std::string> marks_a_map_draws(std::span<const ir::Mark> marks) {
+  return piece_marks_in(marks, PlotSpace::Map);
+}
+std::vector<std::string> marks_a_nest_packs(std::span<const ir::Mark> marks) {
+  return piece_marks_in(marks, PlotSpace::Nest);
+}
+
+std::size_t rows_off_the_sphere(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view latitude) {
+  return rows_beyond_latitude(plot, tables, latitude, 90.0);
+}
+
+std::size_t rows_beyond_latitude(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view latitude,
+                                 double limit) {
+  std::size_t n = 0;
+  for (const ir::Layer& layer : plot.layers) n += piece_latitudes_beyond(layer_table(plot, layer, tables), latitude, limit);
+  return n;
+}
+
+std::vector<const ir::ChannelDef*> nest_axis_definitions(const ir::PlotSpec& plot, ir::Channel channel) {
+  std::vector<const ir::ChannelDef*> out;
+  const std::optional<ir::ChannelDef>& own = channel == Channel::X ? plot.x : plot.y;
+  if ((channel == Channel::X || channel == Channel::Y) && own) out.push_back(&*own);
+  for (const ir::Layer& layer : plot.layers) {
+    if (const ir::ChannelDef* def = own_binding(layer, channel)) out.push_back(def);
+  }
+  return out;
+}
+
+std::vector<const ir::Layer*> nest_summarising_layers(const ir::PlotSpec& plot) {
+  std::vector<const ir::Layer*> out;
+  for (const ir::Layer& layer : plot.layers) {
+    if (piece_nest_layer(layer) && holds_any(transform_set(layer.transforms), kSummaries)) out.push_back(&layer);
+  }
+  return out;
+}
+
+std::vector<const ir::Layer*> nest_row_layers(const ir::PlotSpec& plot) {
+  std::vector<const ir::Layer*> out;
+  for (const ir::Layer& layer : plot.layers) {
+    if (piece_nest_layer(layer) && !holds_any(transform_set(layer.transforms), kSummaries)) out.push_back(&layer);
+  }
+  return out;
+}
+
+}  // namespace kiv::legality

@@ -1,0 +1,61 @@
+#pragma once
+// Flows: rows move through a sequence of categorical stage columns. Each
+// distinct path of categories is a band as thick as the weight of its rows;
+// at every stage the bands are stacked, grouped by their category there and
+// ordered within a node by their categories at the nearest stages. All in
+// weight units: spacing and scaling are the drawing's business.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/frame.h"
+
+namespace kiv::transform {
+
+struct FlowPath {
+  std::vector<std::string> names;    // the category at each stage
+  std::vector<std::size_t> indices;  // its position among its stage's categories
+  double weight = 0.0;               // above 0
+  std::vector<double> offsets;       // where the band starts at each stage
+
+  bool operator==(const FlowPath&) const = default;
+};
+
+struct FlowLayout {
+  std::vector<std::string> stages;
+  // Per stage, the categories in display order: the declared levels that
+  // occur, else the distinct non-empty values in first-seen order.
+  std::vector<std::vector<std::string>> categories;
+  // The distinct paths with weight above 0, in the order their first row
+  // was met.
+  std::vector<FlowPath> paths;
+
+  bool operator==(const FlowLayout&) const = default;
+};
+
+// None with fewer than two stages, no rows, a stage that is not a Text
+// column, or no path of positive weight. A row with an empty stage value (or
+// one outside the declared levels) takes no part; rows weigh 1 without a
+// Numeric weight column, else their finite non-negative value, 0 otherwise.
+std::optional<FlowLayout> flow_layout(const data::DataFrame& frame, std::span<const std::string> stages,
+                                      std::optional<std::string_view> weight);
+
+// One row per node (stage, category) with some weight: "stage" (declared in
+// stage order), "name", "cell_lower", "cell_upper" and the midpoint under
+// `y` (not written when `y` is empty or "stage"). The empty frame without a
+// layout.
+data::DataFrame flow_nodes(const data::DataFrame& frame, std::span<const std::string> stages,
+                           std::optional<std::string_view> weight, std::string_view y);
+
+// One row per band and stage, bands in the lexicographic order of their
+// category indices and labelled "p0", "p1", …: "path", "stage",
+// "cell_lower", "cell_upper", the midpoint under `y` (as for nodes), and
+// each stage column holding the band's category there (with the input's
+// declared levels). The empty frame without a layout.
+data::DataFrame flow_bands(const data::DataFrame& frame, std::span<const std::string> stages,
+                           std::optional<std::string_view> weight, std::string_view y);
+
+}  // namespace kiv::transform

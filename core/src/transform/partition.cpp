@@ -1,0 +1,348 @@
+#include "transform/partition.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+namespace kiv::transform {
+
+namespace {
+
+using data::DataFrame;
+
+constexpr std::uint32_t kNoLevelValue = std::numeric_limits<std::uint32_t>::max();
+
+bool is_level_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim_level(std::string_view s) {
+  std::size_t a = 0;
+  std::size_t b = s.size();
+  while (a < b && is_level_blank(s[a])) ++a;
+  while (b > a && is_level_blank(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+// The value a level column gives at a row, trim_level; empty past its end or
+// for a column that is missing or Numeric.
+std::string_view level_value(const std::vector<std::string>* column, std::size_t row) {
+  if (!column || row >= column->size()) return {};
+  return trim_level((*column)[row]);
+}
+
+// The rows' branches as numbers: per level, each row's value as the index of
+// its first appearance among the rows still alive at that level (kNoLevelValue
+// from the row's first empty level on), and each row's depth. Names point
+// into the frame's own texts.
+struct Branches {
+  std::size_t rows = 0;
+  std::vector<const std::vector<std::string>*> columns;
+  std::vector<std::vector<std::uint32_t>> ids;       // per level, per row
+  std::vector<std::vector<std::string_view>> names;  // per level, per index
+  std::vector<std::uint32_t> depth;                  // per row
+  std::size_t gap_row = std::numeric_limits<std::size_t>::max();
+  std::size_t gap_level = 0;
+};
+
+Branches read_branches(const DataFrame& frame, std::span<const std::string> levels) {
+  Branches b;
+  b.rows = static_cast<std::size_t>(frame.nrows);
+  const std::size_t n_levels = levels.size();
+  b.columns.reserve(n_levels);
+  for (const std::string& name : levels) b.columns.push_back(frame.str_col(name));
+  b.depth.assign(b.rows, static_cast<std::uint32_t>(n_levels));
+  b.ids.resize(n_levels);
+  b.names.resize(n_levels);
+  for (std::size_t k = 0; k < n_levels; ++k) {
+    const std::vector<std::string>* column = b.columns[k];
+    std::vector<std::uint32_t>& ids = b.ids[k];
+    ids.assign(b.rows, kNoLevelValue);
+    std::unordered_map<std::string_view, std::uint32_t> index;
+    std::string_view last_value;
+    std::uint32_t last_id = kNoLevelValue;
+    for (std::size_t r = 0; r < b.rows; ++r) {
+      std::string_view v = level_value(column, r);
+      if (b.depth[r] <= k) {
+        // The branch ended above: a filled value here is a hole in it.
+        if (!v.empty() && r < b.gap_row) {
+          b.gap_row = r;
+          b.gap_level = k;
+        }
+        continue;
+      }
+      if (v.empty()) {
+        b.depth[r] = static_cast<std::uint32_t>(k);
+        continue;
+      }
+      if (last_id == kNoLevelValue || v != last_value) {
+        auto [it, fresh] = index.try_emplace(v, static_cast<std::uint32_t>(b.names[k].size()));
+        if (fresh) b.names[k].push_back(v);
+        last_id = it->second;
+        last_value = v;
+      }
+      ids[r] = last_id;
+    }
+  }
+  return b;
+}
+
+std::optional<std::vector<std::string>> gap_report(const Branches& b) {
+  if (b.gap_row == std::numeric_limits<std::size_t>::max()) return std::nullopt;
+  std::vector<std::string> out;
+  for (std::size_t k = 0; k < b.gap_level; ++k) {
+    std::uint32_t id = b.ids[k][b.gap_row];
+    out.emplace_back(id == kNoLevelValue ? std::string_view{} : b.names[k][id]);
+  }
+  out.emplace_back(level_value(b.columns[b.gap_level], b.gap_row));
+  return out;
+}
+
+// The first prefix, shortest first, then in order of first appearance, at
+// which some row ends while another goes deeper.
+std::optional<std::vector<std::string>> mixed_report(const Branches& b) {
+  const std::size_t n_levels = b.ids.size();
+  if (n_levels < 2) return std::nullopt;
+  std::vector<std::uint32_t> prefix(b.rows, kNoLevelValue);
+  for (std::size_t m = 1; m < n_levels; ++m) {
+    std::unordered_map<std::uint64_t, std::uint32_t> index;
+    std::vector<std::uint8_t> marks;  // bit 0: some row ends here; bit 1: some row goes deeper
+    std::vector<std::size_t> first_row;
+    for (std::size_t r = 0; r < b.rows; ++r) {
+      if (b.depth[r] < m) {
+        prefix[r] = kNoLevelValue;
+        continue;
+      }
+      const std::uint64_t parent = m == 1 ? 0 : prefix[r];
+      const std::uint64_t key = (parent << 32) | b.ids[m - 1][r];
+      auto [it, fresh] = index.try_emplace(key, static_cast<std::uint32_t>(marks.size()));
+      if (fresh) {
+        marks.push_back(0);
+        first_row.push_back(r);
+      }
+      prefix[r] = it->second;
+      marks[it->second] |= b.depth[r] == m ? 1 : 2;
+    }
+    for (std::size_t p = 0; p < marks.size(); ++p) {
+      if (marks[p] != 3) continue;
+      std::vector<std::string> out;
+      for (std::size_t k = 0; k < m; ++k) out.emplace_back(b.names[k][b.ids[k][first_row[p]]]);
+      return out;
+    }
+  }
+  return std::nullopt;
+}
+
+// The weight of each row: 1 without a Numeric weight column, else its
+// finite non-negative value, 0 for anything else or past the column's end.
+std::vector<double> partition_weights(const DataFrame& frame, std::optional<std::string_view> weight, std::size_t rows) {
+  const std::vector<double>* w = weight ? frame.float_col(*weight) : nullptr;
+  if (!w) return std::vector<double>(rows, 1.0);
+  std::vector<double> out(rows, 0.0);
+  const std::size_t have = std::min(rows, w->size());
+  for (std::size_t r = 0; r < have; ++r) {
+    const double v = (*w)[r];
+    if (std::isfinite(v) && !(v < 0.0)) out[r] = v;
+  }
+  return out;
+}
+
+// The taking part rows sorted by their child-order keys: per level the
+// value's first-appearance index, the largest index past the row's depth.
+// A stable counting sort per level, innermost level first.
+std::vector<std::uint32_t> partition_order(const Branches& b) {
+  std::vector<std::uint32_t> order;
+  order.reserve(b.rows);
+  for (std::size_t r = 0; r < b.rows; ++r) {
+    if (b.depth[r] >= 1) order.push_back(static_cast<std::uint32_t>(r));
+  }
+  std::vector<std::uint32_t> scratch(order.size());
+  std::vector<std::size_t> counts;
+  for (std::size_t k = b.ids.size(); k-- > 0;) {
+    const std::vector<std::uint32_t>& ids = b.ids[k];
+    const std::size_t largest = b.names[k].size();
+    auto key = [&](std::uint32_t r) { return ids[r] == kNoLevelValue ? largest : static_cast<std::size_t>(ids[r]); };
+    counts.assign(largest + 2, 0);
+    for (std::uint32_t r : order) ++counts[key(r) + 1];
+    for (std::size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
+    for (std::uint32_t r : order) scratch[counts[key(r)]++] = r;
+    order.swap(scratch);
+  }
+  return order;
+}
+
+struct NodeRect {
+  double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
+  double s0 = 0.0, s1 = 0.0;  // the parent interval, in weight units
+};
+
+// The node rows being written.
+struct NodeRows {
+  std::vector<std::string> name;
+  std::vector<double> depth, x0, x1, y0, y1;
+  std::vector<std::vector<std::string>> levels;
+};
+
+}  // namespace
+
+Paths paths(const DataFrame& frame, std::span<const std::string> levels) {
+  const Branches b = read_branches(frame, levels);
+  Paths out;
+  out.depths.reserve(b.rows);
+  out.paths.reserve(b.rows);
+  for (std::size_t r = 0; r < b.rows; ++r) {
+    out.depths.push_back(b.depth[r]);
+    std::vector<std::string> path(levels.size());
+    for (std::size_t k = 0; k < b.depth[r]; ++k) path[k] = std::string(b.names[k][b.ids[k][r]]);
+    out.paths.push_back(std::move(path));
+  }
+  out.mixed = mixed_report(b);
+  out.gap = gap_report(b);
+  return out;
+}
+
+PathFaults path_faults(const DataFrame& frame, std::span<const std::string> levels) {
+  const Branches b = read_branches(frame, levels);
+  return PathFaults{mixed_report(b), gap_report(b)};
+}
+
+DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
+                    std::optional<std::string_view> weight, std::string_view x, std::string_view y, bool cross) {
+  if (levels.empty() || frame.nrows == 0) return DataFrame{};
+  const Branches b = read_branches(frame, levels);
+  const std::vector<std::uint32_t> order = partition_order(b);
+  if (order.empty()) return DataFrame{};
+
+  const std::vector<double> weights = partition_weights(frame, weight, b.rows);
+  std::vector<double> start(order.size());
+  std::vector<double> end(order.size());
+  double total = 0.0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    start[i] = total;
+    total += weights[order[i]];
+    end[i] = total;
+  }
+  if (!(total > 0.0)) return DataFrame{};
+
+  const std::size_t n_levels = levels.size();
+  NodeRows rows;
+  rows.levels.resize(n_levels);
+  // Each sorted row's node at the depth last walked; node 0 is the whole.
+  std::vector<std::uint32_t> node_of(order.size(), 0);
+  std::vector<NodeRect> rects{NodeRect{0.0, total, 0.0, 1.0, 0.0, total}};
+  std::vector<std::uint32_t> next_node(order.size(), 0);
+
+  auto emit = [&](std::size_t d, std::uint32_t first_row, const NodeRect& r) {
+    const std::size_t level = d - 1;
+    rows.name.emplace_back(b.names[level][b.ids[level][first_row]]);
+    rows.depth.push_back(static_cast<double>(d) + 0.5);
+    rows.x0.push_back(r.x0);
+    rows.x1.push_back(r.x1);
+    rows.y0.push_back(r.y0);
+    rows.y1.push_back(r.y1);
+    for (std::size_t j = 0; j < n_levels; ++j) {
+      rows.levels[j].emplace_back(j < d ? b.names[j][b.ids[j][first_row]] : std::string_view{});
+    }
+  };
+
+  for (std::size_t d = 1; d <= n_levels; ++d) {
+    const std::vector<std::uint32_t>& ids = b.ids[d - 1];
+    std::size_t i = 0;
+    while (i < order.size()) {
+      if (b.depth[order[i]] < d) {
+        ++i;
+        continue;
+      }
+      const std::uint32_t parent = node_of[i];
+      const std::uint32_t value = ids[order[i]];
+      std::size_t j = i + 1;
+      bool leaf = b.depth[order[i]] == d;
+      while (j < order.size() && b.depth[order[j]] >= d && node_of[j] == parent && ids[order[j]] == value) {
+        leaf = leaf && b.depth[order[j]] == d;
+        ++j;
+      }
+      const double span0 = start[i];
+      const double span1 = end[j - 1];
+      NodeRect r;
+      if (!cross) {
+        r = NodeRect{span0, span1, static_cast<double>(d), static_cast<double>(d) + 1.0, span0, span1};
+      } else {
+        const NodeRect& p = rects[parent];
+        double f0 = 0.0;
+        double f1 = 1.0;
+        if (p.s1 - p.s0 > 0.0) {
+          f0 = (span0 - p.s0) / (p.s1 - p.s0);
+          f1 = (span1 - p.s0) / (p.s1 - p.s0);
+        }
+        r = p;
+        if (d % 2 == 1) {
+          r.x0 = p.x0 + (p.x1 - p.x0) * f0;
+          r.x1 = p.x0 + (p.x1 - p.x0) * f1;
+        } else {
+          r.y0 = p.y0 + (p.y1 - p.y0) * f0;
+          r.y1 = p.y0 + (p.y1 - p.y0) * f1;
+        }
+        r.s0 = span0;
+        r.s1 = span1;
+      }
+      const auto node = static_cast<std::uint32_t>(rects.size());
+      rects.push_back(r);
+      for (std::size_t k = i; k < j; ++k) next_node[k] = node;
+      if (!cross || leaf) emit(d, order[i], r);
+      i = j;
+    }
+    // Rows that ended above keep a node nobody reads again.
+    node_of.swap(next_node);
+    if (!cross) rects.resize(1);
+  }
+
+  const std::size_t out_rows = rows.name.size();
+  std::vector<double> cx(out_rows);
+  std::vector<double> cy(out_rows);
+  for (std::size_t i = 0; i < out_rows; ++i) {
+    cx[i] = (rows.x0[i] + rows.x1[i]) * 0.5;
+    cy[i] = cross ? (rows.y0[i] + rows.y1[i]) * 0.5 : rows.depth[i];
+  }
+  DataFrame out;
+  out.insert("name", data::Column{data::Column::Text{std::move(rows.name), std::nullopt}});
+  out.insert("depth", data::Column{data::Column::Numeric{std::move(rows.depth), std::nullopt}});
+  out.insert("cell_start", data::Column{data::Column::Numeric{std::move(rows.x0), std::nullopt}});
+  out.insert("cell_end", data::Column{data::Column::Numeric{std::move(rows.x1), std::nullopt}});
+  out.insert("cell_lower", data::Column{data::Column::Numeric{std::move(rows.y0), std::nullopt}});
+  out.insert("cell_upper", data::Column{data::Column::Numeric{std::move(rows.y1), std::nullopt}});
+  if (!x.empty()) out.insert(std::string(x), data::Column{data::Column::Numeric{std::move(cx), std::nullopt}});
+  if (!y.empty() && y != "depth" && y != x) {
+    out.insert(std::string(y), data::Column{data::Column::Numeric{std::move(cy), std::nullopt}});
+  }
+  for (std::size_t j = 0; j < n_levels; ++j) {
+    std::optional<std::vector<std::string>> declared;
+    if (const std::vector<std::string>* lv = frame.levels(levels[j])) declared = *lv;
+    out.insert(levels[j], data::Column{data::Column::Text{std::move(rows.levels[j]), std::move(declared)}});
+  }
+  return out;
+}
+
+DataFrame partition_shares(const DataFrame& frame, std::string_view x) {
+  const std::vector<double>* ends = frame.float_col("cell_end");
+  if (!ends || ends->empty()) return frame;
+  double total = 0.0;
+  for (double v : *ends) {
+    if (std::isfinite(v) && v > total) total = v;
+  }
+  if (!(total > 0.0)) return frame;
+  DataFrame out = frame;
+  auto divide = [&](std::string_view name) {
+    auto it = out.columns.find(name);
+    if (it == out.columns.end()) return;
+    if (data::Column::Numeric* numbers = it->second.numeric()) {
+      for (double& v : numbers->values) v /= total;
+    }
+  };
+  divide("cell_start");
+  divide("cell_end");
+  if (x != "cell_start" && x != "cell_end") divide(x);
+  return out;
+}
+
+}  // namespace kiv::transform

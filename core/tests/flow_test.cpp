@@ -1,0 +1,129 @@
+#include "transform/flow.h"
+
+#include <gtest/gtest.h>
+
+#include "frames.h"
+
+namespace flow_test {
+
+using kiv::data::DataFrame;
+using kiv::testing::expect_nums;
+using kiv::testing::kInf;
+using kiv::testing::kNaN;
+using kiv::testing::nums;
+using kiv::testing::Nums;
+using kiv::testing::strs;
+using kiv::testing::Strs;
+using kiv::transform::flow_bands;
+using kiv::transform::flow_layout;
+using kiv::transform::flow_nodes;
+
+const Strs kStages = {"s0", "s1", "s2"};
+
+// Paths (a, x, m), (b, x, n), (a, y, m), one row each.
+DataFrame stage_table() {
+  return DataFrame{}.with_str("s0", {"a", "b", "a"}).with_str("s1", {"x", "x", "y"}).with_str("s2", {"m", "n", "m"});
+}
+
+TEST(FlowLayout, OffsetsOrderBandsByTheNearestStages) {
+  auto layout = flow_layout(stage_table(), kStages, std::nullopt);
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->categories, (std::vector<Strs>{{"a", "b"}, {"x", "y"}, {"m", "n"}}));
+  ASSERT_EQ(layout->paths.size(), 3u);
+  struct Want {
+    Strs names;
+    std::vector<std::size_t> indices;
+    Nums offsets;
+  };
+  // Stage 0 compares s0, s1, s2; stage 1 compares s1, s0, s2; stage 2 s2, s1, s0.
+  const std::vector<Want> want = {
+      {{"a", "x", "m"}, {0, 0, 0}, {0, 0, 0}},
+      {{"b", "x", "n"}, {1, 0, 1}, {2, 1, 2}},
+      {{"a", "y", "m"}, {0, 1, 0}, {1, 2, 1}},
+  };
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(layout->paths[i].names, want[i].names) << i;
+    EXPECT_EQ(layout->paths[i].indices, want[i].indices) << i;
+    EXPECT_EQ(layout->paths[i].weight, 1.0) << i;
+    expect_nums(layout->paths[i].offsets, want[i].offsets, "offsets");
+  }
+}
+
+TEST(FlowNodes, NodeExtentsTouchWithinAStage) {
+  DataFrame out = flow_nodes(stage_table(), kStages, std::nullopt, "mid");
+  EXPECT_EQ(strs(out, "stage"), (Strs{"s0", "s0", "s1", "s1", "s2", "s2"}));
+  ASSERT_NE(out.levels("stage"), nullptr);
+  EXPECT_EQ(*out.levels("stage"), kStages);
+  EXPECT_EQ(strs(out, "name"), (Strs{"a", "b", "x", "y", "m", "n"}));
+  expect_nums(nums(out, "cell_lower"), {0, 2, 0, 2, 0, 2}, "lower");
+  expect_nums(nums(out, "cell_upper"), {2, 3, 2, 3, 2, 3}, "upper");
+  expect_nums(nums(out, "mid"), {1, 2.5, 1, 2.5, 1, 2.5}, "mid");
+  for (std::string_view y : {"", "stage"}) {
+    DataFrame plain = flow_nodes(stage_table(), kStages, std::nullopt, y);
+    EXPECT_EQ(plain.columns.size(), 4u) << y;
+  }
+}
+
+TEST(FlowBands, OneRowPerBandAndStage) {
+  DataFrame t = stage_table();
+  t = std::move(t).with_levels("s0", {"a", "b", "a"}, {"b", "a"});
+  DataFrame out = flow_bands(t, Strs{"s0", "s1"}, std::nullopt, "mid");
+  // Declared levels put b first: the paths (a, x), (b, x), (a, y) have the
+  // indices (1, 0), (0, 0), (1, 1), so the bands run (b, x), (a, x), (a, y).
+  EXPECT_EQ(strs(out, "path"), (Strs{"p0", "p0", "p1", "p1", "p2", "p2"}));
+  EXPECT_EQ(strs(out, "stage"), (Strs{"s0", "s1", "s0", "s1", "s0", "s1"}));
+  EXPECT_EQ(strs(out, "s0"), (Strs{"b", "b", "a", "a", "a", "a"}));
+  EXPECT_EQ(strs(out, "s1"), (Strs{"x", "x", "x", "x", "y", "y"}));
+  ASSERT_NE(out.levels("s0"), nullptr);
+  EXPECT_EQ(*out.levels("s0"), (Strs{"b", "a"}));
+  EXPECT_EQ(out.levels("s1"), nullptr);
+  // At s0: b, then a's bands ordered by s1; at s1: x's bands ordered by s0.
+  expect_nums(nums(out, "cell_lower"), {0, 0, 1, 1, 2, 2}, "lower");
+  expect_nums(nums(out, "cell_upper"), {1, 1, 2, 2, 3, 3}, "upper");
+  expect_nums(nums(out, "mid"), {0.5, 0.5, 1.5, 1.5, 2.5, 2.5}, "mid");
+}
+
+TEST(FlowLayout, RowsAndWeightsThatTakeNoPart) {
+  // Rows: an empty stage value, a value outside the declared levels, two
+  // rows of one path (2 + 3), and weights that count as 0.
+  DataFrame t = DataFrame{}
+                    .with_levels("s0", {"a", "", "a", "a", "q", "b", "b", "b"}, {"b", "a", "z"})
+                    .with_str("s1", {"x", "x", "x", "y", "x", "y", "x", "x"})
+                    .with_float("w", {2, 5, 3, -1, 7, kNaN, kInf});
+  auto layout = flow_layout(t, Strs{"s0", "s1"}, "w");
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->categories[0], (Strs{"b", "a"}));
+  ASSERT_EQ(layout->paths.size(), 1u);
+  EXPECT_EQ(layout->paths[0].names, (Strs{"a", "x"}));
+  EXPECT_EQ(layout->paths[0].weight, 5.0);
+
+  // A Text weight column, or none at all: every row weighs 1.
+  auto text_weight = flow_layout(stage_table().with_str("w", {"1", "1", "1"}), kStages, "w");
+  auto no_weight = flow_layout(stage_table(), kStages, std::nullopt);
+  ASSERT_TRUE(text_weight);
+  EXPECT_EQ(*text_weight, *no_weight);
+}
+
+TEST(FlowLayout, NoLayoutGivesEmptyFrames) {
+  struct Case {
+    const char* what;
+    DataFrame table;
+    Strs stages;
+  };
+  std::vector<Case> cases = {
+      {"one stage", stage_table(), {"s0"}},
+      {"no rows", DataFrame{}.with_str("s0", {}).with_str("s1", {}), {"s0", "s1"}},
+      {"a Numeric stage", stage_table().with_float("s1", {1, 2, 3}), {"s0", "s1"}},
+      {"a missing stage", stage_table(), {"s0", "nope"}},
+      {"all weights zero", stage_table().with_float("w", {0, -0.0, 0}), {"s0", "s1"}},
+  };
+  for (const Case& c : cases) {
+    const bool weighted = c.table.float_col("w") != nullptr;
+    std::optional<std::string_view> w = weighted ? std::optional<std::string_view>("w") : std::nullopt;
+    EXPECT_FALSE(flow_layout(c.table, c.stages, w)) << c.what;
+    EXPECT_EQ(flow_nodes(c.table, c.stages, w, "mid"), DataFrame{}) << c.what;
+    EXPECT_EQ(flow_bands(c.table, c.stages, w, "mid"), DataFrame{}) << c.what;
+  }
+}
+
+}  // namespace flow_test
