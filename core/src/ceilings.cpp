@@ -11,7 +11,7 @@ namespace kiv::plot {
 namespace {
 
 // A size as the message shows it: its digits, or words for what has none.
-std::string size_text(double v) {
+std::string ceiling_size_text(double v) {
   if (std::isnan(v)) return "not a number";
   if (std::isinf(v)) return v > 0 ? "infinite" : "minus infinite";
   // Past every size that could be meant, digits in full would only bury the
@@ -20,15 +20,15 @@ std::string size_text(double v) {
   return num::shortest(v);
 }
 
-bool size_fits(double v) { return std::isfinite(v) && v > 0.0 && v <= kLargestSize; }
+bool ceiling_size_fits(double v) { return std::isfinite(v) && v > 0.0 && v <= kLargestSize; }
 
 std::optional<std::string> limits_theme_size(const ir::ThemeSpec& theme, std::string_view subject) {
   for (auto [dim, value] : {std::pair{"width", theme.width}, std::pair{"height", theme.height}}) {
-    if (!value || size_fits(*value)) continue;
+    if (!value || ceiling_size_fits(*value)) continue;
     return fmt::format(
         "kiv: `theme({} = {})` of {} is not a size this engine draws: a width or height must be more than 0 and "
         "at most {} px.",
-        dim, size_text(*value), subject, num::shortest(kLargestSize));
+        dim, ceiling_size_text(*value), subject, num::shortest(kLargestSize));
   }
   return std::nullopt;
 }
@@ -62,24 +62,24 @@ std::optional<std::string> past_ceiling(const ir::Figure& figure) {
   const char* what = figure.page() ? "page" : "plot";
   for (bool width : {true, false}) {
     const double v = figure.ask(width).value_or(width ? ir::kDefaultWidth : ir::kDefaultHeight);
-    if (size_fits(v)) continue;
+    if (ceiling_size_fits(v)) continue;
     return fmt::format("kiv: the {} comes to {} px {}, past what this engine draws: a width or height must be more "
                        "than 0 and at most {} px.",
-                       what, size_text(v), width ? "wide" : "high", num::shortest(kLargestSize));
+                       what, ceiling_size_text(v), width ? "wide" : "high", num::shortest(kLargestSize));
   }
   return std::nullopt;
 }
 
 std::optional<std::string> gif_past_ceiling(const ir::Figure& figure, double scale) {
   if (!(scale <= kLargestGifScale))
-    return fmt::format("kiv: `--scale {}` is past the largest GIF scale, {}.", size_text(scale),
+    return fmt::format("kiv: `--scale {}` is past the largest GIF scale, {}.", ceiling_size_text(scale),
                        num::shortest(kLargestGifScale));
   const double w = figure.ask(true).value_or(ir::kDefaultWidth) * scale;
   const double h = figure.ask(false).value_or(ir::kDefaultHeight) * scale;
   if (!(w * h <= kMostGifPixels))
     return fmt::format("kiv: a GIF frame of {} x {} px at `--scale {}` is past the largest frame, {} pixels; use a "
                        "smaller scale.",
-                       size_text(std::round(w)), size_text(std::round(h)), size_text(scale),
+                       ceiling_size_text(std::round(w)), ceiling_size_text(std::round(h)), ceiling_size_text(scale),
                        num::shortest(kMostGifPixels));
   return std::nullopt;
 }
