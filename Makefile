@@ -14,7 +14,7 @@ SANITIZE_ENV := ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_check
 	UBSAN_OPTIONS=abort_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS=print_suppressions=0$(if $(LSAN_SUPP),:suppressions=$(LSAN_SUPP))
 
-.PHONY: deps build test test-sanitize fuzz demo bench clean
+.PHONY: deps build test test-sanitize fuzz demo bench bench-peers clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -46,5 +46,10 @@ bench: deps
 	@cmake --build build-bench -j $(JOBS)
 	@./scripts/bench.sh build-bench
 
+# kiv-cli (release build) beside the I/O floor and the peer renderers, whole
+# processes; BENCH_ARGS passes options to the suite (e.g. --cases bars_50).
+bench-peers: build
+	@BUILD_DIR=$(BUILD_DIR) ./scripts/bench-peers.sh $(BENCH_ARGS)
+
 clean:
-	rm -rf $(BUILD_DIR) build-bench build-sanitize build-fuzz out
+	rm -rf $(BUILD_DIR) build-bench build-sanitize build-fuzz build-peers out

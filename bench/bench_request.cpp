@@ -3,22 +3,32 @@
 // does nothing, and the peak memory of reading and decoding.
 //
 // Counters: read_decode_ms, tokeniser_ms (RapidJSON's reader with its default
-// flags) and configured_ms (json::run: iterative, validating, live
-// positions), best of the iterations; ratio and ratio_configured divide the
+// flags) and configured_ms (json::run: validating, live positions, the
+// iterative reader past 512 levels), best of the iterations; ratio and ratio_configured divide the
 // first by the others. peak_rss_MB is the peak resident size of a fresh
 // process that loads the text and reads and decodes it; rss_ratio divides it
 // by the text's size.
 //
-//   bench_request                      run the benchmarks
-//   bench_request --peak FILE          (internal) read + decode FILE
+// BM_FreshProcess times the same work in fresh processes, one run each, as
+// the command line meets it: memory never touched before, nothing warm from an
+// earlier iteration. Counters fresh_tokeniser_ms and fresh_read_decode_ms are
+// medians of the runs (taken in turn); fresh_ratio divides them.
+//
+//   bench_request                           run the benchmarks
+//   bench_request --peak FILE               (internal) read + decode FILE
+//   bench_request --fresh tokenise|read FILE (internal) print the time of one run
 #include <benchmark/benchmark.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
-#include <chrono>
+#include <vector>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,10 +38,22 @@
 
 #include <fmt/format.h>
 
+#include "input.h"
 #include "wire/decode.h"
 #include "wire/request.h"
 
 namespace {
+
+// Every time here is CPU time of the process (user and system, page faults
+// included): on a machine shared with other work it is disturbed far less
+// than the wall clock, and the work measured runs on one thread.
+struct CpuClock {
+  static double now() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+};
 
 constexpr std::size_t kRows = 1'000'000;
 
@@ -84,13 +106,13 @@ const std::string& request_text() {
 }
 
 double bare_tokeniser_seconds(const std::string& text) {
-  auto start = std::chrono::steady_clock::now();
+  const double start = CpuClock::now();
   rapidjson::Reader reader;
   rapidjson::StringStream stream(text.c_str());
   rapidjson::BaseReaderHandler<> handler;
   auto result = reader.Parse<rapidjson::kParseDefaultFlags>(stream, handler);
   if (result.IsError()) std::abort();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return CpuClock::now() - start;
 }
 
 // The tokeniser as this system configures it (iterative, validating UTF-8,
@@ -110,19 +132,19 @@ struct EmptyHandler {
 };
 
 double configured_tokeniser_seconds(const std::string& text) {
-  auto start = std::chrono::steady_clock::now();
+  const double start = CpuClock::now();
   EmptyHandler handler;
   if (kiv::json::run(text, handler)) std::abort();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return CpuClock::now() - start;
 }
 
 double read_decode_seconds(const std::string& text) {
-  auto start = std::chrono::steady_clock::now();
+  const double start = CpuClock::now();
   auto request = kiv::wire::read_request(text);
   if (!std::holds_alternative<kiv::wire::RenderRequest>(request)) std::abort();
   auto decoded = kiv::wire::decode(std::get<kiv::wire::RenderRequest>(std::move(request)));
   benchmark::DoNotOptimize(decoded);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return CpuClock::now() - start;
 }
 
 // Times both over the same text in every iteration and reports the ratio of
@@ -175,26 +197,105 @@ void BM_PeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The child of BM_PeakMemory: the input read whole, as the entry point does.
+// The input read whole, as the entry point does.
+bool load(const char* path, kiv_cli::input::Text& text) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  auto read = kiv_cli::input::read_all(fd);
+  close(fd);
+  if (!std::holds_alternative<kiv_cli::input::Text>(read)) return false;
+  text = std::move(std::get<kiv_cli::input::Text>(read));
+  return true;
+}
+
+// The child of BM_PeakMemory.
 int peak_child(const char* path) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return 1;
-  std::fseek(f, 0, SEEK_END);
-  std::string text(static_cast<std::size_t>(std::ftell(f)), '\0');
-  std::fseek(f, 0, SEEK_SET);
-  if (std::fread(text.data(), 1, text.size(), f) != text.size()) return 1;
-  std::fclose(f);
-  auto request = kiv::wire::read_request(text);
+  kiv_cli::input::Text text;
+  if (!load(path, text)) return 1;
+  auto request = kiv::wire::read_request(text.view());
   if (!std::holds_alternative<kiv::wire::RenderRequest>(request)) return 1;
   auto decoded = kiv::wire::decode(std::get<kiv::wire::RenderRequest>(std::move(request)));
   benchmark::DoNotOptimize(decoded);
   return 0;
 }
 
+// The child of BM_FreshProcess: one timed run, its seconds on standard output.
+int fresh_child(const char* what, const char* path) {
+  kiv_cli::input::Text text;
+  if (!load(path, text)) return 1;
+  const std::string_view view = text.view();
+  double seconds = 0;
+  if (std::strcmp(what, "tokenise") == 0) {
+    const double start = CpuClock::now();
+    rapidjson::Reader reader;
+    rapidjson::MemoryStream stream(view.data(), view.size());
+    rapidjson::BaseReaderHandler<> handler;
+    if (reader.Parse<rapidjson::kParseDefaultFlags>(stream, handler).IsError()) return 1;
+    seconds = CpuClock::now() - start;
+  } else {
+    const double start = CpuClock::now();
+    auto request = kiv::wire::read_request(view);
+    if (!std::holds_alternative<kiv::wire::RenderRequest>(request)) return 1;
+    auto decoded = kiv::wire::decode(std::get<kiv::wire::RenderRequest>(std::move(request)));
+    benchmark::DoNotOptimize(decoded);
+    seconds = CpuClock::now() - start;
+  }
+  std::printf("%.9f\n", seconds);
+  return 0;
+}
+
+// Runs `bench_request --fresh what path` and reads the seconds it prints.
+double fresh_run(const char* what, const char* path) {
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    execl("/proc/self/exe", "bench_request", "--fresh", what, path, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char buf[64] = {};
+  ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  close(fds[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || n <= 0) std::abort();
+  return std::strtod(buf, nullptr);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void BM_FreshProcess(benchmark::State& state) {
+  const std::string& text = request_text();
+  char path[] = "/tmp/kiv-bench-fresh-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+  close(fd);
+  std::vector<double> tokeniser, ours;
+  for (auto _ : state) {
+    double t = fresh_run("tokenise", path);
+    double r = fresh_run("read", path);
+    tokeniser.push_back(t);
+    ours.push_back(r);
+    state.SetIterationTime(t + r);
+  }
+  unlink(path);
+  state.counters["fresh_tokeniser_ms"] = median(tokeniser) * 1e3;
+  state.counters["fresh_read_decode_ms"] = median(ours) * 1e3;
+  state.counters["fresh_ratio"] = median(ours) / median(tokeniser);
+}
+BENCHMARK(BM_FreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--peak") == 0) return peak_child(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--fresh") == 0) return fresh_child(argv[2], argv[3]);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -451,3 +451,10 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
 }
 
 }  // namespace kiv_cli::gif
+
+// The module's entry point: `write` under a name the loader can look up.
+// Both sides are built together by the same compiler, so C++ types may cross.
+extern "C" __attribute__((visibility("default"))) std::variant<kiv_cli::gif::Size, kiv_cli::gif::Failure> kiv_gif_write(
+    std::span<const std::string> frames, const std::string& path, std::span<const std::uint16_t> delays, float scale) {
+  return kiv_cli::gif::write(frames, path, delays, scale);
+}

@@ -32,4 +32,11 @@ struct Failure {
 std::variant<Size, Failure> write(std::span<const std::string> frames, const std::string& path,
                                   std::span<const std::uint16_t> delays, float scale);
 
+// The writer is also built as a module of its own (kiv-gif.so), loaded only
+// when a GIF is asked for; `write` is reached there through this entry point,
+// looked up by name.
+inline constexpr const char* kEntryName = "kiv_gif_write";
+using Entry = std::variant<Size, Failure> (*)(std::span<const std::string> frames, const std::string& path,
+                                              std::span<const std::uint16_t> delays, float scale);
+
 }  // namespace kiv_cli::gif

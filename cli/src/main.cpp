@@ -1,7 +1,6 @@
 // kiv-cli: one render request in on standard input, one SVG document (or an
 // animated GIF file) out. Standard output carries only the product; every
 // message goes to standard error, one per line, before the product.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +18,8 @@
 #include <fmt/format.h>
 
 #include "flags.h"
-#include "gif.h"
+#include "gif_loader.h"
+#include "input.h"
 #include "json.h"
 #include "legality/matrix.h"
 #include "ceilings.h"
@@ -37,42 +37,6 @@ void write_out(std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout);
 void line_err(std::string_view s) {
   std::fwrite(s.data(), 1, s.size(), stderr);
   std::fputc('\n', stderr);
-}
-
-// Reads all of standard input in one sized read where the size is known.
-bool read_stdin(std::string& out, std::string& reason) {
-  struct stat st {};
-  if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    out.reserve(static_cast<std::size_t>(st.st_size) + 1);
-  char buf[1 << 16];
-  for (;;) {
-    // Large reads go straight into the reserved string.
-    if (out.capacity() - out.size() >= sizeof buf) {
-      const std::size_t old = out.size();
-      out.resize(out.capacity());
-      ssize_t n = ::read(STDIN_FILENO, out.data() + old, out.size() - old);
-      if (n < 0 && errno == EINTR) {
-        out.resize(old);
-        continue;
-      }
-      if (n < 0) {
-        out.resize(old);
-        reason = std::strerror(errno);
-        return false;
-      }
-      out.resize(old + static_cast<std::size_t>(n));
-      if (n == 0) return true;
-      continue;
-    }
-    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      reason = std::strerror(errno);
-      return false;
-    }
-    if (n == 0) return true;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
 }
 
 // The GIF's pixel scale: a positive finite 32-bit float, else 1.
@@ -131,12 +95,13 @@ int run(int argc, char** argv) {
     return 0;
   }
 
-  std::string input;
-  std::string reason;
-  if (!read_stdin(input, reason)) {
-    line_err("kiv-cli: failed to read stdin: " + reason);
+  auto read = kiv_cli::input::read_all(STDIN_FILENO);
+  if (auto* reason = std::get_if<std::string>(&read)) {
+    line_err("kiv-cli: failed to read stdin: " + *reason);
     return 1;
   }
+  kiv_cli::input::Text& text = std::get<kiv_cli::input::Text>(read);
+  const std::string_view input = text.view();
   if (kiv::json::first_invalid_utf8(input)) {
     line_err("kiv-cli: failed to read stdin: stream did not contain valid UTF-8");
     return 1;
@@ -163,7 +128,7 @@ int run(int argc, char** argv) {
   const kiv::ir::Figure figure = req.spec;
   const std::optional<std::string> salt = req.salt;
   kiv::wire::Decoded decoded = kiv::wire::decode(std::move(req));
-  input = std::string();  // the text is no longer needed; give its pages back
+  text.release();  // the text is no longer needed; give its pages back
   for (const auto& note : decoded.notes) line_err(note);
 
   const std::optional<std::string> gif_path = flag_value(args, "--gif");
@@ -189,7 +154,7 @@ int run(int argc, char** argv) {
   std::vector<std::uint16_t> delays;
   delays.reserve(frames.holds.size());
   for (double h : frames.holds) delays.push_back(delay_of(h));
-  auto written = kiv_cli::gif::write(frames.frames, *gif_path, delays, scale);
+  auto written = kiv_cli::gif_loader::write(frames.frames, *gif_path, delays, scale);
   if (auto* failure = std::get_if<kiv_cli::gif::Failure>(&written)) {
     line_err("kiv: " + failure->message);
     return 1;

@@ -238,4 +238,26 @@ TEST(CliGif, UnwritablePathFailsWithExitOne) {
   EXPECT_TRUE(r.err_lines()[0].starts_with("kiv: ")) << r.err;
 }
 
+// The GIF writer is a module loaded from beside the executable on the GIF
+// road only: a copy of kiv-cli without it still draws SVG, and a GIF request
+// fails with exit code 1, one message and no file.
+TEST(CliGif, MissingWriterModuleFailsOnlyTheGifRoad) {
+  TempDir dir;
+  const std::string lone = dir.path + "/kiv-cli";
+  std::filesystem::copy_file(KIV_CLI_PATH, lone);
+  const std::string request = read_file(kFixtures + "/played.json");
+  CliRun svg = run_cli(Options{{}, request, {}, {"KIV_STRICT"}, {}, lone});
+  EXPECT_EQ(svg.exit_code, 0) << svg.err;
+  EXPECT_TRUE(svg.out.starts_with("<svg")) << svg.out;
+
+  const std::string path = dir.path + "/x.gif";
+  CliRun gif = run_cli(Options{{"--gif", path}, request, {}, {"KIV_STRICT"}, {}, lone});
+  EXPECT_EQ(gif.exit_code, 1);
+  EXPECT_EQ(gif.out, "");
+  ASSERT_EQ(gif.err_lines().size(), 1u) << gif.err;
+  EXPECT_TRUE(gif.err_lines()[0].starts_with("kiv: cannot load the GIF writer: " + dir.path + "/kiv-gif.so: "))
+      << gif.err;
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 }  // namespace

@@ -43,10 +43,11 @@ CliRun run_cli(const Options& o) {
     if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(127);
     for (const auto& name : o.unset) unsetenv(name.c_str());
     for (const auto& kv : o.env) putenv(const_cast<char*>(kv.c_str()));
-    std::vector<char*> argv{const_cast<char*>(KIV_CLI_PATH)};
+    const char* program = o.program.empty() ? KIV_CLI_PATH : o.program.c_str();
+    std::vector<char*> argv{const_cast<char*>(program)};
     for (const auto& a : o.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execve(KIV_CLI_PATH, argv.data(), environ);
+    execve(program, argv.data(), environ);
     _exit(127);
   }
   close(in[0]);

@@ -21,6 +21,7 @@ struct Options {
   std::vector<std::string> env;  // "NAME=value" entries added to the environment
   std::vector<std::string> unset;  // names removed from the environment
   std::string cwd;                 // empty: the test's own
+  std::string program{};           // empty: the built kiv-cli
 };
 
 CliRun run_cli(const Options& options);

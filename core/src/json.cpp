@@ -98,7 +98,13 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
   const auto* p = begin;
   const auto* end = begin + text.size();
   while (p < end) {
-    // Request text is mostly ASCII: skip it eight bytes at a time.
+    // Request text is mostly ASCII: skip it 32 bytes at a time, then eight.
+    while (end - p >= 32) {
+      std::uint64_t w[4];
+      std::memcpy(w, p, 32);
+      if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) break;
+      p += 32;
+    }
     while (end - p >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p, 8);

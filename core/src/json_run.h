@@ -55,11 +55,21 @@ const char* syntax_message(rapidjson::ParseErrorCode code, bool at_end, char at)
 // error to report: a lone surrogate, read once its escape is read.
 std::optional<Error> lone_surrogate(std::string_view decoded, std::string_view text, std::size_t end);
 
+// Past this many open arrays and objects the recursive reader gives up and
+// the text is read again by the iterative one, whose stack is on the heap.
+inline constexpr int kRecursiveDepth = 512;
+
 template <class Handler>
 struct Adapter {
   Handler& h;
   Stream& s;
   std::string_view text;
+  // The iterative reader fires bracket events before taking the bracket; it
+  // is the next byte, so it counts as read. The recursive one fires after.
+  std::size_t bracket_shift = 0;
+  bool recursive = false;
+  int depth = 0;
+  bool too_deep = false;
   std::optional<Error> own;  // a failure of the adapter's own, not the handler's
   using Ch = char;
   bool Null() { return h.null(s.Tell()); }
@@ -77,16 +87,28 @@ struct Adapter {
     std::string_view v(str, len);
     return checked(v) && h.string(v, s.Tell());
   }
-  // The iterative reader fires bracket events before taking the bracket; it
-  // is the next byte, so count it as read.
-  bool StartObject() { return h.start_object(s.Tell() + 1); }
+  bool StartObject() { return open() && h.start_object(s.Tell() + bracket_shift); }
   bool Key(const Ch* str, rapidjson::SizeType len, bool) {
     std::string_view v(str, len);
     return checked(v) && h.key(v, s.Tell());
   }
-  bool EndObject(rapidjson::SizeType) { return h.end_object(s.Tell() + 1); }
-  bool StartArray() { return h.start_array(s.Tell() + 1); }
-  bool EndArray(rapidjson::SizeType) { return h.end_array(s.Tell() + 1); }
+  bool EndObject(rapidjson::SizeType) {
+    --depth;
+    return h.end_object(s.Tell() + bracket_shift);
+  }
+  bool StartArray() { return open() && h.start_array(s.Tell() + bracket_shift); }
+  bool EndArray(rapidjson::SizeType) {
+    --depth;
+    return h.end_array(s.Tell() + bracket_shift);
+  }
+
+  bool open() {
+    if (recursive && ++depth > kRecursiveDepth) {
+      too_deep = true;
+      return false;
+    }
+    return true;
+  }
 
   bool checked(std::string_view v) {
     own = lone_surrogate(v, text, s.Tell());
@@ -99,6 +121,34 @@ inline std::size_t number_end(std::string_view text, std::size_t pos) {
   return pos;
 }
 
+// One pass of RapidJSON's reader over the text; `Flags` picks the recursive
+// or the iterative reader.
+template <unsigned Flags, class Handler>
+std::optional<Error> read_pass(std::string_view text, Handler& handler, bool& too_deep) {
+  Stream stream(text);
+  constexpr bool iterative = (Flags & rapidjson::kParseIterativeFlag) != 0;
+  Adapter<Handler> adapter{handler, stream, text, iterative ? 1u : 0u, !iterative, 0, false, std::nullopt};
+  rapidjson::Reader reader;
+  rapidjson::ParseResult result = reader.Parse<Flags>(stream, adapter);
+  if (!result) {
+    if (result.Code() == rapidjson::kParseErrorTermination) {
+      too_deep = adapter.too_deep;
+      return adapter.own ? *adapter.own : handler.error();
+    }
+    std::size_t off = result.Offset();
+    bool at_end = off >= text.size();
+    // The offending byte counts as read, as a reader that looked at it would.
+    std::size_t consumed = at_end ? text.size() : off + 1;
+    // A number too large is known only once the whole number is read.
+    if (result.Code() == rapidjson::kParseErrorNumberTooBig) consumed = number_end(text, off);
+    return Error{syntax_message(result.Code(), at_end, at_end ? '\0' : text[off]), consumed};
+  }
+  std::size_t pos = stream.Tell();
+  while (pos < text.size() && is_whitespace(text[pos])) ++pos;
+  if (pos < text.size()) return Error{"trailing characters", pos + 1};
+  return std::nullopt;
+}
+
 }  // namespace detail
 
 template <class Handler>
@@ -106,25 +156,17 @@ std::optional<Error> run(std::string_view text, Handler& handler) {
   // UTF-8 is checked in one fast pass before tokenising, instead of the
   // tokeniser's byte-by-byte check inside every string.
   if (auto bad = first_invalid_utf8(text)) return Error{"invalid unicode code point", *bad + 1};
-  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag;
-  detail::Stream stream(text);
-  detail::Adapter<Handler> adapter{handler, stream, text, std::nullopt};
-  rapidjson::Reader reader;
-  rapidjson::ParseResult result = reader.Parse<kFlags>(stream, adapter);
-  if (!result) {
-    if (result.Code() == rapidjson::kParseErrorTermination) return adapter.own ? *adapter.own : handler.error();
-    std::size_t off = result.Offset();
-    bool at_end = off >= text.size();
-    // The offending byte counts as read, as a reader that looked at it would.
-    std::size_t consumed = at_end ? text.size() : off + 1;
-    // A number too large is known only once the whole number is read.
-    if (result.Code() == rapidjson::kParseErrorNumberTooBig) consumed = detail::number_end(text, off);
-    return Error{detail::syntax_message(result.Code(), at_end, at_end ? '\0' : text[off]), consumed};
-  }
-  std::size_t pos = stream.Tell();
-  while (pos < text.size() && is_whitespace(text[pos])) ++pos;
-  if (pos < text.size()) return Error{"trailing characters", pos + 1};
-  return std::nullopt;
+  // The recursive reader is the faster one, but its stack grows with the
+  // nesting; text nested deeper than it allows is read again from the start,
+  // by a fresh handler, with the iterative reader. Both report the same
+  // events, positions and errors.
+  Handler fresh = handler;
+  bool too_deep = false;
+  constexpr unsigned kStop = rapidjson::kParseStopWhenDoneFlag;
+  auto error = detail::read_pass<kStop>(text, handler, too_deep);
+  if (!too_deep) return error;
+  handler = std::move(fresh);
+  return detail::read_pass<kStop | rapidjson::kParseIterativeFlag>(text, handler, too_deep);
 }
 
 }  // namespace kiv::json

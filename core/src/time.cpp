@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "num.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-
-#include "num.h"
 
 namespace kiv::time {
 
@@ -15,15 +15,27 @@ namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-struct Date {
-  std::int64_t year;
-  std::int64_t month;
-  std::int64_t day;
-};
+}  // namespace
+
+std::string fmt_moment(double moment, bool time_of_day) {
+  const std::int64_t d = num::saturating_int64(std::floor(moment / static_cast<double>(kSecondsPerDay)));
+  const CivilDate date = civil_from_days(d);
+  // The year is padded to four characters, its sign included: -001, 0005.
+  std::string out = fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
+  if (!time_of_day) return out;
+  const double since_midnight = moment + static_cast<double>(d) * -static_cast<double>(kSecondsPerDay);
+  const std::int64_t t = num::saturating_int64(std::round(since_midnight));
+  const std::int64_t hours = t / 3600;
+  const std::int64_t minutes = (t - hours * 3600) / 60;
+  const std::int64_t seconds = t - (t / 60) * 60;
+  fmt::format_to(std::back_inserter(out), " {:02}:{:02}", hours, minutes);
+  if (seconds != 0) fmt::format_to(std::back_inserter(out), ":{:02}", seconds);
+  return out;
+}
 
 // The civil date of a day count from 1970-01-01, counted in 400-year eras
 // from 0000-03-01 so that the leap day ends each era's years.
-Date civil_from_days(std::int64_t d) {
+CivilDate civil_from_days(std::int64_t d) {
   // Day counts this far out belong to moments beyond any 64-bit day count
   // anyway; the clamp keeps the sums below from overflowing.
   constexpr std::int64_t kReach = std::numeric_limits<std::int64_t>::max() - 1'000'000;
@@ -40,22 +52,18 @@ Date civil_from_days(std::int64_t d) {
   return {year, month, day};
 }
 
-}  // namespace
-
-std::string fmt_moment(double moment, bool time_of_day) {
-  const std::int64_t d = num::saturating_int64(std::floor(moment / static_cast<double>(kSecondsPerDay)));
-  const Date date = civil_from_days(d);
-  // The year is padded to four characters, its sign included: -001, 0005.
-  std::string out = fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
-  if (!time_of_day) return out;
-  const double since_midnight = moment + static_cast<double>(d) * -static_cast<double>(kSecondsPerDay);
-  const std::int64_t t = num::saturating_int64(std::round(since_midnight));
-  const std::int64_t hours = t / 3600;
-  const std::int64_t minutes = (t - hours * 3600) / 60;
-  const std::int64_t seconds = t - (t / 60) * 60;
-  fmt::format_to(std::back_inserter(out), " {:02}:{:02}", hours, minutes);
-  if (seconds != 0) fmt::format_to(std::back_inserter(out), ":{:02}", seconds);
-  return out;
+std::int64_t days_from_civil(std::int64_t year, std::int64_t month, std::int64_t day) {
+  constexpr std::int64_t kYears = 1'000'000'000'000'000;  // 10^15: days stay far inside 64 bits
+  year = std::clamp<std::int64_t>(year, -kYears, kYears);
+  month = std::clamp<std::int64_t>(month, 1, 12);
+  day = std::clamp<std::int64_t>(day, 1, 31);
+  const std::int64_t y = month <= 2 ? year - 1 : year;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t mp = month > 2 ? month - 3 : month + 9;
+  const std::int64_t doy = (153 * mp + 2) / 5 + day - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
 }
 
 }  // namespace kiv::time

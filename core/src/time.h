@@ -20,4 +20,19 @@ constexpr std::string_view name(TimeUnit u) { return kTimeUnitNames[static_cast<
 // shows hour 24. NaN reads as 0. Never fails, whatever the value.
 std::string fmt_moment(double moment, bool time_of_day);
 
+// A proleptic Gregorian date; month and day count from 1.
+struct CivilDate {
+  std::int64_t year;
+  std::int64_t month;
+  std::int64_t day;
+
+  bool operator==(const CivilDate&) const = default;
+};
+
+// The date of a day count from 1970-01-01 (day 0), and back. Day counts and
+// years far beyond any calendar in use are clamped first so that no sum
+// overflows; within ±10^15 years both are exact.
+CivilDate civil_from_days(std::int64_t days);
+std::int64_t days_from_civil(std::int64_t year, std::int64_t month, std::int64_t day);
+
 }  // namespace kiv::time

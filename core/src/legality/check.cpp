@@ -1,5 +1,6 @@
 #include "legality/check.h"
 
+#include "legality/ceilings.h"
 #include "legality/composition.h"
 #include "legality/frame_checks.h"
 #include "legality/hierarchy_checks.h"
@@ -33,7 +34,8 @@ void check_layer(const ir::PlotSpec& plot, std::size_t index, const data::Tables
     // Checks that read the table's columns and rows, in this order:
     // the measure axis of bars, intervals and boxes: not built yet;
     // area split, shape and pattern cycles, borders on crosses, jitter, point dodge, bounds, zone sides and cell
-    // summaries: not built yet;
+    // summaries: not built yet; then the ceilings on dense cell grids and contour levels:
+    check_cell_ceilings(turn, out);
     // the distribution axis (check_distribution_axis), then the rows a fit needs (check_smooth_rows): not built yet;
     // rules, stack signs and limits that cut rows: not built yet.
   }

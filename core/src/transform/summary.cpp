@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "transform/grouping.h"
+#include "transform/smooth.h"
 #include "transform/stack.h"
 
 namespace kiv::transform {
@@ -256,13 +257,10 @@ DataFrame apply_one(const DataFrame& frame, ir::Transform kind, std::string_view
     }
     case T::Box: return box_summary(frame, x, y, params.box);
     case T::Bounds: return transform::bounds(frame, x, y, params.bounds);
-    case T::Smooth:
-    case T::Density:
+    case T::Smooth: return transform::smooth(frame, x, y);
+    case T::Density: return transform::density(frame, x, y, params.density);
     case T::SmoothBand:
-      // Smoothing, kernel densities and smoothing bands are computed by
-      // their own unit, which is not built yet: until it is, these kinds
-      // pass the rows through unchanged.
-      return frame;
+      return smooth_band(frame, x, y, params.confidence && params.confidence->level ? *params.confidence->level : 0.95);
     case T::Dodge:
     case T::Stack:
     case T::Jitter:

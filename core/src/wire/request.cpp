@@ -10,6 +10,7 @@
 #include <limits>
 #include <utility>
 
+#include "data/pages.h"
 #include "ir/read.h"
 
 namespace kiv::wire {
@@ -277,10 +278,10 @@ class Handler {
       case Want::Request: return push(Frame::RequestSeq);
       case Want::Table: return push(Frame::TableSeq);
       case Want::FloatCol:
-        float_->values.reserve(count_numbers(ahead(pos)));
+        reserve(float_->values, count_numbers(ahead(pos)));
         return push(Frame::FloatCol);
       case Want::TextCol:
-        text_col_->values.reserve(count_strings(ahead(pos)));
+        reserve(text_col_->values, count_strings(ahead(pos)));
         return push(Frame::TextCol);
       case Want::LevelCol: return push(Frame::LevelCol);
       case Want::Unit: return fail("expected value", pos);
@@ -482,6 +483,14 @@ class Handler {
     if (p < text_.size() && text_[p] == ']') return false;  // a syntax error of its own
     fail("trailing characters", std::min(p + 1, text_.size()));
     return true;
+  }
+
+  // Room for a column's elements, allocated once and on large pages when
+  // it is large: its memory is first touched as the elements are read.
+  template <class T>
+  static void reserve(std::vector<T>& values, std::size_t count) {
+    values.reserve(count);
+    data::advise_large_pages(values.data(), values.capacity() * sizeof(T));
   }
 
   std::string_view ahead(std::size_t pos) const { return text_.substr(std::min(pos, text_.size())); }

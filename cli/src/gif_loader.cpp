@@ -1,0 +1,53 @@
+#include "gif_loader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kiv_cli::gif_loader {
+namespace {
+
+// The folder of the running executable, with its closing slash; empty when
+// the system cannot say.
+std::string executable_folder() {
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  path.resize(slash + 1);
+  return path;
+}
+
+// The entry point of the module, or why it could not be reached.
+std::variant<gif::Entry, std::string> load() {
+  const std::string folder = executable_folder();
+  if (folder.empty()) return std::string("cannot load the GIF writer: the program's own folder is unknown");
+  const std::string module = folder + kModuleName;
+  // Kept loaded until the process ends: the writer may be called again.
+  void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = ::dlerror();
+    // The loader's reason names the file.
+    return std::string("cannot load the GIF writer: ") + (why != nullptr ? why : module + ": unknown error");
+  }
+  void* entry = ::dlsym(handle, gif::kEntryName);
+  if (entry == nullptr) {
+    return "cannot load the GIF writer: " + module + " has no entry point " + gif::kEntryName;
+  }
+  return reinterpret_cast<gif::Entry>(entry);
+}
+
+}  // namespace
+
+std::variant<gif::Size, gif::Failure> write(std::span<const std::string> frames, const std::string& path,
+                                            std::span<const std::uint16_t> delays, float scale) {
+  auto entry = load();
+  if (auto* why = std::get_if<std::string>(&entry)) return gif::Failure{std::move(*why)};
+  return std::get<gif::Entry>(entry)(frames, path, delays, scale);
+}
+
+}  // namespace kiv_cli::gif_loader

@@ -1,0 +1,202 @@
+#include "render/palette.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "color.h"
+#include "num.h"
+#include "render/text.h"
+
+namespace kiv::render::palette {
+
+namespace {
+
+constexpr std::string_view kRampFallbackColor = "#4e79a7";
+
+constexpr std::array<std::string_view, 20> kKivColors = {
+    "#4e79a7", "#f28e2b", "#e15759", "#76b7b2", "#59a14f", "#edc948", "#b07aa1", "#ff9da7", "#9c755f", "#bab0ac",
+    "#a0cbe8", "#ffbe7d", "#ff9d9a", "#86bcb6", "#8cd17d", "#b6992d", "#f1ce63", "#d7b5a6", "#499894", "#d4a6c8"};
+constexpr std::array<std::string_view, 16> kOkabeColors = {
+    "#e69f00", "#56b4e9", "#009e73", "#0072b2", "#d55e00", "#cc79a7", "#f0e442", "#333333",
+    "#f2c55c", "#8acdef", "#4dc49e", "#4da7d9", "#e68a55", "#dda3c2", "#f5ee7d", "#777777"};
+constexpr std::array<std::string_view, 8> kSoftColors = {"#66c2a5", "#fc8d62", "#8da0cb", "#e78ac3",
+                                                         "#a6d854", "#ffd92f", "#e5c494", "#b3b3b3"};
+
+constexpr std::array<std::string_view, 3> kBlueStops = {"#8faed5", "#4375a6", "#004383"};
+constexpr std::array<std::string_view, 6> kViridisStops = {"#440154", "#414487", "#2a788e",
+                                                           "#22a884", "#7ad151", "#fde725"};
+constexpr std::array<std::string_view, 6> kMagmaStops = {"#000004", "#3b0f70", "#8c2981",
+                                                         "#de4968", "#fe9f6d", "#fcfdbf"};
+constexpr std::array<std::string_view, 6> kInfernoStops = {"#000004", "#420a68", "#932667",
+                                                           "#dd513a", "#fca50a", "#fcffa4"};
+constexpr std::array<std::string_view, 6> kPlasmaStops = {"#0d0887", "#6a00a8", "#b12a90",
+                                                          "#e16462", "#fca636", "#f0f921"};
+constexpr std::array<std::string_view, 6> kCividisStops = {"#00204d", "#31446b", "#666970",
+                                                           "#958f78", "#cab969", "#ffea46"};
+constexpr std::array<std::string_view, 3> kGrayStops = {"#a9a9a9", "#6e6e6e", "#333333"};
+constexpr std::array<std::string_view, 5> kBlueRedStops = {"#004383", "#5b8ec4", "#a9a9a9", "#cd7268", "#8b1a1a"};
+constexpr std::array<std::string_view, 5> kBrownTealStops = {"#6b3d10", "#b08050", "#a9a9a9", "#4c968f", "#00524c"};
+
+// Ramp stops in the order of kRampNames.
+constexpr std::array<std::span<const std::string_view>, 9> kRampTable = {
+    kBlueStops, kViridisStops, kMagmaStops, kInfernoStops, kPlasmaStops,
+    kCividisStops, kGrayStops, kBlueRedStops, kBrownTealStops};
+
+// One computed channel as a byte: rounded half away from zero, limited to
+// 0..255; a NaN channel is 0. The only conversion of a channel to an integer.
+unsigned channel_byte(double v) {
+  return static_cast<unsigned>(std::clamp<std::int64_t>(num::saturating_int64(std::round(v)), 0, 255));
+}
+
+std::string hex_color(double r, double g, double b) {
+  return fmt::format("#{:02x}{:02x}{:02x}", channel_byte(r), channel_byte(g), channel_byte(b));
+}
+
+std::vector<std::string> escaped(const std::vector<std::string>& colors) {
+  std::vector<std::string> out;
+  out.reserve(colors.size());
+  for (const auto& c : colors) out.push_back(text::esc(c));
+  return out;
+}
+
+const char* palette_plural_s(std::size_t n) { return n == 1 ? "" : "s"; }
+
+}  // namespace
+
+std::span<const std::string_view> categorical_colors(std::string_view name) {
+  if (name == "okabe") return kOkabeColors;
+  if (name == "soft") return kSoftColors;
+  return kKivColors;
+}
+
+std::optional<std::span<const std::string_view>> ramp_stops(std::string_view name) {
+  for (std::size_t i = 0; i < kRampNames.size(); ++i)
+    if (kRampNames[i] == name) return kRampTable[i];
+  return std::nullopt;
+}
+
+ColorMap build_color_map(const ir::PlotSpec& plot, std::span<const data::DataFrame* const> tables,
+                         legality::Diagnostics& diagnostics) {
+  // The palette's list; per-level palettes look colours up by level instead.
+  std::vector<std::string> colors;
+  if (const auto* custom = std::get_if<ir::PaletteDef::Custom>(&plot.palette.value)) {
+    colors = escaped(custom->colors);
+  } else {
+    std::string_view name = "kiv";
+    if (const auto* named = std::get_if<ir::PaletteDef::Named>(&plot.palette.value)) name = named->name;
+    for (std::string_view c : categorical_colors(name)) colors.emplace_back(c);
+  }
+
+  // Categories of every layer's own colour binding, first seen first.
+  std::vector<std::string> categories;
+  const std::size_t layers = std::min(plot.layers.size(), tables.size());
+  for (std::size_t i = 0; i < layers; ++i) {
+    const auto it = plot.layers[i].encodings.find(ir::Channel::Color);
+    if (it == plot.layers[i].encodings.end() || !tables[i]) continue;
+    for (std::string& c : data::categories_across(*tables[i], it->second.field))
+      if (std::find(categories.begin(), categories.end(), c) == categories.end()) categories.push_back(std::move(c));
+  }
+  const std::size_t k = categories.size();
+
+  if (plot.palette.kind() == ir::PaletteKind::Custom) {
+    const std::size_t n = colors.size();
+    if (k > n) {
+      diagnostics.push_back(
+          {fmt::format("kiv: custom palette has {} color{} but color() has {} unique value{} \u2014 {} additional "
+                       "color{} generated automatically via HSL wheel. Provide {} colors to palette() to suppress "
+                       "this warning.",
+                       n, palette_plural_s(n), k, palette_plural_s(k), k - n, k - n == 1 ? " was" : "s were", k),
+           legality::DiagnosticLevel::Warning});
+    } else if (k > 0 && k < n) {
+      diagnostics.push_back(
+          {fmt::format("kiv: custom palette has {} colors but color() only has {} unique value{} \u2014 {} color{} "
+                       "unused.",
+                       n, k, palette_plural_s(k), n - k, n - k == 1 ? " is" : "s are"),
+           legality::DiagnosticLevel::Warning});
+    }
+  }
+
+  ColorMap out;
+  out.reserve(k);
+  const auto* levels = std::get_if<ir::LevelColors>(&plot.palette.value);
+  for (std::size_t i = 0; i < k; ++i) {
+    std::string color;
+    if (levels) {
+      const auto pair = std::find_if(levels->pairs.begin(), levels->pairs.end(),
+                                     [&](const auto& p) { return p.first == categories[i]; });
+      color = pair != levels->pairs.end() ? text::esc(pair->second) : wheel_color(i, k);
+    } else {
+      color = i < colors.size() ? colors[i] : wheel_color(i, k);
+    }
+    out.emplace(categories[i], std::move(color));
+  }
+  return out;
+}
+
+std::vector<std::string> resolve_ramp(const ir::PaletteDef& palette) {
+  if (const auto* custom = std::get_if<ir::PaletteDef::Custom>(&palette.value)) return escaped(custom->colors);
+  std::span<const std::string_view> stops = kBlueStops;
+  if (const auto* named = std::get_if<ir::PaletteDef::Named>(&palette.value))
+    if (auto found = ramp_stops(named->name)) stops = *found;
+  return {stops.begin(), stops.end()};
+}
+
+std::string ramp_at(std::span<const std::string> stops, double t) {
+  if (stops.empty()) return std::string(kRampFallbackColor);
+  if (stops.size() == 1) return stops.front();
+  const std::size_t segments = stops.size() - 1;
+  const double p = static_cast<double>(segments) * std::clamp(t, 0.0, 1.0);
+  // A NaN fraction reads as segment 0 (and then paints its channels 0).
+  const auto j = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(num::saturating_int64(std::floor(p)), 0, static_cast<std::int64_t>(segments - 1)));
+  const double f = p - static_cast<double>(j);
+  const auto a = parse_color(stops[j]);
+  const auto b = parse_color(stops[j + 1]);
+  if (!a || !b) return std::string(kRampFallbackColor);
+  return hex_color((*a)[0] + ((*b)[0] - (*a)[0]) * f, (*a)[1] + ((*b)[1] - (*a)[1]) * f,
+                   (*a)[2] + ((*b)[2] - (*a)[2]) * f);
+}
+
+std::string shade(std::string_view color, double t) {
+  const double k = 1.0 - std::clamp(t, 0.0, 1.0);
+  const auto rgb = parse_color(color);
+  if (!rgb) return std::string(color);
+  return hex_color((*rgb)[0] * k, (*rgb)[1] * k, (*rgb)[2] * k);
+}
+
+std::string wheel_color(std::size_t i, std::size_t k) {
+  // Saturation 0.65 and lightness 0.45 as chroma and offset, in the float
+  // values that (1 − |2l − 1|)·s and l − c/2 give.
+  constexpr double kChroma = 0.5850000000000001;
+  constexpr double kOffset = 0.15749999999999997;
+  const double h = k == 0 ? 0.0 : 360.0 * static_cast<double>(i) / static_cast<double>(k);
+  const double x = kChroma * (1.0 - std::fabs(std::fmod(h / 60.0, 2.0) - 1.0));
+  double r = 0, g = 0, b = 0;
+  if (h < 60) {
+    r = kChroma, g = x;
+  } else if (h < 120) {
+    r = x, g = kChroma;
+  } else if (h < 180) {
+    g = kChroma, b = x;
+  } else if (h < 240) {
+    g = x, b = kChroma;
+  } else if (h < 300) {
+    r = x, b = kChroma;
+  } else {
+    r = kChroma, b = x;
+  }
+  return hex_color((r + kOffset) * 255.0, (g + kOffset) * 255.0, (b + kOffset) * 255.0);
+}
+
+std::optional<RgbTriple> parse_color(std::string_view text) {
+  // The four-digit form with alpha is read too, as the checker accepts it:
+  // a ramp stop written so must not silently turn into the fallback.
+  const auto rgb = color::parse_rgb(text);
+  if (!rgb) return std::nullopt;
+  return RgbTriple{static_cast<double>((*rgb >> 16) & 0xFF), static_cast<double>((*rgb >> 8) & 0xFF),
+                   static_cast<double>(*rgb & 0xFF)};
+}
+
+}  // namespace kiv::render::palette

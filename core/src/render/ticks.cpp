@@ -1,0 +1,576 @@
+#include "render/ticks.h"
+
+#include <fmt/format.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "num.h"
+#include "time.h"
+
+namespace kiv::render::ticks {
+
+namespace {
+
+constexpr double kTickDaySeconds = 86400.0;
+constexpr double kTickYearSeconds = 31556952.0;
+constexpr double kTickEuler = 2.718281828459045;
+// Linear values held at most, and the spacing at which too many fall inside.
+constexpr std::size_t kMaxLinearValues = 28;
+constexpr double kLinearCrowd = 27.0;
+constexpr int kMaxWidenings = 128;
+constexpr std::size_t kMaxCalendarValues = 41;
+constexpr std::uint64_t kCountedLimit = 27;
+// Exponent ranges wider than this many powers (only reachable with a base a
+// hair above 1) are not searched stride by stride: the uncounted ladder
+// serves them, so the work stays bounded whatever the range.
+constexpr std::int64_t kMaxLogPowers = 65536;
+// The uncounted ladder holds about eight values; the ceiling only matters
+// where exponents are so large that adding a stride no longer moves them.
+constexpr int kMaxLogLadder = 64;
+
+// A number text that reads as zero keeps no minus sign ("-0" and "-0.00"
+// come from negative zeros and from tiny negatives rounded away).
+std::string tick_unsigned_zero(std::string s) {
+  if (!s.empty() && s.front() == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
+  return s;
+}
+
+std::string tick_fixed(double v, int decimals) { return tick_unsigned_zero(num::fixed(v, decimals)); }
+
+// Floor division of whole numbers (rounds toward minus infinity); n > 0.
+std::int64_t tick_floor_div(std::int64_t a, std::int64_t n) {
+  const std::int64_t q = a / n;
+  return (a % n != 0 && a < 0) ? q - 1 : q;
+}
+
+double tick_pow10(double e) { return std::pow(10.0, e); }
+
+// The step the raw spacing rounds to: 1, 2, 5 or 10 times a power of ten.
+double nice_step(double raw) {
+  if (raw == 0.0) return 1.0;
+  const double e = std::floor(std::log10(std::fabs(raw)));
+  const double f = raw / tick_pow10(e);
+  return tick_pow10(e) * (f < 1.5 ? 1.0 : f < 3.0 ? 2.0 : f < 7.0 ? 5.0 : 10.0);
+}
+
+// The next wider step: 1 → 2 → 5 → 10 times the power of ten.
+double widen_step(double step) {
+  const double e = std::floor(std::log10(step));
+  const double p = tick_pow10(e);
+  const double m = std::round(step / p);
+  if (m == 1.0) return 2.0 * p;
+  if (m == 2.0) return 5.0 * p;
+  if (m == 10.0) return 2.0 * tick_pow10(e + 1.0);
+  return 10.0 * p;
+}
+
+std::string base_text(double base) {
+  if (std::fabs(base - kTickEuler) < 1e-9) return "e";
+  if (auto s = short_decimal(base)) return *s;
+  return tick_fixed(base, 3);
+}
+
+// The whole exponents a..b that logarithmic ticks span, and their number.
+struct ExponentRange {
+  double a;
+  double b;
+  std::int64_t n;
+};
+
+ExponentRange exponent_range(double lo, double hi) {
+  const double a = std::isfinite(lo) ? std::floor(lo) : 0.0;
+  const double top = std::ceil(hi);
+  const double b = (std::isfinite(hi) && top > a) ? top : a + 1.0;
+  return {a, b, num::saturating_int64(std::round(b - a))};
+}
+
+// log10 of 1, 2 and 5 times 10^j for every whole j in a..b−1, then b.
+std::vector<double> one_two_five(const ExponentRange& r) {
+  std::vector<double> out;
+  const std::int64_t n = std::max<std::int64_t>(r.n, 0);
+  out.reserve(static_cast<std::size_t>(n) * 3 + 1);
+  for (std::int64_t i = 0; i < n; ++i) {
+    const double j = r.a + static_cast<double>(i);
+    if (!(j < r.b)) break;
+    for (double m : {1.0, 2.0, 5.0}) out.push_back(std::log10(m * tick_pow10(j)));
+  }
+  out.push_back(r.b);
+  return out;
+}
+
+// The values of Powers(k): every k-th whole exponent from floor(a/k)·k to
+// ceil(b/k)·k.
+std::vector<double> powers_values(const ExponentRange& r, std::int64_t k) {
+  const double kd = static_cast<double>(k);
+  const double j0 = std::floor(r.a / kd);
+  const double j1 = std::ceil(r.b / kd);
+  // ceil(b/k) − floor(a/k) + 1 is at most n/k + 3; the ceiling guards
+  // against rounding at magnitudes where whole exponents no longer differ.
+  const std::int64_t cap = r.n / k + 3;
+  const std::int64_t count = std::clamp<std::int64_t>(num::saturating_int64(j1 - j0) + 1, 0, cap);
+  std::vector<double> out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < count; ++i) out.push_back((j0 + static_cast<double>(i)) * kd);
+  return out;
+}
+
+std::vector<double> stride_values(const ExponentRange& r, const LogStride& stride) {
+  if (const auto* p = std::get_if<LogStride::Powers>(&stride.value)) return powers_values(r, std::max<std::int64_t>(p->k, 1));
+  return one_two_five(r);
+}
+
+std::uint64_t count_within_ticks(const std::vector<double>& values, double low, double high) {
+  const double tol = std::fabs(high - low) * 1e-9;
+  std::uint64_t n = 0;
+  for (double v : values)
+    if (low - tol <= v && v <= high + tol) ++n;
+  return n;
+}
+
+TickSpec log_spec(std::vector<double> values, double base) {
+  TickSpec out;
+  out.labels.reserve(values.size());
+  for (double v : values) out.labels.push_back(format_log_tick(std::pow(base, v), base, v));
+  out.values = std::move(values);
+  out.step = 1.0;
+  return out;
+}
+
+// The interval of the uncounted calendar ladder: the first rung on which the
+// span holds at most seven intervals.
+TimeInterval calendar_rung(bool with_time, double span) {
+  using U = CalendarUnit;
+  static constexpr std::array<TimeInterval, 20> kRungs = {{
+      {U::Seconds, 1}, {U::Seconds, 5}, {U::Seconds, 15}, {U::Seconds, 30}, {U::Minutes, 1},
+      {U::Minutes, 5}, {U::Minutes, 15}, {U::Minutes, 30}, {U::Hours, 1}, {U::Hours, 3},
+      {U::Hours, 6},   {U::Hours, 12},   {U::Days, 1},     {U::Days, 2},     {U::Days, 7},
+      {U::Days, 14},   {U::Months, 1},   {U::Months, 2},   {U::Months, 3},   {U::Months, 6},
+  }};
+  for (std::size_t i = with_time ? 0 : 12; i < kRungs.size(); ++i)
+    if (span / interval_seconds(kRungs[i]) <= 7.0) return kRungs[i];
+  constexpr std::int64_t kLastDecade = std::numeric_limits<std::int64_t>::max() / 10;
+  for (std::int64_t p = 1;; p *= 10) {
+    for (std::int64_t m : {1, 2, 5})
+      if (span / (static_cast<double>(p * m) * kTickYearSeconds) <= 7.0) return {U::Years, p * m};
+    if (p > kLastDecade) return {U::Years, p};
+  }
+}
+
+TickSpec calendar_spec(std::vector<double> values, CalendarUnit unit) {
+  TickSpec out;
+  out.labels.reserve(values.size());
+  for (double v : values) out.labels.push_back(time_tick_label(v, unit));
+  out.step = values.size() >= 2 ? values[1] - values[0] : kTickDaySeconds;
+  out.values = std::move(values);
+  return out;
+}
+
+constexpr std::array<std::string_view, 12> kMonthAbbreviations = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string_view month_abbreviation(std::int64_t month) {
+  return kMonthAbbreviations[static_cast<std::size_t>(std::clamp<std::int64_t>(month, 1, 12) - 1)];
+}
+
+// Upper-cases the first character with the full Unicode mapping ("ß" →
+// "SS"); text that is not valid UTF-8 at its start is copied unchanged.
+std::string upper_first_char(std::string_view s) {
+  if (s.empty()) return std::string(s);
+  int32_t i = 0;
+  UChar32 c;
+  U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), i, static_cast<int32_t>(s.size()), c);
+  if (c < 0) return std::string(s);
+  icu::UnicodeString first(c);
+  first.toUpper(icu::Locale::getRoot());
+  std::string out;
+  first.toUTF8String(out);
+  out.append(s.substr(static_cast<std::size_t>(i)));
+  return out;
+}
+
+}  // namespace
+
+double unit_seconds(CalendarUnit unit) {
+  switch (unit) {
+    case CalendarUnit::Years: return kTickYearSeconds;
+    case CalendarUnit::Months: return kTickYearSeconds / 12.0;
+    case CalendarUnit::Days: return kTickDaySeconds;
+    case CalendarUnit::Hours: return 3600.0;
+    case CalendarUnit::Minutes: return 60.0;
+    case CalendarUnit::Seconds: return 1.0;
+  }
+  return 1.0;
+}
+
+double interval_seconds(const TimeInterval& interval) {
+  return static_cast<double>(interval.count) * unit_seconds(interval.unit);
+}
+
+std::string phrase(const LogStride& stride, double base) {
+  if (const auto* p = std::get_if<LogStride::Powers>(&stride.value)) {
+    if (p->k == 1) return fmt::format("a tick at each power of {}", base_text(base));
+    return fmt::format("a tick every {} powers of {}", p->k, base_text(base));
+  }
+  return "ticks at 1, 2 and 5 times each power of 10";
+}
+
+std::string phrase(const TimeInterval& interval) {
+  static constexpr std::array<std::string_view, 6> kSingular = {"year", "month", "day", "hour", "minute", "second"};
+  static constexpr std::array<std::string_view, 6> kPlural = {"years", "months", "days", "hours", "minutes", "seconds"};
+  const auto u = static_cast<std::size_t>(interval.unit);
+  if (interval.count == 1) return fmt::format("a tick every {}", kSingular[u]);
+  if (interval.unit == CalendarUnit::Days && interval.count == 7) return fmt::format("a tick every {}", "week");
+  if (interval.unit == CalendarUnit::Days && interval.count == 14) return fmt::format("a tick every {} {}", 2, "weeks");
+  return fmt::format("a tick every {} {}", interval.count, kPlural[u]);
+}
+
+// --- Builders ---------------------------------------------------------------
+
+TickSpec nice_ticks_within(double lo, double hi, std::uint64_t count, std::optional<std::pair<double, double>> within) {
+  TickSpec out;
+  const double span = std::fabs(hi - lo);
+  if (span < 1e-12) {
+    for (double v : {lo - 1.0, lo, lo + 1.0}) {
+      out.values.push_back(v);
+      out.labels.push_back(tick_fixed(v, 0));
+    }
+    out.step = 1.0;
+    return out;
+  }
+
+  const double e = std::floor(std::log10(span));
+  const double f = span / tick_pow10(e);
+  const double range = tick_pow10(e) * (f <= 1.0 ? 1.0 : f <= 2.0 ? 2.0 : f <= 5.0 ? 5.0 : 10.0);
+  const double divisions = count >= 3 ? static_cast<double>(count - 1) : 1.0;
+  const double requested = nice_step(range / divisions);
+
+  // Widen while 27 or more ticks would fall inside `within`. The tick
+  // indices stay doubles: at extreme ratios of range to step they exceed
+  // any integer type.
+  double step = requested;
+  bool widened = false;
+  for (int pass = 0; pass < kMaxWidenings; ++pass) {
+    if (!(std::isfinite(step) && step > 0.0)) break;
+    double first = std::floor(lo / step);
+    double last = std::ceil(hi / step);
+    if (within) {
+      const auto [a, b] = *within;
+      const double tol = std::fabs(b - a) * 1e-9;
+      first = std::fmax(first, std::ceil((a - tol) / step));
+      last = std::fmin(last, std::floor((b + tol) / step));
+    }
+    if (first > last) break;
+    if (last - first + 1.0 < kLinearCrowd) break;
+    step = widen_step(step);
+    widened = true;
+  }
+
+  const double end = std::ceil(hi / step) * step + 1e-9 * step;
+  out.values.reserve(kMaxLinearValues);
+  for (double x = std::floor(lo / step) * step; x <= end && out.values.size() < kMaxLinearValues; x += step)
+    out.values.push_back(std::round(x / step) * step + 0.0);  // + 0.0: no negative zero
+  out.labels.reserve(out.values.size());
+  for (double v : out.values) out.labels.push_back(format_tick(v, step));
+  if (widened)
+    out.widening = Widening{fmt::format("a tick every {}", format_tick(requested, requested)),
+                            fmt::format("a tick every {}", format_tick(step, step))};
+  out.step = step;
+  return out;
+}
+
+TickSpec ticks_at(std::span<const double> values) {
+  TickSpec out;
+  double gap = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+    const double d = std::fabs(values[i + 1] - values[i]);
+    if (d > 1e-12 && std::isfinite(d)) gap = std::min(gap, d);
+  }
+  out.step = std::isfinite(gap) ? gap : 1.0;
+  out.values.assign(values.begin(), values.end());
+  out.labels.reserve(values.size());
+  for (double v : values) out.labels.push_back(format_tick(v, out.step));
+  return out;
+}
+
+TickSpec log_ticks(double lo, double hi, double base) {
+  const ExponentRange r = exponent_range(lo, hi);
+  if (base == 10.0 && r.n <= 2) return log_spec(one_two_five(r), base);
+  const double k = std::max(std::ceil(static_cast<double>(r.n) * 0.125), 1.0);
+  std::vector<double> values;
+  for (int i = 0; i < kMaxLogLadder; ++i) {
+    const double v = r.a + static_cast<double>(i) * k;
+    if (!(v < r.b)) break;
+    values.push_back(v);
+  }
+  values.push_back(r.b);
+  return log_spec(std::move(values), base);
+}
+
+TickSpec log_ticks_counted(double lo, double hi, double base, std::uint64_t count, double low, double high) {
+  const ExponentRange r = exponent_range(lo, hi);
+  if (r.n > kMaxLogPowers) return log_ticks(lo, hi, base);
+  std::vector<LogStride> candidates;
+  const std::int64_t m = std::max<std::int64_t>(r.n, 1);
+  candidates.reserve(static_cast<std::size_t>(m) + 1);
+  for (std::int64_t k = m; k >= 1; --k) candidates.push_back({LogStride::Powers{k}});
+  if (base == 10.0) candidates.push_back({LogStride::OneTwoFive{}});
+
+  std::vector<std::uint64_t> counts;
+  counts.reserve(candidates.size());
+  for (const auto& c : candidates) counts.push_back(count_within_ticks(stride_values(r, c), low, high));
+  const auto free = pick_counted(counts, count, false);
+  const auto used = pick_counted(counts, count, true);
+  if (!free || !used) return log_ticks(lo, hi, base);
+
+  TickSpec out = log_spec(stride_values(r, candidates[*used]), base);
+  if (*free != *used) out.widening = Widening{phrase(candidates[*free], base), phrase(candidates[*used], base)};
+  return out;
+}
+
+TickSpec time_ticks(bool with_time, double lo, double hi) {
+  if (std::fabs(hi - lo) < 1e-9) {
+    const double pad = with_time ? 3600.0 : kTickDaySeconds;
+    lo -= pad;
+    hi += pad;
+  }
+  const TimeInterval interval = calendar_rung(with_time, hi - lo);
+  return calendar_spec(time_tick_values(interval, lo, hi), interval.unit);
+}
+
+TickSpec time_ticks_counted(bool with_time, std::uint64_t count, double lo, double hi, double low, double high) {
+  const double span = std::fabs(hi - lo);
+  if (!std::isfinite(span) || span < 1e-9) return time_ticks(with_time, lo, hi);
+
+  using U = CalendarUnit;
+  std::vector<TimeInterval> candidates;
+  constexpr std::int64_t kLastDecade = std::numeric_limits<std::int64_t>::max() / 10;
+  for (std::int64_t p = 1;; p *= 10) {
+    bool done = false;
+    for (std::int64_t m : {1, 2, 5}) {
+      candidates.push_back({U::Years, p * m});
+      if (static_cast<double>(p * m) * kTickYearSeconds > hi - lo) {
+        done = true;
+        break;
+      }
+    }
+    if (done || p > kLastDecade) break;
+  }
+  std::reverse(candidates.begin(), candidates.end());
+  for (std::int64_t n : {6, 3, 2, 1}) candidates.push_back({U::Months, n});
+  for (std::int64_t n : {14, 7, 2, 1}) candidates.push_back({U::Days, n});
+  if (with_time) {
+    for (std::int64_t n : {12, 6, 3, 1}) candidates.push_back({U::Hours, n});
+    for (std::int64_t n : {30, 15, 5, 1}) candidates.push_back({U::Minutes, n});
+    for (std::int64_t n : {30, 15, 5, 1}) candidates.push_back({U::Seconds, n});
+  }
+
+  std::vector<std::uint64_t> counts;
+  counts.reserve(candidates.size());
+  for (const auto& c : candidates) {
+    const std::vector<double> values = time_tick_values(c, lo, hi);
+    if (!values.empty() && values.back() >= hi) {
+      counts.push_back(count_within_ticks(values, low, high));
+    } else {
+      // The list stopped short of hi: estimate from the interval's length.
+      const double estimate = std::fmax(std::floor((high - low) / interval_seconds(c)), 0.0) + 1.0;
+      counts.push_back(static_cast<std::uint64_t>(num::saturating_int64(estimate)));
+    }
+  }
+  const auto free = pick_counted(counts, count, false);
+  const auto used = pick_counted(counts, count, true);
+  if (!free || !used) return time_ticks(with_time, lo, hi);
+
+  const TimeInterval& chosen = candidates[*used];
+  TickSpec out = calendar_spec(time_tick_values(chosen, lo, hi), chosen.unit);
+  if (*free != *used) out.widening = Widening{phrase(candidates[*free]), phrase(chosen)};
+  return out;
+}
+
+std::vector<double> time_tick_values(const TimeInterval& interval, double lo, double hi) {
+  const std::int64_t n = std::max<std::int64_t>(interval.count, 1);
+  // Day counts this far out are past any calendar; the clamp keeps the sums
+  // below inside 64 bits.
+  constexpr std::int64_t kDayReach = std::int64_t{1} << 60;
+  const std::int64_t d = std::clamp(num::saturating_int64(std::floor(lo / kTickDaySeconds)), -kDayReach, kDayReach);
+
+  std::vector<double> out;
+  out.reserve(kMaxCalendarValues);
+  auto add = [&](double instant) {
+    out.push_back(instant);
+    return instant >= hi || out.size() >= kMaxCalendarValues;
+  };
+  auto day_start = [](std::int64_t day) { return static_cast<double>(day) * kTickDaySeconds; };
+  const double nd = static_cast<double>(n);
+  // The i-th whole unit from `first`: exact for any calendar in use; past
+  // 64 bits (huge counts) it saturates and stands still, and the list's
+  // length bound ends it.
+  auto nth = [nd](std::int64_t first, std::size_t i) {
+    return num::saturating_int64(static_cast<double>(first) + static_cast<double>(i) * nd);
+  };
+
+  switch (interval.unit) {
+    case CalendarUnit::Years: {
+      const std::int64_t first = tick_floor_div(time::civil_from_days(d).year, n) * n;
+      for (std::size_t i = 0;; ++i)
+        if (add(day_start(time::days_from_civil(nth(first, i), 1, 1)))) break;
+      break;
+    }
+    case CalendarUnit::Months: {
+      const time::CivilDate date = time::civil_from_days(d);
+      const std::int64_t first = tick_floor_div(12 * date.year + (date.month - 1), n) * n;
+      for (std::size_t i = 0;; ++i) {
+        const std::int64_t index = nth(first, i);
+        const std::int64_t year = tick_floor_div(index, 12);
+        if (add(day_start(time::days_from_civil(year, index - 12 * year + 1, 1)))) break;
+      }
+      break;
+    }
+    case CalendarUnit::Days: {
+      // 1970-01-05, day 4, is a Monday: weeks and fortnights start there.
+      const std::int64_t offset = n % 7 == 0 ? 4 : 0;
+      const std::int64_t first = offset + n * tick_floor_div(d - offset, n);
+      for (std::size_t i = 0;; ++i)
+        if (add(day_start(nth(first, i)))) break;
+      break;
+    }
+    case CalendarUnit::Hours:
+    case CalendarUnit::Minutes:
+    case CalendarUnit::Seconds: {
+      const double length = nd * unit_seconds(interval.unit);
+      for (double t = std::floor(lo / length) * length;; t += length)
+        if (add(t)) break;
+      break;
+    }
+  }
+  return out;
+}
+
+std::optional<std::size_t> pick_counted(std::span<const std::uint64_t> counts, std::uint64_t requested,
+                                        bool under_limit) {
+  std::optional<std::size_t> best;
+  auto distance = [requested](std::uint64_t c) { return c > requested ? c - requested : requested - c; };
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const std::uint64_t c = counts[i];
+    if (c <= 1 || (under_limit && c >= kCountedLimit)) continue;
+    if (!best) {
+      best = i;
+      continue;
+    }
+    const std::uint64_t b = counts[*best];
+    if (distance(c) < distance(b) || (distance(c) == distance(b) && c > b)) best = i;
+  }
+  return best;
+}
+
+// --- Labels -----------------------------------------------------------------
+
+std::string format_tick(double value, double step) {
+  const double s = std::fabs(step);
+  if (s >= 1000.0) {
+    if (std::fabs(value) < s * 1e-9) return "0";
+    if (s >= 1000000.0) return tick_fixed(value / 1000000.0, 0) + "M";
+    return tick_fixed(value / 1000.0, 0) + "K";
+  }
+  if (s >= 1.0) return tick_fixed(value, 0);
+  // A zero or NaN step gives the extreme ends of 0..6 decimals, never an
+  // unchecked conversion.
+  const auto decimals = std::clamp<std::int64_t>(num::saturating_int64(-std::floor(std::log10(s))), 0, 6);
+  return tick_fixed(value, static_cast<int>(decimals));
+}
+
+std::optional<std::string> short_decimal(double x) {
+  if (!std::isfinite(x)) return std::nullopt;
+  for (int decimals = 0; decimals <= 3; ++decimals) {
+    std::string text = num::fixed(x, decimals);
+    double back = 0.0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
+    if (res.ec == std::errc() && std::fabs(back - x) <= std::fabs(x) * 1e-9) return text;
+  }
+  return std::nullopt;
+}
+
+std::string power_label(double base, double exponent) {
+  if (std::fabs(exponent - std::round(exponent)) > 1e-9) {
+    const double f = std::floor(exponent);
+    const auto mantissa = short_decimal(std::pow(base, exponent - f));
+    if (mantissa && mantissa->size() < 4) {
+      if (f == 0.0) return *mantissa;
+      return fmt::format("{}\u00d7{}", *mantissa, power_label(base, f));
+    }
+    return tick_fixed(std::pow(base, exponent), 3);
+  }
+  const std::int64_t e = num::saturating_int64(std::round(exponent));
+  if (e == 0) return "1";
+  std::string out = base_text(base);
+  if (e == 1) return out;
+  static constexpr std::array<std::string_view, 10> kSuperscripts = {
+      "\u2070", "\u00b9", "\u00b2", "\u00b3", "\u2074", "\u2075", "\u2076", "\u2077", "\u2078", "\u2079"};
+  if (e < 0) out += "\u207b";
+  // The magnitude as unsigned: |INT64_MIN| has no signed form.
+  const std::uint64_t magnitude = e < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(e) : static_cast<std::uint64_t>(e);
+  const std::string digits = fmt::format("{}", magnitude);
+  for (char c : digits) out += kSuperscripts[static_cast<std::size_t>(c - '0')];
+  return out;
+}
+
+std::string format_log_tick(double value, double base, double exponent) {
+  double v = value;
+  if (std::fabs(value - std::round(value)) < std::fabs(value) * 1e-9) v = std::round(value);
+  const double a = std::fabs(v);
+  if (a >= 1.0 && std::isfinite(v) && v == std::trunc(v)) {
+    if (std::fmod(v, 1e9) == 0.0 && a >= 1e9 && a < 1e12) return tick_fixed(v / 1e9, 0) + "B";
+    if (std::fmod(v, 1e6) == 0.0 && a >= 1e6 && a < 1e9) return tick_fixed(v / 1e6, 0) + "M";
+    if (std::fmod(v, 1e3) == 0.0 && a >= 1e3 && a < 1e6) return tick_fixed(v / 1e3, 0) + "K";
+  }
+  if (auto s = short_decimal(v); s && s->size() < 8) return *s;
+  return power_label(base, exponent);
+}
+
+std::string time_tick_label(double moment, CalendarUnit unit) {
+  const std::int64_t d = num::saturating_int64(std::floor(moment / kTickDaySeconds));
+  const time::CivilDate date = time::civil_from_days(d);
+  const auto day_form = [&] { return fmt::format("{} {}", month_abbreviation(date.month), date.day); };
+  const auto seconds_into_day = [&] {
+    return num::saturating_int64(std::round(moment - static_cast<double>(d) * kTickDaySeconds));
+  };
+  switch (unit) {
+    case CalendarUnit::Years: return fmt::format("{}", date.year);
+    case CalendarUnit::Months: return fmt::format("{} {}", month_abbreviation(date.month), date.year);
+    case CalendarUnit::Days: return day_form();
+    case CalendarUnit::Hours:
+    case CalendarUnit::Minutes: {
+      const std::int64_t s = seconds_into_day();
+      if (s == 0) return day_form();  // a day boundary shows its date
+      return fmt::format("{:02}:{:02}", s / 3600, (s % 3600) / 60);
+    }
+    case CalendarUnit::Seconds: {
+      const std::int64_t s = seconds_into_day();
+      return fmt::format("{:02}:{:02}:{:02}", s / 3600, (s % 3600) / 60, s % 60);
+    }
+  }
+  return day_form();
+}
+
+std::string auto_label(std::string_view name) {
+  std::string out;
+  out.reserve(name.size() + 4);
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t cut = name.find('_', start);
+    const std::string_view piece = name.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start);
+    out += upper_first_char(piece);
+    if (cut == std::string_view::npos) break;
+    out += ' ';
+    start = cut + 1;
+  }
+  return out;
+}
+
+}  // namespace kiv::render::ticks

@@ -1,0 +1,251 @@
+#include "transform/field.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "transform/cells.h"
+#include "transform/density2d.h"
+#include "transform/driver.h"
+#include "transform/stack.h"
+
+namespace kiv::transform {
+
+namespace {
+
+using data::DataFrame;
+using T = ir::Transform;
+
+constexpr double kNaNCell = std::numeric_limits<double>::quiet_NaN();
+
+bool list_holds(std::span<const T> list, T kind) { return std::find(list.begin(), list.end(), kind) != list.end(); }
+
+struct TextPair {
+  std::string_view x;
+  std::string_view y;
+  bool operator==(const TextPair&) const = default;
+};
+
+struct TextPairHash {
+  std::size_t operator()(const TextPair& p) const noexcept {
+    const std::size_t a = std::hash<std::string_view>{}(p.x);
+    const std::size_t b = std::hash<std::string_view>{}(p.y);
+    return a ^ (b + 0x9E3779B97F4A7C15ULL + (a << 6) + (a >> 2));
+  }
+};
+
+// The pairs of two Text columns in first-met order, with each pair's rows.
+struct CategoryPairs {
+  std::vector<TextPair> pairs;
+  std::vector<std::vector<std::size_t>> rows;
+};
+
+template <typename Keep>
+CategoryPairs pair_rows(const std::vector<std::string>& xs, const std::vector<std::string>& ys, std::size_t n,
+                        Keep keep) {
+  CategoryPairs out;
+  std::unordered_map<TextPair, std::size_t, TextPairHash> index_of;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!keep(i)) continue;
+    const TextPair key{xs[i], ys[i]};
+    auto [it, fresh] = index_of.emplace(key, out.pairs.size());
+    if (fresh) {
+      out.pairs.push_back(key);
+      out.rows.emplace_back();
+    }
+    out.rows[it->second].push_back(i);
+  }
+  return out;
+}
+
+// Writes x and y (one entry per output row) as key columns.
+DataFrame with_pair_keys(DataFrame out, const DataFrame& source, std::string_view x, std::string_view y,
+                         const std::vector<TextPair>& per_row) {
+  std::vector<std::string> kx, ky;
+  kx.reserve(per_row.size());
+  ky.reserve(per_row.size());
+  for (const TextPair& p : per_row) {
+    kx.emplace_back(p.x);
+    ky.emplace_back(p.y);
+  }
+  out = keyed(std::move(out), std::string(x), std::move(kx), source);
+  return keyed(std::move(out), std::string(y), std::move(ky), source);
+}
+
+}  // namespace
+
+DataFrame field_statistic(const DataFrame& group, const FieldStat& stat, std::string_view x, std::string_view y,
+                          const std::optional<ir::DensitySpec>& density, const Smoothing& smoothing,
+                          std::span<const T> transforms, const ir::Layer& layer, const BinCut& cut) {
+  return std::visit(
+      [&](const auto& c) -> DataFrame {
+        using C = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<C, FieldStat::Contours>) {
+          return density2d_contour(group, x, y, density, smoothing);
+        } else if constexpr (std::is_same_v<C, FieldStat::Cells>) {
+          if (list_holds(transforms, T::Bin)) return bin2d(group, x, y, layer.bin, cut);
+          return density2d_cells(group, x, y, density, smoothing);
+        } else if constexpr (std::is_same_v<C, FieldStat::PairCounts>) {
+          return count2d(group, x, y, c.proportion);
+        } else if constexpr (std::is_same_v<C, FieldStat::PairAggregate>) {
+          return agg2d(group, x, y, c.measure, c.agg, c.p);
+        } else if constexpr (std::is_same_v<C, FieldStat::BinAggregate>) {
+          return bin2d_agg(group, x, y, c.p, c.measure, c.agg, layer.bin, cut);
+        } else {
+          T kind = T::Range;
+          for (T t : transforms) {
+            if (t == T::Range || t == T::Confidence || t == T::Deviation || t == T::Box) {
+              kind = t;
+              break;
+            }
+          }
+          return pairs2d(group, x, y, c.measure, kind, layer.confidence, layer.box, layer.range, layer.deviation);
+        }
+      },
+      stat.choice);
+}
+
+DataFrame count2d(const DataFrame& frame, std::string_view x, std::string_view y, bool proportion) {
+  if (frame.columns.empty()) return DataFrame{};
+  const auto* xs = frame.str_col(x);
+  const auto* ys = frame.str_col(y);
+  if (!xs || !ys) return DataFrame{};
+  const std::size_t n = std::min(xs->size(), ys->size());
+  const CategoryPairs pairs = pair_rows(*xs, *ys, n, [](std::size_t) { return true; });
+  std::vector<double> measure;
+  measure.reserve(pairs.pairs.size());
+  double total = 0;
+  for (const auto& rows : pairs.rows) {
+    measure.push_back(static_cast<double>(rows.size()));
+    total += static_cast<double>(rows.size());
+  }
+  if (proportion) {
+    for (double& m : measure) m = m / std::max(total, 1e-12);
+  }
+  DataFrame out = DataFrame{}.with_float(proportion ? "proportion" : "count", std::move(measure));
+  return with_pair_keys(std::move(out), frame, x, y, pairs.pairs);
+}
+
+DataFrame agg2d(const DataFrame& frame, std::string_view x, std::string_view y, std::string_view measure,
+                const AggFn& agg, double p) {
+  const auto* xs = frame.str_col(x);
+  const auto* ys = frame.str_col(y);
+  const auto* ms = frame.float_col(measure);
+  if (!xs || !ys || !ms) return DataFrame{};
+  const std::size_t n = std::min({xs->size(), ys->size(), ms->size()});
+  const CategoryPairs pairs = pair_rows(*xs, *ys, n, [&](std::size_t i) { return std::isfinite((*ms)[i]); });
+  const AggFn fn{agg.kind, p};
+  std::vector<double> reduced;
+  reduced.reserve(pairs.pairs.size());
+  std::vector<double> scratch;
+  for (const auto& rows : pairs.rows) {
+    scratch.clear();
+    for (std::size_t r : rows) scratch.push_back((*ms)[r]);
+    reduced.push_back(fn.reduce_in_place(scratch));
+  }
+  DataFrame out = DataFrame{}.with_float(std::string(measure), std::move(reduced));
+  return with_pair_keys(std::move(out), frame, x, y, pairs.pairs);
+}
+
+DataFrame pairs2d(const DataFrame& frame, std::string_view x, std::string_view y, std::string_view measure,
+                  T kind, const std::optional<ir::ConfidenceSpec>& confidence, const std::optional<ir::BoxSpec>& box,
+                  const std::optional<ir::RangeSpec>& range, const std::optional<ir::DeviationSpec>& deviation) {
+  const auto* xs = frame.str_col(x);
+  const auto* ys = frame.str_col(y);
+  const auto* ms = frame.float_col(measure);
+  if (!xs || !ys || !ms) return DataFrame{};
+  const std::size_t n = std::min({xs->size(), ys->size(), ms->size()});
+  const CategoryPairs pairs = pair_rows(*xs, *ys, n, [&](std::size_t i) { return std::isfinite((*ms)[i]); });
+
+  std::vector<TextPair> row_pairs;
+  std::vector<double> values_out, center, lower, middle, upper;
+  std::vector<double> values;
+  for (std::size_t g = 0; g < pairs.pairs.size(); ++g) {
+    values.clear();
+    for (std::size_t r : pairs.rows[g]) values.push_back((*ms)[r]);
+    const std::size_t before = values_out.size();
+    switch (kind) {
+      case T::Confidence:
+      case T::Deviation: {
+        const Interval i = kind == T::Confidence
+                               ? confidence_interval(confidence && confidence->level ? *confidence->level : 0.95, values)
+                               : deviation_interval(deviation && deviation->multiplier ? *deviation->multiplier : 1.0,
+                                                    values);
+        values_out.push_back(i.lower);
+        values_out.push_back(i.upper);
+        center.insert(center.end(), 2, i.center);
+        break;
+      }
+      case T::Box: {
+        const bool tukey = !(box && box->whiskers && *box->whiskers == "range");
+        const BoxStats s = box_stat(values, tukey);
+        values_out.push_back(s.lower_whisker);
+        values_out.push_back(s.upper_whisker);
+        values_out.insert(values_out.end(), s.outliers.begin(), s.outliers.end());
+        const std::pair<std::vector<double>*, double> quartiles[] = {{&lower, s.q1}, {&middle, s.median}, {&upper, s.q3}};
+        for (auto [column, value] : quartiles) {
+          column->insert(column->end(), 2, value);
+          column->insert(column->end(), s.outliers.size(), kNaNCell);
+        }
+        break;
+      }
+      default: {
+        const auto [a, b] = range_pair(values, range);
+        values_out.push_back(a);
+        values_out.push_back(b);
+        break;
+      }
+    }
+    row_pairs.insert(row_pairs.end(), values_out.size() - before, pairs.pairs[g]);
+  }
+  DataFrame out = DataFrame{}.with_float(std::string(measure), std::move(values_out));
+  if (!center.empty()) out = std::move(out).with_float("center", std::move(center));
+  if (!lower.empty()) {
+    out = std::move(out)
+              .with_float("lower", std::move(lower))
+              .with_float("middle", std::move(middle))
+              .with_float("upper", std::move(upper));
+  }
+  return with_pair_keys(std::move(out), frame, x, y, row_pairs);
+}
+
+std::optional<std::string_view> cell_measure(std::span<const T> transforms) {
+  auto any = [&](std::initializer_list<T> kinds) {
+    return std::any_of(kinds.begin(), kinds.end(), [&](T k) { return list_holds(transforms, k); });
+  };
+  const bool summary = std::any_of(transforms.begin(), transforms.end(), is_per_x_summary);
+  if (any({T::Partition, T::Flow, T::Layout, T::Cluster})) return std::nullopt;
+  if (list_holds(transforms, T::Bin) && summary) return std::nullopt;
+  if (list_holds(transforms, T::Proportion)) {
+    if (summary) return std::nullopt;
+    return "proportion";
+  }
+  if (any({T::Bin, T::Count})) return "count";
+  if (list_holds(transforms, T::Density)) return "density";
+  return std::nullopt;
+}
+
+std::array<std::string_view, 4> cell_bounds() { return {"cell_lower", "cell_upper", "cell_start", "cell_end"}; }
+
+DataFrame share_cells(DataFrame frame, std::span<const T> transforms, const std::optional<std::string>& measure) {
+  if (!list_holds(transforms, T::Proportion)) return frame;
+  if (frame.float_col("proportion")) return frame;
+  if (const auto* counts = frame.float_col("count")) {
+    double total = 0;
+    for (double v : *counts) {
+      if (std::isfinite(v)) total += v;
+    }
+    if (!(total > 0)) return frame;
+    std::vector<double> shares(*counts);
+    for (double& v : shares) v = v / total;
+    return std::move(frame).without_col("count").with_float("proportion", std::move(shares));
+  }
+  if (measure) return normalize_shares(std::move(frame), *measure);
+  return frame;
+}
+
+}  // namespace kiv::transform

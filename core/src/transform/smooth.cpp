@@ -1,0 +1,394 @@
+#include "transform/smooth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "transform/driver.h"
+#include "transform/grouping.h"
+#include "transform/stack.h"
+#include "transform/stats.h"
+
+namespace kiv::transform {
+
+namespace {
+
+using data::DataFrame;
+
+// sqrt(2 pi): the Gaussian kernel's normalising constant.
+constexpr double kSqrtTwoPi = 2.5066282746310002;
+
+// The finite (x, y) pairs, sorted by x with equal x in input order.
+struct FitPoints {
+  std::vector<double> x;
+  std::vector<double> y;
+  std::size_t size() const { return x.size(); }
+};
+
+std::optional<FitPoints> fit_points(const DataFrame& frame, std::string_view x, std::string_view y) {
+  const auto* xs = frame.float_col(x);
+  const auto* ys = frame.float_col(y);
+  if (!xs || !ys) return std::nullopt;
+  const std::size_t paired = std::min(xs->size(), ys->size());
+  std::vector<std::size_t> order;
+  order.reserve(paired);
+  // Non-finite pairs have no place on the curve (and would break the sort).
+  for (std::size_t i = 0; i < paired; ++i) {
+    if (std::isfinite((*xs)[i]) && std::isfinite((*ys)[i])) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return (*xs)[a] < (*xs)[b]; });
+  FitPoints out;
+  out.x.reserve(order.size());
+  out.y.reserve(order.size());
+  for (std::size_t i : order) {
+    out.x.push_back((*xs)[i]);
+    out.y.push_back((*ys)[i]);
+  }
+  return out;
+}
+
+std::size_t span_size(std::size_t n) {
+  const auto k = static_cast<std::size_t>(std::ceil(0.75 * static_cast<double>(n)));
+  return std::min(n, std::max<std::size_t>(2, k));
+}
+
+double tricube(double d, double h) {
+  const double u = d / h;
+  if (!(u < 1)) return 0;
+  const double t = 1 - u * u * u;
+  return t * t * t;
+}
+
+// A local linear fit at x0 over the chosen points, summed in the order
+// given; the hat weights (one per chosen point, same order) when asked.
+double local_fit(const FitPoints& p, std::span<const std::size_t> chosen, double x0, double h,
+                 std::vector<double>& weights, std::vector<double>* hat) {
+  const double hh = std::max(h, 1e-12);
+  weights.clear();
+  double W = 0, Sx = 0, Sxx = 0, Sy = 0, Sxy = 0;
+  for (std::size_t j : chosen) {
+    const double xj = p.x[j];
+    const double yj = p.y[j];
+    const double w = tricube(std::fabs(xj - x0), hh);
+    weights.push_back(w);
+    W += w;
+    Sx += w * xj;
+    Sxx += w * xj * xj;
+    Sy += w * yj;
+    Sxy += w * xj * yj;
+  }
+  const double det = Sxx * W - Sx * Sx;
+  if (hat) hat->clear();
+  if (std::fabs(det) < 1e-12) {
+    const double wsum = std::max(W, 1e-12);
+    if (hat) {
+      for (double w : weights) hat->push_back(w / wsum);
+    }
+    return Sy / wsum;
+  }
+  const double b = (W * Sxy - Sx * Sy) / det;
+  if (hat) {
+    for (std::size_t c = 0; c < chosen.size(); ++c) {
+      const double xj = p.x[chosen[c]];
+      hat->push_back(weights[c] * (Sxx - Sx * (x0 + xj) + W * x0 * xj) / det);
+    }
+  }
+  return b * x0 + (Sy - Sx * b) / W;
+}
+
+// The k points nearest x0 in the order a stable sort of their distances
+// would give (equal distances in x order), and the k-th distance. The
+// points are sorted by x, so the distances grow outward from x0 on each
+// side and the order is a merge of the two sides, taking equal distances
+// together in index order.
+double nearest_points(const std::vector<double>& xs, double x0, std::size_t k, std::vector<std::size_t>& out) {
+  out.clear();
+  const std::size_t n = xs.size();
+  const auto split = static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.end(), x0) - xs.begin());
+  std::size_t left = split;  // points [0, left) remain on the left
+  std::size_t right = split;  // points [right, n) remain on the right
+  auto dist = [&](std::size_t j) { return std::fabs(xs[j] - x0); };
+  auto take = [&](std::size_t from, std::size_t to) {
+    for (std::size_t j = from; j < to && out.size() < k; ++j) out.push_back(j);
+  };
+  while (out.size() < k && (left > 0 || right < n)) {
+    const double dl = left > 0 ? dist(left - 1) : std::numeric_limits<double>::infinity();
+    const double dr = right < n ? dist(right) : std::numeric_limits<double>::infinity();
+    const bool from_left = left > 0 && (right >= n || !(dr < dl));
+    const bool from_right = right < n && (left == 0 || !(dl < dr));
+    if (from_left) {
+      std::size_t m = left - 1;
+      while (m > 0 && dist(m - 1) == dl) --m;
+      take(m, left);
+      left = m;
+    }
+    if (from_right) {
+      std::size_t e = right + 1;
+      while (e < n && dist(e) == dr) ++e;
+      take(right, e);
+      right = e;
+    }
+    if (!from_left && !from_right) break;  // NaN distances
+  }
+  return out.empty() ? 0.0 : dist(out.back());
+}
+
+std::vector<double> even_positions(double lo, double hi, std::size_t count) {
+  std::vector<double> out(count);
+  const double last = static_cast<double>(count - 1);
+  for (std::size_t g = 0; g < count; ++g) out[g] = lo + (hi - lo) * (static_cast<double>(g) / last);
+  return out;
+}
+
+constexpr std::size_t kSmoothPositions = 100;
+
+// Sum over the values of exp(-u^2 / 2) / sqrt(2 pi), u = (t - v) / bw, at
+// each position t, the terms added in value order. A term more than 40
+// widths out is exactly 0 in floating point, so each value visits only the
+// positions within that reach; the sums are bit for bit the full ones.
+std::vector<double> kernel_sums(std::span<const double> values, double bw, const std::vector<double>& positions) {
+  const std::size_t count = positions.size();
+  std::vector<double> acc(count, 0.0);
+  const double lo = positions.front();
+  const double step = (positions.back() - lo) / static_cast<double>(count - 1);
+  const bool windowed = std::isfinite(step) && step > 0 && std::isfinite(bw);
+  const double reach = 40 * bw;
+  const double last = static_cast<double>(count - 1);
+  for (double v : values) {
+    std::size_t i0 = 0;
+    std::size_t i1 = count - 1;
+    if (windowed) {
+      const double a = std::floor((v - reach - lo) / step) - 1;
+      const double b = std::ceil((v + reach - lo) / step) + 1;
+      if (!(b >= 0) || !(a <= last)) {
+        if (std::isfinite(a) && std::isfinite(b)) continue;  // wholly outside: every term is 0
+      } else {
+        i0 = a > 0 ? static_cast<std::size_t>(a) : 0;
+        i1 = b < last ? static_cast<std::size_t>(b) : count - 1;
+      }
+    }
+    for (std::size_t i = i0; i <= i1; ++i) {
+      const double u = (positions[i] - v) / bw;
+      acc[i] += std::exp(-(u * u) / 2) / kSqrtTwoPi;
+    }
+  }
+  return acc;
+}
+
+constexpr std::size_t kCategoryPositions = 128;
+constexpr std::size_t kDensityPositions = 256;
+
+DataFrame category_density(const DataFrame& frame, std::string_view x, std::string_view y,
+                           const std::optional<ir::DensitySpec>& spec) {
+  const auto* cats = frame.str_col(x);
+  const auto* ys = frame.float_col(y);
+  if (!ys) return DataFrame{};
+  const std::size_t paired = std::min(cats->size(), ys->size());
+  // Categories in order of first appearance among the rows with a finite y.
+  std::vector<std::string_view> order;
+  std::vector<std::vector<double>> per_category;
+  std::unordered_map<std::string_view, std::size_t> index_of;
+  for (std::size_t r = 0; r < paired; ++r) {
+    const double v = (*ys)[r];
+    if (!std::isfinite(v)) continue;
+    auto [it, fresh] = index_of.emplace((*cats)[r], order.size());
+    if (fresh) {
+      order.push_back((*cats)[r]);
+      per_category.emplace_back();
+    }
+    per_category[it->second].push_back(v);
+  }
+  const bool by_count = !(spec && spec->compare) || *spec->compare == "count";
+  std::vector<double> positions_out, widths_out;
+  std::vector<std::string> keys;
+  for (std::size_t g = 0; g < order.size(); ++g) {
+    const std::vector<double>& values = per_category[g];
+    if (values.size() < 2) continue;
+    const double bw = bandwidth(values, 1, spec);
+    const auto [vmin, vmax] = extremes(values);
+    const std::vector<double> positions = even_positions(vmin - 3 * bw, vmax + 3 * bw, kCategoryPositions);
+    const std::vector<double> sums = kernel_sums(values, bw, positions);
+    const double n = static_cast<double>(values.size());
+    for (std::size_t i = 0; i < kCategoryPositions; ++i) {
+      double d = sums[i] / (n * bw);
+      if (by_count) d = d * n;
+      positions_out.push_back(positions[i]);
+      widths_out.push_back(d);
+    }
+    keys.insert(keys.end(), kCategoryPositions, std::string(order[g]));
+  }
+  DataFrame out = DataFrame{}.with_float(std::string(y), std::move(positions_out)).with_float("width", std::move(widths_out));
+  return keyed(std::move(out), std::string(x), std::move(keys), frame);
+}
+
+DataFrame numeric_density(const DataFrame& frame, std::string_view x, std::string_view y,
+                          const std::optional<ir::DensitySpec>& spec) {
+  const auto& xs = *frame.float_col(x);
+  if (!std::isfinite(extremes(xs).first)) return DataFrame{};
+  // Values that are not finite have no place under the curve.
+  std::vector<double> values;
+  values.reserve(xs.size());
+  for (double v : xs) {
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  if (values.empty()) return DataFrame{};
+  const double bw = bandwidth(values, 1, spec);
+  const auto [vmin, vmax] = extremes(values);
+  std::vector<double> positions = even_positions(vmin - 3 * bw, vmax + 3 * bw, kDensityPositions);
+  std::vector<double> sums = kernel_sums(values, bw, positions);
+  const double n = static_cast<double>(values.size());
+  for (double& d : sums) d = d / (n * bw);
+  return DataFrame{}.with_float(std::string(x), std::move(positions)).with_float(std::string(y), std::move(sums));
+}
+
+}  // namespace
+
+DataFrame smooth(const DataFrame& frame, std::string_view x, std::string_view y) {
+  const auto points = fit_points(frame, x, y);
+  if (!points || points->size() < 3) return frame;
+  const FitPoints& p = *points;
+  const std::size_t k = span_size(p.size());
+  std::vector<double> xs = even_positions(p.x.front(), p.x.back(), kSmoothPositions);
+  std::vector<double> fits(kSmoothPositions);
+  std::vector<std::size_t> chosen;
+  chosen.reserve(k);
+  std::vector<double> weights;
+  weights.reserve(k);
+  for (std::size_t g = 0; g < kSmoothPositions; ++g) {
+    const double h = nearest_points(p.x, xs[g], k, chosen);
+    fits[g] = local_fit(p, chosen, xs[g], h, weights, nullptr);
+  }
+  return DataFrame{}.with_float(std::string(x), std::move(xs)).with_float(std::string(y), std::move(fits));
+}
+
+DataFrame smooth_band(const DataFrame& frame, std::string_view x, std::string_view y, double level) {
+  const auto points = fit_points(frame, x, y);
+  if (!points || points->size() < 5) return frame;
+  const FitPoints& p = *points;
+  const std::size_t n = p.size();
+  const std::size_t k = span_size(n);
+  std::vector<std::size_t> chosen;
+  chosen.reserve(k);
+  std::vector<double> weights, hat;
+  weights.reserve(k);
+  hat.reserve(k);
+
+  // Residuals of a fit at every point over a window that slides right.
+  double rss = 0, trace = 0, q = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double xi = p.x[i];
+    while (start + k < n && std::fabs(xi - p.x[start]) > std::fabs(p.x[start + k] - xi)) ++start;
+    const double h = std::max(std::fabs(xi - p.x[start]), std::fabs(p.x[start + k - 1] - xi));
+    chosen.clear();
+    for (std::size_t j = start; j < start + k; ++j) chosen.push_back(j);
+    const double fit = local_fit(p, chosen, xi, h, weights, &hat);
+    const double r = p.y[i] - fit;
+    rss += r * r;
+    if (i >= start && i < start + k) trace += hat[i - start];
+    double squares = 0;
+    for (double l : hat) squares += l * l;
+    q += squares;
+  }
+  const double nu = static_cast<double>(n) - 2 * trace + q;
+  const double t = t_quantile(1 - level, std::max(nu, 1.0));
+  const double sigma = nu > 0 ? std::sqrt(rss / nu) : 0.0;
+
+  const std::vector<double> grid = even_positions(p.x.front(), p.x.back(), kSmoothPositions);
+  std::vector<double> out_x, out_y, center;
+  out_x.reserve(2 * kSmoothPositions);
+  out_y.reserve(2 * kSmoothPositions);
+  center.reserve(2 * kSmoothPositions);
+  for (double x0 : grid) {
+    const double h = nearest_points(p.x, x0, k, chosen);
+    const double f = local_fit(p, chosen, x0, h, weights, &hat);
+    double squares = 0;
+    for (double l : hat) squares += l * l;
+    const double half = std::sqrt(squares) * sigma * t;
+    out_x.insert(out_x.end(), 2, x0);
+    out_y.push_back(f - half);
+    out_y.push_back(f + half);
+    center.insert(center.end(), 2, f);
+  }
+  return DataFrame{}
+      .with_float(std::string(x), std::move(out_x))
+      .with_float(std::string(y), std::move(out_y))
+      .with_float("center", std::move(center));
+}
+
+DataFrame density(const DataFrame& frame, std::string_view x, std::string_view y,
+                  const std::optional<ir::DensitySpec>& spec) {
+  const data::Column* col = frame.column(x);
+  if (!col) return frame;
+  if (col->text()) return category_density(frame, x, y, spec);
+  return numeric_density(frame, x, y, spec);
+}
+
+double bandwidth(std::span<const double> values, int dimension, const std::optional<ir::DensitySpec>& spec) {
+  if (values.empty()) return 1.0;
+  const double n = static_cast<double>(values.size());
+  double sum = 0;
+  for (double v : values) sum += v;
+  const double mean = sum / n;
+  double ss = 0;
+  for (double v : values) ss += (v - mean) * (v - mean);
+  const double sd = std::sqrt(ss / n);
+  // The quartiles are plain order statistics, no interpolation.
+  std::vector<double> sorted(values.begin(), values.end());
+  const std::size_t i1 = values.size() / 4;
+  const std::size_t i3 = 3 * values.size() / 4;
+  auto less = [](double a, double b) { return a < b || (std::isnan(b) && !std::isnan(a)); };
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(i3), sorted.end(), less);
+  const double q3 = sorted[i3];
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(i1),
+                   sorted.begin() + static_cast<std::ptrdiff_t>(i3), less);
+  const double q1 = sorted[i1];
+  const double spread = q1 < q3 ? (q3 - q1) / 1.34 : std::numeric_limits<double>::infinity();
+  double least = std::min(sd, spread);
+  if (std::isnan(least)) least = sd;
+  double bw = 0.9 * least * std::pow(n, -1.0 / (dimension + 4));
+  bw = std::max(bw, 1e-12);
+  if (spec) {
+    if (dimension == 1 && spec->bandwidth) return std::max(*spec->bandwidth, 1e-12);
+    if (spec->adjust) bw = std::max(bw * *spec->adjust, 1e-12);
+  }
+  return bw;
+}
+
+std::optional<double> own_bandwidth(std::span<const double> values, int dimension) {
+  std::vector<double> finite;
+  finite.reserve(values.size());
+  for (double v : values) {
+    if (std::isfinite(v)) finite.push_back(v);
+  }
+  if (finite.size() < 2) return std::nullopt;
+  if (std::all_of(finite.begin(), finite.end(), [&](double v) { return v == finite.front(); })) return std::nullopt;
+  return bandwidth(finite, dimension, std::nullopt);
+}
+
+std::vector<double> density_own_bandwidths(const DataFrame& frame, std::span<const std::string> keys,
+                                           std::string_view x, std::string_view y) {
+  std::vector<double> out;
+  by_groups(frame, keys, [&](const DataFrame& group) {
+    if (const auto* cats = group.str_col(x)) {
+      const auto* ys = group.float_col(y);
+      if (!ys) return DataFrame{};
+      const std::size_t paired = std::min(cats->size(), ys->size());
+      const RowGroups groups = group_texts(std::span(*cats).first(paired));
+      std::vector<double> values;
+      for (std::size_t g = 0; g < groups.size(); ++g) {
+        values.clear();
+        for (std::size_t r : groups.rows_of(g)) values.push_back((*ys)[r]);
+        if (auto bw = own_bandwidth(values, 1)) out.push_back(*bw);
+      }
+    } else if (const auto* xs = group.float_col(x)) {
+      if (auto bw = own_bandwidth(*xs, 1)) out.push_back(*bw);
+    }
+    return DataFrame{};
+  });
+  return out;
+}
+
+}  // namespace kiv::transform

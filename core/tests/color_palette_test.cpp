@@ -1,0 +1,295 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "color.h"
+#include "data/frame.h"
+#include "ir/plot.h"
+#include "render/palette.h"
+
+namespace color_palette_test {
+
+using namespace kiv;
+using color::Rgb;
+
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+
+// --- color --------------------------------------------------------------------
+
+TEST(NamedColors, TableIsCompleteAndSorted) {
+  const auto table = color::named_colors();
+  ASSERT_EQ(table.size(), 148u);
+  EXPECT_EQ(table.front().first, "aliceblue");
+  EXPECT_EQ(table.back().first, "yellowgreen");
+  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].first, table[i].first);
+  // CSS values where X11's differ, and CSS-only names.
+  EXPECT_EQ(color::css_rgb("gray"), Rgb{0x808080});
+  EXPECT_EQ(color::css_rgb("grey"), Rgb{0x808080});
+  EXPECT_EQ(color::css_rgb("green"), Rgb{0x008000});
+  EXPECT_EQ(color::css_rgb("maroon"), Rgb{0x800000});
+  EXPECT_EQ(color::css_rgb("purple"), Rgb{0x800080});
+  EXPECT_EQ(color::css_rgb("rebeccapurple"), Rgb{0x663399});
+  EXPECT_EQ(color::css_rgb("Red"), std::nullopt);  // callers lower-case first
+  EXPECT_EQ(color::css_rgb("transparent"), std::nullopt);
+  for (const auto& [name, rgb] : table) EXPECT_EQ(color::css_rgb(name), rgb) << name;
+}
+
+TEST(ParseRgb, Table) {
+  const std::pair<const char*, std::optional<Rgb>> cases[] = {
+      {"#FFF", 0xFFFFFF},        {"#fff", 0xFFFFFF},      {"#fff8", 0xFFFFFF},       {"#11223344", 0x112233},
+      {"#1af", 0x11AAFF},        {"#4e79a7", 0x4E79A7},   {"#12345", std::nullopt},  {"#", std::nullopt},
+      {"#12g", std::nullopt},    {"  Red  ", 0xFF0000},   {"REBECCAPURPLE", 0x663399}, {"transparent", std::nullopt},
+      {"none", std::nullopt},    {"rgb(1,2,3)", std::nullopt}, {"", std::nullopt},  {" \u00a0\u3000", std::nullopt},
+      {"\u2003navy\u00a0", 0x000080}, {"#f\u00e9f", std::nullopt}, {"currentcolor", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(color::parse_rgb(text), want) << text;
+}
+
+TEST(IsValidColor, Table) {
+  const std::pair<const char*, bool> cases[] = {
+      {"#abcd", true},  {"#abcde", false}, {"CurrentColor", true}, {"rgb(", false}, {"RGB()", true},
+      {"hsla(0,0%,0%,0)", true}, {"", false}, {"blu", false}, {" Transparent ", true}, {"none", true},
+      {"#abc", true}, {"#aabbccdd", true}, {"#aabbccd", false}, {"#ggg", false}, {"rgba(1,2,3,.5)", true},
+      {"hsl(1 2 3", false}, {"SteelBlue", true},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(color::is_valid_color(text), want) << text;
+}
+
+TEST(PaintsNothing, Table) {
+  const std::pair<const char*, bool> cases[] = {
+      {" None ", true}, {"TRANSPARENT", true}, {"currentcolor", false}, {"", false}, {"#00000000", false},
+      {"\u00a0none\u2003", true}, {"nones", false},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(color::paints_nothing(text), want) << text;
+}
+
+TEST(Contrast, Pairs) {
+  EXPECT_DOUBLE_EQ(color::contrast(0x000000, 0xFFFFFF), 21.0);
+  EXPECT_DOUBLE_EQ(color::contrast(0xFFFFFF, 0x000000), 21.0);
+  for (Rgb c : {Rgb{0x000000}, Rgb{0x3c3c46}, Rgb{0xFFFFFF}}) EXPECT_DOUBLE_EQ(color::contrast(c, c), 1.0);
+  EXPECT_DOUBLE_EQ(color::contrast(0x4e79a7, 0xe4e4ec), color::contrast(0xe4e4ec, 0x4e79a7));
+  // The WCAG reference pair: mid grey on white is about 3.95.
+  EXPECT_NEAR(color::contrast(0x808080, 0xFFFFFF), 3.949, 1e-3);
+  // A dark strip favours white text, a light one the dark ink.
+  EXPECT_GT(color::contrast(0xFFFFFF, 0x004383), color::contrast(0x3c3c46, 0x004383));
+  EXPECT_GT(color::contrast(0x3c3c46, 0xe4e4ec), color::contrast(0xFFFFFF, 0xe4e4ec));
+}
+
+TEST(EditDistance, CountsCharacters) {
+  EXPECT_EQ(color::edit_distance("", "abc"), 3u);
+  EXPECT_EQ(color::edit_distance("abc", ""), 3u);
+  EXPECT_EQ(color::edit_distance("\u00e9", "e"), 1u);
+  EXPECT_EQ(color::edit_distance("kitten", "sitting"), 3u);
+  EXPECT_EQ(color::edit_distance("gray", "grey"), 1u);
+  EXPECT_EQ(color::edit_distance("\u65e5\u672c", "\u65e5"), 1u);
+  EXPECT_EQ(color::edit_distance("same", "same"), 0u);
+}
+
+TEST(NearestColor, Table) {
+  const std::pair<const char*, std::optional<std::string_view>> cases[] = {
+      {"gren", "green"}, {" Light Blue", "lightblue"}, {"purpel", "purple"}, {"gry", "gray"},
+      {"re", "red"},     {"zzzzzz", std::nullopt},     {"tan", "tan"},        {"Navy", "navy"},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(color::nearest_color(text), want) << text;
+}
+
+TEST(NumberedShade, Table) {
+  const std::pair<const char*, std::optional<std::string_view>> cases[] = {
+      {"gray50", "gray"}, {"Grey40", "grey"}, {"grey 40", std::nullopt}, {"50", std::nullopt},
+      {"blue", std::nullopt}, {" steelblue4 ", "steelblue"}, {"notacolor7", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(color::numbered_shade(text), want) << text;
+}
+
+// --- palette ------------------------------------------------------------------
+
+ir::PlotSpec plot_coloured_by(std::vector<std::string> fields, ir::PaletteDef palette) {
+  ir::PlotSpec plot;
+  for (auto& f : fields) {
+    ir::Layer layer;
+    if (!f.empty()) layer.encodings[ir::Channel::Color].field = f;
+    plot.layers.push_back(std::move(layer));
+  }
+  plot.palette = std::move(palette);
+  return plot;
+}
+
+data::DataFrame categories_table(std::string_view column, int n, std::string_view prefix = "c") {
+  std::vector<std::string> values;
+  for (int i = 0; i < n; ++i) values.push_back(fmt::format("{}{}", prefix, i));
+  return data::DataFrame{}.with_str(std::string(column), std::move(values));
+}
+
+struct Built {
+  render::palette::ColorMap map;
+  legality::Diagnostics diagnostics;
+};
+
+Built build(const ir::PlotSpec& plot, const std::vector<const data::DataFrame*>& tables) {
+  Built out;
+  out.map = render::palette::build_color_map(plot, tables, out.diagnostics);
+  return out;
+}
+
+TEST(ColorMap, DefaultPaletteThenWheel) {
+  const auto table = categories_table("k", 25);
+  const Built b = build(plot_coloured_by({"k"}, {}), {&table});
+  ASSERT_EQ(b.map.size(), 25u);
+  EXPECT_TRUE(b.diagnostics.empty());
+  EXPECT_EQ(b.map.at("c0"), "#4e79a7");
+  EXPECT_EQ(b.map.at("c19"), "#d4a6c8");
+  const char* wheel[] = {"#a028bd", "#bd28b7", "#bd2894", "#bd2870", "#bd284c"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(b.map.at(fmt::format("c{}", 20 + i)), wheel[i]);
+}
+
+TEST(ColorMap, NamedPalettes) {
+  const auto table = categories_table("k", 3);
+  EXPECT_EQ(build(plot_coloured_by({"k"}, {ir::PaletteDef::Named{"okabe"}}), {&table}).map.at("c1"), "#56b4e9");
+  EXPECT_EQ(build(plot_coloured_by({"k"}, {ir::PaletteDef::Named{"soft"}}), {&table}).map.at("c2"), "#8da0cb");
+  // Names compare exactly: anything else is the default palette.
+  EXPECT_EQ(build(plot_coloured_by({"k"}, {ir::PaletteDef::Named{"Okabe"}}), {&table}).map.at("c1"), "#f28e2b");
+  EXPECT_EQ(build(plot_coloured_by({"k"}, {ir::PaletteDef::Named{"viridis"}}), {&table}).map.at("c0"), "#4e79a7");
+  // Soft has 8 colours: the ninth of 10 categories comes from the wheel.
+  const auto ten = categories_table("k", 10);
+  EXPECT_EQ(build(plot_coloured_by({"k"}, {ir::PaletteDef::Named{"soft"}}), {&ten}).map.at("c8"),
+            render::palette::wheel_color(8, 10));
+}
+
+TEST(ColorMap, LevelColours) {
+  const auto table = categories_table("k", 3, "x");
+  const Built none = build(plot_coloured_by({"k"}, {ir::LevelColors{{{"other", "red"}}}}), {&table});
+  EXPECT_EQ(none.map.at("x0"), "#bd2828");
+  EXPECT_EQ(none.map.at("x1"), "#28bd28");
+  EXPECT_EQ(none.map.at("x2"), "#2828bd");
+  // The first pair wins; colours are escaped for an attribute.
+  const Built named = build(
+      plot_coloured_by({"k"}, {ir::LevelColors{{{"x1", "a\"<b"}, {"x1", "blue"}, {"x0", "navy"}}}}), {&table});
+  EXPECT_EQ(named.map.at("x0"), "navy");
+  EXPECT_EQ(named.map.at("x1"), "a&quot;&lt;b");
+  EXPECT_EQ(named.map.at("x2"), "#2828bd");
+  EXPECT_TRUE(named.diagnostics.empty());
+}
+
+TEST(ColorMap, CustomPaletteWarnings) {
+  const auto three = categories_table("k", 3);
+  const Built more = build(plot_coloured_by({"k"}, {ir::PaletteDef::Custom{{"red", "#00f\"/>"}}}), {&three});
+  ASSERT_EQ(more.diagnostics.size(), 1u);
+  EXPECT_EQ(more.diagnostics[0].message,
+            "kiv: custom palette has 2 colors but color() has 3 unique values \u2014 1 additional color was generated "
+            "automatically via HSL wheel. Provide 3 colors to palette() to suppress this warning.");
+  EXPECT_EQ(more.diagnostics[0].level, legality::DiagnosticLevel::Warning);
+  EXPECT_EQ(more.map.at("c0"), "red");
+  EXPECT_EQ(more.map.at("c1"), "#00f&quot;/&gt;");
+  EXPECT_EQ(more.map.at("c2"), "#2828bd");
+
+  const auto one = categories_table("k", 1);
+  EXPECT_EQ(build(plot_coloured_by({"k"}, {ir::PaletteDef::Custom{{"a", "b", "c"}}}), {&one}).diagnostics.at(0).message,
+            "kiv: custom palette has 3 colors but color() only has 1 unique value \u2014 2 colors are unused.");
+  EXPECT_EQ(build(plot_coloured_by({"k"}, {ir::PaletteDef::Custom{{"a", "b"}}}), {&one}).diagnostics.at(0).message,
+            "kiv: custom palette has 2 colors but color() only has 1 unique value \u2014 1 color is unused.");
+  EXPECT_EQ(build(plot_coloured_by({"k"}, {ir::PaletteDef::Custom{{"a"}}}), {&three}).diagnostics.at(0).message,
+            "kiv: custom palette has 1 color but color() has 3 unique values \u2014 2 additional colors were "
+            "generated automatically via HSL wheel. Provide 3 colors to palette() to suppress this warning.");
+  // Exactly as many, or no colour binding: no warning, and no map without categories.
+  EXPECT_TRUE(build(plot_coloured_by({"k"}, {ir::PaletteDef::Custom{{"a", "b", "c"}}}), {&three}).diagnostics.empty());
+  const Built unbound = build(plot_coloured_by({""}, {ir::PaletteDef::Custom{{"a", "b"}}}), {&three});
+  EXPECT_TRUE(unbound.diagnostics.empty());
+  EXPECT_TRUE(unbound.map.empty());
+}
+
+TEST(ColorMap, LayersShareOneSequence) {
+  const auto first = data::DataFrame{}.with_str("a", {"p", "q", "p"});
+  const auto second = data::DataFrame{}.with_str("b", {"q", "r"});
+  const auto numbers = data::DataFrame{}.with_float("a", {1, 2});
+  const Built b = build(plot_coloured_by({"a", "b", "a"}, {}), {&first, &second, &numbers});
+  ASSERT_EQ(b.map.size(), 3u);
+  EXPECT_EQ(b.map.at("p"), "#4e79a7");
+  EXPECT_EQ(b.map.at("q"), "#f28e2b");
+  EXPECT_EQ(b.map.at("r"), "#e15759");
+  // Fewer tables than layers, and missing tables, are passed over.
+  EXPECT_EQ(build(plot_coloured_by({"a", "b"}, {}), {&first}).map.size(), 2u);
+  EXPECT_EQ(build(plot_coloured_by({"a", "b"}, {}), {nullptr, &second}).map.at("q"), "#4e79a7");
+  // Declared levels order a layer's categories.
+  const auto declared = data::DataFrame{}.with_levels("a", {"p", "q"}, {"q", "p"});
+  EXPECT_EQ(build(plot_coloured_by({"a"}, {}), {&declared}).map.at("q"), "#4e79a7");
+}
+
+TEST(Ramps, Resolve) {
+  using render::palette::resolve_ramp;
+  EXPECT_EQ(resolve_ramp({}), (std::vector<std::string>{"#8faed5", "#4375a6", "#004383"}));
+  EXPECT_EQ(resolve_ramp({ir::PaletteDef::Named{"magma"}}).back(), "#fcfdbf");
+  EXPECT_EQ(resolve_ramp({ir::PaletteDef::Named{"brown_teal"}}).size(), 5u);
+  EXPECT_EQ(resolve_ramp({ir::PaletteDef::Named{"Viridis"}}), resolve_ramp({}));
+  EXPECT_EQ(resolve_ramp({ir::PaletteDef::Named{"okabe"}}), resolve_ramp({}));
+  EXPECT_EQ(resolve_ramp({ir::LevelColors{{{"a", "red"}}}}), resolve_ramp({}));
+  EXPECT_EQ(resolve_ramp({ir::PaletteDef::Custom{{"white", "<navy>"}}}),
+            (std::vector<std::string>{"white", "&lt;navy&gt;"}));
+  for (auto name : render::palette::kRampNames) EXPECT_TRUE(render::palette::ramp_stops(name)) << name;
+  EXPECT_FALSE(render::palette::ramp_stops("kiv"));
+}
+
+TEST(Ramps, At) {
+  using render::palette::ramp_at;
+  const std::vector<std::string> bw = {"#000000", "#ffffff"};
+  EXPECT_EQ(ramp_at(bw, 0.5), "#808080");  // 127.5 rounds up
+  EXPECT_EQ(ramp_at(bw, -1), "#000000");
+  EXPECT_EQ(ramp_at(bw, 2), "#ffffff");
+  EXPECT_EQ(ramp_at(bw, kNan), "#000000");
+  EXPECT_EQ(ramp_at(std::vector<std::string>{"#ffffff", "#ffffff"}, kNan), "#000000");
+  EXPECT_EQ(ramp_at(std::vector<std::string>{}, 0.3), "#4e79a7");
+  EXPECT_EQ(ramp_at(std::vector<std::string>{"Not A Colour"}, 0.3), "Not A Colour");
+  EXPECT_EQ(ramp_at(std::vector<std::string>{"#000000", "nonsense"}, 0.3), "#4e79a7");
+  // A four-digit stop with alpha is read like the checker reads it.
+  EXPECT_EQ(ramp_at(std::vector<std::string>{"#000000", "#f00f"}, 1), "#ff0000");
+  EXPECT_EQ(ramp_at(std::vector<std::string>{"#000000", "#f00f"}, 0.5), "#800000");
+  // Three stops: t = 1 falls in the last segment; the middle is the middle stop.
+  const std::vector<std::string> blue = {"#8faed5", "#4375a6", "#004383"};
+  EXPECT_EQ(ramp_at(blue, 0.5), "#4375a6");
+  EXPECT_EQ(ramp_at(blue, 1), "#004383");
+  EXPECT_EQ(ramp_at(blue, 0.25), "#6992be");  // halfway between the first two stops
+  EXPECT_EQ(ramp_at(std::vector<std::string>{" Red ", "BLUE"}, 0.25), "#bf0040");
+}
+
+TEST(Shade, Darkens) {
+  using render::palette::shade;
+  EXPECT_EQ(shade("#ff0000", 0.25), "#bf0000");
+  EXPECT_EQ(shade("red", 0), "#ff0000");
+  EXPECT_EQ(shade("#abc", 1), "#000000");
+  EXPECT_EQ(shade("#abc", 2), "#000000");
+  EXPECT_EQ(shade("#aabbcc", -1), "#aabbcc");
+  EXPECT_EQ(shade("url(#tex1)", 0.5), "url(#tex1)");
+  EXPECT_EQ(shade(" url(#tex1) ", 0.5), " url(#tex1) ");
+  EXPECT_EQ(shade("#ffffff", kNan), "#000000");
+}
+
+TEST(Wheel, Colours) {
+  using render::palette::wheel_color;
+  EXPECT_EQ(wheel_color(0, 3), "#bd2828");
+  EXPECT_EQ(wheel_color(1, 3), "#28bd28");
+  EXPECT_EQ(wheel_color(2, 3), "#2828bd");
+  EXPECT_EQ(wheel_color(20, 25), "#a028bd");
+  EXPECT_EQ(wheel_color(24, 25), "#bd284c");
+  EXPECT_EQ(wheel_color(0, 1), "#bd2828");
+}
+
+TEST(ParseColor, Table) {
+  using render::palette::parse_color;
+  using T = render::palette::RgbTriple;
+  EXPECT_EQ(parse_color("#f00"), (T{255, 0, 0}));
+  EXPECT_EQ(parse_color("#f00f"), (T{255, 0, 0}));
+  EXPECT_EQ(parse_color("#ff000080"), (T{255, 0, 0}));
+  EXPECT_EQ(parse_color(" Red "), (T{255, 0, 0}));
+  EXPECT_EQ(parse_color("#4e79a7"), (T{0x4e, 0x79, 0xa7}));
+  EXPECT_EQ(parse_color("#12345"), std::nullopt);
+  EXPECT_EQ(parse_color("#xyz"), std::nullopt);
+  EXPECT_EQ(parse_color(""), std::nullopt);
+  EXPECT_EQ(parse_color("url(#a)"), std::nullopt);
+}
+
+}  // namespace color_palette_test

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "legality/check.h"
+#include "legality_fixtures.h"
+
+namespace legality_ceilings_test {
+
+using kiv::data::DataFrame;
+using kiv::legality::DiagnosticLevel;
+using kiv::data::Tables;
+using kiv::legality::testing::plot_of;
+
+Tables three_rows() {
+  Tables tables;
+  tables.emplace("t", DataFrame{}
+                          .with_float("a", {0, 1, 2})
+                          .with_float("b", {0, 1, 2})
+                          .with_str("c", {"p", "q", "r"}));
+  return tables;
+}
+
+std::vector<std::string> errors_of(const std::string& layer) {
+  const std::string plot = R"({"data": "t", "layers": [)" + layer + "]}";
+  std::vector<std::string> out;
+  for (const auto& d : kiv::legality::check(plot_of(plot), three_rows())) {
+    // Only the ceiling findings: other checks may speak about the same layer.
+    const bool ceiling = d.message.find(", more than the ") != std::string::npos;
+    if (d.level == DiagnosticLevel::Error && ceiling) out.push_back(d.message);
+  }
+  return out;
+}
+
+const std::string kGrid =
+    "kiv: `zone * bin` here cuts the plane into 2000 × 2000 = 4000000 cells, more than the 1000000 one layer can "
+    "hold. Ask for fewer: `bin(bins = )` sets how many cells each axis gets, and a wider `bin(width = )` makes "
+    "fewer.";
+
+TEST(CellCeilings, DenseGridsAndContourLevels) {
+  const struct {
+    const char* what;
+    std::string layer;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"2000 bins per axis", R"({"mark": "zone", "transforms": ["bin"], "bin": {"bins": 2000},
+          "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})",
+       {kGrid}},
+      {"1000 bins per axis fit", R"({"mark": "zone", "transforms": ["bin"], "bin": {"bins": 1000},
+          "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})",
+       {}},
+      {"a tiny width", R"({"mark": "path", "transforms": ["bin"], "bin": {"width": 1e-9},
+          "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})",
+       {"kiv: `path * bin` here cuts the plane into 1000000 × 1000000 = 1000000000000 cells, more than the 1000000 "
+        "one layer can hold. Ask for fewer: `bin(bins = )` sets how many cells each axis gets, and a wider "
+        "`bin(width = )` makes fewer."}},
+      {"hexagons are held sparsely", R"({"mark": "zone", "transforms": ["bin"], "bin": {"bins": 2000, "tiling": "hex"},
+          "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})",
+       {}},
+      {"categories by bins", R"({"mark": "zone", "transforms": ["bin"], "bin": {"bins": 400000},
+          "encodings": {"x": {"field": "c"}, "y": {"field": "b"}}})",
+       {"kiv: `zone * bin` here cuts the plane into 3 × 400000 = 1200000 cells, more than the 1000000 one layer "
+        "can hold. Ask for fewer: `bin(bins = )` sets how many cells each axis gets, and a wider `bin(width = )` "
+        "makes fewer."}},
+      {"a bar in the plane bins one axis", R"({"mark": "bar", "transforms": ["bin"], "bin": {"bins": 2000},
+          "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})",
+       {}},
+      {"too many levels", R"({"mark": "path", "transforms": ["density"], "density": {"levels": 101},
+          "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})",
+       {"kiv: `density(levels = 101)` asks for 101 contour levels, more than the 100 one layer can trace. Ask for "
+        "at most 100: a handful of levels reads best, and the default is 6."}},
+      {"100 levels fit", R"({"mark": "path", "transforms": ["density"], "density": {"levels": 100},
+          "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})",
+       {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(errors_of(c.layer), c.want) << c.what;
+}
+
+}  // namespace legality_ceilings_test

@@ -1,0 +1,264 @@
+#include "transform/smooth.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "frames.h"
+#include "transform/params.h"
+#include "transform/stats.h"
+#include "transform/summary.h"
+
+namespace smooth_test {
+
+using kiv::data::DataFrame;
+using kiv::ir::DensitySpec;
+using kiv::testing::expect_nums;
+using kiv::testing::kInf;
+using kiv::testing::kNaN;
+using kiv::testing::nums;
+using kiv::testing::Nums;
+using kiv::testing::Strs;
+using kiv::testing::strs;
+namespace tr = kiv::transform;
+
+DataFrame xy(Nums x, Nums y) { return DataFrame{}.with_float("x", std::move(x)).with_float("y", std::move(y)); }
+
+DensitySpec spec(std::optional<double> adjust, std::optional<double> bandwidth) {
+  DensitySpec s;
+  s.adjust = adjust;
+  s.bandwidth = bandwidth;
+  return s;
+}
+
+// Trapezoid area under a curve sampled at ascending positions.
+double area(const Nums& t, const Nums& d) {
+  double a = 0;
+  for (std::size_t i = 1; i < t.size(); ++i) a += (t[i] - t[i - 1]) * (d[i] + d[i - 1]) / 2;
+  return a;
+}
+
+TEST(Bandwidth, RuleOfThumbAndRecord) {
+  const Nums four = {4, 2, 1, 3};
+  // sd sqrt(1.25) is below the spread (4 - 2) / 1.34.
+  const double one_d = 0.9 * std::sqrt(1.25) * std::pow(4.0, -0.2);
+  const double two_d = 0.9 * std::sqrt(1.25) * std::pow(4.0, -1.0 / 6);
+  const struct {
+    const char* what;
+    Nums values;
+    int dimension;
+    std::optional<DensitySpec> record;
+    double want;
+  } cases[] = {
+      {"1, 2, 3, 4", four, 1, std::nullopt, one_d},
+      {"two dimensions", four, 2, std::nullopt, two_d},
+      {"no value", {}, 1, std::nullopt, 1.0},
+      {"one value: sd 0, spread inf", {5}, 1, std::nullopt, 1e-12},
+      {"bandwidth replaces, adjust ignored", four, 1, spec(2.0, 0.5), 0.5},
+      {"adjust multiplies", four, 1, spec(2.0, std::nullopt), one_d * 2},
+      {"bandwidth clamped", four, 1, spec(std::nullopt, -1.0), 1e-12},
+      {"bandwidth unread in two dimensions", four, 2, spec(std::nullopt, 0.5), two_d},
+      {"adjust in two dimensions", four, 2, spec(0.5, 0.5), two_d * 0.5},
+      // Quartiles at indices 2 and 6 of eight: the spread (6 - 2) / 1.34 wins over the sd.
+      {"spread below sd", {0, 1, 2, 3, 4, 5, 6, 100}, 1, std::nullopt, 0.9 * (4 / 1.34) * std::pow(8.0, -0.2)},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(tr::bandwidth(c.values, c.dimension, c.record), c.want) << c.what;
+  EXPECT_NEAR(tr::bandwidth(four, 1, std::nullopt), 0.76258, 1e-5);
+}
+
+TEST(Bandwidth, OwnWidthTakesFiniteValuesAndNeedsTwoDifferent) {
+  EXPECT_EQ(tr::own_bandwidth(Nums{1, kNaN, 2, kInf, 3, 4}, 1), tr::bandwidth(Nums{1, 2, 3, 4}, 1, std::nullopt));
+  EXPECT_EQ(tr::own_bandwidth(Nums{3, 3, kNaN}, 1), std::nullopt);
+  EXPECT_EQ(tr::own_bandwidth(Nums{3}, 2), std::nullopt);
+  EXPECT_EQ(tr::own_bandwidth(Nums{}, 1), std::nullopt);
+}
+
+TEST(Smooth, ValuesAtChosenPositions) {
+  // Ties in x (1, 3 and 5 twice) keep their input order in the neighbourhoods.
+  const DataFrame ten = xy({3, 1, 4, 1, 5, 9, 2, 6, 5, 3}, {2, 7, 1, 8, 2, 8, 1, 8, 2, 8});
+  const struct {
+    const char* what;
+    DataFrame frame;
+    std::size_t at;
+    double x, y;
+  } cases[] = {
+      {"zigzag, first", xy({0, 1, 2, 3, 4}, {0, 1, 0, 1, 0}), 0, 0, 0.23954454463713357},
+      {"zigzag, middle", xy({0, 1, 2, 3, 4}, {0, 1, 0, 1, 0}), 50, 4 * (50.0 / 99), 0.5693505488523912},
+      {"zigzag, last", xy({0, 1, 2, 3, 4}, {0, 1, 0, 1, 0}), 99, 4, 0.2395445446371336},
+      {"ten, first", ten, 0, 1, 6.58658849623314},
+      {"ten, 37th", ten, 37, 1 + 8 * (37.0 / 99), 3.150172288212064},
+      {"ten, last", ten, 99, 9, 8.5135671018096},
+  };
+  for (const auto& c : cases) {
+    const DataFrame out = tr::smooth(c.frame, "x", "y");
+    ASSERT_EQ(out.nrows, 100u) << c.what;
+    EXPECT_EQ(nums(out, "x")[c.at], c.x) << c.what;
+    EXPECT_EQ(nums(out, "y")[c.at], c.y) << c.what;
+  }
+}
+
+TEST(Smooth, EdgeCases) {
+  // Two pairs: unchanged; three: every point takes part.
+  const DataFrame two = xy({0, 1}, {0, 1});
+  EXPECT_EQ(tr::smooth(two, "x", "y"), two);
+  EXPECT_EQ(tr::smooth(xy({0, 1, 2}, {0, 1, 2}), "x", "y").nrows, 100u);
+  // Missing or Text columns: unchanged.
+  const DataFrame text = DataFrame{}.with_str("x", {"a", "b", "c"}).with_float("y", {1, 2, 3});
+  EXPECT_EQ(tr::smooth(text, "x", "y"), text);
+  EXPECT_EQ(tr::smooth(two, "x", "nope"), two);
+
+  // All x equal: 100 rows at that x, each the mean of the first k = 3 y in input order.
+  const DataFrame same = tr::smooth(xy({5, 5, 5, 5}, {1, 2, 3, 40}), "x", "y");
+  expect_nums(nums(same, "x"), Nums(100, 5.0));
+  expect_nums(nums(same, "y"), Nums(100, 2.0));
+
+  // A straight line comes back as itself.
+  const DataFrame line = tr::smooth(xy({0, 1, 2, 3, 4, 5, 6, 7}, {1, 3, 5, 7, 9, 11, 13, 15}), "x", "y");
+  const Nums xs = nums(line, "x");
+  Nums want;
+  for (double v : xs) want.push_back(2 * v + 1);
+  expect_nums(nums(line, "y"), want, "line", 1e-9);
+
+  // Non-finite pairs take no part: the result is that of the finite ones.
+  const DataFrame clean = xy({0, 1, 2, 3, 4}, {0, 1, 0, 1, 0});
+  const DataFrame dirty = xy({0, 1, kNaN, 2, 3, kInf, 4}, {0, 1, 5, 0, 1, 3, 0});
+  EXPECT_EQ(tr::smooth(dirty, "x", "y"), tr::smooth(clean, "x", "y"));
+}
+
+TEST(SmoothBand, ValuesAtChosenPositions) {
+  const DataFrame ten = xy({3, 1, 4, 1, 5, 9, 2, 6, 5, 3}, {2, 7, 1, 8, 2, 8, 1, 8, 2, 8});
+  const DataFrame out = tr::smooth_band(ten, "x", "y", 0.95);
+  ASSERT_EQ(out.nrows, 200u);
+  // Residual degrees of freedom 6.0465...; the half width is sqrt(sum of
+  // squared hat weights) * sigma * t.
+  const double t = tr::t_quantile(0.05, 6.046516311962996);
+  const struct {
+    std::size_t position;
+    double fit, spread;
+  } cases[] = {{0, 6.58658849623314, 2.100734154530554},
+               {37, 3.150172288212064, 1.2868642266812758},
+               {99, 8.5135671018096, 3.0159572552623457}};
+  const Nums ys = nums(out, "y");
+  const Nums center = nums(out, "center");
+  for (const auto& c : cases) {
+    const std::size_t r = 2 * c.position;
+    EXPECT_DOUBLE_EQ(center[r], c.fit);
+    EXPECT_DOUBLE_EQ(center[r + 1], c.fit);
+    EXPECT_DOUBLE_EQ(ys[r], c.fit - c.spread * t);
+    EXPECT_DOUBLE_EQ(ys[r + 1], c.fit + c.spread * t);
+    EXPECT_EQ(nums(out, "x")[r], nums(out, "x")[r + 1]);
+  }
+}
+
+TEST(SmoothBand, EdgeCases) {
+  const DataFrame four = xy({0, 1, 2, 3}, {0, 1, 0, 1});
+  EXPECT_EQ(tr::smooth_band(four, "x", "y", 0.95), four);
+  EXPECT_EQ(tr::smooth_band(xy({0, 1, 2, 3, 4}, {0, 1, 0, 1, 0}), "x", "y", 0.95).nrows, 200u);
+  // A straight line: no residual, a band of zero width.
+  const DataFrame line = tr::smooth_band(xy({0, 1, 2, 3, 4, 5, 6}, {1, 3, 5, 7, 9, 11, 13}), "x", "y", 0.9);
+  expect_nums(nums(line, "y"), nums(line, "center"), "line band", 1e-9);
+}
+
+TEST(Density, NumericX) {
+  // One value: width 1e-12, positions from v - 3e-12 to v + 3e-12.
+  const DataFrame one = tr::density(xy({2}, {}), "x", "y", std::nullopt);
+  ASSERT_EQ(one.nrows, 256u);
+  EXPECT_EQ(nums(one, "x").front(), 2 - 3e-12);
+  EXPECT_EQ(nums(one, "x").back(), 2 + 3e-12);
+
+  // Unit area (up to the tails beyond 3 widths and the trapezoids).
+  const DataFrame spread = tr::density(xy({1, 2, 2.5, 3, 7, 8}, {}), "x", "y", std::nullopt);
+  EXPECT_NEAR(area(nums(spread, "x"), nums(spread, "y")), 1.0, 0.01);
+
+  // NaN and +inf are left out; -inf as the least value, an empty or an all-NaN column give an empty frame.
+  EXPECT_EQ(tr::density(xy({1, kNaN, 2, kInf, 3}, {}), "x", "y", std::nullopt),
+            tr::density(xy({1, 2, 3}, {}), "x", "y", std::nullopt));
+  EXPECT_EQ(tr::density(xy({1, -kInf, 2}, {}), "x", "y", std::nullopt), DataFrame{});
+  EXPECT_EQ(tr::density(xy({}, {}), "x", "y", std::nullopt), DataFrame{});
+  EXPECT_EQ(tr::density(xy({kNaN, kNaN}, {}), "x", "y", std::nullopt), DataFrame{});
+  // A missing x: unchanged.
+  const DataFrame no_x = DataFrame{}.with_float("y", {1, 2});
+  EXPECT_EQ(tr::density(no_x, "x", "y", std::nullopt), no_x);
+}
+
+TEST(Density, EachPositionSumsEveryValueInOrder) {
+  // Two clusters far apart: each value reaches only some positions, yet every
+  // density is the full sum over all values.
+  const Nums values = {0, 0.1, 0.25, 1000, 1000.5, 0.05, 999.9};
+  const DataFrame out = tr::density(xy(values, {}), "x", "y", std::nullopt);
+  const double bw = tr::bandwidth(values, 1, std::nullopt);
+  const Nums t = nums(out, "x");
+  const Nums d = nums(out, "y");
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    double sum = 0;
+    for (double v : values) {
+      const double u = (t[i] - v) / bw;
+      sum += std::exp(-(u * u) / 2) / 2.5066282746310002;
+    }
+    ASSERT_EQ(d[i], sum / (static_cast<double>(values.size()) * bw)) << i;
+  }
+}
+
+TEST(Density, PerCategory) {
+  const DataFrame f = DataFrame{}
+                          .with_levels("x", {"b", "a", "a", "lone", "b", "a", "b", "a", "b", "a", "b", "a", "c"},
+                                       {"c", "a", "b", "lone"})
+                          .with_float("y", {kNaN, 1, 2, 5, 1, 3, 2, 4, 3, 1, 4, 2, kNaN});
+  // a has 6 values, b 4 (its NaN skipped), lone 1 (no rows), c none.
+  for (const auto& [compare, area_a, area_b] : {std::tuple{std::optional<std::string>{}, 6.0, 4.0},
+                                                {std::optional<std::string>{"count"}, 6.0, 4.0},
+                                                {std::optional<std::string>{"shape"}, 1.0, 1.0}}) {
+    DensitySpec s;
+    s.compare = compare;
+    const DataFrame out = tr::density(f, "x", "y", s);
+    ASSERT_EQ(out.nrows, 256u);
+    const Strs keys = strs(out, "x");
+    // Categories in order of first appearance among rows with a finite y.
+    EXPECT_EQ(keys.front(), "a");
+    EXPECT_EQ(keys.back(), "b");
+    EXPECT_EQ(*out.levels("x"), (Strs{"c", "a", "b", "lone"}));
+    const Nums pos = nums(out, "y");
+    const Nums width = nums(out, "width");
+    const Nums pa(pos.begin(), pos.begin() + 128), wa(width.begin(), width.begin() + 128);
+    const Nums pb(pos.begin() + 128, pos.end()), wb(width.begin() + 128, width.end());
+    EXPECT_NEAR(area(pa, wa), area_a, 0.02 * area_a);
+    EXPECT_NEAR(area(pb, wb), area_b, 0.02 * area_b);
+    EXPECT_EQ(pa.front(), 1 - 3 * tr::bandwidth(Nums{1, 2, 3, 4, 1, 2}, 1, s));
+  }
+  // Without a Numeric y: an empty frame.
+  const DataFrame text_only = DataFrame{}.with_str("x", {"a", "a"}).with_str("y", {"1", "2"});
+  EXPECT_EQ(tr::density(text_only, "x", "y", std::nullopt), DataFrame{});
+  EXPECT_EQ(tr::density(DataFrame{}.with_str("x", {"a"}), "x", "y", std::nullopt), DataFrame{});
+}
+
+TEST(Density, OwnBandwidthsPerGroup) {
+  const DataFrame f = DataFrame{}
+                          .with_str("g", {"p", "p", "p", "q", "q", "r"})
+                          .with_float("x", {1, 2, 4, 5, 5, 9})
+                          .with_str("c", {"u", "u", "v", "v", "v", "u"})
+                          .with_float("y", {1, 3, 2, 7, 9, 4});
+  const std::vector<std::string> keys = {"g"};
+  // Numeric x: only group p has two different values.
+  EXPECT_EQ(tr::density_own_bandwidths(f, keys, "x", "y"), (Nums{*tr::own_bandwidth(Nums{1, 2, 4}, 1)}));
+  // Text x: per category of each group: p/u {1, 3}, p/v {2}, q/v {7, 9}, r/u {4}.
+  EXPECT_EQ(tr::density_own_bandwidths(f, keys, "c", "y"),
+            (Nums{*tr::own_bandwidth(Nums{1, 3}, 1), *tr::own_bandwidth(Nums{7, 9}, 1)}));
+  EXPECT_TRUE(tr::density_own_bandwidths(f, keys, "c", "g").empty());
+  EXPECT_TRUE(tr::density_own_bandwidths(f, keys, "missing", "y").empty());
+}
+
+TEST(Density, DispatchedByApplyOne) {
+  using kiv::ir::Transform;
+  const DataFrame f = xy({3, 1, 4, 1, 5, 9, 2, 6}, {2, 7, 1, 8, 2, 8, 1, 8});
+  auto run = [&](Transform t, const std::optional<kiv::ir::ConfidenceSpec>& confidence = std::nullopt) {
+    tr::Params params;
+    params.confidence = confidence;
+    return tr::apply_one(f, t, "x", "y", params, std::nullopt);
+  };
+  EXPECT_EQ(run(Transform::Smooth), tr::smooth(f, "x", "y"));
+  EXPECT_EQ(run(Transform::Density), tr::density(f, "x", "y", std::nullopt));
+  EXPECT_EQ(run(Transform::SmoothBand), tr::smooth_band(f, "x", "y", 0.95));
+  EXPECT_EQ(run(Transform::SmoothBand, kiv::ir::ConfidenceSpec{0.5}), tr::smooth_band(f, "x", "y", 0.5));
+}
+
+}  // namespace smooth_test

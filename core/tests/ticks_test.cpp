@@ -1,0 +1,403 @@
+#include "render/ticks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "render/svg/labels.h"
+#include "time.h"
+
+namespace ticks_test {
+
+using namespace kiv::render::ticks;
+using kiv::render::svg::fmt_label_num;
+
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// Moment of a UTC date and time of day.
+double at(std::int64_t y, std::int64_t m, std::int64_t d, double seconds = 0) {
+  return static_cast<double>(kiv::time::days_from_civil(y, m, d)) * 86400.0 + seconds;
+}
+
+void expect_values(const std::vector<double>& got, const std::vector<double>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-9 * (1 + std::fabs(want[i]))) << i;
+}
+
+void expect_well_formed(const TickSpec& t) {
+  EXPECT_EQ(t.values.size(), t.labels.size());
+  for (double v : t.values) EXPECT_FALSE(std::isnan(v));
+}
+
+// --- Linear ticks -------------------------------------------------------------
+
+TEST(NiceTicks, QuotedRanges) {
+  struct Case {
+    double lo, hi;
+    std::uint64_t count;
+    std::optional<std::pair<double, double>> within;
+    double step;
+    std::vector<double> values;
+    std::optional<Widening> widening;
+  };
+  std::vector<double> to_1000;
+  for (int i = 0; i <= 20; ++i) to_1000.push_back(50.0 * i);
+  std::vector<double> to_100;
+  for (int i = 0; i <= 10; ++i) to_100.push_back(10.0 * i);
+  const Case cases[] = {
+      {0, 10, 5, std::nullopt, 2, {0, 2, 4, 6, 8, 10}, std::nullopt},
+      {0, 100, 11, std::nullopt, 10, to_100, std::nullopt},
+      {0, 1000, 101, std::pair{0.0, 1000.0}, 50, to_1000, Widening{"a tick every 10", "a tick every 50"}},
+      // Counts 0, 1 and 2 divide the nice range once.
+      {0, 7, 2, std::nullopt, 10, {0, 10}, std::nullopt},
+      {0, 7, 0, std::nullopt, 10, {0, 10}, std::nullopt},
+      {-1, 1, 5, std::nullopt, 0.5, {-1, -0.5, 0, 0.5, 1}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi << " count " << c.count);
+    const TickSpec t = nice_ticks_within(c.lo, c.hi, c.count, c.within);
+    EXPECT_DOUBLE_EQ(t.step, c.step);
+    expect_values(t.values, c.values);
+    EXPECT_EQ(t.widening, c.widening);
+    expect_well_formed(t);
+  }
+}
+
+TEST(NiceTicks, LabelsFollowTheStep) {
+  const TickSpec big = nice_ticks_within(0, 1e6, 5, std::nullopt);
+  EXPECT_EQ(big.step, 200000);
+  EXPECT_EQ(big.labels, (std::vector<std::string>{"0", "200K", "400K", "600K", "800K", "1000K"}));
+  const TickSpec small = nice_ticks_within(-0.3, 0.3, 11, std::nullopt);
+  EXPECT_DOUBLE_EQ(small.step, 0.1);
+  // The running sum passes near zero from below: the label must not read "-0.0".
+  EXPECT_EQ(small.labels, (std::vector<std::string>{"-0.3", "-0.2", "-0.1", "0.0", "0.1", "0.2", "0.3"}));
+}
+
+TEST(NiceTicks, EqualEndsGiveTheWholeNumbersAround) {
+  for (std::uint64_t count : {0u, 5u, 100u}) {
+    const TickSpec t = nice_ticks_within(3, 3, count, std::pair{0.0, 1.0});
+    EXPECT_EQ(t.values, (std::vector<double>{2, 3, 4}));
+    EXPECT_EQ(t.labels, (std::vector<std::string>{"2", "3", "4"}));
+    EXPECT_EQ(t.step, 1);
+    EXPECT_FALSE(t.widening);
+  }
+  // Whole numbers rounded ties to even.
+  EXPECT_EQ(nice_ticks_within(0.5, 0.5, 5, std::nullopt).labels, (std::vector<std::string>{"0", "0", "2"}));
+}
+
+TEST(NiceTicks, NonFiniteEndsGiveNoTicksAndNoNote) {
+  const std::pair<double, double> ends[] = {{kNan, 1}, {0, kNan}, {0, kInf}, {-kInf, 0}, {-1e308, 1e308}};
+  for (auto [lo, hi] : ends) {
+    const TickSpec t = nice_ticks_within(lo, hi, 5, std::pair{lo, hi});
+    expect_well_formed(t);
+    EXPECT_TRUE(t.values.empty()) << lo << ".." << hi;
+    EXPECT_FALSE(t.widening);
+  }
+}
+
+TEST(NiceTicks, ValueCapAndWideningBound) {
+  // The window keeps only a sliver of the range inside: no widening, but the
+  // list stops at 28 values.
+  const TickSpec t = nice_ticks_within(0, 1000, 101, std::pair{0.0, 5.0});
+  EXPECT_EQ(t.step, 10);
+  EXPECT_EQ(t.values.size(), 28u);
+  EXPECT_FALSE(t.widening);
+  // A NaN window end makes the tolerance NaN too: both sides fall back to
+  // the range's own ends, and the step is widened as over the whole range.
+  const TickSpec n = nice_ticks_within(0, 1000, 101, std::pair{kNan, 1000.0});
+  EXPECT_EQ(n.step, 50);
+  // Extreme ratios: tiny step over a huge offset, steps near the largest doubles.
+  for (auto [lo, hi, count] : {std::tuple{1e17, 1e17 + 1000, 101}, {0.0, 1e-11, 1000}, {1e300, 1.7e308, 5}}) {
+    const TickSpec x = nice_ticks_within(lo, hi, count, std::pair{lo, hi});
+    expect_well_formed(x);
+    EXPECT_LE(x.values.size(), 28u);
+  }
+}
+
+TEST(TicksAt, StepIsTheSmallestRealGap) {
+  EXPECT_EQ(ticks_at(std::vector<double>{1, 1, 4}).step, 3);
+  EXPECT_EQ(ticks_at(std::vector<double>{5}).step, 1);
+  EXPECT_EQ(ticks_at(std::vector<double>{}).step, 1);
+  EXPECT_EQ(ticks_at(std::vector<double>{2, 2}).step, 1);
+  const TickSpec t = ticks_at(std::vector<double>{0, 1500, 3000, kNan});
+  EXPECT_EQ(t.step, 1500);
+  EXPECT_EQ(t.labels[1], "2K");
+  EXPECT_EQ(t.labels[2], "3K");
+  EXPECT_EQ(ticks_at(std::vector<double>{3, 1, 2}).values, (std::vector<double>{3, 1, 2}));
+}
+
+// --- Logarithmic ticks --------------------------------------------------------
+
+TEST(LogTicks, Ladders) {
+  const TickSpec t = log_ticks(0, 2, 10);
+  expect_values(t.values, {0, std::log10(2), std::log10(5), 1, 1 + std::log10(2), 1 + std::log10(5), 2});
+  EXPECT_EQ(t.labels, (std::vector<std::string>{"1", "2", "5", "10", "20", "50", "100"}));
+  EXPECT_EQ(t.step, 1);
+  EXPECT_FALSE(t.widening);
+  expect_values(log_ticks(0, 20, 10).values, {0, 3, 6, 9, 12, 15, 18, 20});
+  // Base 2 never takes the 1-2-5 ladder.
+  expect_values(log_ticks(0, 2, 2).values, {0, 1, 2});
+  // Fractional ends widen to whole exponents; a non-finite end falls back.
+  expect_values(log_ticks(0.4, 1.2, 2).values, {0, 1, 2});
+  expect_values(log_ticks(kNan, kNan, 2).values, {0, 1});
+  expect_values(log_ticks(3, 3, 2).values, {3, 4});
+}
+
+TEST(LogTicks, HugeExponentsStayBounded) {
+  for (auto [lo, hi] : {std::pair{-1e300, 1e300}, {1e300, 1e300}, {-kInf, kInf}, {1e18, 1e18 + 5e3}}) {
+    const TickSpec t = log_ticks(lo, hi, 1.5);
+    expect_well_formed(t);
+    EXPECT_LE(t.values.size(), 65u);
+    const TickSpec c = log_ticks_counted(lo, hi, 1.5, 5, lo, hi);
+    expect_well_formed(c);
+  }
+}
+
+TEST(LogTicksCounted, PicksAndNotes) {
+  const TickSpec t = log_ticks_counted(0, 6, 10, 7, 0, 6);
+  expect_values(t.values, {0, 1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(t.labels, (std::vector<std::string>{"1", "10", "100", "1K", "10K", "100K", "1M"}));
+  EXPECT_FALSE(t.widening);
+
+  // 40 powers of two asked with 40 ticks: 41 fit unlimited, the used stride
+  // keeps fewer than 27 inside.
+  const TickSpec w = log_ticks_counted(0, 40, 2, 40, 0, 40);
+  ASSERT_TRUE(w.widening);
+  EXPECT_EQ(w.widening->from, "a tick at each power of 2");
+  EXPECT_EQ(w.widening->to, "a tick every 2 powers of 2");
+  expect_values({w.values.front(), w.values.back()}, {0, 40});
+  EXPECT_EQ(w.values.size(), 21u);
+
+  // Base 10 over two decades with many ticks asked: 1-2-5 wins.
+  const TickSpec f = log_ticks_counted(0, 2, 10, 7, 0, 2);
+  EXPECT_EQ(f.values.size(), 7u);
+  // A stride's values run from below a to past b, both ends included.
+  expect_values(log_ticks_counted(2, 7, 2, 2, 2, 7).values, {0, 3, 6, 9});
+  // Nothing counts above 1: the uncounted ladder.
+  EXPECT_EQ(log_ticks_counted(0, 1, 2, 5, 5, 6), log_ticks(0, 1, 2));
+}
+
+TEST(LogStride, Phrases) {
+  EXPECT_EQ(phrase(LogStride{LogStride::Powers{1}}, std::exp(1.0)), "a tick at each power of e");
+  EXPECT_EQ(phrase(LogStride{LogStride::Powers{2}}, 2), "a tick every 2 powers of 2");
+  EXPECT_EQ(phrase(LogStride{LogStride::Powers{3}}, 1.5), "a tick every 3 powers of 1.5");
+  EXPECT_EQ(phrase(LogStride{LogStride::Powers{1}}, 1.23456), "a tick at each power of 1.235");
+  EXPECT_EQ(phrase(LogStride{LogStride::OneTwoFive{}}, 10), "ticks at 1, 2 and 5 times each power of 10");
+}
+
+TEST(PickCounted, Rules) {
+  struct Case {
+    std::vector<std::uint64_t> counts;
+    std::uint64_t requested;
+    bool limit;
+    std::optional<std::size_t> want;
+  };
+  const Case cases[] = {
+      {{2, 2, 3, 4, 7, 19}, 7, false, 4},
+      {{2, 2, 3, 4, 7, 19}, 7, true, 4},
+      {{1, 0, 1}, 5, false, std::nullopt},
+      {{}, 5, false, std::nullopt},
+      {{4, 6}, 5, false, 1},        // equal distance: the larger count
+      {{6, 4, 6}, 5, false, 0},     // equal count: the earlier
+      {{30, 101}, 100, false, 1},
+      {{30, 101}, 100, true, std::nullopt},
+      {{26, 27}, 100, true, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pick_counted(c.counts, c.requested, c.limit), c.want);
+}
+
+// --- Calendar ticks -----------------------------------------------------------
+
+TEST(TimeTicks, LadderChoice) {
+  struct Case {
+    bool with_time;
+    double span;
+    TimeInterval want;
+  };
+  const Case cases[] = {
+      {false, 604800, {CalendarUnit::Days, 1}},
+      {false, 8 * 86400.0, {CalendarUnit::Days, 2}},
+      {true, 7200, {CalendarUnit::Minutes, 30}},
+      {true, 7, {CalendarUnit::Seconds, 1}},
+      {false, 7, {CalendarUnit::Days, 1}},
+      {false, 40 * 31556952.0, {CalendarUnit::Years, 10}},
+  };
+  const double base = at(2021, 3, 1);
+  for (const auto& c : cases) {
+    const TickSpec t = time_ticks(c.with_time, base, base + c.span);
+    EXPECT_EQ(t.values, time_tick_values(c.want, base, base + c.span)) << c.span;
+    expect_well_formed(t);
+  }
+  // One moment with time of day covers the two hours around it.
+  const double noon = at(2021, 3, 1, 43200);
+  const TickSpec one = time_ticks(true, noon, noon);
+  EXPECT_EQ(one.values.front(), noon - 3600);
+  EXPECT_EQ(one.values.back(), noon + 3600);
+  EXPECT_EQ(one.step, 1800);
+  EXPECT_EQ(one.labels.front(), "11:00");
+}
+
+TEST(TimeTickValues, CalendarAlignment) {
+  const double lo = at(2021, 3, 10, 5000);
+  const auto weeks = time_tick_values({CalendarUnit::Days, 7}, lo, lo + 30 * 86400.0);
+  EXPECT_EQ(weeks.front(), at(2021, 3, 8));  // a Monday
+  EXPECT_LE(weeks.front(), lo);
+  EXPECT_EQ(weeks[1] - weeks[0], 7 * 86400.0);
+  EXPECT_EQ(time_tick_values({CalendarUnit::Days, 14}, lo, lo).front(), at(2021, 3, 8));
+  EXPECT_EQ(time_tick_values({CalendarUnit::Months, 3}, lo, lo + 200 * 86400.0),
+            (std::vector<double>{at(2021, 1, 1), at(2021, 4, 1), at(2021, 7, 1), at(2021, 10, 1)}));
+  EXPECT_EQ(time_tick_values({CalendarUnit::Years, 5}, lo, lo).front(), at(2020, 1, 1));
+  // Negative years align by floor division.
+  EXPECT_EQ(time_tick_values({CalendarUnit::Years, 5}, at(-3, 6, 1), at(-3, 6, 1)).front(), at(-5, 1, 1));
+  EXPECT_EQ(time_tick_values({CalendarUnit::Hours, 6}, lo, lo + 1).front(), at(2021, 3, 10));
+  // Wide ranges stop at 41 instants.
+  EXPECT_EQ(time_tick_values({CalendarUnit::Seconds, 1}, 0, 1e6).size(), 41u);
+  // Non-finite and far-out ends stay bounded.
+  for (auto [lo2, hi2] : {std::pair{kNan, kNan}, {-kInf, kInf}, {1e300, 1e301}, {-1e300, 0.0}})
+    for (auto unit : {CalendarUnit::Years, CalendarUnit::Months, CalendarUnit::Days, CalendarUnit::Seconds})
+      EXPECT_LE(time_tick_values({unit, 1000000000000000000}, lo2, hi2).size(), 41u);
+}
+
+TEST(TimeTicksCounted, PicksAndNotes) {
+  const double lo = at(2020, 1, 1);
+  const double hi = at(2020, 12, 31);
+  // About 12 ticks over a year: months.
+  const TickSpec months = time_ticks_counted(false, 12, lo, hi, lo, hi);
+  EXPECT_EQ(months.values.size(), 13u);
+  EXPECT_EQ(months.labels.front(), "Jan 2020");
+  EXPECT_FALSE(months.widening);
+  // A tick a day over a year asked: 366 fit without the limit; weeks are too
+  // many as well, so fortnights are used and a note says so.
+  const TickSpec days = time_ticks_counted(false, 366, lo, hi, lo, hi);
+  ASSERT_TRUE(days.widening);
+  EXPECT_EQ(days.widening->from, "a tick every day");
+  EXPECT_EQ(days.widening->to, "a tick every 2 weeks");
+  // Fortnights when about 26 fit.
+  const TickSpec fortnights = time_ticks_counted(false, 26, lo, hi, lo, hi);
+  EXPECT_EQ(fortnights.step, 14 * 86400.0);
+  // Degenerate spans fall back to the uncounted ladder.
+  EXPECT_EQ(time_ticks_counted(true, 5, lo, lo, lo, lo), time_ticks(true, lo, lo));
+  EXPECT_EQ(time_ticks_counted(true, 5, lo, kInf, lo, kInf), time_ticks(true, lo, kInf));
+  // Year candidates for a huge span stop before 64 bits overflow.
+  const TickSpec far = time_ticks_counted(false, 5, -1e300, 1e300, -1e300, 1e300);
+  expect_well_formed(far);
+  EXPECT_LE(far.values.size(), 41u);
+}
+
+TEST(TimeInterval, Phrases) {
+  EXPECT_EQ(phrase(TimeInterval{CalendarUnit::Years, 1}), "a tick every year");
+  EXPECT_EQ(phrase(TimeInterval{CalendarUnit::Days, 7}), "a tick every week");
+  EXPECT_EQ(phrase(TimeInterval{CalendarUnit::Days, 14}), "a tick every 2 weeks");
+  EXPECT_EQ(phrase(TimeInterval{CalendarUnit::Days, 2}), "a tick every 2 days");
+  EXPECT_EQ(phrase(TimeInterval{CalendarUnit::Minutes, 15}), "a tick every 15 minutes");
+  EXPECT_EQ(phrase(TimeInterval{CalendarUnit::Seconds, 1}), "a tick every second");
+}
+
+// --- Labels -------------------------------------------------------------------
+
+TEST(FormatTick, Table) {
+  struct Case {
+    double value, step;
+    const char* want;
+  };
+  const Case cases[] = {
+      {2000, 1000, "2K"},       {2500000, 500000, "2500K"}, {3000000, 1000000, "3M"}, {0, 5000, "0"},
+      {-4000, 2000, "-4K"},     {7, 1, "7"},                {0.3, 0.1, "0.3"},        {0.05, 0.05, "0.05"},
+      {1e-7, 1e-7, "0.000000"}, {1500, 1500, "2K"},         {2.5, 1, "2"},            {0.125, 0.01, "0.12"},
+      {0.5, 0.5, "0.5"},        {0.4, 0.2, "0.4"},          {-0.0, 1, "0"},           {-0.01, 0.1, "0.0"},
+      {3, 0, "3.000000"},       {3, kNan, "3"},             {kNan, 1, "NaN"},         {kInf, 1, "inf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_tick(c.value, c.step), c.want) << c.value << " step " << c.step;
+}
+
+TEST(ShortDecimal, Table) {
+  EXPECT_EQ(short_decimal(2.5), "2.5");
+  EXPECT_EQ(short_decimal(0.125), "0.125");
+  EXPECT_EQ(short_decimal(1e-4), std::nullopt);
+  EXPECT_EQ(short_decimal(0), "0");
+  EXPECT_EQ(short_decimal(1024), "1024");
+  EXPECT_EQ(short_decimal(kNan), std::nullopt);
+  EXPECT_EQ(short_decimal(kInf), std::nullopt);
+}
+
+TEST(FormatLogTick, Table) {
+  const double e = std::exp(1.0);
+  struct Case {
+    double base, exponent;
+    const char* want;
+  };
+  const Case cases[] = {
+      {10, 0, "1"},          {10, 1, "10"},         {10, 2, "100"},
+      {10, 3, "1K"},         {10, 4, "10K"},        {10, 5, "100K"},
+      {10, 6, "1M"},         {10, 9, "1B"},         {10, 12, "10\u00b9\u00b2"},
+      {10, -4, "10\u207b\u2074"}, {10, -3, "0.001"}, {10, 12 + std::log10(2), "2\u00d710\u00b9\u00b2"},
+      {10, std::log10(2e-5), "2\u00d710\u207b\u2075"}, {2, 10, "1024"}, {2, 30, "2\u00b3\u2070"},
+      {2, -3, "0.125"},      {e, 2, "e\u00b2"},     {e, 0, "1"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(format_log_tick(std::pow(c.base, c.exponent), c.base, c.exponent), c.want) << c.base << "^" << c.exponent;
+}
+
+TEST(PowerLabel, Forms) {
+  EXPECT_EQ(power_label(std::exp(1.0), 1), "e");
+  EXPECT_EQ(power_label(10, 0), "1");
+  EXPECT_EQ(power_label(10, 1), "10");
+  // The mantissa alone below the first power.
+  EXPECT_EQ(power_label(10, std::log10(5)), "5");
+  // No short mantissa: three decimals.
+  EXPECT_EQ(power_label(10, 0.5), "3.162");
+  EXPECT_EQ(power_label(1.5, 2), "1.5\u00b2");
+  // Saturated exponents still write every digit.
+  EXPECT_EQ(power_label(10, -1e300), "10\u207b\u2079\u00b2\u00b2\u00b3\u00b3\u2077\u00b2\u2070\u00b3\u2076\u2078\u2075\u2074\u2077\u2077\u2075\u2078\u2070\u2078");
+  EXPECT_EQ(power_label(10, kNan), "1");
+}
+
+TEST(TimeTickLabel, Forms) {
+  struct Case {
+    double moment;
+    CalendarUnit unit;
+    const char* want;
+  };
+  const Case cases[] = {
+      {43200, CalendarUnit::Hours, "12:00"},
+      {86400, CalendarUnit::Hours, "Jan 2"},
+      {86400 + 23400, CalendarUnit::Minutes, "06:30"},
+      {0, CalendarUnit::Seconds, "00:00:00"},
+      {15, CalendarUnit::Seconds, "00:00:15"},
+      {0, CalendarUnit::Months, "Jan 1970"},
+      {at(2021, 3, 5), CalendarUnit::Days, "Mar 5"},
+      {at(2021, 7, 1), CalendarUnit::Years, "2021"},
+      {at(-44, 3, 15), CalendarUnit::Years, "-44"},
+      {-1, CalendarUnit::Seconds, "23:59:59"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(time_tick_label(c.moment, c.unit), c.want) << c.moment;
+  // Far-out and NaN moments never fail.
+  for (double m : {kNan, kInf, -kInf, 1e300})
+    for (auto unit : {CalendarUnit::Years, CalendarUnit::Hours, CalendarUnit::Seconds}) EXPECT_FALSE(time_tick_label(m, unit).empty());
+}
+
+TEST(AutoLabel, Table) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"net_income", "Net Income"}, {"GDP_per_capita", "GDP Per Capita"}, {"a__b", "A  B"}, {"_x", " X"},
+      {"", ""}, {"value", "Value"}, {"stra\u00dfe_\u00dfa", "Stra\u00dfe SSa"}, {"\u00e9t\u00e9", "\u00c9t\u00e9"},
+      {"x_", "X "}, {"1st_place", "1st Place"},
+  };
+  for (auto [in, want] : cases) EXPECT_EQ(auto_label(in), want) << in;
+  EXPECT_EQ(auto_label("\xff_a"), "\xff A");  // not UTF-8: copied unchanged
+}
+
+TEST(FmtLabelNum, Table) {
+  const std::pair<double, const char*> cases[] = {
+      {3, "3"},     {2.5, "2.5"},    {1e15, "1000000000000000"}, {1e20, "100000000000000000000"},
+      {0.0004, "0"}, {-0.0004, "0"}, {-0.0, "0"},                {-2.25, "-2.25"},
+      {1.1004, "1.1"}, {kNan, ""},    {kInf, ""},                 {-kInf, ""},
+  };
+  for (auto [x, want] : cases) EXPECT_EQ(fmt_label_num(x), want) << x;
+}
+
+}  // namespace ticks_test
