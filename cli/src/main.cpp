@@ -113,7 +113,6 @@ int run(int argc, char** argv) {
       line_err("kiv-cli: JSON parse error: " + kiv::json::with_position(input, *err));
       return 1;
     }
-    input = std::string();  // read whole; give its pages back before pruning
     write_out(kiv::wire::prune_text(std::move(std::get<kiv::json::Value>(parsed))));
     write_out("\n");
     return 0;
