@@ -22,7 +22,7 @@
 #include "input.h"
 #include "json.h"
 #include "legality/matrix.h"
-#include "message.h"
+#include "ceilings.h"
 #include "plot.h"
 #include "wire/decode.h"
 #include "wire/prune.h"
@@ -71,15 +71,16 @@ void print_all(const kiv::legality::Diagnostics& list) {
   for (const auto& d : list) line_err(d.message);
 }
 
+// A request past a ceiling: one message, an input failure.
+int past_ceiling(const kiv::plot::PastCeiling& past) {
+  line_err(past.message);
+  return 1;
+}
+
 int refuse(const kiv::legality::Diagnostics& list) {
   print_all(list);
   line_err(kRefusal);
   return 2;
-}
-
-int refuse_too_large(const kiv::plot::TooLarge& large) {
-  line_err(large.message);
-  return 1;
 }
 
 }  // namespace
@@ -122,8 +123,8 @@ int run(int argc, char** argv, Output& out) {
       line_err("kiv-cli: JSON parse error: " + kiv::json::with_position(input, *err));
       return 1;
     }
-    write_out(out, kiv::wire::prune_text(std::get<kiv::json::Value>(parsed)));
-    write_out(out, "\n");
+    write_out(kiv::wire::prune_text(std::move(std::get<kiv::json::Value>(parsed))));
+    write_out("\n");
     return 0;
   }
 
@@ -143,7 +144,7 @@ int run(int argc, char** argv, Output& out) {
   if (!gif_path) {
     kiv::plot::DrawingResult result = kiv::plot::render_figure(figure, decoded.tables);
     if (auto* refused = std::get_if<kiv::plot::Refusal>(&result)) return refuse(refused->diagnostics);
-    if (auto* large = std::get_if<kiv::plot::TooLarge>(&result)) return refuse_too_large(*large);
+    if (auto* past = std::get_if<kiv::plot::PastCeiling>(&result)) return past_ceiling(*past);
     auto& drawing = std::get<kiv::plot::Drawing>(result);
     print_all(drawing.diagnostics);
     if (salt) drawing.svg = kiv::plot::salted(drawing.svg, *salt);
@@ -152,9 +153,11 @@ int run(int argc, char** argv, Output& out) {
   }
 
   const float scale = gif_scale(flag_value(args, "--scale"));
+  if (auto message = kiv::plot::past_ceiling(figure)) return past_ceiling({std::move(*message)});
+  if (auto message = kiv::plot::gif_past_ceiling(figure, scale)) return past_ceiling({std::move(*message)});
   kiv::plot::FramesResult result = kiv::plot::render_frames(figure, decoded.tables);
   if (auto* refused = std::get_if<kiv::plot::Refusal>(&result)) return refuse(refused->diagnostics);
-  if (auto* large = std::get_if<kiv::plot::TooLarge>(&result)) return refuse_too_large(*large);
+  if (auto* past = std::get_if<kiv::plot::PastCeiling>(&result)) return past_ceiling(*past);
   auto& frames = std::get<kiv::plot::Frames>(result);
   print_all(frames.diagnostics);
   std::vector<std::uint16_t> delays;

@@ -183,6 +183,15 @@ std::optional<Number> read_number(std::string_view token) {
   return n;
 }
 
+void set_number(Value& v, const Number& n) {
+  v.kind = n.kind;
+  switch (n.kind) {
+    case Kind::Uint: v.uint = n.uint; break;
+    case Kind::Int: v.integer = n.integer; break;
+    default: v.number = n.number; break;
+  }
+}
+
 // ---- TreeBuilder ----
 
 Value& TreeBuilder::place(std::size_t) {
@@ -219,10 +228,7 @@ bool TreeBuilder::raw_number(std::string_view token, std::size_t pos) {
     return false;
   }
   Value& v = place(pos);
-  v.kind = n->kind;
-  v.uint = n->uint;
-  v.integer = n->integer;
-  v.number = n->number;
+  set_number(v, *n);
   v.end = pos;
   if (stack_.empty()) done_ = true;
   return true;

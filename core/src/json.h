@@ -25,12 +25,18 @@ using Member = std::pair<std::string, Value>;
 // included. `end` is the byte offset just past the value in the text it was
 // read from. A number written as a whole number that fits 64 bits is Uint
 // (non-negative) or Int (negative); every other number is Double.
+//
+// Large requests hold millions of values, so a number keeps only the one of
+// its three forms that its kind names (read the others never), beside the
+// kind and the boolean.
 struct Value {
   Kind kind = Kind::Null;
   bool boolean = false;
-  std::uint64_t uint = 0;
-  std::int64_t integer = 0;
-  double number = 0.0;
+  union {
+    std::uint64_t uint = 0;  // Uint
+    std::int64_t integer;    // Int
+    double number;           // Double
+  };
   std::string text;
   std::vector<Value> items;
   std::vector<Member> members;
@@ -90,6 +96,9 @@ struct Number {
 // Reads a RapidJSON raw number token (already known to be valid JSON syntax).
 // Fails with "number out of range" when it overflows a double.
 std::optional<Number> read_number(std::string_view token);
+
+// Makes `v` the number `n`, of its kind.
+void set_number(Value& v, const Number& n);
 
 // Builds a Value from SAX events. Usable as a RapidJSON handler on its own or
 // fed by a larger handler (the request reader) for one buffered value.

@@ -7,6 +7,7 @@
 #include "data/levels.h"
 #include "legality/figure_checks.h"
 #include "legality/scopes.h"
+#include "ceilings.h"
 #include "render/page.h"
 #include "render/svg/phases.h"
 #include "render/svg/renderer.h"
@@ -72,9 +73,10 @@ FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables)
 }
 
 DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness) {
+  if (auto message = past_ceiling(figure)) return PastCeiling{std::move(*message)};
   legality::Diagnostics list = legality::check_figure(figure, tables);
   if (blocks(list, strictness)) return Refusal{std::move(list)};
-  if (auto message = beyond_ceilings(figure, tables)) return TooLarge{std::move(*message)};
+  if (auto message = beyond_ceilings(figure, tables)) return PastCeiling{std::move(*message)};
 
   std::string svg;
   if (const ir::PlotSpec* plot = figure.plot()) {
@@ -91,9 +93,10 @@ DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& t
 }
 
 FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness) {
+  if (auto message = past_ceiling(figure)) return PastCeiling{std::move(*message)};
   legality::Diagnostics list = legality::check_figure(figure, tables);
   if (blocks(list, strictness)) return Refusal{std::move(list)};
-  if (auto message = beyond_ceilings(figure, tables)) return TooLarge{std::move(*message)};
+  if (auto message = beyond_ceilings(figure, tables)) return PastCeiling{std::move(*message)};
 
   const ir::PlotSpec* plot = figure.plot();
   if (!plot) {
@@ -105,6 +108,7 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
     list.push_back({std::string(kStillGifMessage), legality::DiagnosticLevel::Unsupported});
     return Refusal{std::move(list)};
   }
+  if (auto message = frames_past_ceiling(levels.size())) return PastCeiling{std::move(*message)};
 
   Frames out;
   render::svg::SvgRenderer settings = settings_for(*plot);

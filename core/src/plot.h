@@ -39,14 +39,16 @@ struct Refusal {
   legality::Diagnostics diagnostics;
 };
 
-// A plot beyond the work ceilings (play levels, facet panels): one message,
-// nothing drawn, whatever the strictness.
-struct TooLarge {
+// A request past one of the ceilings: an input failure, nothing drawn
+// whatever the strictness; the one message says which. Sizes and counts the
+// figure states are tested before checking (ceilings.h); play levels and
+// facet panels, which the tables decide, right after it.
+struct PastCeiling {
   std::string message;
 };
 
-using DrawingResult = std::variant<Drawing, Refusal, TooLarge>;
-using FramesResult = std::variant<Frames, Refusal, TooLarge>;
+using DrawingResult = std::variant<Drawing, Refusal, PastCeiling>;
+using FramesResult = std::variant<Frames, Refusal, PastCeiling>;
 
 DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables);
 FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables);

@@ -53,10 +53,17 @@ std::string road(const std::string& text) {
     EXPECT_TRUE(xml_safe(svg)) << text.substr(0, 200);
     return "drawn";
   }
+  if (auto* past = std::get_if<plot::PastCeiling>(&drawn)) return "past a ceiling: " + past->message;
   return "not drawn";
 }
 
 bool starts_with(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// A size no document may carry (0, negative, past the ceiling) is refused
+// before drawing, with one message.
+bool past_size_ceiling(const std::string& out) {
+  return starts_with(out, "past a ceiling: kiv: `theme(");
+}
 
 // The one failure of a figure that does not read, wherever its fault lies.
 bool unreadable_figure(const std::string& out) {
@@ -136,7 +143,7 @@ TEST(HostileInput, NumbersAtTheEdges) {
                        n + "," + n + R"(],"tick_count":)" + n + R"(,"base":)" + n + R"(,"speed":)" + n +
                        R"(}},"jitter":{"amount":)" + n + R"(}}],"theme":{"width":)" + n + R"(,"height":)" + n + "}}}";
     std::string out = road(text);
-    EXPECT_TRUE(out == "drawn" || unreadable_figure(out)) << n << ": " << out;
+    EXPECT_TRUE(out == "drawn" || unreadable_figure(out) || past_size_ceiling(out)) << n << ": " << out;
   }
 }
 
@@ -233,7 +240,7 @@ TEST(HostileInput, EveryWrongTypeInEveryFieldOfAFigure) {
       put(changed, path, std::get<json::Value>(json::parse(w)));
       std::string text = json::compact(changed);
       std::string out = road(text);
-      EXPECT_TRUE(out == "drawn" || unreadable_figure(out)) << text << ": " << out;
+      EXPECT_TRUE(out == "drawn" || unreadable_figure(out) || past_size_ceiling(out)) << text << ": " << out;
     }
   }
 }

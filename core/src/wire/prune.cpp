@@ -45,6 +45,7 @@ void prune_table(json::Value& table, const ir::ColumnSet& kept) {
   if (rows == 0 || holds_columns(floats) || holds_columns(strings)) return;
   json::Value zero;
   zero.kind = json::Kind::Double;
+  zero.number = 0.0;
   json::Value zeros;
   zeros.kind = json::Kind::Array;
   zeros.items.assign(rows, zero);
@@ -67,8 +68,10 @@ void prune_table(json::Value& table, const ir::ColumnSet& kept) {
 
 }  // namespace
 
-json::Value prune(const json::Value& request) {
-  json::Value out = request;
+json::Value prune(const json::Value& request) { return prune(json::Value(request)); }
+
+json::Value prune(json::Value&& request) {
+  json::Value out = std::move(request);
   json::sort_keys(out);
   if (out.kind != json::Kind::Object) return out;
   json::Value* spec = member(out, "spec");
@@ -88,5 +91,7 @@ json::Value prune(const json::Value& request) {
 }
 
 std::string prune_text(const json::Value& request) { return json::compact(prune(request)); }
+
+std::string prune_text(json::Value&& request) { return json::compact(prune(std::move(request))); }
 
 }  // namespace kiv::wire

@@ -14,8 +14,11 @@ namespace kiv::wire {
 // that is not an object, has no "spec" or whose figure does not read comes
 // back as it is. Never fails.
 json::Value prune(const json::Value& request);
+// The same, worked in place on a request given up: no copy of the tree.
+json::Value prune(json::Value&& request);
 
 // prune, as compact JSON text (without a line feed).
 std::string prune_text(const json::Value& request);
+std::string prune_text(json::Value&& request);
 
 }  // namespace kiv::wire

@@ -113,10 +113,7 @@ bool small_number(std::string_view token, double& out) {
 
 json::Value number_value(const json::Number& n) {
   json::Value v;
-  v.kind = n.kind;
-  v.uint = n.uint;
-  v.integer = n.integer;
-  v.number = n.number;
+  json::set_number(v, n);
   return v;
 }
 

@@ -1,0 +1,92 @@
+#include "ceilings.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "num.h"
+
+namespace kiv::plot {
+
+namespace {
+
+// A size as the message shows it: its digits, or words for what has none.
+std::string ceiling_size_text(double v) {
+  if (std::isnan(v)) return "not a number";
+  if (std::isinf(v)) return v > 0 ? "infinite" : "minus infinite";
+  // Past every size that could be meant, digits in full would only bury the
+  // message: a short exponent form.
+  if (std::fabs(v) >= 1e21) return fmt::format("{}", v);
+  return num::shortest(v);
+}
+
+bool ceiling_size_fits(double v) { return std::isfinite(v) && v > 0.0 && v <= kLargestSize; }
+
+std::optional<std::string> limits_theme_size(const ir::ThemeSpec& theme, std::string_view subject) {
+  for (auto [dim, value] : {std::pair{"width", theme.width}, std::pair{"height", theme.height}}) {
+    if (!value || ceiling_size_fits(*value)) continue;
+    return fmt::format(
+        "kiv: `theme({} = {})` of {} is not a size this engine draws: a width or height must be more than 0 and "
+        "at most {} px.",
+        dim, ceiling_size_text(*value), subject, num::shortest(kLargestSize));
+  }
+  return std::nullopt;
+}
+
+// Walks the figure, counting cells across nested pages.
+std::optional<std::string> limits_walk(const ir::Figure& figure, std::size_t& cells) {
+  if (const ir::PlotSpec* plot = figure.plot()) {
+    if (plot->layers.size() > kMostLayers)
+      return fmt::format("kiv: a plot holds {} layers; this engine draws at most {} in one plot.",
+                         plot->layers.size(), kMostLayers);
+    return limits_theme_size(plot->theme.resolved(), "a plot");
+  }
+  const ir::PageSpec& page = *figure.page();
+  if (auto m = limits_theme_size(page.theme, "a page")) return m;
+  cells += page.cells.size();
+  if (cells > kMostCells)
+    return fmt::format("kiv: the page holds more than {} cells, counted over every nested page; this engine draws "
+                       "at most {}.",
+                       kMostCells, kMostCells);
+  for (const ir::Figure& cell : page.cells)
+    if (auto m = limits_walk(cell, cells)) return m;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> past_ceiling(const ir::Figure& figure) {
+  std::size_t cells = 0;
+  if (auto m = limits_walk(figure, cells)) return m;
+  // Every stated size fits; a page's size summed from its cells may not.
+  const char* what = figure.page() ? "page" : "plot";
+  for (bool width : {true, false}) {
+    const double v = figure.ask(width).value_or(width ? ir::kDefaultWidth : ir::kDefaultHeight);
+    if (ceiling_size_fits(v)) continue;
+    return fmt::format("kiv: the {} comes to {} px {}, past what this engine draws: a width or height must be more "
+                       "than 0 and at most {} px.",
+                       what, ceiling_size_text(v), width ? "wide" : "high", num::shortest(kLargestSize));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> gif_past_ceiling(const ir::Figure& figure, double scale) {
+  if (!(scale <= kLargestGifScale))
+    return fmt::format("kiv: `--scale {}` is past the largest GIF scale, {}.", ceiling_size_text(scale),
+                       num::shortest(kLargestGifScale));
+  const double w = figure.ask(true).value_or(ir::kDefaultWidth) * scale;
+  const double h = figure.ask(false).value_or(ir::kDefaultHeight) * scale;
+  if (!(w * h <= kMostGifPixels))
+    return fmt::format("kiv: a GIF frame of {} x {} px at `--scale {}` is past the largest frame, {} pixels; use a "
+                       "smaller scale.",
+                       ceiling_size_text(std::round(w)), ceiling_size_text(std::round(h)), ceiling_size_text(scale),
+                       num::shortest(kMostGifPixels));
+  return std::nullopt;
+}
+
+std::optional<std::string> frames_past_ceiling(std::size_t frames) {
+  if (frames <= kMostGifFrames) return std::nullopt;
+  return fmt::format("kiv: the animation has {} frames; a GIF holds at most {}.", frames, kMostGifFrames);
+}
+
+}  // namespace kiv::plot
