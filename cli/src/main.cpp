@@ -17,12 +17,13 @@
 
 #include <fmt/format.h>
 
+#include "ceilings.h"
 #include "flags.h"
 #include "gif_loader.h"
 #include "input.h"
 #include "json.h"
 #include "legality/matrix.h"
-#include "ceilings.h"
+#include "message.h"
 #include "plot.h"
 #include "wire/decode.h"
 #include "wire/prune.h"
@@ -123,8 +124,8 @@ int run(int argc, char** argv, Output& out) {
       line_err("kiv-cli: JSON parse error: " + kiv::json::with_position(input, *err));
       return 1;
     }
-    write_out(kiv::wire::prune_text(std::move(std::get<kiv::json::Value>(parsed))));
-    write_out("\n");
+    write_out(out, kiv::wire::prune_text(std::move(std::get<kiv::json::Value>(parsed))));
+    write_out(out, "\n");
     return 0;
   }
 

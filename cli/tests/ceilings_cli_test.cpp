@@ -117,7 +117,10 @@ TEST(Ceilings, GifScaleFrameAndFrameCount) {
                  "kiv: a GIF frame of 6400 x 4800 px at `--scale 8` is past the largest frame, 25000000 pixels; use a "
                  "smaller scale.",
                  "frame");
-  expect_refused(cli({"--gif", path}, played(1001)), "kiv: the animation has 1001 frames; a GIF holds at most 1000.",
+  // A GIF draws one frame per play level: the play ceiling bounds its frames.
+  expect_refused(cli({"--gif", path}, played(1001)),
+                 "kiv: `play(x)` makes 1001 frames, more than the 1000 a plot may play. Play a column with fewer "
+                 "levels, or bin it into fewer steps first.",
                  "frames");
   EXPECT_FALSE(std::filesystem::exists(path));
 }

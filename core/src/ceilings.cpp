@@ -84,9 +84,4 @@ std::optional<std::string> gif_past_ceiling(const ir::Figure& figure, double sca
   return std::nullopt;
 }
 
-std::optional<std::string> frames_past_ceiling(std::size_t frames) {
-  if (frames <= kMostGifFrames) return std::nullopt;
-  return fmt::format("kiv: the animation has {} frames; a GIF holds at most {}.", frames, kMostGifFrames);
-}
-
 }  // namespace kiv::plot

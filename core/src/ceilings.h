@@ -22,8 +22,6 @@ inline constexpr double kLargestGifScale = 10.0;
 // Pixels of one rasterised GIF frame (its width times its height at the
 // scale).
 inline constexpr double kMostGifPixels = 25000000.0;
-// Frames of one GIF.
-inline constexpr std::size_t kMostGifFrames = 1000;
 
 // The message for the first ceiling the figure passes: a plot or page size
 // (as written, and the page's size worked out from its cells), the layers of
@@ -33,8 +31,5 @@ std::optional<std::string> past_ceiling(const ir::Figure& figure);
 // The message when the scale, or the frame of the figure rasterised at it,
 // passes its ceiling. The figure is assumed within `past_ceiling`.
 std::optional<std::string> gif_past_ceiling(const ir::Figure& figure, double scale);
-
-// The message when an animation has more frames than a GIF may hold.
-std::optional<std::string> frames_past_ceiling(std::size_t frames);
 
 }  // namespace kiv::plot

@@ -108,7 +108,6 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
     list.push_back({std::string(kStillGifMessage), legality::DiagnosticLevel::Unsupported});
     return Refusal{std::move(list)};
   }
-  if (auto message = frames_past_ceiling(levels.size())) return PastCeiling{std::move(*message)};
 
   Frames out;
   render::svg::SvgRenderer settings = settings_for(*plot);
