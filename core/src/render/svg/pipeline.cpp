@@ -97,12 +97,12 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
   switch (branch_of(plot, layer)) {
     case Branch::Partition:
       // PENDING: transform::partition (t, levels, weight column, x field, y
-      // field, cross) and, with proportion, transform::partition_shares land
-      // on another branch; until then the rows pass through.
+      // field, cross) and, with proportion, transform::partition_shares are
+      // not yet joined here; until then the rows pass through.
       return t;
     case Branch::Flow:
       // PENDING: transform::flow_bands (ribbon) / transform::flow_nodes
-      // (other marks) land on another branch; until then the rows pass
+      // (other marks) are not yet joined here; until then the rows pass
       // through.
       return t;
     case Branch::Layout: {
@@ -136,8 +136,8 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       log_axes(t, a);
       // PENDING: the field statistic per group of field_split(layer)
       // (contours, cells, pair counts, summaries, binned summaries or pairs
-      // with the bins and bandwidths above) and transform::share_cells land
-      // on another branch; until then the rows pass through.
+      // with the bins and bandwidths above) and transform::share_cells are
+      // not yet joined here; until then the rows pass through.
       (void)smoothing;
       return t;
     }

@@ -105,10 +105,10 @@ Smoothing layer_smoothing(const DataScope& scope, const ir::Layer& layer, std::s
   auto visit = [&](const Slices& slices) {
     const auto table = layer_table(*scope.context, *scope.plot, layer, slices);
     if (!table) return;
-    // PENDING: the groups' own kernel widths (one- and two-dimensional) come
-    // from the density transforms being built on another branch; until they
-    // land every visit contributes none, which leaves each density layer to
-    // pick its own width.
+    // PENDING: the groups' own kernel widths (one- and two-dimensional, from
+    // transform/smooth.h and transform/density2d.h) are not yet joined here;
+    // until then every visit contributes none, which leaves each density
+    // layer to pick its own width.
   };
   for (const Slices& panel : panels) {
     if (!plays) {
@@ -148,8 +148,8 @@ std::vector<std::optional<NodePlaces>> layer_node_places(const DataScope& scope,
     std::optional<NodePlaces> places;
     if (holds_kind(layer, ir::Transform::Layout) && layer.layout) {
       if (const auto table = layer_table(*scope.context, *scope.plot, layer, {})) {
-        // PENDING: transform::layout_places (table, from, to, dimensions)
-        // lands on another branch; until then no layer gets places.
+        // PENDING: transform::layout_places (table, from, to, dimensions) is
+        // not yet joined here; until then no layer gets places.
         (void)dimensions;
       }
     }

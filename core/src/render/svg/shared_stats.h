@@ -15,9 +15,8 @@
 namespace kiv::render::svg {
 
 // The kernel widths a density layer shares, per axis.
-// PENDING: the smoothing transforms are landing on another branch with
-// their own record of this shape (x and y optional widths); once they are
-// in, this becomes an alias of that record.
+// PENDING: transform::Smoothing (transform/smooth.h) has this shape; this
+// becomes an alias of it when the pipeline is joined to the densities.
 struct Smoothing {
   std::optional<double> x;
   std::optional<double> y;
@@ -25,7 +24,7 @@ struct Smoothing {
 };
 
 // The node places of a network layer, computed once from all its rows.
-// PENDING: the network layout transform is landing on another branch; until
+// PENDING: not yet joined to the network layout (transform/network.h); until
 // then no layer has places and layout layers draw nothing.
 struct NodePlaces {
   bool operator==(const NodePlaces&) const = default;
