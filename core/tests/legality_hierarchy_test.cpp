@@ -42,7 +42,7 @@ void expect_findings(const Case& c, const Tables& tables) {
   }
 }
 
-TEST(HierarchyPieces, ListsAndCounts) {
+TEST(HierarchyWording, ListsAndCounts) {
   EXPECT_EQ(partition_levels(Strs{"region", "", "city"}), (Strs{"region", "city"}));
   EXPECT_EQ(hierarchy_text(Strs{"region", "", "city"}), "region / city");
 

@@ -12,7 +12,7 @@
 #include "legality/groups.h"
 #include "legality/matrix.h"
 #include "legality/phrasing.h"
-#include "legality/pieces.h"
+#include "legality/wording.h"
 #include "legality/placement.h"
 #include "legality/rules.h"
 #include "legality/scopes.h"

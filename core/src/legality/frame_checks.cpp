@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "legality/phrasing.h"
-#include "legality/pieces.h"
+#include "legality/wording.h"
 #include "legality/scopes.h"
 #include "legality/space.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The grammar's fixed knowledge of which mark takes which channel, and the
-// name lists and message pieces built on it that the checker, the renderer and
+// name lists and message words built on it that the checker, the renderer and
 // the rules matrix share.
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
-// The lists and message pieces the checker's sub-checks assemble their
-// messages from: pure functions of a layer, the scope-resolved plot and (where
+// Lists of names, keywords and quoted values that the checks word their
+// messages with: pure functions of a layer, the scope-resolved plot and (where
 // named) a table. The whole messages and their levels belong to the checks.
 #include <cstddef>
 #include <cstdint>

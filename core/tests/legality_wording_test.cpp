@@ -1,4 +1,4 @@
-// The lists and message pieces the checks assemble their messages from.
+// The lists of names, keywords and quoted values the checks word their messages with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "legality/phrasing.h"
-#include "legality/pieces.h"
+#include "legality/wording.h"
 #include "legality/scopes.h"
 #include "legality_fixtures.h"
 
-namespace pieces_test {
+namespace wording_test {
 
 using kiv::data::DataFrame;
 using kiv::ir::Channel;
@@ -29,7 +29,7 @@ kiv::ir::Layer layer_of(const std::string& layer) {
   return plot.layers.empty() ? kiv::ir::Layer{} : plot.layers[0];
 }
 
-TEST(TransformPieces, RefusedTransformsLeaveCollisionsAndPartitionShares) {
+TEST(TransformWording, RefusedTransformsLeaveCollisionsAndPartitionShares) {
   struct Case {
     std::string layer;
     Words refused;
@@ -47,7 +47,7 @@ TEST(TransformPieces, RefusedTransformsLeaveCollisionsAndPartitionShares) {
   }
 }
 
-TEST(TransformPieces, ChainWordsSkipProportionAndCollisions) {
+TEST(TransformWording, ChainWordsSkipProportionAndCollisions) {
   using L = std::vector<Transform>;
   EXPECT_EQ(lg::chain_words(L{Transform::Bin, Transform::Count}), " * bin * count");
   EXPECT_EQ(lg::chain_words(L{Transform::Bin, Transform::Proportion, Transform::Count}), " * bin * count");
@@ -56,7 +56,7 @@ TEST(TransformPieces, ChainWordsSkipProportionAndCollisions) {
   EXPECT_EQ(lg::chain_words(L{Transform::Stack, Transform::Mean, Transform::Jitter, Transform::Repel}), " * mean");
 }
 
-TEST(TransformPieces, ZoneRequirementsAndBoxOffenders) {
+TEST(TransformWording, ZoneRequirementsAndBoxOffenders) {
   using L = std::vector<Transform>;
   EXPECT_EQ(lg::zone_requirements(L{Transform::Mean, Transform::Bin, Transform::Bounds, Transform::Cluster}),
             (Words{"bin", "bounds"}));
@@ -65,7 +65,7 @@ TEST(TransformPieces, ZoneRequirementsAndBoxOffenders) {
   EXPECT_TRUE(lg::box_offenders(L{Transform::Box, Transform::Dodge}).empty());
 }
 
-TEST(TransformPieces, DodgeChannelsPerMark) {
+TEST(TransformWording, DodgeChannelsPerMark) {
   struct Case {
     Mark mark;
     std::string offered;
@@ -83,12 +83,12 @@ TEST(TransformPieces, DodgeChannelsPerMark) {
   EXPECT_TRUE(lg::dodge_channels({}).empty());
 }
 
-TEST(TransformPieces, QuotedValueWords) {
+TEST(TransformWording, QuotedValueWords) {
   const std::array<std::string_view, 2> tilings = {"rect", "hex"};
   EXPECT_EQ(lg::quoted_value_words(tilings), (Texts{"`\"rect\"`", "`\"hex\"`"}));
 }
 
-TEST(TransformPieces, MissingAxesOnAGlobeCountZForAllButBars) {
+TEST(TransformWording, MissingAxesOnAGlobeCountZForAllButBars) {
   const std::array<lg::AxisWord, 3> pairs = {lg::AxisWord{"x", Channel::X}, lg::AxisWord{"y", Channel::Y},
                                              lg::AxisWord{"z", Channel::Z}};
   auto globe = plot_of(R"({"coord": {"globe": {}}, "z": {"field": "h"},
@@ -101,7 +101,7 @@ TEST(TransformPieces, MissingAxesOnAGlobeCountZForAllButBars) {
   EXPECT_EQ(lg::missing_axes(flat, flat.layers[0], colour), (Words{"color"}));
 }
 
-TEST(TransformPieces, NumericPositionsLeaveTextAndMissing) {
+TEST(TransformWording, NumericPositionsLeaveTextAndMissing) {
   auto plot = plot_of(R"({"x": {"field": "name"}, "layers": [{"mark": "point", "encodings": {"y": {"field": "v"}}},
     {"mark": "point", "encodings": {"x": {"field": "t"}, "y": {"field": "gone"}}}]})");
   auto table = DataFrame{}.with_str("name", {"a"}).with_float("v", {1}).with_float("t", {2});
@@ -109,7 +109,7 @@ TEST(TransformPieces, NumericPositionsLeaveTextAndMissing) {
   EXPECT_EQ(lg::numeric_positions(plot, plot.layers[1], table), (Texts{"x(t)"}));
 }
 
-TEST(TransformPieces, DistributionAxesOfTheWantedKind) {
+TEST(TransformWording, DistributionAxesOfTheWantedKind) {
   kiv::ir::ChannelDef x, y;
   x.field = "price";
   y.field = "group";
@@ -166,7 +166,7 @@ TEST(RowKeys, NumbersKeyByTheirExactBits) {
   EXPECT_EQ(lg::smooth_row_key(sv, table, 5), (Texts{"", ""}));
 }
 
-TEST(StackPieces, LabelsAndUnstackedList) {
+TEST(StackWording, LabelsAndUnstackedList) {
   auto table = DataFrame{}.with_str("g", {"a", "b", "c"}).with_float("n", {1, 2, 3}).with_str("h", {"x"});
   std::vector<std::string_view> names = {"n", "g", "gone", "h"};
   lg::keep_label_columns(names, table);
@@ -178,7 +178,7 @@ TEST(StackPieces, LabelsAndUnstackedList) {
   EXPECT_EQ(lg::unstacked_transforms(layer), (std::vector<Transform>{Transform::Count}));
 }
 
-TEST(StackPieces, BoundsRulesAndCrosses) {
+TEST(StackWording, BoundsRulesAndCrosses) {
   kiv::ir::BoundsSpec bounds;
   bounds.lower = "lo";
   bounds.start = "s";
@@ -206,7 +206,7 @@ TEST(StackPieces, BoundsRulesAndCrosses) {
   EXPECT_EQ(lg::cross_categories(categories(19)), (Texts{"`c5`", "`c12`", "`c19`"}));
 }
 
-TEST(PalettePieces, LevelsColoursAndQuotedLists) {
+TEST(PaletteWording, LevelsColoursAndQuotedLists) {
   std::vector<std::pair<std::string, std::string>> pairs = {{"a", "red"}, {"b", "blue"}, {"a", "#fff"}};
   EXPECT_EQ(lg::levels_without_color(Texts{"a", "c", "b", "d"}, pairs), (Texts{"\"c\"", "\"d\""}));
   EXPECT_EQ(lg::colors_of_level("a", pairs), (Texts{"\"red\"", "\"#fff\""}));
@@ -233,7 +233,7 @@ TEST(PalettePieces, LevelsColoursAndQuotedLists) {
             "`shape(<column>)` on the `point` layer and `pattern(<column>)` on the `bar` layer");
 }
 
-TEST(PalettePieces, ShadeCandidatesKeepKnownNames) {
+TEST(PaletteWording, ShadeCandidatesKeepKnownNames) {
   // A few CSS names stand in for the colour module's table.
   const std::vector<std::string_view> known = {"lightgrey", "darkgrey", "grey", "darkred", "red"};
   lg::IsColorName is_name = [&](std::string_view n) { return std::find(known.begin(), known.end(), n) != known.end(); };
@@ -242,7 +242,7 @@ TEST(PalettePieces, ShadeCandidatesKeepKnownNames) {
   EXPECT_TRUE(lg::shade_candidates("puce", is_name).empty());
 }
 
-TEST(PalettePieces, NearestPaletteName) {
+TEST(PaletteWording, NearestPaletteName) {
   // Distances by table, so that only the choosing is under test.
   lg::EditDistance distance = [](std::string_view a, std::string_view b) -> std::size_t {
     if (a == b) return 0;
@@ -265,12 +265,12 @@ TEST(PalettePieces, NearestPaletteName) {
   EXPECT_EQ(lg::nearest_palette_name("far", names, {}, distance), std::nullopt);
 }
 
-TEST(BindingPieces, BrushableFormsAreFixed) {
+TEST(BindingWording, BrushableFormsAreFixed) {
   EXPECT_EQ(lg::row_drawing_marks(), (std::vector<Mark>{Mark::Point, Mark::Text, Mark::Rule, Mark::Zone}));
   EXPECT_EQ(lg::code_list(lg::brushable_forms()), "`point`, `text`, `rule`, `zone` and `interval * bounds`");
 }
 
-TEST(BindingPieces, PlayColumnsTablesAndFrames) {
+TEST(BindingWording, PlayColumnsTablesAndFrames) {
   auto plot = plot_of(R"({"data": "t", "channels": {"play": {"field": "year"}},
     "layers": [{"mark": "point"}, {"mark": "point", "data": "u", "encodings": {"play": {"field": "month"}}},
                {"mark": "point", "data": "gone"}]})");
@@ -291,7 +291,7 @@ TEST(BindingPieces, PlayColumnsTablesAndFrames) {
   EXPECT_EQ(lg::frame_labels(std::span(levels).first(2), 4), (Texts{"p1", "p2"}));
 }
 
-TEST(BindingPieces, LegendAndAxisKindTexts) {
+TEST(BindingWording, LegendAndAxisKindTexts) {
   std::vector<lg::LegendColumnEntry> entries = {
       {"g", "t", {"color"}, {"point", "bar"}}, {"g", "u", {"color"}, {"line"}}, {"h", "t", {"shape"}, {"point"}}};
   EXPECT_EQ(lg::legend_column_texts(entries),
@@ -300,7 +300,7 @@ TEST(BindingPieces, LegendAndAxisKindTexts) {
   EXPECT_EQ(lg::axis_kind_texts(kinds), (Texts{"`v` holds continuous (numeric) in `t` (read by `point`, `line`)"}));
 }
 
-TEST(BindingPieces, AxesWrittenAndPositions) {
+TEST(BindingWording, AxesWrittenAndPositions) {
   auto only_y = plot_of(R"({"y": {"field": "price"}, "layers": []})");
   auto axes = lg::plot_axes_written(only_y);
   EXPECT_EQ(axes, (std::vector<lg::WrittenAxis>{{"y", "price"}}));
@@ -317,7 +317,7 @@ TEST(BindingPieces, AxesWrittenAndPositions) {
   EXPECT_EQ(lg::categorical_positions(ordered, table), (Words{"g"}));
 }
 
-TEST(SpacePieces, MarksEachSpaceDraws) {
+TEST(SpaceWording, MarksEachSpaceDraws) {
   std::vector<Mark> all;
   for (std::size_t i = 0; i < kiv::ir::kMarkCount; ++i) all.push_back(static_cast<Mark>(i));
   EXPECT_EQ(lg::or_list(lg::marks_a_globe_draws(all)), "`point`, `bar`, `text`, `path`, `rule`, or `zone`");
@@ -325,7 +325,7 @@ TEST(SpacePieces, MarksEachSpaceDraws) {
   EXPECT_EQ(lg::or_list(lg::marks_a_nest_packs(all)), "`bar` or `text`");
 }
 
-TEST(SpacePieces, LatitudesOffTheSphereCountPerLayer) {
+TEST(SpaceWording, LatitudesOffTheSphereCountPerLayer) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   auto plot = plot_of(R"({"data": "t", "layers": [{"mark": "point"}, {"mark": "point"},
     {"mark": "point", "data": "gone"}, {"mark": "point", "data": "s"}]})");
@@ -338,7 +338,7 @@ TEST(SpacePieces, LatitudesOffTheSphereCountPerLayer) {
   EXPECT_EQ(lg::rows_off_the_sphere(orphan, tables, "lat"), 0u);
 }
 
-TEST(SpacePieces, NestDefinitionsAndLayers) {
+TEST(SpaceWording, NestDefinitionsAndLayers) {
   auto plot = plot_of(R"({"x": {"field": "a"}, "layers": [
     {"mark": "text", "transforms": ["sum"], "encodings": {"x": {"field": "b"}}},
     {"mark": "bar"}, {"mark": "point", "transforms": ["mean"]}, {"mark": "bar", "encodings": {"x": {"field": "c"}}}]})");
@@ -357,4 +357,4 @@ TEST(SpacePieces, NestDefinitionsAndLayers) {
   EXPECT_EQ(rows[1], &plot.layers[3]);
 }
 
-}  // namespace pieces_test
+}  // namespace wording_test

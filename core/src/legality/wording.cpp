@@ -1,4 +1,4 @@
-#include "legality/pieces.h"
+#include "legality/wording.h"
 
 #include <fmt/format.h>
 
@@ -21,21 +21,21 @@ using ir::Channel;
 using ir::Mark;
 using ir::Transform;
 
-constexpr std::array<Channel, 3> kPiecePositions = {Channel::X, Channel::Y, Channel::Z};
+constexpr std::array<Channel, 3> kWordingPositions = {Channel::X, Channel::Y, Channel::Z};
 
-bool piece_holds(std::span<const Transform> transforms, Transform t) {
+bool wording_holds(std::span<const Transform> transforms, Transform t) {
   return std::find(transforms.begin(), transforms.end(), t) != transforms.end();
 }
 
-std::string piece_ticked(std::string_view word) { return fmt::format("`{}`", word); }
-std::string piece_quoted(std::string_view word) { return fmt::format("\"{}\"", word); }
+std::string wording_ticked(std::string_view word) { return fmt::format("`{}`", word); }
+std::string wording_quoted(std::string_view word) { return fmt::format("\"{}\"", word); }
 
-std::string piece_written(Channel channel, std::string_view column) {
+std::string wording_written(Channel channel, std::string_view column) {
   return fmt::format("{}({})", channel_name(channel), column);
 }
 
 // Latitudes beyond the limit in one layer's table.
-std::size_t piece_latitudes_beyond(const data::DataFrame* table, std::string_view latitude, double limit) {
+std::size_t wording_latitudes_beyond(const data::DataFrame* table, std::string_view latitude, double limit) {
   if (!table) return 0;
   const std::vector<double>* values = table->float_col(latitude);
   if (!values) return 0;
@@ -46,16 +46,16 @@ std::size_t piece_latitudes_beyond(const data::DataFrame* table, std::string_vie
   return n;
 }
 
-std::vector<std::string> piece_marks_in(std::span<const Mark> marks, PlotSpace space) {
+std::vector<std::string> wording_marks_in(std::span<const Mark> marks, PlotSpace space) {
   std::vector<std::string> out;
   for (Mark m : marks) {
-    if (space_draws(space, m)) out.push_back(piece_ticked(mark_name(m)));
+    if (space_draws(space, m)) out.push_back(wording_ticked(mark_name(m)));
   }
   return out;
 }
 
 // ASCII letters lowered; every other byte kept.
-std::string piece_lowered(std::string_view text) {
+std::string wording_lowered(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -63,14 +63,14 @@ std::string piece_lowered(std::string_view text) {
   return out;
 }
 
-bool piece_nest_layer(const ir::Layer& layer) { return layer.mark == Mark::Text || layer.mark == Mark::Bar; }
+bool wording_nest_layer(const ir::Layer& layer) { return layer.mark == Mark::Text || layer.mark == Mark::Bar; }
 
 }  // namespace
 
 // ---- transform lists and settings ----
 
 std::vector<ir::Transform> refused_transforms(const ir::Layer& layer) {
-  const bool partition = piece_holds(layer.transforms, Transform::Partition);
+  const bool partition = wording_holds(layer.transforms, Transform::Partition);
   std::vector<Transform> out;
   for (Transform t : layer.transforms) {
     if (transform::is_collision(t)) continue;
@@ -135,7 +135,7 @@ std::vector<std::string> numeric_positions(const ir::PlotSpec& plot, const ir::L
   std::vector<std::string> out;
   for (Channel c : {Channel::X, Channel::Y}) {
     const ir::ChannelDef* def = binding_of(plot, layer, c);
-    if (def && table.float_col(def->field)) out.push_back(piece_written(c, def->field));
+    if (def && table.float_col(def->field)) out.push_back(wording_written(c, def->field));
   }
   return out;
 }
@@ -154,7 +154,7 @@ std::vector<WrittenBinding> distribution_axes(std::span<const ir::Channel> chann
   for (Channel c : channels) {
     const KindedBinding& held = c == Channel::Y ? y : x;
     if (!held.def || !held.kind || *held.kind != wanted) continue;
-    std::string binding = piece_written(c, held.def->field);
+    std::string binding = wording_written(c, held.def->field);
     std::string column = binding_column(binding);
     out.push_back(WrittenBinding{std::move(binding), std::move(column)});
   }
@@ -311,8 +311,8 @@ std::vector<std::string_view> bounds_given(const ir::BoundsSpec& bounds) {
 
 std::vector<std::string> rule_positions(const ir::Layer& layer) {
   std::vector<std::string> out;
-  for (Channel c : kPiecePositions) {
-    if (const ir::ChannelDef* def = own_binding(layer, c)) out.push_back(piece_written(c, def->field));
+  for (Channel c : kWordingPositions) {
+    if (const ir::ChannelDef* def = own_binding(layer, c)) out.push_back(wording_written(c, def->field));
   }
   return out;
 }
@@ -326,7 +326,7 @@ std::vector<std::string> rule_suggestions(std::span<const std::string> written) 
 
 std::vector<std::string> cross_categories(std::span<const std::string> categories, std::size_t cross) {
   std::vector<std::string> out;
-  for (std::size_t i = cross; i < categories.size(); i += kShapeCycle) out.push_back(piece_ticked(categories[i]));
+  for (std::size_t i = cross; i < categories.size(); i += kShapeCycle) out.push_back(wording_ticked(categories[i]));
   return out;
 }
 
@@ -336,7 +336,7 @@ std::vector<std::string> shade_candidates(std::string_view base, const IsColorNa
   std::vector<std::string> out;
   for (std::string_view prefix : {"light", "dark", ""}) {
     std::string candidate = std::string(prefix) + std::string(base);
-    if (is_color_name(candidate)) out.push_back(piece_quoted(candidate));
+    if (is_color_name(candidate)) out.push_back(wording_quoted(candidate));
   }
   return out;
 }
@@ -345,12 +345,12 @@ std::optional<std::string_view> nearest_palette_name(std::string_view written,
                                                      std::span<const std::string_view> names,
                                                      std::span<const std::string_view> skip,
                                                      const EditDistance& distance) {
-  const std::string lowered = piece_lowered(written);
+  const std::string lowered = wording_lowered(written);
   std::optional<std::string_view> best;
   std::size_t best_distance = 0;
   for (std::string_view name : names) {
     if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
-    const std::size_t d = distance(lowered, piece_lowered(name));
+    const std::size_t d = distance(lowered, wording_lowered(name));
     if (d > 2 || d >= name.size()) continue;
     if (!best || d < best_distance) {
       best = name;
@@ -365,7 +365,7 @@ std::vector<std::string> levels_without_color(std::span<const std::string> level
   std::vector<std::string> out;
   for (const std::string& level : levels) {
     bool named = std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == level; });
-    if (!named) out.push_back(piece_quoted(level));
+    if (!named) out.push_back(wording_quoted(level));
   }
   return out;
 }
@@ -374,7 +374,7 @@ std::vector<std::string> colors_of_level(std::string_view level,
                                          std::span<const std::pair<std::string, std::string>> pairs) {
   std::vector<std::string> out;
   for (const auto& [name, color] : pairs) {
-    if (name == level) out.push_back(piece_quoted(color));
+    if (name == level) out.push_back(wording_quoted(color));
   }
   return out;
 }
@@ -383,7 +383,7 @@ std::string quoted_levels(std::span<const std::string> names) {
   const std::size_t shown = std::min(names.size(), kQuotedLevelsShown);
   std::vector<std::string> items;
   items.reserve(shown + 1);
-  for (std::size_t i = 0; i < shown; ++i) items.push_back(piece_quoted(names[i]));
+  for (std::size_t i = 0; i < shown; ++i) items.push_back(wording_quoted(names[i]));
   if (names.size() > shown) items.push_back(fmt::format("{} more", names.size() - shown));
   return and_list(items);
 }
@@ -454,7 +454,7 @@ std::vector<std::string> legend_column_texts(std::span<const LegendColumnEntry> 
     std::string marks;
     for (const std::string& m : e.marks) {
       if (!marks.empty()) marks += ", ";
-      marks += piece_ticked(m);
+      marks += wording_ticked(m);
     }
     const auto same = std::count_if(entries.begin(), entries.end(),
                                     [&](const LegendColumnEntry& other) { return other.column == e.column; });
@@ -471,7 +471,7 @@ std::vector<std::string> axis_kind_texts(std::span<const AxisKindEntry> entries)
     std::string readers;
     for (const std::string& r : e.readers) {
       if (!readers.empty()) readers += ", ";
-      readers += piece_ticked(r);
+      readers += wording_ticked(r);
     }
     out.push_back(fmt::format("`{}` holds {} in `{}` (read by {})", e.column, e.kind, e.table, readers));
   }
@@ -482,7 +482,7 @@ std::vector<WrittenAxis> plot_axes_written(const ir::PlotSpec& plot) {
   std::vector<WrittenAxis> out;
   const std::array<const std::optional<ir::ChannelDef>*, 3> own = {&plot.x, &plot.y, &plot.z};
   for (std::size_t i = 0; i < own.size(); ++i) {
-    if (*own[i]) out.push_back(WrittenAxis{channel_name(kPiecePositions[i]), (*own[i])->field});
+    if (*own[i]) out.push_back(WrittenAxis{channel_name(kWordingPositions[i]), (*own[i])->field});
   }
   return out;
 }
@@ -498,14 +498,14 @@ std::vector<std::string> axes_not_written(std::span<const std::string_view> word
   std::vector<std::string> out;
   for (std::string_view w : words) {
     bool carried = std::any_of(axes.begin(), axes.end(), [&](const WrittenAxis& a) { return a.axis == w; });
-    if (!carried) out.push_back(piece_ticked(w));
+    if (!carried) out.push_back(wording_ticked(w));
   }
   return out;
 }
 
 std::vector<std::pair<std::string_view, std::string_view>> layer_positions(const ir::Layer& layer) {
   std::vector<std::pair<std::string_view, std::string_view>> out;
-  for (Channel c : kPiecePositions) {
+  for (Channel c : kWordingPositions) {
     if (const ir::ChannelDef* def = own_binding(layer, c)) out.emplace_back(channel_name(c), def->field);
   }
   return out;
@@ -523,13 +523,13 @@ std::vector<std::string_view> categorical_positions(const ir::PlotSpec& plot, co
 // ---- globes, maps, nests and pages ----
 
 std::vector<std::string> marks_a_globe_draws(std::span<const ir::Mark> marks) {
-  return piece_marks_in(marks, PlotSpace::Globe);
+  return wording_marks_in(marks, PlotSpace::Globe);
 }
 std::vector<std::string> marks_a_map_draws(std::span<const ir::Mark> marks) {
-  return piece_marks_in(marks, PlotSpace::Map);
+  return wording_marks_in(marks, PlotSpace::Map);
 }
 std::vector<std::string> marks_a_nest_packs(std::span<const ir::Mark> marks) {
-  return piece_marks_in(marks, PlotSpace::Nest);
+  return wording_marks_in(marks, PlotSpace::Nest);
 }
 
 std::size_t rows_off_the_sphere(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view latitude) {
@@ -539,7 +539,7 @@ std::size_t rows_off_the_sphere(const ir::PlotSpec& plot, const data::Tables& ta
 std::size_t rows_beyond_latitude(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view latitude,
                                  double limit) {
   std::size_t n = 0;
-  for (const ir::Layer& layer : plot.layers) n += piece_latitudes_beyond(layer_table(plot, layer, tables), latitude, limit);
+  for (const ir::Layer& layer : plot.layers) n += wording_latitudes_beyond(layer_table(plot, layer, tables), latitude, limit);
   return n;
 }
 
@@ -556,7 +556,7 @@ std::vector<const ir::ChannelDef*> nest_axis_definitions(const ir::PlotSpec& plo
 std::vector<const ir::Layer*> nest_summarising_layers(const ir::PlotSpec& plot) {
   std::vector<const ir::Layer*> out;
   for (const ir::Layer& layer : plot.layers) {
-    if (piece_nest_layer(layer) && holds_any(transform_set(layer.transforms), kSummaries)) out.push_back(&layer);
+    if (wording_nest_layer(layer) && holds_any(transform_set(layer.transforms), kSummaries)) out.push_back(&layer);
   }
   return out;
 }
@@ -564,7 +564,7 @@ std::vector<const ir::Layer*> nest_summarising_layers(const ir::PlotSpec& plot) 
 std::vector<const ir::Layer*> nest_row_layers(const ir::PlotSpec& plot) {
   std::vector<const ir::Layer*> out;
   for (const ir::Layer& layer : plot.layers) {
-    if (piece_nest_layer(layer) && !holds_any(transform_set(layer.transforms), kSummaries)) out.push_back(&layer);
+    if (wording_nest_layer(layer) && !holds_any(transform_set(layer.transforms), kSummaries)) out.push_back(&layer);
   }
   return out;
 }
