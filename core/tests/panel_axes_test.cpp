@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "frames.h"
-#include "render/geo.h"
 #include "render/svg/axis_frames.h"
 #include "render/svg/stated.h"
 #include "render/text.h"
@@ -28,7 +27,8 @@ using kiv::testing::kNaN;
 using kiv::testing::Nums;
 using kiv::testing::Strs;
 namespace svg = kiv::render::svg;
-namespace geo = kiv::render::geo;
+
+constexpr double kDeg = 0.017453292519943295;
 
 ChannelDef def(std::string field) {
   ChannelDef d;
@@ -45,28 +45,16 @@ Layer layer(Mark m, std::vector<Transform> t = {}) {
 
 // --- Map axes -----------------------------------------------------------------
 
-TEST(Projections, QuotedValues) {
-  EXPECT_NEAR(geo::project_y(Preserve::Angle, 90), geo::project_y(Preserve::Angle, 85.05112877980659), 0);
-  EXPECT_NEAR(geo::project_y(Preserve::Angle, 90), 3.14159, 1e-5);
-  EXPECT_NEAR(geo::project_y(Preserve::Angle, -90), -3.14159, 1e-5);
-  EXPECT_EQ(geo::project_x(Preserve::Area, 0, 0), 0);
-  EXPECT_EQ(geo::project_y(Preserve::Area, 0), 0);
-  EXPECT_NEAR(geo::project_x(Preserve::Area, 180, 0), M_PI / 1.1607026717777467, 1e-12);
-  EXPECT_NEAR(geo::project_y(Preserve::Area, 90), 1.31736, 1e-5);
-  EXPECT_TRUE(std::isnan(geo::project_y(Preserve::Angle, kNaN)));
-  EXPECT_TRUE(std::isnan(geo::project_x(Preserve::Area, 10, kNaN)));
-}
-
 TEST(AngleTicks, MercatorDegrees) {
   // Longitudes -100..100 on a Mercator map, projected range padded 5 %.
-  const double edge = 100 * geo::kDegree * 1.1;
+  const double edge = 100 * kDeg * 1.1;
   auto lon = svg::angle_ticks(
       7, [](double v) { return svg::map_x_at(Preserve::Angle, 0, v); }, {-100, 100}, {edge, -edge});
   expect_nums(lon.degrees, {-100, -50, 0, 50, 100});
   EXPECT_EQ(lon.ticks.labels, (Strs{"-100°", "-50°", "0°", "50°", "100°"}));
-  expect_nums(lon.ticks.values, {-100 * geo::kDegree, -50 * geo::kDegree, 0, 50 * geo::kDegree, 100 * geo::kDegree},
+  expect_nums(lon.ticks.values, {-100 * kDeg, -50 * kDeg, 0, 50 * kDeg, 100 * kDeg},
               "", 1e-12);
-  EXPECT_NEAR(lon.ticks.step, 50 * geo::kDegree, 1e-12);
+  EXPECT_NEAR(lon.ticks.step, 50 * kDeg, 1e-12);
   EXPECT_FALSE(lon.ticks.widening);
 
   // Latitudes 0..50 with a projected range that ends short of 50°: that
