@@ -308,7 +308,7 @@ struct Written {
 
 Written write(const std::vector<LegendBox>& boxes, double bottom, bool transparent = false) {
   Written w;
-  legend::Textures textures;
+  kiv::render::pattern::FillTexture textures;
   legend::write_legends(w.svg, {60, 16, 700, 560}, boxes, transparent, w.diagnostics, 11, 13, bottom, textures);
   return w;
 }
@@ -426,6 +426,39 @@ TEST(WriteLegends, ATallBoxIsSkippedAndASmallerOneTakesTheRoom) {
   const Written none = write({categorical("A", 1)}, 16 + 19.99);
   EXPECT_EQ(none.svg, "");
   EXPECT_TRUE(none.diagnostics.empty());
+}
+
+std::size_t count(const std::string& svg, const std::string& fragment) {
+  std::size_t n = 0;
+  for (auto at = svg.find(fragment); at != std::string::npos; at = svg.find(fragment, at + 1)) ++n;
+  return n;
+}
+
+TEST(WriteLegends, GlyphAndTextureKeys) {
+  LegendBox shapes;
+  shapes.title = "S";
+  shapes.opacity = 0.5;
+  shapes.rows = {{"a", legend::Glyph{1, std::nullopt}}, {"b", legend::Glyph{0, "#123456"}}};
+  LegendBox textures;
+  textures.title = "T";
+  textures.rows = {{"a", legend::Pattern{"solid", "#aa0000"}},
+                   {"b", legend::Pattern{"hatch", "#aa0000"}},
+                   {"c", legend::Pattern{"hatch", "#aa0000"}}};
+  LegendBox again = textures;
+  const Written w = write({shapes, textures, again}, 590);
+  // Glyphs of size 5.5 centred in the key column, neutral ink when uncoloured.
+  EXPECT_TRUE(has(w.svg, "    <rect x=\"740.50\" y=\"50.86\" width=\"11.00\" height=\"11.00\" fill=\"#3c3c46\" "
+                         "fill-opacity=\"0.500\"/>\n"))
+      << w.svg;
+  EXPECT_TRUE(has(w.svg, "    <circle cx=\"746.00\" cy=\"76.36\" r=\"5.50\" fill=\"#123456\" fill-opacity=\"0.500\"/>\n"));
+  // A solid texture is the colour itself; a hatch is defined once in the
+  // whole document and referenced by every key that uses it.
+  EXPECT_TRUE(has(w.svg, "width=\"12.00\" height=\"12.00\" fill=\"#aa0000\" fill-opacity=\"0.82\" stroke=\"#aa0000\" "
+                         "stroke-width=\"0.6\" rx=\"2\"/>\n"));
+  EXPECT_EQ(count(w.svg, "<defs><pattern id=\"tex"), 1u);
+  EXPECT_EQ(count(w.svg, "fill=\"url(#tex"), 4u);
+  const auto defs = w.svg.find("<defs><pattern");
+  EXPECT_LT(defs, w.svg.find("fill=\"url(#tex"));
 }
 
 TEST(WriteLegends, TextsAreEscaped) {

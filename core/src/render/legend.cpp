@@ -7,6 +7,7 @@
 
 #include "legality/scopes.h"
 #include "num.h"
+#include "render/shape.h"
 #include "render/text.h"
 #include "render/ticks.h"
 #include "time.h"
@@ -192,7 +193,7 @@ std::optional<LegendBox> pattern_box(const ir::PlotSpec& plot, const data::Table
     std::size_t j = 0;
     for (std::string& c : drawn_categories(whole_at(wholes, i), *source, field)) {
       std::string ink = merged ? mapped_color(colors, c) : neutral ? std::string(kNeutralInk) : own;
-      Key key = lines ? Key{Dash{kDashes[j % 5], std::move(ink)}} : Key{Pattern{kTextures[j % 6], std::move(ink)}};
+      Key key = lines ? Key{Dash{pattern::kDashNames[j % 5], std::move(ink)}} : Key{Pattern{pattern::kTextureNames[j % 6], std::move(ink)}};
       box.rows.push_back({std::move(c), std::move(key)});
       ++j;
     }
@@ -428,7 +429,7 @@ void write_ramp_rows(std::string& svg, const LegendBox& box, double kx, double t
     put_label(svg, tx, r0 + step * static_cast<double>(j) + step / 2.0 + baseline_drop(fs), box.rows[j].label);
 }
 
-void write_key(std::string& svg, const LegendBox& box, const Key& key, double kx, double cy, Textures& textures) {
+void write_key(std::string& svg, const LegendBox& box, const Key& key, double kx, double cy, pattern::FillTexture& textures) {
   if (const auto* swatch = std::get_if<Swatch>(&key)) {
     svg += "    <rect ";
     put_square(svg, kx, cy);
@@ -438,8 +439,8 @@ void write_key(std::string& svg, const LegendBox& box, const Key& key, double kx
     put_key_opacity(svg, box);
     svg += "\" rx=\"2\"/>\n";
   } else if (const auto* glyph = std::get_if<Glyph>(&key)) {
-    draw_glyph(svg, glyph->shape, glyph->color ? std::string_view(*glyph->color) : kNeutralInk, kx, cy, 5.5,
-               box.opacity ? *box.opacity : kDefaultKeyOpacity);
+    shape::write_shape(svg, glyph->shape, glyph->color ? std::string_view(*glyph->color) : kNeutralInk, std::nullopt,
+                       kx, cy, 5.5, box.opacity ? *box.opacity : kDefaultKeyOpacity);
   } else if (const auto* opacity = std::get_if<Opacity>(&key)) {
     svg += "    <rect ";
     put_square(svg, kx, cy);
@@ -447,7 +448,7 @@ void write_key(std::string& svg, const LegendBox& box, const Key& key, double kx
     put_fixed(svg, opacity->value, 3);
     svg += "\" rx=\"2\"/>\n";
   } else if (const auto* pattern = std::get_if<Pattern>(&key)) {
-    const std::string fill = texture_fill(svg, textures, pattern->texture, pattern->color);
+    const std::string fill = textures.fill(svg, pattern->texture, pattern->color);
     svg += "    <rect ";
     put_square(svg, kx, cy);
     svg += " fill=\"";
@@ -469,7 +470,7 @@ void write_key(std::string& svg, const LegendBox& box, const Key& key, double kx
     svg += "\" stroke=\"";
     svg += dash->color;
     svg += "\" stroke-width=\"2\"";
-    svg += dash_attribute(dash->dash);
+    svg += pattern::pattern_dasharray(dash->dash);
     if (box.opacity) {
       svg += " stroke-opacity=\"";
       put_fixed(svg, *box.opacity, 3);
@@ -480,7 +481,7 @@ void write_key(std::string& svg, const LegendBox& box, const Key& key, double kx
 }
 
 void write_key_rows(std::string& svg, const LegendBox& box, double kx, double tx, double r0, double fs,
-                    Textures& textures) {
+                    pattern::FillTexture& textures) {
   double t = r0;
   for (const LegendRow& row : box.rows) {
     double h = kRowHeight;
@@ -542,7 +543,7 @@ std::string gradient_id(std::span<const std::string> stops) {
 }
 
 void write_legends(std::string& svg, const Anchor& anchor, std::span<const LegendBox> boxes, bool transparent,
-                   legality::Diagnostics& diagnostics, double fs, double ft, double bottom, Textures& textures) {
+                   legality::Diagnostics& diagnostics, double fs, double ft, double bottom, pattern::FillTexture& textures) {
   if (boxes.empty()) return;
   const double width = common_width(boxes, fs, ft);
   const double x0 = anchor.right + kColumnGap;

@@ -16,8 +16,8 @@
 #include "ir/plot.h"
 #include "legality/diagnostic.h"
 #include "render/context.h"
-#include "render/legend_keys.h"
 #include "render/palette.h"
+#include "render/pattern.h"
 #include "scale.h"
 
 namespace kiv::render::legend {
@@ -42,12 +42,12 @@ struct Opacity {
   bool operator==(const Opacity&) const = default;
 };
 struct Pattern {
-  std::string_view texture;  // one of kTextures
+  std::string_view texture;  // one of pattern::kTextureNames
   std::string color;
   bool operator==(const Pattern&) const = default;
 };
 struct Dash {
-  std::string_view dash;  // one of kDashes
+  std::string_view dash;  // one of pattern::kDashNames
   std::string color;
   bool operator==(const Dash&) const = default;
 };
@@ -69,10 +69,6 @@ struct LegendBox {
   std::optional<std::vector<std::string>> ramp;
   bool operator==(const LegendBox&) const = default;
 };
-
-// The texture and dash names rows cycle through, by row position.
-inline constexpr std::string_view kTextures[] = {"solid", "hatch", "crosshatch", "stripes", "grid", "dots"};
-inline constexpr std::string_view kDashes[] = {"solid", "dashed", "dotted", "dotdash", "longdash"};
 
 // --- Collection -------------------------------------------------------------
 
@@ -131,7 +127,8 @@ double common_width(std::span<const LegendBox> boxes, double fs, double ft);
 // rest go silently. `textures` is the document's record of texture
 // definitions already written, so that a texture is defined once.
 void write_legends(std::string& svg, const Anchor& anchor, std::span<const LegendBox> boxes, bool transparent,
-                   legality::Diagnostics& diagnostics, double fs, double ft, double bottom, Textures& textures);
+                   legality::Diagnostics& diagnostics, double fs, double ft, double bottom,
+                   pattern::FillTexture& textures);
 
 // The id of a ramp's gradient: "ramp" and 16 hex digits of a hash of the
 // stops.
