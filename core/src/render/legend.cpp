@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 
 #include "legality/scopes.h"
 #include "num.h"
@@ -82,18 +83,22 @@ std::optional<LegendBox> categorical_color_box(const ir::PlotSpec& plot, const d
     if ((pattern_keyed && any_binds_to(plot, ir::Channel::Pattern, field)) ||
         (shape_keyed && any_binds_to(plot, ir::Channel::Shape, field)))
       return std::nullopt;
+    // Joined over every layer colouring by the column, first seen first.
     std::vector<std::string> categories;
+    std::unordered_set<std::string_view> seen;
+    std::vector<std::vector<std::string>> per_layer;
     for (const ir::Layer& other : plot.layers) {
       if (!binds_to(other, ir::Channel::Color, field)) continue;
-      const data::DataFrame* t = source_table(plot, tables, other);
-      if (!t) continue;
-      for (std::string& c : data::categories_across(*t, field))
-        if (std::find(categories.begin(), categories.end(), c) == categories.end()) categories.push_back(std::move(c));
+      if (const data::DataFrame* t = source_table(plot, tables, other))
+        per_layer.push_back(data::categories_across(*t, field));
     }
+    for (const auto& list : per_layer)
+      for (const std::string& c : list)
+        if (seen.insert(c).second) categories.push_back(c);
     LegendBox box;
-    for (std::string& c : categories) {
+    for (const std::string& c : categories) {
       const auto found = colors.find(c);
-      if (found != colors.end()) box.rows.push_back({std::move(c), Swatch{found->second}});
+      if (found != colors.end()) box.rows.push_back({c, Swatch{found->second}});
     }
     if (box.rows.empty()) continue;
     box.opacity = layer.style.opacity;

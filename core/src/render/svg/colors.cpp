@@ -1,6 +1,7 @@
 #include "render/svg/colors.h"
 
-#include <algorithm>
+#include <map>
+#include <unordered_set>
 
 #include "num.h"
 
@@ -9,14 +10,15 @@ namespace kiv::render::svg {
 namespace {
 
 // Room between the plot area and the legend column.
-constexpr double kLegendGap = 24.0;
+constexpr double kLegendColumnGap = 24.0;
 
 // The category list of every column bound to shape or pattern over the
 // whole plot: per layer, its colour table then its table in every drawn
 // entry, first seen first across layers and both channels.
-SharedCategories shared_categories(const ir::PlotSpec& plot, std::span<const TableRef> tables,
+SharedCategories shape_and_pattern_categories(const ir::PlotSpec& plot, std::span<const TableRef> tables,
                                    const LayerData& data) {
   SharedCategories shared;
+  std::map<std::string, std::unordered_set<std::string>, std::less<>> seen;
   std::vector<const data::DataFrame*> seen_in;
   seen_in.reserve(data.drawn.size() + 1);
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
@@ -24,12 +26,13 @@ SharedCategories shared_categories(const ir::PlotSpec& plot, std::span<const Tab
       const auto bound = plot.layers[i].encodings.find(channel);
       if (bound == plot.layers[i].encodings.end()) continue;
       std::vector<std::string>& list = shared[bound->second.field];
+      std::unordered_set<std::string>& listed = seen[bound->second.field];
       seen_in.clear();
       if (i < tables.size()) seen_in.push_back(&tables[i].get());
       for (const auto& entry : data.drawn)
         if (i < entry.size()) seen_in.push_back(&entry[i].get());
       for (std::string& c : data::categories_across(seen_in, bound->second.field))
-        if (std::find(list.begin(), list.end(), c) == list.end()) list.push_back(std::move(c));
+        if (listed.insert(c).second) list.push_back(std::move(c));
     }
   }
   return shared;
@@ -58,16 +61,16 @@ void build_colors(ColorPhase& out, const DataScope& scope, const LayerData& data
   const std::vector<const data::DataFrame*> tables = out.table_list();
   out.color_map = palette::build_color_map(plot, tables, diagnostics);
   out.ramp = palette::resolve_ramp(plot.palette);
-  out.shared = shared_categories(plot, out.tables, data);
+  out.shared = shape_and_pattern_categories(plot, out.tables, data);
   out.wholes = wholes(data, out.tables, &out.shared);
   out.boxes = legend::collect_legends(*scope.context, out.color_map, tables, out.wholes);
   out.legend_width =
-      out.boxes.empty() ? 0.0 : legend::common_width(out.boxes, tick_font_size, label_font_size) + kLegendGap;
+      out.boxes.empty() ? 0.0 : legend::common_width(out.boxes, tick_font_size, label_font_size) + kLegendColumnGap;
 }
 
 void legend_room(ColorPhase& phase, double trial_area_width, double cell_width, legality::Diagnostics& diagnostics) {
   if (phase.boxes.empty()) return;
-  const double width = phase.legend_width - kLegendGap;
+  const double width = phase.legend_width - kLegendColumnGap;
   if (!(trial_area_width < width)) return;
   diagnostics.push_back({legend_room_warning(phase.boxes, width, cell_width), legality::DiagnosticLevel::Warning});
   phase.boxes.clear();
