@@ -17,10 +17,10 @@ namespace kiv::render::marks::point {
 namespace {
 
 constexpr double kPointNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr std::uint64_t kGolden = 0x9e3779b97f4a7c15ull;
+constexpr std::uint64_t kPointGolden = 0x9e3779b97f4a7c15ull;
 
 double point_splitmix_unit(std::uint64_t s) {
-  std::uint64_t z = s + kGolden;
+  std::uint64_t z = s + kPointGolden;
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
   z = z ^ (z >> 31);
@@ -45,7 +45,7 @@ double point_jitter_span(const data::DataFrame& table, std::string_view field, s
 
 std::pair<double, double> jitter_units(std::uint64_t row, double x, double y) {
   const std::uint64_t s =
-      (row * kGolden) ^ std::rotl(std::bit_cast<std::uint64_t>(x), 17) ^ std::rotl(std::bit_cast<std::uint64_t>(y), 43);
+      (row * kPointGolden) ^ std::rotl(std::bit_cast<std::uint64_t>(x), 17) ^ std::rotl(std::bit_cast<std::uint64_t>(y), 43);
   return {point_splitmix_unit(s), point_splitmix_unit(s ^ 0x5deece66dull)};
 }
 
