@@ -1,14 +1,18 @@
 #include "legality/check.h"
 
+#include "legality/area_checks.h"
 #include "legality/ceilings.h"
 #include "legality/channel_checks.h"
 #include "legality/composition.h"
 #include "legality/field_checks.h"
 #include "legality/frame_checks.h"
 #include "legality/hierarchy_checks.h"
+#include "legality/palette_checks.h"
 #include "legality/required_channels.h"
+#include "legality/rule_checks.h"
 #include "legality/scopes.h"
 #include "legality/stat_checks.h"
+#include "legality/style_checks.h"
 
 namespace kiv::legality {
 
@@ -16,10 +20,11 @@ namespace {
 
 // One layer's turn: its findings follow the plot-level ones and precede
 // those of the next layer.
-void check_layer(const ir::PlotSpec& plot, std::size_t index, const data::Tables& tables, Diagnostics& out) {
+void check_layer(const ir::PlotSpec& plot, const ir::PlotSpec& written, std::size_t index, const data::Tables& tables,
+                 Diagnostics& out) {
   const std::size_t start = out.size();
   const ir::Layer& layer = plot.layers[index];
-  LayerTurn turn{plot, layer, index, nullptr, tables};
+  LayerTurn turn{plot, layer, index, nullptr, tables, &written.layers[index]};
 
   check_shared_axis(turn, out);
   turn.table = layer_table(plot, layer, tables);
@@ -38,16 +43,19 @@ void check_layer(const ir::PlotSpec& plot, std::size_t index, const data::Tables
     // Checks that read the table's columns and rows, in this order:
     check_measure_axis(turn, out);
     // area split, shape and pattern cycles, borders on crosses, jitter, point dodge, bounds, zone sides and cell
-    // summaries: not built yet; then the ceilings on dense cell grids and contour levels:
+    // summaries:
+    check_marks_on_rows(turn, out);
+    // then the ceilings on dense cell grids and contour levels:
     check_cell_ceilings(turn, out);
     check_distribution_axis(turn, out);
     check_smooth_rows(turn, out);
-    // rules, stack signs and limits that cut rows: not built yet.
+    // rules, stack signs and limits that cut rows:
+    check_rules_stacks_limits(turn, out);
   }
 
   check_channels(turn, out);
   check_required_channels(turn, out);
-  // Style settings: not built yet.
+  check_style(turn, out);
 
   if (turn.table && !blocking_since(out, start)) {
     check_one_row_groups(turn, out);
@@ -69,10 +77,10 @@ Diagnostics check(const ir::PlotSpec& written, const data::Tables& tables) {
   // One kind of value per position (check_axis_kinds): not built yet.
   // One column per legend channel (check_legend_columns): not built yet.
 
-  for (std::size_t i = 0; i < plot.layers.size(); ++i) check_layer(plot, i, tables, out);
+  for (std::size_t i = 0; i < plot.layers.size(); ++i) check_layer(plot, written, i, tables, out);
 
   const std::size_t before_palette = out.size();
-  // Palette values (check_palette_value): not built yet.
+  check_palette_value(plot, tables, out);
   if (out.size() == before_palette) check_palette_without_color(plot, out);
 
   // Facets, then play: not built yet.
