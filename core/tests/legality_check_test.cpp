@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "legality/check.h"
+#include "legality/frame_checks.h"
+#include "legality/scopes.h"
 #include "legality_fixtures.h"
 
 namespace legality_check_test {
@@ -20,6 +22,13 @@ using kiv::legality::testing::plot_of;
 
 Diagnostics check(const std::string& plot, const Tables& tables = {}) {
   return kiv::legality::check(plot_of(plot), tables);
+}
+
+// The joined-rows warnings alone, whatever the other stages would find.
+Diagnostics joined_rows(const std::string& plot, const Tables& tables) {
+  Diagnostics out;
+  kiv::legality::check_joined_rows(kiv::legality::resolve_scopes(plot_of(plot)), tables, out);
+  return out;
 }
 
 std::vector<std::string> messages(const Diagnostics& list) {
@@ -235,7 +244,9 @@ TEST(LateWarnings, JoinedRowsWordings) {
       {R"({"mark": "line", "encodings": {"y": {"field": "y"}}})", ""},
   };
   for (const Case& c : cases) {
+    // Only the joined-rows warnings: a play column also hears of its order.
     auto found = messages(check(R"({"data": "t", "layers": [)" + c.layer + "]}", line_rows()));
+    std::erase_if(found, [](const std::string& m) { return !m.starts_with("kiv: up to "); });
     EXPECT_EQ(found, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message}) << c.layer;
   }
 }
@@ -250,12 +261,13 @@ TEST(LateWarnings, JoinedRowsKeyedByFacetsAndExactValues) {
   EXPECT_TRUE(
       check(R"({"data": "t", "facet": {"col": "panel"}, "x": {"field": "x"}, "layers": [{"mark": "line"}]})", tables)
           .empty());
-  // A facet column the table lacks counts no row at all.
-  EXPECT_TRUE(
-      check(
-          R"({"data": "t", "facet": {"row": "gone"}, "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})",
-          tables)
-          .empty());
+  // A facet column the table lacks counts no row at all. (The facet check
+  // refuses that plot, which spares it the late warnings: ask the warning
+  // itself.)
+  EXPECT_TRUE(joined_rows(
+                  R"({"data": "t", "facet": {"row": "gone"}, "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})",
+                  tables)
+                  .empty());
   // Without the facet the two rows at x = 1 (and at 2, and at 3) join.
   auto found =
       messages(check(R"({"data": "t", "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})", tables));
@@ -264,8 +276,8 @@ TEST(LateWarnings, JoinedRowsKeyedByFacetsAndExactValues) {
   // A NaN in a key column leaves that row out: the x = 7 pair no longer pairs when keyed by y too.
   tables.at("t") = std::move(tables.at("t")).with_float("x", {1, 2, 3, 4, 5, 6, 7, 7});
   EXPECT_TRUE(
-      check(R"({"data": "t", "facet": {"col": "y"}, "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})",
-            tables)
+      joined_rows(R"({"data": "t", "facet": {"col": "y"}, "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})",
+                  tables)
           .empty());
 }
 
