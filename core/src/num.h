@@ -1,8 +1,12 @@
 #pragma once
 // Number text: the forms in which the whole system writes numbers into SVG
 // documents and messages. Every number that reaches output goes through here.
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string>
+
+#include <fmt/core.h>
 
 namespace kiv::num {
 
@@ -33,4 +37,48 @@ void append_fixed(std::string& out, double v, int decimals);
 // shortest() but a finite whole number keeps a trailing ".0" (2.0, -0.0).
 std::string shortest_with_point(double v);
 
+// Arguments for fmt::format_to that write a number in one of the forms above
+// straight into the output, without a temporary text: Fixed{v, 2} as
+// fixed(v, 2), Shortest{v} as shortest(v). Writers of large documents use
+// them so that one element is one format call.
+struct Fixed {
+  double v;
+  int decimals;
+};
+struct Shortest {
+  double v;
+};
+
+namespace detail {
+// Plain notation of any double fits (see num.cpp).
+inline constexpr int kFormatRoom = 800;
+template <typename Out>
+Out write_chars(Out out, double v, const int* decimals) {
+  if (std::isnan(v)) return fmt::format_to(out, "NaN");
+  if (std::isinf(v)) return fmt::format_to(out, "{}", v < 0 ? "-inf" : "inf");
+  char buf[kFormatRoom];
+  const auto res = decimals ? std::to_chars(buf, buf + kFormatRoom, v, std::chars_format::fixed, *decimals)
+                            : std::to_chars(buf, buf + kFormatRoom, v, std::chars_format::fixed);
+  return fmt::format_to(out, "{}", fmt::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
+}
+}  // namespace detail
+
 }  // namespace kiv::num
+
+template <>
+struct fmt::formatter<kiv::num::Fixed> {
+  constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
+  template <typename Context>
+  auto format(const kiv::num::Fixed& f, Context& ctx) const {
+    return kiv::num::detail::write_chars(ctx.out(), f.v, &f.decimals);
+  }
+};
+
+template <>
+struct fmt::formatter<kiv::num::Shortest> {
+  constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
+  template <typename Context>
+  auto format(const kiv::num::Shortest& f, Context& ctx) const {
+    return kiv::num::detail::write_chars(ctx.out(), f.v, nullptr);
+  }
+};

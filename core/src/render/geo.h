@@ -1,0 +1,53 @@
+#pragma once
+// Map projections: a map plot reads longitude and latitude in degrees and is
+// drawn as an ordinary flat plot of projected plane coordinates. `area` maps
+// use the Equal Earth projection, `angle` maps Mercator. The projected values
+// are unitless (no earth radius, scale or offset); the axes fit them into the
+// panel later. Pure functions; a NaN degree gives a NaN coordinate.
+#include <string_view>
+
+#include "data/frame.h"
+#include "ir/space.h"
+
+namespace kiv::render::geo {
+
+// Latitudes beyond this are clamped before Mercator, which makes the world
+// square (the pole sits at y = π).
+inline constexpr double kMercatorLimit = 85.05112877980659;
+
+struct Plane {
+  double x = 0.0;
+  double y = 0.0;
+  bool operator==(const Plane&) const = default;
+};
+
+// Mercator: x = λ in radians; y = ln(tan(φ'/2 + π/4)) with φ' the latitude
+// clamped into ±kMercatorLimit. Longitudes are neither wrapped nor clamped.
+double mercator_x(double lon);
+double mercator_y(double lat);
+
+// Equal Earth: the parametric latitude θ of a latitude, the x of a longitude
+// at a latitude, and the y of a latitude.
+double equal_earth_theta(double lat);
+double equal_earth_x(double lon, double lat);
+double equal_earth_y(double lat);
+
+// The projected x of a longitude at a latitude, and the projected y of a
+// latitude, for the projection that `preserve` names.
+double project_x(ir::Preserve preserve, double lon, double lat);
+double project_y(ir::Preserve preserve, double lat);
+Plane project(ir::Preserve preserve, double lon, double lat);
+
+// The x of a longitude when the table has no latitude: Mercator's x, or the
+// Equal Earth x at the equator.
+double project_lon_alone(ir::Preserve preserve, double lon);
+
+// A copy of `table` with its numeric x (longitude) and y (latitude) columns
+// replaced by projected coordinates, x first. With both present the pairs are
+// projected and both columns cut to the shorter length; with one present only
+// that one is projected on its own; a text column counts as absent. The
+// projected columns carry no time unit. The input is only read.
+data::DataFrame project_frame(const data::DataFrame& table, ir::Preserve preserve, std::string_view x,
+                              std::string_view y);
+
+}  // namespace kiv::render::geo

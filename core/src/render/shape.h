@@ -1,0 +1,39 @@
+#pragma once
+// Point glyphs and the text form of point lists shared by every writer of
+// polylines and polygons.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kiv::render::shape {
+
+// Glyph indexes: circle, square, triangle, diamond, cross, star, wye.
+inline constexpr std::uint8_t kShapeCount = 7;
+inline constexpr std::string_view kShapeNames[kShapeCount] = {"circle", "square", "triangle", "diamond",
+                                                              "cross",  "star",   "wye"};
+
+// The index of a shape written by name (exact match); circle for any other
+// text and for none.
+std::uint8_t shape_index(const std::optional<std::string>& name);
+
+// A glyph's outline: colour text (written as it is) and width in px.
+struct Outline {
+  std::string_view color;
+  double width = 1.0;
+};
+
+// Appends one glyph element, indented by four spaces, with its newline. A
+// cross is a stroke and never takes the outline. Indexes past 6 draw a
+// circle.
+void write_shape(std::string& out, std::uint8_t shape, std::string_view fill, const std::optional<Outline>& outline,
+                 double cx, double cy, double r, double opacity);
+
+// "x,y x,y ..." with two decimals per coordinate.
+std::string points(std::span<const std::pair<double, double>> pts);
+// The same appended to out.
+void append_points(std::string& out, std::span<const std::pair<double, double>> pts);
+
+}  // namespace kiv::render::shape
