@@ -1,9 +1,12 @@
 #include "legality/check.h"
 
 #include "legality/area_checks.h"
+#include "legality/binding_checks.h"
 #include "legality/ceilings.h"
 #include "legality/channel_checks.h"
 #include "legality/composition.h"
+#include "legality/earth_checks.h"
+#include "legality/facet_checks.h"
 #include "legality/field_checks.h"
 #include "legality/frame_checks.h"
 #include "legality/hierarchy_checks.h"
@@ -11,6 +14,7 @@
 #include "legality/required_channels.h"
 #include "legality/rule_checks.h"
 #include "legality/scopes.h"
+#include "legality/space_checks.h"
 #include "legality/stat_checks.h"
 #include "legality/style_checks.h"
 
@@ -69,13 +73,13 @@ Diagnostics check(const ir::PlotSpec& written, const data::Tables& tables) {
 
   // The prelude reads the plot as written.
   if (written.layers.empty()) check_has_a_mark(written, tables, out);
-  // Plot-wide bindings reach a mark: not built yet.
-  // Legend switches (check_legend): not built yet.
+  check_plot_wide_bindings(written, out);
+  check_legend(written, out);
 
   // Everything after reads only the resolved copy.
   const ir::PlotSpec plot = resolve_scopes(written);
-  // One kind of value per position (check_axis_kinds): not built yet.
-  // One column per legend channel (check_legend_columns): not built yet.
+  check_axis_kinds(plot, tables, out);
+  check_legend_columns(plot, tables, out);
 
   for (std::size_t i = 0; i < plot.layers.size(); ++i) check_layer(plot, written, i, tables, out);
 
@@ -83,11 +87,18 @@ Diagnostics check(const ir::PlotSpec& written, const data::Tables& tables) {
   check_palette_value(plot, tables, out);
   if (out.size() == before_palette) check_palette_without_color(plot, out);
 
-  // Facets, then play: not built yet.
-  // Brushes and the region's selection: not built yet.
-  // The cube, polar space, ordering: not built yet.
-  // Zone regions, globe, map: not built yet.
-  // Nest, network space, theme settings (with check_theme_size): not built yet.
+  check_facets(plot, tables, out);
+  check_play(plot, tables, out);
+  check_brush(plot, tables, out);
+  check_cube(plot, out);
+  check_polar(plot, out);
+  check_order(plot, tables, out);
+  check_regions(plot, tables, out);
+  check_globe(plot, tables, out);
+  check_map(plot, tables, out);
+  check_nest(plot, tables, out);
+  check_network(plot, out);
+  check_theme(plot, out);
 
   // The gate: the late warnings only speak once nothing blocks drawing.
   if (!blocking_since(out, 0)) {
