@@ -30,6 +30,7 @@ struct Case {
   std::string plot;    // the plot's members after "data"
   Lines findings;      // every finding, in order
   bool blocks = true;  // an Error or Unsupported among them
+  Lines drawn = {};    // what drawing adds in lenient mode
 };
 
 // Table t: numbers a, b and n (n reaches below zero), categories g and h,
@@ -55,7 +56,9 @@ void expect_case(const Case& c) {
   EXPECT_EQ(strict.out.empty(), c.blocks) << c.what;
 
   CliRun lenient = cli(input, false);
-  EXPECT_EQ(lenient.err_lines(), c.findings) << c.what;
+  Lines lenient_want = c.findings;
+  lenient_want.insert(lenient_want.end(), c.drawn.begin(), c.drawn.end());
+  EXPECT_EQ(lenient.err_lines(), lenient_want) << c.what;
   EXPECT_EQ(lenient.exit_code, 0) << c.what;
   EXPECT_TRUE(lenient.out.starts_with("<svg")) << c.what;
 }
@@ -210,11 +213,17 @@ TEST(BindingChecks, ScaleAndBase) {
   expect_case({"a log scale over values at zero and below",
                layer("point", R"("x": {"field": "n", "scale": "log"}, "y": {"field": "b"})"),
                {"kiv: `x(n, scale = \"log\")` has no place for 2 of 6 rows — a logarithm is undefined at zero and "
-                "below, and `n` reaches -2. Filter those rows before plotting, or use a linear scale."}});
+                "below, and `n` reaches -2. Filter those rows before plotting, or use a linear scale."},
+               true,
+               {"kiv: 2 of 6 rows have no place on the log `x` axis — a logarithm is undefined at zero and below, so "
+                "they are not drawn. Filter those rows, or drop `scale = \"log\"` from `x(n)`."}});
   expect_case({"a log scale over dates",
                layer("point", R"("x": {"field": "d", "scale": "log"}, "y": {"field": "b"})"),
                {"kiv: `x(d, scale = \"log\")` — `d` is a date column, and a moment in time has no logarithm: the "
-                "calendar's zero is an arbitrary origin. Log the measured axis instead, or remove the scale."}});
+                "calendar's zero is an arbitrary origin. Log the measured axis instead, or remove the scale."},
+               true,
+               {"kiv: 1 of 6 rows have no place on the log `x` axis — a logarithm is undefined at zero and below, so "
+                "they are not drawn. Filter those rows, or drop `scale = \"log\"` from `x(d)`."}});
   expect_case({"a linear scale over dates",
                layer("point", R"("x": {"field": "d", "scale": "linear"}, "y": {"field": "b"})"),
                {"kiv: `x(d, scale = \"linear\")` — `d` is a date column, and a date always reads as a calendar. If "
@@ -274,17 +283,17 @@ TEST(BindingChecks, LimitsTicksSpeedAndFree) {
                 "count is the data's rather than yours. To change which categories appear, filter the table before "
                 "plotting; to change their order, use `order(g)`."}});
   expect_case({"a negative play speed",
-               layer("point", kXY + R"(, "play": {"field": "g", "speed": -1})"),
-               {"kiv: `play(g, speed = -1)` — a speed is how many times faster than normal the frames run, so it has "
+               layer("point", kXY + R"(, "play": {"field": "a", "speed": -1})"),
+               {"kiv: `play(a, speed = -1)` — a speed is how many times faster than normal the frames run, so it has "
                 "to be above zero. `speed = 2` is twice as fast, `speed = 0.5` half."}});
-  expect_case({"half speed is a speed", layer("point", kXY + R"(, "play": {"field": "g", "speed": 0.5})"), {},
+  expect_case({"half speed is a speed", layer("point", kXY + R"(, "play": {"field": "a", "speed": 0.5})"), {},
                false});
   expect_case({"free on a colour",
                layer("point", kXY + R"(, "color": {"field": "g", "free": true})"),
                {"kiv: `color(g)` cannot be freed. `free` fits an axis to each panel's own rows, and only a position, "
                 "`x`, `y` or `z`, has an axis. Write `free` on a position instead, or drop it."}});
   expect_case({"free on a plot of frames",
-               R"("channels": {"play": {"field": "g"}}, )" +
+               R"("channels": {"play": {"field": "a"}}, )" +
                    layer("point", R"("x": {"field": "a", "free": true}, "y": {"field": "b"})"),
                {"kiv: `free` on `x(a)` fits one scale per *panel*, and this plot has frames rather than panels. A "
                 "frame replaces the one before it, so an axis refitted per frame would move under the data and the "
