@@ -156,8 +156,14 @@ TEST(RowChecks, JitterAndDodge) {
         "without moving any point off its value."}},
       {"dodge in a nest", R"("coord": "nest", "layers": [{"mark": "point", "transforms": ["dodge"],
          "encodings": {"x": {"field": "a"}, "y": {"field": "b"}, "color": {"field": "s"}}}])",
-       {},
-       false},
+       // The swarm says nothing there; the nest's own check refuses dodge.
+       {"kiv: `dodge` decides what happens when two marks land in the same place, and in a `nest()` plot none can — "
+        "the packing gives every piece its own region, which is what makes the areas add up to the panel. Drop "
+        "`dodge`; the shares are the same without it. For pieces laid end to end instead, `dodge` is at home flat "
+        "and in `polar()`.",
+        "kiv: `point` is placed by a position, and a packing has none to give it — its two directions are not axes, "
+        "and two neighboring regions are not near each other in the data (Quellmor §13.3.4.1). Drop `nest()` to "
+        "draw `point` flat, or use `bar` or `text`."}},
   });
 }
 
