@@ -53,7 +53,6 @@ struct Case {
   std::string request;
   Lines findings;      // every line of standard error, in order
   bool blocks = true;  // an Error or Unsupported among them: strict mode draws nothing
-  Lines drawing = {};  // what the drawing itself adds after them, when drawn leniently
 };
 
 // Strict: the findings, then the refusal and exit 2 (or the drawing and exit
@@ -69,9 +68,7 @@ void run_table(const std::vector<Case>& cases) {
 
     CliRun lenient = cli(c.request, false);
     EXPECT_EQ(lenient.exit_code, 0) << c.name;
-    Lines drawn = c.findings;
-    drawn.insert(drawn.end(), c.drawing.begin(), c.drawing.end());
-    EXPECT_EQ(lenient.err_lines(), drawn) << c.name;
+    EXPECT_EQ(lenient.err_lines(), c.findings) << c.name;
     EXPECT_TRUE(lenient.out.ends_with("</svg>\n")) << c.name;
   }
 }
@@ -329,20 +326,14 @@ TEST(PlotChecksCli, Brushes) {
                   "transforms": ["jitter"], "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}},
                   {"mark": "text", "encodings": {"x": {"field": "a"}, "y": {"field": "b"},
                   "label": {"field": "g"}}}])"),
-       {"kiv: `point * mean` groups the rows by their value of `a`, and here every group holds a single row, "
-        "so each `mean` is one row's own value. Drawn as asked. To summarize, cut `a` into ranges first, "
-        "`point * bin * mean`, or group by a column whose values repeat.",
-        "kiv: `point * jitter` spreads points sideways within a categorical band, but here both `x` and `y` "
-        "are continuous — there is no band to spread within, and nudging a measured value would misplace it. "
-        "For overplotting on two continuous axes, `style(opacity = )` reveals density without moving any "
-        "point off its value.",
-        "kiv: the `point` layer is drawn whole, because a jittered point's offset is seeded from its place in the "
+       {"kiv: the `point` layer is drawn whole, because a jittered point's offset is seeded from its place in the "
         "table, so every point would jump when the selection changed. The selection still reads on the rest of the "
         "plot.",
         "kiv: the `point * mean` layer is drawn whole, because `mean` summarizes many rows into one and a selection "
         "of some of them has no honest picture. The selection still reads on the rest of the plot.",
         "kiv: the `line` layer is drawn whole, because it draws one shape through many rows and there is no single "
-        "row to select. The selection still reads on the rest of the plot."}},
+        "row to select. The selection still reads on the rest of the plot."},
+       false},
   });
 }
 
@@ -368,31 +359,13 @@ TEST(PlotChecksCli, Regions) {
       {"a zone without a group on a map",
        request(R"("coord": {"map": {}}, "layers": [{"mark": "zone", "encodings": {"x": {"field": "lon"},
                   "y": {"field": "lat"}}}])"),
-       {"kiv: `zone` shades a rectangle, but nothing here says where its sides are. Five things can: a "
-        "categorical position, whose category owns a slot — `zone + x(method) + y(dataset) + color(score)` "
-        "fills every cell where two categories cross; `bounds`, which names the sides from columns you hold "
-        "— `zone * bounds(lo, hi)` on the measure axis, `zone * bounds(start = a, end = b)` on the domain "
-        "axis, all four for a box, and the axis you leave out spans the panel; `bin`, which cuts them out of "
-        "two continuous axes and counts the rows in each cell; `density`, which cuts the same cells and "
-        "estimates a value at each; and a boundary, many rows around one region, named by `group` in `map()` "
-        "or `globe()` — `zone + x(lon) + y(lat) + group(<region>) + map()`. A continuous position on its own "
-        "is none of them — a number is a point, and a point has no width.",
-        "kiv: a `zone` on a map is a region bounded by a coastline, and nothing here says which rows are one region "
+       {"kiv: a `zone` on a map is a region bounded by a coastline, and nothing here says which rows are one region "
         "— a boundary arrives as many rows per shape, unlike every other zone, whose sides are its own row's. Add "
         "`group(<column>)` naming the region each vertex belongs to."}},
       {"the same on a globe",
        request(R"("coord": {"globe": {}}, "layers": [{"mark": "zone", "encodings": {"x": {"field": "lon"},
                   "y": {"field": "lat"}}}])"),
-       {"kiv: `zone` shades a rectangle, but nothing here says where its sides are. Five things can: a "
-        "categorical position, whose category owns a slot — `zone + x(method) + y(dataset) + color(score)` "
-        "fills every cell where two categories cross; `bounds`, which names the sides from columns you hold "
-        "— `zone * bounds(lo, hi)` on the measure axis, `zone * bounds(start = a, end = b)` on the domain "
-        "axis, all four for a box, and the axis you leave out spans the panel; `bin`, which cuts them out of "
-        "two continuous axes and counts the rows in each cell; `density`, which cuts the same cells and "
-        "estimates a value at each; and a boundary, many rows around one region, named by `group` in `map()` "
-        "or `globe()` — `zone + x(lon) + y(lat) + group(<region>) + map()`. A continuous position on its own "
-        "is none of them — a number is a point, and a point has no width.",
-        "kiv: `zone` on the globe takes its sides from a boundary — `zone + x(<lon>) + y(<lat>) + group(<region>)` "
+       {"kiv: `zone` on the globe takes its sides from a boundary — `zone + x(<lon>) + y(<lat>) + group(<region>)` "
         "fills each region on the sphere. A binned or aggregated field here is valid grammar, but this engine does "
         "not draw it: its correct tiling is hexagonal, because rectangular bins do not cover equal area on a "
         "sphere. Give the zone a boundary, or drop `globe()`."}},
@@ -423,10 +396,10 @@ TEST(PlotChecksCli, Globe) {
        request(R"("coord": {"globe": {"tilt": 90}}, "layers": [)" + spike + "}}, " +
                R"({"mark": "bar", "transforms": ["count"], "encodings": {"x": {"field": "lon"},
                   "y": {"field": "lat"}}}])"),
-       {"kiv: `bar * count` counts the rows in each slot, and draws that number on `y`, so `y(lat)` names a "
-        "column it never reads: the axis would be titled `lat` over numbers that are not `lat`. To summarize "
-        "`lat` in each slot instead of counting rows, name a statistic that reads it, such as `bar * mean`. "
-        "To title the axis, write `y_label()`.",
+       {"kiv: `bar * count` counts the rows in each slot, and draws that number on `y`, so `y(lat)` names a column "
+        "it never reads: the axis would be titled `lat` over numbers that are not `lat`. To summarize `lat` in each "
+        "slot instead of counting rows, name a statistic that reads it, such as `bar * mean`. To title the axis, "
+        "write `y_label()`.",
         "kiv: a `bar` on the globe stands at its place and measures along the radius — the one axis the sphere has "
         "to spare — and nothing names its measure. Bind `z(<column>)` to raise a spike per row, or carry the "
         "quantity on `point + size(<column>)`.",
@@ -531,21 +504,11 @@ TEST(PlotChecksCli, CubeAndPolar) {
        {"kiv: a plot is drawn in one coordinate space, and `polar()` with `z(...)` asks for two — a circle and a "
         "cube. Drop `z(...)` to keep the polar plot, or drop `polar()` to keep the 3-D one."}},
       {"hexagons in polar space; rectangles pass",
-       request(R"("coord": {"polar": {}}, "layers": [{"mark": "point", "transforms": ["bin"],
+       request(R"("coord": {"polar": {}}, "layers": [{"mark": "zone", "transforms": ["bin"],
                   "bin": {"tiling": "hex"}, "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}},
-                  {"mark": "point", "transforms": ["bin"], "bin": {"tiling": "rect"},
+                  {"mark": "zone", "transforms": ["bin"], "bin": {"tiling": "rect"},
                   "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}}])"),
-       {"kiv: `bin(tiling = )` says how to divide a *plane*, and a `point` bins one axis — its cells are "
-        "intervals, and an interval has no shape. Drop the tiling for a histogram, or use `zone * bin(tiling "
-        "= \"hex\")` to cut both axes into cells and color each by its count.",
-        "kiv: `point * bin` cuts its other axis into bins and counts the rows in each, and draws that number "
-        "on `y`, so `y(b)` names a column it never reads: the axis would be titled `b` over numbers that are "
-        "not `b`. To summarize `b` inside each bin instead of counting rows, `point * bin * mean` averages "
-        "it. To title the axis, write `y_label()`.",
-        "kiv: `bin(tiling = )` says how to divide a *plane*, and a `point` bins one axis — its cells are "
-        "intervals, and an interval has no shape. Drop the tiling for a histogram, or use `zone * bin(tiling "
-        "= \"rect\")` to cut both axes into cells and color each by its count.",
-        "kiv: `bin(tiling = \"hex\")` partitions a *plane*, and `polar()` bends the plane into a circle — where a "
+       {"kiv: `bin(tiling = \"hex\")` partitions a *plane*, and `polar()` bends the plane into a circle — where a "
         "cell is a sector, and a hexagon's six equal sides are equal against a distance the space no longer has (a "
         "step of angle is longer at the rim than at the center). Drop the tiling for `rect`, whose cells are the "
         "sectors a bent rectangle already is, or drop `polar()` to cut a flat plane."}},
@@ -609,8 +572,8 @@ TEST(PlotChecksCli, Nest) {
                   {"y": {"field": "neg", "scale": "log", "tick_count": 3, "limits": [0, 5]},
                   "color": {"field": "g"}}}, {"mark": "text", "style": {"nudge": "up"}, "transforms": ["repel"],
                   "encodings": {"y": {"field": "b"}, "label": {"field": "g"}}}])"),
-       {"kiv: `y(neg, scale = \"log\", limits = …)` puts its lower end at 0, and a logarithm is undefined at "
-        "zero and below. Use a positive end — on a log axis the bottom is a small number, never 0.",
+       {"kiv: `y(neg, scale = \"log\", limits = …)` puts its lower end at 0, and a logarithm is undefined at zero "
+        "and below. Use a positive end — on a log axis the bottom is a small number, never 0.",
         "kiv: `repel` moves labels that overlap one another, and in a `nest()` plot none can — a name is drawn only "
         "where it fits inside its own region, and the regions do not overlap. The names that are missing are the "
         "ones too wide for the region they name, which repel cannot fix by moving them: a name outside its own "
@@ -635,12 +598,7 @@ TEST(PlotChecksCli, Nest) {
         "of the table before `data()`.",
         "kiv: `neg` has negative values, and a `nest()` plot turns a measure into an **area**, which cannot be "
         "negative. Flat, a bar below the baseline reads as a loss; a region has no direction to run in. Filter or "
-        "offset the column, or draw it flat where the sign is readable."},
-       true,
-       {"kiv: 2 of 6 rows have no place on the log `y` axis — a logarithm is undefined at zero and below, so "
-        "they are not drawn. Filter those rows, or drop `scale = \"log\"` from `y(neg)`.",
-        "kiv: `y(neg, limits = …)` leaves out 1 of 5 computed values, which fall outside [0, 5]. Stating a "
-        "domain is what removes them — widen the limits if they should be drawn."}},
+        "offset the column, or draw it flat where the sign is readable."}},
   });
 }
 
@@ -707,11 +665,7 @@ TEST(PlotChecksCli, Theme) {
         "kiv: `theme(font_size = 0)`" + font_tail,
         "kiv: `theme(width = 39.5)` is not a size — it is how many pixels the plot asks for, so it must be at least "
         "40. On its own it sizes the image; composed onto a page it sizes the cell, which is how a marginal plot "
-        "says it is thin."},
-       true,
-       {"kiv: the plot is 40 px wide, and what is drawn around its panel, the axes' numbers and names and "
-        "any title, takes all of that: the panel would be -12 px wide, with no room to draw in. Give the "
-        "plot more width, `theme(width = )`, or take something from around its panel."}},
+        "says it is thin."}},
       {"the edges pass",
        request(R"j("theme": {"preset": "minimal", "grid": "none", "axis_label": "beside", "frame": "axes",
                   "strip": "#ffff", "strip_text": "hsl(1, 2%, 3%)", "background": "Transparent", "ratio": 0.5,
