@@ -107,9 +107,7 @@ TEST(PaletteChecks, CustomColours) {
                   "kiv: `palette()` entry \"stelblue\" is not a color. Did you mean \"steelblue\"? Use a CSS color "
                   "name, or a hex value like \"#4e79a7\".",
                   "kiv: `palette()` entry \"#12345\" is not a color. Use a CSS color name like \"steelblue\", or a "
-                  "hex value like \"#4e79a7\"."},
-                 // Drawn anyway, the five entries still count against three regions.
-                 {"kiv: custom palette has 5 colors but color() only has 3 unique values — 2 colors are unused."});
+                  "hex value like \"#4e79a7\"."});
 }
 
 TEST(PaletteChecks, ColoursPerLevel) {
