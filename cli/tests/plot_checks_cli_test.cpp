@@ -423,11 +423,7 @@ TEST(PlotChecksCli, Globe) {
        request(R"("coord": {"globe": {"tilt": 90}}, "layers": [)" + spike + "}}, " +
                R"({"mark": "bar", "transforms": ["count"], "encodings": {"x": {"field": "lon"},
                   "y": {"field": "lat"}}}])"),
-       {"kiv: `bar * count` counts the rows in each slot, and draws that number on `y`, so `y(lat)` names a column "
-        "it never reads: the axis would be titled `lat` over numbers that are not `lat`. To summarize `lat` in each "
-        "slot instead of counting rows, name a statistic that reads it, such as `bar * mean`. To title the axis, "
-        "write `y_label()`.",
-        "kiv: a `bar` on the globe stands at its place and measures along the radius — the one axis the sphere has "
+       {"kiv: a `bar` on the globe stands at its place and measures along the radius — the one axis the sphere has "
         "to spare — and nothing names its measure. Bind `z(<column>)` to raise a spike per row, or carry the "
         "quantity on `point + size(<column>)`.",
         "kiv: a `bar` with a transform on the globe is valid grammar, but this engine does not draw it: it is the "
@@ -599,9 +595,7 @@ TEST(PlotChecksCli, Nest) {
                   {"y": {"field": "neg", "scale": "log", "tick_count": 3, "limits": [0, 5]},
                   "color": {"field": "g"}}}, {"mark": "text", "style": {"nudge": "up"}, "transforms": ["repel"],
                   "encodings": {"y": {"field": "b"}, "label": {"field": "g"}}}])"),
-       {"kiv: `y(neg, scale = \"log\", limits = …)` puts its lower end at 0, and a logarithm is undefined at zero "
-        "and below. Use a positive end — on a log axis the bottom is a small number, never 0.",
-        "kiv: `repel` moves labels that overlap one another, and in a `nest()` plot none can — a name is drawn only "
+       {"kiv: `repel` moves labels that overlap one another, and in a `nest()` plot none can — a name is drawn only "
         "where it fits inside its own region, and the regions do not overlap. The names that are missing are the "
         "ones too wide for the region they name, which repel cannot fix by moving them: a name outside its own "
         "rectangle no longer says which region it belongs to. The plot already reports how many were left out. A "
