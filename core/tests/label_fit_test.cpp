@@ -216,6 +216,43 @@ TEST(LabelFit, LogAndTimeAxesTryEveryStride) {
   EXPECT_EQ(plain, 5u);  // 1, 2, 5, 10, … on a step of 1
 }
 
+TEST(LabelFit, FacetColumnsKeepEndLabelsInsideTheirAxis) {
+  // Three equal labels half a panel apart: centred they clear, but with the
+  // end labels held inside the axis only the two ends fit.
+  auto run = [](const char* spec, double width) {
+    Drawing d(spec);
+    d.renderer.width = width;
+    d.x = number_ticks(0, 10, 5);
+    d.x.labels.assign(3, "aaaaaaaaaa");
+    d.input.x_range = {0, 10};
+    if (std::string(spec).find("facet") != std::string::npos) d.input.col_levels = {"p", "q"};
+    LabelFit f = d.run();
+    const Rect& p = f.grid.panels[0].plot;
+    EXPECT_NEAR(p.x1 - p.x0, 162, 0.5);
+    return f.x_stride;
+  };
+  EXPECT_EQ(run(kScatter, 260), 1u);
+  EXPECT_EQ(run(R"({"layers": [{"mark": "point"}], "facet": {"col": "g"}})", 430), 2u);
+}
+
+TEST(LabelFit, TickCountOnYNotHonoured) {
+  Drawing d(R"({"layers": [{"mark": "point"}], "y": {"field": "", "tick_count": 30}})");
+  d.renderer.height = 150;
+  d.x = number_ticks(0, 10, 2);
+  d.input.x_range = {0, 10};
+  d.y = number_ticks(0, 100, 5);
+  d.input.y_range = {0, 100};
+  const LabelFit f = d.run();
+  ASSERT_GE(f.y_stride, 2u);
+  for (double v : f.y_ticks.values) EXPECT_EQ(std::fmod(v, 5.0 * static_cast<double>(f.y_stride)), 0) << v;
+  ASSERT_EQ(d.diagnostics.size(), 1u);
+  EXPECT_EQ(d.diagnostics[0].message,
+            "kiv: `y(<column>, tick_count = 30)` asks for about 30 ticks, and the 21 ticks it chose do not fit one "
+            "above another at this size, so " +
+                std::to_string(f.y_ticks.values.size()) +
+                " of them are drawn. A smaller `tick_count`, or a taller plot (`theme(height = )`), draws them all.");
+}
+
 TEST(LabelFit, NoLabelsWhereTheFitHidesTheAxisOrTheSpaceHasNone) {
   Drawing d(kScatter);
   d.renderer.fit.show_x_axis = false;

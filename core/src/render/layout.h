@@ -49,6 +49,8 @@ struct Rect {
   double y0 = 0.0;
   double x1 = 0.0;
   double y1 = 0.0;
+  double width() const { return x1 - x0; }
+  double height() const { return y1 - y0; }
   bool operator==(const Rect&) const = default;
 };
 

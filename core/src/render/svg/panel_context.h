@@ -11,6 +11,7 @@
 
 #include "ir/plot.h"
 #include "render/globe.h"
+#include "render/layout.h"
 #include "render/palette.h"
 #include "render/polar.h"
 #include "render/project.h"
@@ -19,16 +20,8 @@ namespace kiv::render::svg {
 
 struct SvgRenderer;
 
-// A plot rectangle, px: left, top, right, bottom.
-struct PlotRect {
-  double x0 = 0.0;
-  double y0 = 0.0;
-  double x1 = 0.0;
-  double y1 = 0.0;
-  double width() const { return x1 - x0; }
-  double height() const { return y1 - y0; }
-  bool operator==(const PlotRect&) const = default;
-};
+// A plot rectangle, px: left, top, right, bottom; the panel grid's own.
+using PlotRect = layout::Rect;
 
 // A nest plot's panel as x, y, width and height.
 struct NestRect {
