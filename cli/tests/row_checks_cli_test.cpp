@@ -156,8 +156,14 @@ TEST(RowChecks, JitterAndDodge) {
         "without moving any point off its value."}},
       {"dodge in a nest", R"("coord": "nest", "layers": [{"mark": "point", "transforms": ["dodge"],
          "encodings": {"x": {"field": "a"}, "y": {"field": "b"}, "color": {"field": "s"}}}])",
-       {},
-       false},
+       // The swarm says nothing there; the nest's own check refuses dodge.
+       {"kiv: `dodge` decides what happens when two marks land in the same place, and in a `nest()` plot none can — "
+        "the packing gives every piece its own region, which is what makes the areas add up to the panel. Drop "
+        "`dodge`; the shares are the same without it. For pieces laid end to end instead, `dodge` is at home flat "
+        "and in `polar()`.",
+        "kiv: `point` is placed by a position, and a packing has none to give it — its two directions are not axes, "
+        "and two neighboring regions are not near each other in the data (Quellmor §13.3.4.1). Drop `nest()` to "
+        "draw `point` flat, or use `bar` or `text`."}},
   });
 }
 
@@ -277,10 +283,12 @@ TEST(RowChecks, LimitsThatCutRows) {
                 "kiv: `y(b, limits = …)` leaves no rows at all — `b` runs 1 to 3, which does not meet […, 0.5], so "
                 "the panel would be empty with axes drawn over nothing. Widen the limits, or remove them."}},
               dates);
+  // Reversed ends cut nothing; the binding's own settings check refuses them.
   expect_case({"reversed ends cut nothing", R"("layers": [{"mark": "point",
                   "encodings": {"x": {"field": "a", "limits": [3, 1]}, "y": {"field": "b"}}}])",
-               {},
-               false});
+               {"kiv: the `limits` of `x(a)`, 3 to 1, run backwards or have no width — the first number is the low "
+                "end. Write 1 to 3, or leave one end missing to let the data decide it."},
+               true});
 }
 
 }  // namespace row_checks_cli_test
