@@ -77,6 +77,32 @@ TEST(LegendRoom, GivesUpOnlyWhenTheAreaIsNarrowerThanTheColumn) {
   EXPECT_EQ(diagnostics.size(), 1u);
 }
 
+TEST(LegendRoom, TrialGridOfANarrowPlot) {
+  const PlotSpec plot = plot_of(R"({"layers": [{"mark": "point"}]})");
+  const kiv::render::ticks::TickSpec none;
+  for (const double width : {150.0, 800.0}) {
+    svg::SvgRenderer renderer;
+    renderer.width = width;
+    const svg::GridFor setup = svg::grid_setup(renderer, plot, false, false, std::nullopt, {}, {}, 0, 0);
+    svg::ColorPhase phase;
+    phase.boxes = {titled("世界")};
+    phase.legend_width = 61 + 24;
+    kiv::legality::Diagnostics diagnostics;
+    svg::legend_room(phase, setup, none, none, std::nullopt, width, diagnostics);
+    if (width == 150.0) {
+      EXPECT_TRUE(phase.boxes.empty());
+      ASSERT_EQ(diagnostics.size(), 1u);
+      EXPECT_EQ(diagnostics[0].message.rfind("kiv: the `世界` legend needs 61px of width, and beside it the 150px plot", 0),
+                0u)
+          << diagnostics[0].message;
+    } else {
+      EXPECT_EQ(phase.boxes.size(), 1u);
+      EXPECT_EQ(phase.legend_width, 85);
+      EXPECT_TRUE(diagnostics.empty());
+    }
+  }
+}
+
 TEST(BuildColors, UnfacetedPlotBorrowsItsDrawnTables) {
   Phase p({{"t", DataFrame{}.with_float("x", {1, 2}).with_str("k", {"a", "b"})}},
           R"({"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "x"}, "color": {"field": "k"}}}]})",

@@ -77,6 +77,13 @@ void legend_room(ColorPhase& phase, double trial_area_width, double cell_width, 
   phase.legend_width = 0.0;
 }
 
+void legend_room(ColorPhase& phase, const GridFor& setup, const ticks::TickSpec& x, const ticks::TickSpec& y,
+                 std::optional<double> angle, double cell_width, legality::Diagnostics& diagnostics) {
+  if (phase.boxes.empty()) return;
+  const layout::PanelGrid trial = grid_for(setup, x, y, angle, phase.legend_width, layout::Fit{});
+  legend_room(phase, trial.right - trial.left, cell_width, diagnostics);
+}
+
 std::string legend_room_warning(std::span<const legend::LegendBox> boxes, double width, double cell_width) {
   const bool one = boxes.size() == 1;
   std::string subject;

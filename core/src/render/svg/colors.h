@@ -5,6 +5,7 @@
 // layer's whole-plot view), then the legend boxes and the width their
 // column takes at the right edge, given up with a Warning when the plot is
 // too narrow to hold them beside its panels.
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,9 +14,11 @@
 #include "render/context.h"
 #include "render/legend.h"
 #include "render/palette.h"
+#include "render/svg/grid.h"
 #include "render/svg/layer_table.h"
 #include "render/svg/phases.h"
 #include "render/svg/stated.h"
+#include "render/ticks.h"
 
 namespace kiv::render::svg {
 
@@ -50,6 +53,12 @@ void build_colors(ColorPhase& out, const DataScope& scope, const LayerData& data
 // with one Warning and the legend width becomes 0. Does nothing without
 // boxes.
 void legend_room(ColorPhase& phase, double trial_area_width, double cell_width, legality::Diagnostics& diagnostics);
+
+// The same test on a trial grid laid out like the drawing's first grid (the
+// same setup, tick lists and angle) with the phase's legend width and an
+// empty fit; the trial grid is dropped.
+void legend_room(ColorPhase& phase, const GridFor& setup, const ticks::TickSpec& x, const ticks::TickSpec& y,
+                 std::optional<double> angle, double cell_width, legality::Diagnostics& diagnostics);
 
 // The Warning text of a legend column `width` px wide that a plot of
 // `cell_width` px cannot hold.
