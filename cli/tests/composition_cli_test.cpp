@@ -136,7 +136,11 @@ TEST(CompositionCli, SurfaceWithBoundsHasNoCellReason) {
         "and `sum`, `mean`, `median`, `max`, `min` and `quantile` reduce a column inside the cells `bin` cuts: "
         "`surface * bin * mean + x(<a>) + y(<b>) + z(<column>)`, while `surface * density + x(<a>) + y(<b>) + "
         "space()` estimates the field. Over categories, `bar` is the mark, where the column under each tile says "
-        "which cell it belongs to."}},
+        "which cell it belongs to.",
+        // The bounds check, later in the layer's turn, speaks for `bounds` on its own.
+        "kiv: `bounds` supplies a pre-computed low/high pair, which five marks draw — `ribbon` fills it, `interval` "
+        "whiskers it, `line`/`step` trace its two boundaries, `zone` shades the region between them — but `surface` "
+        "is none of those. For a single value per group, a summary like `mean` is the transform you want."}},
   });
 }
 
@@ -156,7 +160,9 @@ TEST(CompositionCli, CollisionTransforms) {
        {"kiv: `point * stack` piles one dot per observation along the measure axis — the dot plot — so the measure "
         "has to be a count of rows, and nothing here counts them. Add the transform that does: `point * bin * "
         "stack` for a continuous axis (dots per interval), `point * count * stack` for a categorical one (dots per "
-        "category)."}},
+        "category).",
+        // Nothing computes y either, so the layer also lacks it.
+        "kiv: `point` needs `y()` but none is set. Add `y(<column>)` — a point cannot be drawn without it."}},
       {"point stack of shares", R"("layers": [{"mark": "point", "transforms": ["count", "proportion", "stack"],
          "encodings": {"x": {"field": "g"}}}])",
        {"kiv: `point * proportion * stack` has no dots to pile — a dot plot stacks one dot per observation, and "

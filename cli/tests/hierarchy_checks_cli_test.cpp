@@ -184,8 +184,18 @@ TEST(ClusterChecks, NumericNamesShapeTheAdvice) {
                                    "profile axis is one of the two positions. ";
   expect_case({"one numeric position", tile_request(R"({"g": [1], "v": [1]})", R"({"h": ["a"]})"),
                {over_message + "`g` is numeric. " + kTileAdvice}, true});
+  // With no category on either position the zone has no sides either.
+  const std::string no_sides =
+      "kiv: `zone` shades a rectangle, but nothing here says where its sides are. Five things can: a categorical "
+      "position, whose category owns a slot — `zone + x(method) + y(dataset) + color(score)` fills every cell where "
+      "two categories cross; `bounds`, which names the sides from columns you hold — `zone * bounds(lo, hi)` on the "
+      "measure axis, `zone * bounds(start = a, end = b)` on the domain axis, all four for a box, and the axis you "
+      "leave out spans the panel; `bin`, which cuts them out of two continuous axes and counts the rows in each "
+      "cell; `density`, which cuts the same cells and estimates a value at each; and a boundary, many rows around "
+      "one region, named by `group` in `map()` or `globe()` — `zone + x(lon) + y(lat) + group(<region>) + map()`. "
+      "A continuous position on its own is none of them — a number is a point, and a point has no width.";
   expect_case({"both numeric", tile_request(R"({"g": [1], "h": [2], "v": [1]})", R"({"k": ["a"]})"),
-               {over_message + "`g` and `h` are numeric. " + kTileAdvice}, true});
+               {over_message + "`g` and `h` are numeric. " + kTileAdvice, no_sides}, true});
   expect_case({"neither numeric", tile_request(R"({"v": [1]})", R"({"g": ["a"], "h": ["b"]})"),
                {over_message + "Name `g` or `h`."}, true});
 }

@@ -196,6 +196,11 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
 
 std::optional<std::string_view> nearest_color(std::string_view text) {
   const std::string wanted = ascii_lower(trim_color_text(text));
+  // Two edits reach no name from a text three characters longer than the
+  // longest one ("lightgoldenrodyellow"): a long text is not compared 148
+  // times letter by letter.
+  constexpr std::size_t kLongestName = 20;
+  if (code_points(wanted).size() > kLongestName + 2) return std::nullopt;
   std::optional<std::string_view> best;
   std::size_t best_distance = 0;
   for (const auto& [name, rgb] : kNamedColors) {

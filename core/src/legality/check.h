@@ -23,6 +23,9 @@ struct LayerTurn {
   std::size_t index = 0;
   const data::DataFrame* table = nullptr;
   const data::Tables& tables;
+  // The layer as the request wrote it, before plot-wide bindings were written
+  // in: the checks that judge only what the layer binds itself read this.
+  const ir::Layer* written = nullptr;
 };
 
 }  // namespace kiv::legality

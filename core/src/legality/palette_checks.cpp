@@ -1,0 +1,423 @@
+#include "legality/palette_checks.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "color.h"
+#include "legality/phrasing.h"
+#include "legality/rules.h"
+#include "legality/scopes.h"
+#include "legality/wording.h"
+#include "transform/field.h"
+
+namespace kiv::legality {
+
+namespace {
+
+using ir::Channel;
+using ir::Mark;
+
+// ---- messages ----
+
+constexpr std::string_view kCategoricalOnNumbers =
+    "kiv: `palette(\"{}\")` hands out one color per category, but `color` is bound to a numeric column. Use a ramp — "
+    "{} run one way, {} diverge from a center — or give `palette()` your own stops, the colors themselves, such as "
+    "\"white\" and \"navy\".";
+constexpr std::string_view kRampOnText =
+    "kiv: `palette(\"{}\")` is a {} ramp for numbers, but `color` is bound to a text column. Use a categorical palette "
+    "— {} — or list one color per category.{}";
+constexpr std::string_view kUnknownPalette =
+    "kiv: `palette(\"{}\")` is not a known palette. Named palettes are {} for categories; {} for numbers; {} for "
+    "numbers that diverge from a center.{}";
+constexpr std::string_view kGreySpelling =
+    " kiv spells it `gray`, the American form it uses everywhere else in the vocabulary.";
+constexpr std::string_view kColorNotPalette =
+    " `\"{0}\"` is a color, not a palette. To paint every mark one color use `style(color = \"{0}\")`; to give each "
+    "category its own color, give `palette()` several colors, \"{0}\" among them.";
+constexpr std::string_view kNoCustomColors =
+    "kiv: `palette()` was given no colors. Give it at least one, such as \"steelblue\" and \"tomato\".";
+constexpr std::string_view kCustomNotColor = "kiv: `palette()` entry \"{}\" is not a color.{}";
+constexpr std::string_view kNoLevelColors =
+    "kiv: `palette()` was given no colors. Give it at least one level and its color, such as Asia as \"tomato\" and "
+    "Europe as \"steelblue\".";
+constexpr std::string_view kLevelTwice =
+    "kiv: `palette()` names \"{}\" {}, as {}. A level has one color, so keep one of them.";
+constexpr std::string_view kLevelNotColor = "kiv: `palette()` gives \"{}\" the color \"{}\", which is not a color.{}";
+constexpr std::string_view kLevelsOnNumbers =
+    "kiv: `palette()` names levels, but `color` is bound to `{}`, a column of numbers, and numbers have no levels to "
+    "name. For a ramp, give its stops without names, such as \"white\" and \"navy\", or name a ramp, such as "
+    "`palette(\"viridis\")`.";
+constexpr std::string_view kLevelMissing =
+    "kiv: `palette()` names \"{0}\", and {1} has no level called that, so its color would go to nothing.{2} The "
+    "levels of {1} are {3}.";
+constexpr std::string_view kLevelsLeftOut =
+    "kiv: `palette()` names colors for levels of {} and leaves out {}. Once colors are named, every level drawn "
+    "needs one, or {} nobody chose. {}, or pass the colors without names to hand them out in the column's order.";
+
+constexpr std::string_view kShadeAdvice =
+    " `{}` is an R color name. kiv uses CSS colors, which have no numbered shades — use {}, or a hex value like "
+    "\"#cccccc\" for an exact shade.";
+constexpr std::string_view kNearestAdvice = " Did you mean \"{}\"? Use a CSS color name, or a hex value like \"#4e79a7\".";
+constexpr std::string_view kColorAdvice = " Use a CSS color name like \"steelblue\", or a hex value like \"#4e79a7\".";
+
+constexpr std::string_view kOneSplitChannel =
+    " For categories in a figure that has to print in black and white, reach for `{}(<column>)` instead — it tells "
+    "them apart without spending color.";
+constexpr std::string_view kTwoSplitChannels =
+    " For categories in a figure that has to print in black and white, reach for {} instead — each tells them apart "
+    "without spending color.";
+
+// ---- vocabulary ----
+
+template <std::size_t N>
+bool palette_in(const std::array<std::string_view, N>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool palette_is_ramp(std::string_view name) {
+  return palette_in(kSequentialRamps, name) || palette_in(kDivergingRamps, name);
+}
+
+bool palette_is_known(std::string_view name) { return palette_in(kCategoricalPalettes, name) || palette_is_ramp(name); }
+
+template <std::size_t N>
+std::string palette_plain(const std::array<std::string_view, N>& names) {
+  return fmt::format("{}", fmt::join(names, ", "));
+}
+
+template <std::size_t N>
+std::string palette_ticked_or(const std::array<std::string_view, N>& names) {
+  return or_list(quoted(std::span<const std::string_view>(names)));
+}
+
+bool palette_grey_spelling(std::string_view name) {
+  if (name.size() != 4) return false;
+  constexpr std::string_view grey = "grey";
+  for (std::size_t i = 0; i < 4; ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != grey[i]) return false;
+  }
+  return true;
+}
+
+bool palette_css_name(std::string_view name) { return color::css_rgb(name).has_value(); }
+
+// ---- what colours the layers ----
+
+enum class ColorKind : std::uint8_t { None, Numeric, Text };
+
+// The kind of the first layer's colour column that its table holds.
+ColorKind palette_color_kind(const ir::PlotSpec& plot, const data::Tables& tables) {
+  for (const ir::Layer& layer : plot.layers) {
+    const ir::ChannelDef* color = binding_of(plot, layer, Channel::Color);
+    if (!color) continue;
+    const data::DataFrame* table = layer_table(plot, layer, tables);
+    if (!table) continue;
+    if (table->float_col(color->field)) return ColorKind::Numeric;
+    if (table->str_col(color->field)) return ColorKind::Text;
+  }
+  return ColorKind::None;
+}
+
+// One layer that takes its colour from data: a column of categories, or
+// numbers (a numeric column, or the measure the layer computes).
+struct MappedColumn {
+  std::string column;
+  std::vector<std::string> categories;
+  std::vector<std::string> declared;
+};
+struct ColoredByNumbers {
+  std::string column;
+};
+using ColoredBy = std::variant<MappedColumn, ColoredByNumbers>;
+
+// The node names of a network layout, for a layer coloured by "name": each
+// edge row's from then to value, first-seen order, skipping rows with an empty
+// end or a loop. None when the endpoints are not both text columns.
+std::optional<std::vector<std::string>> palette_node_names(const ir::LayoutSpec& layout, const data::DataFrame& table) {
+  const std::vector<std::string>* from = table.str_col(layout.from);
+  const std::vector<std::string>* to = table.str_col(layout.to);
+  if (!from || !to) return std::nullopt;
+  std::vector<std::string> names;
+  std::unordered_set<std::string_view> seen;
+  const std::size_t rows = std::min(from->size(), to->size());
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::string& a = (*from)[i];
+    const std::string& b = (*to)[i];
+    if (a.empty() || b.empty() || a == b) continue;
+    for (const std::string* end : {&a, &b}) {
+      if (seen.insert(*end).second) names.push_back(*end);
+    }
+  }
+  return names;
+}
+
+std::string palette_measure_word(const ir::PlotSpec& plot, const ir::Layer& layer) {
+  std::optional<std::string_view> word = measurement_column(plot, layer);
+  return word ? std::string(*word) : std::string();
+}
+
+std::vector<ColoredBy> palette_colored_by(const ir::PlotSpec& plot, const data::Tables& tables) {
+  std::vector<ColoredBy> out;
+  for (const ir::Layer& layer : plot.layers) {
+    const ir::ChannelDef* b = own_binding(layer, Channel::Color);
+    if (color_is_the_measurement(plot, layer)) {
+      out.emplace_back(ColoredByNumbers{b ? b->field : palette_measure_word(plot, layer)});
+      continue;
+    }
+    if (b) {
+      const data::DataFrame* table = layer_table(plot, layer, tables);
+      if (!table) continue;
+      if (table->float_col(b->field)) {
+        out.emplace_back(ColoredByNumbers{b->field});
+      } else if (table->str_col(b->field)) {
+        const std::vector<std::string>* declared = table->levels(b->field);
+        out.emplace_back(MappedColumn{b->field, data::categories_across(*table, b->field),
+                                      declared ? *declared : std::vector<std::string>{}});
+      } else if (layer.layout && b->field == "name" &&
+                 std::find(layer.transforms.begin(), layer.transforms.end(), ir::Transform::Layout) !=
+                     layer.transforms.end()) {
+        if (auto names = palette_node_names(*layer.layout, *table)) {
+          out.emplace_back(MappedColumn{b->field, std::move(*names), {}});
+        }
+      }
+      continue;
+    }
+    const FieldGeometry geometry = field_geometry(layer);
+    if (geometry == FieldGeometry::ContourRings ||
+        (geometry == FieldGeometry::Cells && transform::cell_measure(layer.transforms).has_value())) {
+      out.emplace_back(ColoredByNumbers{palette_measure_word(plot, layer)});
+    }
+  }
+  return out;
+}
+
+// ---- level suggestions ----
+
+std::string palette_lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Characters (code points) of a UTF-8 text: every byte that does not continue
+// a sequence starts one.
+std::size_t palette_chars(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The drawn level nearest the written one: within two edits and closer than
+// its own length, the lowest score winning, the earliest on ties.
+std::optional<std::string_view> palette_level_suggestion(std::string_view written,
+                                                         std::span<const std::string> candidates) {
+  const std::string lowered = palette_lowered(written);
+  const std::size_t written_chars = palette_chars(lowered);
+  std::optional<std::string_view> best;
+  std::size_t best_score = 0;
+  for (const std::string& candidate : candidates) {
+    const std::size_t chars = palette_chars(candidate);
+    // The distance is at least the difference in length: most candidates
+    // are passed over without comparing them letter by letter.
+    const std::size_t gap = chars > written_chars ? chars - written_chars : written_chars - chars;
+    if (gap > 2) continue;
+    const std::size_t score = color::edit_distance(lowered, palette_lowered(candidate));
+    if (score > 2 || score >= chars) continue;
+    if (!best || score < best_score) {
+      best = candidate;
+      best_score = score;
+    }
+  }
+  return best;
+}
+
+void push_palette_error(Diagnostics& out, std::string message) {
+  out.push_back(Diagnostic{std::move(message), DiagnosticLevel::Error});
+}
+
+void check_palette_name(const ir::PlotSpec& plot, const data::Tables& tables, const std::string& name,
+                        Diagnostics& out) {
+  const ColorKind kind = palette_color_kind(plot, tables);
+  if (kind == ColorKind::Numeric && palette_in(kCategoricalPalettes, name)) {
+    push_palette_error(out, fmt::format(kCategoricalOnNumbers, name, palette_ticked_or(kSequentialRamps),
+                                        palette_ticked_or(kDivergingRamps)));
+    return;
+  }
+  if (kind == ColorKind::Text && palette_is_ramp(name)) {
+    const bool diverging = palette_in(kDivergingRamps, name);
+    push_palette_error(out, fmt::format(kRampOnText, name, diverging ? "diverging" : "sequential",
+                                        palette_ticked_or(kCategoricalPalettes),
+                                        name == "gray" ? colorless_split_advice(plot) : std::string()));
+    return;
+  }
+  if (palette_is_known(name)) return;
+  std::string advice;
+  if (palette_grey_spelling(name)) {
+    advice = kGreySpelling;
+  } else if (color::is_valid_color(name)) {
+    advice = fmt::format(kColorNotPalette, name);
+  }
+  push_palette_error(out, fmt::format(kUnknownPalette, name, palette_plain(kCategoricalPalettes),
+                                      palette_plain(kSequentialRamps), palette_plain(kDivergingRamps), advice));
+}
+
+void check_custom_palette(const std::vector<std::string>& colors, Diagnostics& out) {
+  if (colors.empty()) {
+    push_palette_error(out, std::string(kNoCustomColors));
+    return;
+  }
+  for (const std::string& entry : colors) {
+    if (!color::is_valid_color(entry)) push_palette_error(out, fmt::format(kCustomNotColor, entry, color_advice(entry)));
+  }
+}
+
+void push_distinct(std::vector<std::string>& list, std::unordered_set<std::string>& seen, const std::string& value) {
+  if (seen.insert(value).second) list.push_back(value);
+}
+
+}  // namespace
+
+std::string color_advice(std::string_view text) {
+  if (std::optional<std::string_view> stem = color::numbered_shade(text)) {
+    return fmt::format(kShadeAdvice, text, or_list(shade_candidates(*stem, palette_css_name)));
+  }
+  if (std::optional<std::string_view> nearest = color::nearest_color(text)) {
+    return fmt::format(kNearestAdvice, *nearest);
+  }
+  return std::string(kColorAdvice);
+}
+
+std::string colorless_split_advice(const ir::PlotSpec& plot) {
+  std::vector<ChannelOnMark> pairs;
+  auto carries = [](Mark mark, Channel channel) {
+    const Rule rule = rule_for(mark, channel);
+    return rule.obligation != Obligation::Cannot && rule.renders == Accepts::Discrete;
+  };
+  for (const ir::Layer& layer : plot.layers) {
+    if (!own_binding(layer, Channel::Color) && !plot.channels.contains(Channel::Color)) continue;
+    std::string_view word;
+    if (carries(layer.mark, Channel::Shape)) {
+      word = "shape";
+    } else if (carries(layer.mark, Channel::Pattern)) {
+      word = "pattern";
+    } else {
+      continue;
+    }
+    const ChannelOnMark pair{word, mark_name(layer.mark)};
+    if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
+  }
+  if (pairs.empty()) return {};
+  const bool one_word = std::all_of(pairs.begin(), pairs.end(), [&](const ChannelOnMark& p) {
+    return p.first == pairs.front().first;
+  });
+  if (one_word) return fmt::format(kOneSplitChannel, pairs.front().first);
+  return fmt::format(kTwoSplitChannels, fmt::join(split_suggestions(pairs), " and "));
+}
+
+void check_palette_value(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+  const ir::PaletteDef& palette = plot.palette;
+  if (const auto* named = std::get_if<ir::PaletteDef::Named>(&palette.value)) {
+    check_palette_name(plot, tables, named->name, out);
+  } else if (const auto* custom = std::get_if<ir::PaletteDef::Custom>(&palette.value)) {
+    check_custom_palette(custom->colors, out);
+  } else if (const auto* levels = std::get_if<ir::LevelColors>(&palette.value)) {
+    check_named_palette(plot, tables, *levels, out);
+  }
+}
+
+void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, const ir::LevelColors& levels,
+                         Diagnostics& out) {
+  const auto& pairs = levels.pairs;
+  if (pairs.empty()) {
+    push_palette_error(out, std::string(kNoLevelColors));
+    return;
+  }
+  const std::size_t start = out.size();
+
+  // Distinct named levels, in the order of their first pair, each with the
+  // colours its pairs give (gathered in one pass: a long list of repeats must
+  // not be walked once per level).
+  std::vector<std::string> named;
+  std::unordered_map<std::string_view, std::vector<std::string>> colours_of;
+  for (const auto& [level, colour] : pairs) {
+    std::vector<std::string>& colours = colours_of[level];
+    if (colours.empty()) named.push_back(level);
+    colours.push_back(fmt::format("\"{}\"", colour));
+  }
+  for (const std::string& level : named) {
+    const std::vector<std::string>& colours = colours_of[level];
+    const std::size_t n = colours.size();
+    if (n < 2) continue;
+    push_palette_error(out, fmt::format(kLevelTwice, level, n == 2 ? std::string("twice") : fmt::format("{} times", n),
+                                        or_list(colours)));
+  }
+  for (const auto& [level, colour] : pairs) {
+    if (!color::is_valid_color(colour)) {
+      push_palette_error(out, fmt::format(kLevelNotColor, level, colour, color_advice(colour)));
+    }
+  }
+  if (out.size() != start) return;
+
+  const std::vector<ColoredBy> colored = palette_colored_by(plot, tables);
+  for (const ColoredBy& entry : colored) {
+    if (const auto* numbers = std::get_if<ColoredByNumbers>(&entry)) {
+      push_palette_error(out, fmt::format(kLevelsOnNumbers, numbers->column));
+      return;
+    }
+  }
+  if (colored.empty()) return;
+
+  std::vector<std::string> columns;
+  std::vector<std::string> known;
+  std::vector<std::string> drawn;
+  std::unordered_set<std::string> seen_columns;
+  std::unordered_set<std::string> seen_known;
+  std::unordered_set<std::string> seen_drawn;
+  for (const ColoredBy& entry : colored) {
+    const auto& mapped = std::get<MappedColumn>(entry);
+    push_distinct(columns, seen_columns, mapped.column);
+    for (const std::string& c : mapped.categories) {
+      push_distinct(known, seen_known, c);
+      push_distinct(drawn, seen_drawn, c);
+    }
+    for (const std::string& d : mapped.declared) push_distinct(known, seen_known, d);
+  }
+  const std::string column_words = or_list(quoted(std::span<const std::string>(columns)));
+
+  // Drawn levels that no pair names: the candidates for a misspelt level and
+  // the levels left without a colour.
+  std::vector<std::string> unnamed;
+  for (const std::string& level : drawn) {
+    if (!colours_of.contains(level)) unnamed.push_back(level);
+  }
+
+  const std::size_t before_missing = out.size();
+  for (const std::string& level : named) {
+    if (seen_known.contains(level)) continue;
+    std::string suggestion;
+    if (std::optional<std::string_view> best = palette_level_suggestion(level, unnamed)) {
+      suggestion = fmt::format(" Did you mean \"{}\"?", *best);
+    }
+    push_palette_error(out, fmt::format(kLevelMissing, level, column_words, suggestion, quoted_levels(known)));
+  }
+  if (out.size() != before_missing || unnamed.empty()) return;
+
+  const std::vector<std::string> left_out = levels_without_color(drawn, pairs);
+  const bool one = left_out.size() == 1;
+  push_palette_error(out, fmt::format(kLevelsLeftOut, column_words, and_list(left_out),
+                                      one ? "it would be drawn in a color" : "they would be drawn in colors",
+                                      one ? "Give it a color too" : "Give each of them a color too"));
+}
+
+}  // namespace kiv::legality
