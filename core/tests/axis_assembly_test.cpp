@@ -366,3 +366,29 @@ TEST(MapAxes, LatitudeBisectionAndDegreeTicks) {
 }
 
 }  // namespace axis_assembly_test
+
+namespace axis_assembly_test {
+
+TEST(ReadingADefinition, CountsAndLimits) {
+  auto plot_with = [](std::optional<kiv::ir::Limits> limits, std::optional<std::uint64_t> count) {
+    PlotSpec p;
+    ChannelDef d = def("a");
+    d.limits = limits;
+    d.tick_count = count;
+    p.x = d;
+    return p;
+  };
+  using Lim = svg::StatedLimits;
+  EXPECT_EQ(svg::axis_tick_count(plot_with({}, 1), Channel::X), std::nullopt);
+  EXPECT_EQ(svg::axis_tick_count(plot_with({}, 2), Channel::X), 2u);
+  EXPECT_EQ(svg::axis_tick_count(plot_with({}, 9), Channel::Y), std::nullopt);
+  EXPECT_EQ(svg::axis_limits(plot_with(kiv::ir::Limits{5.0, 5.0}, {}), Channel::X), Lim{});
+  EXPECT_EQ(svg::axis_limits(plot_with(kiv::ir::Limits{std::nullopt, 100.0}, {}), Channel::X),
+            (Lim{std::nullopt, 100.0}));
+  EXPECT_EQ(svg::axis_limits(plot_with(kiv::ir::Limits{-kInf, 3.0}, {}), Channel::X), (Lim{std::nullopt, 3.0}));
+  EXPECT_EQ(svg::limits_in_axis_units({-1.0, 100.0}, true, 10), (Lim{std::nullopt, 2.0}));
+  EXPECT_EQ(svg::limits_in_axis_units({0.0, 8.0}, true, 2), (Lim{std::nullopt, 3.0}));
+  EXPECT_EQ(svg::limits_in_axis_units({-1.0, 8.0}, false, 2), (Lim{-1.0, 8.0}));
+}
+
+}  // namespace axis_assembly_test

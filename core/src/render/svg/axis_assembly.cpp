@@ -1,10 +1,10 @@
 #include "render/svg/axis_assembly.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-#include <fmt/format.h>
 
 #include "legality/placement.h"
 #include "legality/slots.h"
@@ -25,7 +25,7 @@ bool assembly_holds(const ir::Layer& layer, ir::Transform kind) {
 }
 
 // How a cell axis settles its ticks.
-CellFit cell_mode(const ir::PlotSpec& plot, bool categorical, bool log, bool time, bool has_partition) {
+CellFit assembly_cell_mode(const ir::PlotSpec& plot, bool categorical, bool log, bool time, bool has_partition) {
   if (categorical || log || time) return CellFit::Keep;
   if (has_partition) return CellFit::Fresh;
   for (const ir::Layer& layer : plot.layers)
@@ -34,17 +34,17 @@ CellFit cell_mode(const ir::PlotSpec& plot, bool categorical, bool log, bool tim
 }
 
 // The lower of a and b, keeping a when the comparison has no answer.
-double low_of(double a, double b) {
+double assembly_low_of(double a, double b) {
   const double m = std::min(a, b);
   return std::isnan(m) ? a : m;
 }
-double high_of(double a, double b) {
+double assembly_high_of(double a, double b) {
   const double m = std::max(a, b);
   return std::isnan(m) ? a : m;
 }
 
 // Some layer stacks from a baseline other than zero (an unset one is zero).
-bool stacks_off_zero(const ir::PlotSpec& plot) {
+bool assembly_stacks_off_zero(const ir::PlotSpec& plot) {
   for (const ir::Layer& layer : plot.layers)
     if (assembly_holds(layer, ir::Transform::Stack) && layer.stack && layer.stack->baseline &&
         *layer.stack->baseline != "zero")
@@ -52,15 +52,43 @@ bool stacks_off_zero(const ir::PlotSpec& plot) {
   return false;
 }
 
-std::string_view channel_word(ir::Channel c) {
+std::string_view assembly_channel_word(ir::Channel c) {
   switch (c) {
-    case ir::Channel::X: return "x";
-    case ir::Channel::Y: return "y";
-    default: return "z";
+    case ir::Channel::X:
+      return "x";
+    case ir::Channel::Y:
+      return "y";
+    default:
+      return "z";
   }
 }
 
 }  // namespace
+
+AxisSettings axis_settings(const PlotScope& scope, const DomainFacts& facts) {
+  AxisSettings s;
+  s.x_field = scope.x_field;
+  s.y_field = scope.y_field;
+  s.z_field = scope.z_field;
+  s.space = scope.space;
+  s.network_3d = scope.network_3d;
+  s.sideways = scope.sideways;
+  s.x_log = scope.x_log;
+  s.y_log = scope.y_log;
+  s.x_base = scope.x_base;
+  s.y_base = scope.y_base;
+  s.x_time = scope.x_time;
+  s.y_time = scope.y_time;
+  s.has_partition = scope.has_partition;
+  s.y_is_depth = scope.y_is_depth;
+  s.polar_without_x = scope.polar_without_x;
+  s.bar_binned = facts.bar_binned;
+  s.has_bar = facts.has_bar;
+  s.area_slotted = facts.area_slotted;
+  s.step_binned = facts.step_binned;
+  s.slot_axis = facts.slot_axis;
+  return s;
+}
 
 std::optional<std::uint64_t> axis_tick_count(const ir::PlotSpec& plot, ir::Channel channel) {
   const ir::ChannelDef* d = plot.axis_def(channel);
@@ -149,16 +177,18 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
   const bool cube = s.space == legality::PlotSpace::Space;
   const auto cells = cell_tables(plot, basis.entries, cube);
   {
-    const CellFit mode = cell_mode(plot, basis.x_categories.has_value(), s.x_log, s.x_time.has_value(), s.has_partition);
-    auto fitted = fit_to_cells(cells, kCellColumnsX, x.extent.first, x.extent.second, std::move(x.ticks),
-                               x_axis_limits, mode, x_count.value_or(5));
+    const CellFit mode =
+        assembly_cell_mode(plot, basis.x_categories.has_value(), s.x_log, s.x_time.has_value(), s.has_partition);
+    auto fitted = fit_to_cells(cells, kCellColumnsX, x.extent.first, x.extent.second, std::move(x.ticks), x_axis_limits,
+                               mode, x_count.value_or(5));
     x.ticks = std::move(fitted.ticks);
     x.extent = {fitted.low, fitted.high};
   }
   {
-    const CellFit mode = cell_mode(plot, basis.y_categories.has_value(), s.y_log, s.y_time.has_value(), s.has_partition);
-    auto fitted = fit_to_cells(cells, kCellColumnsY, y.extent.first, y.extent.second, std::move(y.ticks),
-                               y_axis_limits, mode, y_count.value_or(5));
+    const CellFit mode =
+        assembly_cell_mode(plot, basis.y_categories.has_value(), s.y_log, s.y_time.has_value(), s.has_partition);
+    auto fitted = fit_to_cells(cells, kCellColumnsY, y.extent.first, y.extent.second, std::move(y.ticks), y_axis_limits,
+                               mode, y_count.value_or(5));
     y.ticks = std::move(fitted.ticks);
     y.extent = {fitted.low, fitted.high};
   }
@@ -196,10 +226,12 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
     if (s.sideways) {
       if (!basis.y_categories)
         if (const auto support = slot_support(binned, s.y_field))
-          y.extent = {low_of(y.extent.first, support->first), high_of(y.extent.second, support->second)};
+          y.extent = {assembly_low_of(y.extent.first, support->first),
+                      assembly_high_of(y.extent.second, support->second)};
     } else if (!basis.x_categories) {
       if (const auto support = slot_support(binned, s.x_field))
-        x.extent = {low_of(x.extent.first, support->first), high_of(x.extent.second, support->second)};
+        x.extent = {assembly_low_of(x.extent.first, support->first),
+                    assembly_high_of(x.extent.second, support->second)};
     }
   }
 
@@ -309,9 +341,8 @@ legality::Diagnostic widened_ticks_warning(std::string_view channel, std::string
 }
 
 SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, const std::optional<MapFrame>& map,
-                        const BasisScope& panel_scope, std::size_t panels,
-                        std::span<const std::vector<TableRef>> drawn, double tick_font_size,
-                        std::vector<legality::Diagnostic>& diagnostics) {
+                        const BasisScope& panel_scope, std::size_t panels, std::span<const std::vector<TableRef>> drawn,
+                        double tick_font_size, std::vector<legality::Diagnostic>& diagnostics) {
   const ir::PlotSpec& plot = *world.plot;
   const AxisSettings& s = world.settings;
   SettledAxes out;
@@ -382,7 +413,7 @@ SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, co
   }
 
   // 9. A centred stack's measure has no meaningful ticks.
-  if (stacks_off_zero(plot)) {
+  if (assembly_stacks_off_zero(plot)) {
     if (s.sideways) {
       out.x_ticks = ticks::TickSpec{};
       out.x_title = plot.x_axis.label.value_or(std::string());
@@ -397,7 +428,9 @@ SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, co
     const auto count = axis_tick_count(plot, c);
     if (!count) continue;
     const ir::ChannelDef* d = plot.axis_def(c);
-    const ticks::TickSpec* drawn_list = c == ir::Channel::X ? &out.x_ticks : c == ir::Channel::Y ? &out.y_ticks : &out.z_ticks;
+    const ticks::TickSpec* drawn_list = c == ir::Channel::X   ? &out.x_ticks
+                                        : c == ir::Channel::Y ? &out.y_ticks
+                                                              : &out.z_ticks;
     const bool is_free = c == ir::Channel::X ? free.x : c == ir::Channel::Y ? free.y : free.z;
     const ticks::Widening* note = nullptr;
     if (is_free) {
@@ -411,7 +444,9 @@ SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, co
     } else if (drawn_list->widening) {
       note = &*drawn_list->widening;
     }
-    if (note) diagnostics.push_back(widened_ticks_warning(channel_word(c), d ? d->field : std::string_view(), *count, *note));
+    if (note)
+      diagnostics.push_back(
+          widened_ticks_warning(assembly_channel_word(c), d ? d->field : std::string_view(), *count, *note));
   }
   return out;
 }

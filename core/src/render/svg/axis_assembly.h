@@ -21,6 +21,8 @@
 #include "render/svg/axis.h"
 #include "render/svg/axis_frames.h"
 #include "render/svg/panel_axes.h"
+#include "render/svg/phases.h"
+#include "render/svg/scope.h"
 #include "time.h"
 
 namespace kiv::render::svg {
@@ -49,6 +51,9 @@ struct AxisSettings {
   bool step_binned = false;
   bool slot_axis = false;
 };
+
+// The settings from the plot scope and the domains phase's flags.
+AxisSettings axis_settings(const PlotScope& scope, const DomainFacts& facts);
 
 // What the axes read of one drawing besides an axis basis; all borrowed.
 struct AxisWorld {

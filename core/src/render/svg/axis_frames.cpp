@@ -15,12 +15,12 @@ bool frames_hold(const ir::Layer& layer, ir::Transform kind) {
 }
 
 // A stack whose feet move off zero: an unset baseline reads as "zero".
-bool centred_stack(const ir::Layer& layer) {
+bool basis_centred_stack(const ir::Layer& layer) {
   return frames_hold(layer, ir::Transform::Stack) && layer.stack && layer.stack->baseline &&
          *layer.stack->baseline != "zero";
 }
 
-void add_pairs(std::vector<ColumnRef>& out, std::span<const data::DataFrame* const> tables, std::string_view a,
+void basis_add_pairs(std::vector<ColumnRef>& out, std::span<const data::DataFrame* const> tables, std::string_view a,
                std::string_view b) {
   for (const data::DataFrame* t : tables) {
     out.push_back({t, a});
@@ -72,14 +72,14 @@ AxisBasis axis_basis(const BasisScope& scope, std::vector<AxisEntry> entries) {
     const ir::BoundsSpec& bounds = *layer.bounds;
     const auto tables = tables_of_layer(b.entries, i);
     if (bounds.lower && bounds.upper)
-      add_pairs(measure_on_x ? b.x_columns : b.y_columns, tables, *bounds.lower, *bounds.upper);
+      basis_add_pairs(measure_on_x ? b.x_columns : b.y_columns, tables, *bounds.lower, *bounds.upper);
     if (bounds.start && bounds.end)
-      add_pairs(measure_on_x ? b.y_columns : b.x_columns, tables, *bounds.start, *bounds.end);
+      basis_add_pairs(measure_on_x ? b.y_columns : b.x_columns, tables, *bounds.start, *bounds.end);
   }
 
   // The feet of centred stacks lie along the measure axis.
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
-    if (!centred_stack(plot.layers[i])) continue;
+    if (!basis_centred_stack(plot.layers[i])) continue;
     for (const data::DataFrame* t : tables_of_layer(b.entries, i))
       (scope.sideways ? b.x_columns : b.y_columns).push_back({t, "stack_base"});
   }

@@ -11,7 +11,7 @@ namespace kiv::render::svg {
 
 namespace {
 
-std::string degree_text(const std::string& s) { return s + "°"; }
+std::string angle_degree_text(const std::string& s) { return s + "°"; }
 
 }  // namespace
 
@@ -28,10 +28,11 @@ AngleTicks angle_ticks(std::uint64_t count, const std::function<double(double)>&
     const double at = project(v);
     if (!(lo - tol <= at && at <= hi + tol)) continue;
     out.ticks.values.push_back(at);
-    out.ticks.labels.push_back(degree_text(i < deg.labels.size() ? deg.labels[i] : std::string()));
+    out.ticks.labels.push_back(angle_degree_text(i < deg.labels.size() ? deg.labels[i] : std::string()));
     out.degrees.push_back(v);
   }
-  if (deg.widening) out.ticks.widening = ticks::Widening{degree_text(deg.widening->from), degree_text(deg.widening->to)};
+  if (deg.widening)
+    out.ticks.widening = ticks::Widening{angle_degree_text(deg.widening->from), angle_degree_text(deg.widening->to)};
   double step = std::numeric_limits<double>::infinity();
   const auto& vals = out.ticks.values;
   for (std::size_t i = 1; i < vals.size(); ++i) {
