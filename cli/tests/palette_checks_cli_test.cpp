@@ -32,8 +32,12 @@ void expect_refused(const std::string& what, const std::string& input, const Lin
   EXPECT_EQ(strict.exit_code, 2) << what;
   EXPECT_TRUE(strict.out.empty()) << what;
 
+  // Drawing anyway may add the drawing's own warnings (a custom palette whose
+  // length differs from the categories) after the checker's findings.
   CliRun lenient = cli(input, false);
-  EXPECT_EQ(lenient.err_lines(), findings) << what;
+  Lines first = lenient.err_lines();
+  if (first.size() > findings.size()) first.resize(findings.size());
+  EXPECT_EQ(first, findings) << what;
   EXPECT_EQ(lenient.exit_code, 0) << what;
   EXPECT_TRUE(lenient.out.starts_with("<svg")) << what;
 }

@@ -42,17 +42,23 @@ PanelKind panel_kind_of(const ir::PlotSpec& plot, const PlotScope& scope) {
   return PanelKind::Plane;
 }
 
+// Beyond this a font size is refused: every length the layout derives from
+// it (titles 1.44 times it, label widths, margins summed) must stay a finite
+// number, and no drawing is anywhere near this size.
+constexpr double kLargestFontSize = 1e100;
+
 // A drawing whose sizes no number holds is refused before anything is laid
-// out: every coordinate would be infinite or not a number.
+// out: its coordinates would be infinite or not a number.
 std::optional<legality::Diagnostic> unsized_drawing(const SvgRenderer& r, const ir::ThemeSpec& theme) {
-  const bool fonts = std::isfinite(r.tick_font_size) && std::isfinite(r.label_font_size) &&
-                     std::isfinite(r.title_font_size);
+  const auto drawable_font = [](double f) { return std::isfinite(f) && std::abs(f) <= kLargestFontSize * 1.44; };
+  const bool fonts = drawable_font(r.tick_font_size) && drawable_font(r.label_font_size) &&
+                     drawable_font(r.title_font_size) && std::abs(r.tick_font_size) <= kLargestFontSize;
   if (fonts && std::isfinite(r.width) && std::isfinite(r.height)) return std::nullopt;
   if (!fonts && theme.font_size)
     return legality::Diagnostic{
-        fmt::format("kiv: `theme(font_size = {})` is too large to draw — axis titles are 1.2 times the font size and "
-                    "the plot title 1.44 times it, and no number holds that. Give the size of tick labels in pixels, "
-                    "as in `theme(font_size = 11)`.",
+        fmt::format("kiv: `theme(font_size = {})` is too large to draw — the axis names are 1.2 times the font size "
+                    "and the title 1.44 times it, and the lengths laid out from them hold no number at that size. Give "
+                    "the size of a tick label in pixels, as in `theme(font_size = 11)`.",
                     num::shortest(*theme.font_size)),
         legality::DiagnosticLevel::Error};
   return legality::Diagnostic{
