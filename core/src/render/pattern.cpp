@@ -34,7 +34,7 @@ void texture_tile(std::string& out, std::string_view texture, std::string_view c
   }
 }
 
-bool is_texture(std::string_view name) {
+bool pattern_is_texture(std::string_view name) {
   return name == "hatch" || name == "crosshatch" || name == "stripes" || name == "grid" || name == "dots";
 }
 
@@ -78,7 +78,7 @@ std::string_view PatternMap::value_at(std::size_t i) const {
 }
 
 std::string FillTexture::fill(std::string& out, std::optional<std::string_view> texture, std::string_view color) {
-  if (!texture || !is_texture(*texture)) return std::string(color);
+  if (!texture || !pattern_is_texture(*texture)) return std::string(color);
   std::uint64_t h = 0xcbf29ce484222325ull;
   h = texture_fnv1a(h, *texture);
   h = texture_fnv1a(h, "|");

@@ -1,0 +1,234 @@
+#include "render/marks/bar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "render/nest.h"
+#include "render/text.h"
+
+namespace kiv::render::marks::bar {
+
+namespace {
+
+constexpr double kBarNaN = std::numeric_limits<double>::quiet_NaN();
+
+double bar_span(double lo, double hi) {
+  const double s = hi - lo;
+  return std::isnan(s) ? 1e-12 : std::max(s, 1e-12);
+}
+
+bool bar_finite(std::initializer_list<double> vs) {
+  for (const double v : vs)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// Two of the first `count` positions closer than 1e-9.
+bool bar_positions_overlap(std::span<const double> pos, std::size_t count) {
+  std::vector<double> sorted;
+  sorted.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    if (!std::isnan(pos[i])) sorted.push_back(pos[i]);
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t i = 1; i < sorted.size(); ++i)
+    if (std::fabs(sorted[i] - sorted[i - 1]) < 1e-9) return true;
+  return false;
+}
+
+}  // namespace
+
+void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
+                const Panel& panel, std::string_view x_field, std::string_view y_field, double base,
+                const Paint& paint, pattern::FillTexture& textures) {
+  const bool sideways = panel.sideways;
+  const std::string_view measure_field = sideways ? x_field : y_field;
+  const std::string_view band_field = sideways ? y_field : x_field;
+  if (table.columns.empty()) return;
+  const auto* measure = table.float_col(measure_field);
+  if (!measure) return;
+  std::optional<Positions> band_pos;
+  if (!band_field.empty()) {
+    band_pos = positions(table, band_field, sideways ? panel.y_slots : panel.x_slots);
+    if (!band_pos) return;
+  } else {
+    band_pos = Positions::owned(std::vector<double>(measure->size(), 0.0));
+  }
+  const auto pos = band_pos->values();
+  const std::size_t count = std::min(pos.size(), measure->size());
+  if (count == 0) return;
+
+  const bool binned = has_transform(layer, ir::Transform::Bin);
+  const bool stacked = has_transform(layer, ir::Transform::Stack);
+  const double band_lo = sideways ? panel.y_lo : panel.x_lo;
+  const double band_hi = sideways ? panel.y_hi : panel.x_hi;
+  const double m_lo = sideways ? panel.x_lo : panel.y_lo;
+  const double m_hi = sideways ? panel.x_hi : panel.y_hi;
+  const double extent = sideways ? panel.bottom - panel.top : panel.right - panel.left;
+  double thickness = bar_thickness_svg(pos, count, binned, extent, band_lo, band_hi);
+  if (panel.polar) thickness = thickness * bar_span(band_lo, band_hi) / extent;
+
+  const auto dodge = Dodge::resolve(layer, table, band_field);
+  const std::vector<double>* stack_base = stacked ? table.float_col("stack_base") : nullptr;
+  const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
+  const auto* color_col = color_def ? table.str_col(color_def->field) : nullptr;
+  const ir::ChannelDef* opacity_def = binding(layer, ir::Channel::Opacity);
+  const auto* opacity_col = opacity_def ? table.float_col(opacity_def->field) : nullptr;
+  const scale::ChannelScale opacity_scale =
+      opacity_col ? whole.channel_scale(layer, ir::Channel::Opacity) : scale::ChannelScale{};
+  const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
+
+  const bool overlap = color_col && !stacked && !dodge && !panel.nest && bar_positions_overlap(pos, count);
+  double default_opacity = overlap ? 0.4 : 0.82;
+  if (layer.style.opacity) default_opacity = *layer.style.opacity;
+
+  const std::string fixed_color = layer.style.color ? text::esc(*layer.style.color) : std::string(kDefaultColor);
+  const std::optional<std::string> border_color =
+      layer.style.border_color ? std::optional(text::esc(*layer.style.border_color)) : std::nullopt;
+  const std::optional<double> border_size = layer.style.border_size;
+  const bool border_set = border_color || border_size;
+  const std::optional<std::string_view> fixed_texture =
+      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt;
+
+  nest::Regions regions;
+  if (panel.nest) {
+    const nest::Rect frame{panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top};
+    regions = nest::Nest::regions(frame, pos.first(count), std::span<const double>(*measure).first(count));
+  }
+
+  auto it = std::back_inserter(out);
+  fmt::format_to(it, "  <g clip-path=\"url(#{})\">\n", panel.clip_id);
+
+  std::string head;
+  std::string outline;
+  for (std::size_t r = 0; r < count; ++r) {
+    std::string_view color = fixed_color;
+    if (color_col && paint.colors && !paint.colors->empty()) {
+      const auto hit = paint.colors->find(r < color_col->size() ? (*color_col)[r] : std::string());
+      if (hit != paint.colors->end()) color = hit->second;
+    }
+    double opacity = default_opacity;
+    if (opacity_col) {
+      const double v = r < opacity_col->size() ? (*opacity_col)[r] : kBarNaN;
+      opacity = mapped_opacity(scale_fraction(opacity_scale, v));
+    }
+    double f = 1.0, o = 0.0;
+    if (dodge) {
+      const double g = static_cast<double>(dodge->groups);
+      f = 1.0 / g;
+      o = r < dodge->ranks.size() ? (static_cast<double>(dodge->ranks[r]) - (g - 1) / 2) * (thickness / g) : 0.0;
+    }
+    double b = stack_base && r < stack_base->size() ? (*stack_base)[r] : base;
+    if (!std::isnan(b)) b = std::clamp(b, m_lo, m_hi);
+    const double p = pos[r];
+    const double m = (*measure)[r];
+    const double w = thickness * f;
+
+    head.clear();
+    if (panel.nest) {
+      if (r >= regions.rows.size()) continue;
+      const nest::Rect& q = regions.rows[r];
+      if (!bar_finite({q.x, q.y, q.w, q.h}) || !(q.w >= 0.5 && q.h >= 0.5)) continue;
+      fmt::format_to(std::back_inserter(head), "<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\"",
+                     num::Fixed{q.x, 2}, num::Fixed{q.y, 2}, num::Fixed{q.w, 2}, num::Fixed{q.h, 2});
+    } else if (panel.polar) {
+      const polar::Polar& pl = *panel.polar;
+      const double s = m_hi - m_lo;
+      const double c = std::fabs(s) < 1e-12 ? 0.5 : (b - m_lo) / s;
+      const double d = std::fabs(s) < 1e-12 ? 0.5 : (m - m_lo) / s;
+      if (!std::isfinite(c) || !std::isfinite(d)) continue;
+      std::string path;
+      if (pl.full_turn) {
+        if (std::fabs(d - c) * pl.radius < 0.25) continue;
+        path = pl.sector(c, d, 0.0, 1.0);
+      } else {
+        const double bs = band_hi - band_lo;
+        const double lo_edge = p + o - w / 2;
+        const double hi_edge = p + o + w / 2;
+        const double e0 = std::fabs(bs) < 1e-12 ? 0.5 : (lo_edge - band_lo) / bs;
+        const double e1 = std::fabs(bs) < 1e-12 ? 0.5 : (hi_edge - band_lo) / bs;
+        if (!std::isfinite(e0) || !std::isfinite(e1) || std::fabs(d - c) * pl.radius < 0.5) continue;
+        path = sideways ? pl.sector(c, d, e0, e1) : pl.sector(e0, e1, c, d);
+      }
+      // The frame itself might not be finite.
+      if (path.find("NaN") != std::string::npos || path.find("inf") != std::string::npos) continue;
+      fmt::format_to(std::back_inserter(head), "<path d=\"{}\"", path);
+    } else {
+      double x, y, width, height, length;
+      if (!sideways) {
+        const double b1 = panel.py(b), m1 = panel.py(m);
+        x = panel.px(p) + o - w / 2;
+        y = std::min(b1, m1);
+        width = w;
+        height = std::fabs(b1 - m1);
+        length = height;
+      } else {
+        const double b1 = panel.px(b), m1 = panel.px(m);
+        x = std::min(b1, m1);
+        y = panel.py(p) + o - w / 2;
+        width = std::fabs(m1 - b1);
+        height = w;
+        length = width;
+      }
+      if (!bar_finite({x, y, width, height}) || length < 0.5) continue;
+      fmt::format_to(std::back_inserter(head), "<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\"",
+                     num::Fixed{x, 2}, num::Fixed{y, 2}, num::Fixed{width, 2}, num::Fixed{height, 2});
+    }
+    if (!std::isfinite(opacity)) continue;
+
+    outline.clear();
+    if (panel.nest) {
+      const std::string_view oc = border_color ? std::string_view(*border_color) : std::string_view("#f5f5f8");
+      const double ow = border_size ? *border_size : 1.0;
+      if (border_size && !(ow > 0)) {
+        outline = " stroke=\"none\"";
+      } else {
+        fmt::format_to(std::back_inserter(outline), " stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"1\"", oc,
+                       num::Shortest{ow});
+      }
+    } else {
+      std::string_view oc = color;
+      double ow = 0.5, oo = 0.5;
+      if (overlap) {
+        ow = 1.3;
+        oo = 1.0;
+      } else if (binned) {
+        oc = "#f5f5f8";
+        ow = 1.0;
+        oo = 1.0;
+      }
+      if (border_set) {
+        if (border_color) oc = *border_color;
+        if (border_size) ow = *border_size;
+        oo = 1.0;
+      }
+      if (border_set && !(ow > 0 && std::isfinite(ow))) {
+        outline = " stroke=\"none\"";
+      } else {
+        fmt::format_to(std::back_inserter(outline), " stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\"", oc,
+                       num::Shortest{ow}, num::Shortest{oo});
+      }
+    }
+
+    std::optional<std::string_view> texture = fixed_texture;
+    if (patterns) texture = patterns->fill_texture(patterns->value_at(r));
+    const std::string fill = textures.fill(out, texture, color);
+    fmt::format_to(it, "    {} fill=\"{}\" fill-opacity=\"{}\"{}/>\n", head, fill, num::Fixed{opacity, 3}, outline);
+  }
+
+  if (panel.nest && regions.levels.size() >= 2 && !(border_size && !(*border_size > 0))) {
+    const std::string_view oc = border_color ? std::string_view(*border_color) : std::string_view("#f5f5f8");
+    const double ow = border_size ? 3 * *border_size : 3.0;
+    for (const nest::Rect& q : regions.levels) {
+      if (!bar_finite({q.x, q.y, q.w, q.h}) || !(q.w >= 0.5 && q.h >= 0.5) || !std::isfinite(ow)) continue;
+      fmt::format_to(it, "    <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"{}\"/>\n",
+                     num::Fixed{q.x, 2}, num::Fixed{q.y, 2}, num::Fixed{q.w, 2}, num::Fixed{q.h, 2}, oc,
+                     num::Shortest{ow});
+    }
+  }
+  out += "  </g>\n";
+}
+
+}  // namespace kiv::render::marks::bar

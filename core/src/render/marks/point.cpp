@@ -1,0 +1,282 @@
+#include "render/marks/point.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <numeric>
+#include <unordered_map>
+
+#include "render/palette.h"
+#include "render/shape.h"
+#include "render/text.h"
+
+namespace kiv::render::marks::point {
+
+namespace {
+
+constexpr double kPointNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::uint64_t kPointGolden = 0x9e3779b97f4a7c15ull;
+
+double point_splitmix_unit(std::uint64_t s) {
+  std::uint64_t z = s + kPointGolden;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  z = z ^ (z >> 31);
+  return static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+double point_value_at(const std::vector<double>* values, std::size_t i) {
+  return values && i < values->size() ? (*values)[i] : kPointNaN;
+}
+
+// The jitter span along one axis in px (data units in a polar panel): only a
+// Text column is jittered.
+double point_jitter_span(const data::DataFrame& table, std::string_view field, std::span<const double> pos,
+                         std::size_t n, double extent, double lo, double hi, double amount, bool polar) {
+  if (!table.str_col(field)) return 0.0;
+  double w = bar_thickness_svg(pos, n, false, extent, lo, hi) * amount;
+  if (polar) w = w * std::max(std::fabs(hi - lo), 1e-12) / std::max(extent, 1e-12);
+  return w;
+}
+
+}  // namespace
+
+std::pair<double, double> jitter_units(std::uint64_t row, double x, double y) {
+  const std::uint64_t s =
+      (row * kPointGolden) ^ std::rotl(std::bit_cast<std::uint64_t>(x), 17) ^ std::rotl(std::bit_cast<std::uint64_t>(y), 43);
+  return {point_splitmix_unit(s), point_splitmix_unit(s ^ 0x5deece66dull)};
+}
+
+std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
+                                        const Panel& panel, std::string_view x_field, std::string_view y_field,
+                                        const Space& space, double default_radius) {
+  const auto xs = positions(table, x_field, panel.x_slots);
+  const auto ys = positions(table, y_field, panel.y_slots);
+  if (!xs || !ys) return std::nullopt;
+  const auto xp = xs->values();
+  const auto yp = ys->values();
+  std::size_t n = std::min(xp.size(), yp.size());
+
+  std::vector<double> zp;
+  if (space.scene) {
+    if (const auto* zn = table.float_col(space.z_field)) {
+      zp = *zn;
+    } else if (const auto* zt = table.str_col(space.z_field)) {
+      const auto cats = whole.categories(space.z_field);
+      std::unordered_map<std::string_view, double> index;
+      for (std::size_t i = cats.size(); i-- > 0;) index[cats[i]] = static_cast<double>(i);
+      zp.reserve(zt->size());
+      for (const auto& v : *zt) {
+        const auto it = index.find(v);
+        zp.push_back(it == index.end() ? 0.0 : it->second);
+      }
+    }
+    n = std::min(n, zp.size());
+  }
+
+  double jw = 0.0, jh = 0.0;
+  if (has_transform(layer, ir::Transform::Jitter) && !space.scene) {
+    const double amount = std::max(layer.jitter && layer.jitter->amount ? *layer.jitter->amount : 1.0, 0.0);
+    const bool polar = panel.polar != nullptr;
+    jw = point_jitter_span(table, x_field, xp, n, panel.right - panel.left, panel.x_lo, panel.x_hi, amount, polar);
+    jh = point_jitter_span(table, y_field, yp, n, panel.bottom - panel.top, panel.y_lo, panel.y_hi, amount, polar);
+  }
+  // A NaN span jitters nothing.
+  const bool jitter = jw > 0 || jh > 0;
+
+  DotGeometry g;
+  g.x.resize(n);
+  g.y.resize(n);
+  g.depth.assign(n, 0.0);
+  if (space.globe) {
+    const globe::Globe& gl = *space.globe;
+    constexpr double rad = std::numbers::pi / 180.0;
+    for (std::size_t r = 0; r < n; ++r) {
+      const double lam = xp[r] * rad;
+      const double phi = yp[r] * rad;
+      // Longitudes relative to the centre through the angle-difference
+      // identities, with the centre's sine and cosine.
+      const double sl = std::sin(lam), cl = std::cos(lam);
+      const double sd = sl * gl.cos_turn - cl * gl.sin_turn;  // sin(λ − λ0)
+      const double cd = cl * gl.cos_turn + sl * gl.sin_turn;  // cos(λ − λ0)
+      const double sp = std::sin(phi), cp = std::cos(phi);
+      const double cos_c = gl.sin_tilt * sp + gl.cos_tilt * cp * cd;
+      if (!(cos_c >= 0)) {
+        g.x[r] = g.y[r] = kPointNaN;
+        continue;
+      }
+      g.x[r] = gl.cx + gl.r * cp * sd;
+      g.y[r] = gl.cy - gl.r * (gl.cos_tilt * sp - gl.sin_tilt * cp * cd);
+      g.depth[r] = -cos_c;
+    }
+  } else if (space.scene) {
+    const auto unit = [](double v, double lo, double hi) {
+      return std::fabs(hi - lo) < 1e-12 ? 0.5 : (v - lo) / (hi - lo);
+    };
+    for (std::size_t r = 0; r < n; ++r) {
+      const project::Screen s = space.scene->project(unit(xp[r], panel.x_lo, panel.x_hi),
+                                                     unit(yp[r], panel.y_lo, panel.y_hi),
+                                                     unit(zp[r], space.z_lo, space.z_hi));
+      g.x[r] = s.x;
+      g.y[r] = s.y;
+      g.depth[r] = s.depth;
+    }
+  } else if (panel.polar) {
+    const polar::Polar& p = *panel.polar;
+    const double xs_span = panel.x_hi - panel.x_lo;
+    const double ys_span = panel.y_hi - panel.y_lo;
+    for (std::size_t r = 0; r < n; ++r) {
+      double jx = 0.0, jy = 0.0;
+      if (jitter) {
+        const auto [ux, uy] = jitter_units(r, xp[r], yp[r]);
+        if (jw > 0) jx = jw * (ux - 0.5);
+        if (jh > 0) jy = jh * (uy - 0.5);
+      }
+      const double angle =
+          (std::fabs(xs_span) < 1e-12 ? std::numbers::pi : (xp[r] + jx - panel.x_lo) / xs_span * 2 * std::numbers::pi) +
+          p.offset;
+      const double frac = std::fabs(ys_span) < 1e-12 ? 0.5 : (yp[r] + jy - panel.y_lo) / ys_span;
+      const double dist = std::max(frac * p.radius, 0.0);
+      g.x[r] = p.cx + dist * std::sin(angle);
+      g.y[r] = p.cy - dist * std::cos(angle);
+    }
+  } else {
+    for (std::size_t r = 0; r < n; ++r) {
+      double jx = 0.0, jy = 0.0;
+      if (jitter) {
+        const auto [ux, uy] = jitter_units(r, xp[r], yp[r]);
+        if (jw > 0) jx = jw * (ux - 0.5);
+        if (jh > 0) jy = jh * (uy - 0.5);
+      }
+      g.x[r] = panel.px(xp[r]) + jx;
+      g.y[r] = panel.py(yp[r]) + jy;
+    }
+  }
+
+  const ir::ChannelDef* size = binding(layer, ir::Channel::Size);
+  const auto* sizes = size ? table.float_col(size->field) : nullptr;
+  if (sizes) {
+    const scale::ChannelScale sc = whole.channel_scale(layer, ir::Channel::Size);
+    g.r.resize(n);
+    for (std::size_t r = 0; r < n; ++r) {
+      const double t = scale_fraction(sc, point_value_at(sizes, r));
+      g.r[r] = std::isnan(t) ? 3.0 : 3.0 + 9.0 * std::clamp(t, 0.0, 1.0);
+    }
+  } else {
+    g.r.assign(n, layer.style.size ? *layer.style.size : default_radius);
+  }
+
+  if (!space.scene && !panel.polar && !space.globe) {
+    if (const auto swarm = Swarm::resolve(layer, table, x_field, y_field)) {
+      double pad = 0.0;
+      if (layer.style.border_size) {
+        pad = std::max(*layer.style.border_size / 2, 0.0);
+      } else if (layer.style.border_color) {
+        pad = 0.5;
+      }
+      g.tally = swarm->place(g, pad, panel, xp, yp, n, swarm->band_x ? panel.x_slots : panel.y_slots);
+    }
+  }
+  return g;
+}
+
+SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
+                        const Panel& panel, std::string_view x_field, std::string_view y_field, const Space& space,
+                        double default_radius, const Paint& paint) {
+  auto geometry = dot_geometry(layer, table, whole, panel, x_field, y_field, space, default_radius);
+  if (!geometry) return {};
+  const DotGeometry& g = *geometry;
+  const std::size_t n = g.x.size();
+
+  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
+  const auto* color_text = color ? table.str_col(color->field) : nullptr;
+  const auto* color_num = color ? table.float_col(color->field) : nullptr;
+  const ir::ChannelDef* shape_def = binding(layer, ir::Channel::Shape);
+  const auto* shape_text = shape_def ? table.str_col(shape_def->field) : nullptr;
+  const ir::ChannelDef* opacity_def = binding(layer, ir::Channel::Opacity);
+  const auto* opacity_num = opacity_def ? table.float_col(opacity_def->field) : nullptr;
+
+  const std::string fixed_fill = layer.style.color ? text::esc(*layer.style.color) : std::string(kDefaultColor);
+  const double fixed_opacity = layer.style.opacity ? *layer.style.opacity : 0.82;
+  const std::uint8_t fixed_shape = shape::shape_index(layer.style.shape);
+
+  std::string outline_color;
+  std::optional<shape::Outline> outline;
+  if (layer.style.border_color) {
+    outline_color = text::esc(*layer.style.border_color);
+    outline = shape::Outline{outline_color, layer.style.border_size ? std::max(*layer.style.border_size, 0.0) : 1.0};
+  } else if (layer.style.border_size) {
+    outline_color = "#3c3c46";
+    outline = shape::Outline{outline_color, std::max(*layer.style.border_size, 0.0)};
+  }
+
+  // Lookups keyed by views of the rows' texts, built once per call.
+  std::unordered_map<std::string_view, std::string_view> fills;
+  if (color_text && paint.colors)
+    for (const auto& [k, v] : *paint.colors) fills.emplace(k, v);
+  std::vector<std::string> shape_cats;
+  std::unordered_map<std::string_view, std::uint8_t> shapes;
+  if (shape_text) {
+    shape_cats = whole.categories(shape_def->field);
+    for (std::size_t i = 0; i < shape_cats.size(); ++i)
+      shapes[shape_cats[i]] = static_cast<std::uint8_t>(i % shape::kShapeCount);
+  }
+  const scale::ChannelScale color_scale =
+      color_num ? whole.channel_scale(layer, ir::Channel::Color) : scale::ChannelScale{};
+  const scale::ChannelScale opacity_scale =
+      opacity_num ? whole.channel_scale(layer, ir::Channel::Opacity) : scale::ChannelScale{};
+
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  if (space.scene || space.globe)
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return g.depth[a] > g.depth[b]; });
+
+  fmt::format_to(std::back_inserter(out), "  <g clip-path=\"url(#{})\">\n", panel.clip_id);
+  std::string ramp_fill;
+  for (const std::size_t r : order) {
+    if (!std::isfinite(g.x[r]) || !std::isfinite(g.y[r]) || !std::isfinite(g.r[r])) continue;
+    std::string_view fill = fixed_fill;
+    if (color_text) {
+      const std::string_view cat = r < color_text->size() ? std::string_view((*color_text)[r]) : std::string_view();
+      const auto it = fills.find(cat);
+      if (it != fills.end()) fill = it->second;
+    } else if (color_num) {
+      ramp_fill = palette::ramp_at(paint.stops, scale_fraction(color_scale, point_value_at(color_num, r)));
+      fill = ramp_fill;
+    }
+    std::uint8_t glyph = fixed_shape;
+    if (shape_text) {
+      glyph = 0;
+      if (r < shape_text->size()) {
+        const auto it = shapes.find((*shape_text)[r]);
+        if (it != shapes.end()) glyph = it->second;
+      }
+    }
+    double opacity = fixed_opacity;
+    if (opacity_num) opacity = mapped_opacity(scale_fraction(opacity_scale, point_value_at(opacity_num, r)));
+    if (!std::isfinite(opacity)) continue;
+    shape::write_shape(out, glyph, fill, outline, g.x[r], g.y[r], g.r[r], opacity);
+  }
+  out += "  </g>\n";
+  return g.tally;
+}
+
+std::vector<std::array<double, 3>> panel_dots(std::span<const PanelLayer> layers, const Panel& panel,
+                                              std::string_view x_field, std::string_view y_field,
+                                              double default_radius, const globe::Globe* globe) {
+  std::vector<std::array<double, 3>> dots;
+  Space space;
+  space.globe = globe;
+  for (const PanelLayer& pl : layers) {
+    if (!pl.layer || !pl.table || !pl.whole || pl.layer->mark != ir::Mark::Point || pl.table->nrows == 0) continue;
+    const auto g = dot_geometry(*pl.layer, *pl.table, *pl.whole, panel, x_field, y_field, space, default_radius);
+    if (!g) continue;
+    for (std::size_t r = 0; r < g->x.size(); ++r)
+      if (std::isfinite(g->x[r]) && std::isfinite(g->y[r])) dots.push_back({g->x[r], g->y[r], g->r[r]});
+  }
+  return dots;
+}
+
+}  // namespace kiv::render::marks::point

@@ -1,0 +1,211 @@
+#include "render/marks/shared.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+#include "legality/scopes.h"
+#include "render/text.h"
+#include "transform/driver.h"
+
+namespace kiv::render::marks {
+
+namespace {
+
+double marks_span(double lo, double hi) {
+  const double s = hi - lo;
+  return std::isnan(s) ? 1e-12 : std::max(s, 1e-12);
+}
+
+}  // namespace
+
+double Panel::px(double v) const { return left + (right - left) * (v - x_lo) / marks_span(x_lo, x_hi); }
+double Panel::py(double v) const { return bottom - (bottom - top) * (v - y_lo) / marks_span(y_lo, y_hi); }
+
+Positions Positions::borrowed(const std::vector<double>& values) {
+  Positions p;
+  p.borrowed_ = &values;
+  return p;
+}
+
+Positions Positions::owned(std::vector<double> values) {
+  Positions p;
+  p.owned_ = std::move(values);
+  return p;
+}
+
+std::optional<Positions> positions(const data::DataFrame& table, std::string_view field,
+                                   const std::vector<std::string>* slots) {
+  const data::Column* col = table.column(field);
+  if (!col) return std::nullopt;
+  if (const auto* num = col->numeric()) return Positions::borrowed(num->values);
+  if (!slots) return std::nullopt;
+  const auto& texts = col->text()->values;
+  std::unordered_map<std::string_view, double> index;
+  index.reserve(slots->size());
+  for (std::size_t i = slots->size(); i-- > 0;) index[(*slots)[i]] = static_cast<double>(i);  // first equal wins
+  std::vector<double> out(texts.size(), 0.0);
+  for (std::size_t r = 0; r < texts.size(); ++r) {
+    const auto it = index.find(texts[r]);
+    if (it != index.end()) out[r] = it->second;
+  }
+  return Positions::owned(std::move(out));
+}
+
+double bar_thickness_svg(std::span<const double> positions, std::size_t n, bool full_gap, double extent, double lo,
+                         double hi) {
+  n = std::min(n, positions.size());
+  if (n <= 1) return extent * 0.2;
+  std::vector<double> sorted(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(n));
+  // NaN sorts last and its differences are skipped below.
+  std::sort(sorted.begin(), sorted.end(), [](double a, double b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b;
+  });
+  double gap = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 1; i < n; ++i) {
+    const double d = sorted[i] - sorted[i - 1];
+    if (d > 1e-12 && d < gap) gap = d;
+  }
+  if (!std::isfinite(gap)) return extent * 0.2;
+  return extent * gap / std::max(hi - lo, 1e-12) * (full_gap ? 1.0 : 0.8);
+}
+
+bool has_transform(const ir::Layer& layer, ir::Transform t) {
+  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
+}
+
+const ir::ChannelDef* binding(const ir::Layer& layer, ir::Channel channel) {
+  const auto it = layer.encodings.find(channel);
+  return it == layer.encodings.end() ? nullptr : &it->second;
+}
+
+std::optional<Dodge> Dodge::resolve(const ir::Layer& layer, const data::DataFrame& table,
+                                    std::string_view band_field) {
+  if (!has_transform(layer, ir::Transform::Dodge)) return std::nullopt;
+  std::vector<std::string> keys;
+  for (const std::string_view f : legality::split_fields_of(layer))
+    if (f != band_field) keys.emplace_back(f);
+  if (keys.empty()) return std::nullopt;
+  for (const auto& k : keys)
+    if (!table.str_col(k)) return std::nullopt;
+  auto ranks = transform::split_rank(table, keys);
+  if (!ranks || ranks->empty()) return std::nullopt;
+  const std::size_t groups = *std::max_element(ranks->begin(), ranks->end()) + 1;
+  if (groups < 2) return std::nullopt;
+  return Dodge{std::move(*ranks), groups};
+}
+
+std::optional<std::vector<Series>> split_series(const data::DataFrame& table, std::size_t n,
+                                                std::optional<std::string_view> first,
+                                                std::optional<std::string_view> second,
+                                                std::optional<std::string_view> third) {
+  std::vector<std::string_view> fields;
+  for (const auto& f : {first, second, third})
+    if (f && std::find(fields.begin(), fields.end(), *f) == fields.end()) fields.push_back(*f);
+  if (fields.empty()) return std::nullopt;
+  std::vector<const std::vector<std::string>*> cols;
+  for (const auto f : fields) {
+    const auto* c = table.str_col(f);
+    if (!c) return std::nullopt;
+    cols.push_back(c);
+  }
+  const std::vector<std::string>* label = first ? table.str_col(*first) : nullptr;
+
+  std::vector<Series> out;
+  std::unordered_map<std::string, std::size_t> seen;
+  std::string key;
+  for (std::size_t j = 0; j < n; ++j) {
+    bool inside = true;
+    key.clear();
+    for (std::size_t c = 0; c < cols.size(); ++c) {
+      if (j >= cols[c]->size()) {
+        inside = false;
+        break;
+      }
+      if (c) key += '\x01';
+      key += (*cols[c])[j];
+    }
+    if (!inside) continue;
+    const auto [it, fresh] = seen.try_emplace(key, out.size());
+    if (fresh) out.push_back(Series{{}, label && j < label->size() ? (*label)[j] : std::string()});
+    out[it->second].rows.push_back(j);
+  }
+  return out;
+}
+
+double scale_position(const scale::ChannelScale& s, double v) { return s.log ? scale::log_position(v, s.base) : v; }
+
+double scale_fraction(const scale::ChannelScale& s, double v) {
+  return (scale_position(s, v) - s.min) / std::max(s.max - s.min, 1e-12);
+}
+
+double mapped_opacity(double t) {
+  if (std::isnan(t)) return 0.15;
+  return 0.15 + (0.95 - 0.15) * std::clamp(t, 0.0, 1.0);
+}
+
+std::optional<StrokeRamp> StrokeRamp::of(const data::DataFrame& table, const Whole& whole, std::string_view field,
+                                         std::span<const std::string> stops, const ir::ChannelDef* def) {
+  const auto* values = table.float_col(field);
+  if (!values) return std::nullopt;
+  return StrokeRamp{whole.scale(field, def), stops, values};
+}
+
+std::optional<StrokeRamp> StrokeRamp::resolve(const ir::Layer& layer, const data::DataFrame& table,
+                                              const Whole& whole, std::span<const std::string> stops) {
+  const ir::ChannelDef* def = binding(layer, ir::Channel::Color);
+  if (!def) return std::nullopt;
+  return of(table, whole, def->field, stops, def);
+}
+
+std::string StrokeRamp::segment(std::size_t i, std::size_t j) const {
+  const auto at = [&](std::size_t r) {
+    const double v = r < values->size() ? (*values)[r] : std::numeric_limits<double>::quiet_NaN();
+    return scale_fraction(scale, v);
+  };
+  return palette::ramp_at(stops, (at(i) + at(j)) / 2);
+}
+
+void segment_svg_capped(std::string& out, double x1, double y1, double x2, double y2, std::string_view color,
+                        double width, double opacity, std::string_view dash, double dash_offset,
+                        std::string_view cap) {
+  auto it = std::back_inserter(out);
+  fmt::format_to(it,
+                 "    <line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"{}\" stroke-width=\"{}\" "
+                 "stroke-opacity=\"{}\"{}",
+                 num::Fixed{x1, 2}, num::Fixed{y1, 2}, num::Fixed{x2, 2}, num::Fixed{y2, 2}, color,
+                 num::Shortest{width}, num::Fixed{opacity, 3}, dash);
+  if (!dash.empty()) fmt::format_to(it, " stroke-dashoffset=\"{}\"", num::Fixed{dash_offset, 2});
+  fmt::format_to(it, " stroke-linecap=\"{}\"/>\n", cap);
+}
+
+std::optional<std::string> head_points(double x0, double y0, double x1, double y1, double width) {
+  const double length = std::hypot(x1 - x0, y1 - y0);
+  if (!std::isfinite(length) || length < 1e-9) return std::nullopt;
+  const double ux = (x1 - x0) / length;
+  const double uy = (y1 - y0) / length;
+  const double size = std::max(4 * width, 7.0);
+  constexpr double c = 0.9238795325112867;
+  constexpr double s = 0.3826834323650898;
+  const double w1x = x1 - size * (c * ux - s * uy);
+  const double w1y = y1 - size * (s * ux + c * uy);
+  const double w2x = x1 - size * (c * ux + s * uy);
+  const double w2y = y1 - size * (c * uy - s * ux);
+  return fmt::format("{},{} {},{} {},{}", num::Fixed{x1, 2}, num::Fixed{y1, 2}, num::Fixed{w1x, 2},
+                     num::Fixed{w1y, 2}, num::Fixed{w2x, 2}, num::Fixed{w2y, 2});
+}
+
+std::string border_edge(const ir::Layer& layer) {
+  const auto& color = layer.style.border_color;
+  const auto& size = layer.style.border_size;
+  if (color) {
+    if (size && *size == 0) return "stroke=\"none\"";
+    return fmt::format("stroke=\"{}\" stroke-width=\"{}\"", text::esc(*color), num::Fixed{size ? *size : 1.0, 2});
+  }
+  if (!size || *size == 0) return "stroke=\"none\"";
+  return fmt::format("stroke=\"#f5f5f8\" stroke-width=\"{}\"", num::Fixed{*size, 2});
+}
+
+}  // namespace kiv::render::marks

@@ -1,0 +1,206 @@
+#pragma once
+// What the 2-D mark writers share: the panel a layer is drawn in, reading a
+// position column, band thickness, dodge sub-groups, series, the stroke ramp
+// and its colour runs, a capped segment, arrow heads and outlines of filled
+// marks, and the plane position mapping.
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "data/frame.h"
+#include "ir/layer.h"
+#include "num.h"
+#include "render/context.h"
+#include "render/nest.h"
+#include "render/palette.h"
+#include "render/polar.h"
+#include "scale.h"
+
+namespace kiv::render::marks {
+
+// One plane panel as the mark loop hands it to a writer. Everything is
+// borrowed from the drawing.
+struct Panel {
+  double left = 0.0;  // plot rectangle, px
+  double top = 0.0;
+  double right = 0.0;
+  double bottom = 0.0;
+  double x_lo = 0.0;  // axis domains on the axes' own scales, low <= high
+  double x_hi = 1.0;
+  double y_lo = 0.0;
+  double y_hi = 1.0;
+  // The axes' categories in slot order; none for a numeric axis.
+  const std::vector<std::string>* x_slots = nullptr;
+  const std::vector<std::string>* y_slots = nullptr;
+  const polar::Polar* polar = nullptr;  // a polar panel
+  bool nest = false;                    // a nest panel: the plot rectangle is its frame
+  bool sideways = false;                // measure along x, categories along y
+  std::string_view clip_id;
+
+  // The plane position mapping of a flat panel; a span that is not a number
+  // counts as 1e-12.
+  double px(double v) const;
+  double py(double v) const;
+};
+
+// The plot's colours as writers read them.
+struct Paint {
+  const palette::ColorMap* colors = nullptr;  // category -> colour; may be null
+  std::span<const std::string> stops;         // the colour ramp
+};
+
+// The default palette's 20 colours.
+inline constexpr std::array<std::string_view, 20> kDefaultPalette = {
+    "#4e79a7", "#f28e2b", "#e15759", "#76b7b2", "#59a14f", "#edc948", "#b07aa1", "#ff9da7", "#9c755f", "#bab0ac",
+    "#a0cbe8", "#ffbe7d", "#ff9d9a", "#86bcb6", "#8cd17d", "#b6992d", "#f1ce63", "#d7b5a6", "#499894", "#d4a6c8"};
+inline constexpr std::string_view kDefaultColor = "#4e79a7";
+
+// The positions of a column: a Numeric column's numbers in place, or one
+// slot index per row of a Text column read against slot categories.
+class Positions {
+ public:
+  static Positions borrowed(const std::vector<double>& values);
+  static Positions owned(std::vector<double> values);
+  std::span<const double> values() const { return borrowed_ ? std::span<const double>(*borrowed_) : owned_; }
+  std::size_t size() const { return values().size(); }
+
+ private:
+  const std::vector<double>* borrowed_ = nullptr;
+  std::vector<double> owned_;
+};
+
+// Numbers of a Numeric column; slot indexes of a Text column when slots are
+// given (0 for a value not among them); none otherwise.
+std::optional<Positions> positions(const data::DataFrame& table, std::string_view field,
+                                   const std::vector<std::string>* slots);
+
+// Band thickness in px from the smallest gap between the first n positions:
+// extent × gap / span × (1 with `full_gap`, else 0.8); extent × 0.2 when
+// there is no gap.
+double bar_thickness_svg(std::span<const double> positions, std::size_t n, bool full_gap, double extent, double lo,
+                         double hi);
+
+// The dodge sub-groups of a layer.
+struct Dodge {
+  std::vector<std::size_t> ranks;
+  std::size_t groups = 0;  // at least 2
+
+  // None without dodge or with fewer than two sub-groups; the band field is
+  // not a sub-group field.
+  static std::optional<Dodge> resolve(const ir::Layer& layer, const data::DataFrame& table,
+                                      std::string_view band_field);
+  std::size_t rank_at(std::size_t row) const { return row < ranks.size() ? ranks[row] : 0; }
+};
+
+// One series of a line-like layer.
+struct Series {
+  std::vector<std::size_t> rows;
+  std::string label;
+};
+
+// Rows 0..n-1 split by the given Text columns (absent names skipped, repeats
+// dropped), series in first-row order; none when no name is given or one
+// names no Text column. The first name's column labels the series.
+std::optional<std::vector<Series>> split_series(const data::DataFrame& table, std::size_t n,
+                                                std::optional<std::string_view> first,
+                                                std::optional<std::string_view> second,
+                                                std::optional<std::string_view> third);
+
+// A position of a value on a channel scale: its log position on a log scale.
+double scale_position(const scale::ChannelScale& scale, double v);
+// (position - min) / max(max - min, 1e-12).
+double scale_fraction(const scale::ChannelScale& scale, double v);
+// 0.15 + 0.8 t with t clamped; 0.15 for NaN.
+double mapped_opacity(double t);
+
+// A continuous stroke colour that follows a number column.
+struct StrokeRamp {
+  scale::ChannelScale scale;
+  std::span<const std::string> stops;
+  const std::vector<double>* values = nullptr;
+
+  static std::optional<StrokeRamp> resolve(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
+                                           std::span<const std::string> stops);
+  static std::optional<StrokeRamp> of(const data::DataFrame& table, const Whole& whole, std::string_view field,
+                                      std::span<const std::string> stops, const ir::ChannelDef* def);
+  // The colour of the stretch between rows i and j.
+  std::string segment(std::size_t i, std::size_t j) const;
+};
+
+// Appends one "<line …/>" element, indented by four spaces, with its newline.
+void segment_svg_capped(std::string& out, double x1, double y1, double x2, double y2, std::string_view color,
+                        double width, double opacity, std::string_view dash, double dash_offset,
+                        std::string_view cap);
+
+// Runs of equal colour along the points, each a line (one segment) or a
+// polyline; returns the dash offset after the last run. `color_of(k)` gives
+// the colour text of segment k.
+template <typename ColorOf>
+double write_ramped_runs(std::string& out, std::span<const std::pair<double, double>> pts, ColorOf&& color_of,
+                         std::string_view dash, double width, double opacity, double offset, std::string_view cap,
+                         std::string_view join) {
+  const std::size_t n = pts.size();
+  if (n < 2) return offset;
+  auto seg_len = [&](std::size_t k) {
+    return std::hypot(pts[k + 1].first - pts[k].first, pts[k + 1].second - pts[k].second);
+  };
+  std::size_t i = 0;
+  std::string next;
+  std::string color = color_of(std::size_t{0});
+  while (i + 1 < n) {
+    std::size_t k = i;
+    double length = seg_len(i);
+    bool have_next = false;
+    while (k + 2 < n) {
+      next = color_of(k + 1);
+      if (next != color) {
+        have_next = true;
+        break;
+      }
+      ++k;
+      length += seg_len(k);
+    }
+    if (k == i) {
+      segment_svg_capped(out, pts[i].first, pts[i].second, pts[i + 1].first, pts[i + 1].second, color, width,
+                         opacity, dash, offset, cap);
+    } else {
+      auto it = std::back_inserter(out);
+      out += "    <polyline points=\"";
+      for (std::size_t p = i; p <= k + 1; ++p) {
+        if (p != i) out += ' ';
+        fmt::format_to(it, "{},{}", num::Fixed{pts[p].first, 2}, num::Fixed{pts[p].second, 2});
+      }
+      fmt::format_to(it, "\" fill=\"none\" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\"{}", color,
+                     num::Shortest{width}, num::Fixed{opacity, 3}, dash);
+      if (!dash.empty()) fmt::format_to(it, " stroke-dashoffset=\"{}\"", num::Fixed{offset, 2});
+      fmt::format_to(it, " stroke-linejoin=\"{}\" stroke-linecap=\"{}\"/>\n", join, cap);
+    }
+    offset += length;
+    i = k + 1;
+    if (have_next) color.swap(next);
+  }
+  return offset;
+}
+
+// The points text of an arrow head at the tip of the segment; none for a
+// segment shorter than 1e-9 or not finite.
+std::optional<std::string> head_points(double x0, double y0, double x1, double y1, double width);
+
+// The outline attribute of a filled mark, without a leading space.
+std::string border_edge(const ir::Layer& layer);
+
+// Whether the layer's transform list holds t.
+bool has_transform(const ir::Layer& layer, ir::Transform t);
+// The layer's binding of a channel; none when unbound.
+const ir::ChannelDef* binding(const ir::Layer& layer, ir::Channel channel);
+
+}  // namespace kiv::render::marks

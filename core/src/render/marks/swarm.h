@@ -1,0 +1,61 @@
+#pragma once
+// Beeswarm placement of `point * dodge` in flat panels: the points of each
+// category slot (and of each dodge lane inside it) spread across the slot,
+// nearest the centre first, so that they do not overlap; points that find no
+// room are set against the slot edge and counted for one warning.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/frame.h"
+#include "ir/layer.h"
+#include "legality/diagnostic.h"
+#include "render/marks/shared.h"
+
+namespace kiv::render::marks::point {
+
+// What placement did, summed over layers and panels.
+struct SwarmTally {
+  std::vector<std::string> slots;  // categories where some point still overlaps another
+  std::size_t points = 0;          // points placed
+  std::size_t crowded = 0;         // points still overlapping another after placement
+
+  void absorb(const SwarmTally& other);
+  // A Warning when some point is crowded.
+  std::optional<legality::Diagnostic> remark() const;
+  bool operator==(const SwarmTally&) const = default;
+};
+
+// Per-row screen geometry, changed in place by placement.
+struct DotGeometry {
+  std::vector<double> x;
+  std::vector<double> y;
+  std::vector<double> depth;
+  std::vector<double> r;
+  SwarmTally tally;
+};
+
+struct Swarm {
+  std::optional<Dodge> dodge;
+  bool band_x = true;  // categories on x, values on y
+
+  // None without dodge, or unless exactly one axis is a Text column (a
+  // missing column counts as numeric).
+  static std::optional<Swarm> resolve(const ir::Layer& layer, const data::DataFrame& table, std::string_view x_field,
+                                      std::string_view y_field);
+
+  // Moves the first n rows across their slots. `pad` is half the outline
+  // width; `slot_names` names the band axis' slots (may be null).
+  SwarmTally place(DotGeometry& geometry, double pad, const Panel& panel, std::span<const double> x_positions,
+                   std::span<const double> y_positions, std::size_t n,
+                   const std::vector<std::string>* slot_names) const;
+};
+
+// Offsets across the slot of rows taken in order of their value, given
+// their coordinates along the value axis (u) and their reach (radius +
+// pad, w), inside a half lane of `half_lane` px.
+std::vector<double> swarm_offsets(std::span<const double> u, std::span<const double> w, double half_lane);
+
+}  // namespace kiv::render::marks::point

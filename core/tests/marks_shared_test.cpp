@@ -1,0 +1,219 @@
+// The helpers the 2-D mark writers share, and beeswarm placement.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/marks/shared.h"
+#include "render/marks/swarm.h"
+#include "render/palette.h"
+
+namespace marks_shared_test {
+
+namespace marks = kiv::render::marks;
+using kiv::data::DataFrame;
+using kiv::ir::Channel;
+using kiv::ir::Layer;
+using kiv::ir::Transform;
+
+TEST(Positions, NumbersInPlaceSlotsOrNothing) {
+  const DataFrame t = DataFrame{}.with_float("n", {3, 1}).with_str("c", {"b", "zz", "a"});
+  const std::vector<std::string> slots = {"a", "b", "a"};
+  const auto n = marks::positions(t, "n", &slots);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->values().data(), t.float_col("n")->data());  // no copy
+  const auto c = marks::positions(t, "c", &slots);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(std::vector<double>(c->values().begin(), c->values().end()), (std::vector<double>{1, 0, 0}));
+  const std::vector<std::string> none;
+  const auto empty = marks::positions(t, "c", &none);
+  EXPECT_EQ(std::vector<double>(empty->values().begin(), empty->values().end()), (std::vector<double>{0, 0, 0}));
+  EXPECT_FALSE(marks::positions(t, "c", nullptr));
+  EXPECT_FALSE(marks::positions(t, "missing", &slots));
+}
+
+TEST(BarThickness, GapsSlotsAndSingles) {
+  const double same[] = {0, 0, 0};
+  EXPECT_DOUBLE_EQ(marks::bar_thickness_svg(same, 3, false, 300, 0, 3), 60);
+  const double slots[] = {0, 1, 2};
+  EXPECT_DOUBLE_EQ(marks::bar_thickness_svg(slots, 3, false, 300, 0, 3), 300.0 / 3 * 0.8);
+  EXPECT_DOUBLE_EQ(marks::bar_thickness_svg(slots, 3, true, 300, 0, 3), 100);
+  EXPECT_DOUBLE_EQ(marks::bar_thickness_svg(slots, 1, false, 300, 0, 3), 60);
+  const double with_nan[] = {5, std::nan(""), 1, 3};
+  EXPECT_DOUBLE_EQ(marks::bar_thickness_svg(with_nan, 4, false, 100, 0, 10), 100 * 2.0 / 10 * 0.8);
+}
+
+TEST(Dodge, SubGroupsWithoutTheBandField) {
+  Layer layer;
+  layer.transforms = {Transform::Dodge};
+  layer.encodings[Channel::Color].field = "g";
+  layer.encodings[Channel::X].field = "x";
+  const DataFrame t = DataFrame{}.with_str("x", {"a", "a", "b"}).with_str("g", {"u", "v", "w"});
+  const auto d = marks::Dodge::resolve(layer, t, "x");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->groups, 3u);
+  EXPECT_EQ(d->ranks, (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_FALSE(marks::Dodge::resolve(layer, t, "g"));  // the only grouping field is the band
+  layer.transforms.clear();
+  EXPECT_FALSE(marks::Dodge::resolve(layer, t, "x"));
+}
+
+TEST(SplitSeries, KeysLabelsAndRefusals) {
+  const DataFrame t = DataFrame{}
+                          .with_str("a", {"ab", "a", "ab", "x"})
+                          .with_str("b", {"c", "bc", "c", "y"})
+                          .with_float("n", {1, 2, 3, 4});
+  const auto s = marks::split_series(t, 3, "a", "b", "a");
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->size(), 2u);  // "ab"+"c" and "a"+"bc" stay apart
+  EXPECT_EQ((*s)[0].rows, (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ((*s)[0].label, "ab");
+  EXPECT_EQ((*s)[1].rows, (std::vector<std::size_t>{1}));
+  const auto unlabelled = marks::split_series(t, 4, std::nullopt, "b", std::nullopt);
+  ASSERT_TRUE(unlabelled);
+  EXPECT_EQ(unlabelled->size(), 3u);
+  EXPECT_EQ((*unlabelled)[0].label, "");
+  EXPECT_FALSE(marks::split_series(t, 4, "a", "n", std::nullopt));
+  EXPECT_FALSE(marks::split_series(t, 4, std::nullopt, std::nullopt, std::nullopt));
+  EXPECT_TRUE(marks::split_series(t, 0, "a", std::nullopt, std::nullopt)->empty());
+}
+
+TEST(RampedRuns, OneColourOnePolylineTwoColoursTwoLines) {
+  const std::vector<std::pair<double, double>> pts = {{0, 0}, {3, 4}, {6, 8}};
+  std::string one;
+  const double end = marks::write_ramped_runs(
+      one, pts, [](std::size_t) { return std::string("#111111"); }, "", 2, 1, 0, "round", "round");
+  EXPECT_EQ(one,
+            "    <polyline points=\"0.00,0.00 3.00,4.00 6.00,8.00\" fill=\"none\" stroke=\"#111111\" stroke-width=\"2\" "
+            "stroke-opacity=\"1.000\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n");
+  EXPECT_DOUBLE_EQ(end, 10);
+  std::string two;
+  const double dashed_end = marks::write_ramped_runs(
+      two, pts, [](std::size_t k) { return std::string(k ? "#222222" : "#111111"); }, " stroke-dasharray=\"6,4\"", 1.5,
+      0.5, 1, "butt", "miter");
+  EXPECT_EQ(two,
+            "    <line x1=\"0.00\" y1=\"0.00\" x2=\"3.00\" y2=\"4.00\" stroke=\"#111111\" stroke-width=\"1.5\" "
+            "stroke-opacity=\"0.500\" stroke-dasharray=\"6,4\" stroke-dashoffset=\"1.00\" stroke-linecap=\"butt\"/>\n"
+            "    <line x1=\"3.00\" y1=\"4.00\" x2=\"6.00\" y2=\"8.00\" stroke=\"#222222\" stroke-width=\"1.5\" "
+            "stroke-opacity=\"0.500\" stroke-dasharray=\"6,4\" stroke-dashoffset=\"6.00\" stroke-linecap=\"butt\"/>\n");
+  EXPECT_DOUBLE_EQ(dashed_end, 11);
+  std::string none;
+  EXPECT_EQ(marks::write_ramped_runs(none, std::span(pts).first(1), [](std::size_t) { return std::string("x"); }, "",
+                                     1, 1, 3, "round", "round"),
+            3);
+  EXPECT_EQ(none, "");
+}
+
+TEST(StrokeRamp, SegmentColourIsTheMeanFraction) {
+  Layer layer;
+  layer.encodings[Channel::Color].field = "v";
+  const DataFrame t = DataFrame{}.with_float("v", {0, 10, 5}).with_str("s", {"a", "b", "c"});
+  kiv::render::Whole whole;
+  whole.frames = {&t};
+  whole.table = &t;
+  const std::vector<std::string> stops = {"#000000", "#ffffff"};
+  const auto ramp = marks::StrokeRamp::resolve(layer, t, whole, stops);
+  ASSERT_TRUE(ramp);
+  EXPECT_EQ(ramp->segment(0, 1), kiv::render::palette::ramp_at(stops, 0.5));
+  EXPECT_EQ(ramp->segment(1, 2), kiv::render::palette::ramp_at(stops, 0.75));
+  layer.encodings[Channel::Color].field = "s";
+  EXPECT_FALSE(marks::StrokeRamp::resolve(layer, t, whole, stops));
+}
+
+TEST(HeadPoints, LengthFollowsTheWidth) {
+  EXPECT_FALSE(marks::head_points(1, 1, 1, 1, 1));
+  EXPECT_EQ(*marks::head_points(0, 0, 10, 0, 1), "10.00,0.00 3.53,-2.68 3.53,2.68");
+  // Width 3: 12 px back along the segment.
+  EXPECT_EQ(*marks::head_points(0, 0, 20, 0, 3), "20.00,0.00 8.91,-4.59 8.91,4.59");
+}
+
+TEST(BorderEdge, ColourAndSizeCases) {
+  struct Case {
+    std::optional<std::string> color;
+    std::optional<double> size;
+    std::string want;
+  } cases[] = {
+      {"red", std::nullopt, "stroke=\"red\" stroke-width=\"1.00\""},
+      {"a<b", 2.5, "stroke=\"a&lt;b\" stroke-width=\"2.50\""},
+      {"red", 0.0, "stroke=\"none\""},
+      {std::nullopt, std::nullopt, "stroke=\"none\""},
+      {std::nullopt, 0.0, "stroke=\"none\""},
+      {std::nullopt, 2.0, "stroke=\"#f5f5f8\" stroke-width=\"2.00\""},
+  };
+  for (const auto& c : cases) {
+    Layer layer;
+    layer.style.border_color = c.color;
+    layer.style.border_size = c.size;
+    EXPECT_EQ(marks::border_edge(layer), c.want);
+  }
+}
+
+namespace point = kiv::render::marks::point;
+
+TEST(SwarmOffsets, NearestTheCentreThenTheEmptierSide) {
+  const double u[] = {100, 100, 100};
+  const double w[] = {5, 5, 5};
+  EXPECT_EQ(point::swarm_offsets(u, w, 50), (std::vector<double>{0, 10.5, -10.5}));
+  // A narrow lane: the second and third rows go to alternate edges.
+  EXPECT_EQ(point::swarm_offsets(u, w, 12), (std::vector<double>{0, 7, -7}));
+  // Rows far apart along the value axis all keep the centre line.
+  const double far[] = {0, 50, 100};
+  EXPECT_EQ(point::swarm_offsets(far, w, 50), (std::vector<double>{0, 0, 0}));
+}
+
+TEST(SwarmPlace, CrowdedSlotIsCountedAndNamed) {
+  Layer layer;
+  layer.transforms = {Transform::Dodge};
+  const DataFrame t = DataFrame{}.with_str("x", {"a", "a", "a", "b"}).with_float("y", {5, 5, 5, 5});
+  const auto swarm = point::Swarm::resolve(layer, t, "x", "y");
+  ASSERT_TRUE(swarm);
+  EXPECT_TRUE(swarm->band_x);
+  EXPECT_FALSE(swarm->dodge);
+  EXPECT_FALSE(point::Swarm::resolve(layer, t, "y", "y"));
+
+  marks::Panel panel;
+  panel.right = 200;
+  panel.bottom = 100;
+  panel.x_lo = -0.5;
+  panel.x_hi = 1.5;
+  panel.y_lo = 0;
+  panel.y_hi = 10;
+  const std::vector<std::string> slots = {"a", "b"};
+  point::DotGeometry g;
+  g.x = {50, 50, 50, 150};
+  g.y = {50, 50, 50, 50};
+  g.depth = {0, 0, 0, 0};
+  g.r = {4.5, 4.5, 4.5, 4.5};
+  const double xp[] = {0, 0, 0, 1};
+  const double yp[] = {5, 5, 5, 5};
+  // Slot width 80 px: the three points of "a" sit side by side, 0.5 px apart.
+  const point::SwarmTally roomy = swarm->place(g, 0, panel, xp, yp, 4, &slots);
+  EXPECT_EQ(roomy.points, 4u);
+  EXPECT_EQ(roomy.crowded, 0u);
+  EXPECT_EQ(g.x, (std::vector<double>{50, 59.5, 40.5, 150}));
+  EXPECT_FALSE(roomy.remark());
+
+  // Slot width 16 px: the outer points are pinned at ±3.5 and overlap.
+  panel.right = 40;
+  g.x = {50, 50, 50, 150};
+  const point::SwarmTally tight = swarm->place(g, 0, panel, xp, yp, 4, &slots);
+  EXPECT_EQ(g.x, (std::vector<double>{50, 53.5, 46.5, 150}));
+  EXPECT_EQ(tight.crowded, 3u);
+  EXPECT_EQ(tight.slots, (std::vector<std::string>{"a"}));
+  const auto remark = tight.remark();
+  ASSERT_TRUE(remark);
+  EXPECT_EQ(remark->level, kiv::legality::DiagnosticLevel::Warning);
+  EXPECT_EQ(remark->message.rfind("kiv: `point * dodge` has no room to set 3 of 4 points clear of the others in `a`: "
+                                  "the swarm there is wider than its slot",
+                                  0),
+            0u);
+
+  point::SwarmTally sum;
+  sum.absorb(tight);
+  sum.absorb(point::SwarmTally{{"b", "a", "c"}, 5, 1});
+  EXPECT_EQ(sum.slots, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_NE(sum.remark()->message.find("set 4 of 9 points clear of the others in `a`, `b` and 1 more: "),
+            std::string::npos);
+}
+
+}  // namespace marks_shared_test
