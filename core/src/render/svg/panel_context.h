@@ -11,6 +11,7 @@
 
 #include "ir/plot.h"
 #include "render/globe.h"
+#include "render/layout.h"
 #include "render/palette.h"
 #include "render/polar.h"
 #include "render/project.h"
@@ -29,6 +30,8 @@ struct PlotRect {
   double height() const { return y1 - y0; }
   bool operator==(const PlotRect&) const = default;
 };
+
+inline PlotRect plot_rect(const layout::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
 // A nest plot's panel as x, y, width and height.
 struct NestRect {
