@@ -56,7 +56,7 @@ struct Case {
 };
 
 // Strict: the findings, then the refusal and exit 2 (or the drawing and exit
-// 0 when nothing blocks). Lenient: the findings alone, and the drawing.
+// 0 when nothing blocks). Lenient: the findings first, and the drawing.
 void run_table(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     CliRun strict = cli(c.request, true);
@@ -66,9 +66,13 @@ void run_table(const std::vector<Case>& cases) {
     EXPECT_EQ(strict.err_lines(), expected) << c.name;
     EXPECT_EQ(strict.out.empty(), c.blocks) << c.name;
 
+    // Drawing anyway may add the drawing's own findings (a plot left no room
+    // to draw in) after the checker's.
     CliRun lenient = cli(c.request, false);
     EXPECT_EQ(lenient.exit_code, 0) << c.name;
-    EXPECT_EQ(lenient.err_lines(), c.findings) << c.name;
+    Lines first = lenient.err_lines();
+    if (first.size() > c.findings.size()) first.resize(c.findings.size());
+    EXPECT_EQ(first, c.findings) << c.name;
     EXPECT_TRUE(lenient.out.ends_with("</svg>\n")) << c.name;
   }
 }
