@@ -107,9 +107,7 @@ TEST(PaletteChecks, CustomColours) {
                   "kiv: `palette()` entry \"stelblue\" is not a color. Did you mean \"steelblue\"? Use a CSS color "
                   "name, or a hex value like \"#4e79a7\".",
                   "kiv: `palette()` entry \"#12345\" is not a color. Use a CSS color name like \"steelblue\", or a "
-                  "hex value like \"#4e79a7\"."},
-                 // Drawn anyway, the five entries still count against three regions.
-                 {"kiv: custom palette has 5 colors but color() only has 3 unique values — 2 colors are unused."});
+                  "hex value like \"#4e79a7\"."});
 }
 
 TEST(PaletteChecks, ColoursPerLevel) {
@@ -160,7 +158,11 @@ TEST(PaletteChecks, ThirtyOneLevelsListThirtyAndOneMore) {
   expect_refused("31 levels", request(point_colored_by("g"), R"({"levels": {"Nowhere": "red"}})", t),
                  {"kiv: `palette()` names \"Nowhere\", and `g` has no level called that, so its color would go to "
                   "nothing. The levels of `g` are " +
-                  quoted + "and 1 more."});
+                  quoted + "and 1 more."},
+                 // Drawn anyway, the legend of 31 rows is taller than the plot.
+                 {"kiv: the `G` legend needs 657.36px of height and there is room for 574, so it was left out rather "
+                  "than drawn over the edge of the plot. Give the plot more room with `theme(height = )` — on a "
+                  "composed page that is a share of the page, so the other plots have to give some up."});
 }
 
 }  // namespace palette_cli_test
