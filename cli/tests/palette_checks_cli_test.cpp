@@ -23,10 +23,8 @@ CliRun cli(const std::string& input, bool strict) {
   return run_cli(Options{{}, input, env, {"KIV_STRICT"}, ""});
 }
 
-// Every palette finding is an Error: strict refuses, lenient draws, and the
-// drawing may add remarks of its own after the findings.
-void expect_refused(const std::string& what, const std::string& input, const Lines& findings,
-                    const Lines& drawing = {}) {
+// Every palette finding is an Error: strict refuses, lenient draws.
+void expect_refused(const std::string& what, const std::string& input, const Lines& findings) {
   CliRun strict = cli(input, true);
   Lines want = findings;
   want.push_back(kRefused);
@@ -35,9 +33,7 @@ void expect_refused(const std::string& what, const std::string& input, const Lin
   EXPECT_TRUE(strict.out.empty()) << what;
 
   CliRun lenient = cli(input, false);
-  Lines drawn = findings;
-  drawn.insert(drawn.end(), drawing.begin(), drawing.end());
-  EXPECT_EQ(lenient.err_lines(), drawn) << what;
+  EXPECT_EQ(lenient.err_lines(), findings) << what;
   EXPECT_EQ(lenient.exit_code, 0) << what;
   EXPECT_TRUE(lenient.out.starts_with("<svg")) << what;
 }
@@ -96,11 +92,12 @@ TEST(PaletteChecks, UnknownNames) {
 
 TEST(PaletteChecks, CustomColours) {
   const std::string layers = point_colored_by("region");
+  // Five categories for five colours, so the drawing has nothing to add.
+  const std::string five = R"({"floats": {"a": [1, 2, 3, 4, 5], "b": [4, 5, 6, 7, 8]},
+      "strings": {"region": ["Asia", "Europe", "Africa", "Oceania", "Americas"]}})";
   expect_refused("a numbered grey and a misspelt colour",
-                 // Five regions for the five entries: no colour is left unused.
                  request(layers, R"j({"custom": ["steelblue", "grey50", "stelblue", "#12345", "rgb(1, 2, 3)"]})j",
-                         R"({"floats": {"a": [1, 2, 3, 4, 5], "b": [4, 5, 6, 7, 8]},
-                             "strings": {"region": ["Asia", "Europe", "Africa", "Oceania", "America"]}})"),
+                         five),
                  {"kiv: `palette()` entry \"grey50\" is not a color. `grey50` is an R color name. kiv uses CSS "
                   "colors, which have no numbered shades — use \"lightgrey\", \"darkgrey\", or \"grey\", or a hex "
                   "value like \"#cccccc\" for an exact shade.",
