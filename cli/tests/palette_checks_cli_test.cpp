@@ -23,8 +23,10 @@ CliRun cli(const std::string& input, bool strict) {
   return run_cli(Options{{}, input, env, {"KIV_STRICT"}, ""});
 }
 
-// Every palette finding is an Error: strict refuses, lenient draws.
-void expect_refused(const std::string& what, const std::string& input, const Lines& findings) {
+// Every palette finding is an Error: strict refuses, lenient draws, and the
+// drawing may add remarks of its own after the findings.
+void expect_refused(const std::string& what, const std::string& input, const Lines& findings,
+                    const Lines& drawing = {}) {
   CliRun strict = cli(input, true);
   Lines want = findings;
   want.push_back(kRefused);
@@ -33,7 +35,9 @@ void expect_refused(const std::string& what, const std::string& input, const Lin
   EXPECT_TRUE(strict.out.empty()) << what;
 
   CliRun lenient = cli(input, false);
-  EXPECT_EQ(lenient.err_lines(), findings) << what;
+  Lines drawn = findings;
+  drawn.insert(drawn.end(), drawing.begin(), drawing.end());
+  EXPECT_EQ(lenient.err_lines(), drawn) << what;
   EXPECT_EQ(lenient.exit_code, 0) << what;
   EXPECT_TRUE(lenient.out.starts_with("<svg")) << what;
 }
