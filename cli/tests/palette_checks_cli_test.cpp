@@ -23,8 +23,10 @@ CliRun cli(const std::string& input, bool strict) {
   return run_cli(Options{{}, input, env, {"KIV_STRICT"}, ""});
 }
 
-// Every palette finding is an Error: strict refuses, lenient draws.
-void expect_refused(const std::string& what, const std::string& input, const Lines& findings) {
+// Every palette finding is an Error: strict refuses, lenient draws, and the
+// drawing may add remarks of its own after the findings.
+void expect_refused(const std::string& what, const std::string& input, const Lines& findings,
+                    const Lines& drawing = {}) {
   CliRun strict = cli(input, true);
   Lines want = findings;
   want.push_back(kRefused);
@@ -33,7 +35,9 @@ void expect_refused(const std::string& what, const std::string& input, const Lin
   EXPECT_TRUE(strict.out.empty()) << what;
 
   CliRun lenient = cli(input, false);
-  EXPECT_EQ(lenient.err_lines(), findings) << what;
+  Lines drawn = findings;
+  drawn.insert(drawn.end(), drawing.begin(), drawing.end());
+  EXPECT_EQ(lenient.err_lines(), drawn) << what;
   EXPECT_EQ(lenient.exit_code, 0) << what;
   EXPECT_TRUE(lenient.out.starts_with("<svg")) << what;
 }
@@ -155,7 +159,11 @@ TEST(PaletteChecks, ThirtyOneLevelsListThirtyAndOneMore) {
   expect_refused("31 levels", request(point_colored_by("g"), R"({"levels": {"Nowhere": "red"}})", t),
                  {"kiv: `palette()` names \"Nowhere\", and `g` has no level called that, so its color would go to "
                   "nothing. The levels of `g` are " +
-                  quoted + "and 1 more."});
+                  quoted + "and 1 more."},
+                 // Drawn anyway, the legend of 31 rows is taller than the plot.
+                 {"kiv: the `G` legend needs 657.36px of height and there is room for 574, so it was left out rather "
+                  "than drawn over the edge of the plot. Give the plot more room with `theme(height = )` — on a "
+                  "composed page that is a share of the page, so the other plots have to give some up."});
 }
 
 }  // namespace palette_cli_test

@@ -10,6 +10,7 @@
 #include "num.h"
 #include "render/svg/polar_angles.h"
 #include "render/svg/renderer.h"
+#include "render/svg/thinning.h"
 #include "render/text.h"
 
 namespace kiv::render::svg {
@@ -37,7 +38,7 @@ std::string strip_fill(const ir::ThemeSpec& theme) { return text::esc(theme.stri
 
 void strip_group(std::string& svg, const ir::ThemeSpec& theme, double f) {
   const std::string fill = theme.strip.value_or("#e4e4ec");
-  font_group(svg, f, text::esc(pending::strip_ink(theme, fill)), "middle");
+  font_group(svg, f, text::esc(strip_ink(theme, fill)), "middle");
 }
 
 void strip_rect(std::string& svg, double x, double y, double w, double h, std::string_view fill) {
@@ -51,10 +52,10 @@ void plain_text(std::string& svg, double x, double y, std::string_view label) {
 
 }  // namespace
 
-void write_plane_axes(std::string& svg, const pending::Panel& panel, const pending::PanelGrid& grid,
+void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout::PanelGrid& grid,
                       const ticks::TickSpec& x, const Range& x_range, const ticks::TickSpec& y, const Range& y_range,
                       const AxisText& s, const ir::ThemeSpec& theme) {
-  const PlotRect& p = panel.plot;
+  const PlotRect p = plot_rect(panel.plot);
   const double f = s.tick_font;
   const double h = 0.72 * f;
   if (!(theme.frame && *theme.frame == "none")) {
@@ -75,7 +76,7 @@ void write_plane_axes(std::string& svg, const pending::Panel& panel, const pendi
   if (grid.x_free)
     x_labels = s.show_x_axis;
   else if (!grid.wrap_labels.empty())
-    x_labels = s.show_x_axis && std::none_of(grid.panels.begin(), grid.panels.end(), [&](const pending::Panel& q) {
+    x_labels = s.show_x_axis && std::none_of(grid.panels.begin(), grid.panels.end(), [&](const layout::Panel& q) {
                  return q.col == panel.col && q.row == panel.row + 1;
                });
   else
@@ -161,13 +162,13 @@ void write_polar_labels(std::string& svg, const polar::Polar& frame, const ticks
   svg += "  </g>\n";
 }
 
-void write_strips(std::string& svg, const pending::PanelGrid& grid, const ir::ThemeSpec& theme, double f) {
+void write_strips(std::string& svg, const layout::PanelGrid& grid, const ir::ThemeSpec& theme, double f) {
   const std::string fill = strip_fill(theme);
   if (!grid.wrap_labels.empty()) {
     strip_group(svg, theme, f);
-    for (const pending::Panel& p : grid.panels) {
+    for (const layout::Panel& p : grid.panels) {
       if (!p.strip || p.index >= grid.wrap_labels.size()) continue;
-      const PlotRect& r = *p.strip;
+      const PlotRect r = plot_rect(*p.strip);
       const double h = r.height() - 4.0;
       strip_rect(svg, r.x0, r.y0, r.width(), h, fill);
       plain_text(svg, r.x0 + r.width() / 2.0, r.y0 + h / 2.0 + 0.36 * f, grid.wrap_labels[p.index]);
@@ -179,7 +180,7 @@ void write_strips(std::string& svg, const pending::PanelGrid& grid, const ir::Th
     strip_group(svg, theme, f);
     const double top = grid.play_band ? grid.play_band->y1 : grid.top;
     for (std::size_t i = 0; i < grid.col_levels.size() && i < grid.panels.size(); ++i) {
-      const PlotRect& r = grid.panels[i].plot;
+      const PlotRect r = plot_rect(grid.panels[i].plot);
       strip_rect(svg, r.x0, top, r.width(), 16.0, fill);
       plain_text(svg, r.x0 + r.width() / 2.0, top + 8.0 + 0.36 * f, grid.col_levels[i]);
     }
@@ -190,7 +191,7 @@ void write_strips(std::string& svg, const pending::PanelGrid& grid, const ir::Th
     for (std::size_t j = 0; j < grid.row_levels.size(); ++j) {
       const std::size_t last = (j + 1) * grid.cols - 1;
       if (last >= grid.panels.size()) break;
-      const PlotRect& r = grid.panels[last].plot;
+      const PlotRect r = plot_rect(grid.panels[last].plot);
       strip_rect(svg, grid.right - 16.0, r.y0, 16.0, r.height(), fill);
       const std::string x = a2(grid.right - 16.0 + 8.0 - 0.36 * f);
       const std::string y = a2(r.y0 + r.height() / 2.0);
@@ -201,10 +202,10 @@ void write_strips(std::string& svg, const pending::PanelGrid& grid, const ir::Th
   }
 }
 
-void write_play_band(std::string& svg, const pending::PanelGrid& grid, std::span<const data::FrameLevel> levels,
+void write_play_band(std::string& svg, const layout::PanelGrid& grid, std::span<const data::FrameLevel> levels,
                      const FrameTiming& timing, const ir::ThemeSpec& theme, double f) {
   if (!grid.play_band || levels.size() < 2) return;
-  const PlotRect& b = *grid.play_band;
+  const PlotRect b = plot_rect(*grid.play_band);
   strip_group(svg, theme, f);
   strip_rect(svg, b.x0, b.y0, b.width(), 16.0, strip_fill(theme));
   for (std::size_t k = 0; k < levels.size(); ++k) {
@@ -215,28 +216,31 @@ void write_play_band(std::string& svg, const pending::PanelGrid& grid, std::span
   svg += "  </g>\n";
 }
 
-std::optional<double> write_titles(std::string& svg, const ir::PlotSpec& plot, const pending::PanelGrid& grid,
+std::pair<double, double> title_offset(const layout::PanelGrid& grid, bool polar, bool without_x, double f) {
+  // Polar inset: the disk is narrower than its panel.
+  double ix = 0.0;
+  double iy = 0.0;
+  if (polar && !grid.panels.empty()) {
+    const PlotRect p = plot_rect(grid.panels.front().plot);
+    const double hw = p.width() / 2.0;
+    const double hh = p.height() / 2.0;
+    const double pad = without_x ? 0.0 : 0.72 * f + 13.0;
+    const double side = without_x ? 0.0 : 24.0;
+    const double rho = std::max(1.0, std::min(hw - pad - side, hh - pad));
+    ix = std::max(0.0, hw - rho - pad - side);
+    iy = std::max(0.0, hh - rho - pad);
+  }
+  return {grid.offset.first + ix, grid.offset.second + iy};
+}
+
+std::optional<double> write_titles(std::string& svg, const ir::PlotSpec& plot, const layout::PanelGrid& grid,
                                    const TitleInputs& titles, const AxisText& s, const ir::ThemeSpec& theme) {
   const double f = s.tick_font;
   const double L = s.label_font;
   const double T = s.title_font;
   const double h = 0.72 * f;
 
-  // Polar inset: the disk is narrower than its panel.
-  double ix = 0.0;
-  double iy = 0.0;
-  if (titles.polar && !grid.panels.empty()) {
-    const PlotRect& p = grid.panels.front().plot;
-    const double hw = p.width() / 2.0;
-    const double hh = p.height() / 2.0;
-    const double pad = titles.without_x ? 0.0 : 0.72 * f + 13.0;
-    const double side = titles.without_x ? 0.0 : 24.0;
-    const double rho = std::max(1.0, std::min(hw - pad - side, hh - pad));
-    ix = std::max(0.0, hw - rho - pad - side);
-    iy = std::max(0.0, hh - rho - pad);
-  }
-  const double dx = grid.offset.first + ix;
-  const double dy = grid.offset.second + iy;
+  const auto [dx, dy] = title_offset(grid, titles.polar, titles.without_x, f);
 
   double extent = h;
   if (s.x_rotated) {

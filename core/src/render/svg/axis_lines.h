@@ -8,10 +8,10 @@
 
 #include "data/levels.h"
 #include "ir/plot.h"
+#include "render/layout.h"
 #include "render/polar.h"
 #include "render/svg/mark_loop.h"
 #include "render/svg/panel_context.h"
-#include "render/svg/pending.h"
 #include "render/ticks.h"
 
 namespace kiv::render::svg {
@@ -31,7 +31,7 @@ struct AxisText {
 
 // The frame, tick marks and tick labels of one plane panel, from the tick
 // lists the panel draws.
-void write_plane_axes(std::string& svg, const pending::Panel& panel, const pending::PanelGrid& grid,
+void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout::PanelGrid& grid,
                       const ticks::TickSpec& x, const Range& x_range, const ticks::TickSpec& y, const Range& y_range,
                       const AxisText& settings, const ir::ThemeSpec& resolved_theme);
 
@@ -42,11 +42,11 @@ void write_polar_labels(std::string& svg, const polar::Polar& frame, const ticks
 
 // Facet strips: a wrapped grid's own strips, else column strips on top and
 // row strips at the right.
-void write_strips(std::string& svg, const pending::PanelGrid& grid, const ir::ThemeSpec& resolved_theme,
+void write_strips(std::string& svg, const layout::PanelGrid& grid, const ir::ThemeSpec& resolved_theme,
                   double tick_font);
 
 // The play band: one group per level with its label, shown in turn.
-void write_play_band(std::string& svg, const pending::PanelGrid& grid, std::span<const data::FrameLevel> levels,
+void write_play_band(std::string& svg, const layout::PanelGrid& grid, std::span<const data::FrameLevel> levels,
                      const FrameTiming& timing, const ir::ThemeSpec& resolved_theme, double tick_font);
 
 // What the titles read beside the grid.
@@ -58,9 +58,14 @@ struct TitleInputs {
   const ticks::TickSpec* whole_x = nullptr;
 };
 
+// How far the titles and legends move in from the grid's edges: the grid's
+// offset, and on a polar plot the room its disk leaves inside the first
+// panel.
+std::pair<double, double> title_offset(const layout::PanelGrid& grid, bool polar, bool without_x, double tick_font);
+
 // The plot title and the two axis titles; returns where the rotated y title
 // stands when one was written beside the axis.
-std::optional<double> write_titles(std::string& svg, const ir::PlotSpec& plot, const pending::PanelGrid& grid,
+std::optional<double> write_titles(std::string& svg, const ir::PlotSpec& plot, const layout::PanelGrid& grid,
                                    const TitleInputs& titles, const AxisText& settings,
                                    const ir::ThemeSpec& resolved_theme);
 

@@ -17,6 +17,7 @@
 #include "render/context.h"
 #include "render/svg/layer_table.h"
 #include "render/svg/panel_context.h"
+#include "render/marks/swarm.h"
 #include "render/svg/pending.h"
 
 namespace kiv::render::svg {
@@ -54,7 +55,7 @@ using CrowdingMap = std::map<CrowdingKey, pending::Crowding>;
 
 // What the mark loops tally for the closing remarks.
 struct MarkTallies {
-  pending::SwarmTally swarm;
+  marks::point::SwarmTally swarm;
   CrowdingMap crowding;
 };
 

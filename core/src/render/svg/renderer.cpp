@@ -20,7 +20,14 @@
 #include "render/svg/mark_loop.h"
 #include "render/svg/panel_context.h"
 #include "render/svg/panel_head.h"
-#include "render/svg/pending.h"
+#include "render/legend.h"
+#include "render/pattern.h"
+#include "render/svg/axis_assembly.h"
+#include "render/svg/axis_frames.h"
+#include "render/svg/colors.h"
+#include "render/svg/grid.h"
+#include "render/svg/label_fit.h"
+#include "render/svg/panel_axes.h"
 #include "render/svg/phases.h"
 #include "render/svg/scope.h"
 #include "render/ticks.h"
@@ -42,17 +49,23 @@ PanelKind panel_kind_of(const ir::PlotSpec& plot, const PlotScope& scope) {
   return PanelKind::Plane;
 }
 
+// Beyond this a font size is refused: every length the layout derives from
+// it (titles 1.44 times it, label widths, margins summed) must stay a finite
+// number, and no drawing is anywhere near this size.
+constexpr double kLargestFontSize = 1e100;
+
 // A drawing whose sizes no number holds is refused before anything is laid
-// out: every coordinate would be infinite or not a number.
+// out: its coordinates would be infinite or not a number.
 std::optional<legality::Diagnostic> unsized_drawing(const SvgRenderer& r, const ir::ThemeSpec& theme) {
-  const bool fonts = std::isfinite(r.tick_font_size) && std::isfinite(r.label_font_size) &&
-                     std::isfinite(r.title_font_size);
+  const auto drawable_font = [](double f) { return std::isfinite(f) && std::abs(f) <= kLargestFontSize * 1.44; };
+  const bool fonts = drawable_font(r.tick_font_size) && drawable_font(r.label_font_size) &&
+                     drawable_font(r.title_font_size) && std::abs(r.tick_font_size) <= kLargestFontSize;
   if (fonts && std::isfinite(r.width) && std::isfinite(r.height)) return std::nullopt;
   if (!fonts && theme.font_size)
     return legality::Diagnostic{
-        fmt::format("kiv: `theme(font_size = {})` is too large to draw — axis titles are 1.2 times the font size and "
-                    "the plot title 1.44 times it, and no number holds that. Give the size of tick labels in pixels, "
-                    "as in `theme(font_size = 11)`.",
+        fmt::format("kiv: `theme(font_size = {})` is too large to draw — the axis names are 1.2 times the font size "
+                    "and the title 1.44 times it, and the lengths laid out from them hold no number at that size. Give "
+                    "the size of a tick label in pixels, as in `theme(font_size = 11)`.",
                     num::shortest(*theme.font_size)),
         legality::DiagnosticLevel::Error};
   return legality::Diagnostic{
@@ -61,12 +74,6 @@ std::optional<legality::Diagnostic> unsized_drawing(const SvgRenderer& r, const 
       legality::DiagnosticLevel::Error};
 }
 
-std::string axis_title_of(const ir::AxisSpec& axis, const std::string& field) {
-  if (axis.label) return *axis.label;
-  return field.empty() ? std::string{} : ticks::auto_label(field);
-}
-
-const ticks::TickSpec kNoTicks{};
 
 }  // namespace
 
@@ -92,7 +99,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
 
   // 1. Plot scope: the scope-resolved copy and what is derived from it once.
   ir::PlotSpec plot = legality::resolve_scopes(spec);
-  // PENDING: render::legend::neutral_beside_a_color_guide(plot) edits the copy here.
+  legend::neutral_beside_a_color_guide(plot);
   const RenderContext context{&plot, &tables};
   const ir::ThemeSpec theme = plot.theme.resolved();
   if (auto refusal = unsized_drawing(*this, theme)) {
@@ -104,7 +111,6 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   }
   const PlotScope scope = plot_scope(plot, context);
   const PanelKind kind = panel_kind_of(plot, scope);
-  const ir::CoordKind coord = plot.coord.kind();
 
   // 2. Per-layer data: panels, play levels, shared statistics, drawn tables.
   DataScope data_scope;
@@ -119,65 +125,108 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   // 3. Stated domains, categories and slots.
   // PENDING: a map plot projects its tables and finds its map frame first.
   const DomainFacts facts = settle_domains(data, data_scope, fit, true, diagnostics);
-  const std::vector<const data::DataFrame*> all_drawn = data.all_drawn();
-  std::optional<std::vector<std::string>> x_categories;
-  std::optional<std::vector<std::string>> y_categories;
-  if (!scope.x_field.empty())
-    x_categories = detect_categories(all_drawn, plot, scope.x_field, false, facts.x_ranks);
-  if (!scope.y_field.empty())
-    y_categories = detect_categories(all_drawn, plot, scope.y_field, true, facts.y_ranks);
 
   // 4. Axis assembly.
-  // PENDING: table_axes, panel_axes, map axes, titles, feet and the tick-count
-  // warnings of the axis assembly replace this block.
-  const pending::PanelAxes whole_axes =
-      pending::table_axes(plot, all_drawn, {scope.x_field, scope.y_field, scope.z_field, x_categories, y_categories});
-  const std::vector<pending::PanelAxes> panel_axes;
-  ticks::TickSpec x_ticks = whole_axes.x;
-  ticks::TickSpec y_ticks = whole_axes.y;
-  const std::string x_title = axis_title_of(plot.x_axis, scope.x_field);
-  const std::string y_title = axis_title_of(plot.y_axis, scope.y_field);
+  AxisWorld world;
+  world.plot = &plot;
+  world.tables = &tables;
+  world.context = &context;
+  world.fit = &fit;
+  AxisSettings& as = world.settings;
+  as.x_field = scope.x_field;
+  as.y_field = scope.y_field;
+  as.z_field = scope.z_field;
+  as.space = scope.space;
+  as.network_3d = scope.network_3d;
+  as.sideways = scope.sideways;
+  as.x_log = scope.x_log;
+  as.y_log = scope.y_log;
+  as.x_base = scope.x_base;
+  as.y_base = scope.y_base;
+  as.x_time = scope.x_time;
+  as.y_time = scope.y_time;
+  as.has_partition = scope.has_partition;
+  as.y_is_depth = scope.y_is_depth;
+  as.polar_without_x = scope.polar_without_x;
+  as.bar_binned = facts.bar_binned;
+  as.has_bar = facts.has_bar;
+  as.area_slotted = facts.area_slotted;
+  as.step_binned = facts.step_binned;
+  as.slot_axis = facts.slot_axis;
+  BasisScope basis_scope;
+  basis_scope.plot = &plot;
+  basis_scope.x_field = scope.x_field;
+  basis_scope.y_field = scope.y_field;
+  basis_scope.x_ranks = &facts.x_ranks;
+  basis_scope.y_ranks = &facts.y_ranks;
+  basis_scope.sideways = scope.sideways;
+  basis_scope.fit = &fit;
+  std::vector<AxisEntry> all_entries;
+  all_entries.reserve(data.drawn.size());
+  for (const auto& entry : data.drawn) all_entries.emplace_back(entry);
+  const AxisBasis whole_basis = axis_basis(basis_scope, std::move(all_entries));
+  const SettledAxes settled = settle_axes(world, whole_basis, std::nullopt, basis_scope, data.panel_count(),
+                                          data.drawn, tick_font_size, diagnostics);
+  const PanelAxes& whole_axes = settled.whole;
+  const std::vector<PanelAxes>& panel_axes = settled.panels;
 
-  // 5. Colour maps, whole-plot views and legends.
-  const std::vector<TableRef> whole_refs = whole_tables(data_scope, data, facts.stated);
-  const SharedCategories shared_categories;
-  const std::vector<Whole> whole_views = wholes(data, whole_refs, &shared_categories);
-  std::vector<const data::DataFrame*> colour_tables;
-  colour_tables.reserve(whole_refs.size());
-  for (const auto& t : whole_refs) colour_tables.push_back(&t.get());
-  const palette::ColorMap colors = palette::build_color_map(plot, colour_tables, diagnostics);
-  const std::vector<std::string> ramp = palette::resolve_ramp(plot.palette);
-  // PENDING: render::legend::collect_legends, the legend width and its room test.
-  const std::vector<pending::LegendBox> legends;
-  const double legend_width = 0.0;
+  // 5. Colour maps, whole-plot views and legends, with the legends' room test.
+  ColorPhase colours;
+  build_colors(colours, data_scope, data, facts.stated, tick_font_size, label_font_size, diagnostics);
+  const palette::ColorMap& colors = colours.color_map;
+  const std::vector<std::string>& ramp = colours.ramp;
+  const std::vector<Whole>& whole_views = colours.wholes;
+  const ir::CoordKind coord = plot.coord.kind();
+  const bool axes_plot = kind == PanelKind::Plane && coord != ir::CoordKind::Nest && coord != ir::CoordKind::Network;
+  const bool titled_axes = axes_plot || kind == PanelKind::Polar;
+  if (!colours.boxes.empty()) {
+    // The trial grid: the lists and titles the panel grid will leave room for.
+    static const ticks::TickSpec kNoTicks{};
+    const bool x_shown = axes_plot && fit.show_x_axis;
+    const bool y_shown = axes_plot && fit.show_y_axis;
+    const bool x_titled = kind == PanelKind::Polar ? !settled.x_title.empty() : x_shown && !settled.x_title.empty();
+    const bool y_titled = kind == PanelKind::Polar ? !settled.y_title.empty() : y_shown && !settled.y_title.empty();
+    const GridFor trial_setup = grid_setup(*this, plot, x_titled, y_titled, std::nullopt, data.col_levels,
+                                           data.row_levels, settled.room_x, settled.room_y);
+    const layout::PanelGrid trial =
+        grid_for(trial_setup, x_shown ? settled.x_ticks : kNoTicks, y_shown ? settled.y_ticks : kNoTicks,
+                 theme.tick_angle, colours.legend_width, layout::Fit{});
+    legend_room(colours, trial.right - trial.left, width, diagnostics);
+  }
 
   // 6. Panel grid and tick-label fitting.
-  // PENDING: grid_for with turning, strides and thinning replaces this block.
-  const bool axes_plot = kind == PanelKind::Plane && coord != ir::CoordKind::Nest && coord != ir::CoordKind::Network;
-  pending::GridInputs grid_in;
-  grid_in.tick_font = tick_font_size;
-  grid_in.label_font = label_font_size;
-  grid_in.title_font = title_font_size;
-  grid_in.width = width;
-  grid_in.height = height;
-  grid_in.x_ticks = axes_plot && fit.show_x_axis ? &x_ticks : &kNoTicks;
-  grid_in.y_ticks = axes_plot && fit.show_y_axis ? &y_ticks : &kNoTicks;
-  const bool titled_axes = axes_plot || kind == PanelKind::Polar;
-  grid_in.x_title = titled_axes && fit.show_x_axis && !x_title.empty();
-  grid_in.y_title = titled_axes && fit.show_y_axis && !y_title.empty();
-  grid_in.has_title = plot.title.has_value();
-  grid_in.titles_beside = !(theme.axis_label && *theme.axis_label == "end");
-  grid_in.play = data.play.has_value();
-  grid_in.angle = theme.tick_angle;
-  grid_in.legend_width = legend_width;
-  grid_in.col_levels = data.col_levels;
-  grid_in.row_levels = data.row_levels;
-  grid_in.wrap = data.wrap;
-  grid_in.x_free = data.shared.x_free;
-  grid_in.y_free = data.shared.y_free;
-  const pending::PanelGrid grid = pending::grid_for(grid_in);
-  const bool x_rotated = theme.tick_angle.has_value();
-  const double x_angle = theme.tick_angle.value_or(0.0);
+  LabelFitInput fit_in;
+  fit_in.renderer = this;
+  fit_in.plot = &plot;
+  fit_in.space = scope.space;
+  fit_in.x_log = scope.x_log;
+  fit_in.y_log = scope.y_log;
+  fit_in.x_time = scope.x_time.has_value();
+  fit_in.y_time = scope.y_time.has_value();
+  fit_in.x_field = scope.x_field;
+  fit_in.y_field = scope.y_field;
+  fit_in.x_ticks = &settled.x_ticks;
+  fit_in.y_ticks = &settled.y_ticks;
+  fit_in.x_range = whole_axes.x_range;
+  fit_in.y_range = whole_axes.y_range;
+  fit_in.x_categories = whole_axes.x_categories ? &*whole_axes.x_categories : nullptr;
+  fit_in.y_categories = whole_axes.y_categories ? &*whole_axes.y_categories : nullptr;
+  fit_in.x_title = settled.x_title;
+  fit_in.y_title = settled.y_title;
+  fit_in.legend_width = colours.legend_width;
+  fit_in.room_x = settled.room_x;
+  fit_in.room_y = settled.room_y;
+  fit_in.col_levels = data.col_levels;
+  fit_in.row_levels = data.row_levels;
+  fit_in.wholes = whole_views;
+  const LabelFit fitted = fit_labels(std::move(fit_in), diagnostics);
+  const layout::PanelGrid& grid = fitted.grid;
+  const ticks::TickSpec& x_ticks = fitted.x_ticks;
+  const ticks::TickSpec& y_ticks = fitted.y_ticks;
+  const bool x_rotated = fitted.x_rotated;
+  const double x_angle = fitted.x_angle;
+  const std::string& x_title = settled.x_title;
+  const std::string& y_title = settled.y_title;
 
   // 7. Document head: root element and page background.
   write_root(svg, width, height, kPlotRole, accessible_name(plot), position);
@@ -191,8 +240,8 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
                            fit.show_y_axis, fit.y_title_x, x_rotated, x_angle};
   const bool brush_frames = writes_brush_frame(plot, scope);
   const GridDirections directions =
-      grid_directions(plot, theme, scope.sideways, scope.has_dendrogram, x_categories.has_value(),
-                      y_categories.has_value());
+      grid_directions(plot, theme, scope.sideways, scope.has_dendrogram, whole_axes.x_categories.has_value(),
+                      whole_axes.y_categories.has_value());
   const bool bare_polar = kind == PanelKind::Polar && polar_bare(plot);
   MarkTallies tallies;
   std::vector<GlobeTally> globe_tallies(plot.layers.size());
@@ -201,10 +250,10 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
 
   const std::size_t panel_count = std::min(grid.panels.size(), data.panel_count());
   for (std::size_t p = 0; p < panel_count; ++p) {
-    const pending::Panel& panel = grid.panels[p];
-    const PlotRect& rect = panel.plot;
+    const layout::Panel& panel = grid.panels[p];
+    const PlotRect rect = plot_rect(panel.plot);
     panel_rects.push_back(rect);
-    const pending::PanelAxes& axes = p < panel_axes.size() ? panel_axes[p] : whole_axes;
+    const PanelAxes& axes = p < panel_axes.size() ? panel_axes[p] : whole_axes;
     const ticks::TickSpec& px = data.shared.x_free ? axes.x : x_ticks;
     const ticks::TickSpec& py = data.shared.y_free ? axes.y : y_ticks;
 
@@ -289,13 +338,18 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   }
   titles.polar = kind == PanelKind::Polar;
   titles.without_x = scope.polar_without_x;
-  titles.whole_x = &whole_axes.x;
+  titles.whole_x = &x_ticks;
   drawn.y_title_x = write_titles(svg, plot, grid, titles, axis_text, theme);
 
   // 11. Legends, the closing tag, remarks, the room check, repeats dropped
   // and the document's id prefix.
-  // PENDING: render::legend::write_legends places `legends` here.
-  (void)legends;
+  if (!colours.boxes.empty()) {
+    const auto [dx, dy] = title_offset(grid, kind == PanelKind::Polar, scope.polar_without_x, tick_font_size);
+    pattern::FillTexture textures;  // PENDING: shared with the mark writers' textures
+    legend::write_legends(svg, {grid.left, grid.top + dy, grid.right - dx, grid.bottom}, colours.boxes,
+                          !paints_background(theme), diagnostics, tick_font_size, label_font_size, height - 10.0,
+                          textures);
+  }
   svg += "</svg>\n";
   tally_remarks(diagnostics, tallies, plot.layers.size(), data.panels, data.frame_count);
   if (kind == PanelKind::Globe) globe_remarks(diagnostics, plot, globe_tallies);
