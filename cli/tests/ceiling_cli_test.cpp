@@ -52,8 +52,9 @@ TEST(CliCeilings, TooManyPanelsOrFramesExitOne) {
   EXPECT_EQ(played.exit_code, 1);
   ASSERT_EQ(played.err_lines().size(), 1u);
   EXPECT_TRUE(played.err_lines()[0].starts_with("kiv: `play(year)` makes 1001 frames, more than the 1000"));
-  // Within the ceilings: drawn.
-  CliRun fine = run_cli(Options{{}, request(400, R"("facet": {"col": "c"}, "layers": [{"mark": "point",
+  // Within the ceilings: drawn, on a plot wide enough for 400 panels side by side.
+  CliRun fine = run_cli(Options{{}, request(400, R"("facet": {"col": "c"}, "theme": {"width": 8000},
+      "layers": [{"mark": "point",
       "encodings": {"x": {"field": "year"}, "y": {"field": "year"}}}])"), {}, {"KIV_STRICT"}, ""});
   EXPECT_EQ(fine.exit_code, 0) << fine.err;
 }

@@ -215,7 +215,8 @@ TEST(CliGif, RefusesPagesAndStillPlotsInEveryMode) {
   TempDir dir;
   const std::string path = dir.path + "/x.gif";
   const std::string page =
-      R"({"spec": {"arrange": "beside", "cells": [{"layers": [{"mark": "point"}]}]}})";
+      R"({"spec": {"arrange": "beside", "cells": [{"data": "p", "layers": [{"mark": "point", "encodings":
+        {"x": {"field": "a"}, "y": {"field": "b"}}}]}]}, "data": {"p": {"floats": {"a": [1, 2], "b": [3, 4]}}}})";
   for (const char* strict : {"KIV_STRICT=1", "KIV_STRICT=0"}) {
     CliRun p = cli({"--gif", path}, page, {strict});
     EXPECT_EQ(p.exit_code, 2);

@@ -160,7 +160,9 @@ TEST(CompositionCli, CollisionTransforms) {
        {"kiv: `point * stack` piles one dot per observation along the measure axis — the dot plot — so the measure "
         "has to be a count of rows, and nothing here counts them. Add the transform that does: `point * bin * "
         "stack` for a continuous axis (dots per interval), `point * count * stack` for a categorical one (dots per "
-        "category)."}},
+        "category).",
+        // Nothing computes y either, so the layer also lacks it.
+        "kiv: `point` needs `y()` but none is set. Add `y(<column>)` — a point cannot be drawn without it."}},
       {"point stack of shares", R"("layers": [{"mark": "point", "transforms": ["count", "proportion", "stack"],
          "encodings": {"x": {"field": "g"}}}])",
        {"kiv: `point * proportion * stack` has no dots to pile — a dot plot stacks one dot per observation, and "

@@ -277,10 +277,12 @@ TEST(RowChecks, LimitsThatCutRows) {
                 "kiv: `y(b, limits = …)` leaves no rows at all — `b` runs 1 to 3, which does not meet […, 0.5], so "
                 "the panel would be empty with axes drawn over nothing. Widen the limits, or remove them."}},
               dates);
+  // Reversed ends cut nothing; the binding's own settings check refuses them.
   expect_case({"reversed ends cut nothing", R"("layers": [{"mark": "point",
                   "encodings": {"x": {"field": "a", "limits": [3, 1]}, "y": {"field": "b"}}}])",
-               {},
-               false});
+               {"kiv: the `limits` of `x(a)`, 3 to 1, run backwards or have no width — the first number is the low "
+                "end. Write 1 to 3, or leave one end missing to let the data decide it."},
+               true});
 }
 
 }  // namespace row_checks_cli_test

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "legality/check.h"
+#include "legality/frame_checks.h"
+#include "legality/scopes.h"
 #include "legality_fixtures.h"
 
 namespace legality_check_test {
@@ -20,6 +22,14 @@ using kiv::legality::testing::plot_of;
 
 Diagnostics check(const std::string& plot, const Tables& tables = {}) {
   return kiv::legality::check(plot_of(plot), tables);
+}
+
+// The joined-rows warning alone, on the resolved plot: layers without a y
+// are refused by other checks, and the gate would then hide the warning.
+Diagnostics joined_rows(const std::string& plot, const Tables& tables) {
+  Diagnostics out;
+  kiv::legality::check_joined_rows(kiv::legality::resolve_scopes(plot_of(plot)), tables, out);
+  return out;
 }
 
 std::vector<std::string> messages(const Diagnostics& list) {
@@ -84,7 +94,7 @@ TEST(CheckHasAMark, EveryPositionCombination) {
 }
 
 TEST(CheckHasAMark, OnlyWithoutLayers) {
-  EXPECT_TRUE(check(R"({"x": {"field": "a"}, "layers": [{"mark": "point"}]})").empty());
+  EXPECT_TRUE(check(R"({"x": {"field": "a"}, "y": {"field": "b"}, "layers": [{"mark": "point"}]})").empty());
 }
 
 std::string own_scale(const std::string& axis, const std::string& column, const std::string& words,
@@ -104,26 +114,28 @@ TEST(SharedAxis, WordingPriority) {
     std::vector<std::string> found;
   };
   const Case cases[] = {
-      {R"({"x": {"field": "a"}, "layers": [{"mark": "point", "encodings": {"x": {"field": "b", "scale": "log"}}}]})",
+      {R"({"x": {"field": "a"}, "y": {"field": "y"},
+           "layers": [{"mark": "point", "encodings": {"x": {"field": "b", "scale": "log"}}}]})",
        {own_scale("x", "b", "its own scale", "x(<column>, scale = \"log\")")}},
-      {R"({"layers": [{"mark": "point", "encodings": {"y": {"field": "a", "scale": "log"}}},
+      {R"({"x": {"field": "x"}, "layers": [{"mark": "point", "encodings": {"y": {"field": "a", "scale": "log"}}},
                       {"mark": "point", "encodings": {"y": {"field": "b", "base": 2}}}]})",
        {own_scale("y", "b", "its own scale", "y(<column>, scale = \"log\")")}},
-      {R"({"z": {"field": "a", "tick_count": 4},
+      {R"({"x": {"field": "x"}, "y": {"field": "y"}, "z": {"field": "a", "tick_count": 4},
            "layers": [{"mark": "point", "encodings": {"z": {"field": "b", "tick_count": 5, "limits": [0, 1]}}}]})",
        {own_scale("z", "b", "its own limits", "z(<column>, limits = )")}},
-      {R"({"x": {"field": "a", "limits": [0, 1]},
+      {R"({"x": {"field": "a", "limits": [0, 1]}, "y": {"field": "y"},
            "layers": [{"mark": "point", "encodings": {"x": {"field": "b", "tick_count": 5, "limits": [0, 1],
                                                             "scale": "log"}}}]})",
        {own_scale("x", "b", "its own tick count", "x(<column>, tick_count = 8)")}},
       // Settings the layer leaves unstated are not compared; equal ones do not differ.
-      {R"({"x": {"field": "a", "scale": "log", "limits": [0, 1]},
+      {R"({"x": {"field": "a", "scale": "log", "limits": [0, 1]}, "y": {"field": "y"},
            "layers": [{"mark": "point", "encodings": {"x": {"field": "b", "limits": [0, 1]}}}]})",
        {}},
       // A limits pair with an end stated on one side only differs; an unstated pair counts as two missing ends.
-      {R"({"x": {"field": "a"}, "layers": [{"mark": "point", "encodings": {"x": {"field": "b", "limits": [null, null]}}}]})",
+      {R"({"x": {"field": "a"}, "y": {"field": "y"},
+           "layers": [{"mark": "point", "encodings": {"x": {"field": "b", "limits": [null, null]}}}]})",
        {}},
-      {R"({"x": {"field": "a", "limits": [0, null]},
+      {R"({"x": {"field": "a", "limits": [0, null]}, "y": {"field": "y"},
            "layers": [{"mark": "point", "encodings": {"x": {"field": "b", "limits": [0, 5]}}}]})",
        {own_scale("x", "b", "its own limits", "x(<column>, limits = )")}},
   };
@@ -131,13 +143,13 @@ TEST(SharedAxis, WordingPriority) {
 }
 
 TEST(SharedAxis, FirstLayerAgainstItselfRaisesNothing) {
-  auto found = check(R"({"layers": [{"mark": "point", "encodings": {"x": {"field": "a", "scale": "log"}}},
+  auto found = check(R"({"y": {"field": "y"}, "layers": [{"mark": "point", "encodings": {"x": {"field": "a", "scale": "log"}}},
                                      {"mark": "point", "encodings": {"x": {"field": "b", "scale": "log"}}}]})");
   EXPECT_TRUE(found.empty());
 }
 
 TEST(Dedup, FirstPlaceWins) {
-  auto found = check(R"({"x": {"field": "a"}, "layers": [
+  auto found = check(R"({"x": {"field": "a"}, "y": {"field": "y"}, "layers": [
       {"mark": "point", "encodings": {"x": {"field": "b", "scale": "log"}}},
       {"mark": "point", "encodings": {"x": {"field": "c", "scale": "log"}}},
       {"mark": "point", "encodings": {"x": {"field": "b", "scale": "log"}}}]})");
@@ -235,7 +247,7 @@ TEST(LateWarnings, JoinedRowsWordings) {
       {R"({"mark": "line", "encodings": {"y": {"field": "y"}}})", ""},
   };
   for (const Case& c : cases) {
-    auto found = messages(check(R"({"data": "t", "layers": [)" + c.layer + "]}", line_rows()));
+    auto found = messages(joined_rows(R"({"data": "t", "layers": [)" + c.layer + "]}", line_rows()));
     EXPECT_EQ(found, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message}) << c.layer;
   }
 }
@@ -248,23 +260,23 @@ TEST(LateWarnings, JoinedRowsKeyedByFacetsAndExactValues) {
                           .with_float("y", {0, 0, 0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN(), 0}));
   // Rows sharing x fall in different facet panels, and 0 and -0 are two values: nothing joins.
   EXPECT_TRUE(
-      check(R"({"data": "t", "facet": {"col": "panel"}, "x": {"field": "x"}, "layers": [{"mark": "line"}]})", tables)
+      joined_rows(R"({"data": "t", "facet": {"col": "panel"}, "x": {"field": "x"}, "layers": [{"mark": "line"}]})", tables)
           .empty());
   // A facet column the table lacks counts no row at all.
   EXPECT_TRUE(
-      check(
+      joined_rows(
           R"({"data": "t", "facet": {"row": "gone"}, "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})",
           tables)
           .empty());
   // Without the facet the two rows at x = 1 (and at 2, and at 3) join.
   auto found =
-      messages(check(R"({"data": "t", "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})", tables));
+      messages(joined_rows(R"({"data": "t", "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})", tables));
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].substr(0, 20), "kiv: up to 2 rows of");
   // A NaN in a key column leaves that row out: the x = 7 pair no longer pairs when keyed by y too.
   tables.at("t") = std::move(tables.at("t")).with_float("x", {1, 2, 3, 4, 5, 6, 7, 7});
   EXPECT_TRUE(
-      check(R"({"data": "t", "facet": {"col": "y"}, "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})",
+      joined_rows(R"({"data": "t", "facet": {"col": "y"}, "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})",
             tables)
           .empty());
 }
@@ -287,7 +299,7 @@ TEST(LateWarnings, JoinedRowsCountedInOrderOrOutOfIt) {
     Tables tables;
     tables.emplace("t", DataFrame{}.with_float("x", c.x));
     auto found =
-        messages(check(R"({"data": "t", "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})", tables));
+        messages(joined_rows(R"({"data": "t", "layers": [{"mark": "line", "encodings": {"x": {"field": "x"}}}]})", tables));
     if (c.shared < 2) {
       EXPECT_TRUE(found.empty()) << c.x.size();
     } else {
@@ -301,7 +313,7 @@ TEST(Gate, AnyBlockingFindingRemovesBothLateWarnings) {
   // The same plot as the late-warnings case, plus a layer with its own x scale.
   auto found = check(R"({"data": "t", "coord": {"space": {}}, "layers": [
       {"mark": "line", "encodings": {"x": {"field": "x"}, "y": {"field": "y"}}},
-      {"mark": "point", "encodings": {"x": {"field": "x", "scale": "log"}}}]})",
+      {"mark": "point", "encodings": {"x": {"field": "v", "scale": "log"}, "y": {"field": "y"}}}]})",
                      line_rows());
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].level, DiagnosticLevel::Error);
@@ -325,10 +337,15 @@ TEST(LateWarnings, FlatCubeSparedByNetworksAndHeights) {
   EXPECT_TRUE(check(R"({"coord": {"network": {}}, "layers": [{"mark": "point", "transforms": ["layout"],
       "layout": {"from": "a", "to": "b"}}]})")
                   .empty());
-  EXPECT_TRUE(check(R"({"coord": {"space": {}}, "layers": [{"mark": "bar", "transforms": ["count"]}]})").empty());
+  EXPECT_TRUE(check(R"({"coord": {"space": {}}, "layers": [{"mark": "bar", "transforms": ["count"],
+      "encodings": {"x": {"field": "g"}, "y": {"field": "h"}}}]})")
+                  .empty());
   EXPECT_TRUE(
-      check(R"({"coord": {"space": {}}, "layers": [{"mark": "point", "encodings": {"z": {"field": "h"}}}]})").empty());
-  EXPECT_EQ(messages(check(R"({"coord": {"space": {}}, "layers": [{"mark": "point"}]})")),
+      check(R"({"coord": {"space": {}}, "x": {"field": "a"}, "y": {"field": "b"},
+          "layers": [{"mark": "point", "encodings": {"z": {"field": "h"}}}]})")
+          .empty());
+  EXPECT_EQ(messages(check(R"({"coord": {"space": {}}, "x": {"field": "a"}, "y": {"field": "b"},
+      "layers": [{"mark": "point"}]})")),
             (std::vector<std::string>{kFlatSpace}));
 }
 

@@ -35,7 +35,9 @@ struct Case {
 
 void expect_findings(const Case& c, const Tables& tables) {
   Diagnostics found = check(plot_of(c.plot), tables);
-  ASSERT_EQ(found.size(), c.want.size()) << c.what << (found.empty() ? "" : ": first is " + found[0].message);
+  std::string all;
+  for (const auto& d : found) all += "\n  " + d.message;
+  ASSERT_EQ(found.size(), c.want.size()) << c.what << ":" << all;
   for (std::size_t i = 0; i < found.size(); ++i) {
     EXPECT_TRUE(found[i].message.starts_with(c.want[i].starts)) << c.what << ": " << found[i].message;
     EXPECT_EQ(found[i].level, c.want[i].level) << c.what << ": " << found[i].message;
@@ -95,7 +97,9 @@ TEST(PartitionCheck, OrderOfTheSteps) {
        {{"kiv: `x(neg)` weighs each branch, and `neg` has negative values."}}},
       {"a text weight", plot("u", R"(["a", "b"])", R"("x": {"field": "a"})"),
        {{"kiv: `x(a)` is what each branch is weighed by, and `a` holds categories"}}},
-      {"a missing weight raises nothing", plot("u", R"(["a", "b"])", R"("x": {"field": "nope"})"), {}},
+      // A weight column the table lacks is the binding check's to report.
+      {"a missing weight", plot("u", R"(["a", "b"])", R"("x": {"field": "nope"})"),
+       {{"kiv: `x(nope)` refers to a column that is not in the data."}}},
   };
   for (const Case& c : cases) expect_findings(c, tables);
   // Zeros of either sign are no negative weight.
@@ -124,7 +128,8 @@ TEST(FlowCheck, OrderOfTheSteps) {
       {"polar", flow("ribbon", R"(["a", "b"])", "", R"("coord": {"polar": {}}, )"),
        {{"kiv: `flow` in `polar()` is valid grammar", DiagnosticLevel::Unsupported}}},
       {"network", flow("ribbon", R"(["a", "b"])", "", R"("coord": {"network": {}}, )"),
-       {{"kiv: `flow` reads its stages left to right and its magnitude up, and `network` has"}}},
+       {{"kiv: `flow` reads its stages left to right and its magnitude up, and `network` has"},
+        {"kiv: `network()` draws what a `layout` places, and nothing here carries one."}}},
       {"x goes on to the table", flow("ribbon", R"(["a", "nope"])", R"(, "encodings": {"x": {"field": "a"}})"),
        {{"kiv: under `flow` the stage axis is drawn from the atom's own columns"}, no_b}},
       {"colour on a stage", flow("ribbon", R"(["a", "b"])", R"(, "encodings": {"color": {"field": "b"}})"), {}},
@@ -132,9 +137,9 @@ TEST(FlowCheck, OrderOfTheSteps) {
        {{"kiv: `color()` does not combine with `zone` under `flow`."}}},
       {"label(name) on text", flow("text", R"(["a", "b"])", R"(, "encodings": {"label": {"field": "name"}})"), {}},
       {"label(stage) on text", flow("text", R"(["a", "b"])", R"(, "encodings": {"label": {"field": "stage"}})"),
-       {{"kiv: under `flow` a `text` names the slots"}}},
+       {{"kiv: under `flow` a `text` names the slots"}, {"kiv: `label(stage)` refers to a column that is not"}}},
       {"label on a ribbon", flow("ribbon", R"(["a", "b"])", R"(, "encodings": {"label": {"field": "name"}})"),
-       {{"kiv: `label()` does not combine with `ribbon` under `flow`."}}},
+       {{"kiv: `label()` does not combine with `ribbon` under `flow`."}, {"kiv: `label` cannot be bound to `ribbon`"}}},
       {"a numeric stage", flow("ribbon", R"(["num", "a"])"), {{"kiv: `flow(num)` names a numeric column"}}},
       {"a text weight", flow("ribbon", R"(["a", "b"])", R"(, "encodings": {"y": {"field": "a"}})"),
        {{"kiv: `y(a)` is what each path is weighed by"}}},
@@ -172,18 +177,21 @@ TEST(LayoutCheck, OrderOfTheSteps) {
       {"flat", layout("edge", ""), {{"kiv: a `layout`'s positions are the graph's"}}},
       {"x on an edge layer goes on", layout("edge", net, R"("x": {"field": "a"})"),
        {{"kiv: under `layout` the nodes place themselves, so `x(...)`"}}},
-      {"node attributes", layout("point", net, R"("label": {"field": "degree"}, "color": {"field": "name"})"), {}},
+      {"node attributes", layout("text", net, R"("label": {"field": "degree"}, "color": {"field": "name"})"), {}},
       {"label of an edge column", layout("point", net, R"("label": {"field": "w"})"),
-       {{"kiv: `label(w)` under `layout` must name something a node has"}}},
+       {{"kiv: `label(w)` under `layout` must name something a node has"}, {"kiv: `label` cannot be bound to `point`"}}},
       {"size of an edge column", layout("point", net, R"("size": {"field": "w"})"),
-       {{"kiv: `size(w)` under `layout` must name something a node has"}}},
+       {{"kiv: `size(w)` under `layout` must name something a node has"},
+        {"kiv: `size(w)` refers to a column that is not in the data."}}},
       {"edge layers map edge columns", layout("edge", net, R"("opacity": {"field": "n"})"), {}},
       {"play", layout("edge", net, R"("play": {"field": "a"})"),
-       {{"kiv: `play` under `layout` is valid grammar", DiagnosticLevel::Unsupported}}},
+       {{"kiv: `play` under `layout` is valid grammar", DiagnosticLevel::Unsupported},
+        {"kiv: `play(a)` has no stated order", DiagnosticLevel::Warning}}},
       {"numeric endpoint", R"({"data": "t", "coord": {"network": {}}, "layers": [{"mark": "edge",
          "transforms": ["layout"], "layout": {"from": "n", "to": "b"}}]})",
        {{"kiv: `layout(n)` names a numeric column"}}},
-      {"edge without layout in a network", R"({"coord": {"network": {}}, "layers": [{"mark": "edge"}]})", {}},
+      {"edge without layout in a network", R"({"coord": {"network": {}}, "layers": [{"mark": "edge"}]})",
+       {{"kiv: `network()` draws what a `layout` places, and nothing here carries one."}}},
       {"edge without layout, flat", R"({"layers": [{"mark": "edge"}]})",
        {{"kiv: an `edge` connects two nodes, and only `layout` places them"}}},
       {"edge beside a layout layer", R"({"data": "t", "coord": {"network": {}}, "layers": [{"mark": "edge"},
@@ -214,7 +222,7 @@ TEST(ClusterCheck, OrderOfTheSteps) {
   const std::vector<Case> cases = {
       {"a complete tile plot", tile(R"({"over": "h"})", xyc), {}},
       {"point takes no cluster", R"({"layers": [{"mark": "point", "transforms": ["cluster"]}]})",
-       {{"kiv: `cluster` joins the closest leaves under one elbow, and `point`"}}},
+       {{"kiv: `cluster` joins the closest leaves under one elbow, and `point`"}, {"kiv: `point` needs `x()`"}}},
       {"no x", tile(R"({"over": "h"})", R"("y": {"field": "h"})"),
        {{"kiv: `cluster` reorders a tile plot's slots, and this plot binds `y` but not `x`."}}},
       {"no y", tile(R"({"over": "h"})", R"("x": {"field": "g"})"),
@@ -229,7 +237,8 @@ TEST(ClusterCheck, OrderOfTheSteps) {
       {"two positions on a tree", tree(R"({"value": "v"})", xy), {{"kiv: under `cluster` one position holds"}}},
       {"no value on a tree", tree(R"({"over": "h"})", R"("x": {"field": "g"})"),
        {{"kiv: `cluster` measures distance on a value column, and nothing names one."}}},
-      {"no leaf position", tree(R"({"value": "v"})", ""), {{"kiv: a cluster tree's leaves are the levels"}}},
+      {"no leaf position", tree(R"({"value": "v"})", ""),
+       {{"kiv: a cluster tree's leaves are the levels"}, {"kiv: `path` needs `x()`"}}},
       {"profile on the leaf axis", tree(R"({"value": "v", "over": "g"})", R"("x": {"field": "g"})"),
        {{"kiv: `cluster(over = g)` names the leaf axis itself"}}},
       {"colour before group", tree(R"({"value": "v"})", R"("x": {"field": "g"}, "color": {"field": "h"},
@@ -240,7 +249,8 @@ TEST(ClusterCheck, OrderOfTheSteps) {
       {"polar tree", tree(R"({"value": "v"})", R"("x": {"field": "g"})", R"(, "coord": {"polar": {}})"),
        {{"kiv: a circular cluster tree is valid grammar", DiagnosticLevel::Unsupported}}},
       {"play", tree(R"({"value": "v"})", R"("x": {"field": "g"}, "play": {"field": "h"})"),
-       {{"kiv: `play` under `cluster` is valid grammar", DiagnosticLevel::Unsupported}}},
+       {{"kiv: `play` under `cluster` is valid grammar", DiagnosticLevel::Unsupported},
+        {"kiv: `play(h)` has no stated order", DiagnosticLevel::Warning}}},
       {"facet", tree(R"({"value": "v"})", R"("x": {"field": "g"})", R"(, "facet": {"col": "h"})"),
        {{"kiv: `facet` under `cluster` is valid grammar", DiagnosticLevel::Unsupported}}},
       {"text value", tree(R"({"value": "h"})", R"("x": {"field": "g"})"),
@@ -254,7 +264,8 @@ TEST(ClusterCheck, OrderOfTheSteps) {
       {"numeric leaves", tree(R"({"value": "v", "over": "h"})", R"("x": {"field": "num"})"),
        {{"kiv: a cluster tree's leaves are the levels of `num`, and that column is numeric"}}},
       {"missing leaves", tree(R"({"value": "v", "over": "h"})", R"("y": {"field": "k"})"),
-       {{"kiv: the leaf axis names `k`, which this table does not have."}}},
+       {{"kiv: the leaf axis names `k`, which this table does not have."},
+        {"kiv: `y(k)` refers to a column that is not in the data."}}},
       {"one leaf", tree(R"({"value": "v", "over": "h"})", R"("x": {"field": "one"})"),
        {{"kiv: `one` holds 1 level(s)"}}},
       {"a complete tree", tree(R"({"value": "v", "over": "h"})", R"("x": {"field": "g"})"), {}},

@@ -1,13 +1,21 @@
 #include "legality/check.h"
 
 #include "legality/area_checks.h"
+#include "legality/binding_checks.h"
 #include "legality/ceilings.h"
+#include "legality/channel_checks.h"
 #include "legality/composition.h"
+#include "legality/earth_checks.h"
+#include "legality/facet_checks.h"
+#include "legality/field_checks.h"
 #include "legality/frame_checks.h"
 #include "legality/hierarchy_checks.h"
 #include "legality/palette_checks.h"
+#include "legality/required_channels.h"
 #include "legality/rule_checks.h"
 #include "legality/scopes.h"
+#include "legality/space_checks.h"
+#include "legality/stat_checks.h"
 #include "legality/style_checks.h"
 
 namespace kiv::legality {
@@ -28,33 +36,33 @@ void check_layer(const ir::PlotSpec& plot, const ir::PlotSpec& written, std::siz
   // Transform composition, with the span-mark test at its head.
   check_span_marks(turn, out);
   check_transform_composition(turn, out);
-  // Fields of path and zone layers (check_field): not built yet.
+  check_field(turn, out);
   check_partition(turn, out);
   check_flow(turn, out);
   check_layout(turn, out);
   check_cluster(turn, out);
-  // Statistic parameters (tiling, surface, density, range, deviation, quantile): not built yet.
+  check_statistic_parameters(turn, out);
 
   if (turn.table) {
     // Checks that read the table's columns and rows, in this order:
-    // the measure axis of bars, intervals and boxes: not built yet;
+    check_measure_axis(turn, out);
     // area split, shape and pattern cycles, borders on crosses, jitter, point dodge, bounds, zone sides and cell
     // summaries:
     check_marks_on_rows(turn, out);
     // then the ceilings on dense cell grids and contour levels:
     check_cell_ceilings(turn, out);
-    // the distribution axis (check_distribution_axis), then the rows a fit needs (check_smooth_rows): not built yet;
+    check_distribution_axis(turn, out);
+    check_smooth_rows(turn, out);
     // rules, stack signs and limits that cut rows:
     check_rules_stacks_limits(turn, out);
   }
 
-  // Channel bindings and scales, with the channel setting checks: not built yet.
-  // Required channels: not built yet.
-  // Style settings:
+  check_channels(turn, out);
+  check_required_channels(turn, out);
   check_style(turn, out);
 
   if (turn.table && !blocking_since(out, start)) {
-    // Groups of one row (check_one_row_groups): not built yet.
+    check_one_row_groups(turn, out);
   }
 }
 
@@ -65,13 +73,13 @@ Diagnostics check(const ir::PlotSpec& written, const data::Tables& tables) {
 
   // The prelude reads the plot as written.
   if (written.layers.empty()) check_has_a_mark(written, tables, out);
-  // Plot-wide bindings reach a mark: not built yet.
-  // Legend switches (check_legend): not built yet.
+  check_plot_wide_bindings(written, out);
+  check_legend(written, out);
 
   // Everything after reads only the resolved copy.
   const ir::PlotSpec plot = resolve_scopes(written);
-  // One kind of value per position (check_axis_kinds): not built yet.
-  // One column per legend channel (check_legend_columns): not built yet.
+  check_axis_kinds(plot, tables, out);
+  check_legend_columns(plot, tables, out);
 
   for (std::size_t i = 0; i < plot.layers.size(); ++i) check_layer(plot, written, i, tables, out);
 
@@ -79,11 +87,18 @@ Diagnostics check(const ir::PlotSpec& written, const data::Tables& tables) {
   check_palette_value(plot, tables, out);
   if (out.size() == before_palette) check_palette_without_color(plot, out);
 
-  // Facets, then play: not built yet.
-  // Brushes and the region's selection: not built yet.
-  // The cube, polar space, ordering: not built yet.
-  // Zone regions, globe, map: not built yet.
-  // Nest, network space, theme settings (with check_theme_size): not built yet.
+  check_facets(plot, tables, out);
+  check_play(plot, tables, out);
+  check_brush(plot, tables, out);
+  check_cube(plot, out);
+  check_polar(plot, out);
+  check_order(plot, tables, out);
+  check_regions(plot, tables, out);
+  check_globe(plot, tables, out);
+  check_map(plot, tables, out);
+  check_nest(plot, tables, out);
+  check_network(plot, out);
+  check_theme(plot, out);
 
   // The gate: the late warnings only speak once nothing blocks drawing.
   if (!blocking_since(out, 0)) {

@@ -413,9 +413,7 @@ void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, c
   }
   if (out.size() != before_missing || unnamed.empty()) return;
 
-  std::vector<std::string> left_out;
-  left_out.reserve(unnamed.size());
-  for (const std::string& level : unnamed) left_out.push_back(fmt::format("\"{}\"", level));
+  const std::vector<std::string> left_out = levels_without_color(drawn, pairs);
   const bool one = left_out.size() == 1;
   push_palette_error(out, fmt::format(kLevelsLeftOut, column_words, and_list(left_out),
                                       one ? "it would be drawn in a color" : "they would be drawn in colors",

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <iterator>
+#include <string_view>
+#include <unordered_set>
 
 #include "legality/groups.h"
 #include "legality/matrix.h"
@@ -362,10 +364,13 @@ std::optional<std::string_view> nearest_palette_name(std::string_view written,
 
 std::vector<std::string> levels_without_color(std::span<const std::string> levels,
                                               std::span<const std::pair<std::string, std::string>> pairs) {
+  // The named levels gathered once: a long palette is not walked per level.
+  std::unordered_set<std::string_view> named;
+  named.reserve(pairs.size());
+  for (const auto& pair : pairs) named.insert(pair.first);
   std::vector<std::string> out;
   for (const std::string& level : levels) {
-    bool named = std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == level; });
-    if (!named) out.push_back(wording_quoted(level));
+    if (!named.contains(level)) out.push_back(wording_quoted(level));
   }
   return out;
 }

@@ -205,6 +205,10 @@ std::vector<std::string> brushable_forms();
 // Whether some layer's own play binding, or the plot-wide one, names the column.
 bool brush_on_play_column(std::string_view column, const ir::PlotSpec& plot);
 
+// How a table declares a column's levels in the host languages, as the
+// messages that ask for a stated order name it.
+inline constexpr std::string_view kDeclaredLevels = "a factor in R, `ordered()` in Python, Julia and JavaScript";
+
 // The tables the layers read, in layer order; layers without one add nothing.
 std::vector<const data::DataFrame*> play_tables(const ir::PlotSpec& plot, const data::Tables& tables);
 // The labels of the first n levels.
@@ -226,7 +230,7 @@ std::vector<std::string> legend_column_texts(std::span<const LegendColumnEntry> 
 struct AxisKindEntry {
   std::string table;
   std::string column;
-  std::string kind;  // e.g. "continuous (numeric)"
+  std::string kind;  // "dates", "numbers" or "text"
   std::vector<std::string> readers;
 };
 // "`{}` holds {} in `{}` (read by {})".

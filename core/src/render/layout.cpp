@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include "render/text.h"
+
 namespace kiv::render::layout {
 
 namespace {
@@ -135,6 +137,137 @@ std::size_t numbers_stride(std::span<const double> values, std::span<const doubl
     if (numbers_clear(positions, widths, inside, k, low, high, first)) return k;
   }
   return std::max<std::size_t>(positions.size(), 1);
+}
+
+}  // namespace kiv::render::layout
+
+namespace kiv::render::layout {
+
+namespace {
+
+// Text is 0.72 of its font size high.
+constexpr double kGridTextHeight = 0.72;
+constexpr double kGridStrip = 20.0;
+constexpr double kGridGap = 8.0;
+constexpr double kGridPlayBand = 20.0;
+
+double grid_widest(std::span<const std::string> labels, double size) {
+  double w = 0.0;
+  for (const auto& l : labels) {
+    const double e = text::estimate_text_width(l, size);
+    if (e > w) w = e;  // NaN never wins
+  }
+  return w;
+}
+
+// A turn only counts when it is a real, non-zero angle.
+bool grid_turned(const std::optional<double>& angle) { return angle && *angle != 0.0 && std::isfinite(*angle); }
+
+}  // namespace
+
+PanelGrid PanelGrid::compute(GridSettings s, Fit fit) {
+  PanelGrid g;
+  const bool x_labelled = !s.x_labels.empty();
+  // Margins.
+  const double lm = 24.0 + grid_widest(s.y_labels, s.tick_font_size);
+  const double tm = s.plot_title ? 16.0 + kGridTextHeight * s.title_font_size + 12.0 : 16.0;
+  const double et = s.y_title && !s.titles_beside ? 6.0 + kGridTextHeight * s.label_font_size : 0.0;
+  double h = kGridTextHeight * s.tick_font_size;
+  if (grid_turned(s.angle)) {
+    const double theta = std::fabs(*s.angle) * std::numbers::pi / 180.0;
+    h = kGridTextHeight * s.tick_font_size * std::cos(theta) +
+        grid_widest(s.x_labels, s.tick_font_size) * std::sin(theta);
+  }
+  const double xb = x_labelled ? h + 8.0 : 0.0;
+  const double xt = s.x_title ? kGridTextHeight * s.label_font_size + 8.0 : 0.0;
+  const double yt = s.y_title && s.titles_beside ? kGridTextHeight * s.label_font_size + 8.0 : 0.0;
+  double rp = 12.0;
+  if (x_labelled)
+    rp = grid_turned(s.angle) ? 20.0 : text::estimate_text_width(s.x_labels.back(), s.tick_font_size) / 2.0 + 12.0;
+
+  // Facet layout.
+  const bool has_cols = !s.col_levels.empty();
+  const bool has_rows = !s.row_levels.empty();
+  const bool wrapped = s.wrap && *s.wrap >= 1 && has_cols != has_rows;
+  double cs = 0.0, rs = 0.0, sh = 0.0, gap = 0.0;
+  std::uint64_t n = 0;
+  if (wrapped) {
+    g.wrap_labels = has_cols ? s.col_levels : s.row_levels;
+    n = g.wrap_labels.size();
+    const std::uint64_t m = std::min<std::uint64_t>(n, *s.wrap);
+    const std::uint64_t other = (n + m - 1) / m;
+    g.cols = has_cols ? m : other;
+    g.rows = has_cols ? other : m;
+    sh = kGridStrip;
+    gap = kGridGap;
+  } else {
+    g.cols = std::max<std::uint64_t>(s.col_levels.size(), 1);
+    g.rows = std::max<std::uint64_t>(s.row_levels.size(), 1);
+    cs = has_cols ? kGridStrip : 0.0;
+    rs = has_rows ? kGridStrip : 0.0;
+    gap = has_cols || has_rows ? kGridGap : 0.0;
+  }
+  const double pb = s.play ? kGridPlayBand : 0.0;
+
+  // Edges.
+  g.right = fit.x_span ? fit.x_span->second + rs : s.width - (s.legend_width + rp);
+  g.left = fit.x_span ? fit.x_span->first : lm + yt;
+  if (fit.y_span) {
+    g.top = fit.y_span->first - pb - cs;
+    g.bottom = fit.y_span->second;
+  } else {
+    g.top = tm + et;
+    g.bottom = s.height - (xt + xb + 10.0);
+  }
+  const double area_top = g.top + pb + cs;
+  const double area_w = g.right - rs - g.left;
+  const double area_h = g.bottom - area_top;
+  if (s.play) g.play_band = Rect{g.left, g.top, g.right - rs, g.top + kGridPlayBand};
+
+  // Cells.
+  const double cols = static_cast<double>(g.cols);
+  const double rows = static_cast<double>(g.rows);
+  const double cw = (area_w - (cols - 1.0) * gap) / cols;
+  const double ch = (area_h - (rows - 1.0) * gap) / rows - sh;
+  const double iw = cw - s.room_x;
+  const double ih = ch - s.room_y;
+  double pw = iw;
+  double ph = ih;
+  if (s.ratio && *s.ratio > 0.0 && iw > 0.0 && ih > 0.0) {
+    const double r = *s.ratio;
+    if (iw / ih > r) pw = r * ih;
+    else ph = iw / r;
+  }
+  g.offset = {(iw - pw) / 2.0, (ih - ph) / 2.0};
+  const double col_step = s.room_x + iw + gap;
+  const double row_step = s.room_y + sh + ih + gap;
+  g.panels.reserve(g.rows * g.cols);
+  for (std::uint64_t i = 0; i < g.rows; ++i) {
+    for (std::uint64_t j = 0; j < g.cols; ++j) {
+      std::uint64_t index = i * g.cols + j;
+      if (wrapped) {
+        if (!has_cols) index = i + j * g.rows;
+        if (index >= n) continue;
+      }
+      const double y = area_top + static_cast<double>(i) * row_step;
+      const double x = g.left + s.room_x + static_cast<double>(j) * col_step;
+      Panel p;
+      if (sh > 0.0) p.strip = Rect{x, y, x + iw, y + sh};
+      const double px = x + g.offset.first;
+      const double py = y + sh + g.offset.second;
+      p.plot = Rect{px, py, px + pw, py + ph};
+      p.row = i;
+      p.col = j;
+      p.index = index;
+      g.panels.push_back(p);
+    }
+  }
+  g.shift = g.left - (lm + yt);
+  g.col_levels = std::move(s.col_levels);
+  g.row_levels = std::move(s.row_levels);
+  g.x_free = s.x_free;
+  g.y_free = s.y_free;
+  return g;
 }
 
 }  // namespace kiv::render::layout

@@ -1,11 +1,29 @@
 #include "render/svg/renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "legality/diagnostic.h"
 #include "legality/scopes.h"
 #include "legality/tables.h"
+#include "num.h"
+#include "render/context.h"
+#include "render/palette.h"
+#include "render/svg/axis_lines.h"
+#include "render/svg/brush_frame.h"
+#include "render/svg/closing.h"
+#include "render/svg/domains.h"
+#include "render/svg/guides.h"
+#include "render/svg/mark_loop.h"
+#include "render/svg/panel_context.h"
+#include "render/svg/panel_head.h"
+#include "render/svg/pending.h"
+#include "render/svg/phases.h"
+#include "render/svg/scope.h"
+#include "render/ticks.h"
 
 namespace kiv::render::svg {
 
@@ -14,6 +32,42 @@ namespace {
 // Room for a typical drawing, so that it is built without reallocation.
 constexpr std::size_t kDocumentRoom = 65536;
 
+// The three kinds of panel a plot is drawn in.
+enum class PanelKind : std::uint8_t { Plane, Polar, Globe, Cube };
+
+PanelKind panel_kind_of(const ir::PlotSpec& plot, const PlotScope& scope) {
+  if (plot.coord.kind() == ir::CoordKind::Globe) return PanelKind::Globe;
+  if (scope.three_d()) return PanelKind::Cube;
+  if (plot.coord.kind() == ir::CoordKind::Polar) return PanelKind::Polar;
+  return PanelKind::Plane;
+}
+
+// A drawing whose sizes no number holds is refused before anything is laid
+// out: every coordinate would be infinite or not a number.
+std::optional<legality::Diagnostic> unsized_drawing(const SvgRenderer& r, const ir::ThemeSpec& theme) {
+  const bool fonts = std::isfinite(r.tick_font_size) && std::isfinite(r.label_font_size) &&
+                     std::isfinite(r.title_font_size);
+  if (fonts && std::isfinite(r.width) && std::isfinite(r.height)) return std::nullopt;
+  if (!fonts && theme.font_size)
+    return legality::Diagnostic{
+        fmt::format("kiv: `theme(font_size = {})` is too large to draw — axis titles are 1.2 times the font size and "
+                    "the plot title 1.44 times it, and no number holds that. Give the size of tick labels in pixels, "
+                    "as in `theme(font_size = 11)`.",
+                    num::shortest(*theme.font_size)),
+        legality::DiagnosticLevel::Error};
+  return legality::Diagnostic{
+      "kiv: this plot's size is too large to draw — its width, height or font sizes hold no number. Give "
+      "`theme(width = , height = , font_size = )` in pixels.",
+      legality::DiagnosticLevel::Error};
+}
+
+std::string axis_title_of(const ir::AxisSpec& axis, const std::string& field) {
+  if (axis.label) return *axis.label;
+  return field.empty() ? std::string{} : ticks::auto_label(field);
+}
+
+const ticks::TickSpec kNoTicks{};
+
 }  // namespace
 
 SvgRenderer cell_settings(const ir::ThemeSpec& resolved_theme, double width, double height) {
@@ -21,6 +75,7 @@ SvgRenderer cell_settings(const ir::ThemeSpec& resolved_theme, double width, dou
   r.width = width;
   r.height = height;
   if (resolved_theme.font_size) {
+    // Halves round away from zero.
     const double f = *resolved_theme.font_size;
     r.tick_font_size = f;
     r.label_font_size = std::round(1.2 * f);
@@ -29,19 +84,256 @@ SvgRenderer cell_settings(const ir::ThemeSpec& resolved_theme, double width, dou
   return r;
 }
 
-Drawn SvgRenderer::draw(const ir::PlotSpec& spec, [[maybe_unused]] const data::Tables& tables) const {
-  const ir::PlotSpec plot = legality::resolve_scopes(spec);
-  const ir::ThemeSpec theme = plot.theme.resolved();
-
+Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) const {
   Drawn drawn;
+  std::vector<legality::Diagnostic>& diagnostics = drawn.diagnostics;
   std::string& svg = drawn.svg;
   svg.reserve(kDocumentRoom);
+
+  // 1. Plot scope: the scope-resolved copy and what is derived from it once.
+  ir::PlotSpec plot = legality::resolve_scopes(spec);
+  // PENDING: render::legend::neutral_beside_a_color_guide(plot) edits the copy here.
+  const RenderContext context{&plot, &tables};
+  const ir::ThemeSpec theme = plot.theme.resolved();
+  if (auto refusal = unsized_drawing(*this, theme)) {
+    diagnostics.push_back(std::move(*refusal));
+    write_root(svg, std::isfinite(width) ? width : ir::kDefaultWidth,
+               std::isfinite(height) ? height : ir::kDefaultHeight, kPlotRole, accessible_name(plot), position);
+    svg += "</svg>\n";
+    return drawn;
+  }
+  const PlotScope scope = plot_scope(plot, context);
+  const PanelKind kind = panel_kind_of(plot, scope);
+  const ir::CoordKind coord = plot.coord.kind();
+
+  // 2. Per-layer data: panels, play levels, shared statistics, drawn tables.
+  DataScope data_scope;
+  data_scope.context = &context;
+  data_scope.plot = &plot;
+  data_scope.axes = {scope.x_field, scope.y_field, scope.x_log, scope.y_log, scope.x_base, scope.y_base, scope.sideways};
+  data_scope.x_shared_limits = fit.x_domain_stated;
+  data_scope.y_shared_limits = fit.y_domain_stated;
+  LayerData data;
+  build_layer_data(data, data_scope);
+
+  // 3. Stated domains, categories and slots.
+  // PENDING: a map plot projects its tables and finds its map frame first.
+  const DomainFacts facts = settle_domains(data, data_scope, fit, true, diagnostics);
+  const std::vector<const data::DataFrame*> all_drawn = data.all_drawn();
+  std::optional<std::vector<std::string>> x_categories;
+  std::optional<std::vector<std::string>> y_categories;
+  if (!scope.x_field.empty())
+    x_categories = detect_categories(all_drawn, plot, scope.x_field, false, facts.x_ranks);
+  if (!scope.y_field.empty())
+    y_categories = detect_categories(all_drawn, plot, scope.y_field, true, facts.y_ranks);
+
+  // 4. Axis assembly.
+  // PENDING: table_axes, panel_axes, map axes, titles, feet and the tick-count
+  // warnings of the axis assembly replace this block.
+  const pending::PanelAxes whole_axes =
+      pending::table_axes(plot, all_drawn, {scope.x_field, scope.y_field, scope.z_field, x_categories, y_categories});
+  const std::vector<pending::PanelAxes> panel_axes;
+  ticks::TickSpec x_ticks = whole_axes.x;
+  ticks::TickSpec y_ticks = whole_axes.y;
+  const std::string x_title = axis_title_of(plot.x_axis, scope.x_field);
+  const std::string y_title = axis_title_of(plot.y_axis, scope.y_field);
+
+  // 5. Colour maps, whole-plot views and legends.
+  const std::vector<TableRef> whole_refs = whole_tables(data_scope, data, facts.stated);
+  const SharedCategories shared_categories;
+  const std::vector<Whole> whole_views = wholes(data, whole_refs, &shared_categories);
+  std::vector<const data::DataFrame*> colour_tables;
+  colour_tables.reserve(whole_refs.size());
+  for (const auto& t : whole_refs) colour_tables.push_back(&t.get());
+  const palette::ColorMap colors = palette::build_color_map(plot, colour_tables, diagnostics);
+  const std::vector<std::string> ramp = palette::resolve_ramp(plot.palette);
+  // PENDING: render::legend::collect_legends, the legend width and its room test.
+  const std::vector<pending::LegendBox> legends;
+  const double legend_width = 0.0;
+
+  // 6. Panel grid and tick-label fitting.
+  // PENDING: grid_for with turning, strides and thinning replaces this block.
+  const bool axes_plot = kind == PanelKind::Plane && coord != ir::CoordKind::Nest && coord != ir::CoordKind::Network;
+  pending::GridInputs grid_in;
+  grid_in.tick_font = tick_font_size;
+  grid_in.label_font = label_font_size;
+  grid_in.title_font = title_font_size;
+  grid_in.width = width;
+  grid_in.height = height;
+  grid_in.x_ticks = axes_plot && fit.show_x_axis ? &x_ticks : &kNoTicks;
+  grid_in.y_ticks = axes_plot && fit.show_y_axis ? &y_ticks : &kNoTicks;
+  const bool titled_axes = axes_plot || kind == PanelKind::Polar;
+  grid_in.x_title = titled_axes && fit.show_x_axis && !x_title.empty();
+  grid_in.y_title = titled_axes && fit.show_y_axis && !y_title.empty();
+  grid_in.has_title = plot.title.has_value();
+  grid_in.titles_beside = !(theme.axis_label && *theme.axis_label == "end");
+  grid_in.play = data.play.has_value();
+  grid_in.angle = theme.tick_angle;
+  grid_in.legend_width = legend_width;
+  grid_in.col_levels = data.col_levels;
+  grid_in.row_levels = data.row_levels;
+  grid_in.wrap = data.wrap;
+  grid_in.x_free = data.shared.x_free;
+  grid_in.y_free = data.shared.y_free;
+  const pending::PanelGrid grid = pending::grid_for(grid_in);
+  const bool x_rotated = theme.tick_angle.has_value();
+  const double x_angle = theme.tick_angle.value_or(0.0);
+
+  // 7. Document head: root element and page background.
   write_root(svg, width, height, kPlotRole, accessible_name(plot), position);
   if (paints_background(theme)) write_page_background(svg, width, height);
-  // Panels, guides, marks, axes, titles and legends are written here as the
-  // renderer grows; the document is already complete and well formed.
+
+  const std::string fill = panel_fill(theme);
+  const double allowance = kind == PanelKind::Globe ? spike_allowance(plot, scope.z_field) : 0.0;
+  const FrameTiming timing{data.frame_count, data.frame_weights, data.frame_hold,
+                           std::min(play_frame.value_or(0), data.frame_count - 1), play_frame.has_value()};
+  const AxisText axis_text{tick_font_size, label_font_size, title_font_size, width, fit.show_x_axis,
+                           fit.show_y_axis, fit.y_title_x, x_rotated, x_angle};
+  const bool brush_frames = writes_brush_frame(plot, scope);
+  const GridDirections directions =
+      grid_directions(plot, theme, scope.sideways, scope.has_dendrogram, x_categories.has_value(),
+                      y_categories.has_value());
+  const bool bare_polar = kind == PanelKind::Polar && polar_bare(plot);
+  MarkTallies tallies;
+  std::vector<GlobeTally> globe_tallies(plot.layers.size());
+  std::vector<PlotRect> panel_rects;
+  panel_rects.reserve(grid.panels.size());
+
+  const std::size_t panel_count = std::min(grid.panels.size(), data.panel_count());
+  for (std::size_t p = 0; p < panel_count; ++p) {
+    const pending::Panel& panel = grid.panels[p];
+    const PlotRect& rect = panel.plot;
+    panel_rects.push_back(rect);
+    const pending::PanelAxes& axes = p < panel_axes.size() ? panel_axes[p] : whole_axes;
+    const ticks::TickSpec& px = data.shared.x_free ? axes.x : x_ticks;
+    const ticks::TickSpec& py = data.shared.y_free ? axes.y : y_ticks;
+
+    PanelContext ctx;
+    ctx.plot = &plot;
+    ctx.rect = rect;
+    ctx.x_range = axes.x_range;
+    ctx.y_range = axes.y_range;
+    ctx.z_range = axes.z_range;
+    ctx.x_field = scope.x_field;
+    ctx.y_field = scope.y_field;
+    ctx.z_field = scope.z_field;
+    ctx.x_categories = axes.x_categories ? &*axes.x_categories : nullptr;
+    ctx.y_categories = axes.y_categories ? &*axes.y_categories : nullptr;
+    ctx.colors = &colors;
+    ctx.ramp = &ramp;
+    ctx.clip_id = clip_id(rect);
+    ctx.point_radius = point_radius;
+    ctx.sideways = scope.sideways;
+    ctx.renderer = this;
+    if (coord == ir::CoordKind::Nest) ctx.nest = NestRect{rect.x0, rect.y0, rect.width(), rect.height()};
+
+    // 7. The panel's background and clip path.
+    std::optional<globe::Globe> globe;
+    if (kind == PanelKind::Globe) {
+      globe = globe_view(plot, rect, allowance);
+      write_globe_panel(svg, *globe, allowance, ctx.clip_id, fill, theme);
+      ctx.globe = &*globe;
+    } else if (kind == PanelKind::Polar) {
+      const auto* view = std::get_if<ir::PolarView>(&plot.coord.value);
+      ctx.polar = polar_frame(rect, view ? view->start : 0.0, tick_font_size, scope.polar_without_x,
+                              axes.x_categories ? axes.x_categories->size() : 0);
+      write_polar_disk(svg, *ctx.polar, ctx.clip_id, fill);
+      write_polar_guides(svg, *ctx.polar, bare_polar, px, axes.x_range, py, axes.y_range, axes.baseline, theme);
+    } else {
+      write_plane_panel(svg, rect, ctx.clip_id, fill);
+    }
+
+    // 8. Brush metadata.
+    if (brush_frames) {
+      BrushPanel bp{rect, axes.x_range, axes.y_range, ctx.x_categories, ctx.y_categories, data.panels[p].col,
+                    data.panels[p].row};
+      write_brush_frame(svg, plot, scope, bp, {data.play ? &*data.play : nullptr, data.levels, data.frame_count,
+                                               data.frame_hold, data.frame_weights});
+    }
+
+    // 9. Guides and marks.
+    PanelTables panel_tables;
+    panel_tables.frames.reserve(data.frame_count);
+    for (std::size_t f = 0; f < data.frame_count; ++f) panel_tables.frames.push_back(&data.entry(f, p));
+    panel_tables.wholes = whole_views;
+    switch (kind) {
+      case PanelKind::Globe:
+        // PENDING: the globe mark loop draws here and fills globe_tallies.
+        break;
+      case PanelKind::Cube:
+        // PENDING: the cube box, the 3-D mark loop and the cube's labels.
+        break;
+      case PanelKind::Polar:
+      case PanelKind::Plane:
+        if (coord == ir::CoordKind::Flat || coord == ir::CoordKind::Space || coord == ir::CoordKind::Map)
+          write_plane_grid(svg, rect, px, axes.x_range, py, axes.y_range, directions);
+        plane_panel_marks(svg, p, plot, panel_tables, ctx, timing, tallies, diagnostics);
+        break;
+    }
+
+    // 10. The panel's frame, ticks and tick labels.
+    if (kind == PanelKind::Polar) {
+      if (!scope.polar_without_x) write_polar_labels(svg, *ctx.polar, px, axes.x_range, py, axes.y_range, tick_font_size);
+    } else if (axes_plot) {
+      write_plane_axes(svg, panel, grid, px, axes.x_range, py, axes.y_range, axis_text, theme);
+    }
+  }
+
+  // 10. Strips, play band and titles, once.
+  write_strips(svg, grid, theme, tick_font_size);
+  write_play_band(svg, grid, data.levels, timing, theme, tick_font_size);
+  TitleInputs titles;
+  if (titled_axes) {
+    if (fit.show_x_axis) titles.x_title = x_title;
+    if (fit.show_y_axis) titles.y_title = y_title;
+  }
+  titles.polar = kind == PanelKind::Polar;
+  titles.without_x = scope.polar_without_x;
+  titles.whole_x = &whole_axes.x;
+  drawn.y_title_x = write_titles(svg, plot, grid, titles, axis_text, theme);
+
+  // 11. Legends, the closing tag, remarks, the room check, repeats dropped
+  // and the document's id prefix.
+  // PENDING: render::legend::write_legends places `legends` here.
+  (void)legends;
   svg += "</svg>\n";
-  legality::drop_repeated_messages(drawn.diagnostics);
+  tally_remarks(diagnostics, tallies, plot.layers.size(), data.panels, data.frame_count);
+  if (kind == PanelKind::Globe) globe_remarks(diagnostics, plot, globe_tallies);
+  if (auto room = room_error(panel_rects, width, height)) diagnostics.push_back(std::move(*room));
+  legality::drop_repeated_messages(diagnostics);
+  prefix_ids(svg);
+
+  // The result.
+  const bool flat = scope.space == legality::PlotSpace::Flat;
+  const auto facts_of = [&](bool log, double base, const std::string& field,
+                            const std::optional<std::vector<std::string>>& cats, const Range& extent,
+                            const Range& domain) {
+    AxisFacts a;
+    if (log) a.log_base = base;
+    if (flat) a.field = field;
+    a.categories = cats;
+    a.extent_low = extent.first;
+    a.extent_high = extent.second;
+    a.domain_low = domain.first;
+    a.domain_high = domain.second;
+    a.geographic = kind == PanelKind::Globe;  // PENDING: and a map plot with a map frame
+    return a;
+  };
+  drawn.x = facts_of(scope.x_log, scope.x_base, scope.x_field, whole_axes.x_categories, whole_axes.x_range,
+                     whole_axes.x_domain);
+  drawn.y = facts_of(scope.y_log, scope.y_base, scope.y_field, whole_axes.y_categories, whole_axes.y_range,
+                     whole_axes.y_domain);
+  if (grid.panels.empty()) {
+    drawn.plot_left = grid.left;
+    drawn.plot_top = grid.top;
+    drawn.plot_right = grid.right;
+    drawn.plot_bottom = grid.bottom;
+  } else {
+    drawn.plot_left = grid.panels.front().plot.x0;
+    drawn.plot_top = grid.panels.front().plot.y0;
+    drawn.plot_right = grid.panels.back().plot.x1;
+    drawn.plot_bottom = grid.panels.back().plot.y1;
+  }
   return drawn;
 }
 

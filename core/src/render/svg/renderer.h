@@ -2,7 +2,10 @@
 // The renderer's entry: the drawing settings of one cell and the call that
 // turns one plot and the request's tables into one SVG document.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "data/frame.h"
@@ -11,6 +14,7 @@
 #include "render/drawn.h"
 #include "render/layout.h"
 #include "render/svg/head.h"
+#include "render/svg/layer_table.h"
 
 namespace kiv::render::svg {
 
@@ -31,6 +35,18 @@ struct SvgRenderer {
   // copy) from the request's decoded tables. Never fails: problems become
   // diagnostics in the result.
   Drawn draw(const ir::PlotSpec& spec, const data::Tables& tables) const;
+
+  // The rows of a layer's table drawn in a brush pass: pass 0 the rows the
+  // selection keeps (the whole table when the layer cannot be divided or
+  // nothing is selected), pass 1 the others (none when nothing is divided).
+  static std::optional<TableRef> pass_rows(const ir::PlotSpec& plot, const ir::Layer& layer,
+                                           const data::DataFrame& table, std::uint8_t pass);
+
+  // Ends the group of one play frame: with two or more frames, the timing
+  // that shows the frame for its share of the endless cycle (none when the
+  // drawing is made for one frame only), then the group's end.
+  static void close_frame(bool display_only, std::string& svg, std::size_t frame, std::size_t frames,
+                          std::span<const double> holds, double seconds_per_unit);
 };
 
 // Settings for a cell of the given size, with the font sizes of the resolved

@@ -1,0 +1,283 @@
+#include "legality/binding_checks.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "legality/phrasing.h"
+#include "legality/rules.h"
+#include "legality/scopes.h"
+#include "legality/tables.h"
+#include "legality/wording.h"
+
+namespace kiv::legality {
+
+namespace {
+
+using ir::Channel;
+
+// ---- plot-wide bindings that reach no mark ----
+
+constexpr std::string_view kEveryMarkNamesItsOwn =
+    "kiv: `{0}({1})` is written for the whole plot, but every mark here with a {0} feature names its own ({2}), so "
+    "it reaches none of them and would change nothing. Remove `{0}({1})`, or remove a mark's own `{0}()` to let the "
+    "plot's apply to it.";
+constexpr std::string_view kNoMarkHasIt =
+    "kiv: `{0}({1})` is written for the whole plot, but no mark here has a {0} feature ({2}). Remove it, or add a "
+    "mark that does.";
+constexpr std::string_view kSomeMarksLackIt =
+    "kiv: `{0}({1})` is written for the whole plot, so it applies to {2} — {3} ha{4} no {0} feature and {5} left "
+    "unchanged. Move `{0}({1})` after a mark to bind it to that mark alone.";
+
+// ---- legend switches ----
+
+constexpr std::string_view kLegendOffChannel =
+    "kiv: `{}({})` is given `legend` — {} `legend` belongs on the five channels that draw one: `color`, `size`, "
+    "`shape`, `pattern` and `opacity`.";
+constexpr std::string_view kLegendBothWays =
+    "kiv: `{0}({1})` leaves its legend out and `{0}({2})` shows it, which are opposite things, and a plot draws one "
+    "`{0}` legend. Keep one of them.";
+constexpr std::array<Channel, 5> kLegendSwitchChannels = {Channel::Color, Channel::Size, Channel::Shape,
+                                                          Channel::Pattern, Channel::Opacity};
+
+// ---- kinds of value on an axis ----
+
+constexpr std::string_view kAxisReadTwoWays =
+    "kiv: the `{}` axis is read {} ways: {}. An axis holds one kind of value, and a number on an axis of categories "
+    "would be taken as a category's place, counting from 0, so it lands on the wrong category or off the plot. Give "
+    "the column one kind in every table the plot reads: the category names as text, or numbers on a numeric axis.";
+
+// ---- columns of one legend channel ----
+
+constexpr std::string_view kLegendTwoColumns =
+    "kiv: `{0}` maps {1} columns in one plot: {2}. A plot draws one legend for `{0}`, and it names `{3}`, so `{4}` "
+    "would be drawn with no legend to read it by. Keep one column on `{0}` and show `{4}` another way: {5}.";
+constexpr std::array<Channel, 5> kLegendColumnChannels = {Channel::Color, Channel::Size, Channel::Opacity,
+                                                          Channel::Shape, Channel::Pattern};
+constexpr std::array<Channel, 3> kDiscreteCarriers = {Channel::Color, Channel::Shape, Channel::Pattern};
+constexpr std::array<Channel, 3> kContinuousCarriers = {Channel::Color, Channel::Size, Channel::Opacity};
+constexpr std::size_t kCarrierOptionsShown = 2;
+
+// What a column holds, in the words of the kind messages.
+std::string_view binding_kind_word(ColumnKind kind) {
+  switch (kind) {
+    case ColumnKind::Date: return "dates";
+    case ColumnKind::Number: return "numbers";
+    case ColumnKind::Text: return "text";
+  }
+  return "text";
+}
+
+// Runs of equal neighbours kept once (an equal entry further on stays).
+void binding_collapse_runs(std::vector<std::string>& words) {
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+}
+
+std::vector<std::string> binding_ticked(const std::vector<std::string>& words) {
+  std::vector<std::string> out;
+  out.reserve(words.size());
+  for (const std::string& w : words) out.push_back(fmt::format("`{}`", w));
+  return out;
+}
+
+// The name of the table a layer reads (its own, else the plot's); only asked
+// of a layer whose table was found, so one of the two is set.
+std::string_view binding_table_name(const ir::PlotSpec& plot, const ir::Layer& layer) {
+  if (layer.data) return *layer.data;
+  return plot.data ? std::string_view(*plot.data) : std::string_view{};
+}
+
+// The reason a channel that draws no legend gives for refusing `legend`.
+std::string binding_legend_reason(Channel c) {
+  switch (c) {
+    case Channel::X:
+    case Channel::Y:
+    case Channel::Z:
+      return fmt::format("`{}` is read off its axis, so there is no legend to show or leave out.", channel_name(c));
+    case Channel::Group: return "`group` splits the rows without encoding anything, which is why it never draws a legend.";
+    case Channel::Label: return "`label` is the text a `text` mark writes, read where it is written, so it draws no legend.";
+    case Channel::Play: return "`play` names each frame in the strip above the panel as it shows it, so it draws no legend.";
+    default: return {};
+  }
+}
+
+struct GatheredBinding {
+  Channel channel;
+  const ir::ChannelDef* def;
+};
+
+}  // namespace
+
+void check_plot_wide_bindings(const ir::PlotSpec& written, Diagnostics& out) {
+  for (const auto& [c, d] : written.channels) {
+    std::vector<std::string> lacking, own, reached;
+    for (const ir::Layer& layer : written.layers) {
+      std::string_view mark = mark_name(layer.mark);
+      if (rule_for(layer.mark, c).obligation == Obligation::Cannot) {
+        lacking.emplace_back(mark);
+      } else if (const ir::ChannelDef* mine = own_binding(layer, c)) {
+        own.push_back(fmt::format("`{}` maps `{}({})`", mark, channel_name(c), mine->field));
+      } else {
+        reached.emplace_back(mark);
+      }
+    }
+    binding_collapse_runs(lacking);
+    binding_collapse_runs(own);
+    std::string_view channel = channel_name(c);
+    if (reached.empty() && !own.empty()) {
+      std::string owners;
+      for (const std::string& o : own) owners += (owners.empty() ? "" : ", ") + o;
+      out.push_back({fmt::format(kEveryMarkNamesItsOwn, channel, d.field, owners), DiagnosticLevel::Error});
+    } else if (reached.empty() && !lacking.empty()) {
+      out.push_back({fmt::format(kNoMarkHasIt, channel, d.field, or_list(binding_ticked(lacking))),
+                     DiagnosticLevel::Error});
+    } else if (!reached.empty() && !lacking.empty()) {
+      binding_collapse_runs(reached);
+      const bool one = lacking.size() == 1;
+      out.push_back({fmt::format(kSomeMarksLackIt, channel, d.field, or_list(binding_ticked(reached)),
+                                 or_list(binding_ticked(lacking)), one ? "s" : "ve", one ? "is" : "are"),
+                     DiagnosticLevel::Warning});
+    }
+  }
+}
+
+void check_legend(const ir::PlotSpec& written, Diagnostics& out) {
+  std::vector<GatheredBinding> bindings;
+  if (written.x) bindings.push_back({Channel::X, &*written.x});
+  if (written.y) bindings.push_back({Channel::Y, &*written.y});
+  if (written.z) bindings.push_back({Channel::Z, &*written.z});
+  for (const auto& [c, d] : written.channels) bindings.push_back({c, &d});
+  for (const ir::Layer& layer : written.layers) {
+    for (const auto& [c, d] : layer.encodings) bindings.push_back({c, &d});
+  }
+
+  std::vector<std::string> texts;
+  for (const GatheredBinding& b : bindings) {
+    if (!b.def->legend) continue;
+    if (std::find(kLegendSwitchChannels.begin(), kLegendSwitchChannels.end(), b.channel) !=
+        kLegendSwitchChannels.end()) {
+      continue;
+    }
+    texts.push_back(fmt::format(kLegendOffChannel, channel_name(b.channel), b.def->field,
+                                binding_legend_reason(b.channel)));
+  }
+  for (Channel c : kLegendSwitchChannels) {
+    const ir::ChannelDef* off = nullptr;
+    const ir::ChannelDef* on = nullptr;
+    for (const GatheredBinding& b : bindings) {
+      if (b.channel != c || !b.def->legend) continue;
+      if (!*b.def->legend && !off) off = b.def;
+      if (*b.def->legend && !on) on = b.def;
+    }
+    if (off && on) texts.push_back(fmt::format(kLegendBothWays, channel_name(c), off->field, on->field));
+  }
+  append_sorted_errors(out, std::move(texts));
+}
+
+void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+  for (Channel a : {Channel::X, Channel::Y, Channel::Z}) {
+    std::vector<AxisKindEntry> readings;
+    std::vector<ColumnKind> kinds;
+    for (const ir::Layer& layer : plot.layers) {
+      const ir::ChannelDef* def = binding_of(plot, layer, a);
+      if (!def) continue;
+      const data::DataFrame* table = layer_table(plot, layer, tables);
+      if (!table) continue;
+      const std::optional<ColumnKind> kind = column_kind(*table, def->field);
+      if (!kind) continue;
+      const std::string_view word = binding_kind_word(*kind);
+      const std::string_view table_name = binding_table_name(plot, layer);
+      const std::string_view mark = mark_name(layer.mark);
+      auto same = std::find_if(readings.begin(), readings.end(), [&](const AxisKindEntry& r) {
+        return r.kind == word && r.table == table_name && r.column == def->field;
+      });
+      if (same == readings.end()) {
+        readings.push_back({std::string(table_name), def->field, std::string(word), {std::string(mark)}});
+      } else if (std::find(same->readers.begin(), same->readers.end(), mark) == same->readers.end()) {
+        same->readers.emplace_back(mark);
+      }
+      if (std::find(kinds.begin(), kinds.end(), *kind) == kinds.end()) kinds.push_back(*kind);
+    }
+    if (kinds.size() < 2) continue;
+    std::string joined;
+    for (const std::string& text : axis_kind_texts(readings)) joined += (joined.empty() ? "" : ", and ") + text;
+    out.push_back({fmt::format(kAxisReadTwoWays, channel_name(a), kinds.size() == 2 ? "two" : "three", joined),
+                   DiagnosticLevel::Error});
+  }
+}
+
+void check_legend_columns(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+  for (Channel c : kLegendColumnChannels) {
+    std::vector<LegendColumnEntry> entries;
+    std::vector<ColumnKind> entry_kinds;
+    bool left_out = false;
+    for (const ir::Layer& layer : plot.layers) {
+      const ir::ChannelDef* def = own_binding(layer, c);
+      if (!def) continue;
+      if (def->legend == false) {
+        left_out = true;
+        break;
+      }
+      const data::DataFrame* table = layer_table(plot, layer, tables);
+      if (!table) continue;
+      const std::optional<ColumnKind> kind = column_kind(*table, def->field);
+      if (!kind) continue;
+      const std::string_view mark = mark_name(layer.mark);
+      std::size_t i = 0;
+      while (i < entries.size() && !(entries[i].column == def->field && entry_kinds[i] == *kind)) ++i;
+      if (i == entries.size()) {
+        entries.push_back({def->field, std::string(binding_table_name(plot, layer)),
+                           {std::string(channel_name(c))}, {std::string(mark)}});
+        entry_kinds.push_back(*kind);
+      } else if (std::find(entries[i].marks.begin(), entries[i].marks.end(), mark) == entries[i].marks.end()) {
+        entries[i].marks.emplace_back(mark);
+      }
+    }
+    if (left_out || entries.size() < 2) continue;
+
+    const LegendColumnEntry& first = entries[0];
+    const LegendColumnEntry& second = entries[1];
+    const bool text = entry_kinds[1] == ColumnKind::Text;
+    const Accepts wanted = text ? Accepts::Discrete : Accepts::Continuous;
+    const std::array<Channel, 3>& carriers = text ? kDiscreteCarriers : kContinuousCarriers;
+    std::vector<std::string> options;
+    for (const std::string& m : second.marks) {
+      const auto mark = std::find(ir::kMarkNames.begin(), ir::kMarkNames.end(), m);
+      if (mark == ir::kMarkNames.end()) continue;
+      const auto mark_value = static_cast<ir::Mark>(mark - ir::kMarkNames.begin());
+      for (Channel k : carriers) {
+        if (k == c) continue;
+        const bool bound = std::any_of(plot.layers.begin(), plot.layers.end(),
+                                       [&](const ir::Layer& l) { return l.encodings.contains(k); });
+        if (bound) continue;
+        const Rule rule = rule_for(mark_value, k);
+        if (rule.obligation == Obligation::Cannot || !rule.renders) continue;
+        if (*rule.renders != Accepts::Either && *rule.renders != wanted) continue;
+        options.push_back(fmt::format("`{}({})` on the `{}`", channel_name(k), second.column, m));
+      }
+    }
+    if (options.size() > kCarrierOptionsShown) options.resize(kCarrierOptionsShown);
+    if (text) options.push_back(fmt::format("`facet({})` for a panel each", second.column));
+    if (options.empty()) options.emplace_back("a second plot beside this one, with `|`");
+    std::string advice = options.back();
+    if (options.size() > 1) {
+      std::string head;
+      for (std::size_t i = 0; i + 1 < options.size(); ++i) head += (i ? ", " : "") + options[i];
+      advice = fmt::format("{}, or {}", head, options.back());
+    }
+
+    std::string listed;
+    for (const std::string& t : legend_column_texts(entries)) listed += (listed.empty() ? "" : ", and ") + t;
+    out.push_back({fmt::format(kLegendTwoColumns, channel_name(c), entries.size(), listed, first.column,
+                               second.column, advice),
+                   DiagnosticLevel::Error});
+  }
+}
+
+}  // namespace kiv::legality

@@ -1,0 +1,446 @@
+#include "legality/channel_checks.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "color.h"
+#include "legality/channel_settings.h"
+#include "legality/groups.h"
+#include "legality/limits.h"
+#include "legality/phrasing.h"
+#include "legality/placement.h"
+#include "legality/rules.h"
+#include "legality/scopes.h"
+#include "legality/slots.h"
+#include "legality/space.h"
+#include "legality/wording.h"
+#include "transform/driver.h"
+
+namespace kiv::legality {
+
+namespace {
+
+using ir::Channel;
+using ir::Mark;
+using ir::Transform;
+
+// ---- channels the mark cannot take ----
+
+constexpr std::string_view kChanTakesOne =
+    "kiv: `{}` cannot be bound to `{}` — {} {} takes one {} for the whole layer, not one per row. Drop the `{}` "
+    "mapping and set it with `style({} = )`, or use a mark that maps `{}`: {}.";
+constexpr std::string_view kChanNoFeature =
+    "kiv: `{}` cannot be bound to `{}` — {} {} has no {} feature. Remove the `{}` mapping from `{}`, or use a mark "
+    "that maps it: {}.";
+
+// ---- the computed axis ----
+
+constexpr std::string_view kChanBoundsOnCategories =
+    "kiv: `{} * bounds` draws its band between the two columns `bounds` names, on `{}`, so `{}({})` is never read, "
+    "and `{}` holds categories: every group would be drawn as one band. For a band for each value of `{}`, split "
+    "them with `group({})` or `color({})`, or give each its own panel with `/ facet({})`. For one ridge per "
+    "category, `area * density + x(<measure>) + y({})` estimates each.";
+constexpr std::string_view kChanNeverRead =
+    "kiv: `{}` {}, and draws that number on `{}`, so `{}({})` names a column it never reads: the axis would be "
+    "titled `{}` over numbers that are not `{}`. {} To title the axis, write `{}_label()`.";
+constexpr std::string_view kChanSplitCube =
+    "To split the rows by `{0}`, `color({0})` colors each group, `/ facet({0})` draws one panel per category, and "
+    "`+ space()` stands one bar on each pair of categories in the cube.";
+constexpr std::string_view kChanSplit =
+    "To split the rows by `{0}`, `color({0})` colors each group, and `/ facet({0})` draws one panel per category.";
+constexpr std::string_view kChanBinMean =
+    "To summarize `{}` inside each bin instead of counting rows, `{} * bin * mean` averages it.";
+constexpr std::string_view kChanContour =
+    "For how `{}` and `{}` spread together, the contour draws both: `path * density + x({}) + y({})`.";
+constexpr std::string_view kChanDensityOther = "To estimate how `{}` is spread, write it on `{}` instead: `{} * density + {}({})`.";
+constexpr std::string_view kChanShareSum =
+    "For each slot's share of the total `{}`, `{} * sum * proportion` adds it up first.";
+constexpr std::string_view kChanCountMean =
+    "To summarize `{}` in each slot instead of counting rows, name a statistic that reads it, such as `{} * mean`.";
+
+// ---- colour that names the measure ----
+
+constexpr std::string_view kChanColorIsHeight =
+    "kiv: `{}({})` names the {} this {} measures, but `{}` on `{}` needs a categorical (text) column. That "
+    "measurement is already the height here, so drop `{}({})` and read it off the {} axis.";
+
+// ---- columns that are not there ----
+
+constexpr std::string_view kChanPaintSetting =
+    "kiv: `{}({})` names a column, and there is no column called `{}`. To paint every {} {}, that is a setting "
+    "rather than a mapping: use `style(color = {})`.";
+constexpr std::string_view kChanQuotedName =
+    "kiv: `{}({})` is quoted, so it names a column called `{}` — and there is no such column. Column names are "
+    "written bare: `{}({})`. If you meant a fixed value rather than a column, that is `style()`.";
+constexpr std::string_view kChanNotInData =
+    "kiv: `{}({})` refers to a column that is not in the data. Check the spelling of `{}`.";
+
+// ---- kinds ----
+
+constexpr std::string_view kChanWrongKind = "kiv: `{}({})` maps a {} column, but `{}` on `{}` needs a {} column.{}";
+constexpr std::string_view kChanCarryTail = " Use {} to {}.";
+constexpr std::string_view kChanSurfaceTail =
+    " A face spans the gap between two samples, and between two categories there is nothing to span. Over two "
+    "categories, stand a column in each cell instead: `bar * count + x(<a>) + y(<b>) + space()` — a column stands "
+    "in its own cell and claims nothing in between.";
+constexpr std::string_view kChanMeasureTail =
+    " On these marks `x` is the domain and `y` the measure, and a category is not a quantity to measure: a mean of "
+    "category names is not a number, and a region has no categorical baseline to close on. Put the category on `x` "
+    "instead — `line * mean + x(<category>) + y(<number>)` is the profile plot, and `area * mean` fills it. Unlike "
+    "`bar`/`box`/`interval`, these marks do not read their orientation off the bindings, because their two axes do "
+    "not have the same role.";
+
+// ---- what this engine draws ----
+
+constexpr std::string_view kChanDrawsOnly =
+    "kiv: `{}({})` on `{}` is valid grammar, but this engine does not draw it: `{}` is a {} column, and `{}` on `{}` "
+    "draws {} only.";
+constexpr std::string_view kChanNoEffect =
+    "kiv: `{}` is valid grammar for `{}`, but this engine does not draw it — `{}({})` would have no visual effect. "
+    "Remove it, or use a channel that renders.";
+constexpr std::string_view kChanDomainInCube =
+    "kiv: `{}` reads a *domain* left to right — it sorts by `x` and draws one value for each — and a cube has no "
+    "left to right: `x` is one of three equal positions, and at some viewing angles it runs into the page and "
+    "becomes depth. {} `{}` in space would be sorted by an axis the reader cannot see, so this is refused rather "
+    "than drawn. {}: `path + x(<a>) + y(<b>) + z({})`.";
+constexpr std::string_view kChanLineRoute =
+    "For a route through three dimensions use `path`, which is `{}` with that sort removed";
+constexpr std::string_view kChanStepRoute =
+    "For a route through three dimensions use `path`, which joins the rows in the order they come instead of "
+    "sorting them";
+constexpr std::string_view kChanFillRoute =
+    "A fill has no plane to stand on in a cube, so draw the {}'s edge with `path`, which joins the rows in the "
+    "order they come";
+constexpr std::string_view kChanZOnText =
+    "kiv: `z` is valid grammar for `{}`, but this engine does not draw it — `z({})` would have no visual effect. "
+    "Remove it, or use a channel that renders.";
+constexpr std::string_view kChanZoneSlab =
+    "kiv: `zone` shades the region its `bounds` name and spans the axes they do not — and `bounds` names two pairs, "
+    "so in a cube a zone always spans one axis whole and is a **slab**. Like a 3-D `rule`, its footprint runs "
+    "across the whole floor. A slab is valid grammar, but this engine does not draw it: placing it among the data "
+    "would mean working out, piece by piece, what hides what. Draw it flat, or stand a solid on the floor with "
+    "`bar + x(<a>) + y(<b>) + z({})`.";
+
+constexpr ir::TransformSet kChanNeverReadTransforms{transform_mask(
+    {Transform::Bin, Transform::Count, Transform::Density, Transform::Proportion, Transform::Dodge, Transform::Stack,
+     Transform::Jitter, Transform::Repel, Transform::Partition, Transform::Flow, Transform::Layout,
+     Transform::Cluster})};
+constexpr ir::TransformSet kChanLabelMakers{
+    transform_mask({Transform::Partition, Transform::Flow, Transform::Layout})};
+
+// What one layer's turn reads for every binding.
+struct ChanLayer {
+  const LayerTurn& turn;
+  Channel computed;
+  SlotDensity slots;
+  ir::TransformSet set;
+};
+
+void chan_error(Diagnostics& out, std::string message, DiagnosticLevel level = DiagnosticLevel::Error) {
+  out.push_back(Diagnostic{std::move(message), level});
+}
+
+bool chan_position(Channel c) { return c == Channel::X || c == Channel::Y || c == Channel::Z; }
+
+std::string_view chan_kind_word(Accepts kind) {
+  switch (kind) {
+    case Accepts::Continuous: return "continuous (numeric)";
+    case Accepts::Discrete: return "categorical (text)";
+    case Accepts::Either: break;
+  }
+  return "continuous or categorical";
+}
+
+// Step 1: positions that rule and zone layers take from elsewhere. True when
+// the binding is not judged here.
+bool chan_placed_elsewhere(const ChanLayer& l, Channel c) {
+  if (c != Channel::X && c != Channel::Y) return false;
+  const ir::Layer& layer = l.turn.layer;
+  if (layer.mark == Mark::Zone) {
+    if (holds(l.set, Transform::Bounds)) return true;
+    return layer.transforms.empty() && !own_binding(layer, Channel::Group);
+  }
+  if (layer.mark == Mark::Rule) {
+    if (!l.turn.table) return true;
+    return rule_axis(l.turn.plot, *l.turn.table, layer) != c;
+  }
+  return false;
+}
+
+// Step 2. True when the binding is done with.
+bool chan_cannot_take(const ChanLayer& l, Channel c, std::string_view column, Diagnostics& out) {
+  const Mark mark = l.turn.layer.mark;
+  const Rule rule = rule_for(mark, c);
+  if (rule.obligation != Obligation::Cannot) return false;
+  // An edge layer's positions come from its network layout.
+  if (chan_position(c) && mark == Mark::Edge) return true;
+  const std::string_view m = mark_name(mark);
+  const std::string_view ch = channel_name(c);
+  const std::string marks = code_list_or(marks_that_take(c, true));
+  if (rule.settable) {
+    chan_error(out, fmt::format(kChanTakesOne, ch, m, article(m), m, ch, column, ch, ch, marks));
+  } else {
+    chan_error(out, fmt::format(kChanNoFeature, ch, m, article(m), m, ch, column, ch, marks));
+  }
+  return true;
+}
+
+// Step 4: a binding on the computed axis that names a column the layer never
+// reads.
+void chan_never_read(const ChanLayer& l, Channel c, std::string_view column, Diagnostics& out) {
+  const ir::Layer& layer = l.turn.layer;
+  const data::DataFrame& table = *l.turn.table;
+  if (!within(l.set, kChanNeverReadTransforms)) return;
+  const bool stack_shares = layer.stack && layer.stack->share.value_or(false);
+  const bool extent = layer.mark == Mark::Path || layer.mark == Mark::Zone;
+  if (transform::job_conflict(layer.transforms, extent, stack_shares)) return;
+  auto builder = std::find_if(layer.transforms.begin(), layer.transforms.end(),
+                              [](Transform t) { return holds(kFieldBuilders, t); });
+  if (builder == layer.transforms.end() || !table.column(column)) return;
+  const Transform first = *builder;
+
+  const std::string_view mark = mark_name(layer.mark);
+  const std::string chain = expression(layer.mark, layer.transforms);
+  std::string_view verb;
+  if (layer.mark == Mark::Point && holds(l.set, Transform::Stack)) {
+    verb = "piles one dot for each row it counts";
+  } else if (first == Transform::Bin) {
+    verb = "cuts its other axis into bins and counts the rows in each";
+  } else if (first == Transform::Density) {
+    verb = "estimates how the rows are spread";
+  } else if (first == Transform::Proportion) {
+    verb = "counts the rows in each slot as a share of all of them";
+  } else {
+    verb = "counts the rows in each slot";
+  }
+
+  std::optional<Channel> other_axis;
+  if (c == Channel::X) other_axis = Channel::Y;
+  if (c == Channel::Y) other_axis = Channel::X;
+  const ir::ChannelDef* other_def = nullptr;
+  if (other_axis) {
+    other_def = own_binding(layer, *other_axis);
+    if (!other_def) other_def = l.turn.plot.axis_def(*other_axis);
+  }
+  const bool text = table.str_col(column) != nullptr;
+  std::string advice;
+  if (layer.mark == Mark::Bar && (first == Transform::Count || first == Transform::Proportion) && other_def &&
+      table.str_col(other_def->field) && text) {
+    advice = fmt::format(kChanSplitCube, column);
+  } else if (text) {
+    advice = fmt::format(kChanSplit, column);
+  } else if (first == Transform::Bin) {
+    advice = fmt::format(kChanBinMean, column, mark);
+  } else if (first == Transform::Density && other_def) {
+    advice = fmt::format(kChanContour, other_def->field, column, other_def->field, column);
+  } else if (first == Transform::Density) {
+    const std::string_view axis = c == Channel::X ? "y" : "x";
+    advice = fmt::format(kChanDensityOther, column, axis, mark, axis, column);
+  } else if (first == Transform::Proportion) {
+    advice = fmt::format(kChanShareSum, column, mark);
+  } else {
+    advice = fmt::format(kChanCountMean, column, mark);
+  }
+  const std::string_view ch = channel_name(c);
+  chan_error(out, fmt::format(kChanNeverRead, chain, verb, ch, ch, column, column, column, advice, ch));
+}
+
+// Step 6: the column a binding names is missing from the table.
+void chan_missing_column(const ChanLayer& l, Channel c, std::string_view column, Diagnostics& out) {
+  const std::string_view ch = channel_name(c);
+  if (column.size() >= 2 && column.front() == '"' && column.back() == '"') {
+    const std::string_view quoted = column.substr(1, column.size() - 2);
+    if (c == Channel::Color && color::is_valid_color(quoted)) {
+      chan_error(out, fmt::format(kChanPaintSetting, ch, column, quoted, mark_name(l.turn.layer.mark), quoted,
+                                  column));
+    } else {
+      chan_error(out, fmt::format(kChanQuotedName, ch, column, quoted, ch, quoted));
+    }
+    return;
+  }
+  chan_error(out, fmt::format(kChanNotInData, ch, column, column));
+}
+
+std::string chan_kind_tail(Mark mark, Channel c, Accepts kind) {
+  switch (c) {
+    case Channel::Color:
+    case Channel::Size:
+    case Channel::Shape:
+    case Channel::Pattern:
+    case Channel::Opacity: {
+      // Every other channel of the mark, in channel order, that could carry a
+      // column of this kind: the message names them all.
+      std::vector<std::string_view> carriers = channels_that_carry(mark, kind, c, ir::kAllChannels);
+      if (carriers.empty()) return {};
+      return fmt::format(kChanCarryTail, code_list_or(carriers),
+                         kind == Accepts::Continuous ? "show a numeric column" : "distinguish categories");
+    }
+    case Channel::X:
+    case Channel::Y:
+      if (mark == Mark::Surface && kind == Accepts::Discrete) return std::string(kChanSurfaceTail);
+      if (c == Channel::Y && kind == Accepts::Discrete &&
+          (mark == Mark::Line || mark == Mark::Area || mark == Mark::Step || mark == Mark::Ribbon)) {
+        return std::string(kChanMeasureTail);
+      }
+      return {};
+    default: return {};
+  }
+}
+
+// Step 9 for a z the mark draws nothing for.
+void chan_z_draws_nothing(const ChanLayer& l, std::string_view column, Diagnostics& out) {
+  const ir::Layer& layer = l.turn.layer;
+  const std::string_view mark = mark_name(layer.mark);
+  switch (layer.mark) {
+    case Mark::Line:
+    case Mark::Step:
+    case Mark::Area:
+    case Mark::Ribbon: {
+      std::string route;
+      if (layer.mark == Mark::Line) {
+        route = fmt::format(kChanLineRoute, mark);
+      } else if (layer.mark == Mark::Step) {
+        route = std::string(kChanStepRoute);
+      } else {
+        route = fmt::format(kChanFillRoute, mark);
+      }
+      chan_error(out, fmt::format(kChanDomainInCube, mark, layer.mark == Mark::Area ? "An" : "A", mark, route,
+                                  column));
+      return;
+    }
+    case Mark::Text: chan_error(out, fmt::format(kChanZOnText, mark, column), DiagnosticLevel::Unsupported); return;
+    case Mark::Zone: chan_error(out, fmt::format(kChanZoneSlab, column), DiagnosticLevel::Unsupported); return;
+    case Mark::Rule: {
+      const auto own = layer_positions(layer);
+      if (own.size() == 1) {
+        chan_error(out, rule_plane(own.front().first, own.front().second), DiagnosticLevel::Unsupported);
+      } else if (own.empty()) {
+        std::optional<Channel> axis = rule_axis(l.turn.plot, *l.turn.table, layer);
+        const ir::ChannelDef* def = axis ? l.turn.plot.axis_def(*axis) : nullptr;
+        if (def) {
+          chan_error(out, rule_plane(channel_name(*axis), def->field), DiagnosticLevel::Unsupported);
+        } else {
+          chan_error(out, rule_plane("z", column), DiagnosticLevel::Unsupported);
+        }
+      }
+      return;
+    }
+    default: return;
+  }
+}
+
+void chan_check_binding(const ChanLayer& l, const ChannelBinding& b, Diagnostics& out) {
+  const LayerTurn& turn = l.turn;
+  const ir::Layer& layer = turn.layer;
+  const Channel c = b.channel;
+  const std::string_view column = b.column;
+  const std::string_view ch = channel_name(c);
+  const std::string_view mark = mark_name(layer.mark);
+
+  if (chan_placed_elsewhere(l, c)) return;
+  if (chan_cannot_take(l, c, column, out)) return;
+
+  // Step 3: the axis the layer's transforms compute.
+  if (c == l.computed && !is_field_layer(layer) && !layer.transforms.empty() && transforms_compute_axis(layer) &&
+      l.slots == SlotDensity::Across) {
+    if (!turn.table) return;
+    if (holds(l.set, Transform::Bounds) && turn.table->str_col(column)) {
+      chan_error(out, fmt::format(kChanBoundsOnCategories, mark, ch, ch, column, column, column, column, column,
+                                  column, column));
+      return;
+    }
+    chan_never_read(l, c, column, out);
+    return;
+  }
+
+  // Step 5: colour and label bindings.
+  if (c == Channel::Color) {
+    if (is_field_layer(layer)) return;
+    const std::optional<std::string_view> measure = measurement_column(turn.plot, layer);
+    if (measure && *measure == column && rule_for(layer.mark, c).renders == Accepts::Discrete) {
+      chan_error(out, fmt::format(kChanColorIsHeight, ch, column, column, mark, ch, mark, ch, column, column));
+      return;
+    }
+  }
+  if (c == Channel::Label && holds_any(l.set, kChanLabelMakers) && column == "name") return;
+
+  // Step 6: the column must exist.
+  if (holds(l.set, Transform::Layout) && (layer.mark == Mark::Point || layer.mark == Mark::Text) &&
+      (column == "name" || column == "degree")) {
+    return;
+  }
+  if (!turn.table) return;
+  const std::optional<Accepts> found = actual_type(*turn.table, column);
+  if (!found) {
+    chan_missing_column(l, c, column, out);
+    return;
+  }
+  const Accepts kind = *found;
+
+  // Step 7: the kind of the column. The category axis of a violin takes text
+  // whatever the rule says.
+  const Rule rule = rule_for(layer.mark, c);
+  const bool exempt = (c == Channel::X || c == Channel::Y) && l.slots != SlotDensity::Across;
+  if (rule.accepts != Accepts::Either && rule.accepts != kind && !exempt) {
+    chan_error(out, fmt::format(kChanWrongKind, ch, column, chan_kind_word(kind), ch, mark,
+                                chan_kind_word(rule.accepts), chan_kind_tail(layer.mark, c, kind)));
+    return;
+  }
+
+  // Step 8: the settings of the binding.
+  check_channel_settings(turn, c, column, l.computed, out);
+
+  // Step 9: what this engine draws.
+  if (exempt || rule.renders == Accepts::Either || rule.renders == kind) return;
+  if (rule.renders) {
+    chan_error(out,
+               fmt::format(kChanDrawsOnly, ch, column, mark, column, chan_kind_word(kind), ch, mark,
+                           chan_kind_word(*rule.renders)),
+               DiagnosticLevel::Unsupported);
+  } else if (c != Channel::Z) {
+    chan_error(out, fmt::format(kChanNoEffect, ch, mark, ch, column), DiagnosticLevel::Unsupported);
+  } else {
+    chan_z_draws_nothing(l, column, out);
+  }
+}
+
+}  // namespace
+
+std::vector<ChannelBinding> binding_list(const ir::PlotSpec& plot, const ir::Layer& layer) {
+  std::vector<ChannelBinding> out;
+  for (Channel c : {Channel::X, Channel::Y, Channel::Z}) {
+    if (const ir::ChannelDef* def = binding_of(plot, layer, c)) out.push_back(ChannelBinding{c, def->field});
+  }
+  // The encodings map has no order of its own; channel order keeps the
+  // findings the same from run to run.
+  for (Channel c : ir::kAllChannels) {
+    if (chan_position(c)) continue;
+    if (const ir::ChannelDef* def = own_binding(layer, c)) out.push_back(ChannelBinding{c, def->field});
+  }
+  return out;
+}
+
+bool transforms_compute_axis(const ir::Layer& layer) {
+  constexpr ir::TransformSet makers{transform_mask(
+      {Transform::Bin, Transform::Count, Transform::Density, Transform::Bounds, Transform::Partition,
+       Transform::Flow})};
+  const ir::TransformSet set = transform_set(layer.transforms);
+  if (holds_any(set, makers)) return true;
+  if (layer.mark == Mark::Path && holds(set, Transform::Cluster)) return true;
+  return holds(set, Transform::Proportion) && !holds_any(set, kSummaries);
+}
+
+void check_channels(const LayerTurn& turn, Diagnostics& out) {
+  const std::vector<ChannelBinding> bindings = binding_list(turn.plot, turn.layer);
+  if (bindings.empty()) return;
+  const ChanLayer l{turn, synth_axis(turn.plot, turn.layer, turn.table),
+                    slot_density(turn.plot, turn.layer, turn.table), transform_set(turn.layer.transforms)};
+  for (const ChannelBinding& b : bindings) chan_check_binding(l, b, out);
+}
+
+}  // namespace kiv::legality

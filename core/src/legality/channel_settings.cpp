@@ -1,0 +1,260 @@
+#include "legality/channel_settings.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "legality/phrasing.h"
+#include "legality/scopes.h"
+#include "legality/tables.h"
+#include "num.h"
+#include "scale.h"
+
+namespace kiv::legality {
+
+namespace {
+
+using ir::Channel;
+using ir::ScaleType;
+
+// ---- scale and base ----
+
+constexpr std::string_view kSetNotMeasured =
+    "kiv: `{}` on `{}({})`: `{}` distinguishes categories rather than measuring them, so there is no scale for it "
+    "to run along. Drop `{}`.";
+constexpr std::string_view kSetBaseWithoutLog =
+    "kiv: `{}({}, base = …)` has no scale to be the base of. A base belongs to a logarithm — add `scale = \"log\"`, "
+    "or remove the base.";
+
+// ---- scale kinds ----
+
+constexpr std::string_view kSetLinearDate =
+    "kiv: `{}({}, scale = \"linear\")` — `{}` is a date column, and a date always reads as a calendar. If you truly "
+    "want raw epoch numbers, store the column as numbers before plotting.";
+constexpr std::string_view kSetBadBase =
+    "kiv: `{}({}, base = {})` is not a base a logarithm can have — it must be greater than 1. Use 10 (the default), "
+    "2 for doublings, or `exp(1)` for e-foldings.";
+constexpr std::string_view kSetLogText =
+    "kiv: `{}({}, scale = \"log\")` needs a number to take the logarithm of, but `{}` is text. A text column already "
+    "gets a categorical axis — remove `scale = \"log\"`.";
+constexpr std::string_view kSetLogDate =
+    "kiv: `{}({}, scale = \"log\")` — `{}` is a date column, and a moment in time has no logarithm: the calendar's "
+    "zero is an arbitrary origin. Log the measured axis instead, or remove the scale.";
+constexpr std::string_view kSetLogUnplaceable =
+    "kiv: `{}({}, scale = \"log\")` has no place for {} of {} rows — a logarithm is undefined at zero and below, and "
+    "`{}` reaches {}. Filter those rows before plotting, or use a linear scale.";
+constexpr std::string_view kSetTimeNotDate =
+    "kiv: `{}({}, scale = \"time\")` — `{}` is not a date column, and a number alone does not say what moment it "
+    "is. Store it as dates, or as date-times, before plotting; kiv reads the calendar from the column's type.";
+constexpr std::string_view kSetCategoryComputed =
+    "kiv: `{}({}, scale = \"category\")` — `{}` carries what the transform computed, not `{}`, and a computed number "
+    "has no distinct values to give slots to. Remove the scale.";
+constexpr std::string_view kSetCategoryDate =
+    "kiv: `{}({}, scale = \"category\")` — `{}` is a date column, and one slot per distinct moment is one slot per "
+    "row. Format it as the period you mean, the year or the month, and drop the scale: a text column gets a "
+    "categorical axis from its type.";
+constexpr std::string_view kSetCategoryNumber =
+    "kiv: `{}({}, scale = \"category\")` — a scale says how a measured column is placed; whether an axis measures "
+    "at all is the column's type. Removing the scale alone would leave the continuous axis you were trying to "
+    "escape. Store `{}` as text or categories before plotting, and drop the scale. To cut the numbers into ranges "
+    "instead, use `bin`.";
+
+// ---- limits ----
+
+constexpr std::string_view kSetLimitsNotMeasured =
+    "kiv: `limits` on `{}({})`: `{}` distinguishes categories rather than measuring them, so there is no range "
+    "along it for limits to cut. Drop `limits`.";
+constexpr std::string_view kSetLimitsText =
+    "kiv: `{}({}, limits = …)` — `{}` is text, and a category has no range to lie inside. To choose which categories "
+    "appear, filter the table before plotting; to change the order they appear in, use `order({})`.";
+constexpr std::string_view kSetLimitsBackwards =
+    "kiv: the `limits` of `{}({})`, {} to {}, run backwards or have no width — the first number is the low end. "
+    "Write {} to {}, or leave one end missing to let the data decide it.";
+constexpr std::string_view kSetLimitsLog =
+    "kiv: `{}({}, scale = \"log\", limits = …)` puts its {} end at {}, and a logarithm is undefined at zero and "
+    "below. Use a positive end — on a log axis the bottom is a small number, never 0.";
+
+// ---- ticks, speed and free ----
+
+constexpr std::string_view kSetTicksNoAxis =
+    "kiv: `tick_count` on `{}({})`: `{}` has no axis, so there are no ticks to count. Put `tick_count` on a "
+    "position, `x`, `y` or `z`, or drop it.";
+constexpr std::string_view kSetTicksText =
+    "kiv: `{}({}, tick_count = {})` — `{}` is text, and a categorical axis has one tick per category, so the count "
+    "is the data's rather than yours. To change which categories appear, filter the table before plotting; to "
+    "change their order, use `order({})`.";
+constexpr std::string_view kSetTicksTooFew =
+    "kiv: `{}({}, tick_count = {})` — an axis needs at least two ticks to show a direction as well as a place. Ask "
+    "for 2 or more, or leave `tick_count` off for the default of 5.";
+constexpr std::string_view kSetPlaySpeed =
+    "kiv: `play({}, speed = {})` — a speed is how many times faster than normal the frames run, so it has to be "
+    "above zero. `speed = 2` is twice as fast, `speed = 0.5` half.";
+constexpr std::string_view kSetSpeedNoPace =
+    "kiv: `speed` on `{}({})`: `{}` is drawn all at once, so it has no pace to set. Only `play` spends time. Put "
+    "`speed` on the frames, `play(<column>)`, or drop it.";
+constexpr std::string_view kSetFreeNoAxis =
+    "kiv: `{}({})` cannot be freed. `free` fits an axis to each panel's own rows, and only a position, `x`, `y` or "
+    "`z`, has an axis. Write `free` on a position instead, or drop it.";
+constexpr std::string_view kSetFreeWithLimits =
+    "kiv: `{}({})` states `limits` and asks for `free`. `limits` fixes one domain for every panel, and `free` asks "
+    "each panel to choose its own. Keep `limits` for one scale across every panel, or `free` for one scale per "
+    "panel.";
+constexpr std::string_view kSetFreeNest =
+    "kiv: `free` on `{}({})` frees an axis, and a `nest()` packing has none — it has regions, whose shares are read "
+    "inside each panel already. Drop `free`.";
+constexpr std::string_view kSetFreeFrames =
+    "kiv: `free` on `{}({})` fits one scale per *panel*, and this plot has frames rather than panels. A frame "
+    "replaces the one before it, so an axis refitted per frame would move under the data and the motion would be "
+    "the scale's rather than the data's. Facet the plot to free a scale across panels, or leave the sequence on one "
+    "scale.";
+constexpr std::string_view kSetFreeOnePanel =
+    "kiv: `free` on `{}({})` fits one scale per panel, and this plot has one panel. Facet it — `plot | "
+    "facet(<column>)` — or drop `free`.";
+
+void set_error(Diagnostics& out, std::string message) {
+  out.push_back(Diagnostic{std::move(message), DiagnosticLevel::Error});
+}
+
+bool set_measurable(Channel c) {
+  return c == Channel::X || c == Channel::Y || c == Channel::Z || c == Channel::Color || c == Channel::Size ||
+         c == Channel::Opacity;
+}
+
+bool set_position(Channel c) { return c == Channel::X || c == Channel::Y || c == Channel::Z; }
+
+// The scale kind against the column; at most one finding.
+void set_check_scale_kind(const LayerTurn& turn, const ir::ChannelDef& d, std::string_view ch,
+                          std::string_view column, bool computed, std::optional<ColumnKind> kind, Diagnostics& out) {
+  switch (*d.scale) {
+    case ScaleType::Linear:
+      if (kind == ColumnKind::Date) set_error(out, fmt::format(kSetLinearDate, ch, column, column));
+      return;
+    case ScaleType::Log:
+      if (d.base && !(std::isfinite(*d.base) && *d.base > 1.0)) {
+        set_error(out, fmt::format(kSetBadBase, ch, column, num::shortest(*d.base)));
+      } else if (kind == ColumnKind::Text) {
+        set_error(out, fmt::format(kSetLogText, ch, column, column));
+      } else if (kind == ColumnKind::Date) {
+        set_error(out, fmt::format(kSetLogDate, ch, column, column));
+      } else if (!computed) {
+        if (auto bad = scale::unplaceable(*turn.table, column)) {
+          set_error(out, fmt::format(kSetLogUnplaceable, ch, column, bad->count, bad->length, column,
+                                     num::shortest(bad->smallest)));
+        }
+      }
+      return;
+    case ScaleType::Time:
+      if (kind != ColumnKind::Date) set_error(out, fmt::format(kSetTimeNotDate, ch, column, column));
+      return;
+    case ScaleType::Category:
+      if (computed) {
+        set_error(out, fmt::format(kSetCategoryComputed, ch, column, ch, column));
+      } else if (kind == ColumnKind::Date) {
+        set_error(out, fmt::format(kSetCategoryDate, ch, column, column));
+      } else if (kind == ColumnKind::Number) {
+        set_error(out, fmt::format(kSetCategoryNumber, ch, column, column));
+      }
+      return;
+  }
+}
+
+void set_check_limits(const ir::ChannelDef& d, Channel c, std::string_view ch, std::string_view column,
+                      std::optional<ColumnKind> kind, Diagnostics& out) {
+  if (!d.limits) return;
+  const std::optional<double> low = d.limits->first;
+  const std::optional<double> high = d.limits->second;
+  if (!low && !high) return;
+  if (!set_measurable(c)) {
+    set_error(out, fmt::format(kSetLimitsNotMeasured, ch, column, ch));
+  } else if (kind == ColumnKind::Text) {
+    set_error(out, fmt::format(kSetLimitsText, ch, column, column, column));
+  } else if (low && high && !(*high > *low)) {
+    // A NaN end gives way to the other in the suggestion.
+    set_error(out, fmt::format(kSetLimitsBackwards, ch, column, num::shortest(*low), num::shortest(*high),
+                               num::shortest(std::fmin(*low, *high)), num::shortest(std::fmax(*low, *high))));
+  } else if (d.scale == ScaleType::Log && low && *low <= 0.0) {
+    set_error(out, fmt::format(kSetLimitsLog, ch, column, "lower", num::shortest(*low)));
+  } else if (d.scale == ScaleType::Log && high && *high <= 0.0) {
+    set_error(out, fmt::format(kSetLimitsLog, ch, column, "upper", num::shortest(*high)));
+  }
+}
+
+void set_check_free(const LayerTurn& turn, const ir::ChannelDef& d, Channel c, std::string_view ch,
+                    std::string_view column, Diagnostics& out) {
+  if (!d.free) return;
+  const ir::PlotSpec& plot = turn.plot;
+  if (!set_position(c)) {
+    set_error(out, fmt::format(kSetFreeNoAxis, ch, column));
+    return;
+  }
+  if (d.limits) {
+    set_error(out, fmt::format(kSetFreeWithLimits, ch, column));
+    return;
+  }
+  if (plot.coord.kind() == ir::CoordKind::Nest) {
+    set_error(out, fmt::format(kSetFreeNest, ch, column));
+    return;
+  }
+  if (plot.facet && (plot.facet->col || plot.facet->row)) return;
+  const bool plays = plot.channels.contains(Channel::Play) ||
+                     std::any_of(plot.layers.begin(), plot.layers.end(),
+                                 [](const ir::Layer& l) { return l.encodings.contains(Channel::Play); });
+  if (plays) {
+    set_error(out, fmt::format(kSetFreeFrames, ch, column));
+  } else {
+    set_error(out, fmt::format(kSetFreeOnePanel, ch, column));
+  }
+}
+
+}  // namespace
+
+void check_channel_settings(const LayerTurn& turn, Channel channel, std::string_view column, Channel computed,
+                            Diagnostics& out) {
+  const ir::ChannelDef* found = binding_of(turn.plot, turn.layer, channel);
+  if (!found || !turn.table) return;
+  const ir::ChannelDef& d = *found;
+  const std::string_view ch = channel_name(channel);
+  const std::optional<ColumnKind> kind = column_kind(*turn.table, column);
+  const bool computed_here = channel == computed && !turn.layer.transforms.empty();
+
+  if (d.scale || d.base) {
+    if (!set_measurable(channel)) {
+      const std::string_view what = d.scale && d.base ? "scale` and `base" : d.scale ? "scale" : "base";
+      set_error(out, fmt::format(kSetNotMeasured, what, ch, column, ch, what));
+    } else if (d.base && d.scale != ScaleType::Log) {
+      set_error(out, fmt::format(kSetBaseWithoutLog, ch, column));
+    } else {
+      set_check_scale_kind(turn, d, ch, column, computed_here, kind, out);
+    }
+  }
+
+  set_check_limits(d, channel, ch, column, kind, out);
+
+  if (d.tick_count) {
+    const std::uint64_t m = *d.tick_count;
+    if (!set_position(channel)) {
+      set_error(out, fmt::format(kSetTicksNoAxis, ch, column, ch));
+    } else if (kind == ColumnKind::Text) {
+      set_error(out, fmt::format(kSetTicksText, ch, column, m, column, column));
+    } else if (m < 2) {
+      set_error(out, fmt::format(kSetTicksTooFew, ch, column, m));
+    }
+  }
+
+  if (d.speed) {
+    const double s = *d.speed;
+    if (channel != Channel::Play) {
+      set_error(out, fmt::format(kSetSpeedNoPace, ch, column, ch));
+    } else if (!(std::isfinite(s) && s > 0.0)) {
+      set_error(out, fmt::format(kSetPlaySpeed, column, num::shortest(s)));
+    }
+  }
+
+  set_check_free(turn, d, channel, ch, column, out);
+}
+
+}  // namespace kiv::legality

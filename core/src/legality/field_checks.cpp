@@ -1,0 +1,407 @@
+#include "legality/field_checks.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "legality/groups.h"
+#include "legality/matrix.h"
+#include "legality/phrasing.h"
+#include "legality/rules.h"
+#include "legality/scopes.h"
+#include "legality/slots.h"
+#include "legality/space.h"
+#include "legality/tables.h"
+#include "legality/wording.h"
+
+namespace kiv::legality {
+
+namespace {
+
+using ir::Channel;
+using ir::Mark;
+using ir::Transform;
+
+// ---- fields ----
+
+constexpr std::string_view kFieldNeedsBothAxes =
+    "kiv: `{0} * {1}` {2}, so it needs both axes — this plot has no `{3}()`. Write `{0} * {1} + x(<column>) + "
+    "y(<column>)`.";
+constexpr std::string_view kFieldOwnsColor =
+    "kiv: `{0} * {1}` {2}, and color is where that measurement goes — so `color({3})` has nothing to read: the "
+    "transform replaced those rows with its own. Drop the binding and the measurement colors the {4}, or say "
+    "`color({5})` to name it out loud.{6}";
+constexpr std::string_view kFieldPathTail =
+    " To draw one set of contours per category, `group({0})` splits the estimate and leaves color to the level.";
+constexpr std::string_view kFieldZoneTail = " To compare across a category, facet on it: `| {0}`.";
+
+// ---- measure axes ----
+
+constexpr std::string_view kFieldBarOnDate =
+    "kiv: `bar` measures its length along `{0}`, but that is a date column — a bar's length is an amount, and a "
+    "moment in time is not an amount. Put the date on `{1}()` and measure a number, or use `point`/`line` for "
+    "values that are dates.";
+constexpr std::string_view kFieldNoMeasure =
+    "kiv: `{0}` has categorical columns on both axes — `x({1})` and `y({2})` — so there is nothing for it to {3}. "
+    "{4}";
+constexpr std::string_view kFieldOneNumber = "One axis must be a number: that is {0}.";
+constexpr std::string_view kFieldCountOne =
+    "One axis must be a number: that is {0}. To count the rows instead, `bar * count + x({1})` draws one bar for "
+    "each `{1}`.";
+constexpr std::string_view kFieldCountEither =
+    "One axis must be a number: that is {0}. To count the rows instead, count one column, `bar * count + x({1})` "
+    "or `bar * count + x({2})`, and `color()` splits each bar by the other. To keep both, `bar * count + x({1}) + "
+    "y({2}) + space()` stands one bar on each pair in the cube.";
+
+// ---- rows a fit needs ----
+
+constexpr std::string_view kFieldTooFewRows = "kiv: `{0}` {1} {2} of them. {3} {4}";
+constexpr std::string_view kFieldSmoothNeeds = "fits a curve through the rows and needs at least";
+constexpr std::string_view kFieldBandNeeds =
+    "fits a curve through the rows and measures how far they fall from it, which needs at least";
+constexpr std::string_view kFieldSplitSmallest = "Split by {0}, the smallest group has {1}.";
+constexpr std::string_view kFieldDataHas = "This data has {0}.";
+constexpr std::string_view kFieldSplitFallback =
+    "Drop the split so the fit reads the rows together, or draw the curve without its band with `line * smooth`, "
+    "which needs only {0}.";
+constexpr std::string_view kFieldSplitPoints =
+    "Drop the split so the fit reads the rows together, or plot what you have with `point` and no transform, which "
+    "draws the rows as rows rather than as a curve through them.";
+constexpr std::string_view kFieldFallback = "`line * smooth` draws the curve without its band, and needs only {0}.";
+constexpr std::string_view kFieldPoints =
+    "Plot what you have with `point` and no transform, which draws the rows as rows rather than as a curve through "
+    "them.";
+constexpr std::uint64_t kSmoothRows = 3;
+constexpr std::uint64_t kSmoothBandRows = 5;
+
+// ---- groups of one row ----
+
+constexpr std::string_view kFieldOneRowGroups =
+    "kiv: {0} groups the rows by their value of `{1}`{2}, and here every group holds a single row, so {3}. Drawn as "
+    "asked. To summarize, {4}.";
+constexpr std::string_view kFieldRepeatAdvice = "group by a column whose values repeat";
+
+constexpr ir::TransformSet kFieldAxisMakers{transform_mask(
+    {Transform::Bin, Transform::Count, Transform::Density, Transform::Bounds, Transform::Partition, Transform::Flow})};
+constexpr ir::TransformSet kFieldCollisions{
+    transform_mask({Transform::Dodge, Transform::Stack, Transform::Jitter, Transform::Repel})};
+// The statistics that group rows by a position's value, in the order the
+// first one found names the check's subject.
+constexpr ir::TransformSet kFieldGroupStatistics{transform_mask(
+    {Transform::Count, Transform::Quantile, Transform::Sum, Transform::Mean, Transform::Median, Transform::Max,
+     Transform::Min, Transform::Proportion, Transform::Range, Transform::Confidence, Transform::Deviation,
+     Transform::Box})};
+// Transforms that cut, fit or rebuild the rows rather than group them by value.
+constexpr ir::TransformSet kFieldNotGrouping{transform_mask(
+    {Transform::Bin, Transform::Smooth, Transform::Density, Transform::SmoothBand, Transform::Bounds,
+     Transform::Partition, Transform::Flow, Transform::Layout, Transform::Cluster})};
+
+void field_push(Diagnostics& out, std::string message, DiagnosticLevel level = DiagnosticLevel::Error) {
+  out.push_back(Diagnostic{std::move(message), level});
+}
+
+bool field_slotted(Mark m) { return m == Mark::Bar || m == Mark::Interval || m == Mark::Box; }
+
+// One part of a group key: its length, then its bytes, so that no two lists of
+// texts encode alike.
+void field_key_append(std::string& key, std::string_view part) {
+  const std::uint64_t size = part.size();
+  char bytes[sizeof size];
+  std::memcpy(bytes, &size, sizeof size);
+  key.append(bytes, sizeof size);
+  key.append(part);
+}
+
+std::string field_key(const std::vector<std::string>& parts) {
+  std::string key;
+  for (const std::string& part : parts) field_key_append(key, part);
+  return key;
+}
+
+std::string field_missing_axes(const LayerTurn& turn) {
+  constexpr std::array<AxisWord, 2> pairs = {AxisWord{"x", Channel::X}, AxisWord{"y", Channel::Y}};
+  std::vector<std::string_view> missing = missing_axes(turn.plot, turn.layer, pairs);
+  std::string out;
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (i > 0) out += "()` and no `";
+    out += missing[i];
+  }
+  return out;
+}
+
+// The smallest number of rows sharing one key, over every row of the table;
+// the row count itself without key columns.
+std::uint64_t field_smallest_group(const data::DataFrame& table, std::span<const std::string_view> columns) {
+  if (columns.empty() || table.nrows == 0) return table.nrows;
+  const RowKeyReader reader(columns, table, KeyRule::TextOnly);
+  std::unordered_map<std::string, std::uint64_t> counts;
+  std::vector<std::string> parts;
+  for (std::uint64_t row = 0; row < table.nrows; ++row) {
+    reader.read(static_cast<std::size_t>(row), parts);
+    ++counts[field_key(parts)];
+  }
+  std::uint64_t smallest = std::numeric_limits<std::uint64_t>::max();
+  for (const auto& entry : counts) smallest = std::min(smallest, entry.second);
+  return smallest;
+}
+
+// Whether any two finite values of the group column (with the rows' texts in
+// the key columns) share one key; false also when fewer than two rows count.
+struct FieldGroupWalk {
+  bool repeated = false;
+  std::uint64_t walked = 0;
+};
+
+FieldGroupWalk field_walk_groups(const std::vector<double>& values, const data::DataFrame& table,
+                                 std::span<const std::string_view> keys) {
+  FieldGroupWalk walk;
+  if (keys.empty()) {
+    std::unordered_set<std::uint64_t> seen;
+    seen.reserve(values.size());
+    for (double v : values) {
+      if (!std::isfinite(v)) continue;
+      ++walk.walked;
+      if (!seen.insert(std::bit_cast<std::uint64_t>(v)).second) {
+        walk.repeated = true;
+        return walk;
+      }
+    }
+    return walk;
+  }
+  const RowKeyReader reader(keys, table, KeyRule::Exact);
+  std::unordered_set<std::string> seen;
+  seen.reserve(values.size());
+  std::vector<std::string> parts;
+  for (std::size_t row = 0; row < values.size(); ++row) {
+    const double v = values[row];
+    if (!std::isfinite(v)) continue;
+    ++walk.walked;
+    reader.read(row, parts);
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    std::string key(reinterpret_cast<const char*>(&bits), sizeof bits);
+    for (const std::string& part : parts) field_key_append(key, part);
+    if (!seen.insert(std::move(key)).second) {
+      walk.repeated = true;
+      return walk;
+    }
+  }
+  return walk;
+}
+
+// What a statistic over groups of one row does, and what to write instead.
+std::pair<std::string, std::string> field_one_row_reading(Transform t, std::string_view mark,
+                                                          std::string_view letter, std::string_view column) {
+  const std::string_view keyword = transform_name(t);
+  switch (t) {
+    case Transform::Count:
+      return {"every count is 1",
+              fmt::format("`{0} * bin + {1}({2})` counts the rows in ranges of `{2}` instead", mark, letter, column)};
+    case Transform::Proportion:
+      return {"every share is one row's", fmt::format("`{0} * bin * proportion + {1}({2})` reads ranges of `{2}` as "
+                                                      "shares instead",
+                                                      mark, letter, column)};
+    case Transform::Box: return {"every box is a single value", std::string(kFieldRepeatAdvice)};
+    case Transform::Range:
+    case Transform::Confidence:
+    case Transform::Deviation:
+      return {fmt::format("each `{0}` is one row's own value", keyword), std::string(kFieldRepeatAdvice)};
+    default: break;
+  }
+  return {fmt::format("each `{0}` is one row's own value", keyword),
+          fmt::format("cut `{0}` into ranges first, `{1} * bin * {2}`, or group by a column whose values repeat",
+                      column, mark, keyword)};
+}
+
+}  // namespace
+
+void check_field(const LayerTurn& turn, Diagnostics& out) {
+  const ir::Layer& layer = turn.layer;
+  const FieldGeometry geometry = field_geometry(layer);
+  if (geometry == FieldGeometry::NotAField) return;
+  const ir::TransformSet set = transform_set(layer.transforms);
+  if (holds_any(set, kSummaries)) return;
+  for (Transform t : layer.transforms) {
+    if (holds(kFieldCollisions, t)) continue;
+    if (mark_takes_transform(layer.mark, t) == TransformState::None) return;
+  }
+  const std::string_view mark = mark_name(layer.mark);
+  const bool rings = geometry == FieldGeometry::ContourRings;
+  const std::string_view word = holds(set, Transform::Bin)       ? "bin"
+                                : holds(set, Transform::Density) ? "density"
+                                : holds(set, Transform::Count)   ? "count"
+                                                                 : "proportion";
+  const bool tally = word == "count" || word == "proportion";
+
+  std::string_view description;
+  if (rings) {
+    description =
+        layer.mark == Mark::Path ? "traces the density's contours" : "fills the density's contour bands";
+  } else {
+    description = tally ? "fills the cell where each pair of categories crosses" : "cuts both axes into cells";
+  }
+  const std::string missing = field_missing_axes(turn);
+  if (!missing.empty()) field_push(out, fmt::format(kFieldNeedsBothAxes, mark, word, description, missing));
+
+  const ir::ChannelDef* color = own_binding(layer, Channel::Color);
+  const std::optional<std::string_view> measure = field_measure(layer);
+  if (!color || !measure || color->field == *measure) return;
+  std::string_view phrase;
+  if (rings) {
+    phrase = "already measures each band by the density it was cut at";
+  } else if (word == "proportion") {
+    phrase = "already measures each cell by its share of the rows";
+  } else if (word == "density") {
+    phrase = "already measures each cell by the density it estimated there";
+  } else {
+    phrase = "already measures each cell by how many rows fell in it";
+  }
+  const std::string tail = layer.mark == Mark::Path ? fmt::format(kFieldPathTail, color->field)
+                                                    : fmt::format(kFieldZoneTail, color->field);
+  field_push(out,
+             fmt::format(kFieldOwnsColor, mark, word, phrase, color->field, rings ? "bands" : "cells", *measure, tail));
+}
+
+void check_measure_axis(const LayerTurn& turn, Diagnostics& out) {
+  const ir::Layer& layer = turn.layer;
+  if (!turn.table || !field_slotted(layer.mark)) return;
+  if (space_of(turn.plot) == PlotSpace::Space && rule_for(layer.mark, Channel::Z).renders) return;
+  const data::DataFrame& table = *turn.table;
+  const ir::ChannelDef* x = binding_of(turn.plot, layer, Channel::X);
+  const ir::ChannelDef* y = binding_of(turn.plot, layer, Channel::Y);
+  // Kinds as plain flags: none, numbers or text.
+  const bool x_any = x && table.column(x->field);
+  const bool y_any = y && table.column(y->field);
+  const bool x_text = x && table.str_col(x->field);
+  const bool y_text = y && table.str_col(y->field);
+
+  const ir::ChannelDef* measure = y;
+  std::string_view category = "x";
+  if ((x_any && y_text) || (!x_any && y_any)) {
+    measure = x;
+    category = "y";
+  }
+  if (layer.mark == Mark::Bar && measure && column_kind(table, measure->field) == ColumnKind::Date) {
+    field_push(out, fmt::format(kFieldBarOnDate, measure->field, category));
+    return;
+  }
+
+  if (!x_text || !y_text) return;
+  const ir::TransformSet set = transform_set(layer.transforms);
+  if (holds_any(set, kFieldAxisMakers)) return;
+  if (holds(set, Transform::Proportion) && !holds_any(set, kSummaries)) return;
+
+  std::string_view verb = "measure";
+  std::string_view phrase = "the length of the bar";
+  if (layer.mark == Mark::Interval) {
+    verb = "span";
+    phrase = "the column the low and high extents come from";
+  } else if (layer.mark == Mark::Box) {
+    verb = "summarize";
+    phrase = "the column the five-number summary reduces";
+  }
+  std::string advice;
+  if (layer.mark != Mark::Bar) {
+    advice = fmt::format(kFieldOneNumber, phrase);
+  } else if (x->field == y->field) {
+    advice = fmt::format(kFieldCountOne, phrase, x->field);
+  } else {
+    advice = fmt::format(kFieldCountEither, phrase, x->field, y->field);
+  }
+  field_push(out, fmt::format(kFieldNoMeasure, mark_name(layer.mark), x->field, y->field, verb, advice));
+}
+
+void check_smooth_rows(const LayerTurn& turn, Diagnostics& out) {
+  if (!turn.table) return;
+  const ir::Layer& layer = turn.layer;
+  auto fit = std::find_if(layer.transforms.begin(), layer.transforms.end(),
+                          [](Transform t) { return t == Transform::Smooth || t == Transform::SmoothBand; });
+  if (fit == layer.transforms.end()) return;
+  const data::DataFrame& table = *turn.table;
+  for (Channel c : {Channel::X, Channel::Y}) {
+    const ir::ChannelDef* def = binding_of(turn.plot, layer, c);
+    if (def && table.str_col(def->field)) return;
+  }
+  const bool band = *fit == Transform::SmoothBand;
+  const std::uint64_t needed = band ? kSmoothBandRows : kSmoothRows;
+  const std::vector<std::string_view> splits = split_fields_of(layer);
+  const std::vector<std::string_view> keys = smooth_group_columns(turn.plot.facet, splits, table);
+  const std::uint64_t smallest = field_smallest_group(table, keys);
+  if (smallest >= needed) return;
+
+  const bool fallback = band && smallest >= kSmoothRows;
+  std::string situation;
+  std::string advice;
+  if (!keys.empty()) {
+    situation = fmt::format(kFieldSplitSmallest, or_list(quoted(keys)), smallest);
+    advice = fallback ? fmt::format(kFieldSplitFallback, kSmoothRows) : std::string(kFieldSplitPoints);
+  } else {
+    situation = fmt::format(kFieldDataHas, smallest);
+    advice = fallback ? fmt::format(kFieldFallback, kSmoothRows) : std::string(kFieldPoints);
+  }
+  field_push(out, fmt::format(kFieldTooFewRows, transform_name(*fit), band ? kFieldBandNeeds : kFieldSmoothNeeds,
+                              needed, situation, advice));
+}
+
+void check_one_row_groups(const LayerTurn& turn, Diagnostics& out) {
+  if (!turn.table) return;
+  const ir::Layer& layer = turn.layer;
+  const data::DataFrame& table = *turn.table;
+  const ir::TransformSet set = transform_set(layer.transforms);
+  auto first = std::find_if(layer.transforms.begin(), layer.transforms.end(),
+                            [](Transform t) { return holds(kFieldGroupStatistics, t); });
+  if (first == layer.transforms.end() || holds_any(set, kFieldNotGrouping)) return;
+  if (is_measure_eligible(layer.mark, space_of(turn.plot)) && is_measured(set)) return;
+
+  const bool sideways = plot_orient(turn.plot, turn.tables) && field_slotted(layer.mark);
+  const Channel group = sideways ? Channel::Y : Channel::X;
+  const ir::ChannelDef* def = binding_of(turn.plot, layer, group);
+  if (!def || column_kind(table, def->field) != ColumnKind::Number) return;
+  const std::vector<double>& values = *table.float_col(def->field);
+
+  // Split columns group within each value only when they hold categories;
+  // the facets and the frames group whatever they hold.
+  std::vector<std::string_view> within = split_fields_of(layer);
+  keep_label_columns(within, table);
+  std::optional<std::string_view> play;
+  if (const ir::ChannelDef* own = own_binding(layer, Channel::Play)) {
+    play = own->field;
+  } else if (auto it = turn.plot.channels.find(Channel::Play); it != turn.plot.channels.end()) {
+    play = it->second.field;
+  }
+  const std::vector<std::string_view> others = one_row_group_columns(turn.plot.facet, play, table);
+  std::vector<std::string_view> keys = within;
+  keys.insert(keys.end(), others.begin(), others.end());
+
+  const FieldGroupWalk walk = field_walk_groups(values, table, keys);
+  if (walk.repeated || walk.walked < 2) return;
+
+  const Transform t = *first;
+  const std::string_view mark = mark_name(layer.mark);
+  const std::string subject =
+      t == Transform::Box ? std::string("`box`") : fmt::format("`{} * {}`", mark, transform_name(t));
+  std::string within_text;
+  if (!within.empty()) {
+    within_text = " within each ";
+    for (std::size_t i = 0; i < within.size(); ++i) {
+      if (i > 0) within_text += " and ";
+      within_text += fmt::format("`{}`", within[i]);
+    }
+  }
+  const auto [reason, advice] = field_one_row_reading(t, mark, channel_name(group), def->field);
+  field_push(out, fmt::format(kFieldOneRowGroups, subject, def->field, within_text, reason, advice),
+             DiagnosticLevel::Warning);
+}
+
+}  // namespace kiv::legality

@@ -1,0 +1,12 @@
+#pragma once
+// A layer that lacks a position or a label its mark must have, unless its
+// transforms compute it, its space or a graph transform places the rows
+// itself, or another check already reports the layer's transforms.
+#include "legality/check.h"
+#include "legality/diagnostic.h"
+
+namespace kiv::legality {
+
+void check_required_channels(const LayerTurn& turn, Diagnostics& out);
+
+}  // namespace kiv::legality

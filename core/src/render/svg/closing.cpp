@@ -1,0 +1,155 @@
+#include "render/svg/closing.h"
+
+#include <fmt/format.h>
+
+#include "num.h"
+
+namespace kiv::render::svg {
+
+namespace {
+
+void erase_all(std::string& s, std::string_view what) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t from = 0;
+  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, from)) {
+    out.append(s, from, at - from);
+    from = at + what.size();
+  }
+  out.append(s, from, std::string::npos);
+  s = std::move(out);
+}
+
+void insert_after_each(std::string& s, std::string_view what, std::string_view prefix) {
+  std::string out;
+  out.reserve(s.size() + 64);
+  std::size_t from = 0;
+  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, from)) {
+    out.append(s, from, at + what.size() - from);
+    out += prefix;
+    from = at + what.size();
+  }
+  out.append(s, from, std::string::npos);
+  s = std::move(out);
+}
+
+std::string layer_table_suffix(const ir::PlotSpec& plot, const ir::Layer& layer) {
+  const std::optional<std::string>& name = layer.data ? layer.data : plot.data;
+  return name ? fmt::format(" of `{}`", *name) : std::string{};
+}
+
+}  // namespace
+
+std::optional<std::string> panel_label(const PanelKey& key) {
+  if (key.col && key.row) return fmt::format("{} / {}", *key.col, *key.row);
+  if (key.col) return *key.col;
+  if (key.row) return *key.row;
+  return std::nullopt;
+}
+
+std::optional<std::pair<std::optional<std::string>, pending::Crowding>> most_crowded_frame(
+    std::size_t layer, std::size_t panel, const PanelKey& key, std::size_t frame_count, const CrowdingMap& crowding) {
+  std::optional<pending::Crowding> best;
+  for (std::size_t f = 0; f < frame_count; ++f) {
+    const auto it = crowding.find({layer, panel, f});
+    if (it == crowding.end()) continue;
+    if (!best || it->second.overlapping >= best->overlapping) best = it->second;
+  }
+  if (!best) return std::nullopt;
+  return std::make_pair(panel_label(key), *best);
+}
+
+void tally_remarks(std::vector<legality::Diagnostic>& diagnostics, const MarkTallies& tallies,
+                   std::size_t layer_count, std::span<const PanelKey> panels, std::size_t frame_count) {
+  if (auto d = tallies.swarm.remark()) diagnostics.push_back(std::move(*d));
+  for (std::size_t i = 0; i < layer_count; ++i) {
+    std::vector<std::pair<std::optional<std::string>, pending::Crowding>> list;
+    for (std::size_t p = 0; p < panels.size(); ++p)
+      if (auto pick = most_crowded_frame(i, p, panels[p], frame_count, tallies.crowding)) list.push_back(*pick);
+    if (list.empty()) continue;
+    if (auto d = pending::Crowding::remark(list, panels.size(), frame_count)) diagnostics.push_back(std::move(*d));
+  }
+}
+
+void globe_remarks(std::vector<legality::Diagnostic>& diagnostics, const ir::PlotSpec& plot,
+                   std::span<const GlobeTally> tallies) {
+  const auto* view = std::get_if<ir::GlobeView>(&plot.coord.value);
+  if (!view) return;
+  for (std::size_t i = 0; i < tallies.size() && i < plot.layers.size(); ++i) {
+    const GlobeTally& t = tallies[i];
+    const std::string suffix = layer_table_suffix(plot, plot.layers[i]);
+    if (t.hidden > 0)
+      diagnostics.push_back(
+          {fmt::format("kiv: {} of {} row(s){} face away from `globe(turn = {}, tilt = {})` and are hidden behind the "
+                       "sphere. Turn to face them, or put a second view beside this one with `|`.",
+                       t.hidden, t.rows, suffix, num::shortest(view->turn), num::shortest(view->tilt)),
+           legality::DiagnosticLevel::Warning});
+    if (t.below_zero > 0)
+      diagnostics.push_back(
+          {fmt::format("kiv: {} row(s){} measure below zero, and a spike cannot point into the earth \u2014 they are "
+                       "left undrawn. A bar here stands on the surface and measures outward; shift the column in the "
+                       "host if the sign is a convention.",
+                       t.below_zero, suffix),
+           legality::DiagnosticLevel::Warning});
+  }
+}
+
+std::optional<legality::Diagnostic> room_error(std::span<const PlotRect> panels, double width, double height) {
+  for (const PlotRect& p : panels) {
+    const bool narrow = p.width() < 1.0;
+    const bool low = !narrow && p.height() < 1.0;
+    if (!narrow && !low) continue;
+    const bool many = panels.size() >= 2;
+    const std::string_view dim = narrow ? "wide" : "tall";
+    const std::string_view setting = narrow ? "width" : "height";
+    const std::string_view around = many ? "its panels" : "its panel";
+    return legality::Diagnostic{
+        fmt::format("kiv: the plot is {} px {}, and what is drawn around {}, the axes' numbers and names and any title, "
+                    "takes all of that: {} would be {} px {}, with no room to draw in. Give the plot more {}, "
+                    "`theme({} = )`, or take something from around {}.",
+                    num::fixed(narrow ? width : height, 0), dim, around, many ? "a panel" : "the panel",
+                    num::fixed(narrow ? p.width() : p.height(), 0), dim, setting, setting, around),
+        legality::DiagnosticLevel::Error};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> document_prefix(std::string_view svg) {
+  if (svg.find("id=\"") == std::string_view::npos) return std::nullopt;
+  std::string copy(svg);
+  constexpr std::string_view kName = " role=\"img\" aria-label=\"";
+  if (const std::size_t at = copy.find(kName); at != std::string::npos) {
+    const std::size_t close = copy.find('"', at + kName.size());
+    if (close != std::string::npos) copy.erase(at, close + 1 - at);
+  }
+  erase_all(copy, " display=\"inline\"");
+  erase_all(copy, " display=\"none\"");
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  const auto mix = [&](unsigned char byte) {
+    hash ^= byte;
+    hash *= 0x100000001b3ULL;
+  };
+  std::size_t from = 0;
+  while (from < copy.size()) {
+    std::size_t end = copy.find('\n', from);
+    const bool last = end == std::string::npos;
+    if (last) end = copy.size();
+    std::string_view line(copy.data() + from, end - from);
+    if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.find("data-kiv-panel") == std::string_view::npos) {
+      for (char c : line) mix(static_cast<unsigned char>(c));
+      mix(0x0A);
+    }
+    from = end + 1;
+  }
+  return fmt::format("g{:016x}-", hash);
+}
+
+void prefix_ids(std::string& svg) {
+  const auto prefix = document_prefix(svg);
+  if (!prefix) return;
+  insert_after_each(svg, "id=\"", *prefix);
+  insert_after_each(svg, "url(#", *prefix);
+}
+
+}  // namespace kiv::render::svg

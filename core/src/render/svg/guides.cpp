@@ -1,0 +1,110 @@
+#include "render/svg/guides.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <numbers>
+
+#include <fmt/format.h>
+
+#include "num.h"
+#include "render/svg/layer_table.h"
+#include "render/svg/polar_angles.h"
+
+namespace kiv::render::svg {
+
+namespace {
+
+std::string g2(double v) { return num::fixed(v, 2); }
+
+bool guide_grid_allows(const ir::ThemeSpec& theme, std::string_view letter) {
+  return !theme.grid || *theme.grid == letter || *theme.grid == "both";
+}
+
+double guide_span(const Range& r) {
+  const double s = r.second - r.first;
+  return std::isnan(s) ? 1e-12 : std::max(s, 1e-12);
+}
+
+}  // namespace
+
+GridDirections grid_directions(const ir::PlotSpec& plot, const ir::ThemeSpec& theme, bool sideways, bool dendrogram,
+                               bool x_categorical, bool y_categorical) {
+  GridDirections d{guide_grid_allows(theme, "x"), guide_grid_allows(theme, "y")};
+  const bool plain_bars = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
+    return l.mark == ir::Mark::Bar && !holds_kind(l, ir::Transform::Bin);
+  });
+  if (plain_bars) {
+    if (sideways)
+      d.horizontal = false;
+    else
+      d.vertical = false;
+  }
+  if (dendrogram) {
+    if (x_categorical) d.vertical = false;
+    if (y_categorical) d.horizontal = false;
+  }
+  return d;
+}
+
+void write_plane_grid(std::string& svg, const PlotRect& rect, const ticks::TickSpec& x, const Range& x_range,
+                      const ticks::TickSpec& y, const Range& y_range, GridDirections directions) {
+  svg += "  <g stroke=\"#d2d2da\" stroke-width=\"1\">\n";
+  if (directions.vertical)
+    for (double t : x.values) {
+      const double X = rect.x0 + (t - x_range.first) / guide_span(x_range) * rect.width();
+      fmt::format_to(std::back_inserter(svg), "    <line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2}\"/>\n", g2(X),
+                     g2(rect.y0), g2(rect.y1));
+    }
+  if (directions.horizontal)
+    for (double t : y.values) {
+      const double Y = rect.y1 - (t - y_range.first) / guide_span(y_range) * rect.height();
+      fmt::format_to(std::back_inserter(svg), "    <line x1=\"{0}\" y1=\"{1}\" x2=\"{2}\" y2=\"{1}\"/>\n", g2(rect.x0),
+                     g2(Y), g2(rect.x1));
+    }
+  svg += "  </g>\n";
+}
+
+bool polar_bare(const ir::PlotSpec& plot) {
+  const ir::ChannelDef* x = plot.axis_def(ir::Channel::X);
+  if (x && !x->field.empty()) return false;
+  return std::none_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
+    return holds_kind(l, ir::Transform::Partition) || holds_kind(l, ir::Transform::Flow);
+  });
+}
+
+void write_polar_guides(std::string& svg, const polar::Polar& frame, bool bare, const ticks::TickSpec& x,
+                        const Range& x_range, const ticks::TickSpec& y, const Range& y_range, double spoke_start,
+                        const ir::ThemeSpec& theme) {
+  if (!bare) {
+    svg += "  <g stroke=\"#d2d2da\" stroke-width=\"1\" fill=\"none\">\n";
+    if (guide_grid_allows(theme, "y")) {
+      const double span = y_range.second - y_range.first;
+      for (double t : y.values) {
+        const double rho = std::abs(span) < 1e-12 ? std::max(0.5 * frame.radius, 0.0)
+                                                  : std::max((t - y_range.first) / span * frame.radius, 0.0);
+        if (rho > 0.5 && rho <= frame.radius + 0.5)
+          fmt::format_to(std::back_inserter(svg), "    <circle cx=\"{}\" cy=\"{}\" r=\"{}\"/>\n", g2(frame.cx),
+                         g2(frame.cy), g2(rho));
+      }
+    }
+    if (guide_grid_allows(theme, "x")) {
+      const double ri = std::max(spoke_start * frame.radius, 0.0);
+      const double ro = std::max(frame.radius, 0.0);
+      for (const PolarAngle& a : polar_angles(x.values, x.labels, x_range.first, x_range.second)) {
+        const double th = a.fraction * 2.0 * std::numbers::pi + frame.offset;
+        const double s = std::sin(th);
+        const double c = std::cos(th);
+        fmt::format_to(std::back_inserter(svg), "    <line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\"/>\n",
+                       g2(frame.cx + ri * s), g2(frame.cy - ri * c), g2(frame.cx + ro * s), g2(frame.cy - ro * c));
+      }
+    }
+    svg += "  </g>\n";
+  }
+  if (!(theme.frame && *theme.frame == "none"))
+    fmt::format_to(std::back_inserter(svg),
+                   "  <circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"none\" stroke=\"#5a5a64\" stroke-width=\"1.5\"/>\n",
+                   g2(frame.cx), g2(frame.cy), g2(frame.radius));
+}
+
+}  // namespace kiv::render::svg

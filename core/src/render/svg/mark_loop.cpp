@@ -1,0 +1,178 @@
+#include "render/svg/mark_loop.h"
+
+#include <algorithm>
+#include <array>
+
+#include "legality/brush.h"
+#include "legality/rules.h"
+#include "legality/slots.h"
+#include "render/svg/renderer.h"
+
+namespace kiv::render::svg {
+
+bool static_layer(const ir::Layer& layer) {
+  if (layer.encodings.count(ir::Channel::Play)) return false;
+  if (layer.mark == ir::Mark::Edge) return false;
+  return !(layer.mark == ir::Mark::Text && holds_kind(layer, ir::Transform::Repel));
+}
+
+std::vector<DrawStep> draw_steps(std::span<const ir::Layer> layers, std::size_t frame_count, std::size_t passes,
+                                 bool split) {
+  std::vector<DrawStep> steps;
+  const std::size_t n_layers = layers.size();
+  const bool all_static = std::all_of(layers.begin(), layers.end(), static_layer);
+  if (!split || frame_count < 2 || passes > 1 || n_layers == 0 || all_static) {
+    steps.reserve(frame_count);
+    for (std::size_t k = 0; k < frame_count; ++k) steps.push_back({k, 1, 0, n_layers});
+    return steps;
+  }
+  std::size_t lead = 0;
+  while (lead < n_layers && static_layer(layers[lead])) ++lead;
+  std::size_t trail = 0;
+  while (trail < n_layers - lead && static_layer(layers[n_layers - 1 - trail])) ++trail;
+  if (lead > 0) steps.push_back({0, 0, 0, lead});
+  for (std::size_t k = 0; k < frame_count; ++k) steps.push_back({k, 1, lead, n_layers - trail});
+  if (trail > 0) steps.push_back({0, 0, n_layers - trail, n_layers});
+  return steps;
+}
+
+bool selects_rows(const ir::PlotSpec& plot) {
+  for (const ir::BrushDef& b : plot.brush)
+    if (b.at || b.levels) return true;
+  return plot.region && !plot.region->x.empty() && !plot.region->y.empty() && plot.region->path.size() >= 3;
+}
+
+bool brushable(const ir::Layer& layer) {
+  const ir::Mark mark = layer.mark;
+  if (mark == ir::Mark::Edge || mark == ir::Mark::Bar) return false;
+  const bool kind_divides = mark == ir::Mark::Zone ||
+                            legality::rule_for(mark, ir::Channel::Group).obligation == legality::Obligation::Cannot ||
+                            (mark == ir::Mark::Interval && holds_kind(layer, ir::Transform::Bounds));
+  if (!kind_divides) return false;
+  return std::all_of(layer.transforms.begin(), layer.transforms.end(), [&](ir::Transform t) {
+    switch (t) {
+      case ir::Transform::Bounds:
+      case ir::Transform::Stack: return true;
+      case ir::Transform::Dodge: return mark != ir::Mark::Point;
+      default: return false;  // jitter and repel move rows: never divided
+    }
+  });
+}
+
+std::optional<TableRef> SvgRenderer::pass_rows(const ir::PlotSpec& plot, const ir::Layer& layer,
+                                               const data::DataFrame& table, std::uint8_t pass) {
+  const auto keeps = legality::brush_keeps(plot, table);
+  if (!keeps) return pass == 0 ? std::optional<TableRef>(TableRef::borrow(table)) : std::nullopt;
+  if (!brushable(layer)) return pass == 0 ? std::optional<TableRef>(TableRef::borrow(table)) : std::nullopt;
+  if (pass == 0) return TableRef::own(table.keep_rows(*keeps));
+  std::vector<bool> others(keeps->size());
+  for (std::size_t i = 0; i < keeps->size(); ++i) others[i] = !(*keeps)[i];
+  return TableRef::own(table.keep_rows(others));
+}
+
+void SvgRenderer::close_frame(bool display_only, std::string& svg, std::size_t frame, std::size_t frames,
+                              std::span<const double> holds, double seconds_per_unit) {
+  if (frames < 2) return;
+  if (display_only) {
+    svg += "  </g>\n";
+    return;
+  }
+  double before = 0.0;
+  double total = 0.0;
+  for (std::size_t k = 0; k < holds.size(); ++k) {
+    if (k < frame) before += holds[k];
+    total += holds[k];
+  }
+  const double hold = frame < holds.size() ? holds[frame] : 0.0;
+  const double share = total > 0.0 ? hold / total : 0.0;
+  svg += "    <animate attributeName=\"display\" values=\"inline;none\" keyTimes=\"0;";
+  num::append_fixed(svg, share, 6);
+  svg += "\" dur=\"";
+  num::append_fixed(svg, total * seconds_per_unit, 3);
+  svg += "s\" begin=\"";
+  num::append_fixed(svg, before * seconds_per_unit, 3);
+  svg += "s\" calcMode=\"discrete\" repeatCount=\"indefinite\"/>\n  </g>\n";
+}
+
+void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t layer_index,
+                       const data::DataFrame& rows, const std::vector<TableRef>& frame_tables,
+                       std::span<const Whole> wholes, const PanelContext& context, MarkTallies& tallies,
+                       const CrowdingKey& key, std::vector<legality::Diagnostic>& diagnostics) {
+  const ir::Layer& layer = plot.layers[layer_index];
+  const Whole& whole = wholes[layer_index];
+  (void)svg;
+  (void)rows;
+  (void)frame_tables;
+  (void)whole;
+  (void)context;
+  (void)diagnostics;
+  // The writers of the marks. A case whose writer has not landed yet writes
+  // nothing.
+  switch (layer.mark) {
+    case ir::Mark::Point: {
+      // tallies.swarm.absorb(write_points(svg, layer, rows, whole, context));
+      break;
+    }
+    case ir::Mark::Line: break;      // write_line
+    case ir::Mark::Area: break;      // write_area
+    case ir::Mark::Bar: break;       // marks::bar, x and y exchanged when sideways
+    case ir::Mark::Step: break;      // write_step
+    case ir::Mark::Interval: break;  // marks::interval, x and y exchanged when sideways
+    case ir::Mark::Box: break;       // write_box, x and y exchanged when sideways
+    case ir::Mark::Ribbon: break;    // flow bands with `flow`, else write_ribbon
+    case ir::Mark::Text: {
+      // Obstacles: panel_dots of the frame's tables when repelled outside a
+      // nest; write_text returns (overlapping, labels).
+      pending::Crowding counts;
+      auto& entry = tallies.crowding[key];
+      entry.overlapping += counts.overlapping;
+      entry.labels += counts.labels;
+      break;
+    }
+    case ir::Mark::Path: break;     // write_path
+    case ir::Mark::Rule: break;     // write_rule, handed the plot
+    case ir::Mark::Zone: break;     // flow nodes with `flow`, else write_zone
+    case ir::Mark::Surface: break;  // nothing in a plane panel
+    case ir::Mark::Edge: break;     // node_radii, then marks::edge
+  }
+}
+
+void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::PlotSpec& plot, const PanelTables& tables,
+                       const PanelContext& context, const FrameTiming& timing, MarkTallies& tallies,
+                       std::vector<legality::Diagnostic>& diagnostics) {
+  const bool two_passes = selects_rows(plot);
+  const std::array<std::uint8_t, 2> both{1, 0};
+  const std::array<std::uint8_t, 1> one{0};
+  const std::span<const std::uint8_t> passes = two_passes ? std::span<const std::uint8_t>(both) : std::span<const std::uint8_t>(one);
+  const ir::CoordKind kind = plot.coord.kind();
+  const bool split = kind != ir::CoordKind::Network && kind != ir::CoordKind::Nest;
+  const auto steps = draw_steps(plot.layers, timing.count, passes.size(), split);
+  for (const DrawStep& step : steps) {
+    if (step.frame >= tables.frames.size()) continue;
+    const std::vector<TableRef>& frame_tables = *tables.frames[step.frame];
+    const bool grouped = step.animated && timing.count > 1;
+    if (grouped) svg += step.frame == timing.shown_first ? "  <g display=\"inline\">\n" : "  <g display=\"none\">\n";
+    const std::size_t n = std::min({plot.layers.size(), frame_tables.size(), tables.wholes.size()});
+    for (std::uint8_t pass : passes) {
+      if (pass == 1) svg += "  <g opacity=\"0.150\">\n";
+      for (std::size_t i = step.first; i < std::min(step.end, n); ++i) {
+        const ir::Layer& layer = plot.layers[i];
+        const auto rows = SvgRenderer::pass_rows(plot, layer, frame_tables[i].get(), pass);
+        if (!rows || rows->get().nrows == 0) continue;
+        const legality::SlotDensity s = legality::slot_density(plot, layer, &rows->get());
+        if (s != legality::SlotDensity::Across) {
+          // marks::violin with the slot orientation (0 on x, 1 on y).
+          continue;
+        }
+        write_plane_layer(svg, plot, i, rows->get(), frame_tables, tables.wholes, context, tallies,
+                          {i, panel_index, step.frame}, diagnostics);
+      }
+      if (pass == 1) svg += "  </g>\n";
+    }
+    if (grouped)
+      SvgRenderer::close_frame(timing.display_only, svg, step.frame, timing.count, timing.holds,
+                               timing.seconds_per_unit);
+  }
+}
+
+}  // namespace kiv::render::svg

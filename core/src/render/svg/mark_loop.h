@@ -1,0 +1,90 @@
+#pragma once
+// The mark stage of a plane panel: the steps of its play frames, the brush
+// passes that dim unselected rows, and the dispatch of every layer to the
+// writer of its mark, with the tallies the closing remarks read.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "data/frame.h"
+#include "ir/plot.h"
+#include "legality/diagnostic.h"
+#include "render/context.h"
+#include "render/svg/layer_table.h"
+#include "render/svg/panel_context.h"
+#include "render/svg/pending.h"
+
+namespace kiv::render::svg {
+
+// One step of a panel's mark loop: the layers first <= i < end drawn from
+// the tables of `frame`; an animated step is wrapped in its frame's group.
+struct DrawStep {
+  std::size_t frame = 0;
+  std::uint8_t animated = 1;
+  std::size_t first = 0;
+  std::size_t end = 0;
+  bool operator==(const DrawStep&) const = default;
+};
+
+// Whether a layer looks the same in every frame: it does not map play, is
+// not an edge and is not a repelled text layer.
+bool static_layer(const ir::Layer& layer);
+
+// The steps of one panel. With a split (allowed, two or more frames, one
+// pass, some layer not static) the leading and trailing static layers are
+// drawn once, outside the frame groups; otherwise every frame draws every
+// layer.
+std::vector<DrawStep> draw_steps(std::span<const ir::Layer> layers, std::size_t frame_count, std::size_t passes,
+                                 bool split);
+
+// Whether the plot's brushes or region select rows (and so draw two passes).
+bool selects_rows(const ir::PlotSpec& plot);
+
+// Whether the rows of a layer of this kind can be split by a brush.
+bool brushable(const ir::Layer& layer);
+
+// Crowding of repelled labels, keyed by (layer, panel, frame).
+using CrowdingKey = std::tuple<std::size_t, std::size_t, std::size_t>;
+using CrowdingMap = std::map<CrowdingKey, pending::Crowding>;
+
+// What the mark loops tally for the closing remarks.
+struct MarkTallies {
+  pending::SwarmTally swarm;
+  CrowdingMap crowding;
+};
+
+// The play frames as the loop sees them.
+struct FrameTiming {
+  std::size_t count = 1;
+  std::span<const double> holds;
+  double seconds_per_unit = 0.8;
+  std::size_t shown_first = 0;
+  bool display_only = false;  // drawn for one GIF frame: no animation
+};
+
+// One panel's drawn tables, frame by frame (entry f holds one table per
+// layer), and every layer's whole-plot view.
+struct PanelTables {
+  std::vector<const std::vector<TableRef>*> frames;
+  std::span<const Whole> wholes;
+};
+
+// Writes one plane panel's marks.
+void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::PlotSpec& plot, const PanelTables& tables,
+                       const PanelContext& context, const FrameTiming& timing, MarkTallies& tallies,
+                       std::vector<legality::Diagnostic>& diagnostics);
+
+// Hands one layer's rows to the writer of its mark in a plane panel.
+// `frame_tables` are the tables of the step's frame in this panel (for the
+// obstacles of repelled labels and the node radii of edges).
+void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t layer_index,
+                       const data::DataFrame& rows, const std::vector<TableRef>& frame_tables,
+                       std::span<const Whole> wholes, const PanelContext& context, MarkTallies& tallies,
+                       const CrowdingKey& key, std::vector<legality::Diagnostic>& diagnostics);
+
+}  // namespace kiv::render::svg

@@ -1,0 +1,70 @@
+#pragma once
+// What the mark loops hand every mark writer about the panel being drawn:
+// where it lies, what its axes span, how colours are chosen, which clip path
+// its groups reference and which projection it is drawn in. The loops fill
+// it once per panel and never change it while the writers run.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ir/plot.h"
+#include "render/globe.h"
+#include "render/palette.h"
+#include "render/polar.h"
+#include "render/project.h"
+
+namespace kiv::render::svg {
+
+struct SvgRenderer;
+
+// A plot rectangle, px: left, top, right, bottom.
+struct PlotRect {
+  double x0 = 0.0;
+  double y0 = 0.0;
+  double x1 = 0.0;
+  double y1 = 0.0;
+  double width() const { return x1 - x0; }
+  double height() const { return y1 - y0; }
+  bool operator==(const PlotRect&) const = default;
+};
+
+// A nest plot's panel as x, y, width and height.
+struct NestRect {
+  double x = 0.0;
+  double y = 0.0;
+  double w = 0.0;
+  double h = 0.0;
+};
+
+using Range = std::pair<double, double>;
+
+struct PanelContext {
+  const ir::PlotSpec* plot = nullptr;  // scope-resolved
+  PlotRect rect;
+  // The spans the panel's axes draw over (low, high), in axis units.
+  Range x_range{0.0, 1.0};
+  Range y_range{0.0, 1.0};
+  Range z_range{0.0, 1.0};
+  std::string_view x_field;
+  std::string_view y_field;
+  std::string_view z_field;
+  // Present when the axis is categorical, in drawing order.
+  const std::vector<std::string>* x_categories = nullptr;
+  const std::vector<std::string>* y_categories = nullptr;
+  const palette::ColorMap* colors = nullptr;
+  const std::vector<std::string>* ramp = nullptr;
+  std::string clip_id;
+  double point_radius = 4.5;
+  bool sideways = false;
+  // At most one projection is set: the polar frame of a polar plot, or the
+  // globe or 3-D view in those loops.
+  std::optional<polar::Polar> polar;
+  std::optional<NestRect> nest;
+  const globe::Globe* globe = nullptr;
+  const project::Scene* scene = nullptr;
+  const SvgRenderer* renderer = nullptr;
+};
+
+}  // namespace kiv::render::svg

@@ -1,0 +1,146 @@
+#include "render/svg/scope.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "legality/scopes.h"
+#include "legality/slots.h"
+#include "render/svg/domains.h"
+#include "render/svg/layer_table.h"
+
+namespace kiv::render::svg {
+
+namespace {
+
+bool any_layer_holds(const ir::PlotSpec& plot, ir::Transform kind) {
+  return std::any_of(plot.layers.begin(), plot.layers.end(),
+                     [&](const ir::Layer& layer) { return holds_kind(layer, kind); });
+}
+
+// The transforms after which a binned layer still reads as a count field.
+bool counts_as_field(ir::Transform t) {
+  switch (t) {
+    case ir::Transform::Bin:
+    case ir::Transform::Smooth:
+    case ir::Transform::Count:
+    case ir::Transform::Density:
+    case ir::Transform::Proportion:
+    case ir::Transform::SmoothBand:
+    case ir::Transform::Dodge:
+    case ir::Transform::Stack:
+    case ir::Transform::Jitter:
+    case ir::Transform::Repel:
+    case ir::Transform::Partition:
+    case ir::Transform::Flow:
+    case ir::Transform::Layout:
+    case ir::Transform::Cluster: return true;
+    default: return false;
+  }
+}
+
+double scope_base(const ir::ChannelDef* def) {
+  if (!def || !def->base) return 10.0;
+  const double b = *def->base;
+  return std::isfinite(b) && b > 1.0 ? b : 10.0;
+}
+
+bool is_log(const ir::ChannelDef* def) { return def && def->scale && *def->scale == ir::ScaleType::Log; }
+
+}  // namespace
+
+std::string cube_height_name(const ir::PlotSpec& plot) {
+  for (const ir::Layer& layer : plot.layers) {
+    if (!legality::reads_two_dimensions(layer.mark, layer.transforms, legality::PlotSpace::Space)) continue;
+    const auto holds = [&](ir::Transform t) { return holds_kind(layer, t); };
+    if (holds(ir::Transform::Partition) || holds(ir::Transform::Flow) || holds(ir::Transform::Layout) ||
+        holds(ir::Transform::Cluster))
+      continue;
+    const bool all_field = std::all_of(layer.transforms.begin(), layer.transforms.end(), counts_as_field);
+    if (holds(ir::Transform::Bin) && !all_field) continue;
+    if (holds(ir::Transform::Proportion)) {
+      if (!all_field) continue;
+      return "proportion";
+    }
+    if (holds(ir::Transform::Bin) || holds(ir::Transform::Count)) return "count";
+    if (holds(ir::Transform::Density)) return "density";
+  }
+  return {};
+}
+
+PlotScope plot_scope(const ir::PlotSpec& plot, const RenderContext& context) {
+  PlotScope s;
+  const auto field_of = [&](ir::Channel c) -> std::string {
+    const ir::ChannelDef* def = plot.axis_def(c);
+    return def ? def->field : std::string{};
+  };
+  s.x_field = field_of(ir::Channel::X);
+  s.y_field = field_of(ir::Channel::Y);
+  const bool x_was_empty = s.x_field.empty();
+
+  s.space = legality::space_of(plot);
+  const ir::CoordKind kind = plot.coord.kind();
+  if (const auto* v = std::get_if<ir::SpaceView>(&plot.coord.value); v && s.space == legality::PlotSpace::Space) {
+    s.view_turn = v->turn;
+    s.view_tilt = v->tilt;
+  } else if (const auto* n = std::get_if<ir::NetworkView>(&plot.coord.value)) {
+    s.view_turn = n->turn.value_or(30.0);
+    s.view_tilt = n->tilt.value_or(25.0);
+    s.network_3d = n->turn.has_value() || n->tilt.has_value();
+  }
+
+  switch (kind) {
+    case ir::CoordKind::Polar: s.placement_word = "polar"; break;
+    case ir::CoordKind::Globe: s.placement_word = "globe"; break;
+    case ir::CoordKind::Map: s.placement_word = "map"; break;
+    default:
+      if (auto w = legality::why_not_placed(plot)) s.placement_word = std::string(*w);
+      break;
+  }
+
+  s.z_field = field_of(ir::Channel::Z);
+  if (s.z_field.empty()) {
+    if (s.space == legality::PlotSpace::Space)
+      s.z_field = cube_height_name(plot);
+    else if (kind == ir::CoordKind::Network && s.network_3d)
+      s.z_field = "layout_z";
+  }
+
+  s.has_partition = any_layer_holds(plot, ir::Transform::Partition);
+  const bool depth_partition = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
+    return holds_kind(l, ir::Transform::Partition) && (!l.partition || !l.partition->cross);
+  });
+  const bool has_flow = any_layer_holds(plot, ir::Transform::Flow);
+  s.has_dendrogram = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
+    return l.mark == ir::Mark::Path && holds_kind(l, ir::Transform::Cluster);
+  });
+  if (s.y_field.empty() && depth_partition) s.y_field = "depth";
+  if (s.x_field.empty() && s.has_partition) s.x_field = "count";
+  if (has_flow) {
+    if (s.x_field.empty()) s.x_field = "stage";
+    if (s.y_field.empty()) s.y_field = "count";
+  }
+  if (any_layer_holds(plot, ir::Transform::Layout)) {
+    if (s.x_field.empty()) s.x_field = "layout_x";
+    if (s.y_field.empty()) s.y_field = "layout_y";
+  }
+  if (s.has_dendrogram) {
+    if (s.x_field.empty()) s.x_field = "distance";
+    if (s.y_field.empty()) s.y_field = "distance";
+  }
+  s.y_is_depth = s.y_field == "depth" && depth_partition;
+  s.polar_without_x = kind == ir::CoordKind::Polar && x_was_empty && !s.has_partition && !has_flow;
+
+  s.sideways = legality::plot_orient(plot, *context.frames);
+  const ir::ChannelDef* xd = plot.axis_def(ir::Channel::X);
+  const ir::ChannelDef* yd = plot.axis_def(ir::Channel::Y);
+  s.x_log = is_log(xd);
+  s.y_log = is_log(yd);
+  s.x_base = scope_base(xd);
+  s.y_base = scope_base(yd);
+
+  s.x_time = s.x_field.empty() ? std::nullopt : detect_time(context, s.x_field);
+  s.y_time = s.y_field.empty() ? std::nullopt : detect_time(context, s.y_field);
+  return s;
+}
+
+}  // namespace kiv::render::svg

@@ -1,0 +1,53 @@
+#pragma once
+// The values a drawing derives once from its scope-resolved plot, before it
+// reads any table: the axis names (bound or computed by a layer's
+// transforms), the space and view angles, orientation, log scales and time
+// units.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/frame.h"
+#include "ir/plot.h"
+#include "legality/space.h"
+#include "render/context.h"
+#include "time.h"
+
+namespace kiv::render::svg {
+
+struct PlotScope {
+  std::string x_field;
+  std::string y_field;
+  std::string z_field;
+  // What keeps rows from their own positions: "polar", "globe", "map" or the
+  // placement reading of the layers; none when rows stand where they are.
+  std::optional<std::string> placement_word;
+  legality::PlotSpace space = legality::PlotSpace::Flat;
+  double view_turn = 30.0;
+  double view_tilt = 25.0;
+  bool network_3d = false;
+  bool sideways = false;
+  bool x_log = false;
+  bool y_log = false;
+  double x_base = 10.0;
+  double y_base = 10.0;
+  std::optional<time::TimeUnit> x_time;
+  std::optional<time::TimeUnit> y_time;
+  bool has_partition = false;
+  bool y_is_depth = false;
+  bool has_dendrogram = false;
+  bool polar_without_x = false;
+
+  // The cube, or a network laid out in three dimensions.
+  bool three_d() const { return space == legality::PlotSpace::Space || network_3d; }
+};
+
+// The plot scope of a scope-resolved plot read through `context`.
+PlotScope plot_scope(const ir::PlotSpec& plot, const RenderContext& context);
+
+// The computed height of a cube plot without a z binding: "proportion",
+// "count" or "density" from the first layer that draws such a field; empty
+// when none does.
+std::string cube_height_name(const ir::PlotSpec& plot);
+
+}  // namespace kiv::render::svg
