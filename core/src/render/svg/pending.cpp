@@ -157,13 +157,6 @@ PanelGrid grid_for(const GridInputs& in) {
   return g;
 }
 
-void SwarmTally::absorb(const SwarmPlacement& placement) {
-  pinned += placement.pinned;
-  total += placement.placed;
-  for (const auto& s : placement.slots)
-    if (std::find(slots.begin(), slots.end(), s) == slots.end()) slots.push_back(s);
-}
-
 }  // namespace kiv::render::svg::pending
 
 namespace kiv::render::svg::pending {

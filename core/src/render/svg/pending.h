@@ -106,22 +106,7 @@ struct LegendBox {
   std::string title;
 };
 
-// --- Tallies of the point and text writers ------------------------------------
-
-struct SwarmPlacement {
-  std::vector<std::string> slots;
-  std::uint64_t placed = 0;
-  std::uint64_t pinned = 0;
-};
-
-struct SwarmTally {
-  std::uint64_t pinned = 0;
-  std::uint64_t total = 0;
-  std::vector<std::string> slots;
-  void absorb(const SwarmPlacement& placement);
-  // The remark's text comes with the point writer.
-  std::optional<legality::Diagnostic> remark() const { return std::nullopt; }
-};
+// --- Tallies of the text writer ------------------------------------------------
 
 struct Crowding {
   std::uint64_t overlapping = 0;
