@@ -23,8 +23,10 @@ CliRun cli(const std::string& input, bool strict) {
   return run_cli(Options{{}, input, env, {"KIV_STRICT"}, ""});
 }
 
-// Every palette finding is an Error: strict refuses, lenient draws.
-void expect_refused(const std::string& what, const std::string& input, const Lines& findings) {
+// Every palette finding is an Error: strict refuses, lenient draws, and the
+// drawing may add remarks of its own after the findings.
+void expect_refused(const std::string& what, const std::string& input, const Lines& findings,
+                    const Lines& drawing = {}) {
   CliRun strict = cli(input, true);
   Lines want = findings;
   want.push_back(kRefused);
@@ -33,7 +35,9 @@ void expect_refused(const std::string& what, const std::string& input, const Lin
   EXPECT_TRUE(strict.out.empty()) << what;
 
   CliRun lenient = cli(input, false);
-  EXPECT_EQ(lenient.err_lines(), findings) << what;
+  Lines drawn = findings;
+  drawn.insert(drawn.end(), drawing.begin(), drawing.end());
+  EXPECT_EQ(lenient.err_lines(), drawn) << what;
   EXPECT_EQ(lenient.exit_code, 0) << what;
   EXPECT_TRUE(lenient.out.starts_with("<svg")) << what;
 }
@@ -93,14 +97,19 @@ TEST(PaletteChecks, UnknownNames) {
 TEST(PaletteChecks, CustomColours) {
   const std::string layers = point_colored_by("region");
   expect_refused("a numbered grey and a misspelt colour",
-                 request(layers, R"j({"custom": ["steelblue", "grey50", "stelblue", "#12345", "rgb(1, 2, 3)"]})j"),
+                 // Five regions for the five entries: no colour is left unused.
+                 request(layers, R"j({"custom": ["steelblue", "grey50", "stelblue", "#12345", "rgb(1, 2, 3)"]})j",
+                         R"({"floats": {"a": [1, 2, 3, 4, 5], "b": [4, 5, 6, 7, 8]},
+                             "strings": {"region": ["Asia", "Europe", "Africa", "Oceania", "America"]}})"),
                  {"kiv: `palette()` entry \"grey50\" is not a color. `grey50` is an R color name. kiv uses CSS "
                   "colors, which have no numbered shades — use \"lightgrey\", \"darkgrey\", or \"grey\", or a hex "
                   "value like \"#cccccc\" for an exact shade.",
                   "kiv: `palette()` entry \"stelblue\" is not a color. Did you mean \"steelblue\"? Use a CSS color "
                   "name, or a hex value like \"#4e79a7\".",
                   "kiv: `palette()` entry \"#12345\" is not a color. Use a CSS color name like \"steelblue\", or a "
-                  "hex value like \"#4e79a7\"."});
+                  "hex value like \"#4e79a7\"."},
+                 // Drawn anyway, the five entries still count against three regions.
+                 {"kiv: custom palette has 5 colors but color() only has 3 unique values — 2 colors are unused."});
 }
 
 TEST(PaletteChecks, ColoursPerLevel) {

@@ -396,7 +396,11 @@ TEST(PlotChecksCli, Globe) {
        request(R"("coord": {"globe": {"tilt": 90}}, "layers": [)" + spike + "}}, " +
                R"({"mark": "bar", "transforms": ["count"], "encodings": {"x": {"field": "lon"},
                   "y": {"field": "lat"}}}])"),
-       {"kiv: a `bar` on the globe stands at its place and measures along the radius — the one axis the sphere has "
+       {"kiv: `bar * count` counts the rows in each slot, and draws that number on `y`, so `y(lat)` names a column "
+        "it never reads: the axis would be titled `lat` over numbers that are not `lat`. To summarize `lat` in each "
+        "slot instead of counting rows, name a statistic that reads it, such as `bar * mean`. To title the axis, "
+        "write `y_label()`.",
+        "kiv: a `bar` on the globe stands at its place and measures along the radius — the one axis the sphere has "
         "to spare — and nothing names its measure. Bind `z(<column>)` to raise a spike per row, or carry the "
         "quantity on `point + size(<column>)`.",
         "kiv: a `bar` with a transform on the globe is valid grammar, but this engine does not draw it: it is the "
@@ -500,9 +504,9 @@ TEST(PlotChecksCli, CubeAndPolar) {
        {"kiv: a plot is drawn in one coordinate space, and `polar()` with `z(...)` asks for two — a circle and a "
         "cube. Drop `z(...)` to keep the polar plot, or drop `polar()` to keep the 3-D one."}},
       {"hexagons in polar space; rectangles pass",
-       request(R"("coord": {"polar": {}}, "layers": [{"mark": "point", "transforms": ["bin"],
+       request(R"("coord": {"polar": {}}, "layers": [{"mark": "zone", "transforms": ["bin"],
                   "bin": {"tiling": "hex"}, "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}},
-                  {"mark": "point", "transforms": ["bin"], "bin": {"tiling": "rect"},
+                  {"mark": "zone", "transforms": ["bin"], "bin": {"tiling": "rect"},
                   "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}}])"),
        {"kiv: `bin(tiling = \"hex\")` partitions a *plane*, and `polar()` bends the plane into a circle — where a "
         "cell is a sector, and a hexagon's six equal sides are equal against a distance the space no longer has (a "
@@ -544,7 +548,8 @@ TEST(PlotChecksCli, Nest) {
       {"points without positions, and axis labels",
        request(R"("coord": "nest", "x_axis": {"label": "X"}, "layers": [{"mark": "point",
                   "encodings": {"color": {"field": "g"}}}])"),
-       {"kiv: `x_label()` names an axis, and a `nest()` plot has none — its two directions carry no variable and "
+       {"kiv: `point` needs `y()` but none is set. Add `y(<column>)` — a point cannot be drawn without it.",
+        "kiv: `x_label()` names an axis, and a `nest()` plot has none — its two directions carry no variable and "
         "can be reordered without changing what the plot says. Use `title()` for the plot's own name, and the color "
         "legend to say what the regions are.",
         "kiv: `point` is placed by a position, and a packing has none to give it — its two directions are not axes, "
@@ -567,7 +572,9 @@ TEST(PlotChecksCli, Nest) {
                   {"y": {"field": "neg", "scale": "log", "tick_count": 3, "limits": [0, 5]},
                   "color": {"field": "g"}}}, {"mark": "text", "style": {"nudge": "up"}, "transforms": ["repel"],
                   "encodings": {"y": {"field": "b"}, "label": {"field": "g"}}}])"),
-       {"kiv: `repel` moves labels that overlap one another, and in a `nest()` plot none can — a name is drawn only "
+       {"kiv: `y(neg, scale = \"log\", limits = …)` puts its lower end at 0, and a logarithm is undefined at zero "
+        "and below. Use a positive end — on a log axis the bottom is a small number, never 0.",
+        "kiv: `repel` moves labels that overlap one another, and in a `nest()` plot none can — a name is drawn only "
         "where it fits inside its own region, and the regions do not overlap. The names that are missing are the "
         "ones too wide for the region they name, which repel cannot fix by moving them: a name outside its own "
         "rectangle no longer says which region it belongs to. The plot already reports how many were left out. A "

@@ -200,7 +200,10 @@ TEST(TableAxes, NetworkAndCube) {
   z.encodings[Channel::Y] = def("b");
   c.plot.layers = {z};
   c.set_panels({DataFrame{}.with_float("a", {1, 2}).with_float("b", {1, 2}).with_float("count", {3, 9})});
-  c.settings = {"a", "b", "count"};
+  c.settings = {};
+  c.settings.x_field = "a";
+  c.settings.y_field = "b";
+  c.settings.z_field = "count";
   c.settings.space = PlotSpace::Space;
   const auto cube = c.settle(diags);
   EXPECT_EQ(cube.z_title, "Count");

@@ -364,7 +364,10 @@ void check_one_row_groups(const LayerTurn& turn, Diagnostics& out) {
   if (first == layer.transforms.end() || holds_any(set, kFieldNotGrouping)) return;
   if (is_measure_eligible(layer.mark, space_of(turn.plot)) && is_measured(set)) return;
 
-  const bool sideways = plot_orient(turn.plot, turn.tables) && field_slotted(layer.mark);
+  // A sideways plot groups its bars, intervals and boxes, and the points that
+  // summarize, by their value of y: the renderer turns those layers round.
+  const bool turned = field_slotted(layer.mark) || (layer.mark == Mark::Point && holds_any(set, kSummaries));
+  const bool sideways = turned && plot_orient(turn.plot, turn.tables);
   const Channel group = sideways ? Channel::Y : Channel::X;
   const ir::ChannelDef* def = binding_of(turn.plot, layer, group);
   if (!def || column_kind(table, def->field) != ColumnKind::Number) return;
