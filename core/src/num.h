@@ -1,6 +1,7 @@
 #pragma once
 // Number text: the forms in which the whole system writes numbers into SVG
 // documents and messages. Every number that reaches output goes through here.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -54,12 +55,18 @@ namespace detail {
 inline constexpr int kFormatRoom = 800;
 template <typename Out>
 Out write_chars(Out out, double v, const int* decimals) {
-  if (std::isnan(v)) return fmt::format_to(out, "NaN");
-  if (std::isinf(v)) return fmt::format_to(out, "{}", v < 0 ? "-inf" : "inf");
   char buf[kFormatRoom];
-  const auto res = decimals ? std::to_chars(buf, buf + kFormatRoom, v, std::chars_format::fixed, *decimals)
-                            : std::to_chars(buf, buf + kFormatRoom, v, std::chars_format::fixed);
-  return fmt::format_to(out, "{}", fmt::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
+  char* end = buf;
+  if (std::isnan(v)) {
+    end = std::copy_n("NaN", 3, buf);
+  } else if (std::isinf(v)) {
+    end = v < 0 ? std::copy_n("-inf", 4, buf) : std::copy_n("inf", 3, buf);
+  } else {
+    end = (decimals ? std::to_chars(buf, buf + kFormatRoom, v, std::chars_format::fixed, *decimals)
+                    : std::to_chars(buf, buf + kFormatRoom, v, std::chars_format::fixed))
+              .ptr;
+  }
+  return fmt::detail::copy_str<char>(buf, end, out);
 }
 }  // namespace detail
 

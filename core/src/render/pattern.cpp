@@ -1,9 +1,9 @@
 #include "render/pattern.h"
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <iterator>
-
-#include <fmt/format.h>
 
 namespace kiv::render::pattern {
 
@@ -49,7 +49,8 @@ std::string_view pattern_dasharray(std::optional<std::string_view> dash) {
   return {};
 }
 
-std::optional<PatternMap> PatternMap::resolve(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole) {
+std::optional<PatternMap> PatternMap::resolve(const ir::Layer& layer, const data::DataFrame& table,
+                                              const Whole& whole) {
   const auto enc = layer.encodings.find(ir::Channel::Pattern);
   if (enc == layer.encodings.end()) return std::nullopt;
   const auto* col = table.str_col(enc->second.field);

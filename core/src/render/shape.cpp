@@ -1,11 +1,12 @@
 #include "render/shape.h"
 
+#include <fmt/compile.h>
+#include <fmt/format.h>
+
 #include <array>
 #include <cmath>
 #include <iterator>
 #include <numbers>
-
-#include <fmt/format.h>
 
 #include "num.h"
 
@@ -13,13 +14,16 @@ namespace kiv::render::shape {
 
 namespace {
 
+constexpr std::size_t kShapeRoom = 256;
+
 num::Fixed shape_f2(double v) { return {v, 2}; }
 num::Fixed shape_f3(double v) { return {v, 3}; }
 
 // " stroke=... stroke-width=..." or nothing.
 void shape_outline_suffix(std::string& out, const std::optional<Outline>& outline) {
   if (!outline) return;
-  fmt::format_to(std::back_inserter(out), " stroke=\"{}\" stroke-width=\"{}\"", outline->color, shape_f2(outline->width));
+  fmt::format_to(std::back_inserter(out), FMT_COMPILE(" stroke=\"{}\" stroke-width=\"{}\""), outline->color,
+                 shape_f2(outline->width));
 }
 
 template <std::size_t N>
@@ -27,7 +31,7 @@ void shape_polygon(std::string& out, const std::array<std::pair<double, double>,
                    const std::optional<Outline>& outline, double opacity) {
   out += "    <polygon points=\"";
   append_points(out, pts);
-  fmt::format_to(std::back_inserter(out), "\" fill=\"{}\" fill-opacity=\"{}\"", fill, shape_f3(opacity));
+  fmt::format_to(std::back_inserter(out), FMT_COMPILE("\" fill=\"{}\" fill-opacity=\"{}\""), fill, shape_f3(opacity));
   shape_outline_suffix(out, outline);
   out += "/>\n";
 }
@@ -45,7 +49,7 @@ void append_points(std::string& out, std::span<const std::pair<double, double>> 
   auto it = std::back_inserter(out);
   for (std::size_t i = 0; i < pts.size(); ++i) {
     if (i) out += ' ';
-    fmt::format_to(it, "{},{}", shape_f2(pts[i].first), shape_f2(pts[i].second));
+    fmt::format_to(it, FMT_COMPILE("{},{}"), shape_f2(pts[i].first), shape_f2(pts[i].second));
   }
 }
 
@@ -61,8 +65,9 @@ void write_shape(std::string& out, std::uint8_t shape, std::string_view fill, co
   auto it = std::back_inserter(out);
   switch (shape) {
     case 1:
-      fmt::format_to(it, "    <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"{}\" fill-opacity=\"{}\"",
-                     shape_f2(cx - r), shape_f2(cy - r), shape_f2(2 * r), shape_f2(2 * r), fill, shape_f3(opacity));
+      fmt::format_to(
+          it, FMT_COMPILE("    <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"{}\" fill-opacity=\"{}\""),
+          shape_f2(cx - r), shape_f2(cy - r), shape_f2(2 * r), shape_f2(2 * r), fill, shape_f3(opacity));
       shape_outline_suffix(out, outline);
       out += "/>\n";
       return;
@@ -78,11 +83,13 @@ void write_shape(std::string& out, std::uint8_t shape, std::string_view fill, co
       return;
     }
     case 4:
-      fmt::format_to(it,
-                     "    <path d=\"M {},{} H {} M {},{} V {}\" stroke=\"{}\" stroke-opacity=\"{}\" stroke-width=\"{}\" "
-                     "stroke-linecap=\"round\" fill=\"none\"/>\n",
-                     shape_f2(cx - r), shape_f2(cy), shape_f2(cx + r), shape_f2(cx), shape_f2(cy - r), shape_f2(cy + r),
-                     fill, shape_f3(opacity), shape_f2(0.55 * r));
+      fmt::format_to(
+          it,
+          FMT_COMPILE(
+              "    <path d=\"M {},{} H {} M {},{} V {}\" stroke=\"{}\" stroke-opacity=\"{}\" stroke-width=\"{}\" "
+              "stroke-linecap=\"round\" fill=\"none\"/>\n"),
+          shape_f2(cx - r), shape_f2(cy), shape_f2(cx + r), shape_f2(cx), shape_f2(cy - r), shape_f2(cy + r), fill,
+          shape_f3(opacity), shape_f2(0.55 * r));
       return;
     case 5: {
       std::array<std::pair<double, double>, 10> pts{};
@@ -112,11 +119,22 @@ void write_shape(std::string& out, std::uint8_t shape, std::string_view fill, co
       shape_polygon(out, pts, fill, outline, opacity);
       return;
     }
-    default:
-      fmt::format_to(it, "    <circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"{}\" fill-opacity=\"{}\"", shape_f2(cx),
-                     shape_f2(cy), shape_f2(r), fill, shape_f3(opacity));
+    default: {
+      // The common glyph of large scatters: formatted on the stack and
+      // appended once (growing the document a few bytes at a time is dear).
+      char buf[kShapeRoom];
+      const auto res =
+          fmt::format_to_n(buf, kShapeRoom, FMT_COMPILE("    <circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"{}\" fill-opacity=\"{}\""),
+                           shape_f2(cx), shape_f2(cy), shape_f2(r), fill, shape_f3(opacity));
+      if (res.size <= kShapeRoom) {
+        out.append(buf, res.size);
+      } else {
+        fmt::format_to(it, FMT_COMPILE("    <circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"{}\" fill-opacity=\"{}\""),
+                       shape_f2(cx), shape_f2(cy), shape_f2(r), fill, shape_f3(opacity));
+      }
       shape_outline_suffix(out, outline);
       out += "/>\n";
+    }
   }
 }
 

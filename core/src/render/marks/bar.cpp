@@ -41,8 +41,8 @@ bool bar_positions_overlap(std::span<const double> pos, std::size_t count) {
 }  // namespace
 
 void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
-                const Panel& panel, std::string_view x_field, std::string_view y_field, double base,
-                const Paint& paint, pattern::FillTexture& textures) {
+                const Panel& panel, std::string_view x_field, std::string_view y_field, double base, const Paint& paint,
+                pattern::FillTexture& textures) {
   const bool sideways = panel.sideways;
   const std::string_view measure_field = sideways ? x_field : y_field;
   const std::string_view band_field = sideways ? y_field : x_field;
@@ -99,7 +99,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   }
 
   auto it = std::back_inserter(out);
-  fmt::format_to(it, "  <g clip-path=\"url(#{})\">\n", panel.clip_id);
+  fmt::format_to(it, FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
 
   std::string head;
   std::string outline;
@@ -131,7 +131,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
       if (r >= regions.rows.size()) continue;
       const nest::Rect& q = regions.rows[r];
       if (!bar_finite({q.x, q.y, q.w, q.h}) || !(q.w >= 0.5 && q.h >= 0.5)) continue;
-      fmt::format_to(std::back_inserter(head), "<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\"",
+      fmt::format_to(std::back_inserter(head), FMT_COMPILE("<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\""),
                      num::Fixed{q.x, 2}, num::Fixed{q.y, 2}, num::Fixed{q.w, 2}, num::Fixed{q.h, 2});
     } else if (panel.polar) {
       const polar::Polar& pl = *panel.polar;
@@ -154,7 +154,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
       }
       // The frame itself might not be finite.
       if (path.find("NaN") != std::string::npos || path.find("inf") != std::string::npos) continue;
-      fmt::format_to(std::back_inserter(head), "<path d=\"{}\"", path);
+      fmt::format_to(std::back_inserter(head), FMT_COMPILE("<path d=\"{}\""), path);
     } else {
       double x, y, width, height, length;
       if (!sideways) {
@@ -173,7 +173,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
         length = width;
       }
       if (!bar_finite({x, y, width, height}) || length < 0.5) continue;
-      fmt::format_to(std::back_inserter(head), "<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\"",
+      fmt::format_to(std::back_inserter(head), FMT_COMPILE("<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\""),
                      num::Fixed{x, 2}, num::Fixed{y, 2}, num::Fixed{width, 2}, num::Fixed{height, 2});
     }
     if (!std::isfinite(opacity)) continue;
@@ -185,8 +185,8 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
       if (border_size && !(ow > 0)) {
         outline = " stroke=\"none\"";
       } else {
-        fmt::format_to(std::back_inserter(outline), " stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"1\"", oc,
-                       num::Shortest{ow});
+        fmt::format_to(std::back_inserter(outline),
+                       FMT_COMPILE(" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"1\""), oc, num::Shortest{ow});
       }
     } else {
       std::string_view oc = color;
@@ -207,15 +207,17 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
       if (border_set && !(ow > 0 && std::isfinite(ow))) {
         outline = " stroke=\"none\"";
       } else {
-        fmt::format_to(std::back_inserter(outline), " stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\"", oc,
-                       num::Shortest{ow}, num::Shortest{oo});
+        fmt::format_to(std::back_inserter(outline),
+                       FMT_COMPILE(" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\""), oc, num::Shortest{ow},
+                       num::Shortest{oo});
       }
     }
 
     std::optional<std::string_view> texture = fixed_texture;
     if (patterns) texture = patterns->fill_texture(patterns->value_at(r));
     const std::string fill = textures.fill(out, texture, color);
-    fmt::format_to(it, "    {} fill=\"{}\" fill-opacity=\"{}\"{}/>\n", head, fill, num::Fixed{opacity, 3}, outline);
+    fmt::format_to(it, FMT_COMPILE("    {} fill=\"{}\" fill-opacity=\"{}\"{}/>\n"), head, fill, num::Fixed{opacity, 3},
+                   outline);
   }
 
   if (panel.nest && regions.levels.size() >= 2 && !(border_size && !(*border_size > 0))) {
@@ -223,7 +225,9 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
     const double ow = border_size ? 3 * *border_size : 3.0;
     for (const nest::Rect& q : regions.levels) {
       if (!bar_finite({q.x, q.y, q.w, q.h}) || !(q.w >= 0.5 && q.h >= 0.5) || !std::isfinite(ow)) continue;
-      fmt::format_to(it, "    <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"{}\"/>\n",
+      fmt::format_to(it,
+                     FMT_COMPILE("    <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"none\" stroke=\"{}\" "
+                                 "stroke-width=\"{}\"/>\n"),
                      num::Fixed{q.x, 2}, num::Fixed{q.y, 2}, num::Fixed{q.w, 2}, num::Fixed{q.h, 2}, oc,
                      num::Shortest{ow});
     }

@@ -18,7 +18,7 @@ namespace kiv::render::marks::bar {
 // are no rows. `base` is the measure's foot: 0, or minus infinity on a log
 // measure axis. `textures` holds the texture ids the document has defined.
 void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
-                const Panel& panel, std::string_view x_field, std::string_view y_field, double base,
-                const Paint& paint, pattern::FillTexture& textures);
+                const Panel& panel, std::string_view x_field, std::string_view y_field, double base, const Paint& paint,
+                pattern::FillTexture& textures);
 
 }  // namespace kiv::render::marks::bar

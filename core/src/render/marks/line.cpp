@@ -32,7 +32,8 @@ std::pair<double, double> line_pixel(const Panel& panel, double p, double v) {
   const polar::Polar& pl = *panel.polar;
   const double xs = panel.x_hi - panel.x_lo;
   const double ys = panel.y_hi - panel.y_lo;
-  const double a = pl.offset + (std::fabs(xs) < 1e-12 ? std::numbers::pi : 2 * std::numbers::pi * (p - panel.x_lo) / xs);
+  const double a =
+      pl.offset + (std::fabs(xs) < 1e-12 ? std::numbers::pi : 2 * std::numbers::pi * (p - panel.x_lo) / xs);
   double r = std::fabs(ys) < 1e-12 ? pl.radius / 2 : pl.radius * (v - panel.y_lo) / ys;
   if (!(r >= 0)) r = 0;
   return {pl.cx + r * std::sin(a), pl.cy - r * std::cos(a)};
@@ -58,13 +59,14 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
 
   const double width = layer.style.size ? *layer.style.size : 2.0;
   const double opacity = layer.style.opacity ? *layer.style.opacity : 1.0;
-  const std::optional<std::string> fixed = layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
-  const std::string_view style_dash =
-      pattern::pattern_dasharray(layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt);
+  const std::optional<std::string> fixed =
+      layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
+  const std::string_view style_dash = pattern::pattern_dasharray(
+      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt);
   const bool interval = line_interval(layer);
   const bool close = panel.polar && panel.polar->categorical;
 
-  fmt::format_to(std::back_inserter(out), "  <g clip-path=\"url(#{})\">\n", panel.clip_id);
+  fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
 
   std::vector<LineRun> runs;
   const auto make_runs = [&](const std::vector<std::size_t>& rows, std::string_view colour, std::string_view dash) {
@@ -136,19 +138,21 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
     if (pts.size() < 2) continue;
     if (ramp) {
       write_ramped_runs(
-          out, pts, [&](std::size_t k) { return ramp->segment(kept[k], kept[k + 1]); }, run.dash, width,
-          opacity, 0.0, "round", "round");
+          out, pts, [&](std::size_t k) { return ramp->segment(kept[k], kept[k + 1]); }, run.dash, width, opacity, 0.0,
+          "round", "round");
       continue;
     }
     out += "    <polyline points=\"";
     for (std::size_t p = 0; p < pts.size(); ++p) {
       if (p) out += ' ';
-      fmt::format_to(it, "{},{}", num::Fixed{pts[p].first, 2}, num::Fixed{pts[p].second, 2});
+      fmt::format_to(it, FMT_COMPILE("{},{}"), num::Fixed{pts[p].first, 2}, num::Fixed{pts[p].second, 2});
     }
-    fmt::format_to(it,
-                   "\" fill=\"none\" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\"{} stroke-linejoin=\"round\" "
-                   "stroke-linecap=\"round\"/>\n",
-                   run.color, num::Shortest{width}, num::Fixed{opacity, 3}, run.dash);
+    fmt::format_to(
+        it,
+        FMT_COMPILE(
+            "\" fill=\"none\" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\"{} stroke-linejoin=\"round\" "
+            "stroke-linecap=\"round\"/>\n"),
+        run.color, num::Shortest{width}, num::Fixed{opacity, 3}, run.dash);
   }
   out += "  </g>\n";
 }

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "data/pages.h"
 #include "render/palette.h"
 #include "render/shape.h"
 #include "render/text.h"
@@ -16,6 +17,8 @@ namespace kiv::render::marks::point {
 
 namespace {
 
+// Bytes of a circle element besides its fill text.
+constexpr std::size_t kPointElementRoom = 80;
 constexpr double kPointNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::uint64_t kPointGolden = 0x9e3779b97f4a7c15ull;
 
@@ -41,11 +44,18 @@ double point_jitter_span(const data::DataFrame& table, std::string_view field, s
   return w;
 }
 
+// A column of n zeros whose pages are first touched as large pages.
+void point_fresh(std::vector<double>& v, std::size_t n) {
+  v.reserve(n);
+  data::advise_large_pages(v.data(), n * sizeof(double));
+  v.assign(n, 0.0);
+}
+
 }  // namespace
 
 std::pair<double, double> jitter_units(std::uint64_t row, double x, double y) {
-  const std::uint64_t s =
-      (row * kPointGolden) ^ std::rotl(std::bit_cast<std::uint64_t>(x), 17) ^ std::rotl(std::bit_cast<std::uint64_t>(y), 43);
+  const std::uint64_t s = (row * kPointGolden) ^ std::rotl(std::bit_cast<std::uint64_t>(x), 17) ^
+                          std::rotl(std::bit_cast<std::uint64_t>(y), 43);
   return {point_splitmix_unit(s), point_splitmix_unit(s ^ 0x5deece66dull)};
 }
 
@@ -87,9 +97,9 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
   const bool jitter = jw > 0 || jh > 0;
 
   DotGeometry g;
-  g.x.resize(n);
-  g.y.resize(n);
-  g.depth.assign(n, 0.0);
+  point_fresh(g.x, n);
+  point_fresh(g.y, n);
+  point_fresh(g.depth, n);
   if (space.globe) {
     const globe::Globe& gl = *space.globe;
     constexpr double rad = std::numbers::pi / 180.0;
@@ -116,9 +126,9 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
       return std::fabs(hi - lo) < 1e-12 ? 0.5 : (v - lo) / (hi - lo);
     };
     for (std::size_t r = 0; r < n; ++r) {
-      const project::Screen s = space.scene->project(unit(xp[r], panel.x_lo, panel.x_hi),
-                                                     unit(yp[r], panel.y_lo, panel.y_hi),
-                                                     unit(zp[r], space.z_lo, space.z_hi));
+      const project::Screen s =
+          space.scene->project(unit(xp[r], panel.x_lo, panel.x_hi), unit(yp[r], panel.y_lo, panel.y_hi),
+                               unit(zp[r], space.z_lo, space.z_hi));
       g.x[r] = s.x;
       g.y[r] = s.y;
       g.depth[r] = s.depth;
@@ -159,13 +169,14 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
   const auto* sizes = size ? table.float_col(size->field) : nullptr;
   if (sizes) {
     const scale::ChannelScale sc = whole.channel_scale(layer, ir::Channel::Size);
-    g.r.resize(n);
+    point_fresh(g.r, n);
     for (std::size_t r = 0; r < n; ++r) {
       const double t = scale_fraction(sc, point_value_at(sizes, r));
       g.r[r] = std::isnan(t) ? 3.0 : 3.0 + 9.0 * std::clamp(t, 0.0, 1.0);
     }
   } else {
-    g.r.assign(n, layer.style.size ? *layer.style.size : default_radius);
+    point_fresh(g.r, n);
+    std::fill(g.r.begin(), g.r.end(), layer.style.size ? *layer.style.size : default_radius);
   }
 
   if (!space.scene && !panel.polar && !space.globe) {
@@ -228,7 +239,18 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
   const scale::ChannelScale opacity_scale =
       opacity_num ? whole.channel_scale(layer, ir::Channel::Opacity) : scale::ChannelScale{};
 
-  std::vector<std::size_t> order(n);
+  // Room for every glyph at once: the document grows by one reallocation,
+  // and its new pages are first touched as large pages.
+  const std::size_t room = out.size() + n * (kPointElementRoom + fixed_fill.size());
+  if (room > out.capacity()) {
+    out.reserve(room);
+    data::advise_large_pages(out.data() + out.size(), out.capacity() - out.size());
+  }
+
+  std::vector<std::size_t> order;
+  order.reserve(n);
+  data::advise_large_pages(order.data(), n * sizeof(std::size_t));
+  order.resize(n);
   std::iota(order.begin(), order.end(), std::size_t{0});
   if (space.scene || space.globe)
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return g.depth[a] > g.depth[b]; });
@@ -264,8 +286,8 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
 }
 
 std::vector<std::array<double, 3>> panel_dots(std::span<const PanelLayer> layers, const Panel& panel,
-                                              std::string_view x_field, std::string_view y_field,
-                                              double default_radius, const globe::Globe* globe) {
+                                              std::string_view x_field, std::string_view y_field, double default_radius,
+                                              const globe::Globe* globe) {
   std::vector<std::array<double, 3>> dots;
   Space space;
   space.globe = globe;

@@ -58,7 +58,7 @@ struct PanelLayer {
 // (x, y, r) of the drawable rows of every point layer with rows, in layer
 // order, beeswarm offsets included.
 std::vector<std::array<double, 3>> panel_dots(std::span<const PanelLayer> layers, const Panel& panel,
-                                              std::string_view x_field, std::string_view y_field,
-                                              double default_radius, const globe::Globe* globe);
+                                              std::string_view x_field, std::string_view y_field, double default_radius,
+                                              const globe::Globe* globe);
 
 }  // namespace kiv::render::marks::point

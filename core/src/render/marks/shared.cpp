@@ -81,8 +81,7 @@ const ir::ChannelDef* binding(const ir::Layer& layer, ir::Channel channel) {
   return it == layer.encodings.end() ? nullptr : &it->second;
 }
 
-std::optional<Dodge> Dodge::resolve(const ir::Layer& layer, const data::DataFrame& table,
-                                    std::string_view band_field) {
+std::optional<Dodge> Dodge::resolve(const ir::Layer& layer, const data::DataFrame& table, std::string_view band_field) {
   if (!has_transform(layer, ir::Transform::Dodge)) return std::nullopt;
   std::vector<std::string> keys;
   for (const std::string_view f : legality::split_fields_of(layer))
@@ -153,8 +152,8 @@ std::optional<StrokeRamp> StrokeRamp::of(const data::DataFrame& table, const Who
   return StrokeRamp{whole.scale(field, def), stops, values};
 }
 
-std::optional<StrokeRamp> StrokeRamp::resolve(const ir::Layer& layer, const data::DataFrame& table,
-                                              const Whole& whole, std::span<const std::string> stops) {
+std::optional<StrokeRamp> StrokeRamp::resolve(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
+                                              std::span<const std::string> stops) {
   const ir::ChannelDef* def = binding(layer, ir::Channel::Color);
   if (!def) return std::nullopt;
   return of(table, whole, def->field, stops, def);
@@ -169,8 +168,7 @@ std::string StrokeRamp::segment(std::size_t i, std::size_t j) const {
 }
 
 void segment_svg_capped(std::string& out, double x1, double y1, double x2, double y2, std::string_view color,
-                        double width, double opacity, std::string_view dash, double dash_offset,
-                        std::string_view cap) {
+                        double width, double opacity, std::string_view dash, double dash_offset, std::string_view cap) {
   auto it = std::back_inserter(out);
   fmt::format_to(it,
                  "    <line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"{}\" stroke-width=\"{}\" "
@@ -193,8 +191,8 @@ std::optional<std::string> head_points(double x0, double y0, double x1, double y
   const double w1y = y1 - size * (s * ux + c * uy);
   const double w2x = x1 - size * (c * ux + s * uy);
   const double w2y = y1 - size * (c * uy - s * ux);
-  return fmt::format("{},{} {},{} {},{}", num::Fixed{x1, 2}, num::Fixed{y1, 2}, num::Fixed{w1x, 2},
-                     num::Fixed{w1y, 2}, num::Fixed{w2x, 2}, num::Fixed{w2y, 2});
+  return fmt::format("{},{} {},{} {},{}", num::Fixed{x1, 2}, num::Fixed{y1, 2}, num::Fixed{w1x, 2}, num::Fixed{w1y, 2},
+                     num::Fixed{w2x, 2}, num::Fixed{w2y, 2});
 }
 
 std::string border_edge(const ir::Layer& layer) {

@@ -3,6 +3,9 @@
 // position column, band thickness, dodge sub-groups, series, the stroke ramp
 // and its colour runs, a capped segment, arrow heads and outlines of filled
 // marks, and the plane position mapping.
+#include <fmt/compile.h>
+#include <fmt/format.h>
+
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -13,8 +16,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "data/frame.h"
 #include "ir/layer.h"
@@ -138,8 +139,7 @@ struct StrokeRamp {
 
 // Appends one "<line …/>" element, indented by four spaces, with its newline.
 void segment_svg_capped(std::string& out, double x1, double y1, double x2, double y2, std::string_view color,
-                        double width, double opacity, std::string_view dash, double dash_offset,
-                        std::string_view cap);
+                        double width, double opacity, std::string_view dash, double dash_offset, std::string_view cap);
 
 // Runs of equal colour along the points, each a line (one segment) or a
 // polyline; returns the dash offset after the last run. `color_of(k)` gives
@@ -170,19 +170,19 @@ double write_ramped_runs(std::string& out, std::span<const std::pair<double, dou
       length += seg_len(k);
     }
     if (k == i) {
-      segment_svg_capped(out, pts[i].first, pts[i].second, pts[i + 1].first, pts[i + 1].second, color, width,
-                         opacity, dash, offset, cap);
+      segment_svg_capped(out, pts[i].first, pts[i].second, pts[i + 1].first, pts[i + 1].second, color, width, opacity,
+                         dash, offset, cap);
     } else {
       auto it = std::back_inserter(out);
       out += "    <polyline points=\"";
       for (std::size_t p = i; p <= k + 1; ++p) {
         if (p != i) out += ' ';
-        fmt::format_to(it, "{},{}", num::Fixed{pts[p].first, 2}, num::Fixed{pts[p].second, 2});
+        fmt::format_to(it, FMT_COMPILE("{},{}"), num::Fixed{pts[p].first, 2}, num::Fixed{pts[p].second, 2});
       }
-      fmt::format_to(it, "\" fill=\"none\" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\"{}", color,
-                     num::Shortest{width}, num::Fixed{opacity, 3}, dash);
-      if (!dash.empty()) fmt::format_to(it, " stroke-dashoffset=\"{}\"", num::Fixed{offset, 2});
-      fmt::format_to(it, " stroke-linejoin=\"{}\" stroke-linecap=\"{}\"/>\n", join, cap);
+      fmt::format_to(it, FMT_COMPILE("\" fill=\"none\" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\"{}"),
+                     color, num::Shortest{width}, num::Fixed{opacity, 3}, dash);
+      if (!dash.empty()) fmt::format_to(it, FMT_COMPILE(" stroke-dashoffset=\"{}\""), num::Fixed{offset, 2});
+      fmt::format_to(it, FMT_COMPILE(" stroke-linejoin=\"{}\" stroke-linecap=\"{}\"/>\n"), join, cap);
     }
     offset += length;
     i = k + 1;

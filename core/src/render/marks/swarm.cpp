@@ -1,12 +1,12 @@
 #include "render/marks/swarm.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "num.h"
 
@@ -200,8 +200,7 @@ SwarmTally Swarm::place(DotGeometry& g, double pad, const Panel& panel, std::spa
       if (hit) ++crowded;
     }
 
-    const double lane_offset =
-        dodge ? (static_cast<double>(key.second) - (groups - 1) / 2) * slot / groups : 0.0;
+    const double lane_offset = dodge ? (static_cast<double>(key.second) - (groups - 1) / 2) * slot / groups : 0.0;
     for (std::size_t k = 0; k < rows.size(); ++k) across[rows[k]] += lane_offset + off[k];
 
     tally.points += rows.size();

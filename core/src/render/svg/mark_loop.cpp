@@ -2,13 +2,58 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "legality/brush.h"
 #include "legality/rules.h"
 #include "legality/slots.h"
+#include "render/marks/bar.h"
+#include "render/marks/line.h"
+#include "render/marks/point.h"
+#include "render/marks/shared.h"
 #include "render/svg/renderer.h"
 
 namespace kiv::render::svg {
+
+namespace {
+
+// The panel as the mark writers read it.
+marks::Panel writer_panel(const PanelContext& c) {
+  marks::Panel p;
+  p.left = c.rect.x0;
+  p.top = c.rect.y0;
+  p.right = c.rect.x1;
+  p.bottom = c.rect.y1;
+  if (c.nest) {
+    p.left = c.nest->x;
+    p.top = c.nest->y;
+    p.right = c.nest->x + c.nest->w;
+    p.bottom = c.nest->y + c.nest->h;
+    p.nest = true;
+  }
+  p.x_lo = c.x_range.first;
+  p.x_hi = c.x_range.second;
+  p.y_lo = c.y_range.first;
+  p.y_hi = c.y_range.second;
+  p.x_slots = c.x_categories;
+  p.y_slots = c.y_categories;
+  p.polar = c.polar ? &*c.polar : nullptr;
+  p.sideways = c.sideways;
+  p.clip_id = c.clip_id;
+  return p;
+}
+
+marks::Paint writer_paint(const PanelContext& c) {
+  return {c.colors, c.ramp ? std::span<const std::string>(*c.ramp) : std::span<const std::string>()};
+}
+
+// The foot of a bar: minus infinity on a logarithmic measure axis, else 0.
+double measure_base(const ir::PlotSpec& plot, bool sideways) {
+  const ir::ChannelDef* def = plot.axis_def(sideways ? ir::Channel::X : ir::Channel::Y);
+  return def && def->scale == ir::ScaleType::Log ? -std::numeric_limits<double>::infinity() : 0.0;
+}
+
+}  // namespace
 
 bool static_layer(const ir::Layer& layer) {
   if (layer.encodings.count(ir::Channel::Play)) return false;
@@ -100,22 +145,26 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
                        const CrowdingKey& key, std::vector<legality::Diagnostic>& diagnostics) {
   const ir::Layer& layer = plot.layers[layer_index];
   const Whole& whole = wholes[layer_index];
-  (void)svg;
-  (void)rows;
   (void)frame_tables;
-  (void)whole;
-  (void)context;
   (void)diagnostics;
   // The writers of the marks. A case whose writer has not landed yet writes
   // nothing.
   switch (layer.mark) {
     case ir::Mark::Point: {
-      // tallies.swarm.absorb(write_points(svg, layer, rows, whole, context));
+      tallies.swarm.absorb(marks::point::write_points(svg, layer, rows, whole, writer_panel(context), context.x_field,
+                                                      context.y_field, {}, context.point_radius,
+                                                      writer_paint(context)));
       break;
     }
-    case ir::Mark::Line: break;      // write_line
+    case ir::Mark::Line:
+      marks::line::write_line(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+                              writer_paint(context));
+      break;
+    case ir::Mark::Bar:
+      marks::bar::write_bars(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+                             measure_base(plot, context.sideways), writer_paint(context), tallies.textures);
+      break;
     case ir::Mark::Area: break;      // write_area
-    case ir::Mark::Bar: break;       // marks::bar, x and y exchanged when sideways
     case ir::Mark::Step: break;      // write_step
     case ir::Mark::Interval: break;  // marks::interval, x and y exchanged when sideways
     case ir::Mark::Box: break;       // write_box, x and y exchanged when sideways

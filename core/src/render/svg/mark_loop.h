@@ -15,9 +15,10 @@
 #include "ir/plot.h"
 #include "legality/diagnostic.h"
 #include "render/context.h"
+#include "render/marks/swarm.h"
+#include "render/pattern.h"
 #include "render/svg/layer_table.h"
 #include "render/svg/panel_context.h"
-#include "render/marks/swarm.h"
 #include "render/svg/pending.h"
 
 namespace kiv::render::svg {
@@ -56,6 +57,9 @@ using CrowdingMap = std::map<CrowdingKey, pending::Crowding>;
 // What the mark loops tally for the closing remarks.
 struct MarkTallies {
   marks::point::SwarmTally swarm;
+  // The fill textures this document has defined: each is defined once, where
+  // it is first used.
+  pattern::FillTexture textures;
   CrowdingMap crowding;
 };
 
