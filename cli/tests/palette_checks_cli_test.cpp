@@ -92,11 +92,12 @@ TEST(PaletteChecks, UnknownNames) {
 
 TEST(PaletteChecks, CustomColours) {
   const std::string layers = point_colored_by("region");
+  // Five categories for five colours, so the drawing has nothing to add.
+  const std::string five = R"({"floats": {"a": [1, 2, 3, 4, 5], "b": [4, 5, 6, 7, 8]},
+      "strings": {"region": ["Asia", "Europe", "Africa", "Oceania", "Americas"]}})";
   expect_refused("a numbered grey and a misspelt colour",
-                 // Five regions for the five entries: no colour is left unused.
                  request(layers, R"j({"custom": ["steelblue", "grey50", "stelblue", "#12345", "rgb(1, 2, 3)"]})j",
-                         R"({"floats": {"a": [1, 2, 3, 4, 5], "b": [4, 5, 6, 7, 8]},
-                             "strings": {"region": ["Asia", "Europe", "Africa", "Oceania", "America"]}})"),
+                         five),
                  {"kiv: `palette()` entry \"grey50\" is not a color. `grey50` is an R color name. kiv uses CSS "
                   "colors, which have no numbered shades — use \"lightgrey\", \"darkgrey\", or \"grey\", or a hex "
                   "value like \"#cccccc\" for an exact shade.",

@@ -154,17 +154,16 @@ TEST(RowChecks, JitterAndDodge) {
         "only, but here neither `x` nor `y` is a category — there is no slot to swarm in, and moving a measured "
         "value would misplace it. For overplotting on two continuous axes, `style(opacity = )` reveals density "
         "without moving any point off its value."}},
-      // The point dodge check itself says nothing here; the nest's own checks
-      // refuse the dodge and the point.
       {"dodge in a nest", R"("coord": "nest", "layers": [{"mark": "point", "transforms": ["dodge"],
          "encodings": {"x": {"field": "a"}, "y": {"field": "b"}, "color": {"field": "s"}}}])",
+       // The swarm says nothing there; the nest's own check refuses dodge.
        {"kiv: `dodge` decides what happens when two marks land in the same place, and in a `nest()` plot none can — "
         "the packing gives every piece its own region, which is what makes the areas add up to the panel. Drop "
-        "`dodge`; the shares are the same without it. For pieces laid end to end instead, `dodge` is at home flat and "
-        "in `polar()`.",
+        "`dodge`; the shares are the same without it. For pieces laid end to end instead, `dodge` is at home flat "
+        "and in `polar()`.",
         "kiv: `point` is placed by a position, and a packing has none to give it — its two directions are not axes, "
-        "and two neighboring regions are not near each other in the data (Quellmor §13.3.4.1). Drop `nest()` to draw "
-        "`point` flat, or use `bar` or `text`."}},
+        "and two neighboring regions are not near each other in the data (Quellmor §13.3.4.1). Drop `nest()` to "
+        "draw `point` flat, or use `bar` or `text`."}},
   });
 }
 
