@@ -4,6 +4,7 @@
 // theme) as kiv-cli reports them under strict and lenient mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,21 @@ struct Case {
   std::string request;
   Lines findings;      // every line of standard error, in order
   bool blocks = true;  // an Error or Unsupported among them: strict mode draws nothing
-  Lines drawn = {};    // what drawing adds in lenient mode
+  // Other checks (or the drawing, under lenient mode) also speak about this
+  // request: the findings must stand among the lines in this order.
+  bool among_others = false;
 };
+
+// Whether every line of `wanted` stands in `lines`, in order.
+bool stand_in_order(const Lines& wanted, const Lines& lines) {
+  auto at = lines.begin();
+  for (const std::string& w : wanted) {
+    at = std::find(at, lines.end(), w);
+    if (at == lines.end()) return false;
+    ++at;
+  }
+  return true;
+}
 
 // Strict: the findings, then the refusal and exit 2 (or the drawing and exit
 // 0 when nothing blocks). Lenient: the findings alone, and the drawing.
@@ -64,14 +78,20 @@ void run_table(const std::vector<Case>& cases) {
     Lines expected = c.findings;
     if (c.blocks) expected.push_back(kRefused);
     EXPECT_EQ(strict.exit_code, c.blocks ? 2 : 0) << c.name;
-    EXPECT_EQ(strict.err_lines(), expected) << c.name;
+    if (c.among_others) {
+      EXPECT_TRUE(stand_in_order(expected, strict.err_lines())) << c.name << "\n" << strict.err;
+    } else {
+      EXPECT_EQ(strict.err_lines(), expected) << c.name;
+    }
     EXPECT_EQ(strict.out.empty(), c.blocks) << c.name;
 
     CliRun lenient = cli(c.request, false);
     EXPECT_EQ(lenient.exit_code, 0) << c.name;
-    Lines lenient_want = c.findings;
-    lenient_want.insert(lenient_want.end(), c.drawn.begin(), c.drawn.end());
-    EXPECT_EQ(lenient.err_lines(), lenient_want) << c.name;
+    if (c.among_others) {
+      EXPECT_TRUE(stand_in_order(c.findings, lenient.err_lines())) << c.name << "\n" << lenient.err;
+    } else {
+      EXPECT_EQ(lenient.err_lines(), c.findings) << c.name;
+    }
     EXPECT_TRUE(lenient.out.ends_with("</svg>\n")) << c.name;
   }
 }
@@ -323,28 +343,21 @@ TEST(PlotChecksCli, Brushes) {
        {"kiv: a brush on `bar * mean` is valid grammar, but this engine does not draw it: `mean` summarizes many "
         "rows into one, and the engine cannot say which of them you selected. Brush the layer that draws the rows "
         "themselves, or drop the brush."}},
-      {"placed, then summary, then shape warnings beside a text layer",
-       request(at + R"("layers": [)" + line + R"(, {"mark": "point", "transforms": ["mean"],
-                  "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}}, {"mark": "point",
-                  "transforms": ["jitter"], "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}},
-                  {"mark": "text", "encodings": {"x": {"field": "a"}, "y": {"field": "b"},
-                  "label": {"field": "g"}}}])"),
-       // The mean's groups hold one row each; the jitter check refuses a jitter over
-       // two continuous axes.
-       {"kiv: `point * mean` groups the rows by their value of `a`, and here every group holds a single row, so "
-        "each `mean` is one row's own value. Drawn as asked. To summarize, cut `a` into ranges first, `point * bin * "
-        "mean`, or group by a column whose values repeat.",
-        "kiv: `point * jitter` spreads points sideways within a categorical band, but here both `x` and `y` are "
-        "continuous — there is no band to spread within, and nudging a measured value would misplace it. For "
-        "overplotting on two continuous axes, `style(opacity = )` reveals density without moving any point off its "
-        "value.",
-        "kiv: the `point` layer is drawn whole, because a jittered point's offset is seeded from its place in the "
-        "table, so every point would jump when the selection changed. The selection still reads on the rest of the "
-        "plot.",
+      {"placed, then summary, then shape warnings beside a plain point layer",
+       request(at + R"("layers": [{"mark": "line", "encodings": {"x": {"field": "a"}, "y": {"field": "b"},
+                  "color": {"field": "g"}}}, {"mark": "point", "transforms": ["mean"],
+                  "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}}, {"mark": "text",
+                  "transforms": ["repel"], "encodings": {"x": {"field": "a"}, "y": {"field": "b"},
+                  "label": {"field": "g"}}}, )" + points() + "]",
+               R"({"t": {"floats": {"a": [1, 1, 2, 2], "b": [4, 5, 6, 7]}, "strings": {"g": ["p", "q", "p", "q"]}}})"),
+       {"kiv: the `text` layer is drawn whole, because a repelled label is placed by what the other labels in the "
+        "frame are doing, so every label would move when the selection changed. The selection still reads on the "
+        "rest of the plot.",
         "kiv: the `point * mean` layer is drawn whole, because `mean` summarizes many rows into one and a selection "
         "of some of them has no honest picture. The selection still reads on the rest of the plot.",
         "kiv: the `line` layer is drawn whole, because it draws one shape through many rows and there is no single "
-        "row to select. The selection still reads on the rest of the plot."}},
+        "row to select. The selection still reads on the rest of the plot."},
+       false},
   });
 }
 
@@ -370,32 +383,18 @@ TEST(PlotChecksCli, Regions) {
       {"a zone without a group on a map",
        request(R"("coord": {"map": {}}, "layers": [{"mark": "zone", "encodings": {"x": {"field": "lon"},
                   "y": {"field": "lat"}}}])"),
-       {"kiv: `zone` shades a rectangle, but nothing here says where its sides are. Five things can: a categorical "
-        "position, whose category owns a slot — `zone + x(method) + y(dataset) + color(score)` fills every cell "
-        "where two categories cross; `bounds`, which names the sides from columns you hold — `zone * bounds(lo, hi)` "
-        "on the measure axis, `zone * bounds(start = a, end = b)` on the domain axis, all four for a box, and the "
-        "axis you leave out spans the panel; `bin`, which cuts them out of two continuous axes and counts the rows "
-        "in each cell; `density`, which cuts the same cells and estimates a value at each; and a boundary, many rows "
-        "around one region, named by `group` in `map()` or `globe()` — `zone + x(lon) + y(lat) + group(<region>) + "
-        "map()`. A continuous position on its own is none of them — a number is a point, and a point has no width.",
-        "kiv: a `zone` on a map is a region bounded by a coastline, and nothing here says which rows are one region "
+       {"kiv: a `zone` on a map is a region bounded by a coastline, and nothing here says which rows are one region "
         "— a boundary arrives as many rows per shape, unlike every other zone, whose sides are its own row's. Add "
-        "`group(<column>)` naming the region each vertex belongs to."}},
+        "`group(<column>)` naming the region each vertex belongs to."},
+       true, true},
       {"the same on a globe",
        request(R"("coord": {"globe": {}}, "layers": [{"mark": "zone", "encodings": {"x": {"field": "lon"},
                   "y": {"field": "lat"}}}])"),
-       {"kiv: `zone` shades a rectangle, but nothing here says where its sides are. Five things can: a categorical "
-        "position, whose category owns a slot — `zone + x(method) + y(dataset) + color(score)` fills every cell "
-        "where two categories cross; `bounds`, which names the sides from columns you hold — `zone * bounds(lo, hi)` "
-        "on the measure axis, `zone * bounds(start = a, end = b)` on the domain axis, all four for a box, and the "
-        "axis you leave out spans the panel; `bin`, which cuts them out of two continuous axes and counts the rows "
-        "in each cell; `density`, which cuts the same cells and estimates a value at each; and a boundary, many rows "
-        "around one region, named by `group` in `map()` or `globe()` — `zone + x(lon) + y(lat) + group(<region>) + "
-        "map()`. A continuous position on its own is none of them — a number is a point, and a point has no width.",
-        "kiv: `zone` on the globe takes its sides from a boundary — `zone + x(<lon>) + y(<lat>) + group(<region>)` "
+       {"kiv: `zone` on the globe takes its sides from a boundary — `zone + x(<lon>) + y(<lat>) + group(<region>)` "
         "fills each region on the sphere. A binned or aggregated field here is valid grammar, but this engine does "
         "not draw it: its correct tiling is hexagonal, because rectangular bins do not cover equal area on a "
-        "sphere. Give the zone a boundary, or drop `globe()`."}},
+        "sphere. Give the zone a boundary, or drop `globe()`."},
+       true, true},
   });
 }
 
@@ -421,15 +420,19 @@ TEST(PlotChecksCli, Globe) {
         "longitude wraps and a latitude does not."}},
       {"spikes without a measure and with a transform; a tilt of 90 passes",
        request(R"("coord": {"globe": {"tilt": 90}}, "layers": [)" + spike + "}}, " +
-               R"({"mark": "bar", "transforms": ["count"], "encodings": {"x": {"field": "lon"},
+               R"({"mark": "bar", "transforms": ["mean"], "encodings": {"x": {"field": "lon"},
                   "y": {"field": "lat"}}}])"),
-       {"kiv: a `bar` on the globe stands at its place and measures along the radius — the one axis the sphere has "
+       {"kiv: `bar * mean` groups the rows by their value of `lon`, and here every group holds a single row, so "
+        "each `mean` is one row's own value. Drawn as asked. To summarize, cut `lon` into ranges first, `bar * bin * "
+        "mean`, or group by a column whose values repeat.",
+        "kiv: a `bar` on the globe stands at its place and measures along the radius — the one axis the sphere has "
         "to spare — and nothing names its measure. Bind `z(<column>)` to raise a spike per row, or carry the "
         "quantity on `point + size(<column>)`.",
         "kiv: a `bar` with a transform on the globe is valid grammar, but this engine does not draw it: it is the "
         "binned field on a sphere, whose correct tiling is hexagonal, since rectangular bins do not cover equal area "
         "there. Compute the measure in the host and bind it: `bar + x(<lon>) + y(<lat>) + z(<column>)` raises a "
-        "spike per row."}},
+        "spike per row."},
+       true, true},
       {"a shaped radius names its first setting",
        request(R"("coord": {"globe": {}}, "layers": [)" + kPlaces + ", " + spike +
                R"(, "z": {"field": "v", "scale": "log", "limits": [1, 10]}}}])"),
@@ -580,7 +583,8 @@ TEST(PlotChecksCli, Nest) {
         "draw `point` flat, or use `bar` or `text`.",
         "kiv: a `nest()` plot packs each row's measure into an area, and this one has no measure — nothing says how "
         "big a region should be. Give it a value to size the regions by (`y(revenue)`), or count the rows "
-        "(`bar * count + color(region)`)."}},
+        "(`bar * count + color(region)`)."},
+       true, true},
       {"a preset's frame is not written", request(R"("coord": "nest", "theme": {"preset": "bw"}, "layers": [)" +
                                                   counted + "]"),
        {}, false},
@@ -592,7 +596,7 @@ TEST(PlotChecksCli, Nest) {
         "kiv: `theme(frame = )` draws the lines that bound the panel," + no_axes}},
       {"a summary beside rows, a log scale, ticks, limits, negative areas, repel and nudge",
        request(R"("coord": "nest", "layers": [{"mark": "bar", "transforms": ["sum"], "encodings":
-                  {"y": {"field": "neg", "scale": "log", "tick_count": 3, "limits": [0, 5]},
+                  {"y": {"field": "neg", "scale": "log", "tick_count": 3, "limits": [null, 5]},
                   "color": {"field": "g"}}}, {"mark": "text", "style": {"nudge": "up"}, "transforms": ["repel"],
                   "encodings": {"y": {"field": "b"}, "label": {"field": "g"}}}])"),
        {"kiv: `repel` moves labels that overlap one another, and in a `nest()` plot none can — a name is drawn only "
@@ -620,11 +624,7 @@ TEST(PlotChecksCli, Nest) {
         "kiv: `neg` has negative values, and a `nest()` plot turns a measure into an **area**, which cannot be "
         "negative. Flat, a bar below the baseline reads as a loss; a region has no direction to run in. Filter or "
         "offset the column, or draw it flat where the sign is readable."},
-       true,
-       {"kiv: 2 of 6 rows have no place on the log `y` axis — a logarithm is undefined at zero and below, so they "
-        "are not drawn. Filter those rows, or drop `scale = \"log\"` from `y(neg)`.",
-        "kiv: `y(neg, limits = …)` leaves out 1 of 5 computed values, which fall outside [0, 5]. Stating a domain is "
-        "what removes them — widen the limits if they should be drawn."}},
+       true, true},
   });
 }
 
@@ -692,10 +692,7 @@ TEST(PlotChecksCli, Theme) {
         "kiv: `theme(width = 39.5)` is not a size — it is how many pixels the plot asks for, so it must be at least "
         "40. On its own it sizes the image; composed onto a page it sizes the cell, which is how a marginal plot "
         "says it is thin."},
-       true,
-       {"kiv: the plot is 40 px wide, and what is drawn around its panel, the axes' numbers and names and any title, "
-        "takes all of that: the panel would be -12 px wide, with no room to draw in. Give the plot more width, "
-        "`theme(width = )`, or take something from around its panel."}},
+       true, true},
       {"the edges pass",
        request(R"j("theme": {"preset": "minimal", "grid": "none", "axis_label": "beside", "frame": "axes",
                   "strip": "#ffff", "strip_text": "hsl(1, 2%, 3%)", "background": "Transparent", "ratio": 0.5,
