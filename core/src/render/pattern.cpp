@@ -41,12 +41,12 @@ bool pattern_is_texture(std::string_view name) {
 }  // namespace
 
 std::string_view pattern_dasharray(std::optional<std::string_view> dash) {
-  if (!dash) return {};
+  if (!dash) return std::string_view("");  // never a null view: it is copied as written
   if (*dash == "dashed") return " stroke-dasharray=\"6,4\"";
   if (*dash == "dotted") return " stroke-dasharray=\"1,4\"";
   if (*dash == "dotdash") return " stroke-dasharray=\"1,3,6,3\"";
   if (*dash == "longdash") return " stroke-dasharray=\"12,5\"";
-  return {};
+  return std::string_view("");  // never a null view: it is copied as written
 }
 
 std::optional<PatternMap> PatternMap::resolve(const ir::Layer& layer, const data::DataFrame& table,
