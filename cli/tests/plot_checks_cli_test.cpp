@@ -53,10 +53,11 @@ struct Case {
   std::string request;
   Lines findings;      // every line of standard error, in order
   bool blocks = true;  // an Error or Unsupported among them: strict mode draws nothing
+  Lines drawn = {};    // what drawing adds in lenient mode
 };
 
 // Strict: the findings, then the refusal and exit 2 (or the drawing and exit
-// 0 when nothing blocks). Lenient: the findings first, and the drawing.
+// 0 when nothing blocks). Lenient: the findings alone, and the drawing.
 void run_table(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     CliRun strict = cli(c.request, true);
@@ -66,13 +67,11 @@ void run_table(const std::vector<Case>& cases) {
     EXPECT_EQ(strict.err_lines(), expected) << c.name;
     EXPECT_EQ(strict.out.empty(), c.blocks) << c.name;
 
-    // Drawing anyway may add the drawing's own findings (a plot left no room
-    // to draw in) after the checker's.
     CliRun lenient = cli(c.request, false);
     EXPECT_EQ(lenient.exit_code, 0) << c.name;
-    Lines first = lenient.err_lines();
-    if (first.size() > c.findings.size()) first.resize(c.findings.size());
-    EXPECT_EQ(first, c.findings) << c.name;
+    Lines lenient_want = c.findings;
+    lenient_want.insert(lenient_want.end(), c.drawn.begin(), c.drawn.end());
+    EXPECT_EQ(lenient.err_lines(), lenient_want) << c.name;
     EXPECT_TRUE(lenient.out.ends_with("</svg>\n")) << c.name;
   }
 }
@@ -330,14 +329,22 @@ TEST(PlotChecksCli, Brushes) {
                   "transforms": ["jitter"], "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}},
                   {"mark": "text", "encodings": {"x": {"field": "a"}, "y": {"field": "b"},
                   "label": {"field": "g"}}}])"),
-       {"kiv: the `point` layer is drawn whole, because a jittered point's offset is seeded from its place in the "
+       // The mean's groups hold one row each; the jitter check refuses a jitter over
+       // two continuous axes.
+       {"kiv: `point * mean` groups the rows by their value of `a`, and here every group holds a single row, so "
+        "each `mean` is one row's own value. Drawn as asked. To summarize, cut `a` into ranges first, `point * bin * "
+        "mean`, or group by a column whose values repeat.",
+        "kiv: `point * jitter` spreads points sideways within a categorical band, but here both `x` and `y` are "
+        "continuous — there is no band to spread within, and nudging a measured value would misplace it. For "
+        "overplotting on two continuous axes, `style(opacity = )` reveals density without moving any point off its "
+        "value.",
+        "kiv: the `point` layer is drawn whole, because a jittered point's offset is seeded from its place in the "
         "table, so every point would jump when the selection changed. The selection still reads on the rest of the "
         "plot.",
         "kiv: the `point * mean` layer is drawn whole, because `mean` summarizes many rows into one and a selection "
         "of some of them has no honest picture. The selection still reads on the rest of the plot.",
         "kiv: the `line` layer is drawn whole, because it draws one shape through many rows and there is no single "
-        "row to select. The selection still reads on the rest of the plot."},
-       false},
+        "row to select. The selection still reads on the rest of the plot."}},
   });
 }
 
@@ -363,13 +370,29 @@ TEST(PlotChecksCli, Regions) {
       {"a zone without a group on a map",
        request(R"("coord": {"map": {}}, "layers": [{"mark": "zone", "encodings": {"x": {"field": "lon"},
                   "y": {"field": "lat"}}}])"),
-       {"kiv: a `zone` on a map is a region bounded by a coastline, and nothing here says which rows are one region "
+       {"kiv: `zone` shades a rectangle, but nothing here says where its sides are. Five things can: a categorical "
+        "position, whose category owns a slot — `zone + x(method) + y(dataset) + color(score)` fills every cell "
+        "where two categories cross; `bounds`, which names the sides from columns you hold — `zone * bounds(lo, hi)` "
+        "on the measure axis, `zone * bounds(start = a, end = b)` on the domain axis, all four for a box, and the "
+        "axis you leave out spans the panel; `bin`, which cuts them out of two continuous axes and counts the rows "
+        "in each cell; `density`, which cuts the same cells and estimates a value at each; and a boundary, many rows "
+        "around one region, named by `group` in `map()` or `globe()` — `zone + x(lon) + y(lat) + group(<region>) + "
+        "map()`. A continuous position on its own is none of them — a number is a point, and a point has no width.",
+        "kiv: a `zone` on a map is a region bounded by a coastline, and nothing here says which rows are one region "
         "— a boundary arrives as many rows per shape, unlike every other zone, whose sides are its own row's. Add "
         "`group(<column>)` naming the region each vertex belongs to."}},
       {"the same on a globe",
        request(R"("coord": {"globe": {}}, "layers": [{"mark": "zone", "encodings": {"x": {"field": "lon"},
                   "y": {"field": "lat"}}}])"),
-       {"kiv: `zone` on the globe takes its sides from a boundary — `zone + x(<lon>) + y(<lat>) + group(<region>)` "
+       {"kiv: `zone` shades a rectangle, but nothing here says where its sides are. Five things can: a categorical "
+        "position, whose category owns a slot — `zone + x(method) + y(dataset) + color(score)` fills every cell "
+        "where two categories cross; `bounds`, which names the sides from columns you hold — `zone * bounds(lo, hi)` "
+        "on the measure axis, `zone * bounds(start = a, end = b)` on the domain axis, all four for a box, and the "
+        "axis you leave out spans the panel; `bin`, which cuts them out of two continuous axes and counts the rows "
+        "in each cell; `density`, which cuts the same cells and estimates a value at each; and a boundary, many rows "
+        "around one region, named by `group` in `map()` or `globe()` — `zone + x(lon) + y(lat) + group(<region>) + "
+        "map()`. A continuous position on its own is none of them — a number is a point, and a point has no width.",
+        "kiv: `zone` on the globe takes its sides from a boundary — `zone + x(<lon>) + y(<lat>) + group(<region>)` "
         "fills each region on the sphere. A binned or aggregated field here is valid grammar, but this engine does "
         "not draw it: its correct tiling is hexagonal, because rectangular bins do not cover equal area on a "
         "sphere. Give the zone a boundary, or drop `globe()`."}},
@@ -602,7 +625,12 @@ TEST(PlotChecksCli, Nest) {
         "of the table before `data()`.",
         "kiv: `neg` has negative values, and a `nest()` plot turns a measure into an **area**, which cannot be "
         "negative. Flat, a bar below the baseline reads as a loss; a region has no direction to run in. Filter or "
-        "offset the column, or draw it flat where the sign is readable."}},
+        "offset the column, or draw it flat where the sign is readable."},
+       true,
+       {"kiv: 2 of 6 rows have no place on the log `y` axis — a logarithm is undefined at zero and below, so they "
+        "are not drawn. Filter those rows, or drop `scale = \"log\"` from `y(neg)`.",
+        "kiv: `y(neg, limits = …)` leaves out 1 of 5 computed values, which fall outside [0, 5]. Stating a domain is "
+        "what removes them — widen the limits if they should be drawn."}},
   });
 }
 
@@ -669,7 +697,11 @@ TEST(PlotChecksCli, Theme) {
         "kiv: `theme(font_size = 0)`" + font_tail,
         "kiv: `theme(width = 39.5)` is not a size — it is how many pixels the plot asks for, so it must be at least "
         "40. On its own it sizes the image; composed onto a page it sizes the cell, which is how a marginal plot "
-        "says it is thin."}},
+        "says it is thin."},
+       true,
+       {"kiv: the plot is 40 px wide, and what is drawn around its panel, the axes' numbers and names and any title, "
+        "takes all of that: the panel would be -12 px wide, with no room to draw in. Give the plot more width, "
+        "`theme(width = )`, or take something from around its panel."}},
       {"the edges pass",
        request(R"j("theme": {"preset": "minimal", "grid": "none", "axis_label": "beside", "frame": "axes",
                   "strip": "#ffff", "strip_text": "hsl(1, 2%, 3%)", "background": "Transparent", "ratio": 0.5,
