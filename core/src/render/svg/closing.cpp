@@ -2,32 +2,57 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
 #include "num.h"
 
 namespace kiv::render::svg {
 
 namespace {
 
+// Removes every occurrence of `what` in place: the document can be tens of
+// megabytes, and a fresh buffer per pass costs a page fault per 4 KiB.
 void erase_all(std::string& s, std::string_view what) {
-  std::string out;
-  out.reserve(s.size());
+  std::size_t kept = 0;
   std::size_t from = 0;
   for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, from)) {
-    out.append(s, from, at - from);
+    std::copy(s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(at),
+              s.begin() + static_cast<std::ptrdiff_t>(kept));
+    kept += at - from;
     from = at + what.size();
   }
-  out.append(s, from, std::string::npos);
-  s = std::move(out);
+  if (from == 0) return;
+  const std::size_t tail = s.size() - from;
+  std::copy(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), s.begin() + static_cast<std::ptrdiff_t>(kept));
+  s.resize(kept + tail);
 }
 
-void insert_after_each(std::string& s, std::string_view what, std::string_view prefix) {
+// Writes `prefix` after each occurrence of `first` or `second`, in one pass
+// into one new buffer. Neither text can start inside the other or inside a
+// prefix, so this is the same as two passes, one per text.
+void insert_after_each(std::string& s, std::string_view first, std::string_view second, std::string_view prefix) {
+  // Each text's next place is looked up again only once passed, so a text
+  // that is rare or absent is not searched for to the end at every match.
+  std::size_t next_first = s.find(first);
+  std::size_t next_second = s.find(second);
+  if (next_first == std::string::npos && next_second == std::string::npos) return;
   std::string out;
-  out.reserve(s.size() + 64);
+  out.reserve(s.size() + 1024);
   std::size_t from = 0;
-  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, from)) {
-    out.append(s, from, at + what.size() - from);
+  while (next_first != std::string::npos || next_second != std::string::npos) {
+    const bool take_first =
+        next_second == std::string::npos || (next_first != std::string::npos && next_first < next_second);
+    const std::size_t end = take_first ? next_first + first.size() : next_second + second.size();
+    out.append(s, from, end - from);
     out += prefix;
-    from = at + what.size();
+    from = end;
+    if (take_first) {
+      next_first = s.find(first, from);
+    } else {
+      next_second = s.find(second, from);
+    }
   }
   out.append(s, from, std::string::npos);
   s = std::move(out);
@@ -148,8 +173,7 @@ std::optional<std::string> document_prefix(std::string_view svg) {
 void prefix_ids(std::string& svg) {
   const auto prefix = document_prefix(svg);
   if (!prefix) return;
-  insert_after_each(svg, "id=\"", *prefix);
-  insert_after_each(svg, "url(#", *prefix);
+  insert_after_each(svg, "id=\"", "url(#", *prefix);
 }
 
 }  // namespace kiv::render::svg
