@@ -14,7 +14,7 @@ using kiv_cli::testing::Options;
 using kiv_cli::testing::run_cli;
 using Lines = std::vector<std::string>;
 
-const std::string kRefused = "kiv: nothing was rendered. Fix the above, or set KIV_STRICT=0 to draw anyway.";
+using kiv_cli::testing::kRefused;
 
 // One plot over a small table: numbers a and b, categories g and h.
 std::string request(const std::string& plot_members) {
@@ -23,11 +23,7 @@ std::string request(const std::string& plot_members) {
          "strings": {"g": ["p", "q", "r", "p"], "h": ["u", "u", "v", "v"]}}}})";
 }
 
-CliRun cli(const std::string& input, bool strict) {
-  std::vector<std::string> env;
-  if (!strict) env.push_back("KIV_STRICT=0");
-  return run_cli(Options{{}, input, env, {"KIV_STRICT"}, ""});
-}
+constexpr auto& cli = kiv_cli::testing::run_checked;
 
 struct Case {
   std::string name;

@@ -15,7 +15,7 @@ using kiv_cli::testing::Options;
 using kiv_cli::testing::run_cli;
 using Lines = std::vector<std::string>;
 
-const std::string kRefused = "kiv: nothing was rendered. Fix the above, or set KIV_STRICT=0 to draw anyway.";
+using kiv_cli::testing::kRefused;
 const std::string kTileAdvice =
     "A clustered tile plot needs a category on each position: `zone * cluster(over = <profile>) + x(<leaves>) + "
     "y(<profile>) + color(<value>)`.";

@@ -17,7 +17,7 @@ using kiv_cli::testing::Options;
 using kiv_cli::testing::run_cli;
 using Lines = std::vector<std::string>;
 
-const std::string kRefused = "kiv: nothing was rendered. Fix the above, or set KIV_STRICT=0 to draw anyway.";
+using kiv_cli::testing::kRefused;
 
 // Numbers a, b, v and neg (one negative value), places lon and lat, dates d,
 // categories g and h.
@@ -43,11 +43,7 @@ std::string numbers(int from, int to, int step = 1) {
   return out + "]";
 }
 
-CliRun cli(const std::string& input, bool strict) {
-  std::vector<std::string> env;
-  if (!strict) env.push_back("KIV_STRICT=0");
-  return run_cli(Options{{}, input, env, {"KIV_STRICT"}, ""});
-}
+constexpr auto& cli = kiv_cli::testing::run_checked;
 
 struct Case {
   std::string name;

@@ -107,4 +107,10 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
+CliRun run_checked(const std::string& input, bool strict) {
+  std::vector<std::string> env;
+  if (!strict) env.push_back("KIV_STRICT=0");
+  return run_cli(Options{{}, input, env, {"KIV_STRICT"}, ""});
+}
+
 }  // namespace kiv_cli::testing

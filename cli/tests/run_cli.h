@@ -28,6 +28,13 @@ struct Options {
 // e.g. /dev/full) instead of being captured; `out` stays empty.
 CliRun run_cli(const Options& options, const std::string& stdout_path = {});
 
+// What strict mode prints last when the checker refuses to draw.
+inline const std::string kRefused = "kiv: nothing was rendered. Fix the above, or set KIV_STRICT=0 to draw anyway.";
+
+// Runs kiv-cli on `input` under strict mode (KIV_STRICT unset) or lenient
+// mode (KIV_STRICT=0).
+CliRun run_checked(const std::string& input, bool strict);
+
 std::string read_file(const std::string& path);
 
 }  // namespace kiv_cli::testing

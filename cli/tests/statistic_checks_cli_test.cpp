@@ -17,13 +17,9 @@ using kiv_cli::testing::Options;
 using kiv_cli::testing::run_cli;
 using Lines = std::vector<std::string>;
 
-const std::string kRefused = "kiv: nothing was rendered. Fix the above, or set KIV_STRICT=0 to draw anyway.";
+using kiv_cli::testing::kRefused;
 
-CliRun cli(const std::string& input, bool strict) {
-  std::vector<std::string> env;
-  if (!strict) env.push_back("KIV_STRICT=0");
-  return run_cli(Options{{}, input, env, {"KIV_STRICT"}, ""});
-}
+constexpr auto& cli = kiv_cli::testing::run_checked;
 
 struct Case {
   std::string what;
