@@ -43,20 +43,7 @@ std::string request(const std::string& plot) {
 // Strict: the findings, then the refusal and exit 2 when something blocks;
 // lenient: the same findings, and the plot is drawn.
 void expect_case(const Case& c) {
-  const std::string input = request(c.plot);
-  CliRun strict = cli(input, true);
-  Lines want = c.findings;
-  if (c.blocks) want.push_back(kRefused);
-  EXPECT_EQ(strict.err_lines(), want) << c.what;
-  EXPECT_EQ(strict.exit_code, c.blocks ? 2 : 0) << c.what;
-  EXPECT_EQ(strict.out.empty(), c.blocks) << c.what;
-
-  CliRun lenient = cli(input, false);
-  Lines lenient_want = c.findings;
-  lenient_want.insert(lenient_want.end(), c.drawn.begin(), c.drawn.end());
-  EXPECT_EQ(lenient.err_lines(), lenient_want) << c.what;
-  EXPECT_EQ(lenient.exit_code, 0) << c.what;
-  EXPECT_TRUE(lenient.out.starts_with("<svg")) << c.what;
+  kiv_cli::testing::expect_checked(c.what, request(c.plot), c.findings, c.blocks, c.drawn);
 }
 
 std::string layer(const std::string& mark, const std::string& encodings, const std::string& extra = "") {

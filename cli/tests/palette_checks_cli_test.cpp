@@ -23,19 +23,7 @@ constexpr auto& cli = kiv_cli::testing::run_checked;
 // drawing may add remarks of its own after the findings.
 void expect_refused(const std::string& what, const std::string& input, const Lines& findings,
                     const Lines& drawing = {}) {
-  CliRun strict = cli(input, true);
-  Lines want = findings;
-  want.push_back(kRefused);
-  EXPECT_EQ(strict.err_lines(), want) << what;
-  EXPECT_EQ(strict.exit_code, 2) << what;
-  EXPECT_TRUE(strict.out.empty()) << what;
-
-  CliRun lenient = cli(input, false);
-  Lines drawn = findings;
-  drawn.insert(drawn.end(), drawing.begin(), drawing.end());
-  EXPECT_EQ(lenient.err_lines(), drawn) << what;
-  EXPECT_EQ(lenient.exit_code, 0) << what;
-  EXPECT_TRUE(lenient.out.starts_with("<svg")) << what;
+  kiv_cli::testing::expect_checked(what, input, findings, true, drawing);
 }
 
 // Layers over table t: numbers a and b, text region (Asia, Europe, Africa).

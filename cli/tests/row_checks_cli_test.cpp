@@ -37,18 +37,7 @@ std::string request(const std::string& plot, const std::string& table = kTable) 
 }
 
 void expect_case(const Case& c, const std::string& table = kTable) {
-  const std::string input = request(c.plot, table);
-  CliRun strict = cli(input, true);
-  Lines want = c.findings;
-  if (c.blocks) want.push_back(kRefused);
-  EXPECT_EQ(strict.err_lines(), want) << c.what;
-  EXPECT_EQ(strict.exit_code, c.blocks ? 2 : 0) << c.what;
-  EXPECT_EQ(strict.out.empty(), c.blocks) << c.what;
-
-  CliRun lenient = cli(input, false);
-  EXPECT_EQ(lenient.err_lines(), c.findings) << c.what;
-  EXPECT_EQ(lenient.exit_code, 0) << c.what;
-  EXPECT_TRUE(lenient.out.starts_with("<svg")) << c.what;
+  kiv_cli::testing::expect_checked(c.what, request(c.plot, table), c.findings, c.blocks);
 }
 
 void run_table(const std::vector<Case>& cases) {

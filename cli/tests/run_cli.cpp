@@ -1,5 +1,7 @@
 #include "run_cli.h"
 
+#include <gtest/gtest.h>
+
 #include "svg_check.h"
 
 #include <fcntl.h>
@@ -111,6 +113,23 @@ CliRun run_checked(const std::string& input, bool strict) {
   std::vector<std::string> env;
   if (!strict) env.push_back("KIV_STRICT=0");
   return run_cli(Options{{}, input, env, {"KIV_STRICT"}, ""});
+}
+
+void expect_checked(const std::string& what, const std::string& input, const std::vector<std::string>& findings,
+                    bool blocks, const std::vector<std::string>& drawn) {
+  const CliRun strict = run_checked(input, true);
+  std::vector<std::string> want = findings;
+  if (blocks) want.push_back(kRefused);
+  EXPECT_EQ(strict.err_lines(), want) << what;
+  EXPECT_EQ(strict.exit_code, blocks ? 2 : 0) << what;
+  EXPECT_EQ(strict.out.empty(), blocks) << what;
+
+  const CliRun lenient = run_checked(input, false);
+  want = findings;
+  want.insert(want.end(), drawn.begin(), drawn.end());
+  EXPECT_EQ(lenient.err_lines(), want) << what;
+  EXPECT_EQ(lenient.exit_code, 0) << what;
+  EXPECT_TRUE(lenient.out.starts_with("<svg")) << what;
 }
 
 }  // namespace kiv_cli::testing

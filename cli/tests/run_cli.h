@@ -35,6 +35,13 @@ inline const std::string kRefused = "kiv: nothing was rendered. Fix the above, o
 // mode (KIV_STRICT=0).
 CliRun run_checked(const std::string& input, bool strict);
 
+// Runs `input` under both modes and expects, strict: `findings`, then (when
+// they block) the refusal line, exit 2 and no document, else exit 0 and a
+// document; lenient: the same findings followed by what drawing adds
+// (`drawn`), exit 0 and a document. `what` names the case in failures.
+void expect_checked(const std::string& what, const std::string& input, const std::vector<std::string>& findings,
+                    bool blocks, const std::vector<std::string>& drawn = {});
+
 std::string read_file(const std::string& path);
 
 }  // namespace kiv_cli::testing

@@ -33,20 +33,7 @@ std::string request(const std::string& layer, const std::string& plot_extra) {
 }
 
 void run_table(const std::vector<Case>& cases, const std::string& plot_extra = "") {
-  for (const Case& c : cases) {
-    const std::string input = request(c.layer, plot_extra);
-    CliRun strict = cli(input, true);
-    Lines want = c.findings;
-    want.push_back(kRefused);
-    EXPECT_EQ(strict.err_lines(), want) << c.what;
-    EXPECT_EQ(strict.exit_code, 2) << c.what;
-    EXPECT_TRUE(strict.out.empty()) << c.what;
-
-    CliRun lenient = cli(input, false);
-    EXPECT_EQ(lenient.err_lines(), c.findings) << c.what;
-    EXPECT_EQ(lenient.exit_code, 0) << c.what;
-    EXPECT_TRUE(lenient.out.starts_with("<svg")) << c.what;
-  }
+  for (const Case& c : cases) kiv_cli::testing::expect_checked(c.what, request(c.layer, plot_extra), c.findings, true);
 }
 
 // A mark over x(a) and y(b) with the given style (and further members).
