@@ -247,18 +247,10 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
     data::advise_large_pages(out.data() + out.size(), out.capacity() - out.size());
   }
 
-  std::vector<std::size_t> order;
-  order.reserve(n);
-  data::advise_large_pages(order.data(), n * sizeof(std::size_t));
-  order.resize(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  if (space.scene || space.globe)
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return g.depth[a] > g.depth[b]; });
-
   fmt::format_to(std::back_inserter(out), "  <g clip-path=\"url(#{})\">\n", panel.clip_id);
   std::string ramp_fill;
-  for (const std::size_t r : order) {
-    if (!std::isfinite(g.x[r]) || !std::isfinite(g.y[r]) || !std::isfinite(g.r[r])) continue;
+  const auto write_row = [&](std::size_t r) {
+    if (!std::isfinite(g.x[r]) || !std::isfinite(g.y[r]) || !std::isfinite(g.r[r])) return;
     std::string_view fill = fixed_fill;
     if (color_text) {
       const std::string_view cat = r < color_text->size() ? std::string_view((*color_text)[r]) : std::string_view();
@@ -278,8 +270,18 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
     }
     double opacity = fixed_opacity;
     if (opacity_num) opacity = mapped_opacity(scale_fraction(opacity_scale, point_value_at(opacity_num, r)));
-    if (!std::isfinite(opacity)) continue;
+    if (!std::isfinite(opacity)) return;
     shape::write_shape(out, glyph, fill, outline, g.x[r], g.y[r], g.r[r], opacity);
+  };
+  if (space.scene || space.globe) {
+    // Far glyphs first, so near ones cover them; a flat panel keeps table
+    // order and needs no index list at all.
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return g.depth[a] > g.depth[b]; });
+    for (const std::size_t r : order) write_row(r);
+  } else {
+    for (std::size_t r = 0; r < n; ++r) write_row(r);
   }
   out += "  </g>\n";
   return g.tally;
