@@ -7,10 +7,14 @@
 #include "legality/brush.h"
 #include "legality/rules.h"
 #include "legality/slots.h"
+#include "render/marks/area.h"
 #include "render/marks/bar.h"
+#include "render/marks/flow.h"
 #include "render/marks/line.h"
 #include "render/marks/point.h"
+#include "render/marks/ribbon.h"
 #include "render/marks/shared.h"
+#include "render/marks/step.h"
 #include "render/svg/renderer.h"
 
 namespace kiv::render::svg {
@@ -164,11 +168,24 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
       marks::bar::write_bars(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
                              measure_base(plot, context.sideways), writer_paint(context), tallies.textures);
       break;
-    case ir::Mark::Area: break;      // write_area
-    case ir::Mark::Step: break;      // write_step
+    case ir::Mark::Area:
+      marks::area::write_area(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+                              measure_base(plot, false), writer_paint(context), tallies.textures);
+      break;
+    case ir::Mark::Step:
+      marks::step::write_step(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+                              measure_base(plot, false), writer_paint(context));
+      break;
     case ir::Mark::Interval: break;  // marks::interval, x and y exchanged when sideways
     case ir::Mark::Box: break;       // write_box, x and y exchanged when sideways
-    case ir::Mark::Ribbon: break;    // flow bands with `flow`, else write_ribbon
+    case ir::Mark::Ribbon:
+      if (holds_kind(layer, ir::Transform::Flow))
+        marks::flow::write_flow_bands(svg, layer, rows, whole, writer_panel(context), writer_paint(context),
+                                      tallies.textures);
+      else
+        marks::ribbon::write_ribbon(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+                                    writer_paint(context), tallies.textures);
+      break;
     case ir::Mark::Text: {
       // Obstacles: panel_dots of the frame's tables when repelled outside a
       // nest; write_text returns (overlapping, labels).
@@ -180,7 +197,13 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
     }
     case ir::Mark::Path: break;     // write_path
     case ir::Mark::Rule: break;     // write_rule, handed the plot
-    case ir::Mark::Zone: break;     // flow nodes with `flow`, else write_zone
+    case ir::Mark::Zone:
+      if (holds_kind(layer, ir::Transform::Flow)) {
+        marks::flow::write_flow_nodes(svg, layer, rows, writer_panel(context));
+      } else {
+        // write_zone
+      }
+      break;
     case ir::Mark::Surface: break;  // nothing in a plane panel
     case ir::Mark::Edge: break;     // node_radii, then marks::edge
   }

@@ -4,6 +4,7 @@
 #include "scale.h"
 #include "transform/cluster.h"
 #include "transform/driver.h"
+#include "transform/flow.h"
 #include "transform/params.h"
 #include "transform/stack.h"
 
@@ -100,11 +101,16 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       // field, cross) and, with proportion, transform::partition_shares are
       // not yet joined here; until then the rows pass through.
       return t;
-    case Branch::Flow:
-      // PENDING: transform::flow_bands (ribbon) / transform::flow_nodes
-      // (other marks) are not yet joined here; until then the rows pass
-      // through.
-      return t;
+    case Branch::Flow: {
+      const std::vector<std::string> none;
+      const std::vector<std::string>& stages = layer.flow ? layer.flow->stages : none;
+      const std::optional<std::string> weight = field_or_axis(plot, layer, ir::Channel::Y);
+      const std::optional<std::string_view> weight_field =
+          weight ? std::optional<std::string_view>(*weight) : std::nullopt;
+      if (layer.mark == ir::Mark::Ribbon)
+        return TableRef::own(transform::flow_bands(t.get(), stages, weight_field, a.y_field));
+      return TableRef::own(transform::flow_nodes(t.get(), stages, weight_field, a.y_field));
+    }
     case Branch::Layout: {
       const std::optional<NodePlaces>& places =
           index < shared.node_places.size() ? shared.node_places[index] : std::optional<NodePlaces>{};
