@@ -8,9 +8,12 @@
 #include "legality/rules.h"
 #include "legality/slots.h"
 #include "render/marks/bar.h"
+#include "render/marks/box.h"
+#include "render/marks/interval.h"
 #include "render/marks/line.h"
 #include "render/marks/point.h"
 #include "render/marks/shared.h"
+#include "render/marks/violin.h"
 #include "render/svg/renderer.h"
 
 namespace kiv::render::svg {
@@ -166,8 +169,14 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
       break;
     case ir::Mark::Area: break;      // write_area
     case ir::Mark::Step: break;      // write_step
-    case ir::Mark::Interval: break;  // marks::interval, x and y exchanged when sideways
-    case ir::Mark::Box: break;       // write_box, x and y exchanged when sideways
+    case ir::Mark::Interval:
+      marks::interval::write_interval(svg, layer, rows, whole, writer_panel(context), context.x_field,
+                                      context.y_field, context.point_radius, writer_paint(context));
+      break;
+    case ir::Mark::Box:
+      marks::boxplot::write_box(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+                                writer_paint(context), tallies.textures);
+      break;
     case ir::Mark::Ribbon: break;    // flow bands with `flow`, else write_ribbon
     case ir::Mark::Text: {
       // Obstacles: panel_dots of the frame's tables when repelled outside a
@@ -210,7 +219,9 @@ void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
         if (!rows || rows->get().nrows == 0) continue;
         const legality::SlotDensity s = legality::slot_density(plot, layer, &rows->get());
         if (s != legality::SlotDensity::Across) {
-          // marks::violin with the slot orientation (0 on x, 1 on y).
+          marks::violin::write_violin(svg, layer, rows->get(), tables.wholes[i], writer_panel(context), context.x_field,
+                                      context.y_field, s == legality::SlotDensity::OnY, writer_paint(context),
+                                      tallies.textures);
           continue;
         }
         write_plane_layer(svg, plot, i, rows->get(), frame_tables, tables.wholes, context, tallies,
