@@ -9,12 +9,15 @@
 #include "legality/slots.h"
 #include "render/marks/area.h"
 #include "render/marks/bar.h"
+#include "render/marks/box.h"
 #include "render/marks/flow.h"
+#include "render/marks/interval.h"
 #include "render/marks/line.h"
 #include "render/marks/point.h"
 #include "render/marks/ribbon.h"
 #include "render/marks/shared.h"
 #include "render/marks/step.h"
+#include "render/marks/violin.h"
 #include "render/svg/renderer.h"
 
 namespace kiv::render::svg {
@@ -176,8 +179,14 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
       marks::step::write_step(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
                               measure_base(plot, false), writer_paint(context));
       break;
-    case ir::Mark::Interval: break;  // marks::interval, x and y exchanged when sideways
-    case ir::Mark::Box: break;       // write_box, x and y exchanged when sideways
+    case ir::Mark::Interval:
+      marks::interval::write_interval(svg, layer, rows, whole, writer_panel(context), context.x_field,
+                                      context.y_field, context.point_radius, writer_paint(context));
+      break;
+    case ir::Mark::Box:
+      marks::boxplot::write_box(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+                                writer_paint(context), tallies.textures);
+      break;
     case ir::Mark::Ribbon:
       if (holds_kind(layer, ir::Transform::Flow))
         marks::flow::write_flow_bands(svg, layer, rows, whole, writer_panel(context), writer_paint(context),
@@ -233,7 +242,9 @@ void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
         if (!rows || rows->get().nrows == 0) continue;
         const legality::SlotDensity s = legality::slot_density(plot, layer, &rows->get());
         if (s != legality::SlotDensity::Across) {
-          // marks::violin with the slot orientation (0 on x, 1 on y).
+          marks::violin::write_violin(svg, layer, rows->get(), tables.wholes[i], writer_panel(context), context.x_field,
+                                      context.y_field, s == legality::SlotDensity::OnY, writer_paint(context),
+                                      tallies.textures);
           continue;
         }
         write_plane_layer(svg, plot, i, rows->get(), frame_tables, tables.wholes, context, tallies,
