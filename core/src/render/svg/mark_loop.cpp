@@ -11,6 +11,7 @@
 #include "render/marks/line.h"
 #include "render/marks/point.h"
 #include "render/marks/shared.h"
+#include "render/marks/zone.h"
 #include "render/svg/renderer.h"
 
 namespace kiv::render::svg {
@@ -180,7 +181,14 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
     }
     case ir::Mark::Path: break;     // write_path
     case ir::Mark::Rule: break;     // write_rule, handed the plot
-    case ir::Mark::Zone: break;     // flow nodes with `flow`, else write_zone
+    case ir::Mark::Zone:
+      if (holds_kind(layer, ir::Transform::Flow)) {
+        // flow nodes
+      } else {
+        marks::zone::write_zone(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+                                writer_paint(context), tallies.textures);
+      }
+      break;
     case ir::Mark::Surface: break;  // nothing in a plane panel
     case ir::Mark::Edge: break;     // node_radii, then marks::edge
   }
