@@ -64,7 +64,7 @@ std::optional<ZoneExtent> zone_extent(const data::DataFrame& table,
 double zone_value(std::span<const double> values, std::size_t i) { return i < values.size() ? values[i] : kZoneNaN; }
 
 // Where a cell's colour comes from, fixed for one call.
-struct CellColors {
+struct ZoneCellColors {
   std::string fixed;                          // the style colour; empty when unset
   const std::vector<std::string>* texts = nullptr;
   std::unordered_map<std::string, std::size_t> first_index;  // the whole plot's categories
@@ -207,7 +207,7 @@ void write_zone_cells(std::string& out, const ir::Layer& layer, const data::Data
   const double opacity = layer.style.opacity ? *layer.style.opacity : (tile ? 1.0 : 0.2);
   const std::string border = border_edge(layer);
 
-  CellColors colors;
+  ZoneCellColors colors;
   colors.map = paint.colors;
   colors.stops = paint.stops;
   if (layer.style.color) {
