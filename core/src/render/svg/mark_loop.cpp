@@ -18,6 +18,7 @@
 #include "render/marks/shared.h"
 #include "render/marks/step.h"
 #include "render/marks/violin.h"
+#include "render/marks/zone.h"
 #include "render/svg/renderer.h"
 
 namespace kiv::render::svg {
@@ -210,7 +211,8 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
       if (holds_kind(layer, ir::Transform::Flow)) {
         marks::flow::write_flow_nodes(svg, layer, rows, writer_panel(context));
       } else {
-        // write_zone
+        marks::zone::write_zone(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+                                writer_paint(context), tallies.textures);
       }
       break;
     case ir::Mark::Surface: break;  // nothing in a plane panel
