@@ -12,13 +12,16 @@
 #include "render/marks/box.h"
 #include "render/marks/flow.h"
 #include "render/marks/interval.h"
+#include "render/marks/label.h"
 #include "render/marks/line.h"
 #include "render/marks/point.h"
 #include "render/marks/ribbon.h"
+#include "render/marks/rule.h"
 #include "render/marks/shared.h"
 #include "render/marks/step.h"
 #include "render/marks/violin.h"
 #include "render/marks/zone.h"
+#include "render/svg/panel_head.h"
 #include "render/svg/renderer.h"
 
 namespace kiv::render::svg {
@@ -197,16 +200,28 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
                                     writer_paint(context), tallies.textures);
       break;
     case ir::Mark::Text: {
-      // Obstacles: panel_dots of the frame's tables when repelled outside a
-      // nest; write_text returns (overlapping, labels).
-      pending::Crowding counts;
+      std::vector<marks::point::PanelLayer> in_panel;
+      for (std::size_t j = 0; j < std::min({plot.layers.size(), frame_tables.size(), wholes.size()}); ++j)
+        in_panel.push_back({&plot.layers[j], &frame_tables[j].get(), &wholes[j]});
+      const auto obstacles = marks::label::repel_obstacles(layer, in_panel, writer_panel(context), context.x_field,
+                                                           context.y_field, context.point_radius, nullptr);
+      const std::string background = panel_fill(plot.theme.resolved());
+      const marks::label::TextLook look{background,
+                                        context.renderer ? context.renderer->label_font_size : 13.0,
+                                        context.point_radius};
+      const marks::label::Crowding counts =
+          marks::label::write_text(svg, layer, rows, writer_panel(context), context.x_field, context.y_field, nullptr,
+                                   writer_paint(context), look, obstacles, diagnostics);
       auto& entry = tallies.crowding[key];
       entry.overlapping += counts.overlapping;
       entry.labels += counts.labels;
       break;
     }
     case ir::Mark::Path: break;     // write_path
-    case ir::Mark::Rule: break;     // write_rule, handed the plot
+    case ir::Mark::Rule:
+      marks::rule::write_rule(svg, layer, rows, whole, writer_panel(context), plot, context.x_field, context.y_field,
+                              writer_paint(context));
+      break;
     case ir::Mark::Zone:
       if (holds_kind(layer, ir::Transform::Flow)) {
         marks::flow::write_flow_nodes(svg, layer, rows, writer_panel(context));
