@@ -8,9 +8,12 @@
 #include "legality/rules.h"
 #include "legality/slots.h"
 #include "render/marks/bar.h"
+#include "render/marks/edge.h"
 #include "render/marks/line.h"
+#include "render/marks/path.h"
 #include "render/marks/point.h"
 #include "render/marks/shared.h"
+#include "render/svg/panel_layers.h"
 #include "render/svg/renderer.h"
 
 namespace kiv::render::svg {
@@ -178,11 +181,19 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
       entry.labels += counts.labels;
       break;
     }
-    case ir::Mark::Path: break;     // write_path
+    case ir::Mark::Path:
+      marks::path::write_path(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field, {},
+                              writer_paint(context));
+      break;
     case ir::Mark::Rule: break;     // write_rule, handed the plot
     case ir::Mark::Zone: break;     // flow nodes with `flow`, else write_zone
     case ir::Mark::Surface: break;  // nothing in a plane panel
-    case ir::Mark::Edge: break;     // node_radii, then marks::edge
+    case ir::Mark::Edge:
+      marks::edge::write_edges(
+          svg, layer, rows, whole, writer_panel(context),
+          marks::edge::node_radii(panel_layers(plot, frame_tables, wholes), context.point_radius),
+          writer_paint(context));
+      break;
   }
 }
 
