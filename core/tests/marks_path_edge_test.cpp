@@ -159,6 +159,20 @@ TEST(WritePath, CubeSegmentsAndHeadsPaintedFarToNear) {
   ASSERT_NE(near_segment, std::string::npos) << out;
   EXPECT_LT(head, far_segment) << "the head's tip is the farthest point";
   EXPECT_LT(far_segment, near_segment);
+  // Dashes run on along the series whatever the painting order: the far
+  // segment, second in the series, starts its dashes one segment in.
+  layer.style.pattern = "dashed";
+  out.clear();
+  marks::path::write_path(out, layer, t, whole, panel, "x", "y", space, {});
+  const std::string first = out.substr(out.find("<line"), out.find('\n', out.find("<line")) - out.find("<line"));
+  const auto number = [&](const std::string& name) {
+    const std::size_t at = first.find(name + "=\"") + name.size() + 2;
+    return std::stod(first.substr(at, first.find('"', at) - at));
+  };
+  const double length = std::hypot(number("x2") - number("x1"), number("y2") - number("y1"));
+  EXPECT_NEAR(number("stroke-dashoffset"), length, 0.01) << first;
+  EXPECT_EQ(count_of(out, "stroke-dashoffset=\"0.00\""), 1u) << out;
+  layer.style.pattern.reset();
   // A z value that is no number drops its row; a text z column draws nothing.
   out.clear();
   const DataFrame text_z = DataFrame{}.with_float("x", {0, 1}).with_float("y", {0, 1}).with_str("z", {"a", "b"});

@@ -102,7 +102,8 @@ EdgeStrokes edge_strokes(const ir::Layer& layer, const data::DataFrame& table, c
     s.color = fallback;
     if (color_text && paint.colors && i < color_text->size()) {
       const auto it = paint.colors->find((*color_text)[i]);
-      if (it != paint.colors->end()) s.color = text::esc(it->second);
+      // The map's colours are escaped where the map is built.
+      if (it != paint.colors->end()) s.color = it->second;
     }
     s.opacity = opacity_num ? mapped_opacity(scale_fraction(opacity_scale, edge_value_at(opacity_num, i)))
                             : fixed_opacity;
