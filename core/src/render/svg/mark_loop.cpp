@@ -10,10 +10,12 @@
 #include "render/marks/area.h"
 #include "render/marks/bar.h"
 #include "render/marks/box.h"
+#include "render/marks/edge.h"
 #include "render/marks/flow.h"
 #include "render/marks/interval.h"
 #include "render/marks/label.h"
 #include "render/marks/line.h"
+#include "render/marks/path.h"
 #include "render/marks/point.h"
 #include "render/marks/ribbon.h"
 #include "render/marks/rule.h"
@@ -22,6 +24,7 @@
 #include "render/marks/violin.h"
 #include "render/marks/zone.h"
 #include "render/svg/panel_head.h"
+#include "render/svg/panel_layers.h"
 #include "render/svg/renderer.h"
 
 namespace kiv::render::svg {
@@ -217,7 +220,10 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
       entry.labels += counts.labels;
       break;
     }
-    case ir::Mark::Path: break;     // write_path
+    case ir::Mark::Path:
+      marks::path::write_path(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field, {},
+                              writer_paint(context));
+      break;
     case ir::Mark::Rule:
       marks::rule::write_rule(svg, layer, rows, whole, writer_panel(context), plot, context.x_field, context.y_field,
                               writer_paint(context));
@@ -231,7 +237,12 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
       }
       break;
     case ir::Mark::Surface: break;  // nothing in a plane panel
-    case ir::Mark::Edge: break;     // node_radii, then marks::edge
+    case ir::Mark::Edge:
+      marks::edge::write_edges(
+          svg, layer, rows, whole, writer_panel(context),
+          marks::edge::node_radii(panel_layers(plot, frame_tables, wholes), context.point_radius),
+          writer_paint(context));
+      break;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "transform/driver.h"
 #include "transform/field.h"
 #include "transform/flow.h"
+#include "transform/network.h"
 #include "transform/params.h"
 #include "transform/stack.h"
 
@@ -159,9 +160,11 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       const std::optional<NodePlaces>& places =
           index < shared.node_places.size() ? shared.node_places[index] : std::optional<NodePlaces>{};
       if (!places) return TableRef::own(data::DataFrame{});
-      // PENDING: transform::layout_edges_at (edge) / layout_nodes_at (other
-      // marks) at the shared places, in shared.dimensions dimensions.
-      return t;
+      const std::string_view from = layer.layout ? std::string_view(layer.layout->from) : std::string_view{};
+      const std::string_view to = layer.layout ? std::string_view(layer.layout->to) : std::string_view{};
+      const std::size_t d = shared.dimensions == 3 ? 3 : 2;
+      return TableRef::own(layer.mark == ir::Mark::Edge ? transform::layout_edges_at(*places, t.get(), from, to, d)
+                                                        : transform::layout_nodes_at(*places, t.get(), from, to, d));
     }
     case Branch::Cluster: {
       const bool zone = layer.mark == ir::Mark::Zone;
