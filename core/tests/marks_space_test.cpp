@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/marks/box3d.h"
 #include "render/marks/solid.h"
 #include "render/marks/surface.h"
 #include "render/palette.h"
@@ -211,6 +212,76 @@ TEST(FrameTickLabels, LastTickFirstWithinTheRange) {
   const auto p = s.project(edge.at(1.0));
   EXPECT_NEAR(labels[0].home.first, p.x + 9 * labels[0].push.first, 1e-9);
   EXPECT_NEAR(labels[0].home.second, p.y + 9 * labels[0].push.second + 0.36 * 11, 1e-9);
+}
+
+// A panel over the slots of one x and one y category and 0..40 on z.
+marks::SpacePanel box_panel(const Scene& scene, const std::vector<std::string>& slots) {
+  marks::SpacePanel p;
+  p.x_field = "a";
+  p.y_field = "b";
+  p.z_field = "v";
+  p.x_slots = &slots;
+  p.y_slots = &slots;
+  p.x_range = {-0.5, 0.5};
+  p.y_range = {-0.5, 0.5};
+  p.z_range = {0, 40};
+  p.base = 0;
+  p.scene = &scene;
+  p.clip_id = "c3";
+  return p;
+}
+
+TEST(WriteBox3d, WhiskersCapsPrismMedianBandThenOutliers) {
+  const Scene scene = scene_at(30, 25);
+  const std::vector<std::string> slots{"p"};
+  // One box (whisker ends 1 and 10, quartiles 3 and 7, median 5) and one
+  // outlier at 30, as the box summary leaves them.
+  const DataFrame t = DataFrame{}
+                          .with_float("v", {1, 10, 30})
+                          .with_float("lower", {3, 3, kNaN})
+                          .with_float("middle", {5, 5, kNaN})
+                          .with_float("upper", {7, 7, kNaN})
+                          .with_str("a", {"p", "p", "p"})
+                          .with_str("b", {"p", "p", "p"});
+  kiv::ir::Layer layer;
+  layer.mark = kiv::ir::Mark::Box;
+  std::string out;
+  marks::boxplot::write_box_3d(out, layer, t, box_panel(scene, slots), {});
+  EXPECT_EQ(out.rfind("  <g clip-path=\"url(#c3)\">\n", 0), 0u);
+  EXPECT_EQ(count_of(out, " stroke=\"#4e79a7\" stroke-width=\"1.5\" stroke-linecap=\"butt\"/>"), 2u);
+  EXPECT_EQ(count_of(out, " stroke=\"#4e79a7\" stroke-width=\"1.5\" stroke-linecap=\"round\"/>"), 4u);
+  EXPECT_EQ(count_of(out, " stroke-width=\"0.5\"/>"), 3u);
+  // The median band only along the two sides that face the viewer.
+  EXPECT_EQ(count_of(out, " stroke=\"#4e79a7\" stroke-width=\"2.50\" stroke-linecap=\"butt\"/>"), 2u);
+  EXPECT_EQ(count_of(out, " r=\"2.4\" fill=\"#4e79a7\" fill-opacity=\"0.850\"/>"), 1u);
+  EXPECT_LT(out.find("stroke-width=\"0.5\""), out.find("stroke-width=\"2.50\""));
+  EXPECT_LT(out.find("stroke-width=\"2.50\""), out.find("<circle"));
+
+  // Without caps, in the border colour; a box without height gets its band
+  // on all four sides.
+  layer.style.caps = false;
+  layer.style.border_color = "#222222";
+  const DataFrame flat = DataFrame{}
+                             .with_float("v", {5, 5})
+                             .with_float("lower", {5, 5})
+                             .with_float("middle", {5, 5})
+                             .with_float("upper", {5, 5})
+                             .with_str("a", {"p", "p"})
+                             .with_str("b", {"p", "p"});
+  out.clear();
+  marks::boxplot::write_box_3d(out, layer, flat, box_panel(scene, slots), {});
+  EXPECT_EQ(count_of(out, "stroke-linecap=\"round\""), 0u);
+  EXPECT_EQ(count_of(out, " stroke=\"#222222\" stroke-width=\"2.50\" stroke-linecap=\"butt\"/>"), 4u);
+  EXPECT_EQ(count_of(out, "<path"), 0u);
+
+  // Without the quartile columns, or with one row, nothing at all.
+  out.clear();
+  marks::boxplot::write_box_3d(out, layer, DataFrame{}.with_float("v", {1, 2}).with_str("a", {"p", "p"}).with_str("b", {"p", "p"}),
+                               box_panel(scene, slots), {});
+  marks::boxplot::write_box_3d(out, layer, DataFrame{}.with_float("v", {1}).with_float("lower", {1}).with_float("middle", {1})
+                                               .with_float("upper", {1}).with_str("a", {"p"}).with_str("b", {"p"}),
+                               box_panel(scene, slots), {});
+  EXPECT_EQ(out, "");
 }
 
 }  // namespace marks_space_test
