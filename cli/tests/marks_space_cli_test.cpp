@@ -75,6 +75,22 @@ TEST(SpaceCli, CubeBoxBeforeTheMarksAndLabelsAfter) {
   EXPECT_EQ(run.out.find("#5a5a64"), std::string::npos);
 }
 
+TEST(SpaceCli, LabelsTurnWhiteOnADarkPage) {
+  const std::string request =
+      R"({"spec": {"data": "t", "coord": {"space": {}}, "theme": {"background": "#101018"},
+          "layers": [{"mark": "point", "encodings": {"x": {"field": "a"}, "y": {"field": "b"}, "z": {"field": "c"}}}]},
+          "data": {"t": {"floats": {"a": [0, 5, 10], "b": [0, 5, 10], "c": [1, 2, 3]}}}})";
+  const CliRun run = draw(request);
+  expect_drawable(run, "dark page");
+  const std::string labels = group_of(
+      run.out,
+      "  <g font-family=\"system-ui,sans-serif\" text-anchor=\"middle\" paint-order=\"stroke\" stroke=\"#101018\" "
+      "stroke-width=\"3\" stroke-linejoin=\"round\">\n");
+  EXPECT_EQ(occurrences(labels, "<text "), occurrences(labels, " fill=\"#ffffff\">"));
+  EXPECT_EQ(occurrences(labels, "font-size=\"13\" fill=\"#ffffff\">"), 3u);
+  EXPECT_EQ(labels.find("#3c3c46"), std::string::npos);
+}
+
 TEST(SpaceCli, CategoryLabelsWithoutRoomAreNamedInOneWarning) {
   const std::string crowded =
       R"({"spec": {"data": "t", "coord": {"space": {"turn": TURN}}, "theme": {"width": 320, "height": 260},
