@@ -130,6 +130,8 @@ void share_range(const std::vector<std::size_t>& members, Axis axis, const std::
     const AxisFacts& f = page_facts(drawings[i], axis);
     const layout::Span range =
         f.log_base ? layout::Span{std::pow(*f.log_base, lo), std::pow(*f.log_base, hi)} : layout::Span{lo, hi};
+    // An exponent past the largest number names no limit.
+    if (!std::isfinite(range.first) || !std::isfinite(range.second)) continue;
     if (!page_write_range(shared.plots[i], axis, range)) continue;
     (axis == Axis::X ? shared.fits[i].x_domain_stated : shared.fits[i].y_domain_stated) = true;
   }
