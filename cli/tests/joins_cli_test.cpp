@@ -48,10 +48,13 @@ std::vector<double> panel_rect(const std::string& svg) {
   return {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
 }
 
-// Branches a/x weigh 2, a/y 1, b/x 3: a whole of 6.
-std::string partition_request(const std::string& transforms, const std::string& block) {
-  return R"({"spec": {"data": "t", "layers": [{"mark": "zone", "transforms": )" + transforms +
-         R"(, "partition": )" + block + R"(, "encodings": {"x": {"field": "w"}}}]},
+// Branches a/x weigh 2, a/y 1, b/x 3: a whole of 6. The weight is bound on
+// the layer, or on the plot when `on_plot`.
+std::string partition_request(const std::string& transforms, const std::string& block, bool on_plot = false) {
+  const std::string weight = R"("x": {"field": "w"})";
+  return R"({"spec": {"data": "t", )" + (on_plot ? weight + ", " : "") +
+         R"("layers": [{"mark": "zone", "transforms": )" + transforms + R"(, "partition": )" + block +
+         R"(, "encodings": {)" + (on_plot ? "" : weight) + R"(}}]},
              "data": {"t": {"floats": {"w": [2, 1, 3]}, "strings": {"a": ["a", "a", "b"], "b": ["x", "y", "x"]}}}})";
 }
 
@@ -61,6 +64,7 @@ TEST(JoinsCli, PartitionAxesSpanTheWholeWeight) {
     std::string transforms;
     std::string block;
     std::vector<std::string> labels;  // x first, then y
+    bool on_plot = false;
   };
   const std::vector<Case> cases = {
       // Weight bands along x from 0 to the total; depth on y shows no ticks.
@@ -71,9 +75,10 @@ TEST(JoinsCli, PartitionAxesSpanTheWholeWeight) {
       // Nested rectangles fill the unit height as well.
       {"nested", R"(["partition"])", R"({"levels": ["a", "b"], "cross": true})",
        {"0", "2", "4", "6", "0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
+      {"weighed by the plot's x", R"(["partition"])", R"({"levels": ["a", "b"]})", {"0", "2", "4", "6"}, true},
   };
   for (const Case& c : cases) {
-    const CliRun r = drawn_ok(partition_request(c.transforms, c.block), c.what);
+    const CliRun r = drawn_ok(partition_request(c.transforms, c.block, c.on_plot), c.what);
     EXPECT_EQ(tick_labels(r.out), c.labels) << c.what << "\n" << r.out;
   }
 }
