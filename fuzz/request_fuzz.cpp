@@ -3,8 +3,10 @@
 // crash, hang, leak or run into undefined behaviour. A stage's refusal (a
 // parse error, an unreadable figure) ends the input's run, as it ends the
 // process.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,12 +35,51 @@ void run_prune(std::string_view text) {
   (void)wire::prune_text(std::get<json::Value>(parsed));
 }
 
-// Every document drawn must be well-formed XML: garbage on standard output is
-// a defect as much as a crash is.
+// The attributes that carry numbers. Request text never reaches them, so a
+// "nan" or "inf" inside one can only be a number the drawing computed.
+constexpr std::array<const char*, 28> kNumericAttributes{
+    "x",       "y",           "x1",         "y1",           "x2",        "y2",      "cx",
+    "cy",      "r",           "rx",         "ry",           "width",     "height",  "d",
+    "points",  "transform",   "viewBox",    "font-size",    "stroke-width", "opacity", "fill-opacity",
+    "stroke-opacity", "offset", "stroke-dasharray", "keyTimes", "dur",    "begin",   "dy"};
+
+bool numeric_attribute(const xmlChar* name) {
+  for (const char* n : kNumericAttributes)
+    if (std::strcmp(reinterpret_cast<const char*>(name), n) == 0) return true;
+  return false;
+}
+
+bool holds_non_finite(std::string_view value) {
+  for (std::size_t i = 0; i + 3 <= value.size(); ++i) {
+    const char a = static_cast<char>(value[i] | 0x20), b = static_cast<char>(value[i + 1] | 0x20),
+               c = static_cast<char>(value[i + 2] | 0x20);
+    if ((a == 'n' && b == 'a' && c == 'n') || (a == 'i' && b == 'n' && c == 'f')) return true;
+  }
+  return false;
+}
+
+// No number written into a document is NaN or infinite.
+void expect_finite_numbers(xmlNodePtr node) {
+  for (; node != nullptr; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    for (xmlAttrPtr attr = node->properties; attr != nullptr; attr = attr->next) {
+      if (!numeric_attribute(attr->name)) continue;
+      xmlChar* value = xmlNodeListGetString(node->doc, attr->children, 1);
+      const bool bad = value != nullptr && holds_non_finite(reinterpret_cast<const char*>(value));
+      xmlFree(value);
+      if (bad) __builtin_trap();
+    }
+    expect_finite_numbers(node->children);
+  }
+}
+
+// Every document drawn must be well-formed XML with finite numbers: garbage on
+// standard output is a defect as much as a crash is.
 void expect_well_formed(const std::string& svg) {
   xmlDocPtr doc = xmlReadMemory(svg.data(), static_cast<int>(svg.size()), "fuzz.svg", nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
   if (doc == nullptr) __builtin_trap();
+  expect_finite_numbers(xmlDocGetRootElement(doc));
   xmlFreeDoc(doc);
 }
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "num.h"
 
@@ -12,50 +14,65 @@ namespace kiv::render::svg {
 
 namespace {
 
-// Removes every occurrence of `what` in place: the document can be tens of
-// megabytes, and a fresh buffer per pass costs a page fault per 4 KiB.
-void erase_all(std::string& s, std::string_view what) {
-  std::size_t kept = 0;
-  std::size_t from = 0;
-  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, from)) {
-    std::copy(s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(at),
-              s.begin() + static_cast<std::ptrdiff_t>(kept));
-    kept += at - from;
-    from = at + what.size();
-  }
-  if (from == 0) return;
-  const std::size_t tail = s.size() - from;
-  std::copy(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), s.begin() + static_cast<std::ptrdiff_t>(kept));
-  s.resize(kept + tail);
+// Where the hash leaves text out, as [begin, end) ranges of the document.
+using CutRange = std::pair<std::size_t, std::size_t>;
+
+bool inside_cut(const CutRange& cut, std::size_t at, std::size_t size) {
+  return at < cut.second && at + size > cut.first;
 }
 
-// Writes `prefix` after each occurrence of `first` or `second`, in one pass
-// into one new buffer. Neither text can start inside the other or inside a
-// prefix, so this is the same as two passes, one per text.
+// The ranges the hash skips: the accessible name on the root, then every
+// frame's shown or hidden display. Found in the document itself, so a
+// drawing of tens of megabytes is never copied to be hashed.
+std::vector<CutRange> hash_cuts(std::string_view svg) {
+  std::vector<CutRange> cuts;
+  CutRange name{0, 0};
+  constexpr std::string_view kName = " role=\"img\" aria-label=\"";
+  if (const std::size_t at = svg.find(kName); at != std::string_view::npos) {
+    const std::size_t close = svg.find('"', at + kName.size());
+    if (close != std::string_view::npos) {
+      name = {at, close + 1};
+      cuts.push_back(name);
+    }
+  }
+  for (const std::string_view what : {std::string_view(" display=\"inline\""), std::string_view(" display=\"none\"")})
+    for (std::size_t at = svg.find(what); at != std::string_view::npos; at = svg.find(what, at + what.size()))
+      if (!inside_cut(name, at, what.size())) cuts.emplace_back(at, at + what.size());
+  std::sort(cuts.begin(), cuts.end());
+  return cuts;
+}
+
+// Writes `prefix` after each occurrence of `first` or `second`. Neither text
+// can start inside the other or inside a prefix, so this is the same as two
+// passes, one per text. The document grows where it lies, its tail moved back
+// piece by piece, so no second buffer of its size is ever touched.
 void insert_after_each(std::string& s, std::string_view first, std::string_view second, std::string_view prefix) {
-  // Each text's next place is looked up again only once passed, so a text
-  // that is rare or absent is not searched for to the end at every match.
+  std::vector<std::size_t> ends;
   std::size_t next_first = s.find(first);
   std::size_t next_second = s.find(second);
-  if (next_first == std::string::npos && next_second == std::string::npos) return;
-  std::string out;
-  out.reserve(s.size() + 1024);
-  std::size_t from = 0;
   while (next_first != std::string::npos || next_second != std::string::npos) {
     const bool take_first =
         next_second == std::string::npos || (next_first != std::string::npos && next_first < next_second);
     const std::size_t end = take_first ? next_first + first.size() : next_second + second.size();
-    out.append(s, from, end - from);
-    out += prefix;
-    from = end;
+    ends.push_back(end);
     if (take_first) {
-      next_first = s.find(first, from);
+      next_first = s.find(first, end);
     } else {
-      next_second = s.find(second, from);
+      next_second = s.find(second, end);
     }
   }
-  out.append(s, from, std::string::npos);
-  s = std::move(out);
+  if (ends.empty()) return;
+  const std::size_t old_size = s.size();
+  s.resize(old_size + ends.size() * prefix.size());
+  char* data = s.data();
+  std::size_t tail_end = old_size;  // end of the part not yet moved
+  for (std::size_t k = ends.size(); k-- > 0;) {
+    const std::size_t shift = (k + 1) * prefix.size();
+    const std::size_t from = ends[k];
+    std::memmove(data + from + shift, data + from, tail_end - from);
+    std::memcpy(data + from + shift - prefix.size(), prefix.data(), prefix.size());
+    tail_end = from;
+  }
 }
 
 std::string layer_table_suffix(const ir::PlotSpec& plot, const ir::Layer& layer) {
@@ -141,32 +158,40 @@ std::optional<legality::Diagnostic> room_error(std::span<const PlotRect> panels,
 
 std::optional<std::string> document_prefix(std::string_view svg) {
   if (svg.find("id=\"") == std::string_view::npos) return std::nullopt;
-  std::string copy(svg);
-  constexpr std::string_view kName = " role=\"img\" aria-label=\"";
-  if (const std::size_t at = copy.find(kName); at != std::string::npos) {
-    const std::size_t close = copy.find('"', at + kName.size());
-    if (close != std::string::npos) copy.erase(at, close + 1 - at);
-  }
-  erase_all(copy, " display=\"inline\"");
-  erase_all(copy, " display=\"none\"");
   std::uint64_t hash = 0xcbf29ce484222325ULL;
   const auto mix = [&](unsigned char byte) {
     hash ^= byte;
     hash *= 0x100000001b3ULL;
   };
-  std::size_t from = 0;
-  while (from < copy.size()) {
-    std::size_t end = copy.find('\n', from);
-    const bool last = end == std::string::npos;
-    if (last) end = copy.size();
-    std::string_view line(copy.data() + from, end - from);
-    if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.find("data-kiv-panel") == std::string_view::npos) {
-      for (char c : line) mix(static_cast<unsigned char>(c));
+  // The document with the cut ranges left out is read line by line; a line
+  // is gathered in `line` (reused, so it stays in cache) because a line
+  // naming its panel is left out whole.
+  std::string line;
+  const auto end_line = [&](bool terminated) {
+    std::string_view text(line);
+    if (terminated && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (text.find("data-kiv-panel") == std::string_view::npos) {
+      for (char c : text) mix(static_cast<unsigned char>(c));
       mix(0x0A);
     }
-    from = end + 1;
+    line.clear();
+  };
+  const auto take = [&](std::string_view piece) {
+    for (std::size_t nl = piece.find('\n'); nl != std::string_view::npos; nl = piece.find('\n')) {
+      line.append(piece.data(), nl);
+      end_line(true);
+      piece.remove_prefix(nl + 1);
+    }
+    line.append(piece);
+  };
+  std::size_t from = 0;
+  for (const CutRange& cut : hash_cuts(svg)) {
+    if (cut.first < from) continue;
+    take(svg.substr(from, cut.first - from));
+    from = cut.second;
   }
+  take(svg.substr(from));
+  if (!line.empty()) end_line(false);
   return fmt::format("g{:016x}-", hash);
 }
 

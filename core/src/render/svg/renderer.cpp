@@ -39,6 +39,21 @@ namespace {
 
 // Room for a typical drawing, so that it is built without reallocation.
 constexpr std::size_t kDocumentRoom = 65536;
+// Room per row a layer may draw (a point takes about 80 bytes), and the most
+// reserved up front. Reserved pages that are never written are never touched,
+// so room to spare costs nothing, where growing a large document by doubling
+// copies it and touches every page twice.
+constexpr std::size_t kRoomPerRow = 96;
+constexpr std::size_t kMostRoom = std::size_t{1} << 30;
+
+// Room for the document of `spec` over `tables`.
+std::size_t document_room(const ir::PlotSpec& spec, const data::Tables& tables) {
+  std::uint64_t rows = 0;
+  for (const auto& [name, table] : tables) rows += table.nrows;
+  const std::uint64_t layers = std::max<std::size_t>(spec.layers.size(), 1);
+  const std::uint64_t cap = (kMostRoom - kDocumentRoom) / kRoomPerRow / layers;
+  return kDocumentRoom + static_cast<std::size_t>(std::min(rows, cap) * layers * kRoomPerRow);
+}
 
 // The three kinds of panel a plot is drawn in.
 enum class PanelKind : std::uint8_t { Plane, Polar, Globe, Cube };
@@ -96,7 +111,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   Drawn drawn;
   std::vector<legality::Diagnostic>& diagnostics = drawn.diagnostics;
   std::string& svg = drawn.svg;
-  svg.reserve(kDocumentRoom);
+  svg.reserve(document_room(spec, tables));
 
   // 1. Plot scope: the scope-resolved copy and what is derived from it once.
   ir::PlotSpec plot = legality::resolve_scopes(spec);
