@@ -29,8 +29,8 @@ for req in examples/*.json; do
     --output "$pics/$name.png" "$svgs/$name.svg"
   cmd="kiv-cli < examples/$name.json > $name.svg"
   if [[ $name == *_animated ]]; then
-    "$cli" --gif "$pics/$name.gif" <"$req" >/dev/null 2>>"$svgs/$name.log"
-    echo "| ${name//_/ } | ![$name]($pics/$name.gif) | \`kiv-cli --gif $name.gif < examples/$name.json\` |" >>"$table"
+    "$cli" --gif "$pics/$name.gif" --scale 0.5 <"$req" >/dev/null 2>>"$svgs/$name.log"
+    echo "| ${name//_/ } | ![$name]($pics/$name.gif) | \`kiv-cli --gif $name.gif --scale 0.5 < examples/$name.json\` |" >>"$table"
   else
     echo "| ${name//_/ } | ![$name]($pics/$name.png) | \`$cmd\` |" >>"$table"
   fi
