@@ -16,6 +16,7 @@
 #include "render/svg/brush_frame.h"
 #include "render/svg/closing.h"
 #include "render/svg/domains.h"
+#include "render/svg/globe_marks.h"
 #include "render/svg/guides.h"
 #include "render/svg/mark_loop.h"
 #include "render/svg/panel_context.h"
@@ -324,7 +325,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
     panel_tables.wholes = whole_views;
     switch (kind) {
       case PanelKind::Globe:
-        // PENDING: the globe mark loop draws here and fills globe_tallies.
+        globe_panel_marks(svg, p, plot, panel_tables, ctx, timing, tallies, globe_tallies, diagnostics);
         break;
       case PanelKind::Cube: {
         const project::Scene scene =
