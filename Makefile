@@ -28,7 +28,7 @@ SANITIZE_CTEST_TIMEOUT ?= 900
 # a dear start-up, so the tests run as gtest shards, not one process a test.
 SANITIZE_SHARDS ?= 4
 
-.PHONY: deps build test test-sanitize fuzz demo bench bench-peers clean ci-time
+.PHONY: deps build test test-sanitize fuzz demo gallery bench bench-peers clean ci-time
 
 deps:
 	@./scripts/install-deps.sh
@@ -54,6 +54,11 @@ fuzz:
 
 demo: build
 	@./scripts/demo.sh $(BUILD_DIR)/cli/kiv-cli
+
+# The README's gallery: every example as a PNG (and the animated one as a GIF)
+# under docs/gallery/, and the README's table of them.
+gallery: build
+	@./scripts/gallery.sh $(BUILD_DIR)/cli/kiv-cli
 
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_BENCH=ON >/dev/null

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config make
   rapidjson-dev libfmt-dev libicu-dev
-  librsvg2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libgif-dev libimagequant-dev
+  librsvg2-dev librsvg2-bin libcairo2-dev libpango1.0-dev libfontconfig-dev libgif-dev libimagequant-dev
   fontconfig fonts-dejavu-core
   googletest libgtest-dev libbenchmark-dev
   python3 libxml2-dev

@@ -221,4 +221,26 @@ TEST(CliDeterminism, EveryExampleDrawsTheSameBytesTwice) {
   }
 }
 
+// The gallery's refused figures: each refused under strict mode with the same
+// messages twice, nothing on standard output.
+TEST(CliDeterminism, EveryRefusedExampleIsRefusedTheSameWayTwice) {
+  std::vector<std::filesystem::path> refused;
+  if (std::filesystem::exists(kRoot / "examples/refused"))
+    for (const auto& entry : std::filesystem::directory_iterator(kRoot / "examples/refused"))
+      if (entry.path().extension() == ".json") refused.push_back(entry.path());
+  std::sort(refused.begin(), refused.end());
+  if (refused.empty()) GTEST_SKIP() << "no refused examples";
+  for (const auto& path : refused) {
+    const std::string request = read_file(path.string());
+    const CliRun first = run(request);
+    const CliRun second = run(request, {"TZ=Asia/Kathmandu", "LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
+    EXPECT_EQ(first.exit_code, 2) << path << "\n" << first.err;
+    EXPECT_TRUE(first.out.empty()) << path;
+    EXPECT_EQ(first.err, second.err) << path;
+    const auto lines = first.err_lines();
+    ASSERT_FALSE(lines.empty()) << path;
+    EXPECT_EQ(lines.back(), kRefusal) << path;
+  }
+}
+
 }  // namespace hostile_cli_test

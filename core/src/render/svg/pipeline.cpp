@@ -1,9 +1,14 @@
 #include "render/svg/pipeline.h"
 
+#include "legality/rules.h"
 #include "legality/scopes.h"
+#include "legality/space.h"
 #include "scale.h"
 #include "transform/cluster.h"
 #include "transform/driver.h"
+#include "transform/field.h"
+#include "transform/flow.h"
+#include "transform/network.h"
 #include "transform/params.h"
 #include "transform/stack.h"
 
@@ -53,6 +58,47 @@ TableRef cluster_zone(TableRef t, const std::string& label, const std::string& o
 
 }  // namespace
 
+FieldStat field_stat_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
+  using S = FieldStat;
+  if (legality::field_geometry(layer) == legality::FieldGeometry::ContourRings) return S{S::Contours{}};
+  // The summary kind: the first aggregation in the list, in list order.
+  std::optional<transform::AggFn> agg;
+  for (const T kind : layer.transforms)
+    if ((agg = transform::AggFn::of(kind, layer.quantile))) break;
+  // The value: colour for path and zone layers; z for a bar, interval, box
+  // or surface layer in the cube whose z is drawn.
+  const ir::Mark mark = layer.mark;
+  const bool own_value = mark == ir::Mark::Path || mark == ir::Mark::Zone;
+  const bool cube_value = legality::space_of(plot) == legality::PlotSpace::Space &&
+                          (mark == ir::Mark::Bar || mark == ir::Mark::Interval || mark == ir::Mark::Box ||
+                           mark == ir::Mark::Surface) &&
+                          legality::rule_for(mark, ir::Channel::Z).renders.has_value();
+  std::optional<std::string> value;
+  if (own_value || cube_value)
+    if (const ir::ChannelDef* def =
+            legality::binding_of(plot, layer, own_value ? ir::Channel::Color : ir::Channel::Z))
+      value = def->field;
+  const bool proportion = holds_kind(layer, T::Proportion);
+  if (holds_kind(layer, T::Bin)) {
+    if (agg && value) return S{S::BinAggregate{*value, *agg, agg->p}};
+    return S{S::Cells{}};
+  }
+  if (holds_kind(layer, T::Density)) return S{S::Cells{}};
+  if (holds_kind(layer, T::Range) || holds_kind(layer, T::Confidence) || holds_kind(layer, T::Deviation) ||
+      holds_kind(layer, T::Box)) {
+    if (value) return S{S::PairIntervals{*value}};
+    return S{S::PairCounts{proportion}};
+  }
+  if (agg && value) return S{S::PairAggregate{*value, *agg, agg->p}};
+  return S{S::PairCounts{proportion}};
+}
+
+std::optional<std::string> field_stat_measure(const FieldStat& stat) {
+  if (const auto* c = std::get_if<FieldStat::PairAggregate>(&stat.choice)) return c->measure;
+  if (const auto* c = std::get_if<FieldStat::BinAggregate>(&stat.choice)) return c->measure;
+  return std::nullopt;
+}
+
 Branch branch_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
   if (holds_kind(layer, T::Partition)) return Branch::Partition;
   if (holds_kind(layer, T::Flow)) return Branch::Flow;
@@ -100,18 +146,25 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       // field, cross) and, with proportion, transform::partition_shares are
       // not yet joined here; until then the rows pass through.
       return t;
-    case Branch::Flow:
-      // PENDING: transform::flow_bands (ribbon) / transform::flow_nodes
-      // (other marks) are not yet joined here; until then the rows pass
-      // through.
-      return t;
+    case Branch::Flow: {
+      const std::vector<std::string> none;
+      const std::vector<std::string>& stages = layer.flow ? layer.flow->stages : none;
+      const std::optional<std::string> weight = field_or_axis(plot, layer, ir::Channel::Y);
+      const std::optional<std::string_view> weight_field =
+          weight ? std::optional<std::string_view>(*weight) : std::nullopt;
+      if (layer.mark == ir::Mark::Ribbon)
+        return TableRef::own(transform::flow_bands(t.get(), stages, weight_field, a.y_field));
+      return TableRef::own(transform::flow_nodes(t.get(), stages, weight_field, a.y_field));
+    }
     case Branch::Layout: {
       const std::optional<NodePlaces>& places =
           index < shared.node_places.size() ? shared.node_places[index] : std::optional<NodePlaces>{};
       if (!places) return TableRef::own(data::DataFrame{});
-      // PENDING: transform::layout_edges_at (edge) / layout_nodes_at (other
-      // marks) at the shared places, in shared.dimensions dimensions.
-      return t;
+      const std::string_view from = layer.layout ? std::string_view(layer.layout->from) : std::string_view{};
+      const std::string_view to = layer.layout ? std::string_view(layer.layout->to) : std::string_view{};
+      const std::size_t d = shared.dimensions == 3 ? 3 : 2;
+      return TableRef::own(layer.mark == ir::Mark::Edge ? transform::layout_edges_at(*places, t.get(), from, to, d)
+                                                        : transform::layout_nodes_at(*places, t.get(), from, to, d));
     }
     case Branch::Cluster: {
       const bool zone = layer.mark == ir::Mark::Zone;
@@ -134,12 +187,15 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
     }
     case Branch::Field: {
       log_axes(t, a);
-      // PENDING: the field statistic per group of field_split(layer)
-      // (contours, cells, pair counts, summaries, binned summaries or pairs
-      // with the bins and bandwidths above) and transform::share_cells are
-      // not yet joined here; until then the rows pass through.
-      (void)smoothing;
-      return t;
+      const std::vector<std::string> keys = field_split(layer);
+      const FieldStat stat = field_stat_of(plot, layer);
+      const std::string_view x = a.x_field, y = a.y_field;
+      const transform::Smoothing widths{smoothing.x, smoothing.y};
+      const transform::FrameFn per_group = [&](const data::DataFrame& group) {
+        return transform::field_statistic(group, stat, x, y, layer.density, widths, layer.transforms, layer, cut);
+      };
+      data::DataFrame cells = transform::by_groups(t.get(), keys, per_group);
+      return TableRef::own(transform::share_cells(std::move(cells), layer.transforms, field_stat_measure(stat)));
     }
     case Branch::ZoneBounds: {
       if (!layer.bounds) return t;

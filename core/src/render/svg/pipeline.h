@@ -3,10 +3,12 @@
 // one animation frame, computed before anything is written. Domains,
 // categories, axes, legends and every mark writer read these tables only.
 #include <optional>
+#include <string>
 #include <span>
 #include <vector>
 
 #include "data/levels.h"
+#include "render/svg/field_stat.h"
 #include "render/svg/layer_table.h"
 #include "render/svg/shared_stats.h"
 #include "transform/bins.h"
@@ -37,6 +39,17 @@ std::vector<TableRef> layer_frames(const DataScope& scope, const LayerShared& sh
 // One layer's table (the same steps for one index).
 TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::size_t index,
                      std::span<const Slice> panel, const data::FrameLevel* level);
+
+// The field statistic of a layer that reads a field over both positions:
+// contours for contour rings; else, by the transform list, binned summaries
+// or cells (bin), cells (density), pair intervals or counts (range,
+// confidence, deviation, box), pair summaries or counts (the rest). A
+// summary needs an aggregation in the list and a value binding: colour for
+// path and zone layers, z for bar, interval, box and surface in the cube.
+FieldStat field_stat_of(const ir::PlotSpec& plot, const ir::Layer& layer);
+
+// The value column a statistic summarises (none but for the summaries).
+std::optional<std::string> field_stat_measure(const FieldStat& stat);
 
 // Which of the exclusive branches of the pipeline decides a layer's table,
 // in the order they are tried.
