@@ -295,4 +295,36 @@ TEST(SpaceCli, IntervalsStandOverTheirCellsWithCrossedCaps) {
   }
 }
 
+TEST(SpaceCli, PathsAndNetworkEdgesInTheCube) {
+  const std::string edge_line = R"(" stroke-width="1.5" stroke-opacity="0.820" stroke-linecap="round"/>)";
+  struct Case {
+    std::string name;
+    std::string request;
+    std::vector<std::pair<std::string, std::size_t>> fragments;
+  };
+  const Case cases[] = {
+      // Four rows joined in table order: three segments.
+      {"path",
+       R"({"spec": {"data": "t", "coord": {"space": {}},
+           "layers": [{"mark": "path", "encodings": {"x": {"field": "a"}, "y": {"field": "b"}, "z": {"field": "c"}}}]},
+           "data": {"t": {"floats": {"a": [0, 1, 2, 3], "b": [0, 2, 1, 3], "c": [0, 1, 3, 2]}}}})",
+       {{R"( stroke="#4e79a7" stroke-width="2" stroke-opacity="1.000" stroke-linecap="round"/>)", 3}}},
+      // A network given a turn is laid out in the cube: one line and one
+      // head per edge, and the nodes as points.
+      {"network",
+       R"({"spec": {"data": "links", "coord": {"network": {"turn": 30}},
+           "layers": [{"mark": "edge", "transforms": ["layout"], "layout": {"from": "s", "to": "r"},
+                       "style": {"arrow": "end"}},
+                      {"mark": "point", "transforms": ["layout"], "layout": {"from": "s", "to": "r"}}]},
+           "data": {"links": {"strings": {"s": ["a", "a", "b", "c"], "r": ["b", "c", "c", "d"]}}}})",
+       {{edge_line, 4}, {"<polygon", 4}, {"<circle", 4}, {"#9a9aa4", 1}}},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = draw(c.request, false);
+    expect_drawable(run, c.name);
+    for (const auto& [fragment, count] : c.fragments)
+      EXPECT_EQ(occurrences(run.out, fragment), count) << c.name << ": " << fragment;
+  }
+}
+
 }  // namespace marks_space_cli_test
