@@ -295,6 +295,23 @@ TEST(SpaceCli, IntervalsStandOverTheirCellsWithCrossedCaps) {
   }
 }
 
+TEST(SpaceCli, BoxesFromTheirSummaryStandOnTheirCells) {
+  // Two boxes, one of them with an outlier at 100.
+  const std::string request =
+      R"({"spec": {"data": "t", "coord": {"space": {}},
+          "layers": [{"mark": "box", "encodings": {"x": {"field": "a"}, "y": {"field": "b"}, "z": {"field": "v"}}}]},
+          "data": {"t": {"floats": {"v": [1, 2, 3, 4, 100, 5, 6, 7, 8]},
+                         "strings": {"a": ["p", "p", "p", "p", "p", "q", "q", "q", "q"],
+                                     "b": ["m", "m", "m", "m", "m", "n", "n", "n", "n"]}}}})";
+  const CliRun run = draw(request, false);
+  expect_drawable(run, "boxes");
+  EXPECT_EQ(occurrences(run.out, R"( stroke="#4e79a7" stroke-width="1.5" stroke-linecap="butt"/>)"), 4u);
+  EXPECT_EQ(occurrences(run.out, R"( stroke="#4e79a7" stroke-width="1.5" stroke-linecap="round"/>)"), 8u);
+  EXPECT_EQ(occurrences(run.out, R"( stroke="#4e79a7" stroke-width="2.50" stroke-linecap="butt"/>)"), 4u);
+  EXPECT_EQ(occurrences(run.out, R"( stroke-width="0.5"/>)"), 6u);
+  EXPECT_EQ(occurrences(run.out, R"( r="2.4" fill="#4e79a7" fill-opacity="0.850"/>)"), 1u);
+}
+
 TEST(SpaceCli, PathsAndNetworkEdgesInTheCube) {
   const std::string edge_line = R"(" stroke-width="1.5" stroke-opacity="0.820" stroke-linecap="round"/>)";
   struct Case {
