@@ -130,9 +130,52 @@ def geyser():
             "data": data})
 
 
+def scatter_3d():
+    rng = random.Random(53)
+    x, y, z, kind = [], [], [], []
+    for name, (cx, cy, cz) in (("Alder", (2, 3, 4)), ("Birch", (6, 6, 8)), ("Cedar", (8, 2, 3))):
+        for _ in range(40):
+            x.append(r2(rng.gauss(cx, 0.9)))
+            y.append(r2(rng.gauss(cy, 0.9)))
+            z.append(r2(rng.gauss(cz, 1.0)))
+            kind.append(name)
+    write("scatter_3d", {
+        "spec": {
+            "data": "trees",
+            "title": "Tree plots in space",
+            "coord": {"space": {}},
+            "layers": [{"mark": "point", "encodings": {
+                "x": {"field": "east"}, "y": {"field": "north"}, "z": {"field": "height"},
+                "color": {"field": "species"}}}]},
+        "data": {"trees": {"floats": {"east": x, "north": y, "height": z},
+                           "strings": {"species": kind}}}})
+
+
+def surface():
+    x, y, h = [], [], []
+    for j in range(13):
+        for i in range(13):
+            u = -3 + 0.5 * i
+            v = -3 + 0.5 * j
+            x.append(u)
+            y.append(v)
+            h.append(r2(3 * math.sin(u) * math.cos(v)))
+    write("surface", {
+        "spec": {
+            "data": "field",
+            "title": "A height field",
+            "coord": {"space": {"turn": 35, "tilt": 30}},
+            "layers": [{"mark": "surface", "encodings": {
+                "x": {"field": "x"}, "y": {"field": "y"}, "z": {"field": "height"},
+                "color": {"field": "height"}}}]},
+        "data": {"field": {"floats": {"x": x, "y": y, "height": h}}}})
+
+
 if __name__ == "__main__":
     clusters()
     histogram()
     facets()
     animated()
     geyser()
+    scatter_3d()
+    surface()

@@ -402,7 +402,11 @@ TEST(PlotChecksCli, Globe) {
        request(R"("coord": {"globe": {}}, "layers": [)" + kPlaces + ", " + kPlaces + "]",
                R"({"t": {"floats": {"lon": [0, 1, 2, 3, 4], "lat": [0, 90, -90, 90.5, -95]}}})"),
        {"kiv: 4 row(s) have latitudes beyond ±90, which is not a place on the sphere, so they are left undrawn. "
-        "Latitude runs -90 to 90; check the column, or swap `x` and `y` if longitude is bound to `y`."},
+        "Latitude runs -90 to 90; check the column, or swap `x` and `y` if longitude is bound to `y`.",
+        // Drawing: the two rows past the poles lie beyond the horizon; both
+        // layers read the one table, so the remark is said once.
+        "kiv: 2 of 5 row(s) of `t` face away from `globe(turn = 0, tilt = 0)` and are hidden behind the sphere. "
+        "Turn to face them, or put a second view beside this one with `|`."},
        false},
       {"z without a spike, and a tilt past the south pole",
        request(R"("coord": {"globe": {"tilt": -120}}, "layers": [{"mark": "point", "encodings":
@@ -413,7 +417,8 @@ TEST(PlotChecksCli, Globe) {
         "kiv: `globe(tilt = -120)` is outside -90 to 90, which is where a latitude lives. At 90 the view faces "
         "straight down on the north pole and at -90 on the south; there is no place past either. Use "
         "`globe(tilt = -90)` for the nearest view, or `globe(turn = )` to swing around the earth instead — a "
-        "longitude wraps and a latitude does not."}},
+        "longitude wraps and a latitude does not."},
+       true, true},
       {"spikes without a measure and with a transform; a tilt of 90 passes",
        request(R"("coord": {"globe": {"tilt": 90}}, "layers": [)" + spike + "}}, " +
                R"({"mark": "bar", "transforms": ["mean"], "encodings": {"x": {"field": "lon"},

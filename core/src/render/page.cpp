@@ -3,7 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
+#include "legality/figure_checks.h"
+#include "num.h"
 #include "render/svg/renderer.h"
 
 namespace kiv::render::page {
@@ -12,6 +16,166 @@ namespace {
 
 constexpr double kGap = ir::kCellGap;
 constexpr std::size_t kPageRoom = 98304;
+// Plot areas narrower than this along an axis are not lined up: they would
+// leave too little room to draw in.
+constexpr double kLeastSpan = 24.0;
+// Edges this close count as one.
+constexpr double kEdgeSlack = 0.5;
+
+ir::Channel page_channel(Axis axis) { return axis == Axis::X ? ir::Channel::X : ir::Channel::Y; }
+
+const AxisFacts& page_facts(const Drawn& drawn, Axis axis) { return axis == Axis::X ? drawn.x : drawn.y; }
+
+std::optional<layout::Span>& page_span(layout::Fit& fit, Axis axis) { return axis == Axis::X ? fit.x_span : fit.y_span; }
+
+// The drawing's plot area along `axis`, in cell pixels.
+layout::Span drawn_span(const Drawn& drawn, Axis axis) {
+  return axis == Axis::X ? layout::Span{drawn.plot_left, drawn.plot_right}
+                         : layout::Span{drawn.plot_top, drawn.plot_bottom};
+}
+
+double cell_start(const Cell& cell, Axis axis) { return axis == Axis::X ? cell.x0 : cell.y0; }
+
+// Whether the plot sets `free` on `channel`: on its own axis definition, its
+// plot-wide binding or any layer's binding.
+bool page_free_on(const ir::PlotSpec& plot, ir::Channel channel) {
+  if (channel == ir::Channel::X && plot.x && plot.x->free) return true;
+  if (channel == ir::Channel::Y && plot.y && plot.y->free) return true;
+  if (auto it = plot.channels.find(channel); it != plot.channels.end() && it->second.free) return true;
+  return std::any_of(plot.layers.begin(), plot.layers.end(), [&](const ir::Layer& layer) {
+    auto it = layer.encodings.find(channel);
+    return it != layer.encodings.end() && it->second.free;
+  });
+}
+
+// Whether a plot's panels can be stretched to a span handed to it: a fixed
+// ratio or a wrapped facet lays them out by rules of its own.
+bool page_stretchable(const ir::PlotSpec& plot) {
+  return !plot.theme.resolved().ratio && !(plot.facet && plot.facet->wrap);
+}
+
+// Sets `range` as the limits of a definition that states none; says whether
+// it did.
+bool page_state_limits(ir::ChannelDef& def, const layout::Span& range) {
+  if (def.limits) return false;
+  def.limits = ir::Limits{range.first, range.second};
+  return true;
+}
+
+// Writes the group's range into the plot copy: its own axis definition, its
+// plot-wide binding and every layer's binding of the axis, where these state
+// no limits. Says whether something was written.
+bool page_write_range(ir::PlotSpec& plot, Axis axis, const layout::Span& range) {
+  const ir::Channel channel = page_channel(axis);
+  bool wrote = false;
+  std::optional<ir::ChannelDef>& own = axis == Axis::X ? plot.x : plot.y;
+  if (own) wrote |= page_state_limits(*own, range);
+  if (auto it = plot.channels.find(channel); it != plot.channels.end()) wrote |= page_state_limits(it->second, range);
+  for (ir::Layer& layer : plot.layers)
+    if (auto it = layer.encodings.find(channel); it != layer.encodings.end())
+      wrote |= page_state_limits(it->second, range);
+  return wrote;
+}
+
+std::vector<std::string> page_sorted(std::vector<std::string> list) {
+  std::sort(list.begin(), list.end());
+  return list;
+}
+
+// A categorical group: one order when the clustering members agree on it
+// and every member holds its entries; else a Warning when the members'
+// categories differ.
+void share_categories(const std::vector<std::size_t>& members, Axis axis, const std::string& field,
+                      const std::vector<Drawn>& drawings, Shared& shared, legality::Diagnostics& out) {
+  static const std::vector<std::string> kNone;
+  const auto list_of = [&](std::size_t i) -> const std::vector<std::string>& {
+    const auto& cats = page_facts(drawings[i], axis).categories;
+    return cats ? *cats : kNone;
+  };
+  const std::vector<std::vector<std::string>> candidates =
+      clustered_categories(members, axis, field, shared.plots, drawings);
+  if (!candidates.empty() &&
+      std::all_of(candidates.begin(), candidates.end(), [&](const auto& c) { return c == candidates.front(); })) {
+    const std::vector<std::string> entries = page_sorted(candidates.front());
+    if (std::all_of(members.begin(), members.end(), [&](std::size_t i) { return page_sorted(list_of(i)) == entries; })) {
+      for (std::size_t i : members) {
+        layout::Fit& fit = shared.fits[i];
+        (axis == Axis::X ? fit.x_categories : fit.y_categories) = candidates.front();
+      }
+      return;
+    }
+  }
+  const std::vector<std::string>& first = list_of(members.front());
+  if (std::any_of(members.begin(), members.end(), [&](std::size_t i) { return list_of(i) != first; }))
+    out.push_back({fmt::format("kiv: composed plots share `{0}` on {1}, but their categories differ, so each is drawn "
+                               "against its own slots. Give both plots the same rows for `{0}` — or facet by it "
+                               "instead of composing — if they are meant to line up.",
+                               field, axis == Axis::X ? "x" : "y"),
+                   legality::DiagnosticLevel::Warning});
+}
+
+// A numeric group: the union of the members' domains, written as limits
+// wherever a member states none.
+void share_range(const std::vector<std::size_t>& members, Axis axis, const std::vector<Drawn>& drawings,
+                 Shared& shared) {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  for (std::size_t i : members) {
+    const AxisFacts& f = page_facts(drawings[i], axis);
+    if (!std::isnan(f.domain_low)) lo = std::min(lo, f.domain_low);
+    if (!std::isnan(f.domain_high)) hi = std::max(hi, f.domain_high);
+  }
+  if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) return;
+  for (std::size_t i : members) {
+    const AxisFacts& f = page_facts(drawings[i], axis);
+    const layout::Span range =
+        f.log_base ? layout::Span{std::pow(*f.log_base, lo), std::pow(*f.log_base, hi)} : layout::Span{lo, hi};
+    // An exponent past the largest number names no limit.
+    if (!std::isfinite(range.first) || !std::isfinite(range.second)) continue;
+    if (!page_write_range(shared.plots[i], axis, range)) continue;
+    (axis == Axis::X ? shared.fits[i].x_domain_stated : shared.fits[i].y_domain_stated) = true;
+  }
+}
+
+// One plot-area extent for the group, when every member can take it and
+// they overlap by enough; only the bottom (x) or leftmost (y) cells label
+// the axis.
+void share_extent(const std::vector<std::size_t>& members, Axis axis, const std::vector<Cell>& cells,
+                  const std::vector<Drawn>& drawings, Shared& shared) {
+  const ir::Channel other = axis == Axis::X ? ir::Channel::Y : ir::Channel::X;
+  for (std::size_t i : members)
+    if (!page_stretchable(*cells[i].plot) || page_free_on(*cells[i].plot, other)) return;
+  double lo = -std::numeric_limits<double>::infinity();
+  double hi = std::numeric_limits<double>::infinity();
+  for (std::size_t i : members) {
+    const layout::Span s = drawn_span(drawings[i], axis);
+    lo = std::max(lo, cell_start(cells[i], axis) + s.first);
+    hi = std::min(hi, cell_start(cells[i], axis) + s.second);
+  }
+  if (!(hi - lo >= kLeastSpan)) return;
+  if (axis == Axis::X) {
+    double bottom = -std::numeric_limits<double>::infinity();
+    for (std::size_t i : members) bottom = std::max(bottom, cells[i].y1);
+    for (std::size_t i : members) {
+      shared.fits[i].x_span = layout::Span{lo - cells[i].x0, hi - cells[i].x0};
+      shared.fits[i].show_x_axis = cells[i].y1 >= bottom - kEdgeSlack;
+    }
+  } else {
+    double left = std::numeric_limits<double>::infinity();
+    for (std::size_t i : members) left = std::min(left, cells[i].x0);
+    for (std::size_t i : members) {
+      shared.fits[i].y_span = layout::Span{lo - cells[i].y0, hi - cells[i].y0};
+      shared.fits[i].show_y_axis = cells[i].x0 <= left + kEdgeSlack;
+    }
+  }
+}
+
+// Draws one cell at its rectangle's size with `fit`.
+Drawn draw_cell(const Cell& cell, const ir::PlotSpec& plot, layout::Fit fit, const data::Tables& tables) {
+  svg::SvgRenderer settings = svg::cell_settings(plot.theme.resolved(), cell.x1 - cell.x0, cell.y1 - cell.y0);
+  settings.fit = std::move(fit);
+  return settings.draw(plot, tables);
+}
 
 }  // namespace
 
@@ -76,16 +240,192 @@ std::vector<std::vector<std::size_t>> groups(const std::vector<Drawn>& drawings,
   return out;
 }
 
+std::vector<Drawn> draw_cells(const std::vector<Cell>& cells, const data::Tables& tables) {
+  std::vector<Drawn> out;
+  out.reserve(cells.size());
+  for (const Cell& cell : cells) out.push_back(draw_cell(cell, *cell.plot, layout::Fit{}, tables));
+  return out;
+}
+
+std::vector<ir::PlotSpec> copy_plots(const std::vector<Cell>& cells) {
+  std::vector<ir::PlotSpec> out;
+  out.reserve(cells.size());
+  for (const Cell& cell : cells) out.push_back(*cell.plot);
+  return out;
+}
+
+std::vector<std::vector<std::string>> clustered_categories(std::span<const std::size_t> members, Axis axis,
+                                                           std::string_view field,
+                                                           const std::vector<ir::PlotSpec>& plots,
+                                                           const std::vector<Drawn>& drawings) {
+  std::vector<std::vector<std::string>> out;
+  for (std::size_t i : members) {
+    if (!legality::cluster_orders(plots[i], page_channel(axis), field)) continue;
+    const auto& cats = page_facts(drawings[i], axis).categories;
+    if (cats) out.push_back(*cats);
+  }
+  return out;
+}
+
+std::vector<layout::Span> placed_spans(Axis axis, const std::vector<Cell>& cells, const std::vector<Drawn>& drawings,
+                                       const std::vector<layout::Fit>& fits) {
+  std::vector<layout::Span> out;
+  out.reserve(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const std::optional<layout::Span>& fitted = axis == Axis::X ? fits[i].x_span : fits[i].y_span;
+    const layout::Span s = fitted ? *fitted : drawn_span(drawings[i], axis);
+    const double offset = cell_start(cells[i], axis);
+    out.emplace_back(offset + s.first, offset + s.second);
+  }
+  return out;
+}
+
+std::vector<std::pair<std::size_t, double>> title_positions(std::span<const std::size_t> members,
+                                                            const std::vector<Drawn>& drawings,
+                                                            const std::vector<layout::Span>& x_spans) {
+  std::vector<std::pair<std::size_t, double>> out;
+  for (std::size_t i : members) {
+    const Drawn& d = drawings[i];
+    if (!d.y_title_x) continue;
+    out.emplace_back(i, x_spans[i].first - (d.plot_left - *d.y_title_x));
+  }
+  return out;
+}
+
+Shared share(const std::vector<Cell>& cells, const std::vector<Drawn>& drawings, legality::Diagnostics& out) {
+  Shared shared;
+  shared.fits.resize(cells.size());
+  shared.plots = copy_plots(cells);
+  for (Axis axis : {Axis::X, Axis::Y}) {
+    for (const std::vector<std::size_t>& members : groups(drawings, axis)) {
+      const std::string& field = page_facts(drawings[members.front()], axis).field;
+      const bool categorical = std::any_of(members.begin(), members.end(), [&](std::size_t i) {
+        return page_facts(drawings[i], axis).categories.has_value();
+      });
+      if (categorical)
+        share_categories(members, axis, field, drawings, shared, out);
+      else
+        share_range(members, axis, drawings, shared);
+      share_extent(members, axis, cells, drawings, shared);
+    }
+  }
+  return shared;
+}
+
+void align(const std::vector<Cell>& cells, const std::vector<Drawn>& drawings, std::vector<layout::Fit>& fits) {
+  const std::size_t n = cells.size();
+  // What keeps a cell out of every line whatever its edge: a free scale, a
+  // fixed ratio or a wrapped facet.
+  std::vector<bool> fixed(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const ir::PlotSpec& plot = *cells[i].plot;
+    fixed[i] = !page_stretchable(plot) || std::any_of(ir::kAllChannels.begin(), ir::kAllChannels.end(),
+                                                      [&](ir::Channel c) { return page_free_on(plot, c); });
+  }
+
+  for (Axis axis : {Axis::X, Axis::Y}) {
+    // The groups that sharing aligned, by member.
+    std::vector<std::vector<std::size_t>> aligned;
+    for (auto& members : groups(drawings, axis)) {
+      layout::Fit& first = fits[members.front()];
+      if (page_span(first, axis)) aligned.push_back(std::move(members));
+    }
+    std::vector<const std::vector<std::size_t>*> group_of(n, nullptr);
+    for (const auto& members : aligned)
+      for (std::size_t i : members) group_of[i] = &members;
+
+    std::vector<layout::Span> spans = placed_spans(axis, cells, drawings, fits);
+    const std::vector<layout::Span> before = spans;
+    std::vector<std::vector<std::size_t>> start_lines;
+
+    for (const bool start : {true, false}) {
+      const auto edge_of = [&](std::size_t i) {
+        const Cell& c = cells[i];
+        return axis == Axis::X ? (start ? c.x0 : c.x1) : (start ? c.y0 : c.y1);
+      };
+      const auto passes = [&](std::size_t i) {
+        if (fixed[i]) return false;
+        if (axis == Axis::X && start) return fits[i].show_y_axis;
+        if (axis == Axis::Y && !start) return fits[i].show_x_axis;
+        return true;
+      };
+      std::vector<std::pair<double, std::vector<std::size_t>>> lines;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!passes(i)) continue;
+        const double e = edge_of(i);
+        if (const auto* members = group_of[i];
+            members && !std::all_of(members->begin(), members->end(), [&](std::size_t m) {
+              return passes(m) && std::abs(edge_of(m) - e) <= kEdgeSlack;
+            }))
+          continue;
+        auto line = std::find_if(lines.begin(), lines.end(),
+                                 [&](const auto& l) { return std::abs(l.first - e) <= kEdgeSlack; });
+        if (line == lines.end())
+          lines.push_back({e, {i}});
+        else
+          line->second.push_back(i);
+      }
+      for (const auto& [e, members] : lines) {
+        if (members.size() < 2) continue;
+        if (start) {
+          double v = -std::numeric_limits<double>::infinity();
+          for (std::size_t i : members) v = std::max(v, spans[i].first);
+          for (std::size_t i : members)
+            if (spans[i].second - v >= kLeastSpan) spans[i].first = v;
+        } else {
+          double v = std::numeric_limits<double>::infinity();
+          for (std::size_t i : members) v = std::min(v, spans[i].second);
+          for (std::size_t i : members)
+            if (v - spans[i].first >= kLeastSpan) spans[i].second = v;
+        }
+      }
+      if (axis == Axis::X && start)
+        for (auto& line : lines) start_lines.push_back(std::move(line.second));
+    }
+
+    for (std::size_t i = 0; i < n; ++i) {
+      if (spans[i] == before[i]) continue;
+      const double offset = cell_start(cells[i], axis);
+      page_span(fits[i], axis) = layout::Span{spans[i].first - offset, spans[i].second - offset};
+    }
+
+    // One column's rotated y titles stand on the leftmost of their places.
+    for (const auto& line : start_lines) {
+      const auto places = title_positions(line, drawings, spans);
+      if (places.empty()) continue;
+      double m = std::numeric_limits<double>::infinity();
+      for (const auto& [i, x] : places) m = std::min(m, x);
+      for (const auto& [i, x] : places) fits[i].y_title_x = m - cells[i].x0;
+    }
+  }
+}
+
 PageResult render(const ir::Figure& page, const data::Tables& tables) {
   const double width = page.ask(true).value_or(ir::kDefaultWidth);
   const double height = page.ask(false).value_or(ir::kDefaultHeight);
   std::vector<Cell> cells;
   place(page, 0.0, 0.0, width, height, cells);
 
-  // Sharing categories and limits between cells and aligning their plot
-  // areas come with the page's second and third drawings; each cell is drawn
-  // once here, with the default fit.
+  // Measure every cell; redraw those that hide a shared axis, since their
+  // margins change; share and align from what the drawings report.
+  std::vector<Drawn> drawings = draw_cells(cells, tables);
+  {
+    legality::Diagnostics dropped;
+    const Shared first = share(cells, drawings, dropped);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const layout::Fit& f = first.fits[i];
+      if (f.show_x_axis && f.show_y_axis) continue;
+      layout::Fit hidden;
+      hidden.show_x_axis = f.show_x_axis;
+      hidden.show_y_axis = f.show_y_axis;
+      drawings[i] = draw_cell(cells[i], *cells[i].plot, std::move(hidden), tables);
+    }
+  }
   PageResult result;
+  Shared shared = share(cells, drawings, result.diagnostics);
+  align(cells, drawings, shared.fits);
+  drawings = {};
+
   std::string& doc = result.svg;
   doc.reserve(kPageRoom);
   svg::write_root(doc, width, height, svg::kPageRole, fmt::format("A page of {} plots", cells.size()));
@@ -93,12 +433,18 @@ PageResult render(const ir::Figure& page, const data::Tables& tables) {
                   [](const Cell& c) { return svg::paints_background(c.plot->theme.resolved()); }))
     svg::write_page_background(doc, width, height);
 
-  for (const Cell& cell : cells) {
-    svg::SvgRenderer settings =
-        svg::cell_settings(cell.plot->theme.resolved(), cell.x1 - cell.x0, cell.y1 - cell.y0);
-    settings.position = svg::Position{cell.x0, cell.y0};
-    Drawn drawn = settings.draw(*cell.plot, tables);
-    doc += drawn.svg;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const Cell& cell = cells[i];
+    Drawn drawn = draw_cell(cell, shared.plots[i], std::move(shared.fits[i]), tables);
+    // The cell's own root element becomes a nested one at the cell's place.
+    constexpr std::string_view kRootStart = "<svg ";
+    if (drawn.svg.starts_with(kRootStart)) {
+      doc += kRootStart;
+      fmt::format_to(std::back_inserter(doc), "x=\"{}\" y=\"{}\" ", num::fixed(cell.x0, 2), num::fixed(cell.y0, 2));
+      doc.append(drawn.svg, kRootStart.size());
+    } else {
+      doc += drawn.svg;
+    }
     for (auto& d : drawn.diagnostics) result.diagnostics.push_back(std::move(d));
   }
   doc += "</svg>\n";

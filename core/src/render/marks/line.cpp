@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,25 +18,6 @@ struct LineRun {
   std::string_view color;
   std::string_view dash;
 };
-
-bool line_interval(const ir::Layer& layer) {
-  using T = ir::Transform;
-  for (const T t : {T::Range, T::Confidence, T::SmoothBand, T::Deviation, T::Bounds})
-    if (has_transform(layer, t)) return true;
-  return false;
-}
-
-std::pair<double, double> line_pixel(const Panel& panel, double p, double v) {
-  if (!panel.polar) return {panel.px(p), panel.py(v)};
-  const polar::Polar& pl = *panel.polar;
-  const double xs = panel.x_hi - panel.x_lo;
-  const double ys = panel.y_hi - panel.y_lo;
-  const double a =
-      pl.offset + (std::fabs(xs) < 1e-12 ? std::numbers::pi : 2 * std::numbers::pi * (p - panel.x_lo) / xs);
-  double r = std::fabs(ys) < 1e-12 ? pl.radius / 2 : pl.radius * (v - panel.y_lo) / ys;
-  if (!(r >= 0)) r = 0;
-  return {pl.cx + r * std::sin(a), pl.cy - r * std::cos(a)};
-}
 
 }  // namespace
 
@@ -63,7 +43,7 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
       layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
   const std::string_view style_dash = pattern::pattern_dasharray(
       layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt);
-  const bool interval = line_interval(layer);
+  const bool interval = interval_rows(layer);
   const bool close = panel.polar && panel.polar->categorical;
 
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
@@ -106,16 +86,7 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
     series = std::move(*split);
     for (std::size_t k = 0; k < series.size(); ++k) {
       const Series& s = series[k];
-      std::string_view colour = kDefaultColor;
-      if (fixed) {
-        colour = *fixed;
-      } else if (color_splits) {
-        colour = kDefaultPalette[k % kDefaultPalette.size()];
-        if (paint.colors) {
-          const auto it = paint.colors->find(s.label);
-          if (it != paint.colors->end()) colour = it->second;
-        }
-      }
+      const std::string_view colour = series_color(fixed, color_splits, paint, s.label, k);
       std::string_view dash = style_dash;
       if (patterns) dash = pattern::pattern_dasharray(patterns->dash(patterns->value_at(s.rows.front())));
       make_runs(s.rows, colour, dash);
@@ -129,7 +100,7 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
     pts.clear();
     std::vector<std::size_t> kept;
     for (const std::size_t r : run.rows) {
-      const auto p = line_pixel(panel, xp[r], (*ys)[r]);
+      const auto p = panel.at(xp[r], (*ys)[r]);
       // A degenerate domain could map a finite value off every screen.
       if (!std::isfinite(p.first) || !std::isfinite(p.second)) continue;
       pts.push_back(p);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numbers>
 #include <unordered_map>
 
 #include "legality/scopes.h"
@@ -21,6 +22,18 @@ double marks_span(double lo, double hi) {
 
 double Panel::px(double v) const { return left + (right - left) * (v - x_lo) / marks_span(x_lo, x_hi); }
 double Panel::py(double v) const { return bottom - (bottom - top) * (v - y_lo) / marks_span(y_lo, y_hi); }
+
+std::pair<double, double> Panel::at(double p, double v) const {
+  if (!polar) return {px(p), py(v)};
+  const polar::Polar& pl = *polar;
+  const double xs = x_hi - x_lo;
+  const double ys = y_hi - y_lo;
+  const double a =
+      pl.offset + (std::fabs(xs) < 1e-12 ? std::numbers::pi : 2 * std::numbers::pi * (p - x_lo) / xs);
+  double r = std::fabs(ys) < 1e-12 ? pl.radius / 2 : pl.radius * (v - y_lo) / ys;
+  if (!(r >= 0)) r = 0;
+  return {pl.cx + r * std::sin(a), pl.cy - r * std::cos(a)};
+}
 
 Positions Positions::borrowed(const std::vector<double>& values) {
   Positions p;
@@ -74,6 +87,24 @@ double bar_thickness_svg(std::span<const double> positions, std::size_t n, bool 
 
 bool has_transform(const ir::Layer& layer, ir::Transform t) {
   return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
+}
+
+bool interval_rows(const ir::Layer& layer) {
+  using T = ir::Transform;
+  for (const T t : {T::Range, T::Confidence, T::SmoothBand, T::Deviation, T::Bounds})
+    if (has_transform(layer, t)) return true;
+  return false;
+}
+
+std::string_view series_color(const std::optional<std::string>& fixed, bool color_splits, const Paint& paint,
+                              std::string_view label, std::size_t k) {
+  if (fixed) return *fixed;
+  if (!color_splits) return kDefaultColor;
+  if (paint.colors) {
+    const auto it = paint.colors->find(std::string(label));
+    if (it != paint.colors->end()) return it->second;
+  }
+  return kDefaultPalette[k % kDefaultPalette.size()];
 }
 
 const ir::ChannelDef* binding(const ir::Layer& layer, ir::Channel channel) {

@@ -51,6 +51,10 @@ struct Panel {
   // counts as 1e-12.
   double px(double v) const;
   double py(double v) const;
+  // A row's pixel point (p along x, v along y) in a flat panel; in a polar
+  // panel p is the angle and v the radius, which never falls below the
+  // centre. Not finite where a finite value overflows a degenerate domain.
+  std::pair<double, double> at(double p, double v) const;
 };
 
 // The plot's colours as writers read them.
@@ -200,6 +204,14 @@ std::string border_edge(const ir::Layer& layer);
 
 // Whether the layer's transform list holds t.
 bool has_transform(const ir::Layer& layer, ir::Transform t);
+// Whether the layer's transforms leave two rows per place (an interval's low
+// and high ends), so line-like writers draw a series' even and odd rows apart.
+bool interval_rows(const ir::Layer& layer);
+// The colour of series k of a layer: the fixed colour when set; the default
+// colour when the colour channel does not split the series; else the plot's
+// colour of the series' label, else palette entry k.
+std::string_view series_color(const std::optional<std::string>& fixed, bool color_splits, const Paint& paint,
+                              std::string_view label, std::size_t k);
 // The layer's binding of a channel; none when unbound.
 const ir::ChannelDef* binding(const ir::Layer& layer, ir::Channel channel);
 

@@ -89,9 +89,9 @@ std::optional<std::string> panel_label(const PanelKey& key) {
   return std::nullopt;
 }
 
-std::optional<std::pair<std::optional<std::string>, pending::Crowding>> most_crowded_frame(
+std::optional<std::pair<std::optional<std::string>, marks::label::Crowding>> most_crowded_frame(
     std::size_t layer, std::size_t panel, const PanelKey& key, std::size_t frame_count, const CrowdingMap& crowding) {
-  std::optional<pending::Crowding> best;
+  std::optional<marks::label::Crowding> best;
   for (std::size_t f = 0; f < frame_count; ++f) {
     const auto it = crowding.find({layer, panel, f});
     if (it == crowding.end()) continue;
@@ -105,11 +105,11 @@ void tally_remarks(std::vector<legality::Diagnostic>& diagnostics, const MarkTal
                    std::size_t layer_count, std::span<const PanelKey> panels, std::size_t frame_count) {
   if (auto d = tallies.swarm.remark()) diagnostics.push_back(std::move(*d));
   for (std::size_t i = 0; i < layer_count; ++i) {
-    std::vector<std::pair<std::optional<std::string>, pending::Crowding>> list;
+    std::vector<std::pair<std::optional<std::string>, marks::label::Crowding>> list;
     for (std::size_t p = 0; p < panels.size(); ++p)
       if (auto pick = most_crowded_frame(i, p, panels[p], frame_count, tallies.crowding)) list.push_back(*pick);
     if (list.empty()) continue;
-    if (auto d = pending::Crowding::remark(list, panels.size(), frame_count)) diagnostics.push_back(std::move(*d));
+    if (auto d = marks::label::Crowding::remark(list, panels.size(), frame_count)) diagnostics.push_back(std::move(*d));
   }
 }
 

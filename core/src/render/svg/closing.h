@@ -32,7 +32,7 @@ std::optional<std::string> panel_label(const PanelKey& key);
 // The frame of a layer's crowding in a panel with the most overlapping
 // labels (the latest on ties), with the panel's label; none when no frame
 // holds a tally for them.
-std::optional<std::pair<std::optional<std::string>, pending::Crowding>> most_crowded_frame(
+std::optional<std::pair<std::optional<std::string>, marks::label::Crowding>> most_crowded_frame(
     std::size_t layer, std::size_t panel, const PanelKey& key, std::size_t frame_count, const CrowdingMap& crowding);
 
 // The closing remarks of the point and text layers, in layer order.

@@ -7,11 +7,24 @@
 #include "legality/brush.h"
 #include "legality/rules.h"
 #include "legality/slots.h"
+#include "render/marks/area.h"
 #include "render/marks/bar.h"
+#include "render/marks/box.h"
+#include "render/marks/edge.h"
+#include "render/marks/flow.h"
+#include "render/marks/interval.h"
+#include "render/marks/label.h"
 #include "render/marks/line.h"
+#include "render/marks/path.h"
 #include "render/marks/point.h"
+#include "render/marks/ribbon.h"
+#include "render/marks/rule.h"
 #include "render/marks/shared.h"
+#include "render/marks/step.h"
+#include "render/marks/violin.h"
 #include "render/marks/zone.h"
+#include "render/svg/panel_head.h"
+#include "render/svg/panel_layers.h"
 #include "render/svg/renderer.h"
 
 namespace kiv::render::svg {
@@ -165,32 +178,71 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
       marks::bar::write_bars(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
                              measure_base(plot, context.sideways), writer_paint(context), tallies.textures);
       break;
-    case ir::Mark::Area: break;      // write_area
-    case ir::Mark::Step: break;      // write_step
-    case ir::Mark::Interval: break;  // marks::interval, x and y exchanged when sideways
-    case ir::Mark::Box: break;       // write_box, x and y exchanged when sideways
-    case ir::Mark::Ribbon: break;    // flow bands with `flow`, else write_ribbon
+    case ir::Mark::Area:
+      marks::area::write_area(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+                              measure_base(plot, false), writer_paint(context), tallies.textures);
+      break;
+    case ir::Mark::Step:
+      marks::step::write_step(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+                              measure_base(plot, false), writer_paint(context));
+      break;
+    case ir::Mark::Interval:
+      marks::interval::write_interval(svg, layer, rows, whole, writer_panel(context), context.x_field,
+                                      context.y_field, context.point_radius, writer_paint(context));
+      break;
+    case ir::Mark::Box:
+      marks::boxplot::write_box(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+                                writer_paint(context), tallies.textures);
+      break;
+    case ir::Mark::Ribbon:
+      if (holds_kind(layer, ir::Transform::Flow))
+        marks::flow::write_flow_bands(svg, layer, rows, whole, writer_panel(context), writer_paint(context),
+                                      tallies.textures);
+      else
+        marks::ribbon::write_ribbon(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+                                    writer_paint(context), tallies.textures);
+      break;
     case ir::Mark::Text: {
-      // Obstacles: panel_dots of the frame's tables when repelled outside a
-      // nest; write_text returns (overlapping, labels).
-      pending::Crowding counts;
+      std::vector<marks::point::PanelLayer> in_panel;
+      for (std::size_t j = 0; j < std::min({plot.layers.size(), frame_tables.size(), wholes.size()}); ++j)
+        in_panel.push_back({&plot.layers[j], &frame_tables[j].get(), &wholes[j]});
+      const auto obstacles = marks::label::repel_obstacles(layer, in_panel, writer_panel(context), context.x_field,
+                                                           context.y_field, context.point_radius, nullptr);
+      const std::string background = panel_fill(plot.theme.resolved());
+      const marks::label::TextLook look{background,
+                                        context.renderer ? context.renderer->label_font_size : 13.0,
+                                        context.point_radius};
+      const marks::label::Crowding counts =
+          marks::label::write_text(svg, layer, rows, writer_panel(context), context.x_field, context.y_field, nullptr,
+                                   writer_paint(context), look, obstacles, diagnostics);
       auto& entry = tallies.crowding[key];
       entry.overlapping += counts.overlapping;
       entry.labels += counts.labels;
       break;
     }
-    case ir::Mark::Path: break;     // write_path
-    case ir::Mark::Rule: break;     // write_rule, handed the plot
+    case ir::Mark::Path:
+      marks::path::write_path(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field, {},
+                              writer_paint(context));
+      break;
+    case ir::Mark::Rule:
+      marks::rule::write_rule(svg, layer, rows, whole, writer_panel(context), plot, context.x_field, context.y_field,
+                              writer_paint(context));
+      break;
     case ir::Mark::Zone:
       if (holds_kind(layer, ir::Transform::Flow)) {
-        // flow nodes
+        marks::flow::write_flow_nodes(svg, layer, rows, writer_panel(context));
       } else {
         marks::zone::write_zone(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
                                 writer_paint(context), tallies.textures);
       }
       break;
     case ir::Mark::Surface: break;  // nothing in a plane panel
-    case ir::Mark::Edge: break;     // node_radii, then marks::edge
+    case ir::Mark::Edge:
+      marks::edge::write_edges(
+          svg, layer, rows, whole, writer_panel(context),
+          marks::edge::node_radii(panel_layers(plot, frame_tables, wholes), context.point_radius),
+          writer_paint(context));
+      break;
   }
 }
 
@@ -218,7 +270,9 @@ void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
         if (!rows || rows->get().nrows == 0) continue;
         const legality::SlotDensity s = legality::slot_density(plot, layer, &rows->get());
         if (s != legality::SlotDensity::Across) {
-          // marks::violin with the slot orientation (0 on x, 1 on y).
+          marks::violin::write_violin(svg, layer, rows->get(), tables.wholes[i], writer_panel(context), context.x_field,
+                                      context.y_field, s == legality::SlotDensity::OnY, writer_paint(context),
+                                      tallies.textures);
           continue;
         }
         write_plane_layer(svg, plot, i, rows->get(), frame_tables, tables.wholes, context, tallies,

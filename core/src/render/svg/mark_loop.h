@@ -15,11 +15,11 @@
 #include "ir/plot.h"
 #include "legality/diagnostic.h"
 #include "render/context.h"
+#include "render/marks/label.h"
 #include "render/marks/swarm.h"
 #include "render/pattern.h"
 #include "render/svg/layer_table.h"
 #include "render/svg/panel_context.h"
-#include "render/svg/pending.h"
 
 namespace kiv::render::svg {
 
@@ -52,7 +52,7 @@ bool brushable(const ir::Layer& layer);
 
 // Crowding of repelled labels, keyed by (layer, panel, frame).
 using CrowdingKey = std::tuple<std::size_t, std::size_t, std::size_t>;
-using CrowdingMap = std::map<CrowdingKey, pending::Crowding>;
+using CrowdingMap = std::map<CrowdingKey, marks::label::Crowding>;
 
 // What the mark loops tally for the closing remarks.
 struct MarkTallies {

@@ -5,6 +5,7 @@
 #include "legality/slots.h"
 #include "legality/space.h"
 #include "num.h"
+#include "render/marks/label.h"
 #include "transform/driver.h"
 
 namespace kiv::render::svg {
@@ -60,6 +61,9 @@ std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data
              std::to_string(kMaxPlayLevels) +
              " a plot may play. Play a column with fewer levels, or bin it into fewer steps first.";
   }
+  for (const ir::Layer& layer : resolved.layers)
+    if (const data::DataFrame* t = context.resolve_data(layer))
+      if (auto message = marks::label::repel_past_ceiling(layer, *t)) return message;
   return std::nullopt;
 }
 

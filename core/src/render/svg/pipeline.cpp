@@ -7,6 +7,8 @@
 #include "transform/cluster.h"
 #include "transform/driver.h"
 #include "transform/field.h"
+#include "transform/flow.h"
+#include "transform/network.h"
 #include "transform/params.h"
 #include "transform/stack.h"
 
@@ -144,18 +146,25 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       // field, cross) and, with proportion, transform::partition_shares are
       // not yet joined here; until then the rows pass through.
       return t;
-    case Branch::Flow:
-      // PENDING: transform::flow_bands (ribbon) / transform::flow_nodes
-      // (other marks) are not yet joined here; until then the rows pass
-      // through.
-      return t;
+    case Branch::Flow: {
+      const std::vector<std::string> none;
+      const std::vector<std::string>& stages = layer.flow ? layer.flow->stages : none;
+      const std::optional<std::string> weight = field_or_axis(plot, layer, ir::Channel::Y);
+      const std::optional<std::string_view> weight_field =
+          weight ? std::optional<std::string_view>(*weight) : std::nullopt;
+      if (layer.mark == ir::Mark::Ribbon)
+        return TableRef::own(transform::flow_bands(t.get(), stages, weight_field, a.y_field));
+      return TableRef::own(transform::flow_nodes(t.get(), stages, weight_field, a.y_field));
+    }
     case Branch::Layout: {
       const std::optional<NodePlaces>& places =
           index < shared.node_places.size() ? shared.node_places[index] : std::optional<NodePlaces>{};
       if (!places) return TableRef::own(data::DataFrame{});
-      // PENDING: transform::layout_edges_at (edge) / layout_nodes_at (other
-      // marks) at the shared places, in shared.dimensions dimensions.
-      return t;
+      const std::string_view from = layer.layout ? std::string_view(layer.layout->from) : std::string_view{};
+      const std::string_view to = layer.layout ? std::string_view(layer.layout->to) : std::string_view{};
+      const std::size_t d = shared.dimensions == 3 ? 3 : 2;
+      return TableRef::own(layer.mark == ir::Mark::Edge ? transform::layout_edges_at(*places, t.get(), from, to, d)
+                                                        : transform::layout_nodes_at(*places, t.get(), from, to, d));
     }
     case Branch::Cluster: {
       const bool zone = layer.mark == ir::Mark::Zone;

@@ -16,6 +16,7 @@
 #include "render/svg/brush_frame.h"
 #include "render/svg/closing.h"
 #include "render/svg/domains.h"
+#include "render/svg/globe_marks.h"
 #include "render/svg/guides.h"
 #include "render/svg/mark_loop.h"
 #include "render/svg/panel_context.h"
@@ -30,6 +31,8 @@
 #include "render/svg/panel_axes.h"
 #include "render/svg/phases.h"
 #include "render/svg/scope.h"
+#include "render/svg/space_frame.h"
+#include "render/svg/space_loop.h"
 #include "render/ticks.h"
 
 namespace kiv::render::svg {
@@ -322,11 +325,30 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
     panel_tables.wholes = whole_views;
     switch (kind) {
       case PanelKind::Globe:
-        // PENDING: the globe mark loop draws here and fills globe_tallies.
+        globe_panel_marks(svg, p, plot, panel_tables, ctx, timing, tallies, globe_tallies, diagnostics);
         break;
-      case PanelKind::Cube:
-        // PENDING: the cube box, the 3-D mark loop and the cube's labels.
+      case PanelKind::Cube: {
+        const project::Scene scene =
+            project::Scene::make(scope.view_turn, scope.view_tilt, rect.x0, rect.y0, rect.x1, rect.y1, 0.14);
+        ctx.scene = &scene;
+        write_space_box(svg, scene);
+        space_panel_marks(svg, plot, panel_tables, ctx, timing);
+        CubeLabels cube;
+        cube.plot = &plot;
+        cube.scene = &scene;
+        cube.rect = rect;
+        cube.axes = {CubeAxis{&px, axes.x_range, x_title, axes.x_categories.has_value()},
+                     CubeAxis{&py, axes.y_range, y_title, axes.y_categories.has_value()},
+                     CubeAxis{&axes.z, axes.z_range, settled.z_title, false}};
+        cube.turn = scope.view_turn;
+        cube.tilt = scope.view_tilt;
+        cube.halo = theme.background.value_or("#f5f5f8");
+        cube.tick_font_size = tick_font_size;
+        cube.label_font_size = label_font_size;
+        write_space_labels(svg, cube, diagnostics);
+        ctx.scene = nullptr;
         break;
+      }
       case PanelKind::Polar:
       case PanelKind::Plane:
         if (coord == ir::CoordKind::Flat || coord == ir::CoordKind::Space || coord == ir::CoordKind::Map)

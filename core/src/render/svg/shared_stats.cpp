@@ -147,11 +147,9 @@ std::vector<std::optional<NodePlaces>> layer_node_places(const DataScope& scope,
   for (const ir::Layer& layer : scope.plot->layers) {
     std::optional<NodePlaces> places;
     if (holds_kind(layer, ir::Transform::Layout) && layer.layout) {
-      if (const auto table = layer_table(*scope.context, *scope.plot, layer, {})) {
-        // PENDING: transform::layout_places (table, from, to, dimensions) is
-        // not yet joined here; until then no layer gets places.
-        (void)dimensions;
-      }
+      if (const auto table = layer_table(*scope.context, *scope.plot, layer, {}))
+        places = transform::layout_places(table->get(), layer.layout->from, layer.layout->to,
+                                          dimensions == 3 ? 3 : 2);
     }
     out.push_back(places);
   }

@@ -11,6 +11,7 @@
 #include "render/context.h"
 #include "render/svg/layer_table.h"
 #include "transform/bins.h"
+#include "transform/network.h"
 
 namespace kiv::render::svg {
 
@@ -24,11 +25,7 @@ struct Smoothing {
 };
 
 // The node places of a network layer, computed once from all its rows.
-// PENDING: not yet joined to the network layout (transform/network.h); until
-// then no layer has places and layout layers draw nothing.
-struct NodePlaces {
-  bool operator==(const NodePlaces&) const = default;
-};
+using NodePlaces = transform::NodePlaces;
 
 // What the shared statistics and the pipeline read of one drawing; all
 // borrowed.

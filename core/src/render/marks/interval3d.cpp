@@ -1,0 +1,104 @@
+#include "render/marks/interval3d.h"
+
+#include <fmt/compile.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+#include "render/pattern.h"
+#include "render/text.h"
+
+namespace kiv::render::marks::interval {
+
+void write_interval_3d(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const SpacePanel& panel,
+                       const Paint& paint, double point_radius) {
+  if (table.columns.empty() || !panel.scene) return;
+  const auto* z = table.float_col(panel.z_field);
+  if (!z) return;
+  const auto xs = cell_edges(table, "cell_start", "cell_end", panel.x_field, panel.x_slots, 0.62);
+  if (!xs) return;
+  const auto ys = cell_edges(table, "cell_lower", "cell_upper", panel.y_field, panel.y_slots, 0.62);
+  if (!ys) return;
+  const std::size_t n = std::min({xs->size(), z->size(), ys->size()});
+  if (n < 2) return;
+
+  const ir::StyleSpec& style = layer.style;
+  const std::string fixed = style.color ? text::esc(*style.color) : std::string();
+  const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
+  const auto* color_col = color_def ? table.str_col(color_def->field) : nullptr;
+  const double width = style.size.value_or(1.5);
+  const double opacity = style.opacity.value_or(1.0);
+  const std::string_view dash =
+      pattern::pattern_dasharray(style.pattern ? std::optional<std::string_view>(*style.pattern) : std::nullopt);
+  const bool caps = style.caps.value_or(true);
+  const auto* centre = style.center.value_or(true) ? table.float_col("center") : nullptr;
+
+  // Pairs in the painter's order of their first row's cell.
+  const auto order = floor_order(n, *xs, *ys, panel.x_range, panel.y_range, panel.base, *panel.scene);
+  std::vector<std::size_t> rank(n, std::numeric_limits<std::size_t>::max());
+  for (std::size_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
+  std::vector<std::size_t> starts;
+  starts.reserve(n / 2);
+  for (std::size_t r = 0; r + 1 < n; r += 2) starts.push_back(r);
+  std::stable_sort(starts.begin(), starts.end(), [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
+
+  const project::Scene& scene = *panel.scene;
+  auto it = std::back_inserter(out);
+  const auto stroke_tail = [&](std::string_view color, std::string_view dash_text) {
+    fmt::format_to(it, FMT_COMPILE(" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\"{} stroke-linecap=\"round\"/>\n"),
+                   color, num::Shortest{width}, num::Fixed{opacity, 3}, dash_text);
+  };
+  fmt::format_to(it, "  <g clip-path=\"url(#{})\">\n", panel.clip_id);
+  for (const std::size_t r : starts) {
+    const double z0 = (*z)[r];
+    const double z1 = (*z)[r + 1];
+    if (!std::isfinite(z0) || !std::isfinite(z1)) continue;
+    const double nx = cube_fraction((xs->lower[r] + xs->upper[r]) / 2, panel.x_range);
+    const double ny = cube_fraction((ys->lower[r] + ys->upper[r]) / 2, panel.y_range);
+    const double f0 = cube_fraction(z0, panel.z_range);
+    const double f1 = cube_fraction(z1, panel.z_range);
+    if (!std::isfinite(nx) || !std::isfinite(ny) || !std::isfinite(f0) || !std::isfinite(f1)) continue;
+
+    std::string_view color = fixed;
+    if (color.empty())
+      color = color_col && r < color_col->size() ? category_color(color_col, r, paint, kDefaultColor) : kDefaultColor;
+    const project::Screen bottom = scene.project(nx, ny, f0);
+    const project::Screen top = scene.project(nx, ny, f1);
+    if (!std::isfinite(bottom.x + bottom.y + top.x + top.y)) continue;
+    append_line_start(out, bottom, top);
+    stroke_tail(color, dash);
+    if (caps) {
+      const double cx0 = cube_fraction(xs->lower[r], panel.x_range);
+      const double cx1 = cube_fraction(xs->upper[r], panel.x_range);
+      const double cy0 = cube_fraction(ys->lower[r], panel.y_range);
+      const double cy1 = cube_fraction(ys->upper[r], panel.y_range);
+      for (const double f : {f0, f1}) {
+        const project::Screen a = scene.project(cx0, ny, f);
+        const project::Screen b = scene.project(cx1, ny, f);
+        if (std::isfinite(a.x + a.y + b.x + b.y)) {
+          append_line_start(out, a, b);
+          stroke_tail(color, "");
+        }
+        const project::Screen c = scene.project(nx, cy0, f);
+        const project::Screen d = scene.project(nx, cy1, f);
+        if (std::isfinite(c.x + c.y + d.x + d.y)) {
+          append_line_start(out, c, d);
+          stroke_tail(color, "");
+        }
+      }
+    }
+    if (centre && r < centre->size() && std::isfinite((*centre)[r])) {
+      const project::Screen p = scene.project(nx, ny, cube_fraction((*centre)[r], panel.z_range));
+      if (std::isfinite(p.x) && std::isfinite(p.y))
+        fmt::format_to(it, FMT_COMPILE("    <circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"{}\" fill-opacity=\"{}\"/>\n"),
+                       num::Fixed{p.x, 2}, num::Fixed{p.y, 2}, num::Fixed{point_radius, 2}, color,
+                       num::Fixed{opacity, 3});
+    }
+  }
+  out += "  </g>\n";
+}
+
+}  // namespace kiv::render::marks::interval

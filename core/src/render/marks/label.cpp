@@ -1,0 +1,764 @@
+#include "render/marks/label.h"
+
+#include <fmt/compile.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <numbers>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "num.h"
+#include "render/nest.h"
+#include "render/svg/labels.h"
+#include "render/text.h"
+
+namespace kiv::render::marks::label {
+
+namespace {
+
+constexpr std::uint64_t kLabelGolden = 0x9e3779b97f4a7c15ull;
+constexpr double kLabelTau = 2.0 * std::numbers::pi;
+
+// One SplitMix64 step from `seed` as the state: a number in [0, 1).
+double label_unit(std::uint64_t seed) {
+  std::uint64_t z = seed + kLabelGolden;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  z = z ^ (z >> 31);
+  return static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+std::uint64_t label_bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// ---------------------------------------------------------------------------
+// A uniform grid over the panel in which boxes are filed by the cells they
+// cover, so that what can overlap a box is found among its cells' entries.
+// Cell indexes are clamped to the grid: a box beyond the panel is filed in
+// the border cells, and two boxes that share a point always share a cell.
+// Boxes that would cover many cells are kept apart and offered to every
+// query.
+class LabelGrid {
+ public:
+  struct Span {
+    std::uint32_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
+    bool wide = false;
+    bool operator==(const Span&) const = default;
+  };
+
+  LabelGrid(const Area& area, double cell_w, double cell_h, std::size_t items) {
+    const std::size_t most = 4 * items + 64;
+    const double w = area.x1 - area.x0;
+    const double h = area.y1 - area.y0;
+    nx_ = cells_along(w, cell_w, most);
+    ny_ = cells_along(h, cell_h, most);
+    while (nx_ * ny_ > most) {
+      if (nx_ >= ny_) nx_ = (nx_ + 1) / 2;
+      else ny_ = (ny_ + 1) / 2;
+    }
+    x0_ = std::isfinite(area.x0) ? area.x0 : 0.0;
+    y0_ = std::isfinite(area.y0) ? area.y0 : 0.0;
+    cw_ = w > 0 && std::isfinite(w) ? w / static_cast<double>(nx_) : 1.0;
+    ch_ = h > 0 && std::isfinite(h) ? h / static_cast<double>(ny_) : 1.0;
+    cells_.resize(nx_ * ny_);
+    seen_.assign(items, 0);
+  }
+
+  Span span_of(double lx, double ly, double hx, double hy) const {
+    Span s{index(lx, x0_, cw_, nx_), index(hx, x0_, cw_, nx_), index(ly, y0_, ch_, ny_), index(hy, y0_, ch_, ny_),
+           false};
+    s.wide = std::size_t{s.cx1 - s.cx0 + 1} * std::size_t{s.cy1 - s.cy0 + 1} > kWideCells;
+    return s;
+  }
+
+  void insert(std::uint32_t id, const Span& s) {
+    if (s.wide) {
+      wide_.push_back(id);
+      return;
+    }
+    for (std::uint32_t cy = s.cy0; cy <= s.cy1; ++cy)
+      for (std::uint32_t cx = s.cx0; cx <= s.cx1; ++cx) cells_[std::size_t{cy} * nx_ + cx].push_back(id);
+  }
+
+  void erase(std::uint32_t id, const Span& s) {
+    const auto drop = [id](std::vector<std::uint32_t>& v) {
+      const auto at = std::find(v.begin(), v.end(), id);
+      if (at == v.end()) return;
+      *at = v.back();
+      v.pop_back();
+    };
+    if (s.wide) {
+      drop(wide_);
+      return;
+    }
+    for (std::uint32_t cy = s.cy0; cy <= s.cy1; ++cy)
+      for (std::uint32_t cx = s.cx0; cx <= s.cx1; ++cx) drop(cells_[std::size_t{cy} * nx_ + cx]);
+  }
+
+  void clear() {
+    for (auto& c : cells_) c.clear();
+    wide_.clear();
+  }
+
+  // The ids above `after` (all ids when none) filed in the span's cells or
+  // kept apart, each once, ascending.
+  void gather(const Span& s, std::optional<std::uint32_t> after, std::vector<std::uint32_t>& found) {
+    found.clear();
+    if (++stamp_ == 0) {
+      std::fill(seen_.begin(), seen_.end(), 0);
+      stamp_ = 1;
+    }
+    const auto take = [&](std::uint32_t id) {
+      if (after && id <= *after) return;
+      if (seen_[id] == stamp_) return;
+      seen_[id] = stamp_;
+      found.push_back(id);
+    };
+    for (const std::uint32_t id : wide_) take(id);
+    for (std::uint32_t cy = s.cy0; cy <= s.cy1; ++cy)
+      for (std::uint32_t cx = s.cx0; cx <= s.cx1; ++cx)
+        for (const std::uint32_t id : cells_[std::size_t{cy} * nx_ + cx]) take(id);
+    std::sort(found.begin(), found.end());
+  }
+
+ private:
+  static constexpr std::size_t kWideCells = 64;
+
+  static std::size_t cells_along(double extent, double cell, std::size_t most) {
+    const double q = extent / cell;
+    if (!(q >= 1.0)) return 1;
+    if (q >= static_cast<double>(most)) return most;
+    return static_cast<std::size_t>(std::ceil(q));
+  }
+
+  // Monotone in v; NaN and everything below the grid give 0, everything
+  // past it the last cell.
+  static std::uint32_t index(double v, double origin, double cell, std::size_t n) {
+    const double t = std::floor((v - origin) / cell);
+    if (!(t > 0.0)) return 0;
+    if (t >= static_cast<double>(n - 1)) return static_cast<std::uint32_t>(n - 1);
+    return static_cast<std::uint32_t>(t);
+  }
+
+  std::size_t nx_ = 1, ny_ = 1;
+  double x0_ = 0.0, y0_ = 0.0, cw_ = 1.0, ch_ = 1.0;
+  std::vector<std::vector<std::uint32_t>> cells_;
+  std::vector<std::uint32_t> wide_;
+  std::vector<std::uint32_t> seen_;
+  std::uint32_t stamp_ = 0;
+};
+
+// The repulsion's state: the boxes, the labels' grid and the points' grid.
+struct Repulsion {
+  std::vector<LabelBox>& b;
+  double f;
+  std::span<const double> radii;
+  std::span<const Dot> obstacles;
+  std::size_t n;
+  double margin;  // how far a label may move before its neighbours are looked up again
+  LabelGrid labels;
+  LabelGrid points;
+  std::vector<LabelGrid::Span> filed;
+  std::vector<std::uint32_t> found;
+
+  LabelGrid::Span box_span(const LabelBox& x, double pad) const {
+    return labels.span_of(x.x - x.half_width - pad, x.y - x.half_height - pad, x.x + x.half_width + pad,
+                          x.y + x.half_height + pad);
+  }
+
+  double point_x(std::size_t p) const { return p < n ? b[p].anchor_x : obstacles[p - n][0]; }
+  double point_y(std::size_t p) const { return p < n ? b[p].anchor_y : obstacles[p - n][1]; }
+  double point_r(std::size_t p) const { return p < n ? radii[p] : obstacles[p - n][2]; }
+
+  void file_points() {
+    for (std::size_t p = 0; p < n + obstacles.size(); ++p) {
+      const double x = point_x(p), y = point_y(p), r = point_r(p);
+      points.insert(static_cast<std::uint32_t>(p), points.span_of(x - r, y - r, x + r, y + r));
+    }
+  }
+
+  void file_labels() {
+    labels.clear();
+    filed.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      filed[k] = box_span(b[k], 0.0);
+      labels.insert(static_cast<std::uint32_t>(k), filed[k]);
+    }
+  }
+
+  void refile(std::size_t k) {
+    const LabelGrid::Span now = box_span(b[k], 0.0);
+    if (now == filed[k]) return;
+    labels.erase(static_cast<std::uint32_t>(k), filed[k]);
+    labels.insert(static_cast<std::uint32_t>(k), now);
+    filed[k] = now;
+  }
+
+  // Every overlapping pair j < k, in order, pushes its two labels apart.
+  // Returns whether any pair overlapped; `marked` says which labels did.
+  bool pairwise(std::vector<char>& marked) {
+    std::fill(marked.begin(), marked.end(), 0);
+    file_labels();
+    bool moved = false;
+    for (std::size_t j = 0; j < n; ++j) {
+      LabelBox& bj = b[j];
+      double qx = bj.x, qy = bj.y;
+      labels.gather(box_span(bj, margin), static_cast<std::uint32_t>(j), found);
+      for (std::size_t at = 0; at < found.size(); ++at) {
+        const std::size_t k = found[at];
+        LabelBox& bk = b[k];
+        const double dx = bk.x - bj.x;
+        const double dy = bk.y - bj.y;
+        const double ox = bj.half_width + bk.half_width - std::fabs(dx);
+        const double oy = bj.half_height + bk.half_height - std::fabs(dy);
+        if (!(ox > 0 && oy > 0)) continue;
+        marked[j] = marked[k] = 1;
+        moved = true;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        double ux, uy;
+        if (d <= 1e-9) {
+          const std::uint64_t seed = (j * kLabelGolden) ^ std::rotl(std::uint64_t{k}, 23) ^
+                                     std::rotl(label_bits(bj.anchor_x), 17) ^ std::rotl(label_bits(bk.anchor_x), 43);
+          const double theta = kLabelTau * label_unit(seed);
+          ux = std::cos(theta);
+          uy = std::sin(theta);
+        } else {
+          ux = dx / d;
+          uy = dy / d;
+        }
+        const double step = std::min(ox, oy) / 4;
+        bj.x -= step * ux;
+        bj.y -= step * uy;
+        bk.x += step * ux;
+        bk.y += step * uy;
+        refile(k);
+        if (std::fabs(bj.x - qx) > margin || std::fabs(bj.y - qy) > margin) {
+          // The label left the stretch its neighbours were looked up in.
+          qx = bj.x;
+          qy = bj.y;
+          labels.gather(box_span(bj, margin), static_cast<std::uint32_t>(k), found);
+          at = static_cast<std::size_t>(-1);
+        }
+      }
+    }
+    return moved;
+  }
+
+  // Every label moves off the points it covers: the anchors of all labels,
+  // then the obstacles; only the anchors once it is far from its own point.
+  void off_points() {
+    for (std::size_t k = 0; k < n; ++k) {
+      LabelBox& bk = b[k];
+      const double nx = std::clamp(bk.anchor_x, bk.x - bk.half_width, bk.x + bk.half_width);
+      const double ny = std::clamp(bk.anchor_y, bk.y - bk.half_height, bk.y + bk.half_height);
+      const double gap = std::hypot(bk.anchor_x - nx, bk.anchor_y - ny);
+      const std::size_t limit = gap > f ? n : n + obstacles.size();
+      double qx = bk.x, qy = bk.y;
+      points.gather(box_span(bk, margin), std::nullopt, found);
+      for (std::size_t at = 0; at < found.size(); ++at) {
+        const std::size_t p = found[at];
+        if (p >= limit) break;
+        const double px = point_x(p), py = point_y(p), r = point_r(p);
+        const double ox = bk.x - px;
+        const double oy = bk.y - py;
+        const double over_x = r + bk.half_width - std::fabs(ox);
+        const double over_y = r + bk.half_height - std::fabs(oy);
+        if (!(over_x > 0 && over_y > 0)) continue;
+        const double d = std::sqrt(ox * ox + oy * oy);
+        double ux, uy;
+        if (d <= 1e-9) {
+          const std::uint64_t seed = (k * kLabelGolden) ^ std::rotl(std::uint64_t{p}, 23) ^
+                                     std::rotl(label_bits(bk.anchor_x), 17) ^ std::rotl(label_bits(px), 43);
+          const double theta = kLabelTau * label_unit(seed);
+          ux = std::cos(theta);
+          uy = std::sin(theta);
+        } else {
+          ux = ox / d;
+          uy = oy / d;
+        }
+        const double step = std::min(over_x, over_y) / 2;
+        bk.x += step * ux;
+        bk.y += step * uy;
+        if (std::fabs(bk.x - qx) > margin || std::fabs(bk.y - qy) > margin) {
+          qx = bk.x;
+          qy = bk.y;
+          points.gather(box_span(bk, margin), static_cast<std::uint32_t>(p), found);
+          at = static_cast<std::size_t>(-1);
+        }
+      }
+    }
+  }
+};
+
+void label_hold(LabelBox& x, const Area& a) {
+  const double xl = a.x0 + x.half_width, xh = a.x1 - x.half_width;
+  x.x = xl <= xh ? std::clamp(x.x, xl, xh) : (a.x0 + a.x1) / 2;
+  const double yl = a.y0 + x.half_height, yh = a.y1 - x.half_height;
+  x.y = yl <= yh ? std::clamp(x.y, yl, yh) : (a.y0 + a.y1) / 2;
+}
+
+// The cell size of a repulsion's grids: about one label.
+std::pair<double, double> label_cell(std::span<const LabelBox> boxes) {
+  double sum = 0.0;
+  std::size_t count = 0;
+  for (const LabelBox& x : boxes)
+    if (std::isfinite(x.half_width)) {
+      sum += x.half_width;
+      ++count;
+    }
+  const double w = count ? 2 * sum / static_cast<double>(count) : 1.0;
+  const double h = boxes.empty() ? 1.0 : 2 * boxes.front().half_height;
+  return {std::isfinite(w) && w >= 1.0 ? w : 1.0, std::isfinite(h) && h >= 1.0 ? h : 1.0};
+}
+
+std::string_view label_trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool label_finite(std::initializer_list<double> vs) {
+  return std::all_of(vs.begin(), vs.end(), [](double v) { return std::isfinite(v); });
+}
+
+// A position as a key; -0 and 0 are one position.
+struct LabelSpot {
+  std::uint64_t x = 0, y = 0;
+  bool operator==(const LabelSpot&) const = default;
+};
+struct LabelSpotHash {
+  std::size_t operator()(const LabelSpot& s) const { return std::hash<std::uint64_t>{}(s.x * 31 + s.y); }
+};
+LabelSpot label_spot(double x, double y) { return {label_bits(x + 0.0), label_bits(y + 0.0)}; }
+
+void label_group_open(std::string& out, std::string_view clip_id, double f, std::string_view anchor) {
+  fmt::format_to(std::back_inserter(out),
+                 FMT_COMPILE("  <g clip-path=\"url(#{})\" font-family=\"system-ui,sans-serif\" font-size=\"{}\" "
+                             "text-anchor=\"{}\">\n"),
+                 clip_id, num::Shortest{f}, anchor);
+}
+
+// A label to write and the row whose fill it takes.
+struct LabelAt {
+  double x = 0.0;
+  double y = 0.0;
+  std::size_t row = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+std::optional<LabelBox::Line> LabelBox::leader(double threshold) const {
+  const double nx = std::clamp(anchor_x, x - half_width, x + half_width);
+  const double ny = std::clamp(anchor_y, y - half_height, y + half_height);
+  if (!(std::hypot(anchor_x - nx, anchor_y - ny) > threshold)) return std::nullopt;
+  return Line{anchor_x, anchor_y, nx, ny};
+}
+
+Repelled place_repelled(std::span<const PlacedPoint> points, std::span<const std::string> labels, double font_size,
+                        std::optional<std::string_view> nudge, const Area& area, std::span<const double> radii,
+                        std::span<const Dot> obstacles) {
+  const double f = font_size;
+  const std::size_t n = points.size();
+  Repelled out;
+  out.labels = n;
+  out.boxes.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const PlacedPoint& p = points[i];
+    const std::string_view text = p.row < labels.size() ? std::string_view(labels[p.row]) : std::string_view();
+    const double w = render::text::estimate_text_width(text, f);
+    const double radius = i < radii.size() ? radii[i] : 0.0;
+    double ox = 0.0, oy = -(radius + 0.56 * f);
+    if (nudge) {
+      if (*nudge == "down") ox = 0.0, oy = f;
+      else if (*nudge == "left") ox = -(w / 2 + 0.6 * f), oy = 0.0;
+      else if (*nudge == "right") ox = w / 2 + 0.6 * f, oy = 0.0;
+      else if (*nudge == "up") ox = 0.0, oy = -f;
+    }
+    LabelBox b;
+    b.half_width = (w + 0.3 * f) / 2;
+    b.half_height = 0.56 * f;
+    b.anchor_x = p.x;
+    b.anchor_y = p.y;
+    b.x = p.x + ox;
+    b.y = p.y + oy;
+    b.home_x = nudge ? b.x : p.x;
+    b.home_y = nudge ? b.y : p.y;
+    out.boxes.push_back(b);
+  }
+  std::vector<LabelBox>& b = out.boxes;
+
+  const std::size_t m = obstacles.size();
+  std::size_t rounds = 0;
+  // Past the ceiling (only a transform that multiplies rows gets here) the
+  // labels stay where they start.
+  if (n >= 2 && n <= kMostRepelledLabels) {
+    const double per = 4e7 / (static_cast<double>(n) * static_cast<double>(m + n));
+    rounds = static_cast<std::size_t>(std::clamp(std::floor(per), 24.0, 240.0));
+  }
+  const std::size_t settling = std::max<std::size_t>(rounds * 3 / 5, 1);
+
+  if (rounds > 0) {
+    const auto [cell_w, cell_h] = label_cell(b);
+    const double half = b.front().half_height;
+    Repulsion rep{b,
+                  f,
+                  radii,
+                  obstacles,
+                  n,
+                  std::isfinite(half) && half > 2.0 ? half / 2 : 1.0,
+                  LabelGrid(area, cell_w, cell_h, n),
+                  LabelGrid(area, cell_w, cell_h, n + m),
+                  {},
+                  {}};
+    rep.file_points();
+    std::vector<char> marked(n, 0);
+    for (std::size_t i = 0; i < rounds; ++i) {
+      if (i < settling) {
+        const double t = 1.0 - static_cast<double>(i) / static_cast<double>(settling);
+        const double pull = 0.08 * t;
+        const double kick = 0.25 * f * t;
+        for (std::size_t k = 0; k < n; ++k) {
+          LabelBox& x = b[k];
+          x.x += (x.home_x - x.x) * pull;
+          x.y += (x.home_y - x.y) * pull;
+          if (!marked[k]) continue;
+          const std::uint64_t seed = (k * kLabelGolden) ^ std::rotl(std::uint64_t{i}, 31) ^
+                                     std::rotl(label_bits(x.anchor_x), 17) ^ std::rotl(label_bits(x.anchor_y), 43);
+          const double theta = kLabelTau * label_unit(seed);
+          x.x += kick * std::cos(theta);
+          x.y += kick * std::sin(theta);
+        }
+      }
+      const bool moved = rep.pairwise(marked);
+      if (i < settling) rep.off_points();
+      for (LabelBox& x : b) label_hold(x, area);
+      if (i >= settling && !moved) break;
+    }
+  }
+
+  for (LabelBox& x : b) label_hold(x, area);
+  if (n >= 2) {
+    const auto [cell_w, cell_h] = label_cell(b);
+    LabelGrid grid(area, cell_w, cell_h, n);
+    std::vector<LabelGrid::Span> spans(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      spans[k] = grid.span_of(b[k].x - b[k].half_width, b[k].y - b[k].half_height, b[k].x + b[k].half_width,
+                              b[k].y + b[k].half_height);
+      grid.insert(static_cast<std::uint32_t>(k), spans[k]);
+    }
+    std::vector<std::uint32_t> found;
+    for (std::size_t j = 0; j < n; ++j) {
+      grid.gather(spans[j], std::nullopt, found);
+      for (const std::uint32_t k : found) {
+        if (k == j) continue;
+        if (b[j].half_width + b[k].half_width - 0.3 * f > std::fabs(b[k].x - b[j].x) &&
+            b[j].half_height + b[k].half_height - 0.4 * f > std::fabs(b[k].y - b[j].y)) {
+          ++out.overlapping;
+          break;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+void write_halos(std::string& out, const ir::StyleSpec& style, std::string_view background, std::string_view clip_id,
+                 double font_size, std::string_view anchor, std::span<const Placed> labels) {
+  if (!style.border_size && !style.border_color) return;
+  const double width = style.border_size.value_or(3.0);
+  if (!(width > 0) || !std::isfinite(width)) return;
+  const std::string color = style.border_color ? render::text::esc(*style.border_color) : std::string(background);
+  auto it = std::back_inserter(out);
+  fmt::format_to(it,
+                 FMT_COMPILE("  <g clip-path=\"url(#{})\" font-family=\"system-ui,sans-serif\" font-size=\"{}\" "
+                             "text-anchor=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"{}\" "
+                             "stroke-linejoin=\"round\">\n"),
+                 clip_id, num::Shortest{font_size}, anchor, color, num::Shortest{width});
+  for (const Placed& l : labels) {
+    if (!label_finite({l.x, l.y})) continue;
+    fmt::format_to(it, FMT_COMPILE("    <text x=\"{}\" y=\"{}\">"), num::Fixed{l.x, 2}, num::Fixed{l.y, 2});
+    render::text::append_esc(out, l.text);
+    out += "</text>\n";
+  }
+  out += "  </g>\n";
+}
+
+std::optional<std::string> label_report(std::size_t drawn, std::size_t rows, std::size_t not_fitting,
+                                        std::size_t too_small) {
+  std::vector<std::string> parts;
+  if (not_fitting == 1) parts.emplace_back("one does not fit inside the region it names");
+  if (not_fitting > 1) parts.push_back(fmt::format("{} do not fit inside the regions they name", not_fitting));
+  if (too_small == 1) parts.emplace_back("one share is too small to have a region at all");
+  if (too_small > 1) parts.push_back(fmt::format("{} shares are too small to have a region at all", too_small));
+  if (parts.empty()) return std::nullopt;
+  std::string joined = parts.front();
+  for (std::size_t i = 1; i < parts.size(); ++i) joined += ", and " + parts[i];
+  const std::string_view closing =
+      too_small == 0 ? " The packing drew every share, so the names are what is missing." : "";
+  return fmt::format(
+      "kiv: {} of {} labels are drawn — {}.{} Fewer categories, a larger plot (`theme(width =, height =)`) or a "
+      "smaller `style(size = )` fits more of them in.",
+      drawn, rows, joined, closing);
+}
+
+std::optional<legality::Diagnostic> Crowding::remark(
+    std::span<const std::pair<std::optional<std::string>, Crowding>> entries, std::size_t panels, std::size_t frames) {
+  std::vector<const std::pair<std::optional<std::string>, Crowding>*> crowded;
+  for (const auto& e : entries)
+    if (e.second.overlapping > 0) crowded.push_back(&e);
+  if (crowded.empty()) return std::nullopt;
+  const std::string_view moment = frames >= 2 ? ", at the most crowded moment" : "";
+  constexpr std::string_view advice =
+      "Every label was drawn, so none is missing; they are crowded. A larger plot (`theme(width =, height =)`), a "
+      "smaller `style(size = )`, or fewer rows in the layer separates them.";
+  if (crowded.size() == 1 && !crowded.front()->first) {
+    const Crowding& c = crowded.front()->second;
+    return legality::Diagnostic{
+        fmt::format("kiv: {} of {} labels still overlap another one after `repel` moved them{} — there is no "
+                    "arrangement of this many words that fits this panel. {}",
+                    c.overlapping, c.labels, moment, advice),
+        legality::DiagnosticLevel::Warning};
+  }
+  std::string list;
+  for (std::size_t i = 0; i < crowded.size(); ++i) {
+    if (i > 0) list += i + 1 == crowded.size() ? " and " : ", ";
+    const auto& [name, c] = *crowded[i];
+    fmt::format_to(std::back_inserter(list), "`{}` ({} of {})", name ? *name : std::string("?"), c.overlapping,
+                   c.labels);
+  }
+  return legality::Diagnostic{
+      fmt::format("kiv: labels still overlap another one after `repel` moved them{}, in {} of {} panels: {}. There "
+                  "is no arrangement of that many words that fits those panels. {}",
+                  moment, crowded.size(), panels, list, advice),
+      legality::DiagnosticLevel::Warning};
+}
+
+Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Panel& panel,
+                    std::string_view x_field, std::string_view y_field, const globe::Globe* globe,
+                    const Paint& paint, const TextLook& look, std::span<const Dot> obstacles,
+                    std::vector<legality::Diagnostic>& diagnostics) {
+  // Reading the layer: the label texts, the font, the fills and the nudge.
+  const ir::ChannelDef* label_def = binding(layer, ir::Channel::Label);
+  if (!label_def) return {};
+  const data::Column* label_col = table.column(label_def->field);
+  if (!label_col) return {};
+  std::vector<std::string> formatted;
+  const std::vector<std::string>* labels = nullptr;
+  if (const auto* t = label_col->text()) {
+    labels = &t->values;
+  } else if (const auto* numbers = label_col->numeric()) {
+    formatted.reserve(numbers->values.size());
+    for (const double v : numbers->values) formatted.push_back(svg::fmt_label_num(v));
+    labels = &formatted;
+  } else {
+    return {};
+  }
+
+  const ir::StyleSpec& style = layer.style;
+  const double f = style.size.value_or(look.font_size);
+  const double opacity = style.opacity.value_or(1.0);
+  if (!std::isfinite(f) || !std::isfinite(opacity)) return {};
+  const std::optional<std::string> style_fill = style.color ? std::optional(render::text::esc(*style.color)) : std::nullopt;
+  const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
+  const std::vector<std::string>* color_col = color_def && !style_fill ? table.str_col(color_def->field) : nullptr;
+  std::unordered_map<std::string_view, std::string_view> mapped;
+  if (color_col && paint.colors)
+    for (const auto& [cat, color] : *paint.colors) mapped.emplace(cat, color);
+  constexpr std::string_view kLabelInk = "#28283a";
+  const auto fill_of = [&](std::size_t row) -> std::string_view {
+    if (style_fill) return *style_fill;
+    if (!color_col) return kLabelInk;
+    const std::string_view cat = row < color_col->size() ? std::string_view((*color_col)[row]) : std::string_view();
+    const auto hit = mapped.find(cat);
+    return hit == mapped.end() ? kLabelInk : hit->second;
+  };
+
+  double dx = 0.0, dy = 0.0;
+  std::string_view anchor = "middle";
+  if (style.nudge) {
+    if (*style.nudge == "right") dx = 0.6 * f, anchor = "start";
+    else if (*style.nudge == "left") dx = -0.6 * f, anchor = "end";
+    else if (*style.nudge == "down") dy = f;
+    else if (*style.nudge == "up") dy = -f;
+  }
+
+  auto it = std::back_inserter(out);
+  std::vector<LabelAt> at;
+  const auto write_labels = [&](std::string_view group_anchor) {
+    std::vector<Placed> placed;
+    placed.reserve(at.size());
+    for (const LabelAt& l : at) placed.push_back({l.x, l.y, (*labels)[l.row]});
+    write_halos(out, style, look.background, panel.clip_id, f, group_anchor, placed);
+    label_group_open(out, panel.clip_id, f, group_anchor);
+    for (const LabelAt& l : at) {
+      if (!label_finite({l.x, l.y})) continue;
+      fmt::format_to(it, FMT_COMPILE("    <text x=\"{}\" y=\"{}\" fill=\"{}\" fill-opacity=\"{}\">"),
+                     num::Fixed{l.x, 2}, num::Fixed{l.y, 2}, fill_of(l.row), num::Fixed{opacity, 3});
+      render::text::append_esc(out, (*labels)[l.row]);
+      out += "</text>\n";
+    }
+    out += "  </g>\n";
+  };
+
+  // A nest panel: each label inside its row's packed region, when it fits.
+  if (panel.nest) {
+    const std::vector<double>* sizes = table.float_col(y_field);
+    if (!sizes) return {};
+    std::optional<Positions> keys;
+    if (x_field.empty()) {
+      keys = Positions::owned(std::vector<double>(sizes->size(), 0.0));
+    } else {
+      keys = positions(table, x_field, panel.x_slots);
+      if (!keys) return {};
+    }
+    const std::size_t n = std::min({keys->size(), sizes->size(), labels->size()});
+    const nest::Rect frame{panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top};
+    const nest::Regions regions =
+        nest::Nest::regions(frame, keys->values().first(n), std::span<const double>(*sizes).first(n));
+    std::size_t not_fitting = 0, too_small = 0;
+    for (std::size_t r = 0; r < n && r < regions.rows.size(); ++r) {
+      const nest::Rect& g = regions.rows[r];
+      const double w = render::text::estimate_text_width((*labels)[r], f);
+      if (g.w >= w + 2 && g.h >= 0.72 * f + 2) {
+        at.push_back({g.x + g.w / 2, g.y + g.h / 2 + 0.36 * f, r});
+      } else if (g.w < 0.5 || g.h < 0.5) {
+        ++too_small;
+      } else {
+        ++not_fitting;
+      }
+    }
+    write_labels("middle");
+    if (auto report = label_report(at.size(), n, not_fitting, too_small))
+      diagnostics.push_back({std::move(*report), legality::DiagnosticLevel::Warning});
+    return {};
+  }
+
+  // Plane and globe panels: the rows' points.
+  const auto xs = positions(table, x_field, globe ? nullptr : panel.x_slots);
+  const auto ys = positions(table, y_field, globe ? nullptr : panel.y_slots);
+  if (!xs || !ys) return {};
+  const auto xp = xs->values();
+  const auto yp = ys->values();
+  const std::size_t n = std::min({xp.size(), yp.size(), labels->size()});
+  const bool repel = has_transform(layer, ir::Transform::Repel);
+  std::vector<PlacedPoint> points;
+  points.reserve(n);
+  constexpr double rad = std::numbers::pi / 180.0;
+  for (std::size_t r = 0; r < n; ++r) {
+    const double x = xp[r], y = yp[r];
+    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+    if (repel && label_trim((*labels)[r]).empty()) continue;
+    double px, py;
+    // The same arithmetic as the dots', so that a label finds the dot it
+    // names at exactly its position.
+    if (globe) {
+      const globe::Globe& gl = *globe;
+      const double sl = std::sin(x * rad), cl = std::cos(x * rad);
+      const double sd = sl * gl.cos_turn - cl * gl.sin_turn;
+      const double cd = cl * gl.cos_turn + sl * gl.sin_turn;
+      const double sp = std::sin(y * rad), cp = std::cos(y * rad);
+      const double cos_c = gl.sin_tilt * sp + gl.cos_tilt * cp * cd;
+      if (!(cos_c >= 0)) continue;
+      px = gl.cx + gl.r * cp * sd;
+      py = gl.cy - gl.r * (gl.cos_tilt * sp - gl.sin_tilt * cp * cd);
+    } else if (panel.polar) {
+      const polar::Polar& p = *panel.polar;
+      const double xs_span = panel.x_hi - panel.x_lo;
+      const double ys_span = panel.y_hi - panel.y_lo;
+      const double angle =
+          (std::fabs(xs_span) < 1e-12 ? std::numbers::pi : (x - panel.x_lo) / xs_span * 2 * std::numbers::pi) +
+          p.offset;
+      const double frac = std::fabs(ys_span) < 1e-12 ? 0.5 : (y - panel.y_lo) / ys_span;
+      const double dist = std::max(frac * p.radius, 0.0);
+      px = p.cx + dist * std::sin(angle);
+      py = p.cy - dist * std::cos(angle);
+    } else {
+      px = panel.px(x);
+      py = panel.py(y);
+    }
+    if (!label_finite({px, py})) continue;
+    points.push_back({r, px, py});
+  }
+
+  if (!repel) {
+    at.reserve(points.size());
+    for (const PlacedPoint& p : points) at.push_back({p.x + dx, p.y + 0.36 * f + dy, p.row});
+    write_labels(anchor);
+    return {};
+  }
+
+  // Repulsion: each point's own dot sets its radius; the other dots are
+  // obstacles, one per position.
+  std::unordered_map<LabelSpot, std::size_t, LabelSpotHash> dot_at;
+  std::vector<Dot> spots;
+  for (const Dot& d : obstacles) {
+    const auto [found, fresh] = dot_at.try_emplace(label_spot(d[0], d[1]), spots.size());
+    if (fresh) spots.push_back(d);
+    else spots[found->second][2] = std::max(spots[found->second][2], d[2]);
+  }
+  std::vector<double> radii;
+  radii.reserve(points.size());
+  std::unordered_set<std::size_t> labelled;
+  for (const PlacedPoint& p : points) {
+    const auto found = dot_at.find(label_spot(p.x, p.y));
+    if (found == dot_at.end()) {
+      radii.push_back(look.point_radius + 1);
+    } else {
+      radii.push_back(spots[found->second][2] + 1);
+      labelled.insert(found->second);
+    }
+  }
+  std::vector<Dot> clear_of;
+  clear_of.reserve(spots.size());
+  for (std::size_t s = 0; s < spots.size(); ++s)
+    if (!labelled.count(s)) clear_of.push_back({spots[s][0], spots[s][1], spots[s][2] + 1});
+
+  const Area area{panel.left, panel.top, panel.right, panel.bottom};
+  const Repelled placed = place_repelled(points, *labels, f, style.nudge, area, radii, clear_of);
+
+  std::string leaders;
+  for (std::size_t i = 0; i < placed.boxes.size(); ++i) {
+    const auto line = placed.boxes[i].leader(f);
+    if (!line || !label_finite({line->x1, line->y1, line->x2, line->y2})) continue;
+    fmt::format_to(std::back_inserter(leaders),
+                   FMT_COMPILE("    <line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"{}\" stroke-width=\"0.7\" "
+                               "stroke-opacity=\"{}\"/>\n"),
+                   num::Fixed{line->x1, 2}, num::Fixed{line->y1, 2}, num::Fixed{line->x2, 2}, num::Fixed{line->y2, 2},
+                   fill_of(points[i].row), num::Fixed{opacity * 0.55, 3});
+  }
+  if (!leaders.empty()) {
+    fmt::format_to(it, FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
+    out += leaders;
+    out += "  </g>\n";
+  }
+  at.reserve(placed.boxes.size());
+  for (std::size_t i = 0; i < placed.boxes.size(); ++i)
+    at.push_back({placed.boxes[i].x, placed.boxes[i].y + 0.36 * f, points[i].row});
+  write_labels("middle");
+  return {placed.overlapping, placed.labels};
+}
+
+std::vector<Dot> repel_obstacles(const ir::Layer& text_layer, std::span<const point::PanelLayer> layers,
+                                 const Panel& panel, std::string_view x_field, std::string_view y_field,
+                                 double point_radius, const globe::Globe* globe) {
+  if (panel.nest || !has_transform(text_layer, ir::Transform::Repel)) return {};
+  return point::panel_dots(layers, panel, x_field, y_field, point_radius, globe);
+}
+
+std::optional<std::string> repel_past_ceiling(const ir::Layer& layer, const data::DataFrame& table) {
+  if (layer.mark != ir::Mark::Text || !has_transform(layer, ir::Transform::Repel)) return std::nullopt;
+  if (table.nrows <= kMostRepelledLabels) return std::nullopt;
+  return fmt::format(
+      "kiv: `text * repel` would push {} labels apart in one layer, more than the {} this engine repels. Label "
+      "fewer rows (filter them, or label only the ones that matter), or drop `repel`.",
+      table.nrows, kMostRepelledLabels);
+}
+
+}  // namespace kiv::render::marks::label

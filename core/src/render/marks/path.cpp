@@ -1,0 +1,371 @@
+#include "render/marks/path.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <numbers>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "render/globe.h"
+#include "render/pattern.h"
+#include "render/text.h"
+
+namespace kiv::render::marks::path {
+
+namespace {
+
+using PathPoint = std::pair<double, double>;
+
+// One line to draw: its rows (table indices, in order), its stroke colour and
+// its dash attribute.
+struct PathSeries {
+  std::vector<std::size_t> rows;
+  std::string_view color;
+  std::string_view dash;
+};
+
+bool path_finite(const PathPoint& p) { return std::isfinite(p.first) && std::isfinite(p.second); }
+
+// The number column of a name, else none.
+const std::vector<double>* path_numbers(const data::DataFrame& table, std::string_view name) {
+  return table.float_col(name);
+}
+
+void path_points_text(std::string& out, std::span<const PathPoint> pts) {
+  auto it = std::back_inserter(out);
+  for (std::size_t p = 0; p < pts.size(); ++p) {
+    if (p) out += ' ';
+    fmt::format_to(it, FMT_COMPILE("{},{}"), num::Fixed{pts[p].first, 2}, num::Fixed{pts[p].second, 2});
+  }
+}
+
+void path_polyline(std::string& out, std::span<const PathPoint> pts, std::string_view color, double width,
+                   double opacity, std::string_view dash) {
+  out += "    <polyline points=\"";
+  path_points_text(out, pts);
+  fmt::format_to(std::back_inserter(out),
+                 FMT_COMPILE("\" fill=\"none\" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\"{} "
+                             "stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n"),
+                 color, num::Shortest{width}, num::Fixed{opacity, 3}, dash);
+}
+
+// The head polygon at `tip` of the segment from `from`, when it has a
+// length.
+void path_head(std::string& out, const PathPoint& from, const PathPoint& tip, double width, std::string_view color,
+               double opacity) {
+  const auto head = head_points(from.first, from.second, tip.first, tip.second, width);
+  if (!head) return;
+  fmt::format_to(std::back_inserter(out),
+                 FMT_COMPILE("    <polygon points=\"{}\" fill=\"{}\" fill-opacity=\"{}\" stroke=\"none\"/>\n"), *head,
+                 color, num::Fixed{opacity, 3});
+}
+
+// The plane position of (x, y): cartesian, or on the panel's polar frame.
+PathPoint path_plane_point(const Panel& panel, double x, double y) {
+  if (!panel.polar) return {panel.px(x), panel.py(y)};
+  const polar::Polar& pl = *panel.polar;
+  const double xs = panel.x_hi - panel.x_lo;
+  const double ys = panel.y_hi - panel.y_lo;
+  const double a =
+      pl.offset + (std::fabs(xs) < 1e-12 ? std::numbers::pi : 2 * std::numbers::pi * (x - panel.x_lo) / xs);
+  double r = std::fabs(ys) < 1e-12 ? pl.radius / 2 : pl.radius * (y - panel.y_lo) / ys;
+  if (r < 0) r = 0;
+  return {pl.cx + r * std::sin(a), pl.cy - r * std::cos(a)};
+}
+
+double path_unit(double v, double lo, double hi) { return std::fabs(hi - lo) < 1e-12 ? 0.5 : (v - lo) / (hi - lo); }
+
+// Whether two rows of a sub-split column are equal: both past its end are;
+// NaN equals nothing.
+bool path_same_piece(const std::vector<double>& col, std::size_t a, std::size_t b) {
+  const bool a_out = a >= col.size();
+  const bool b_out = b >= col.size();
+  if (a_out || b_out) return a_out && b_out;
+  return col[a] == col[b];
+}
+
+enum class PathArrow : std::uint8_t { None, End, Start, Both };
+
+PathArrow path_arrow(const ir::Layer& layer) {
+  if (!layer.style.arrow) return PathArrow::None;
+  const std::string& a = *layer.style.arrow;
+  if (a == "end") return PathArrow::End;
+  if (a == "start") return PathArrow::Start;
+  if (a == "both") return PathArrow::Both;
+  return PathArrow::None;
+}
+
+bool path_end_head(PathArrow a) { return a == PathArrow::End || a == PathArrow::Both; }
+bool path_start_head(PathArrow a) { return a == PathArrow::Start || a == PathArrow::Both; }
+
+}  // namespace
+
+void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
+                const Panel& panel, std::string_view x_field, std::string_view y_field, const point::Space& space,
+                const Paint& paint) {
+  // 1-2. Positions; a dendrogram reads its leaf axis from "cluster_at".
+  constexpr std::string_view kClusterAt = "cluster_at";
+  std::string_view x_use = x_field;
+  std::string_view y_use = y_field;
+  if (path_numbers(table, kClusterAt)) {
+    if (table.str_col(x_use)) x_use = kClusterAt;
+    if (table.str_col(y_use)) y_use = kClusterAt;
+  }
+  const auto xs = positions(table, x_use, panel.x_slots);
+  const auto ys = positions(table, y_use, panel.y_slots);
+  if (!xs || !ys) return;
+  const std::span<const double> xp = xs->values();
+  std::span<const double> yp = ys->values();
+  // Leaves are counted from the top of a categorical y axis. Without
+  // categories there is nothing to count from, and y is read as it stands.
+  std::vector<double> mirrored;
+  if (y_use == kClusterAt && panel.y_slots) {
+    const double last = static_cast<double>(panel.y_slots->size()) - 1.0;
+    mirrored.reserve(yp.size());
+    for (const double v : yp) mirrored.push_back(last - v);
+    yp = mirrored;
+  }
+
+  // 3. Rows.
+  std::size_t n = std::min(xp.size(), yp.size());
+  const std::vector<double>* zp = nullptr;
+  if (space.scene) {
+    zp = path_numbers(table, space.z_field);
+    n = zp ? std::min(n, zp->size()) : 0;
+  }
+  if (n < 2) return;
+
+  // 4-5. Patterns, the stroke ramp and the style.
+  const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
+  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
+  auto ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
+  if (!ramp && !color) ramp = StrokeRamp::of(table, whole, "level", paint.stops, nullptr);
+  const double width = layer.style.size ? *layer.style.size : 2.0;
+  const double opacity = layer.style.opacity ? *layer.style.opacity : 1.0;
+  const std::optional<std::string> fixed =
+      layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
+  const std::string_view style_dash = pattern::pattern_dasharray(
+      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt);
+  const PathArrow arrow = path_arrow(layer);
+
+  // 6. The group.
+  fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
+
+  // The screen point of a row in a flat or polar panel, or its cube point.
+  const auto plane_of = [&](std::size_t r) { return path_plane_point(panel, xp[r], yp[r]); };
+  const auto cube_of = [&](std::size_t r) {
+    return space.scene->project(path_unit(xp[r], panel.x_lo, panel.x_hi), path_unit(yp[r], panel.y_lo, panel.y_hi),
+                                path_unit((*zp)[r], space.z_lo, space.z_hi));
+  };
+  // A row is kept when its values are numbers and, off the globe, when its
+  // screen point is: a finite value on a degenerate domain may still land
+  // nowhere.
+  const auto keeps = [&](std::size_t r) {
+    if (!std::isfinite(xp[r]) || !std::isfinite(yp[r])) return false;
+    if (space.globe) return true;
+    if (space.scene) {
+      if (!std::isfinite((*zp)[r])) return false;
+      const project::Screen s = cube_of(r);
+      return std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.depth);
+    }
+    return path_finite(plane_of(r));
+  };
+
+  // 7. Series.
+  std::vector<PathSeries> series;
+  const std::string_view plain_color = fixed ? std::string_view(*fixed) : kDefaultColor;
+  if (!patterns && !group && (!color || ramp)) {
+    PathSeries one{{}, plain_color, style_dash};
+    one.rows.reserve(n);
+    for (std::size_t r = 0; r < n; ++r)
+      if (keeps(r)) one.rows.push_back(r);
+    series.push_back(std::move(one));
+  } else {
+    const bool by_color = color && !ramp;
+    const auto split =
+        split_series(table, n, by_color ? std::optional<std::string_view>(color->field) : std::nullopt,
+                     group ? std::optional<std::string_view>(group->field) : std::nullopt,
+                     patterns ? std::optional<std::string_view>(patterns->field) : std::nullopt);
+    if (!split) {
+      out += "  </g>\n";
+      return;
+    }
+    series.reserve(split->size());
+    for (std::size_t k = 0; k < split->size(); ++k) {
+      const Series& s = (*split)[k];
+      PathSeries one{{}, plain_color, style_dash};
+      for (const std::size_t r : s.rows)
+        if (keeps(r)) one.rows.push_back(r);
+      if (!fixed && by_color) {
+        one.color = kDefaultPalette[k % kDefaultPalette.size()];
+        if (paint.colors) {
+          const auto it = paint.colors->find(s.label);
+          if (it != paint.colors->end()) one.color = it->second;
+        }
+      }
+      if (patterns && !one.rows.empty())
+        one.dash = pattern::pattern_dasharray(patterns->dash(patterns->value_at(one.rows.front())));
+      series.push_back(std::move(one));
+    }
+  }
+
+  // 8. Contour rings and dendrogram merges cut each series into pieces.
+  const std::vector<double>* pieces = path_numbers(table, "contour_ring");
+  if (!pieces) pieces = path_numbers(table, "cluster_merge");
+  if (pieces) {
+    std::vector<PathSeries> cut;
+    cut.reserve(series.size());
+    for (PathSeries& s : series) {
+      std::size_t from = 0;
+      for (std::size_t k = 1; k <= s.rows.size(); ++k) {
+        if (k < s.rows.size() && path_same_piece(*pieces, s.rows[k - 1], s.rows[k])) continue;
+        cut.push_back({std::vector<std::size_t>(s.rows.begin() + static_cast<std::ptrdiff_t>(from),
+                                                s.rows.begin() + static_cast<std::ptrdiff_t>(k)),
+                       s.color, s.dash});
+        from = k;
+      }
+    }
+    series = std::move(cut);
+  }
+
+  // 9. Drawing, by space.
+  const auto ramp_color = [&](const std::vector<std::size_t>& rows, std::size_t i, std::size_t j) {
+    return ramp->segment(rows[i], rows[j]);
+  };
+  const auto head_color = [&](const PathSeries& s, std::size_t row) -> std::string {
+    return ramp ? ramp->segment(row, row) : std::string(s.color);
+  };
+
+  if (space.globe) {
+    const globe::Globe& g = *space.globe;
+    std::vector<globe::LonLat> dense;
+    std::vector<std::size_t> tags;
+    std::vector<std::vector<PathPoint>> runs;
+    std::vector<std::vector<std::size_t>> run_tags;
+    for (const PathSeries& s : series) {
+      const std::vector<std::size_t>& rows = s.rows;
+      if (rows.size() < 2) continue;
+      dense.clear();
+      tags.clear();
+      dense.push_back({xp[rows[0]], yp[rows[0]]});
+      tags.push_back(0);
+      for (std::size_t k = 0; k + 1 < rows.size(); ++k) {
+        const auto leg = globe::geodesic(xp[rows[k]], yp[rows[k]], xp[rows[k + 1]], yp[rows[k + 1]]);
+        dense.insert(dense.end(), leg.begin(), leg.end());
+        tags.insert(tags.end(), leg.size(), k);
+      }
+      // A hidden point ends the run it follows; the next visible one starts
+      // another.
+      runs.clear();
+      run_tags.clear();
+      bool last_seen = false;
+      for (std::size_t p = 0; p < dense.size(); ++p) {
+        bool seen = g.cos_c(dense[p].lon, dense[p].lat) >= 0.0;
+        PathPoint screen{};
+        if (seen) {
+          const globe::Point at = g.project(dense[p].lon, dense[p].lat);
+          screen = {at.x, at.y};
+          seen = path_finite(screen);
+        }
+        if (!seen) {
+          last_seen = false;
+          continue;
+        }
+        if (!last_seen) {
+          runs.emplace_back();
+          run_tags.emplace_back();
+        }
+        runs.back().push_back(screen);
+        run_tags.back().push_back(tags[p]);
+        last_seen = true;
+      }
+      double offset = 0.0;
+      for (std::size_t q = 0; q < runs.size(); ++q) {
+        const auto& run = runs[q];
+        if (run.size() < 2) continue;
+        if (!ramp) {
+          path_polyline(out, run, s.color, width, opacity, s.dash);
+          continue;
+        }
+        const std::size_t cap = rows.size() - 2;
+        offset = write_ramped_runs(
+            out, run,
+            [&](std::size_t i) {
+              const std::size_t m = std::min(run_tags[q][i + 1], cap);
+              return ramp_color(rows, m, m + 1);
+            },
+            s.dash, width, opacity, offset, "round", "round");
+      }
+      // Heads stand on a run that reaches a visible tip row.
+      if (path_end_head(arrow) && !runs.empty() && g.cos_c(xp[rows.back()], yp[rows.back()]) >= 0.0) {
+        const auto& run = runs.back();
+        if (run.size() >= 2)
+          path_head(out, run[run.size() - 2], run.back(), width, head_color(s, rows.back()), opacity);
+      }
+      if (path_start_head(arrow) && !runs.empty() && g.cos_c(xp[rows.front()], yp[rows.front()]) >= 0.0) {
+        const auto& run = runs.front();
+        if (run.size() >= 2) path_head(out, run[1], run[0], width, head_color(s, rows.front()), opacity);
+      }
+    }
+  } else if (space.scene) {
+    // Every segment and head of every series, painted far to near.
+    std::vector<std::pair<double, std::string>> items;
+    std::vector<project::Screen> pts;
+    for (const PathSeries& s : series) {
+      const std::vector<std::size_t>& rows = s.rows;
+      if (rows.size() < 2) continue;
+      pts.clear();
+      for (const std::size_t r : rows) pts.push_back(cube_of(r));
+      double offset = 0.0;
+      for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        const project::Screen& a = pts[i];
+        const project::Screen& b = pts[i + 1];
+        std::string text;
+        const std::string colour = ramp ? ramp_color(rows, i, i + 1) : std::string(s.color);
+        segment_svg_capped(text, a.x, a.y, b.x, b.y, colour, width, opacity, s.dash, offset, "round");
+        offset += std::hypot(b.x - a.x, b.y - a.y);
+        items.emplace_back((a.depth + b.depth) / 2, std::move(text));
+      }
+      const std::size_t last = pts.size() - 1;
+      if (path_end_head(arrow)) {
+        std::string text;
+        path_head(text, {pts[last - 1].x, pts[last - 1].y}, {pts[last].x, pts[last].y}, width,
+                  head_color(s, rows.back()), opacity);
+        if (!text.empty()) items.emplace_back(pts[last].depth, std::move(text));
+      }
+      if (path_start_head(arrow)) {
+        std::string text;
+        path_head(text, {pts[1].x, pts[1].y}, {pts[0].x, pts[0].y}, width, head_color(s, rows.front()), opacity);
+        if (!text.empty()) items.emplace_back(pts[0].depth, std::move(text));
+      }
+    }
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& item : items) out += item.second;
+  } else {
+    std::vector<PathPoint> pts;
+    for (const PathSeries& s : series) {
+      const std::vector<std::size_t>& rows = s.rows;
+      if (rows.size() < 2) continue;
+      pts.clear();
+      for (const std::size_t r : rows) pts.push_back(plane_of(r));
+      if (ramp) {
+        write_ramped_runs(
+            out, pts, [&](std::size_t i) { return ramp_color(rows, i, i + 1); }, s.dash, width, opacity, 0.0, "round",
+            "round");
+      } else {
+        path_polyline(out, pts, s.color, width, opacity, s.dash);
+      }
+      const std::size_t last = pts.size() - 1;
+      if (path_end_head(arrow)) path_head(out, pts[last - 1], pts[last], width, head_color(s, rows.back()), opacity);
+      if (path_start_head(arrow)) path_head(out, pts[1], pts[0], width, head_color(s, rows.front()), opacity);
+    }
+  }
+
+  // 10. The group's end.
+  out += "  </g>\n";
+}
+
+}  // namespace kiv::render::marks::path

@@ -1,0 +1,106 @@
+#include "render/marks/ribbon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "render/text.h"
+
+namespace kiv::render::marks::ribbon {
+
+namespace {
+
+// One cross-section of a band: its x and the y of the pair's two rows.
+struct RibbonSection {
+  double x = 0.0;
+  double first = 0.0;
+  double second = 0.0;
+};
+
+// Appends "x,y " for a pixel point; false when the point is not finite.
+bool ribbon_point(std::string& pts, const Panel& panel, double p, double v) {
+  const auto [x, y] = panel.at(p, v);
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  fmt::format_to(std::back_inserter(pts), FMT_COMPILE("{},{} "), num::Fixed{x, 2}, num::Fixed{y, 2});
+  return true;
+}
+
+}  // namespace
+
+void write_ribbon(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
+                  const Panel& panel, std::string_view x_field, std::string_view y_field, const Paint& paint,
+                  pattern::FillTexture& textures) {
+  const auto xs = positions(table, x_field, panel.x_slots);
+  if (!xs) return;
+  const auto* ys = table.float_col(y_field);
+  if (!ys) return;
+  const auto xp = xs->values();
+  const std::size_t n = std::min(xp.size(), ys->size());
+  if (n < 2) return;
+
+  const std::optional<std::string> fixed =
+      layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
+  const std::optional<std::string_view> style_texture =
+      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt;
+  const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
+  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
+  const bool close = panel.polar && panel.polar->categorical;
+
+  auto it = std::back_inserter(out);
+  fmt::format_to(it, FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
+
+  std::vector<RibbonSection> sections;
+  std::string pts;
+  const auto band = [&](auto&& row_at, std::size_t count, std::string_view colour,
+                        std::optional<std::string_view> texture, double opacity) {
+    // Pairs are cut in the list's order; only the cross-sections are sorted.
+    sections.clear();
+    for (std::size_t k = 0; k + 1 < count; k += 2) {
+      const std::size_t a = row_at(k);
+      const std::size_t c = row_at(k + 1);
+      const RibbonSection s{xp[a], (*ys)[a], (*ys)[c]};
+      if (std::isfinite(s.x) && std::isfinite(s.first) && std::isfinite(s.second)) sections.push_back(s);
+    }
+    std::stable_sort(sections.begin(), sections.end(),
+                     [](const RibbonSection& l, const RibbonSection& r) { return l.x < r.x; });
+    if (sections.size() < 2) return;
+    if (close) sections.push_back(sections.front());
+    pts.clear();
+    bool finite = true;
+    for (const RibbonSection& s : sections) finite = ribbon_point(pts, panel, s.x, s.second) && finite;
+    for (auto s = sections.rbegin(); s != sections.rend(); ++s) finite = ribbon_point(pts, panel, s->x, s->first) && finite;
+    // A finite value can overflow a degenerate domain; such a band is not
+    // drawn rather than written with numbers no reader takes.
+    if (!finite) return;
+    const std::string fill = textures.fill(out, texture, colour);
+    fmt::format_to(it, FMT_COMPILE("    <polygon points=\"{}\" fill=\"{}\" fill-opacity=\"{}\"/>\n"), pts, fill,
+                   num::Fixed{opacity, 3});
+  };
+
+  if (!color && !group && !patterns) {
+    band([](std::size_t k) { return k; }, n, fixed ? std::string_view(*fixed) : kDefaultColor, style_texture,
+         layer.style.opacity ? *layer.style.opacity : 0.82);
+  } else {
+    const auto series = split_series(table, n, color ? std::optional<std::string_view>(color->field) : std::nullopt,
+                                     group ? std::optional<std::string_view>(group->field) : std::nullopt,
+                                     patterns ? std::optional<std::string_view>(patterns->field) : std::nullopt);
+    if (!series) {
+      out += "  </g>\n";
+      return;
+    }
+    // Overlapping bands stay visible at a lower default opacity.
+    const double opacity = layer.style.opacity ? *layer.style.opacity : series->size() == 1 ? 0.82 : 0.4;
+    for (std::size_t k = 0; k < series->size(); ++k) {
+      const Series& s = (*series)[k];
+      const std::optional<std::string_view> texture =
+          patterns ? std::optional(patterns->fill_texture(patterns->value_at(s.rows.front()))) : style_texture;
+      band([&](std::size_t j) { return s.rows[j]; }, s.rows.size(), series_color(fixed, color != nullptr, paint, s.label, k),
+           texture, opacity);
+    }
+  }
+  out += "  </g>\n";
+}
+
+}  // namespace kiv::render::marks::ribbon

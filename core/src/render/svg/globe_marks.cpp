@@ -1,0 +1,196 @@
+#include "render/svg/globe_marks.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "num.h"
+#include "render/marks/bar_globe.h"
+#include "render/marks/path.h"
+#include "render/marks/point.h"
+#include "render/marks/zone.h"
+#include "render/svg/renderer.h"
+
+namespace kiv::render::svg {
+
+namespace {
+
+// The panel as the writers read it on a globe: the globe itself carries the
+// geometry, the rectangle and the slots only what the writers share.
+marks::Panel globe_writer_panel(const PanelContext& c) {
+  marks::Panel p;
+  p.left = c.rect.x0;
+  p.top = c.rect.y0;
+  p.right = c.rect.x1;
+  p.bottom = c.rect.y1;
+  p.x_lo = c.x_range.first;
+  p.x_hi = c.x_range.second;
+  p.y_lo = c.y_range.first;
+  p.y_hi = c.y_range.second;
+  p.x_slots = c.x_categories;
+  p.y_slots = c.y_categories;
+  p.clip_id = c.clip_id;
+  return p;
+}
+
+marks::Paint globe_writer_paint(const PanelContext& c) {
+  return {c.colors, c.ramp ? std::span<const std::string>(*c.ramp) : std::span<const std::string>()};
+}
+
+bool tallied_on_globe(ir::Mark mark) {
+  switch (mark) {
+    case ir::Mark::Point:
+    case ir::Mark::Bar:
+    case ir::Mark::Text:
+    case ir::Mark::Path:
+    case ir::Mark::Rule:
+    case ir::Mark::Zone: return true;
+    default: return false;
+  }
+}
+
+// Adds one table's rows of one layer to its tally.
+void tally_globe_table(GlobeTally& tally, const ir::Layer& layer, const data::DataFrame& table,
+                       const PanelContext& context) {
+  if (table.columns.empty()) return;
+  const auto* lon = table.float_col(context.x_field);
+  const auto* lat = table.float_col(context.y_field);
+  if (!lon || !lat) return;
+  const globe::Globe& g = *context.globe;
+  const bool bar = layer.mark == ir::Mark::Bar;
+  const auto* values = bar ? table.float_col(context.z_field) : nullptr;
+  const double z_max = context.z_range.second;
+  const std::size_t n = std::min(lon->size(), lat->size());
+  for (std::size_t r = 0; r < n; ++r) {
+    const double x = (*lon)[r];
+    const double y = (*lat)[r];
+    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+    const double c = g.cos_c(x, y);
+    if (!bar) {
+      ++tally.rows;
+      if (c < 0) ++tally.hidden;
+      continue;
+    }
+    const double v = values && r < values->size() ? (*values)[r] : std::numeric_limits<double>::quiet_NaN();
+    if (v < 0) {
+      ++tally.below_zero;
+      continue;
+    }
+    ++tally.rows;
+    const double length = std::isfinite(v) && z_max > 0 ? marks::bar::spike_length(v, z_max) : 0.0;
+    // Hidden exactly when the spike writer finds nothing of it to show.
+    if (!marks::bar::spike_reach(c, length)) ++tally.hidden;
+  }
+}
+
+}  // namespace
+
+std::string labels_clip_id(std::string_view clip_id) { return fmt::format("{}-labels", clip_id); }
+
+void tally_globe_rows(std::span<GlobeTally> tallies, const ir::PlotSpec& plot, const PanelTables& tables,
+                      const PanelContext& context) {
+  if (!context.globe) return;
+  const std::size_t n = std::min(plot.layers.size(), tallies.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const ir::Layer& layer = plot.layers[i];
+    if (!tallied_on_globe(layer.mark)) continue;
+    const std::size_t frames = layer.encodings.count(ir::Channel::Play) ? tables.frames.size()
+                                                                         : std::min<std::size_t>(1, tables.frames.size());
+    for (std::size_t f = 0; f < frames; ++f) {
+      const std::vector<TableRef>* list = tables.frames[f];
+      if (!list || i >= list->size()) continue;
+      tally_globe_table(tallies[i], layer, (*list)[i].get(), context);
+    }
+  }
+}
+
+void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::PlotSpec& plot, const PanelTables& tables,
+                       const PanelContext& context, const FrameTiming& timing, MarkTallies& tallies,
+                       std::span<GlobeTally> globe_tallies, std::vector<legality::Diagnostic>& diagnostics) {
+  if (!context.globe) return;
+  const globe::Globe& globe = *context.globe;
+
+  // 1. Rows the viewer cannot see.
+  tally_globe_rows(globe_tallies, plot, tables, context);
+
+  // 2. Text on a globe is clipped to the plot rectangle, not to the sphere.
+  const bool has_text = std::any_of(plot.layers.begin(), plot.layers.end(),
+                                    [](const ir::Layer& l) { return l.mark == ir::Mark::Text; });
+  const std::string labels_clip = labels_clip_id(context.clip_id);
+  if (has_text)
+    fmt::format_to(std::back_inserter(svg),
+                   "  <clipPath id=\"{}\"><rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\"/></clipPath>\n",
+                   labels_clip, num::Fixed{context.rect.x0, 2}, num::Fixed{context.rect.y0, 2},
+                   num::Fixed{context.rect.width(), 2}, num::Fixed{context.rect.height(), 2});
+
+  // 3-4. Steps, frame groups and passes as in a plane panel.
+  const bool two_passes = selects_rows(plot);
+  const std::array<std::uint8_t, 2> both{1, 0};
+  const std::array<std::uint8_t, 1> one{0};
+  const std::span<const std::uint8_t> passes =
+      two_passes ? std::span<const std::uint8_t>(both) : std::span<const std::uint8_t>(one);
+  const marks::Panel panel = globe_writer_panel(context);
+  const marks::Paint paint = globe_writer_paint(context);
+  marks::point::Space space;
+  space.globe = &globe;
+  space.z_field = context.z_field;
+  space.z_lo = context.z_range.first;
+  space.z_hi = context.z_range.second;
+  (void)diagnostics;
+
+  const auto steps = draw_steps(plot.layers, timing.count, passes.size(), true);
+  for (const DrawStep& step : steps) {
+    if (step.frame >= tables.frames.size()) continue;
+    const std::vector<TableRef>& frame_tables = *tables.frames[step.frame];
+    const bool grouped = step.animated && timing.count > 1;
+    if (grouped) svg += step.frame == timing.shown_first ? "  <g display=\"inline\">\n" : "  <g display=\"none\">\n";
+    const std::size_t n = std::min({plot.layers.size(), frame_tables.size(), tables.wholes.size()});
+    for (std::uint8_t pass : passes) {
+      if (pass == 1) svg += "  <g opacity=\"0.150\">\n";
+      for (std::size_t i = step.first; i < std::min(step.end, n); ++i) {
+        const ir::Layer& layer = plot.layers[i];
+        const auto rows = SvgRenderer::pass_rows(plot, layer, frame_tables[i].get(), pass);
+        if (!rows || rows->get().nrows == 0) continue;
+        const data::DataFrame& table = rows->get();
+        const Whole& whole = tables.wholes[i];
+        switch (layer.mark) {
+          case ir::Mark::Point:
+            // No beeswarm runs on a globe: there is no placement to tally.
+            marks::point::write_points(svg, layer, table, whole, panel, context.x_field, context.y_field, space,
+                                       context.point_radius, paint);
+            break;
+          case ir::Mark::Bar:
+            marks::bar::write_bars_globe(svg, layer, table, whole, globe, context.x_field, context.y_field,
+                                         context.z_field, context.z_range.second, context.clip_id, paint);
+            break;
+          case ir::Mark::Text: {
+            // The text writer (obstacles from the point layers when repelled,
+            // the labels clip) adds its counts here when it lands.
+            auto& entry = tallies.crowding[{i, panel_index, step.frame}];
+            (void)entry;
+            break;
+          }
+          case ir::Mark::Path:
+            marks::path::write_path(svg, layer, table, whole, panel, context.x_field, context.y_field, space, paint);
+            break;
+          case ir::Mark::Rule: break;  // the rule writer with the globe and the plot
+          case ir::Mark::Zone:
+            marks::zone::write_zone(svg, layer, table, whole, panel, context.x_field, context.y_field, paint,
+                                    tallies.textures, &globe);
+            break;
+          default: break;              // the globe shows no other mark
+        }
+      }
+      if (pass == 1) svg += "  </g>\n";
+    }
+    if (grouped)
+      SvgRenderer::close_frame(timing.display_only, svg, step.frame, timing.count, timing.holds,
+                               timing.seconds_per_unit);
+  }
+}
+
+}  // namespace kiv::render::svg

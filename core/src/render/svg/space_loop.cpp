@@ -1,0 +1,115 @@
+#include "render/svg/space_loop.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "render/marks/bar3d.h"
+#include "render/marks/box3d.h"
+#include "render/marks/interval3d.h"
+#include "render/marks/point.h"
+#include "render/marks/solid.h"
+#include "render/marks/surface.h"
+#include "render/svg/renderer.h"
+
+namespace kiv::render::svg {
+
+namespace {
+
+// The panel as the point writer reads it: its rectangle, ranges and slots.
+marks::Panel space_point_panel(const PanelContext& c) {
+  marks::Panel p;
+  p.left = c.rect.x0;
+  p.top = c.rect.y0;
+  p.right = c.rect.x1;
+  p.bottom = c.rect.y1;
+  p.x_lo = c.x_range.first;
+  p.x_hi = c.x_range.second;
+  p.y_lo = c.y_range.first;
+  p.y_hi = c.y_range.second;
+  p.x_slots = c.x_categories;
+  p.y_slots = c.y_categories;
+  p.clip_id = c.clip_id;
+  return p;
+}
+
+// The panel as the solid writers read it.
+marks::SpacePanel space_solid_panel(const PanelContext& c) {
+  marks::SpacePanel p;
+  p.x_field = c.x_field;
+  p.y_field = c.y_field;
+  p.z_field = c.z_field;
+  p.x_slots = c.x_categories;
+  p.y_slots = c.y_categories;
+  p.x_range = c.x_range;
+  p.y_range = c.y_range;
+  p.z_range = c.z_range;
+  p.base = marks::base_fraction(c.z_range);
+  p.scene = c.scene;
+  p.clip_id = c.clip_id;
+  return p;
+}
+
+void write_space_layer(std::string& svg, const ir::Layer& layer, const data::DataFrame& rows, const Whole& whole,
+                       const PanelContext& context, const marks::SpacePanel& solid) {
+  const marks::Paint paint{context.colors,
+                           context.ramp ? std::span<const std::string>(*context.ramp) : std::span<const std::string>()};
+  switch (layer.mark) {
+    case ir::Mark::Point: {
+      marks::point::Space space;
+      space.scene = context.scene;
+      space.z_field = context.z_field;
+      space.z_lo = context.z_range.first;
+      space.z_hi = context.z_range.second;
+      // No placement runs in 3-D, so there is no swarm tally to keep.
+      (void)marks::point::write_points(svg, layer, rows, whole, space_point_panel(context), context.x_field,
+                                       context.y_field, space, context.point_radius, paint);
+      break;
+    }
+    case ir::Mark::Bar: marks::bar::write_bars_3d(svg, layer, rows, solid, paint); break;
+    case ir::Mark::Interval:
+      marks::interval::write_interval_3d(svg, layer, rows, solid, paint, context.point_radius);
+      break;
+    case ir::Mark::Box: marks::boxplot::write_box_3d(svg, layer, rows, solid, paint); break;
+    case ir::Mark::Surface: marks::surface::write_surface(svg, layer, rows, whole, solid, paint); break;
+    case ir::Mark::Path: break;  // PENDING: write_path with the scene, from the path writer
+    case ir::Mark::Edge: break;  // PENDING: node_radii of the frame's tables, then write_edge_3d
+    case ir::Mark::Line:
+    case ir::Mark::Area:
+    case ir::Mark::Step:
+    case ir::Mark::Ribbon:
+    case ir::Mark::Text:
+    case ir::Mark::Rule:
+    case ir::Mark::Zone: break;  // not drawn in a cube
+  }
+}
+
+}  // namespace
+
+void space_panel_marks(std::string& svg, const ir::PlotSpec& plot, const PanelTables& tables,
+                       const PanelContext& context, const FrameTiming& timing) {
+  if (!context.scene) return;
+  const std::array<std::uint8_t, 2> both{1, 0};
+  const std::array<std::uint8_t, 1> one{0};
+  const std::span<const std::uint8_t> passes =
+      selects_rows(plot) ? std::span<const std::uint8_t>(both) : std::span<const std::uint8_t>(one);
+  const marks::SpacePanel solid = space_solid_panel(context);
+  for (std::size_t f = 0; f < timing.count && f < tables.frames.size(); ++f) {
+    const std::vector<TableRef>& frame_tables = *tables.frames[f];
+    if (timing.count > 1) svg += f == timing.shown_first ? "  <g display=\"inline\">\n" : "  <g display=\"none\">\n";
+    const std::size_t n = std::min({plot.layers.size(), frame_tables.size(), tables.wholes.size()});
+    for (const std::uint8_t pass : passes) {
+      if (pass == 1) svg += "  <g opacity=\"0.150\">\n";
+      for (std::size_t i = 0; i < n; ++i) {
+        const ir::Layer& layer = plot.layers[i];
+        const auto rows = SvgRenderer::pass_rows(plot, layer, frame_tables[i].get(), pass);
+        if (!rows || rows->get().nrows == 0) continue;
+        write_space_layer(svg, layer, rows->get(), tables.wholes[i], context, solid);
+      }
+      if (pass == 1) svg += "  </g>\n";
+    }
+    SvgRenderer::close_frame(timing.display_only, svg, f, timing.count, timing.holds, timing.seconds_per_unit);
+  }
+}
+
+}  // namespace kiv::render::svg
