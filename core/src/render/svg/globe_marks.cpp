@@ -10,8 +10,11 @@
 
 #include "num.h"
 #include "render/marks/bar_globe.h"
+#include "render/marks/label.h"
 #include "render/marks/path.h"
 #include "render/marks/point.h"
+#include "render/marks/rule.h"
+#include "render/svg/panel_head.h"
 #include "render/svg/renderer.h"
 
 namespace kiv::render::svg {
@@ -167,16 +170,32 @@ void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
                                          context.z_field, context.z_range.second, context.clip_id, paint);
             break;
           case ir::Mark::Text: {
-            // The text writer (obstacles from the point layers when repelled,
-            // the labels clip) adds its counts here when it lands.
+            std::vector<marks::point::PanelLayer> in_panel;
+            for (std::size_t j = 0; j < n; ++j)
+              in_panel.push_back({&plot.layers[j], &frame_tables[j].get(), &tables.wholes[j]});
+            const auto obstacles = marks::label::repel_obstacles(layer, in_panel, panel, context.x_field,
+                                                                 context.y_field, context.point_radius, &globe);
+            marks::Panel labels_panel = panel;
+            labels_panel.clip_id = labels_clip;
+            const std::string background = panel_fill(plot.theme.resolved());
+            const marks::label::TextLook look{background,
+                                              context.renderer ? context.renderer->label_font_size : 13.0,
+                                              context.point_radius};
+            const marks::label::Crowding counts =
+                marks::label::write_text(svg, layer, table, labels_panel, context.x_field, context.y_field, &globe,
+                                         paint, look, obstacles, diagnostics);
             auto& entry = tallies.crowding[{i, panel_index, step.frame}];
-            (void)entry;
+            entry.overlapping += counts.overlapping;
+            entry.labels += counts.labels;
             break;
           }
           case ir::Mark::Path:
             marks::path::write_path(svg, layer, table, whole, panel, context.x_field, context.y_field, space, paint);
             break;
-          case ir::Mark::Rule: break;  // the rule writer with the globe and the plot
+          case ir::Mark::Rule:
+            marks::rule::write_rule(svg, layer, table, whole, panel, plot, context.x_field, context.y_field, paint,
+                                    &globe);
+            break;
           case ir::Mark::Zone: break;  // the zone writer with the globe
           default: break;              // the globe shows no other mark
         }
