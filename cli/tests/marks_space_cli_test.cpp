@@ -165,6 +165,30 @@ TEST(SpaceCli, FartherPointsAreWrittenFirst) {
   EXPECT_EQ(run.out.find("near one"), std::string::npos);
 }
 
+TEST(SpaceCli, EveryFrameDrawsEveryLayer) {
+  // The bar layer does not play, yet a cube draws no layer once for all
+  // frames: its prism is in both frame groups.
+  const std::string request =
+      R"({"spec": {"data": "t", "coord": {"space": {}},
+          "layers": [{"mark": "bar", "data": "b", "encodings": {"x": {"field": "k"}, "y": {"field": "m"}, "z": {"field": "v"}}},
+                     {"mark": "point", "encodings": {"x": {"field": "k"}, "y": {"field": "m"}, "z": {"field": "v"},
+                                                   "play": {"field": "f"}}}]},
+          "data": {"t": {"floats": {"v": [1, 2]}, "strings": {"k": ["p", "q"], "m": ["a", "a"], "f": ["one", "two"]}},
+                   "b": {"floats": {"v": [3]}, "strings": {"k": ["p"], "m": ["a"]}}}})";
+  const CliRun run = draw(request, false);
+  expect_drawable(run, "animated cube");
+  const std::size_t first = run.out.find("  <g display=\"inline\">\n");
+  const std::size_t second = run.out.find("  <g display=\"none\">\n");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  const std::string one = run.out.substr(first, second - first);
+  const std::string two = run.out.substr(second);
+  EXPECT_EQ(occurrences(one, " stroke-width=\"0.5\"/>"), 3u);
+  EXPECT_EQ(occurrences(two, " stroke-width=\"0.5\"/>"), 3u);
+  EXPECT_EQ(occurrences(one, "<circle"), 1u);
+  EXPECT_EQ(occurrences(two, "<circle"), 1u);
+}
+
 TEST(SpaceCli, PrismShowsTheFacesTurnedToTheViewer) {
   const std::string bar =
       R"({"spec": {"data": "t", "coord": {"space": {"turn": 30, "tilt": TILT}},
