@@ -1,9 +1,11 @@
-// Label repulsion on 1,000 and 10,000 labels scattered over an 800 × 600
-// plot's panel, each beside a dot of a point layer, plus 2,000 other dots to
-// keep clear of. Reports the time of one placement and how many labels
-// still overlap.
+// Label repulsion on 1,000 and 10,000 labels, each on a dot of its own, with
+// twice as many other dots to keep clear of: all in the 720 x 540 px panel of
+// an 800 x 600 plot (10,000 labels crowd it many times over), and spread
+// over a panel that grows with them. Reports the time of one placement and
+// how many labels still overlap.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,9 +26,12 @@ struct Mix {
   }
 };
 
-void BM_Repel(benchmark::State& state) {
+// `spread`: the panel grows with the labels, so that they crowd it as 1,000
+// labels crowd the 720 x 540 px panel.
+void repel(benchmark::State& state, bool spread) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  const label::Area area{60, 20, 780, 560};
+  const double s = spread ? std::sqrt(static_cast<double>(n) / 1000.0) : 1.0;
+  const label::Area area{60, 20, 60 + 720 * s, 20 + 540 * s};
   Mix mix;
   std::vector<std::string> texts;
   std::vector<label::PlacedPoint> points;
@@ -34,11 +39,11 @@ void BM_Repel(benchmark::State& state) {
   texts.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     texts.push_back("city " + std::to_string(i));
-    points.push_back({i, area.x0 + mix.next() * 720, area.y0 + mix.next() * 540});
+    points.push_back({i, area.x0 + mix.next() * 720 * s, area.y0 + mix.next() * 540 * s});
     radii.push_back(5.5);
   }
   std::vector<label::Dot> dots;
-  for (std::size_t i = 0; i < 2000; ++i) dots.push_back({area.x0 + mix.next() * 720, area.y0 + mix.next() * 540, 5.5});
+  for (std::size_t i = 0; i < 2 * n; ++i) dots.push_back({area.x0 + mix.next() * 720 * s, area.y0 + mix.next() * 540 * s, 5.5});
   std::uint64_t overlapping = 0;
   for (auto _ : state) {
     const label::Repelled r = label::place_repelled(points, texts, 13, std::nullopt, area, radii, dots);
@@ -47,7 +52,11 @@ void BM_Repel(benchmark::State& state) {
   }
   state.counters["overlapping"] = static_cast<double>(overlapping);
 }
-BENCHMARK(BM_Repel)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void BM_RepelOnePanel(benchmark::State& state) { repel(state, false); }
+void BM_RepelSpread(benchmark::State& state) { repel(state, true); }
+BENCHMARK(BM_RepelOnePanel)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepelSpread)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace labels_bench
 BENCHMARK_MAIN();

@@ -140,6 +140,37 @@ def surface():
         "data": {"field": {"floats": {"x": x, "y": y, "height": h}}}})
 
 
+def geyser():
+    # Two clumps of eruptions: waiting time against eruption length, drawn
+    # as a heat map of 2-D bins, as hexagonal bins and as density contours.
+    rng = random.Random(7)
+    wait, length = [], []
+    for i in range(240):
+        if i % 3 == 0:
+            w, e = rng.gauss(62, 6), rng.gauss(3.2, 0.5)
+        else:
+            w, e = rng.gauss(80, 5), rng.gauss(4.4, 0.4)
+        wait.append(round(w, 1))
+        length.append(r2(e))
+    data = {"geyser": {"floats": {"wait": wait, "eruption": length}}}
+    encodings = {"x": {"field": "wait"}, "y": {"field": "eruption"}}
+    for name, title, layer in [
+            ("heatmap_bins", "Eruptions by waiting time and length",
+             {"mark": "zone", "transforms": ["bin"], "bin": {"bins": 12}}),
+            ("hexagons", "Eruptions in hexagonal bins",
+             {"mark": "zone", "transforms": ["bin"], "bin": {"bins": 14, "tiling": "hex"}}),
+            ("density_contours", "Density of eruptions",
+             {"mark": "zone", "transforms": ["density"], "density": {"levels": 6}})]:
+        write(name, {
+            "spec": {
+                "data": "geyser",
+                "title": title,
+                "layers": [dict(layer, encodings=encodings)],
+                "x_axis": {"label": "Waiting time (min)"},
+                "y_axis": {"label": "Eruption (min)"}},
+            "data": data})
+
+
 if __name__ == "__main__":
     clusters()
     histogram()
@@ -147,3 +178,4 @@ if __name__ == "__main__":
     animated()
     scatter_3d()
     surface()
+    geyser()

@@ -165,6 +165,30 @@ TEST(SpaceCli, FartherPointsAreWrittenFirst) {
   EXPECT_EQ(run.out.find("near one"), std::string::npos);
 }
 
+TEST(SpaceCli, EveryFrameDrawsEveryLayer) {
+  // The bar layer does not play, yet a cube draws no layer once for all
+  // frames: its prism is in both frame groups.
+  const std::string request =
+      R"({"spec": {"data": "t", "coord": {"space": {}},
+          "layers": [{"mark": "bar", "data": "b", "encodings": {"x": {"field": "k"}, "y": {"field": "m"}, "z": {"field": "v"}}},
+                     {"mark": "point", "encodings": {"x": {"field": "k"}, "y": {"field": "m"}, "z": {"field": "v"},
+                                                   "play": {"field": "f"}}}]},
+          "data": {"t": {"floats": {"v": [1, 2]}, "strings": {"k": ["p", "q"], "m": ["a", "a"], "f": ["one", "two"]}},
+                   "b": {"floats": {"v": [3]}, "strings": {"k": ["p"], "m": ["a"]}}}})";
+  const CliRun run = draw(request, false);
+  expect_drawable(run, "animated cube");
+  const std::size_t first = run.out.find("  <g display=\"inline\">\n");
+  const std::size_t second = run.out.find("  <g display=\"none\">\n");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  const std::string one = run.out.substr(first, second - first);
+  const std::string two = run.out.substr(second);
+  EXPECT_EQ(occurrences(one, " stroke-width=\"0.5\"/>"), 3u);
+  EXPECT_EQ(occurrences(two, " stroke-width=\"0.5\"/>"), 3u);
+  EXPECT_EQ(occurrences(one, "<circle"), 1u);
+  EXPECT_EQ(occurrences(two, "<circle"), 1u);
+}
+
 TEST(SpaceCli, PrismShowsTheFacesTurnedToTheViewer) {
   const std::string bar =
       R"({"spec": {"data": "t", "coord": {"space": {"turn": 30, "tilt": TILT}},
@@ -268,6 +292,55 @@ TEST(SpaceCli, IntervalsStandOverTheirCellsWithCrossedCaps) {
     EXPECT_EQ(occurrences(run.out, plain), c.plain_lines) << c.style;
     EXPECT_EQ(occurrences(run.out, dashed), c.dashed_lines) << c.style;
     EXPECT_EQ(occurrences(run.out, dot), c.dots) << c.style;
+  }
+}
+
+TEST(SpaceCli, BoxesFromTheirSummaryStandOnTheirCells) {
+  // Two boxes, one of them with an outlier at 100.
+  const std::string request =
+      R"({"spec": {"data": "t", "coord": {"space": {}},
+          "layers": [{"mark": "box", "encodings": {"x": {"field": "a"}, "y": {"field": "b"}, "z": {"field": "v"}}}]},
+          "data": {"t": {"floats": {"v": [1, 2, 3, 4, 100, 5, 6, 7, 8]},
+                         "strings": {"a": ["p", "p", "p", "p", "p", "q", "q", "q", "q"],
+                                     "b": ["m", "m", "m", "m", "m", "n", "n", "n", "n"]}}}})";
+  const CliRun run = draw(request, false);
+  expect_drawable(run, "boxes");
+  EXPECT_EQ(occurrences(run.out, R"( stroke="#4e79a7" stroke-width="1.5" stroke-linecap="butt"/>)"), 4u);
+  EXPECT_EQ(occurrences(run.out, R"( stroke="#4e79a7" stroke-width="1.5" stroke-linecap="round"/>)"), 8u);
+  EXPECT_EQ(occurrences(run.out, R"( stroke="#4e79a7" stroke-width="2.50" stroke-linecap="butt"/>)"), 4u);
+  EXPECT_EQ(occurrences(run.out, R"( stroke-width="0.5"/>)"), 6u);
+  EXPECT_EQ(occurrences(run.out, R"( r="2.4" fill="#4e79a7" fill-opacity="0.850"/>)"), 1u);
+}
+
+TEST(SpaceCli, PathsAndNetworkEdgesInTheCube) {
+  const std::string edge_line = R"(" stroke-width="1.5" stroke-opacity="0.820" stroke-linecap="round"/>)";
+  struct Case {
+    std::string name;
+    std::string request;
+    std::vector<std::pair<std::string, std::size_t>> fragments;
+  };
+  const Case cases[] = {
+      // Four rows joined in table order: three segments.
+      {"path",
+       R"({"spec": {"data": "t", "coord": {"space": {}},
+           "layers": [{"mark": "path", "encodings": {"x": {"field": "a"}, "y": {"field": "b"}, "z": {"field": "c"}}}]},
+           "data": {"t": {"floats": {"a": [0, 1, 2, 3], "b": [0, 2, 1, 3], "c": [0, 1, 3, 2]}}}})",
+       {{R"( stroke="#4e79a7" stroke-width="2" stroke-opacity="1.000" stroke-linecap="round"/>)", 3}}},
+      // A network given a turn is laid out in the cube: one line and one
+      // head per edge, and the nodes as points.
+      {"network",
+       R"({"spec": {"data": "links", "coord": {"network": {"turn": 30}},
+           "layers": [{"mark": "edge", "transforms": ["layout"], "layout": {"from": "s", "to": "r"},
+                       "style": {"arrow": "end"}},
+                      {"mark": "point", "transforms": ["layout"], "layout": {"from": "s", "to": "r"}}]},
+           "data": {"links": {"strings": {"s": ["a", "a", "b", "c"], "r": ["b", "c", "c", "d"]}}}})",
+       {{edge_line, 4}, {"<polygon", 4}, {"<circle", 4}, {"#9a9aa4", 1}}},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = draw(c.request, false);
+    expect_drawable(run, c.name);
+    for (const auto& [fragment, count] : c.fragments)
+      EXPECT_EQ(occurrences(run.out, fragment), count) << c.name << ": " << fragment;
   }
 }
 

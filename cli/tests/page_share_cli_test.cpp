@@ -96,28 +96,35 @@ const std::string kTwoTables =
     R"({"a": {"floats": {"t": [0, 4, 10], "v": [1, 2, 3]}}, "b": {"floats": {"t": [5, 12, 20], "w": [1000, 20000, 300000]}}})";
 
 TEST(PageShareCli, StackedPlotsShareANumericX) {
-  const CliRun run = draw(page("below", {point_plot("a", R"("x": {"field": "t"}, "y": {"field": "v"})"),
-                                         point_plot("b", R"("x": {"field": "t"}, "y": {"field": "w"})")},
-                               kTwoTables));
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  const auto cells = cells_of(run.out);
-  ASSERT_EQ(cells.size(), 2u);
-  const Area upper = plot_area(cells[0]), lower = plot_area(cells[1]);
-  EXPECT_EQ(upper.x, lower.x);
-  EXPECT_EQ(upper.width, lower.width);
-  // Only the lower plot labels x, over the union of both ranges.
-  EXPECT_EQ(tick_labels(cells[0], "middle"), kNoLabels);
-  EXPECT_FALSE(has_x_title(cells[0], "T"));
-  EXPECT_EQ(tick_labels(cells[1], "middle"), (std::vector<std::string>{"0", "5", "10", "15", "20"}));
-  EXPECT_TRUE(has_x_title(cells[1], "T"));
-  // Each keeps its own y axis.
-  EXPECT_EQ(tick_labels(cells[0], "end").front(), "1.0");
-  EXPECT_EQ(tick_labels(cells[1], "end").back(), "300K");
-  // The y titles of the column stand on one line.
-  ASSERT_TRUE(y_title_x(cells[0]) && y_title_x(cells[1]));
-  EXPECT_EQ(*y_title_x(cells[0]), *y_title_x(cells[1]));
-  kiv_cli::testing::expect_valid_svg(run.out, "stacked plots sharing x");
+  // x bound in each layer, or plot-wide for every layer.
+  const std::pair<std::string, std::string> forms[] = {
+      {point_plot("a", R"("x": {"field": "t"}, "y": {"field": "v"})"),
+       point_plot("b", R"("x": {"field": "t"}, "y": {"field": "w"})")},
+      {point_plot("a", R"("y": {"field": "v"})", R"(, "channels": {"x": {"field": "t"}})"),
+       point_plot("b", R"("y": {"field": "w"})", R"(, "channels": {"x": {"field": "t"}})")},
+  };
+  for (const auto& [a, b] : forms) {
+    const CliRun run = draw(page("below", {a, b}, kTwoTables));
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto cells = cells_of(run.out);
+    ASSERT_EQ(cells.size(), 2u);
+    const Area upper = plot_area(cells[0]), lower = plot_area(cells[1]);
+    EXPECT_EQ(upper.x, lower.x);
+    EXPECT_EQ(upper.width, lower.width);
+    // Only the lower plot labels x, over the union of both ranges.
+    EXPECT_EQ(tick_labels(cells[0], "middle"), kNoLabels);
+    EXPECT_FALSE(has_x_title(cells[0], "T"));
+    EXPECT_EQ(tick_labels(cells[1], "middle"), (std::vector<std::string>{"0", "5", "10", "15", "20"})) << b;
+    EXPECT_TRUE(has_x_title(cells[1], "T"));
+    // Each keeps its own y axis.
+    EXPECT_EQ(tick_labels(cells[0], "end").front(), "1.0");
+    EXPECT_EQ(tick_labels(cells[1], "end").back(), "300K");
+    // The y titles of the column stand on one line.
+    ASSERT_TRUE(y_title_x(cells[0]) && y_title_x(cells[1]));
+    EXPECT_EQ(*y_title_x(cells[0]), *y_title_x(cells[1]));
+    kiv_cli::testing::expect_valid_svg(run.out, "stacked plots sharing x");
+  }
 }
 
 TEST(PageShareCli, SideBySidePlotsShareY) {

@@ -168,28 +168,32 @@ struct Crowd {
   std::size_t spots;  // 0: anywhere in the panel; else piled onto this many points
   std::size_t obstacles;
   std::optional<std::string> nudge;
-  bool spill;  // some points beyond the panel
+  bool spill;        // some points beyond the panel
+  bool long_names;   // a few names many times longer than the rest
+  double scale;      // the panel's size, times 600 x 400 px
 };
 
 TEST(PlaceRepelled, GridGivesTheEveryPairResult) {
-  const label::Area area{40, 20, 640, 420};
   const Crowd crowds[] = {
-      {"piles", 300, 12, 0, std::nullopt, false},
-      {"scattered with dots, nudged right", 260, 0, 80, "right", false},
-      {"spilling, unknown nudge", 220, 40, 30, "aside", true},
-      {"few labels, many rounds", 40, 5, 10, "up", false},
+      {"piles", 300, 12, 0, std::nullopt, false, false, 1},
+      {"scattered with dots, nudged right", 260, 0, 80, "right", false, false, 1},
+      {"spilling, unknown nudge", 220, 40, 30, "aside", true, false, 1},
+      {"few labels, many rounds", 40, 5, 10, "up", false, false, 1},
+      {"long names", 200, 20, 10, std::nullopt, false, true, 1},
+      {"thousands over a wide panel", 2000, 0, 200, std::nullopt, false, false, 6},
   };
   for (const Crowd& c : crowds) {
+    const label::Area area{40, 20, 40 + 600 * c.scale, 20 + 400 * c.scale};
     Mix mix{0x5eed0000ull + c.labels};
     std::vector<std::string> texts;
     std::vector<label::PlacedPoint> pts;
     std::vector<double> radii;
     std::vector<std::pair<double, double>> spots;
     for (std::size_t s = 0; s < c.spots; ++s)
-      spots.push_back({area.x0 + mix.next() * 600, area.y0 + mix.next() * 400});
+      spots.push_back({area.x0 + mix.next() * 600 * c.scale, area.y0 + mix.next() * 400 * c.scale});
     for (std::size_t i = 0; i < c.labels; ++i) {
-      texts.push_back(std::string(1 + i % 11, static_cast<char>('a' + i % 26)));
-      double x = area.x0 + mix.next() * 600, y = area.y0 + mix.next() * 400;
+      texts.push_back(std::string(c.long_names && i % 25 == 0 ? 90 : 1 + i % 11, static_cast<char>('a' + i % 26)));
+      double x = area.x0 + mix.next() * 600 * c.scale, y = area.y0 + mix.next() * 400 * c.scale;
       if (c.spots) std::tie(x, y) = spots[i % c.spots];
       if (c.spill && i % 9 == 0) x = area.x1 + 50 + mix.next() * 1000;
       // Every other label's row is skipped: points name rows, not indexes.
@@ -199,7 +203,7 @@ TEST(PlaceRepelled, GridGivesTheEveryPairResult) {
     }
     std::vector<label::Dot> dots;
     for (std::size_t i = 0; i < c.obstacles; ++i)
-      dots.push_back({area.x0 + mix.next() * 600, area.y0 + mix.next() * 400, 3 + mix.next() * 10});
+      dots.push_back({area.x0 + mix.next() * 600 * c.scale, area.y0 + mix.next() * 400 * c.scale, 3 + mix.next() * 10});
     const std::optional<std::string_view> nudge = c.nudge ? std::optional<std::string_view>(*c.nudge) : std::nullopt;
     const auto grid = label::place_repelled(pts, texts, 13, nudge, area, radii, dots);
     const auto reference = every_pair(pts, texts, 13, nudge, area, radii, dots);

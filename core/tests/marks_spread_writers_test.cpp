@@ -252,6 +252,29 @@ TEST(WriteBox, SharedSlotsFadeUnlessDodged) {
   EXPECT_NE(out.find(R"(<rect x="51.90")"), std::string::npos);
 }
 
+TEST(WriteBox, PatternCategoriesTextureTheBoxesOnly) {
+  Layer layer;
+  layer.encodings[Channel::Pattern].field = "k";
+  const DataFrame t = two_boxes().with_str("k", {"u", "u", "u", "u", "u"});
+  kiv::render::pattern::FillTexture textures;
+  std::string out;
+  marks::boxplot::write_box(out, layer, t, whole_of(t), square_panel(), "x", "y", {}, textures);
+  // Level 0 is solid: plain colour.
+  EXPECT_EQ(count_of(out, R"(fill="#4e79a7" fill-opacity="0.820")"), 2u) << out;
+  const DataFrame hatched = two_boxes().with_str("k", {"u", "u", "v", "v", "v"});
+  out.clear();
+  marks::boxplot::write_box(out, layer, hatched, whole_of(hatched), square_panel(), "x", "y", {}, textures);
+  // Level 1 is hatch, defined once just before the box that first uses it;
+  // the outlier keeps the plain colour.
+  const std::size_t defs = out.find("    <defs><pattern id=\"tex");
+  ASSERT_NE(defs, std::string::npos) << out;
+  EXPECT_GT(defs, out.find("<rect"));
+  EXPECT_EQ(out.find("<rect x=\"62.60\"", defs), out.find('\n', defs) + 5);
+  EXPECT_EQ(count_of(out, "<defs>"), 1u);
+  EXPECT_EQ(count_of(out, R"(fill="url(#tex)"), 1u);
+  EXPECT_NE(out.find(R"(r="2.4" fill="#4e79a7")"), std::string::npos);
+}
+
 TEST(WriteBox, UnusableRowsAndTables) {
   Layer layer;
   // Without the summary's columns nothing is written at all.

@@ -2,6 +2,8 @@
 // rotated y titles.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <vector>
 
 #include "ir/plot.h"
@@ -46,6 +48,96 @@ TEST(PageSteps, TitlePositionsKeepTheirDistanceFromThePlotArea) {
   using Places = std::vector<std::pair<std::size_t, double>>;
   // Members without a title are left out; the order is the group's.
   EXPECT_EQ(kiv::render::page::title_positions(members, drawings, spans), (Places{{2, -9.0}, {0, 434.0}}));
+}
+
+}  // namespace page_steps_test
+
+namespace page_steps_test {
+
+kiv::ir::PlotSpec plot_on(const char* field, std::optional<kiv::ir::Limits> limits = std::nullopt) {
+  kiv::ir::PlotSpec p;
+  kiv::ir::Layer layer;
+  kiv::ir::ChannelDef x;
+  x.field = field;
+  x.limits = limits;
+  layer.encodings[kiv::ir::Channel::X] = x;
+  p.layers.push_back(layer);
+  return p;
+}
+
+Drawn facts_on(const char* field, double lo, double hi, std::optional<double> log_base = std::nullopt) {
+  Drawn d = drawn(60, 20, 780, 270);
+  d.x.field = field;
+  d.x.domain_low = lo;
+  d.x.domain_high = hi;
+  d.x.log_base = log_base;
+  return d;
+}
+
+TEST(PageShare, NumericGroupsShareTheirDomainUnionAsLimitsNobodyStated) {
+  const auto upper = plot_on("t", kiv::ir::Limits{2.0, std::nullopt}), lower = plot_on("t"), other = plot_on("u");
+  const std::vector<Cell> cells = {{&upper, 0, 0, 800, 290}, {&lower, 0, 310, 800, 600}, {&other, 0, 620, 800, 900}};
+  const std::vector<Drawn> drawings = {facts_on("t", 2, 8), facts_on("t", 5, 20), facts_on("u", -1, 1)};
+  kiv::legality::Diagnostics out;
+  const auto shared = kiv::render::page::share(cells, drawings, out);
+  EXPECT_TRUE(out.empty());
+  const auto limits_of = [&](std::size_t i) { return shared.plots[i].layers[0].encodings.at(kiv::ir::Channel::X).limits; };
+  // Stated limits stay; the lower plot gets (2, 20); the third shares nothing.
+  EXPECT_EQ(limits_of(0), (kiv::ir::Limits{2.0, std::nullopt}));
+  EXPECT_EQ(limits_of(1), (kiv::ir::Limits{2.0, 20.0}));
+  EXPECT_EQ(limits_of(2), std::nullopt);
+  EXPECT_FALSE(shared.fits[0].x_domain_stated);
+  EXPECT_TRUE(shared.fits[1].x_domain_stated);
+  EXPECT_FALSE(shared.fits[2].x_domain_stated);
+  // The stacked pair lines up and only the lower one labels x.
+  EXPECT_EQ(shared.fits[0].x_span, (Span{60, 780}));
+  EXPECT_FALSE(shared.fits[0].show_x_axis);
+  EXPECT_TRUE(shared.fits[1].show_x_axis);
+  EXPECT_EQ(shared.fits[2].x_span, std::nullopt);
+  // The figure's own plots are never written.
+  EXPECT_EQ(lower.layers[0].encodings.at(kiv::ir::Channel::X).limits, std::nullopt);
+
+  // On a log axis the domain is in exponents: (0, 2) becomes (1, 100).
+  const std::vector<Drawn> logs = {facts_on("t", 0, 1, 10.0), facts_on("t", 1, 2, 10.0)};
+  const auto on_log = kiv::render::page::share({cells[1], cells[1]}, logs, out);
+  EXPECT_EQ(on_log.plots[0].layers[0].encodings.at(kiv::ir::Channel::X).limits, (kiv::ir::Limits{1.0, 100.0}));
+
+  // An empty or unknown union shares nothing.
+  const std::vector<Drawn> flat = {facts_on("t", 3, 3), facts_on("t", std::nan(""), 3)};
+  const auto none = kiv::render::page::share({cells[1], cells[1]}, flat, out);
+  EXPECT_EQ(none.plots[0].layers[0].encodings.at(kiv::ir::Channel::X).limits, std::nullopt);
+  EXPECT_FALSE(none.fits[1].x_domain_stated);
+}
+
+TEST(PageShare, SideBySideCellsHaveNoCommonWidthToAlign) {
+  const auto a = plot_on("t"), b = plot_on("t");
+  const std::vector<Cell> cells = {{&a, 0, 0, 390, 600}, {&b, 410, 0, 800, 600}};
+  std::vector<Drawn> drawings = {facts_on("t", 0, 1), facts_on("t", 0, 2)};
+  for (Drawn& d : drawings) d.plot_right = 370;
+  kiv::legality::Diagnostics out;
+  const auto shared = kiv::render::page::share(cells, drawings, out);
+  EXPECT_EQ(shared.fits[0].x_span, std::nullopt);
+  EXPECT_TRUE(shared.fits[0].show_x_axis && shared.fits[1].show_x_axis);
+  EXPECT_TRUE(shared.fits[0].x_domain_stated && shared.fits[1].x_domain_stated);
+}
+
+TEST(PageAlign, LevelsEdgesOfOneColumnOnlyWhereRoomStays) {
+  const kiv::ir::PlotSpec plot;
+  // Three cells in one column; the third's plot area is so narrow that the
+  // shared left edge would leave it under 24 px, so it keeps its own, and
+  // its right edge would leave the others under 24 px, so they keep theirs.
+  const std::vector<Cell> cells = {{&plot, 0, 0, 800, 190}, {&plot, 0, 210, 800, 400}, {&plot, 0, 420, 800, 600}};
+  const std::vector<Drawn> drawings = {drawn(60, 20, 780, 170, 11.0), drawn(90, 20, 760, 170, 30.0),
+                                       drawn(40, 20, 100, 170)};
+  std::vector<Fit> fits(3);
+  kiv::render::page::align(cells, drawings, fits);
+  EXPECT_EQ(fits[0].x_span, (Span{90, 780}));
+  EXPECT_EQ(fits[1].x_span, std::nullopt);  // already on both lines
+  EXPECT_EQ(fits[2].x_span, std::nullopt);
+  // Titles: 90 - (60 - 11) = 41 and 90 - (90 - 30) = 30; both stand at 30.
+  EXPECT_EQ(fits[0].y_title_x, 30.0);
+  EXPECT_EQ(fits[1].y_title_x, 30.0);
+  EXPECT_EQ(fits[2].y_title_x, std::nullopt);
 }
 
 }  // namespace page_steps_test

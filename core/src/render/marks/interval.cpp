@@ -69,7 +69,7 @@ void write_stroke_line(std::string& out, double x1, double y1, double x2, double
 
 void write_cap_line(std::string& out, double x1, double y1, double x2, double y2, std::string_view color,
                     const IntervalStyle& style) {
-  write_stroke_line(out, x1, y1, x2, y2, color, style, {});
+  write_stroke_line(out, x1, y1, x2, y2, color, style, std::string_view(""));  // never a null view
 }
 
 void write_stroke_path(std::string& out, std::string_view d, std::string_view color, const IntervalStyle& style,
@@ -82,7 +82,7 @@ void write_stroke_path(std::string& out, std::string_view d, std::string_view co
 }
 
 void write_cap_path(std::string& out, std::string_view d, std::string_view color, const IntervalStyle& style) {
-  write_stroke_path(out, d, color, style, {});
+  write_stroke_path(out, d, color, style, std::string_view(""));  // never a null view
 }
 
 void write_center_dot(std::string& out, double cx, double cy, double radius, std::string_view color,

@@ -21,7 +21,7 @@ struct IntervalStyle {
   std::optional<std::string> color;  // escaped; wins over every mapped colour
   double width = 1.5;
   double opacity = 1.0;
-  std::string_view dash;  // the fixed dash attribute text
+  std::string_view dash = "";  // the fixed dash attribute text; never a null view
   bool caps = true;
   bool center = true;  // dots wherever the table has a "center" column
 };

@@ -36,26 +36,30 @@ double label_unit(std::uint64_t seed) {
 std::uint64_t label_bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 // ---------------------------------------------------------------------------
-// A uniform grid over the panel in which boxes are filed by the cells they
-// cover, so that what can overlap a box is found among its cells' entries.
-// Cell indexes are clamped to the grid: a box beyond the panel is filed in
-// the border cells, and two boxes that share a point always share a cell.
-// Boxes that would cover many cells are kept apart and offered to every
-// query.
+// A uniform grid over the panel in which every item (a label's box or a
+// point's square) is filed in the one cell of its centre. What can overlap a
+// region lies in the cells of the region widened by the grid's reach, the
+// largest half extents of the items; the few items much larger than the
+// rest are kept apart and offered to every query instead of widening every
+// query. Cell indexes are clamped to the grid, monotonely, so items beyond
+// the panel are filed in the border cells and still found. A query gives
+// the ids it finds back in ascending order.
 class LabelGrid {
  public:
-  struct Span {
-    std::uint32_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
-    bool wide = false;
-    bool operator==(const Span&) const = default;
-  };
-
-  LabelGrid(const Area& area, double cell_w, double cell_h, std::size_t items) {
-    const std::size_t most = 4 * items + 64;
+  // Cells are at least `cell_w` by `cell_h`, and at least twice the reach.
+  LabelGrid(const Area& area, std::span<const double> half_w, std::span<const double> half_h, double cell_w,
+            double cell_h)
+      : where_(half_w.size(), kApart), words_(half_w.size() / 64 + 1, 0) {
+    rx_ = reach(half_w);
+    ry_ = reach(half_h);
+    apart_.reserve(8);
+    for (std::size_t i = 0; i < half_w.size(); ++i)
+      if (!(half_w[i] <= rx_) || !(half_h[i] <= ry_)) is_apart_.push_back(static_cast<std::uint32_t>(i));
+    const std::size_t most = 4 * half_w.size() + 64;
     const double w = area.x1 - area.x0;
     const double h = area.y1 - area.y0;
-    nx_ = cells_along(w, cell_w, most);
-    ny_ = cells_along(h, cell_h, most);
+    nx_ = cells_along(w, std::max({2 * rx_, cell_w, 1.0}), most);
+    ny_ = cells_along(h, std::max({2 * ry_, cell_h, 1.0}), most);
     while (nx_ * ny_ > most) {
       if (nx_ >= ny_) nx_ = (nx_ + 1) / 2;
       else ny_ = (ny_ + 1) / 2;
@@ -65,68 +69,117 @@ class LabelGrid {
     cw_ = w > 0 && std::isfinite(w) ? w / static_cast<double>(nx_) : 1.0;
     ch_ = h > 0 && std::isfinite(h) ? h / static_cast<double>(ny_) : 1.0;
     cells_.resize(nx_ * ny_);
-    seen_.assign(items, 0);
-  }
-
-  Span span_of(double lx, double ly, double hx, double hy) const {
-    Span s{index(lx, x0_, cw_, nx_), index(hx, x0_, cw_, nx_), index(ly, y0_, ch_, ny_), index(hy, y0_, ch_, ny_),
-           false};
-    s.wide = std::size_t{s.cx1 - s.cx0 + 1} * std::size_t{s.cy1 - s.cy0 + 1} > kWideCells;
-    return s;
-  }
-
-  void insert(std::uint32_t id, const Span& s) {
-    if (s.wide) {
-      wide_.push_back(id);
-      return;
-    }
-    for (std::uint32_t cy = s.cy0; cy <= s.cy1; ++cy)
-      for (std::uint32_t cx = s.cx0; cx <= s.cx1; ++cx) cells_[std::size_t{cy} * nx_ + cx].push_back(id);
-  }
-
-  void erase(std::uint32_t id, const Span& s) {
-    const auto drop = [id](std::vector<std::uint32_t>& v) {
-      const auto at = std::find(v.begin(), v.end(), id);
-      if (at == v.end()) return;
-      *at = v.back();
-      v.pop_back();
-    };
-    if (s.wide) {
-      drop(wide_);
-      return;
-    }
-    for (std::uint32_t cy = s.cy0; cy <= s.cy1; ++cy)
-      for (std::uint32_t cx = s.cx0; cx <= s.cx1; ++cx) drop(cells_[std::size_t{cy} * nx_ + cx]);
   }
 
   void clear() {
     for (auto& c : cells_) c.clear();
-    wide_.clear();
+    apart_.clear();
+    std::fill(where_.begin(), where_.end(), kApart);
   }
 
-  // The ids above `after` (all ids when none) filed in the span's cells or
-  // kept apart, each once, ascending.
-  void gather(const Span& s, std::optional<std::uint32_t> after, std::vector<std::uint32_t>& found) {
-    found.clear();
-    if (++stamp_ == 0) {
-      std::fill(seen_.begin(), seen_.end(), 0);
-      stamp_ = 1;
+  // Files item `id` at its centre; the items of `is_apart_` go apart.
+  void file_all(std::span<const double> xs, std::span<const double> ys) {
+    clear();
+    std::size_t next_apart = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      if (next_apart < is_apart_.size() && is_apart_[next_apart] == i) {
+        apart_.push_back(static_cast<std::uint32_t>(i));
+        ++next_apart;
+        continue;
+      }
+      where_[i] = cell_of(xs[i], ys[i]);
+      cells_[where_[i]].push_back(static_cast<std::uint32_t>(i));
     }
+  }
+
+  // Item `id` now has its centre at (x, y).
+  void move(std::uint32_t id, double x, double y) {
+    const std::uint32_t was = where_[id];
+    if (was == kApart) return;
+    const std::uint32_t now = cell_of(x, y);
+    if (now == was) return;
+    auto& from = cells_[was];
+    *std::find(from.begin(), from.end(), id) = from.back();
+    from.pop_back();
+    cells_[now].push_back(id);
+    where_[id] = now;
+  }
+
+  // Finds the ids above `after` (every id when it is negative) that may
+  // overlap the region [lx, hx] × [ly, hy]. Each item is filed once, so no
+  // id is found twice.
+  void gather(double lx, double ly, double hx, double hy, std::int64_t after) {
+    found_.clear();
+    at_ = 0;
     const auto take = [&](std::uint32_t id) {
-      if (after && id <= *after) return;
-      if (seen_[id] == stamp_) return;
-      seen_[id] = stamp_;
-      found.push_back(id);
+      if (static_cast<std::int64_t>(id) > after) found_.push_back(id);
     };
-    for (const std::uint32_t id : wide_) take(id);
-    for (std::uint32_t cy = s.cy0; cy <= s.cy1; ++cy)
-      for (std::uint32_t cx = s.cx0; cx <= s.cx1; ++cx)
+    for (const std::uint32_t id : apart_) take(id);
+    const std::uint32_t cx0 = index(lx - rx_, x0_, cw_, nx_), cx1 = index(hx + rx_, x0_, cw_, nx_);
+    const std::uint32_t cy0 = index(ly - ry_, y0_, ch_, ny_), cy1 = index(hy + ry_, y0_, ch_, ny_);
+    for (std::uint32_t cy = cy0; cy <= cy1; ++cy)
+      for (std::uint32_t cx = cx0; cx <= cx1; ++cx)
         for (const std::uint32_t id : cells_[std::size_t{cy} * nx_ + cx]) take(id);
-    std::sort(found.begin(), found.end());
+    // Few ids are sorted; many are read back in order through a bitmap.
+    if (found_.size() * 16 < words_.size()) {
+      std::sort(found_.begin(), found_.end());
+      by_bits_ = false;
+      return;
+    }
+    by_bits_ = true;
+    lo_ = words_.size();
+    hi_ = 0;
+    for (const std::uint32_t id : found_) {
+      const std::size_t w = id / 64;
+      words_[w] |= std::uint64_t{1} << (id % 64);
+      lo_ = std::min(lo_, w);
+      hi_ = std::max(hi_, w);
+    }
+  }
+
+  // The next id found, ascending; none when all are read.
+  std::optional<std::uint32_t> next() {
+    if (!by_bits_) {
+      if (at_ < found_.size()) return found_[at_++];
+      return std::nullopt;
+    }
+    for (; lo_ <= hi_ && lo_ < words_.size(); ++lo_) {
+      std::uint64_t& w = words_[lo_];
+      if (!w) continue;
+      const int bit = std::countr_zero(w);
+      w &= w - 1;
+      return static_cast<std::uint32_t>(lo_ * 64 + static_cast<std::size_t>(bit));
+    }
+    return std::nullopt;
+  }
+
+  // Forgets the ids not read yet.
+  void drop() {
+    if (!by_bits_) {
+      at_ = found_.size();
+      return;
+    }
+    for (; lo_ <= hi_ && lo_ < words_.size(); ++lo_) words_[lo_] = 0;
   }
 
  private:
-  static constexpr std::size_t kWideCells = 64;
+  static constexpr std::uint32_t kApart = std::numeric_limits<std::uint32_t>::max();
+
+  // The largest finite half extent no more than four times the median one;
+  // larger ones are kept apart.
+  static double reach(std::span<const double> halves) {
+    std::vector<double> finite;
+    finite.reserve(halves.size());
+    for (const double v : halves)
+      if (std::isfinite(v)) finite.push_back(std::max(v, 0.0));
+    if (finite.empty()) return 0.0;
+    std::nth_element(finite.begin(), finite.begin() + static_cast<std::ptrdiff_t>(finite.size() / 2), finite.end());
+    const double cap = 4 * std::max(finite[finite.size() / 2], 0.5);
+    double r = 0.0;
+    for (const double v : finite)
+      if (v <= cap) r = std::max(r, v);
+    return r;
+  }
 
   static std::size_t cells_along(double extent, double cell, std::size_t most) {
     const double q = extent / cell;
@@ -144,12 +197,22 @@ class LabelGrid {
     return static_cast<std::uint32_t>(t);
   }
 
+  std::uint32_t cell_of(double x, double y) const {
+    return static_cast<std::uint32_t>(std::size_t{index(y, y0_, ch_, ny_)} * nx_ + index(x, x0_, cw_, nx_));
+  }
+
   std::size_t nx_ = 1, ny_ = 1;
   double x0_ = 0.0, y0_ = 0.0, cw_ = 1.0, ch_ = 1.0;
+  double rx_ = 0.0, ry_ = 0.0;
   std::vector<std::vector<std::uint32_t>> cells_;
-  std::vector<std::uint32_t> wide_;
-  std::vector<std::uint32_t> seen_;
-  std::uint32_t stamp_ = 0;
+  std::vector<std::uint32_t> is_apart_;  // ascending
+  std::vector<std::uint32_t> apart_;
+  std::vector<std::uint32_t> where_;
+  std::vector<std::uint32_t> found_;
+  std::size_t at_ = 0;
+  bool by_bits_ = false;
+  std::vector<std::uint64_t> words_;
+  std::size_t lo_ = 0, hi_ = 0;
 };
 
 // The repulsion's state: the boxes, the labels' grid and the points' grid.
@@ -162,40 +225,39 @@ struct Repulsion {
   double margin;  // how far a label may move before its neighbours are looked up again
   LabelGrid labels;
   LabelGrid points;
-  std::vector<LabelGrid::Span> filed;
-  std::vector<std::uint32_t> found;
-
-  LabelGrid::Span box_span(const LabelBox& x, double pad) const {
-    return labels.span_of(x.x - x.half_width - pad, x.y - x.half_height - pad, x.x + x.half_width + pad,
-                          x.y + x.half_height + pad);
-  }
+  std::vector<double> xs, ys;
+  std::vector<Dot> spots;  // the anchors with their radii, then the obstacles
 
   double point_x(std::size_t p) const { return p < n ? b[p].anchor_x : obstacles[p - n][0]; }
   double point_y(std::size_t p) const { return p < n ? b[p].anchor_y : obstacles[p - n][1]; }
-  double point_r(std::size_t p) const { return p < n ? radii[p] : obstacles[p - n][2]; }
+  double point_r(std::size_t p) const { return p < n ? (p < radii.size() ? radii[p] : 0.0) : obstacles[p - n][2]; }
+
+  void gather_near(LabelGrid& grid, const LabelBox& x, std::int64_t after) const {
+    grid.gather(x.x - x.half_width - margin, x.y - x.half_height - margin, x.x + x.half_width + margin,
+                x.y + x.half_height + margin, after);
+  }
 
   void file_points() {
-    for (std::size_t p = 0; p < n + obstacles.size(); ++p) {
-      const double x = point_x(p), y = point_y(p), r = point_r(p);
-      points.insert(static_cast<std::uint32_t>(p), points.span_of(x - r, y - r, x + r, y + r));
+    const std::size_t count = n + obstacles.size();
+    xs.resize(count);
+    ys.resize(count);
+    spots.resize(count);
+    for (std::size_t p = 0; p < count; ++p) {
+      spots[p] = {point_x(p), point_y(p), point_r(p)};
+      xs[p] = spots[p][0];
+      ys[p] = spots[p][1];
     }
+    points.file_all(xs, ys);
   }
 
   void file_labels() {
-    labels.clear();
-    filed.resize(n);
+    xs.resize(n);
+    ys.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
-      filed[k] = box_span(b[k], 0.0);
-      labels.insert(static_cast<std::uint32_t>(k), filed[k]);
+      xs[k] = b[k].x;
+      ys[k] = b[k].y;
     }
-  }
-
-  void refile(std::size_t k) {
-    const LabelGrid::Span now = box_span(b[k], 0.0);
-    if (now == filed[k]) return;
-    labels.erase(static_cast<std::uint32_t>(k), filed[k]);
-    labels.insert(static_cast<std::uint32_t>(k), now);
-    filed[k] = now;
+    labels.file_all(xs, ys);
   }
 
   // Every overlapping pair j < k, in order, pushes its two labels apart.
@@ -207,9 +269,9 @@ struct Repulsion {
     for (std::size_t j = 0; j < n; ++j) {
       LabelBox& bj = b[j];
       double qx = bj.x, qy = bj.y;
-      labels.gather(box_span(bj, margin), static_cast<std::uint32_t>(j), found);
-      for (std::size_t at = 0; at < found.size(); ++at) {
-        const std::size_t k = found[at];
+      gather_near(labels, bj, static_cast<std::int64_t>(j));
+      while (const auto found = labels.next()) {
+        const std::size_t k = *found;
         LabelBox& bk = b[k];
         const double dx = bk.x - bj.x;
         const double dy = bk.y - bj.y;
@@ -235,13 +297,13 @@ struct Repulsion {
         bj.y -= step * uy;
         bk.x += step * ux;
         bk.y += step * uy;
-        refile(k);
+        labels.move(static_cast<std::uint32_t>(k), bk.x, bk.y);
         if (std::fabs(bj.x - qx) > margin || std::fabs(bj.y - qy) > margin) {
           // The label left the stretch its neighbours were looked up in.
           qx = bj.x;
           qy = bj.y;
-          labels.gather(box_span(bj, margin), static_cast<std::uint32_t>(k), found);
-          at = static_cast<std::size_t>(-1);
+          labels.drop();
+          gather_near(labels, bj, static_cast<std::int64_t>(k));
         }
       }
     }
@@ -258,11 +320,14 @@ struct Repulsion {
       const double gap = std::hypot(bk.anchor_x - nx, bk.anchor_y - ny);
       const std::size_t limit = gap > f ? n : n + obstacles.size();
       double qx = bk.x, qy = bk.y;
-      points.gather(box_span(bk, margin), std::nullopt, found);
-      for (std::size_t at = 0; at < found.size(); ++at) {
-        const std::size_t p = found[at];
-        if (p >= limit) break;
-        const double px = point_x(p), py = point_y(p), r = point_r(p);
+      gather_near(points, bk, -1);
+      while (const auto found = points.next()) {
+        const std::size_t p = *found;
+        if (p >= limit) {
+          points.drop();
+          break;
+        }
+        const auto [px, py, r] = spots[p];
         const double ox = bk.x - px;
         const double oy = bk.y - py;
         const double over_x = r + bk.half_width - std::fabs(ox);
@@ -286,8 +351,8 @@ struct Repulsion {
         if (std::fabs(bk.x - qx) > margin || std::fabs(bk.y - qy) > margin) {
           qx = bk.x;
           qy = bk.y;
-          points.gather(box_span(bk, margin), static_cast<std::uint32_t>(p), found);
-          at = static_cast<std::size_t>(-1);
+          points.drop();
+          gather_near(points, bk, static_cast<std::int64_t>(p));
         }
       }
     }
@@ -299,20 +364,6 @@ void label_hold(LabelBox& x, const Area& a) {
   x.x = xl <= xh ? std::clamp(x.x, xl, xh) : (a.x0 + a.x1) / 2;
   const double yl = a.y0 + x.half_height, yh = a.y1 - x.half_height;
   x.y = yl <= yh ? std::clamp(x.y, yl, yh) : (a.y0 + a.y1) / 2;
-}
-
-// The cell size of a repulsion's grids: about one label.
-std::pair<double, double> label_cell(std::span<const LabelBox> boxes) {
-  double sum = 0.0;
-  std::size_t count = 0;
-  for (const LabelBox& x : boxes)
-    if (std::isfinite(x.half_width)) {
-      sum += x.half_width;
-      ++count;
-    }
-  const double w = count ? 2 * sum / static_cast<double>(count) : 1.0;
-  const double h = boxes.empty() ? 1.0 : 2 * boxes.front().half_height;
-  return {std::isfinite(w) && w >= 1.0 ? w : 1.0, std::isfinite(h) && h >= 1.0 ? h : 1.0};
 }
 
 std::string_view label_trim(std::string_view s) {
@@ -404,17 +455,32 @@ Repelled place_repelled(std::span<const PlacedPoint> points, std::span<const std
   }
   const std::size_t settling = std::max<std::size_t>(rounds * 3 / 5, 1);
 
+  std::vector<double> half_w(n), half_h(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    half_w[k] = b[k].half_width;
+    half_h[k] = b[k].half_height;
+  }
+  // Cells of about one label: a query covers a few of them.
+  double cell_w = 1.0;
+  if (n > 0) {
+    std::vector<double> widths(half_w);
+    std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(n / 2), widths.end());
+    if (std::isfinite(widths[n / 2])) cell_w = 2 * widths[n / 2];
+  }
+  const double cell_h = n > 0 && std::isfinite(half_h[0]) ? 2 * half_h[0] : 1.0;
   if (rounds > 0) {
-    const auto [cell_w, cell_h] = label_cell(b);
+    std::vector<double> reach(n + m);
+    for (std::size_t p = 0; p < n + m; ++p) reach[p] = p < n ? (p < radii.size() ? radii[p] : 0.0) : obstacles[p - n][2];
     const double half = b.front().half_height;
     Repulsion rep{b,
                   f,
                   radii,
                   obstacles,
                   n,
-                  std::isfinite(half) && half > 2.0 ? half / 2 : 1.0,
-                  LabelGrid(area, cell_w, cell_h, n),
-                  LabelGrid(area, cell_w, cell_h, n + m),
+                  std::isfinite(half) && half > 0.5 ? 2 * half : 1.0,
+                  LabelGrid(area, half_w, half_h, cell_w, cell_h),
+                  LabelGrid(area, reach, reach, cell_w, cell_h),
+                  {},
                   {},
                   {}};
     rep.file_points();
@@ -445,22 +511,23 @@ Repelled place_repelled(std::span<const PlacedPoint> points, std::span<const std
 
   for (LabelBox& x : b) label_hold(x, area);
   if (n >= 2) {
-    const auto [cell_w, cell_h] = label_cell(b);
-    LabelGrid grid(area, cell_w, cell_h, n);
-    std::vector<LabelGrid::Span> spans(n);
+    LabelGrid grid(area, half_w, half_h, cell_w, cell_h);
+    std::vector<double> xs(n), ys(n);
     for (std::size_t k = 0; k < n; ++k) {
-      spans[k] = grid.span_of(b[k].x - b[k].half_width, b[k].y - b[k].half_height, b[k].x + b[k].half_width,
-                              b[k].y + b[k].half_height);
-      grid.insert(static_cast<std::uint32_t>(k), spans[k]);
+      xs[k] = b[k].x;
+      ys[k] = b[k].y;
     }
-    std::vector<std::uint32_t> found;
+    grid.file_all(xs, ys);
     for (std::size_t j = 0; j < n; ++j) {
-      grid.gather(spans[j], std::nullopt, found);
-      for (const std::uint32_t k : found) {
+      grid.gather(b[j].x - b[j].half_width, b[j].y - b[j].half_height, b[j].x + b[j].half_width,
+                  b[j].y + b[j].half_height, -1);
+      while (const auto found = grid.next()) {
+        const std::size_t k = *found;
         if (k == j) continue;
         if (b[j].half_width + b[k].half_width - 0.3 * f > std::fabs(b[k].x - b[j].x) &&
             b[j].half_height + b[k].half_height - 0.4 * f > std::fabs(b[k].y - b[j].y)) {
           ++out.overlapping;
+          grid.drop();
           break;
         }
       }

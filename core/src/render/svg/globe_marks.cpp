@@ -10,8 +10,13 @@
 
 #include "num.h"
 #include "render/marks/bar_globe.h"
+#include "render/marks/label.h"
 #include "render/marks/path.h"
 #include "render/marks/point.h"
+#include "render/marks/rule.h"
+#include "render/marks/zone.h"
+#include "render/svg/panel_head.h"
+#include "render/svg/panel_layers.h"
 #include "render/svg/renderer.h"
 
 namespace kiv::render::svg {
@@ -139,7 +144,7 @@ void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
   space.z_field = context.z_field;
   space.z_lo = context.z_range.first;
   space.z_hi = context.z_range.second;
-  (void)diagnostics;
+  const std::string background = panel_fill(plot.theme.resolved());
 
   const auto steps = draw_steps(plot.layers, timing.count, passes.size(), true);
   for (const DrawStep& step : steps) {
@@ -167,17 +172,34 @@ void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
                                          context.z_field, context.z_range.second, context.clip_id, paint);
             break;
           case ir::Mark::Text: {
-            // The text writer (obstacles from the point layers when repelled,
-            // the labels clip) adds its counts here when it lands.
+            // Labels are clipped to the plot rectangle, not to the sphere.
+            marks::Panel labels = panel;
+            labels.clip_id = labels_clip;
+            const auto in_panel = panel_layers(plot, frame_tables, tables.wholes);
+            const auto obstacles = marks::label::repel_obstacles(layer, in_panel, labels, context.x_field,
+                                                                 context.y_field, context.point_radius, &globe);
+            const marks::label::TextLook look{background,
+                                              context.renderer ? context.renderer->label_font_size : 13.0,
+                                              context.point_radius};
+            const marks::label::Crowding counts =
+                marks::label::write_text(svg, layer, table, labels, context.x_field, context.y_field, &globe, paint,
+                                         look, obstacles, diagnostics);
             auto& entry = tallies.crowding[{i, panel_index, step.frame}];
-            (void)entry;
+            entry.overlapping += counts.overlapping;
+            entry.labels += counts.labels;
             break;
           }
           case ir::Mark::Path:
             marks::path::write_path(svg, layer, table, whole, panel, context.x_field, context.y_field, space, paint);
             break;
-          case ir::Mark::Rule: break;  // the rule writer with the globe and the plot
-          case ir::Mark::Zone: break;  // the zone writer with the globe
+          case ir::Mark::Rule:
+            marks::rule::write_rule(svg, layer, table, whole, panel, plot, context.x_field, context.y_field, paint,
+                                    &globe);
+            break;
+          case ir::Mark::Zone:
+            marks::zone::write_zone(svg, layer, table, whole, panel, context.x_field, context.y_field, paint,
+                                    tallies.textures, &globe);
+            break;
           default: break;              // the globe shows no other mark
         }
       }

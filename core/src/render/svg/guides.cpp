@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "num.h"
+#include "render/geo.h"
 #include "render/svg/layer_table.h"
 #include "render/svg/polar_angles.h"
 
@@ -24,6 +25,48 @@ bool guide_grid_allows(const ir::ThemeSpec& theme, std::string_view letter) {
 double guide_span(const Range& r) {
   const double s = r.second - r.first;
   return std::isnan(s) ? 1e-12 : std::max(s, 1e-12);
+}
+
+// Samples along a meridian from the map's lowest latitude to its highest.
+constexpr int kMeridianSteps = 48;
+
+// One meridian of an Equal Earth map in the panel, cut where it leaves the
+// panel's sides.
+void write_meridian(std::string& svg, const PlotRect& rect, double lon, const Meridians& m, const Range& x_range,
+                    const Range& y_range) {
+  const auto [lat_low, lat_high] = m.latitudes;
+  std::string points;
+  double prev_x = 0.0;
+  double prev_y = 0.0;
+  for (int k = 0; k <= kMeridianSteps; ++k) {
+    const double lat = lat_low + k * (lat_high - lat_low) / kMeridianSteps;
+    const geo::Plane p = geo::project(ir::Preserve::Area, lon, lat);
+    const double X = rect.x0 + (p.x - x_range.first) / guide_span(x_range) * rect.width();
+    const double Y = rect.y1 - (p.y - y_range.first) / guide_span(y_range) * rect.height();
+    // A place no number holds ends the line rather than write a NaN.
+    if (!std::isfinite(X) || !std::isfinite(Y)) break;
+    const bool inside = X >= rect.x0 && X <= rect.x1;
+    double px = X;
+    double py = Y;
+    if (!inside) {
+      // No point before the first one: nothing to join to the side.
+      if (k == 0) break;
+      const double side = X < rect.x0 ? rect.x0 : rect.x1;
+      const double share = X == prev_x ? 0.0 : (side - prev_x) / (X - prev_x);
+      px = side;
+      py = prev_y + (Y - prev_y) * share;
+    }
+    if (!points.empty()) points += ' ';
+    points += g2(px);
+    points += ',';
+    points += g2(py);
+    if (!inside) break;
+    prev_x = X;
+    prev_y = Y;
+  }
+  svg += "    <polyline points=\"";
+  svg += points;
+  svg += "\" fill=\"none\"/>\n";
 }
 
 }  // namespace
@@ -48,9 +91,12 @@ GridDirections grid_directions(const ir::PlotSpec& plot, const ir::ThemeSpec& th
 }
 
 void write_plane_grid(std::string& svg, const PlotRect& rect, const ticks::TickSpec& x, const Range& x_range,
-                      const ticks::TickSpec& y, const Range& y_range, GridDirections directions) {
+                      const ticks::TickSpec& y, const Range& y_range, GridDirections directions,
+                      const Meridians* meridians) {
   svg += "  <g stroke=\"#d2d2da\" stroke-width=\"1\">\n";
-  if (directions.vertical)
+  if (directions.vertical && meridians && meridians->longitudes.size() == x.values.size())
+    for (double lon : meridians->longitudes) write_meridian(svg, rect, lon, *meridians, x_range, y_range);
+  else if (directions.vertical)
     for (double t : x.values) {
       const double X = rect.x0 + (t - x_range.first) / guide_span(x_range) * rect.width();
       fmt::format_to(std::back_inserter(svg), "    <line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2}\"/>\n", g2(X),

@@ -2,6 +2,7 @@
 // The light guides written before a panel's marks: grid lines across a
 // plane panel at the tick positions, and the rings, spokes and rim of a
 // polar panel.
+#include <span>
 #include <string>
 
 #include "ir/plot.h"
@@ -23,9 +24,18 @@ struct GridDirections {
 GridDirections grid_directions(const ir::PlotSpec& plot, const ir::ThemeSpec& resolved_theme, bool sideways,
                                bool dendrogram, bool x_categorical, bool y_categorical);
 
-// The plane grid group (written even when both directions are off).
+// An Equal Earth map's tick longitudes and the latitudes the map spans, in
+// degrees: its vertical grid lines curve along these meridians.
+struct Meridians {
+  std::span<const double> longitudes;
+  Range latitudes{0.0, 0.0};
+};
+
+// The plane grid group (written even when both directions are off). With
+// meridians, one per x tick, the vertical lines follow them instead.
 void write_plane_grid(std::string& svg, const PlotRect& rect, const ticks::TickSpec& x, const Range& x_range,
-                      const ticks::TickSpec& y, const Range& y_range, GridDirections directions);
+                      const ticks::TickSpec& y, const Range& y_range, GridDirections directions,
+                      const Meridians* meridians = nullptr);
 
 // Whether a polar panel draws no rings and no spokes: nothing bound on x and
 // no partition or flow layer.

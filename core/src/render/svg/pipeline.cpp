@@ -10,6 +10,7 @@
 #include "transform/flow.h"
 #include "transform/network.h"
 #include "transform/params.h"
+#include "transform/partition.h"
 #include "transform/stack.h"
 
 namespace kiv::render::svg {
@@ -141,11 +142,18 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
   }
 
   switch (branch_of(plot, layer)) {
-    case Branch::Partition:
-      // PENDING: transform::partition (t, levels, weight column, x field, y
-      // field, cross) and, with proportion, transform::partition_shares are
-      // not yet joined here; until then the rows pass through.
-      return t;
+    case Branch::Partition: {
+      // Rows weigh by the column on x: the layer's own binding, else the
+      // plot's; without one every row weighs 1.
+      static const std::vector<std::string> kNoLevels;
+      const std::vector<std::string>& levels = layer.partition ? layer.partition->levels : kNoLevels;
+      const std::optional<std::string> weight = field_or_axis(plot, layer, ir::Channel::X);
+      data::DataFrame nodes =
+          transform::partition(t.get(), levels, weight ? std::optional<std::string_view>(*weight) : std::nullopt,
+                               a.x_field, a.y_field, layer.partition && layer.partition->cross);
+      if (holds_kind(layer, T::Proportion)) nodes = transform::partition_shares(nodes, a.x_field);
+      return TableRef::own(std::move(nodes));
+    }
     case Branch::Flow: {
       const std::vector<std::string> none;
       const std::vector<std::string>& stages = layer.flow ? layer.flow->stages : none;

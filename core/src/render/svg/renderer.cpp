@@ -28,6 +28,7 @@
 #include "render/svg/colors.h"
 #include "render/svg/grid.h"
 #include "render/svg/label_fit.h"
+#include "render/svg/map_frame.h"
 #include "render/svg/panel_axes.h"
 #include "render/svg/phases.h"
 #include "render/svg/scope.h"
@@ -140,9 +141,14 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   LayerData data;
   build_layer_data(data, data_scope);
 
-  // 3. Stated domains, categories and slots.
-  // PENDING: a map plot projects its tables and finds its map frame first.
-  const DomainFacts facts = settle_domains(data, data_scope, fit, true, diagnostics);
+  // 3. Stated domains, categories and slots. A map plot is drawn in the
+  // plane of its projection; limits in degrees do not apply there once the
+  // map has a frame.
+  const ir::CoordKind coord = plot.coord.kind();
+  std::optional<MapFrame> map_frame;
+  if (coord == ir::CoordKind::Map)
+    map_frame = project_drawn_tables(data, map_preserve(plot), scope.x_field, scope.y_field);
+  const DomainFacts facts = settle_domains(data, data_scope, fit, !map_frame, diagnostics);
 
   // 4. Axis assembly.
   AxisWorld world;
@@ -183,10 +189,15 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   all_entries.reserve(data.drawn.size());
   for (const auto& entry : data.drawn) all_entries.emplace_back(entry);
   const AxisBasis whole_basis = axis_basis(basis_scope, std::move(all_entries));
-  const SettledAxes settled = settle_axes(world, whole_basis, std::nullopt, basis_scope, data.panel_count(),
+  const SettledAxes settled = settle_axes(world, whole_basis, map_frame, basis_scope, data.panel_count(),
                                           data.drawn, tick_font_size, diagnostics);
   const PanelAxes& whole_axes = settled.whole;
   const std::vector<PanelAxes>& panel_axes = settled.panels;
+  // A map keeps the shape of its projection.
+  const std::optional<double> fixed_ratio =
+      map_frame ? map_ratio(whole_axes.x_range.second - whole_axes.x_range.first,
+                            whole_axes.y_range.second - whole_axes.y_range.first)
+                : std::nullopt;
 
   // 5. Colour maps, whole-plot views and legends, with the legends' room test.
   ColorPhase colours;
@@ -194,7 +205,6 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   const palette::ColorMap& colors = colours.color_map;
   const std::vector<std::string>& ramp = colours.ramp;
   const std::vector<Whole>& whole_views = colours.wholes;
-  const ir::CoordKind coord = plot.coord.kind();
   const bool axes_plot = kind == PanelKind::Plane && coord != ir::CoordKind::Nest && coord != ir::CoordKind::Network;
   const bool titled_axes = axes_plot || kind == PanelKind::Polar;
   if (!colours.boxes.empty()) {
@@ -204,7 +214,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
     const bool y_shown = axes_plot && fit.show_y_axis;
     const bool x_titled = kind == PanelKind::Polar ? !settled.x_title.empty() : x_shown && !settled.x_title.empty();
     const bool y_titled = kind == PanelKind::Polar ? !settled.y_title.empty() : y_shown && !settled.y_title.empty();
-    const GridFor trial_setup = grid_setup(*this, plot, x_titled, y_titled, std::nullopt, data.col_levels,
+    const GridFor trial_setup = grid_setup(*this, plot, x_titled, y_titled, fixed_ratio, data.col_levels,
                                            data.row_levels, settled.room_x, settled.room_y);
     const layout::PanelGrid trial =
         grid_for(trial_setup, x_shown ? settled.x_ticks : kNoTicks, y_shown ? settled.y_ticks : kNoTicks,
@@ -234,6 +244,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   fit_in.legend_width = colours.legend_width;
   fit_in.room_x = settled.room_x;
   fit_in.room_y = settled.room_y;
+  fit_in.fixed_ratio = fixed_ratio;
   fit_in.col_levels = data.col_levels;
   fit_in.row_levels = data.row_levels;
   fit_in.wholes = whole_views;
@@ -261,6 +272,10 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
       grid_directions(plot, theme, scope.sideways, scope.has_dendrogram, whole_axes.x_categories.has_value(),
                       whole_axes.y_categories.has_value());
   const bool bare_polar = kind == PanelKind::Polar && polar_bare(plot);
+  // An Equal Earth map's vertical grid lines follow its tick meridians.
+  std::optional<Meridians> meridians;
+  if (map_frame && map_frame->preserve == ir::Preserve::Area && settled.tick_longitudes && settled.map_latitudes)
+    meridians = Meridians{*settled.tick_longitudes, *settled.map_latitudes};
   MarkTallies tallies;
   std::vector<GlobeTally> globe_tallies(plot.layers.size());
   std::vector<PlotRect> panel_rects;
@@ -352,7 +367,8 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
       case PanelKind::Polar:
       case PanelKind::Plane:
         if (coord == ir::CoordKind::Flat || coord == ir::CoordKind::Space || coord == ir::CoordKind::Map)
-          write_plane_grid(svg, rect, px, axes.x_range, py, axes.y_range, directions);
+          write_plane_grid(svg, rect, px, axes.x_range, py, axes.y_range, directions,
+                           meridians ? &*meridians : nullptr);
         plane_panel_marks(svg, p, plot, panel_tables, ctx, timing, tallies, diagnostics);
         break;
     }
@@ -382,10 +398,10 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   // and the document's id prefix.
   if (!colours.boxes.empty()) {
     const auto [dx, dy] = title_offset(grid, kind == PanelKind::Polar, scope.polar_without_x, tick_font_size);
-    pattern::FillTexture textures;  // PENDING: shared with the mark writers' textures
+    // The document's textures: one the marks defined is not defined again.
     legend::write_legends(svg, {grid.left, grid.top + dy, grid.right - dx, grid.bottom}, colours.boxes,
                           !paints_background(theme), diagnostics, tick_font_size, label_font_size, height - 10.0,
-                          textures);
+                          tallies.textures);
   }
   svg += "</svg>\n";
   tally_remarks(diagnostics, tallies, plot.layers.size(), data.panels, data.frame_count);
@@ -407,7 +423,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
     a.extent_high = extent.second;
     a.domain_low = domain.first;
     a.domain_high = domain.second;
-    a.geographic = kind == PanelKind::Globe;  // PENDING: and a map plot with a map frame
+    a.geographic = kind == PanelKind::Globe || map_frame.has_value();
     return a;
   };
   drawn.x = facts_of(scope.x_log, scope.x_base, scope.x_field, whole_axes.x_categories, whole_axes.x_range,

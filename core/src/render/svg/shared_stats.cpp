@@ -4,7 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "legality/scopes.h"
 #include "scale.h"
+#include "transform/density2d.h"
+#include "transform/smooth.h"
 
 namespace kiv::render::svg {
 
@@ -105,10 +108,36 @@ Smoothing layer_smoothing(const DataScope& scope, const ir::Layer& layer, std::s
   auto visit = [&](const Slices& slices) {
     const auto table = layer_table(*scope.context, *scope.plot, layer, slices);
     if (!table) return;
-    // PENDING: the groups' own kernel widths (one- and two-dimensional, from
-    // transform/smooth.h and transform/density2d.h) are not yet joined here;
-    // until then every visit contributes none, which leaves each density
-    // layer to pick its own width.
+    const PipelineAxes& a = scope.axes;
+    TableRef t = std::move(*table);
+    // Widths are measured where the density runs: in log positions on a log
+    // axis. Only the one column is replaced; the table is copied once.
+    auto log_column_of = [&t](std::string_view field, double base) {
+      if (field.empty() || !t.get().float_col(field)) return;
+      t = TableRef::own(scale::log_column(t.get(), field, base));
+    };
+    if (reads_field(*scope.plot, layer)) {
+      if (a.x_log) log_column_of(a.x_field, a.x_base);
+      if (a.y_log) log_column_of(a.y_field, a.y_base);
+      const std::vector<std::string> keys = field_split(layer);
+      auto [gx, gy] = transform::density2d_own_bandwidths(t.get(), keys, a.x_field, a.y_field);
+      xs.insert(xs.end(), gx.begin(), gx.end());
+      ys.insert(ys.end(), gy.begin(), gy.end());
+      return;
+    }
+    if (layer.mark == ir::Mark::Zone) return;
+    const Orientation o = orientation(a, *scope.plot, layer, &t.get());
+    if (o.position_log) log_column_of(o.position_field, o.position_base);
+    std::vector<std::string> keys;
+    for (std::string_view k : legality::split_fields_of(layer)) keys.emplace_back(k);
+    const std::vector<double> widths =
+        transform::density_own_bandwidths(t.get(), keys, o.position_field, o.measure_field);
+    // Along x when upright with a number (or missing) position column, or
+    // transposed with a text one.
+    const bool position_text = t.get().str_col(o.position_field) != nullptr;
+    const bool along_x = o.transposed ? position_text : !position_text;
+    std::vector<double>& list = along_x ? xs : ys;
+    list.insert(list.end(), widths.begin(), widths.end());
   };
   for (const Slices& panel : panels) {
     if (!plays) {

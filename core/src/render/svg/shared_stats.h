@@ -12,17 +12,12 @@
 #include "render/svg/layer_table.h"
 #include "transform/bins.h"
 #include "transform/network.h"
+#include "transform/smooth.h"
 
 namespace kiv::render::svg {
 
 // The kernel widths a density layer shares, per axis.
-// PENDING: transform::Smoothing (transform/smooth.h) has this shape; this
-// becomes an alias of it when the pipeline is joined to the densities.
-struct Smoothing {
-  std::optional<double> x;
-  std::optional<double> y;
-  bool operator==(const Smoothing&) const = default;
-};
+using Smoothing = transform::Smoothing;
 
 // The node places of a network layer, computed once from all its rows.
 using NodePlaces = transform::NodePlaces;

@@ -6,10 +6,13 @@
 
 #include "render/marks/bar3d.h"
 #include "render/marks/box3d.h"
+#include "render/marks/edge.h"
 #include "render/marks/interval3d.h"
+#include "render/marks/path.h"
 #include "render/marks/point.h"
 #include "render/marks/solid.h"
 #include "render/marks/surface.h"
+#include "render/svg/panel_layers.h"
 #include "render/svg/renderer.h"
 
 namespace kiv::render::svg {
@@ -50,17 +53,22 @@ marks::SpacePanel space_solid_panel(const PanelContext& c) {
   return p;
 }
 
-void write_space_layer(std::string& svg, const ir::Layer& layer, const data::DataFrame& rows, const Whole& whole,
-                       const PanelContext& context, const marks::SpacePanel& solid) {
+// `frame_tables` are the frame's tables in this panel: edges read the node
+// sizes of the point layers beside them.
+void write_space_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t layer_index,
+                       const data::DataFrame& rows, const std::vector<TableRef>& frame_tables,
+                       std::span<const Whole> wholes, const PanelContext& context, const marks::SpacePanel& solid) {
+  const ir::Layer& layer = plot.layers[layer_index];
+  const Whole& whole = wholes[layer_index];
   const marks::Paint paint{context.colors,
                            context.ramp ? std::span<const std::string>(*context.ramp) : std::span<const std::string>()};
+  marks::point::Space space;
+  space.scene = context.scene;
+  space.z_field = context.z_field;
+  space.z_lo = context.z_range.first;
+  space.z_hi = context.z_range.second;
   switch (layer.mark) {
     case ir::Mark::Point: {
-      marks::point::Space space;
-      space.scene = context.scene;
-      space.z_field = context.z_field;
-      space.z_lo = context.z_range.first;
-      space.z_hi = context.z_range.second;
       // No placement runs in 3-D, so there is no swarm tally to keep.
       (void)marks::point::write_points(svg, layer, rows, whole, space_point_panel(context), context.x_field,
                                        context.y_field, space, context.point_radius, paint);
@@ -72,8 +80,15 @@ void write_space_layer(std::string& svg, const ir::Layer& layer, const data::Dat
       break;
     case ir::Mark::Box: marks::boxplot::write_box_3d(svg, layer, rows, solid, paint); break;
     case ir::Mark::Surface: marks::surface::write_surface(svg, layer, rows, whole, solid, paint); break;
-    case ir::Mark::Path: break;  // PENDING: write_path with the scene, from the path writer
-    case ir::Mark::Edge: break;  // PENDING: node_radii of the frame's tables, then write_edge_3d
+    case ir::Mark::Path:
+      marks::path::write_path(svg, layer, rows, whole, space_point_panel(context), context.x_field, context.y_field,
+                              space, paint);
+      break;
+    case ir::Mark::Edge:
+      marks::edge::write_edge_3d(
+          svg, layer, rows, whole, space_point_panel(context), space,
+          marks::edge::node_radii(panel_layers(plot, frame_tables, wholes), context.point_radius), paint);
+      break;
     case ir::Mark::Line:
     case ir::Mark::Area:
     case ir::Mark::Step:
@@ -104,7 +119,7 @@ void space_panel_marks(std::string& svg, const ir::PlotSpec& plot, const PanelTa
         const ir::Layer& layer = plot.layers[i];
         const auto rows = SvgRenderer::pass_rows(plot, layer, frame_tables[i].get(), pass);
         if (!rows || rows->get().nrows == 0) continue;
-        write_space_layer(svg, layer, rows->get(), tables.wholes[i], context, solid);
+        write_space_layer(svg, plot, i, rows->get(), frame_tables, tables.wholes, context, solid);
       }
       if (pass == 1) svg += "  </g>\n";
     }

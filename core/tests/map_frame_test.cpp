@@ -1,0 +1,64 @@
+// A map plot's drawn tables in the plane of their projection, and the frame
+// of degrees they spanned before.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "frames.h"
+#include "render/geo.h"
+#include "render/svg/map_frame.h"
+
+namespace map_frame_test {
+
+using kiv::data::DataFrame;
+using kiv::ir::Preserve;
+using kiv::testing::expect_nums;
+using kiv::testing::kInf;
+using kiv::testing::kNaN;
+using kiv::testing::nums;
+namespace svg = kiv::render::svg;
+namespace geo = kiv::render::geo;
+
+TEST(MapFrame, SpansFiniteDegreesOfEveryEntryAndProjectsEachTable) {
+  const DataFrame a = DataFrame{}.with_float("lon", {10, kNaN, -40}).with_float("lat", {5, 60, kInf});
+  const DataFrame b = DataFrame{}.with_float("lon", {120}).with_float("lat", {-30});
+  const DataFrame words = DataFrame{}.with_str("name", {"x"});
+  svg::LayerData data;
+  data.panels.resize(2);
+  data.drawn.resize(2);
+  data.drawn[0].push_back(svg::TableRef::borrow(a));
+  data.drawn[0].push_back(svg::TableRef::borrow(words));
+  data.drawn[1].push_back(svg::TableRef::borrow(b));
+  data.drawn[1].push_back(svg::TableRef::own(DataFrame{}));
+
+  const auto frame = svg::project_drawn_tables(data, Preserve::Angle, "lon", "lat");
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(*frame, (svg::MapFrame{Preserve::Angle, -40, 120, -30, 60}));
+  expect_nums(nums(data.drawn[0][0].get(), "lon"), {geo::mercator_x(10), kNaN, geo::mercator_x(-40)});
+  expect_nums(nums(data.drawn[1][0].get(), "lat"), {geo::mercator_y(-30)});
+  // A table with neither column is left as it was; the request's tables are
+  // never written.
+  EXPECT_EQ(&data.drawn[0][1].get(), &words);
+  expect_nums(nums(a, "lon"), {10, kNaN, -40});
+}
+
+TEST(MapFrame, NoFrameWithoutAFiniteLongitudeOrLatitude) {
+  struct Case {
+    const char* what;
+    DataFrame table;
+  };
+  const std::vector<Case> cases = {
+      {"no finite longitude", DataFrame{}.with_float("lon", {kNaN, kInf}).with_float("lat", {1, 2})},
+      {"latitudes as text", DataFrame{}.with_float("lon", {1, 2}).with_str("lat", {"n", "s"})},
+      {"no rows", DataFrame{}.with_float("lon", {}).with_float("lat", {})},
+  };
+  for (const Case& c : cases) {
+    svg::LayerData data;
+    data.panels.resize(1);
+    data.drawn.resize(1);
+    data.drawn[0].push_back(svg::TableRef::borrow(c.table));
+    EXPECT_FALSE(svg::project_drawn_tables(data, Preserve::Area, "lon", "lat")) << c.what;
+  }
+}
+
+}  // namespace map_frame_test
