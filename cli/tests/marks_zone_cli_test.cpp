@@ -114,9 +114,10 @@ TEST(ZoneCli, RegionWithAHoleIsOneEvenOddPath) {
   EXPECT_EQ(occurrences(ds[1], "M"), 1u);
 }
 
-TEST(ZoneCli, GlobeRegionRingAndWholeDisk) {
-  // A small ring facing the viewer, and a ring on the far side whose inside
-  // holds the centre of view: it covers the whole visible disk.
+TEST(ZoneCli, GlobeRegionRingAndHiddenRing) {
+  // A small ring facing the viewer, and a small ring on the far side across
+  // the ±180 meridian: hidden, it draws nothing (its complement, which holds
+  // the centre of view, is not what it outlines).
   const auto run = draw(
       R"({"spec": {"data": "t", "coord": {"globe": {}}, "layers": [{"mark": "zone",
           "encodings": {"x": {"field": "lon"}, "y": {"field": "lat"}, "group": {"field": "g"}}}]},
@@ -128,14 +129,14 @@ TEST(ZoneCli, GlobeRegionRingAndWholeDisk) {
     GTEST_SKIP() << "the globe panel does not draw its marks yet";
   EXPECT_NE(run.out.find(R"(    <path d="M406.00,303.00 L410.61,303.00 L410.61,298.39 Z" fill-rule="evenodd")"),
             std::string::npos);
-  // The disk outline: 181 points and one close.
+  // Only the facing ring is drawn: no disk outline.
   const std::regex disk(R"re(<path d="(M[^"]*)" fill-rule="evenodd")re");
   std::vector<std::string> ds;
   for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), disk); it != std::sregex_iterator(); ++it)
     ds.push_back((*it)[1]);
-  ASSERT_EQ(ds.size(), 2u);
-  EXPECT_EQ(occurrences(ds[1], "L"), 180u);
-  EXPECT_EQ(occurrences(ds[1], "Z"), 1u);
+  ASSERT_EQ(ds.size(), 1u);
+  EXPECT_EQ(occurrences(ds[0], "L"), 2u);
+  EXPECT_EQ(occurrences(ds[0], "Z"), 1u);
 }
 
 TEST(ZoneCli, DensityContoursShareOnePathPerLevel) {

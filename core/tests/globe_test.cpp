@@ -249,10 +249,11 @@ TEST(ClipRing, HiddenRings) {
   const auto behind = g.clip_ring(std::vector<LonLat>{{150, -10}, {170, -10}, {170, 10}, {150, 10}});
   EXPECT_TRUE(behind.rings.empty());
   EXPECT_FALSE(behind.covers_disk);
-  // a ring all on the far side whose inside holds the view centre covers the disk
+  // a ring on the far side across the ±180 meridian is the small ring it is
+  // drawn as, not its complement, so it does not hold the view centre
   const auto around = g.clip_ring(std::vector<LonLat>{{-170, -60}, {170, -60}, {170, 60}, {-170, 60}});
   EXPECT_TRUE(around.rings.empty());
-  EXPECT_TRUE(around.covers_disk);
+  EXPECT_FALSE(around.covers_disk);
   // seen from the other side the same ring is all visible
   const auto facing = small_globe(180, 0).clip_ring(
       std::vector<LonLat>{{-170, -60}, {170, -60}, {170, 60}, {-170, 60}});

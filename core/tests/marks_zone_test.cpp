@@ -280,14 +280,14 @@ TEST(ZoneRegions, GroupColourHasNoPaletteFallback) {
   EXPECT_EQ(count_of(ramped, "fill=\"#ffffff\""), 1u);
 }
 
-TEST(ZoneRegions, GlobeRingsAreClippedAndMayCoverTheDisk) {
+TEST(ZoneRegions, GlobeRingsAreClippedAtTheHorizon) {
   Layer layer;
   layer.encodings[Channel::Group].field = "g";
   Globe globe = Globe::of_view(0, 0, 50, 50, 150, 150, false);
   globe.r = 50;
   const DataFrame t = DataFrame{}
-                          // a small ring facing the viewer; a ring on the far side; a far ring whose
-                          // inside holds the view centre
+                          // a small ring facing the viewer; a ring on the far side; a small far ring
+                          // across the ±180 meridian (its complement holds the view centre, it does not)
                           .with_float("x", {0, 1, 1, 0, 150, 170, 170, 150, -170, 170, 170, -170})
                           .with_float("y", {0, 0, 1, 0, -10, -10, 10, 10, -60, -60, 60, 60})
                           .with_str("g", {"a", "a", "a", "a", "b", "b", "b", "b", "c", "c", "c", "c"});
@@ -296,11 +296,8 @@ TEST(ZoneRegions, GlobeRingsAreClippedAndMayCoverTheDisk) {
   for (const auto& chain : globe.clip_ring(std::vector<kiv::render::globe::LonLat>{{0, 0}, {1, 0}, {1, 1}, {0, 0}}).rings)
     for (std::size_t k = 0; k < chain.size(); ++k) zone::append_path_point(facing, k ? 'L' : 'M', chain[k].x, chain[k].y);
   facing += "Z";
-  std::string disk = globe.disk_subpath();
-  while (!disk.empty() && disk.back() == ' ') disk.pop_back();
+  // The hidden rings write no element, and no disk outline.
   EXPECT_EQ(out, kOpen + "    <path d=\"" + facing +
-                     "\" fill-rule=\"evenodd\" fill=\"#4e79a7\" fill-opacity=\"1.000\" stroke=\"none\"/>\n"
-                     "    <path d=\"" + disk +
                      "\" fill-rule=\"evenodd\" fill=\"#4e79a7\" fill-opacity=\"1.000\" stroke=\"none\"/>\n" +
                      kClose);
   EXPECT_EQ(facing.rfind("M406", 0), std::string::npos);  // placed on this globe, not the panel's

@@ -123,11 +123,11 @@ std::vector<LonLat> geodesic(double lon1, double lat1, double lon2, double lat2)
   return out;
 }
 
-Containment ring_contains(std::span<const LonLat> ring, double lon, double lat) {
-  if (ring.size() < 3) return {false, lon};
-  double sum = 0.0;
-  for (const LonLat& v : ring) sum += v.lon;
-  const double test_lon = bring_near(lon, sum / static_cast<double>(ring.size()));
+namespace {
+
+// Crossing-number test in the longitude/latitude plane, the test longitude
+// already placed next to the ring.
+bool plane_crossings_odd(std::span<const LonLat> ring, double test_lon, double lat) {
   bool inside = false;
   const LonLat* prev = &ring.back();
   for (const LonLat& v : ring) {
@@ -137,7 +137,70 @@ Containment ring_contains(std::span<const LonLat> ring, double lon, double lat) 
     }
     prev = &v;
   }
-  return {inside, test_lon};
+  return inside;
+}
+
+// A dense ring laid out in the plane without the seam at ±180, so that a ring
+// crossing that meridian is read as the small ring it is and not as its
+// complement. A ring whose longitudes wind a whole turn goes round a pole: it
+// is closed over the pole on the side where its plane area is smaller (the
+// pole nearer to it, unless it runs through one), and places are tested
+// within its one-turn strip.
+struct SeamlessRing {
+  std::vector<LonLat> poly;
+  bool polar = false;
+  double strip_mid = 0.0;  // polar rings: the middle of the strip they span
+};
+
+SeamlessRing seamless_ring(std::span<const LonLat> dense) {
+  SeamlessRing out;
+  out.poly.reserve(dense.size() + 3);
+  out.poly.push_back(dense[0]);
+  double area = 0.0;  // ∫ lat dλ along the ring
+  for (std::size_t i = 1; i < dense.size(); ++i) {
+    const LonLat prev = out.poly.back();
+    const double step = std::remainder(dense[i].lon - dense[i - 1].lon, 360.0);
+    const double lon = std::isfinite(step) && std::isfinite(prev.lon) ? prev.lon + step : dense[i].lon;
+    out.poly.push_back({lon, dense[i].lat});
+    area += (lon - prev.lon) * (prev.lat + dense[i].lat) / 2.0;
+  }
+  const LonLat last = out.poly.back();
+  const LonLat first = out.poly.front();
+  const double closing = std::remainder(first.lon - last.lon, 360.0);
+  const double turn = last.lon + closing - first.lon;
+  if (!std::isfinite(turn) || std::fabs(turn) < 180.0) return out;
+  area += closing * (last.lat + first.lat) / 2.0;
+  // A ring that runs through a pole (as outlines cut at ±180 and closed along
+  // the pole line do) encloses that pole; otherwise the pole on the side of
+  // its mean latitude over the turn, the smaller side.
+  bool north = area / turn >= 0.0;
+  const bool at_north = std::any_of(dense.begin(), dense.end(), [](const LonLat& p) { return p.lat >= 90.0 - 1e-9; });
+  const bool at_south = std::any_of(dense.begin(), dense.end(), [](const LonLat& p) { return p.lat <= -90.0 + 1e-9; });
+  if (at_north != at_south) north = at_north;
+  const double pole = north ? 90.0 : -90.0;
+  const double end = first.lon + turn;
+  out.poly.push_back({end, first.lat});
+  out.poly.push_back({end, pole});
+  out.poly.push_back({first.lon, pole});
+  out.polar = true;
+  out.strip_mid = first.lon + turn / 2.0;
+  return out;
+}
+
+bool seamless_contains(const SeamlessRing& ring, double lon, double lat) {
+  if (ring.poly.size() < 3) return false;
+  if (!ring.polar) return ring_contains(ring.poly, lon, lat).inside;
+  return plane_crossings_odd(ring.poly, bring_near(lon, ring.strip_mid), lat);
+}
+
+}  // namespace
+
+Containment ring_contains(std::span<const LonLat> ring, double lon, double lat) {
+  if (ring.size() < 3) return {false, lon};
+  double sum = 0.0;
+  for (const LonLat& v : ring) sum += v.lon;
+  const double test_lon = bring_near(lon, sum / static_cast<double>(ring.size()));
+  return {plane_crossings_odd(ring, test_lon, lat), test_lon};
 }
 
 std::vector<double> sample(double start, std::size_t count) {
@@ -223,7 +286,7 @@ Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
   if (shown == 0) {
     const double centre_lon = std::atan2(cos_tilt * sin_turn, cos_turn * cos_tilt) * kGlobeRad;
     const double centre_lat = std::asin(globe_clamp_unit(sin_tilt)) * kGlobeRad;
-    out.covers_disk = ring_contains(dense, centre_lon, centre_lat).inside;
+    out.covers_disk = seamless_contains(seamless_ring(dense), centre_lon, centre_lat);
     return out;
   }
 
@@ -306,7 +369,7 @@ Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
     if (gap[k] >= gap[widest]) widest = k;
   }
   const LonLat probe = limb_lonlat(crosses[widest].limb_angle + gap[widest] / 2.0);
-  const bool probe_inside = ring_contains(dense, probe.lon, probe.lat).inside;
+  const bool probe_inside = seamless_contains(seamless_ring(dense), probe.lon, probe.lat);
   const auto gap_inside = [&](std::size_t k) { return probe_inside != (((k ^ widest) & 1U) != 0); };
 
   std::vector<std::size_t> exit_at(chains.size(), 0);
