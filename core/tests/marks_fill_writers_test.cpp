@@ -14,8 +14,12 @@
 #include "render/marks/step.h"
 #include "render/palette.h"
 #include "render/pattern.h"
+#include "marks_fixture.h"
 
 namespace marks_fill_writers_test {
+
+using marks_fixture::whole_of;
+using marks_fixture::count_of;
 
 namespace marks = kiv::render::marks;
 using kiv::data::DataFrame;
@@ -48,19 +52,6 @@ kiv::render::polar::Polar polar_frame(bool categorical) {
   f.radius = 40;
   f.categorical = categorical;
   return f;
-}
-
-kiv::render::Whole whole_of(const DataFrame& t) {
-  kiv::render::Whole w;
-  w.frames = {&t};
-  w.table = &t;
-  return w;
-}
-
-std::size_t count_of(const std::string& s, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) ++n;
-  return n;
 }
 
 const std::string kGroupStart = "  <g clip-path=\"url(#c1)\">\n";

@@ -18,8 +18,11 @@
 #include "render/polar.h"
 #include "render/shape.h"
 #include "render/text.h"
+#include "marks_fixture.h"
 
 namespace marks_label_test {
+
+using marks_fixture::whole_of;
 
 namespace marks = kiv::render::marks;
 namespace label = kiv::render::marks::label;
@@ -324,13 +327,6 @@ marks::Panel square_panel_tiny_y() {
   marks::Panel p = square_panel();
   p.y_hi = 1e-300;
   return p;
-}
-
-kiv::render::Whole whole_of(const DataFrame& t) {
-  kiv::render::Whole w;
-  w.frames = {&t};
-  w.table = &t;
-  return w;
 }
 
 Layer text_layer(std::string label_field) {

@@ -12,8 +12,13 @@
 #include "render/marks/edge.h"
 #include "render/marks/path.h"
 #include "render/project.h"
+#include "marks_fixture.h"
 
 namespace marks_path_edge_test {
+
+using marks_fixture::square_panel;
+using marks_fixture::whole_of;
+using marks_fixture::count_of;
 
 namespace marks = kiv::render::marks;
 namespace point = kiv::render::marks::point;
@@ -25,30 +30,6 @@ using kiv::ir::Mark;
 using kiv::ir::Transform;
 
 const double kNaN = std::nan("");
-
-// A 100 × 100 panel at the origin over 0..2 on both axes.
-marks::Panel square_panel() {
-  marks::Panel p;
-  p.right = 100;
-  p.bottom = 100;
-  p.x_hi = 2;
-  p.y_hi = 2;
-  p.clip_id = "c1";
-  return p;
-}
-
-kiv::render::Whole whole_of(const DataFrame& t) {
-  kiv::render::Whole w;
-  w.frames = {&t};
-  w.table = &t;
-  return w;
-}
-
-std::size_t count_of(const std::string& s, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) ++n;
-  return n;
-}
 
 const std::string kPathTail =
     R"(" fill="none" stroke="#4e79a7" stroke-width="2" stroke-opacity="1.000" stroke-linejoin="round" stroke-linecap="round"/>)";

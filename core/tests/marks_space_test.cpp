@@ -12,8 +12,11 @@
 #include "render/marks/surface.h"
 #include "render/palette.h"
 #include "render/svg/space_frame.h"
+#include "marks_fixture.h"
 
 namespace marks_space_test {
+
+using marks_fixture::count_of;
 
 namespace marks = kiv::render::marks;
 namespace surface = kiv::render::marks::surface;
@@ -26,12 +29,6 @@ using kiv::render::svg::FrameLabel;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 Scene scene_at(double turn, double tilt) { return Scene::make(turn, tilt, 0, 0, 400, 400, 0.14); }
-
-std::size_t count_of(const std::string& s, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) ++n;
-  return n;
-}
 
 // The fills of the faces written, in order.
 std::vector<std::string> face_fills(const std::string& svg) {

@@ -9,8 +9,13 @@
 #include "render/marks/interval.h"
 #include "render/marks/violin.h"
 #include "render/palette.h"
+#include "marks_fixture.h"
 
 namespace marks_spread_writers_test {
+
+using marks_fixture::square_panel;
+using marks_fixture::whole_of;
+using marks_fixture::count_of;
 
 namespace marks = kiv::render::marks;
 using kiv::data::DataFrame;
@@ -20,30 +25,6 @@ using kiv::ir::Mark;
 using kiv::ir::Transform;
 
 const double kNaN = std::nan("");
-
-// A 100 × 100 panel at the origin over 0..2 on both axes.
-marks::Panel square_panel() {
-  marks::Panel p;
-  p.right = 100;
-  p.bottom = 100;
-  p.x_hi = 2;
-  p.y_hi = 2;
-  p.clip_id = "c1";
-  return p;
-}
-
-kiv::render::Whole whole_of(const DataFrame& t) {
-  kiv::render::Whole w;
-  w.frames = {&t};
-  w.table = &t;
-  return w;
-}
-
-std::size_t count_of(const std::string& s, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) ++n;
-  return n;
-}
 
 // The element kinds of a document part in order ("line", "rect", ...).
 std::vector<std::string> kinds_of(const std::string& s) {

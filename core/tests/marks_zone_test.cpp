@@ -16,8 +16,12 @@
 #include "render/polar.h"
 #include "render/svg/pipeline.h"
 #include "render/svg/shared_stats.h"
+#include "marks_fixture.h"
 
 namespace marks_zone_test {
+
+using marks_fixture::whole_of;
+using marks_fixture::count_of;
 
 namespace marks = kiv::render::marks;
 namespace zone = kiv::render::marks::zone;
@@ -40,19 +44,6 @@ marks::Panel square_panel() {
   p.y_hi = 2;
   p.clip_id = "z1";
   return p;
-}
-
-kiv::render::Whole whole_of(const DataFrame& t) {
-  kiv::render::Whole w;
-  w.frames = {&t};
-  w.table = &t;
-  return w;
-}
-
-std::size_t count_of(const std::string& s, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) ++n;
-  return n;
 }
 
 std::string draw(const Layer& layer, const DataFrame& t, const marks::Panel& panel, const marks::Paint& paint = {},

@@ -15,6 +15,7 @@
 #include "render/marks/point.h"
 #include "render/marks/rule.h"
 #include "render/marks/zone.h"
+#include "render/svg/mark_loop.h"
 #include "render/svg/panel_head.h"
 #include "render/svg/panel_layers.h"
 #include "render/svg/renderer.h"
@@ -22,28 +23,6 @@
 namespace kiv::render::svg {
 
 namespace {
-
-// The panel as the writers read it on a globe: the globe itself carries the
-// geometry, the rectangle and the slots only what the writers share.
-marks::Panel globe_writer_panel(const PanelContext& c) {
-  marks::Panel p;
-  p.left = c.rect.x0;
-  p.top = c.rect.y0;
-  p.right = c.rect.x1;
-  p.bottom = c.rect.y1;
-  p.x_lo = c.x_range.first;
-  p.x_hi = c.x_range.second;
-  p.y_lo = c.y_range.first;
-  p.y_hi = c.y_range.second;
-  p.x_slots = c.x_categories;
-  p.y_slots = c.y_categories;
-  p.clip_id = c.clip_id;
-  return p;
-}
-
-marks::Paint globe_writer_paint(const PanelContext& c) {
-  return {c.colors, c.ramp ? std::span<const std::string>(*c.ramp) : std::span<const std::string>()};
-}
 
 bool tallied_on_globe(ir::Mark mark) {
   switch (mark) {
@@ -137,8 +116,8 @@ void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
   const std::array<std::uint8_t, 1> one{0};
   const std::span<const std::uint8_t> passes =
       two_passes ? std::span<const std::uint8_t>(both) : std::span<const std::uint8_t>(one);
-  const marks::Panel panel = globe_writer_panel(context);
-  const marks::Paint paint = globe_writer_paint(context);
+  const marks::Panel panel = rect_writer_panel(context);
+  const marks::Paint paint = writer_paint(context);
   marks::point::Space space;
   space.globe = &globe;
   space.z_field = context.z_field;

@@ -31,36 +31,6 @@ namespace kiv::render::svg {
 
 namespace {
 
-// The panel as the mark writers read it.
-marks::Panel writer_panel(const PanelContext& c) {
-  marks::Panel p;
-  p.left = c.rect.x0;
-  p.top = c.rect.y0;
-  p.right = c.rect.x1;
-  p.bottom = c.rect.y1;
-  if (c.nest) {
-    p.left = c.nest->x;
-    p.top = c.nest->y;
-    p.right = c.nest->x + c.nest->w;
-    p.bottom = c.nest->y + c.nest->h;
-    p.nest = true;
-  }
-  p.x_lo = c.x_range.first;
-  p.x_hi = c.x_range.second;
-  p.y_lo = c.y_range.first;
-  p.y_hi = c.y_range.second;
-  p.x_slots = c.x_categories;
-  p.y_slots = c.y_categories;
-  p.polar = c.polar ? &*c.polar : nullptr;
-  p.sideways = c.sideways;
-  p.clip_id = c.clip_id;
-  return p;
-}
-
-marks::Paint writer_paint(const PanelContext& c) {
-  return {c.colors, c.ramp ? std::span<const std::string>(*c.ramp) : std::span<const std::string>()};
-}
-
 // The foot of a bar: minus infinity on a logarithmic measure axis, else 0.
 double measure_base(const ir::PlotSpec& plot, bool sideways) {
   const ir::ChannelDef* def = plot.axis_def(sideways ? ir::Channel::X : ir::Channel::Y);
@@ -68,6 +38,40 @@ double measure_base(const ir::PlotSpec& plot, bool sideways) {
 }
 
 }  // namespace
+
+marks::Panel rect_writer_panel(const PanelContext& c) {
+  marks::Panel p;
+  p.left = c.rect.x0;
+  p.top = c.rect.y0;
+  p.right = c.rect.x1;
+  p.bottom = c.rect.y1;
+  p.x_lo = c.x_range.first;
+  p.x_hi = c.x_range.second;
+  p.y_lo = c.y_range.first;
+  p.y_hi = c.y_range.second;
+  p.x_slots = c.x_categories;
+  p.y_slots = c.y_categories;
+  p.clip_id = c.clip_id;
+  return p;
+}
+
+marks::Panel writer_panel(const PanelContext& c) {
+  marks::Panel p = rect_writer_panel(c);
+  if (c.nest) {
+    p.left = c.nest->x;
+    p.top = c.nest->y;
+    p.right = c.nest->x + c.nest->w;
+    p.bottom = c.nest->y + c.nest->h;
+    p.nest = true;
+  }
+  p.polar = c.polar ? &*c.polar : nullptr;
+  p.sideways = c.sideways;
+  return p;
+}
+
+marks::Paint writer_paint(const PanelContext& c) {
+  return {c.colors, c.ramp ? std::span<const std::string>(*c.ramp) : std::span<const std::string>()};
+}
 
 bool static_layer(const ir::Layer& layer) {
   if (layer.encodings.count(ir::Channel::Play)) return false;

@@ -16,6 +16,7 @@
 #include "legality/diagnostic.h"
 #include "render/context.h"
 #include "render/marks/label.h"
+#include "render/marks/shared.h"
 #include "render/marks/swarm.h"
 #include "render/pattern.h"
 #include "render/svg/layer_table.h"
@@ -35,6 +36,16 @@ struct DrawStep {
 
 // Whether a layer looks the same in every frame: it does not map play, is
 // not an edge and is not a repelled text layer.
+// The panel as the mark writers read it: the panel's rectangle, ranges,
+// slots and clip. `writer_panel` adds what a flat panel also carries (its
+// nest box, polar frame and orientation); the globe and the cube carry their
+// geometry apart and take the rectangle alone.
+marks::Panel rect_writer_panel(const PanelContext& c);
+marks::Panel writer_panel(const PanelContext& c);
+
+// The colours the writers paint with: the colour map and the ramp.
+marks::Paint writer_paint(const PanelContext& c);
+
 bool static_layer(const ir::Layer& layer);
 
 // The steps of one panel. With a split (allowed, two or more frames, one

@@ -12,29 +12,13 @@
 #include "render/marks/point.h"
 #include "render/marks/solid.h"
 #include "render/marks/surface.h"
+#include "render/svg/mark_loop.h"
 #include "render/svg/panel_layers.h"
 #include "render/svg/renderer.h"
 
 namespace kiv::render::svg {
 
 namespace {
-
-// The panel as the point writer reads it: its rectangle, ranges and slots.
-marks::Panel space_point_panel(const PanelContext& c) {
-  marks::Panel p;
-  p.left = c.rect.x0;
-  p.top = c.rect.y0;
-  p.right = c.rect.x1;
-  p.bottom = c.rect.y1;
-  p.x_lo = c.x_range.first;
-  p.x_hi = c.x_range.second;
-  p.y_lo = c.y_range.first;
-  p.y_hi = c.y_range.second;
-  p.x_slots = c.x_categories;
-  p.y_slots = c.y_categories;
-  p.clip_id = c.clip_id;
-  return p;
-}
 
 // The panel as the solid writers read it.
 marks::SpacePanel space_solid_panel(const PanelContext& c) {
@@ -60,8 +44,7 @@ void write_space_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
                        std::span<const Whole> wholes, const PanelContext& context, const marks::SpacePanel& solid) {
   const ir::Layer& layer = plot.layers[layer_index];
   const Whole& whole = wholes[layer_index];
-  const marks::Paint paint{context.colors,
-                           context.ramp ? std::span<const std::string>(*context.ramp) : std::span<const std::string>()};
+  const marks::Paint paint = writer_paint(context);
   marks::point::Space space;
   space.scene = context.scene;
   space.z_field = context.z_field;
@@ -70,7 +53,7 @@ void write_space_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
   switch (layer.mark) {
     case ir::Mark::Point: {
       // No placement runs in 3-D, so there is no swarm tally to keep.
-      (void)marks::point::write_points(svg, layer, rows, whole, space_point_panel(context), context.x_field,
+      (void)marks::point::write_points(svg, layer, rows, whole, rect_writer_panel(context), context.x_field,
                                        context.y_field, space, context.point_radius, paint);
       break;
     }
@@ -81,12 +64,12 @@ void write_space_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
     case ir::Mark::Box: marks::boxplot::write_box_3d(svg, layer, rows, solid, paint); break;
     case ir::Mark::Surface: marks::surface::write_surface(svg, layer, rows, whole, solid, paint); break;
     case ir::Mark::Path:
-      marks::path::write_path(svg, layer, rows, whole, space_point_panel(context), context.x_field, context.y_field,
+      marks::path::write_path(svg, layer, rows, whole, rect_writer_panel(context), context.x_field, context.y_field,
                               space, paint);
       break;
     case ir::Mark::Edge:
       marks::edge::write_edge_3d(
-          svg, layer, rows, whole, space_point_panel(context), space,
+          svg, layer, rows, whole, rect_writer_panel(context), space,
           marks::edge::node_radii(panel_layers(plot, frame_tables, wholes), context.point_radius), paint);
       break;
     case ir::Mark::Line:
