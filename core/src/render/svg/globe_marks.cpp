@@ -110,12 +110,6 @@ void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
                    labels_clip, num::Fixed{context.rect.x0, 2}, num::Fixed{context.rect.y0, 2},
                    num::Fixed{context.rect.width(), 2}, num::Fixed{context.rect.height(), 2});
 
-  // 3-4. Steps, frame groups and passes as in a plane panel.
-  const bool two_passes = selects_rows(plot);
-  const std::array<std::uint8_t, 2> both{1, 0};
-  const std::array<std::uint8_t, 1> one{0};
-  const std::span<const std::uint8_t> passes =
-      two_passes ? std::span<const std::uint8_t>(both) : std::span<const std::uint8_t>(one);
   const marks::Panel panel = rect_writer_panel(context);
   const marks::Paint paint = writer_paint(context);
   marks::point::Space space;
@@ -125,69 +119,54 @@ void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
   space.z_hi = context.z_range.second;
   const std::string background = panel_fill(plot.theme.resolved());
 
-  const auto steps = draw_steps(plot.layers, timing.count, passes.size(), true);
-  for (const DrawStep& step : steps) {
-    if (step.frame >= tables.frames.size()) continue;
-    const std::vector<TableRef>& frame_tables = *tables.frames[step.frame];
-    const bool grouped = step.animated && timing.count > 1;
-    if (grouped) svg += step.frame == timing.shown_first ? "  <g display=\"inline\">\n" : "  <g display=\"none\">\n";
-    const std::size_t n = std::min({plot.layers.size(), frame_tables.size(), tables.wholes.size()});
-    for (std::uint8_t pass : passes) {
-      if (pass == 1) svg += "  <g opacity=\"0.150\">\n";
-      for (std::size_t i = step.first; i < std::min(step.end, n); ++i) {
-        const ir::Layer& layer = plot.layers[i];
-        const auto rows = SvgRenderer::pass_rows(plot, layer, frame_tables[i].get(), pass);
-        if (!rows || rows->get().nrows == 0) continue;
-        const data::DataFrame& table = rows->get();
-        const Whole& whole = tables.wholes[i];
-        switch (layer.mark) {
-          case ir::Mark::Point:
-            // No beeswarm runs on a globe: there is no placement to tally.
-            marks::point::write_points(svg, layer, table, whole, panel, context.x_field, context.y_field, space,
-                                       context.point_radius, paint);
-            break;
-          case ir::Mark::Bar:
-            marks::bar::write_bars_globe(svg, layer, table, whole, globe, context.x_field, context.y_field,
-                                         context.z_field, context.z_range.second, context.clip_id, paint);
-            break;
-          case ir::Mark::Text: {
-            // Labels are clipped to the plot rectangle, not to the sphere.
-            marks::Panel labels = panel;
-            labels.clip_id = labels_clip;
-            const auto in_panel = panel_layers(plot, frame_tables, tables.wholes);
-            const auto obstacles = marks::label::repel_obstacles(layer, in_panel, labels, context.x_field,
-                                                                 context.y_field, context.point_radius, &globe);
-            const marks::label::TextLook look{background,
-                                              context.renderer ? context.renderer->label_font_size : 13.0,
-                                              context.point_radius};
-            const marks::label::Crowding counts =
-                marks::label::write_text(svg, layer, table, labels, context.x_field, context.y_field, &globe, paint,
-                                         look, obstacles, diagnostics);
-            auto& entry = tallies.crowding[{i, panel_index, step.frame}];
-            entry.overlapping += counts.overlapping;
-            entry.labels += counts.labels;
-            break;
-          }
-          case ir::Mark::Path:
-            marks::path::write_path(svg, layer, table, whole, panel, context.x_field, context.y_field, space, paint);
-            break;
-          case ir::Mark::Rule:
-            marks::rule::write_rule(svg, layer, table, whole, panel, plot, context.x_field, context.y_field, paint,
-                                    &globe);
-            break;
-          case ir::Mark::Zone:
-            marks::zone::write_zone(svg, layer, table, whole, panel, context.x_field, context.y_field, paint,
-                                    tallies.textures, &globe);
-            break;
-          default: break;              // the globe shows no other mark
-        }
+  // 3-4. Steps, frame groups and passes as in a plane panel.
+  each_drawn_layer(svg, plot, tables, timing, true,
+                   [&](const DrawStep& step, const std::vector<TableRef>& frame_tables, std::size_t i,
+                       const data::DataFrame& table) {
+    const ir::Layer& layer = plot.layers[i];
+    const Whole& whole = tables.wholes[i];
+    switch (layer.mark) {
+      case ir::Mark::Point:
+        // No beeswarm runs on a globe: there is no placement to tally.
+        marks::point::write_points(svg, layer, table, whole, panel, context.x_field, context.y_field, space,
+                                   context.point_radius, paint);
+        break;
+      case ir::Mark::Bar:
+        marks::bar::write_bars_globe(svg, layer, table, whole, globe, context.x_field, context.y_field,
+                                     context.z_field, context.z_range.second, context.clip_id, paint);
+        break;
+      case ir::Mark::Text: {
+        // Labels are clipped to the plot rectangle, not to the sphere.
+        marks::Panel labels = panel;
+        labels.clip_id = labels_clip;
+        const auto in_panel = panel_layers(plot, frame_tables, tables.wholes);
+        const auto obstacles = marks::label::repel_obstacles(layer, in_panel, labels, context.x_field,
+                                                             context.y_field, context.point_radius, &globe);
+        const marks::label::TextLook look{background,
+                                          context.renderer ? context.renderer->label_font_size : 13.0,
+                                          context.point_radius};
+        const marks::label::Crowding counts =
+            marks::label::write_text(svg, layer, table, labels, context.x_field, context.y_field, &globe, paint,
+                                     look, obstacles, diagnostics);
+        auto& entry = tallies.crowding[{i, panel_index, step.frame}];
+        entry.overlapping += counts.overlapping;
+        entry.labels += counts.labels;
+        break;
       }
-      if (pass == 1) svg += "  </g>\n";
+      case ir::Mark::Path:
+        marks::path::write_path(svg, layer, table, whole, panel, context.x_field, context.y_field, space, paint);
+        break;
+      case ir::Mark::Rule:
+        marks::rule::write_rule(svg, layer, table, whole, panel, plot, context.x_field, context.y_field, paint,
+                                &globe);
+        break;
+      case ir::Mark::Zone:
+        marks::zone::write_zone(svg, layer, table, whole, panel, context.x_field, context.y_field, paint,
+                                tallies.textures, &globe);
+        break;
+      default: break;  // the globe shows no other mark
     }
-    if (grouped)
-      SvgRenderer::close_frame(timing.display_only, svg, step.frame, timing.count, timing.holds,
-                               timing.seconds_per_unit);
-  }
+  });
 }
 
 }  // namespace kiv::render::svg

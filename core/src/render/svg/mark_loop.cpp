@@ -253,41 +253,23 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
 void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::PlotSpec& plot, const PanelTables& tables,
                        const PanelContext& context, const FrameTiming& timing, MarkTallies& tallies,
                        std::vector<legality::Diagnostic>& diagnostics) {
-  const bool two_passes = selects_rows(plot);
-  const std::array<std::uint8_t, 2> both{1, 0};
-  const std::array<std::uint8_t, 1> one{0};
-  const std::span<const std::uint8_t> passes = two_passes ? std::span<const std::uint8_t>(both) : std::span<const std::uint8_t>(one);
   const ir::CoordKind kind = plot.coord.kind();
   const bool split = kind != ir::CoordKind::Network && kind != ir::CoordKind::Nest;
-  const auto steps = draw_steps(plot.layers, timing.count, passes.size(), split);
-  for (const DrawStep& step : steps) {
-    if (step.frame >= tables.frames.size()) continue;
-    const std::vector<TableRef>& frame_tables = *tables.frames[step.frame];
-    const bool grouped = step.animated && timing.count > 1;
-    if (grouped) svg += step.frame == timing.shown_first ? "  <g display=\"inline\">\n" : "  <g display=\"none\">\n";
-    const std::size_t n = std::min({plot.layers.size(), frame_tables.size(), tables.wholes.size()});
-    for (std::uint8_t pass : passes) {
-      if (pass == 1) svg += "  <g opacity=\"0.150\">\n";
-      for (std::size_t i = step.first; i < std::min(step.end, n); ++i) {
-        const ir::Layer& layer = plot.layers[i];
-        const auto rows = SvgRenderer::pass_rows(plot, layer, frame_tables[i].get(), pass);
-        if (!rows || rows->get().nrows == 0) continue;
-        const legality::SlotDensity s = legality::slot_density(plot, layer, &rows->get());
-        if (s != legality::SlotDensity::Across) {
-          marks::violin::write_violin(svg, layer, rows->get(), tables.wholes[i], writer_panel(context), context.x_field,
-                                      context.y_field, s == legality::SlotDensity::OnY, writer_paint(context),
-                                      tallies.textures);
-          continue;
-        }
-        write_plane_layer(svg, plot, i, rows->get(), frame_tables, tables.wholes, context, tallies,
-                          {i, panel_index, step.frame}, diagnostics);
-      }
-      if (pass == 1) svg += "  </g>\n";
-    }
-    if (grouped)
-      SvgRenderer::close_frame(timing.display_only, svg, step.frame, timing.count, timing.holds,
-                               timing.seconds_per_unit);
-  }
+  each_drawn_layer(svg, plot, tables, timing, split,
+                   [&](const DrawStep& step, const std::vector<TableRef>& frame_tables, std::size_t i,
+                       const data::DataFrame& rows) {
+                     const ir::Layer& layer = plot.layers[i];
+                     const legality::SlotDensity s = legality::slot_density(plot, layer, &rows);
+                     if (s != legality::SlotDensity::Across) {
+                       marks::violin::write_violin(svg, layer, rows, tables.wholes[i], writer_panel(context),
+                                                   context.x_field, context.y_field,
+                                                   s == legality::SlotDensity::OnY, writer_paint(context),
+                                                   tallies.textures);
+                       return;
+                     }
+                     write_plane_layer(svg, plot, i, rows, frame_tables, tables.wholes, context, tallies,
+                                       {i, panel_index, step.frame}, diagnostics);
+                   });
 }
 
 }  // namespace kiv::render::svg

@@ -2,6 +2,8 @@
 // The mark stage of a plane panel: the steps of its play frames, the brush
 // passes that dim unselected rows, and the dispatch of every layer to the
 // writer of its mark, with the tallies the closing remarks read.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -21,6 +23,7 @@
 #include "render/pattern.h"
 #include "render/svg/layer_table.h"
 #include "render/svg/panel_context.h"
+#include "render/svg/renderer.h"
 
 namespace kiv::render::svg {
 
@@ -89,6 +92,39 @@ struct PanelTables {
   std::vector<const std::vector<TableRef>*> frames;
   std::span<const Whole> wholes;
 };
+
+// Walks one panel's drawing in order: each draw step of `draw_steps` (`split`
+// lets the still layers stand outside the frame groups), the step's frame
+// group with its timing, each brush pass (the dimmed one first), and each
+// layer of the step that keeps rows in that pass, handing
+// `draw(step, frame_tables, layer_index, rows)` the rows to draw.
+template <typename Draw>
+void each_drawn_layer(std::string& svg, const ir::PlotSpec& plot, const PanelTables& tables,
+                      const FrameTiming& timing, bool split, Draw&& draw) {
+  const std::array<std::uint8_t, 2> both{1, 0};
+  const std::array<std::uint8_t, 1> one{0};
+  const std::span<const std::uint8_t> passes =
+      selects_rows(plot) ? std::span<const std::uint8_t>(both) : std::span<const std::uint8_t>(one);
+  for (const DrawStep& step : draw_steps(plot.layers, timing.count, passes.size(), split)) {
+    if (step.frame >= tables.frames.size()) continue;
+    const std::vector<TableRef>& frame_tables = *tables.frames[step.frame];
+    const bool grouped = step.animated && timing.count > 1;
+    if (grouped) svg += step.frame == timing.shown_first ? "  <g display=\"inline\">\n" : "  <g display=\"none\">\n";
+    const std::size_t n = std::min({plot.layers.size(), frame_tables.size(), tables.wholes.size()});
+    for (const std::uint8_t pass : passes) {
+      if (pass == 1) svg += "  <g opacity=\"0.150\">\n";
+      for (std::size_t i = step.first; i < std::min(step.end, n); ++i) {
+        const auto rows = SvgRenderer::pass_rows(plot, plot.layers[i], frame_tables[i].get(), pass);
+        if (!rows || rows->get().nrows == 0) continue;
+        draw(step, frame_tables, i, rows->get());
+      }
+      if (pass == 1) svg += "  </g>\n";
+    }
+    if (grouped)
+      SvgRenderer::close_frame(timing.display_only, svg, step.frame, timing.count, timing.holds,
+                               timing.seconds_per_unit);
+  }
+}
 
 // Writes one plane panel's marks.
 void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::PlotSpec& plot, const PanelTables& tables,

@@ -87,27 +87,14 @@ void write_space_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
 void space_panel_marks(std::string& svg, const ir::PlotSpec& plot, const PanelTables& tables,
                        const PanelContext& context, const FrameTiming& timing) {
   if (!context.scene) return;
-  const std::array<std::uint8_t, 2> both{1, 0};
-  const std::array<std::uint8_t, 1> one{0};
-  const std::span<const std::uint8_t> passes =
-      selects_rows(plot) ? std::span<const std::uint8_t>(both) : std::span<const std::uint8_t>(one);
   const marks::SpacePanel solid = space_solid_panel(context);
-  for (std::size_t f = 0; f < timing.count && f < tables.frames.size(); ++f) {
-    const std::vector<TableRef>& frame_tables = *tables.frames[f];
-    if (timing.count > 1) svg += f == timing.shown_first ? "  <g display=\"inline\">\n" : "  <g display=\"none\">\n";
-    const std::size_t n = std::min({plot.layers.size(), frame_tables.size(), tables.wholes.size()});
-    for (const std::uint8_t pass : passes) {
-      if (pass == 1) svg += "  <g opacity=\"0.150\">\n";
-      for (std::size_t i = 0; i < n; ++i) {
-        const ir::Layer& layer = plot.layers[i];
-        const auto rows = SvgRenderer::pass_rows(plot, layer, frame_tables[i].get(), pass);
-        if (!rows || rows->get().nrows == 0) continue;
-        write_space_layer(svg, plot, i, rows->get(), frame_tables, tables.wholes, context, solid);
-      }
-      if (pass == 1) svg += "  </g>\n";
-    }
-    SvgRenderer::close_frame(timing.display_only, svg, f, timing.count, timing.holds, timing.seconds_per_unit);
-  }
+  // Every frame draws every layer: a still layer in the cube is drawn again
+  // in each frame group rather than once outside them.
+  each_drawn_layer(svg, plot, tables, timing, false,
+                   [&](const DrawStep&, const std::vector<TableRef>& frame_tables, std::size_t i,
+                       const data::DataFrame& rows) {
+                     write_space_layer(svg, plot, i, rows, frame_tables, tables.wholes, context, solid);
+                   });
 }
 
 }  // namespace kiv::render::svg
