@@ -171,6 +171,48 @@ def geyser():
             "data": data})
 
 
+def partition():
+    # Household spending by category and item, as an icicle weighed by amount.
+    rng = random.Random(61)
+    items = {"Home": ["Rent", "Energy", "Repairs"], "Food": ["Groceries", "Eating out"],
+             "Travel": ["Fares", "Car", "Holidays"], "Other": ["Health", "Gifts"]}
+    group, item, amount = [], [], []
+    for g, names in items.items():
+        for name in names:
+            group.append(g)
+            item.append(name)
+            amount.append(round(rng.uniform(40, 900)))
+    write("partition", {
+        "spec": {
+            "data": "spending",
+            "title": "Monthly spending by category and item",
+            "layers": [{"mark": "zone", "transforms": ["partition"],
+                        "partition": {"levels": ["category", "item"]},
+                        "encodings": {"x": {"field": "amount"}, "color": {"field": "item"}}}]},
+        "data": {"spending": {"floats": {"amount": amount},
+                              "strings": {"category": group, "item": item}}}})
+
+
+def smooth_band():
+    # Noisy daily readings of two sensors with a smoothed band per sensor.
+    rng = random.Random(67)
+    day, reading, sensor = [], [], []
+    for name, phase in (("North", 0.0), ("South", 1.3)):
+        for d in range(60):
+            day.append(float(d))
+            reading.append(r2(10 + 4 * math.sin(d / 9 + phase) + rng.gauss(0, 1.2)))
+            sensor.append(name)
+    write("smooth_band", {
+        "spec": {
+            "data": "sensors",
+            "title": "Readings with a smoothed band",
+            "channels": {"x": {"field": "day"}, "y": {"field": "reading"}, "color": {"field": "sensor"}},
+            "layers": [{"mark": "point"},
+                       {"mark": "ribbon", "transforms": ["smooth_band"]}]},
+        "data": {"sensors": {"floats": {"day": day, "reading": reading},
+                             "strings": {"sensor": sensor}}}})
+
+
 if __name__ == "__main__":
     clusters()
     histogram()
@@ -179,3 +221,5 @@ if __name__ == "__main__":
     scatter_3d()
     surface()
     geyser()
+    partition()
+    smooth_band()
