@@ -9,18 +9,6 @@
 
 namespace kiv::render::marks::area {
 
-namespace {
-
-// Appends "x,y " for a row's pixel point; false when the point is not finite.
-bool area_point(std::string& pts, const Panel& panel, double p, double v) {
-  const auto [x, y] = panel.at(p, v);
-  if (!std::isfinite(x) || !std::isfinite(y)) return false;
-  fmt::format_to(std::back_inserter(pts), FMT_COMPILE("{},{} "), num::Fixed{x, 2}, num::Fixed{y, 2});
-  return true;
-}
-
-}  // namespace
-
 void write_area(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                 const Panel& panel, std::string_view x_field, std::string_view y_field, double base, const Paint& paint,
                 pattern::FillTexture& textures) {
@@ -69,7 +57,7 @@ void write_area(std::string& out, const ir::Layer& layer, const data::DataFrame&
     if (close) rows.push_back(rows.front());
     pts.clear();
     bool finite = true;
-    for (const std::size_t r : rows) finite = area_point(pts, panel, xp[r], (*ys)[r]) && finite;
+    for (const std::size_t r : rows) finite = append_pixel_point(pts, panel, xp[r], (*ys)[r]) && finite;
     if (corners) {
       const double last = panel.px(xp[rows.back()]);
       const double first = panel.px(xp[rows.front()]);
@@ -81,7 +69,7 @@ void write_area(std::string& out, const ir::Layer& layer, const data::DataFrame&
         double lower = b;
         // A foot that is missing (or not a number) falls back to the base.
         if (foot && *r < foot->size() && std::isfinite((*foot)[*r])) lower = std::clamp((*foot)[*r], y0, y1);
-        finite = area_point(pts, panel, xp[*r], lower) && finite;
+        finite = append_pixel_point(pts, panel, xp[*r], lower) && finite;
       }
     }
     // A finite value can overflow a degenerate domain; such a polygon is not

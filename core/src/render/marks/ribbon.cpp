@@ -18,14 +18,6 @@ struct RibbonSection {
   double second = 0.0;
 };
 
-// Appends "x,y " for a pixel point; false when the point is not finite.
-bool ribbon_point(std::string& pts, const Panel& panel, double p, double v) {
-  const auto [x, y] = panel.at(p, v);
-  if (!std::isfinite(x) || !std::isfinite(y)) return false;
-  fmt::format_to(std::back_inserter(pts), FMT_COMPILE("{},{} "), num::Fixed{x, 2}, num::Fixed{y, 2});
-  return true;
-}
-
 }  // namespace
 
 void write_ribbon(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
@@ -69,8 +61,8 @@ void write_ribbon(std::string& out, const ir::Layer& layer, const data::DataFram
     if (close) sections.push_back(sections.front());
     pts.clear();
     bool finite = true;
-    for (const RibbonSection& s : sections) finite = ribbon_point(pts, panel, s.x, s.second) && finite;
-    for (auto s = sections.rbegin(); s != sections.rend(); ++s) finite = ribbon_point(pts, panel, s->x, s->first) && finite;
+    for (const RibbonSection& s : sections) finite = append_pixel_point(pts, panel, s.x, s.second) && finite;
+    for (auto s = sections.rbegin(); s != sections.rend(); ++s) finite = append_pixel_point(pts, panel, s->x, s->first) && finite;
     // A finite value can overflow a degenerate domain; such a band is not
     // drawn rather than written with numbers no reader takes.
     if (!finite) return;

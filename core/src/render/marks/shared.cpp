@@ -1,11 +1,17 @@
 #include "render/marks/shared.h"
 
+#include <fmt/compile.h>
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <unordered_map>
 
 #include "legality/scopes.h"
+#include "num.h"
 #include "render/text.h"
 #include "transform/driver.h"
 
@@ -235,6 +241,13 @@ std::string border_edge(const ir::Layer& layer) {
   }
   if (!size || *size == 0) return "stroke=\"none\"";
   return fmt::format("stroke=\"#f5f5f8\" stroke-width=\"{}\"", num::Fixed{*size, 2});
+}
+
+bool append_pixel_point(std::string& pts, const Panel& panel, double p, double v) {
+  const auto [x, y] = panel.at(p, v);
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  fmt::format_to(std::back_inserter(pts), FMT_COMPILE("{},{} "), num::Fixed{x, 2}, num::Fixed{y, 2});
+  return true;
 }
 
 }  // namespace kiv::render::marks

@@ -57,6 +57,10 @@ struct Panel {
   std::pair<double, double> at(double p, double v) const;
 };
 
+// Appends "x,y " for the pixel point of position `p` and value `v` in
+// `panel`; false, with nothing written, when the point is not finite.
+bool append_pixel_point(std::string& pts, const Panel& panel, double p, double v);
+
 // The plot's colours as writers read them.
 struct Paint {
   const palette::ColorMap* colors = nullptr;  // category -> colour; may be null
