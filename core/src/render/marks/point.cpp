@@ -99,7 +99,7 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
   DotGeometry g;
   point_fresh(g.x, n);
   point_fresh(g.y, n);
-  point_fresh(g.depth, n);
+  if (space.globe || space.scene) point_fresh(g.depth, n);
   if (space.globe) {
     const globe::Globe& gl = *space.globe;
     constexpr double rad = std::numbers::pi / 180.0;
@@ -175,8 +175,7 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
       g.r[r] = std::isnan(t) ? 3.0 : 3.0 + 9.0 * std::clamp(t, 0.0, 1.0);
     }
   } else {
-    point_fresh(g.r, n);
-    std::fill(g.r.begin(), g.r.end(), layer.style.size ? *layer.style.size : default_radius);
+    g.radius = layer.style.size ? *layer.style.size : default_radius;
   }
 
   if (!space.scene && !panel.polar && !space.globe) {
@@ -250,7 +249,8 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
   fmt::format_to(std::back_inserter(out), "  <g clip-path=\"url(#{})\">\n", panel.clip_id);
   std::string ramp_fill;
   const auto write_row = [&](std::size_t r) {
-    if (!std::isfinite(g.x[r]) || !std::isfinite(g.y[r]) || !std::isfinite(g.r[r])) return;
+    const double radius = g.radius_at(r);
+    if (!std::isfinite(g.x[r]) || !std::isfinite(g.y[r]) || !std::isfinite(radius)) return;
     std::string_view fill = fixed_fill;
     if (color_text) {
       const std::string_view cat = r < color_text->size() ? std::string_view((*color_text)[r]) : std::string_view();
@@ -271,7 +271,7 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
     double opacity = fixed_opacity;
     if (opacity_num) opacity = mapped_opacity(scale_fraction(opacity_scale, point_value_at(opacity_num, r)));
     if (!std::isfinite(opacity)) return;
-    shape::write_shape(out, glyph, fill, outline, g.x[r], g.y[r], g.r[r], opacity);
+    shape::write_shape(out, glyph, fill, outline, g.x[r], g.y[r], radius, opacity);
   };
   if (space.scene || space.globe) {
     // Far glyphs first, so near ones cover them; a flat panel keeps table
@@ -298,7 +298,7 @@ std::vector<std::array<double, 3>> panel_dots(std::span<const PanelLayer> layers
     const auto g = dot_geometry(*pl.layer, *pl.table, *pl.whole, panel, x_field, y_field, space, default_radius);
     if (!g) continue;
     for (std::size_t r = 0; r < g->x.size(); ++r)
-      if (std::isfinite(g->x[r]) && std::isfinite(g->y[r])) dots.push_back({g->x[r], g->y[r], g->r[r]});
+      if (std::isfinite(g->x[r]) && std::isfinite(g->y[r])) dots.push_back({g->x[r], g->y[r], g->radius_at(r)});
   }
   return dots;
 }

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "data/pages.h"
 #include "legality/diagnostic.h"
 #include "legality/scopes.h"
 #include "legality/tables.h"
@@ -115,6 +116,9 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   std::vector<legality::Diagnostic>& diagnostics = drawn.diagnostics;
   std::string& svg = drawn.svg;
   svg.reserve(document_room(spec, tables));
+  // A large document's pages are first touched as large pages: one fault
+  // each where small pages would take 512.
+  data::advise_large_pages(svg.data(), svg.capacity());
 
   // 1. Plot scope: the scope-resolved copy and what is derived from it once.
   ir::PlotSpec plot = legality::resolve_scopes(spec);
