@@ -46,8 +46,8 @@ double point_jitter_span(const data::DataFrame& table, std::string_view field, s
 
 // A column of n zeros whose pages are first touched as large pages.
 void point_fresh(std::vector<double>& v, std::size_t n) {
-  v.reserve(n);
-  data::advise_large_pages(v.data(), n * sizeof(double));
+  v.reserve(data::large_page_bytes(n * sizeof(double)) / sizeof(double));
+  data::advise_large_pages(v.data(), v.capacity() * sizeof(double));
   v.assign(n, 0.0);
 }
 
@@ -242,8 +242,8 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
   // and its new pages are first touched as large pages.
   const std::size_t room = out.size() + n * (kPointElementRoom + fixed_fill.size());
   if (room > out.capacity()) {
-    out.reserve(room);
-    data::advise_large_pages(out.data() + out.size(), out.capacity() - out.size());
+    out.reserve(data::large_page_bytes(room + 1) - 1);
+    data::advise_large_pages(out.data(), out.capacity() + 1);
   }
 
   fmt::format_to(std::back_inserter(out), "  <g clip-path=\"url(#{})\">\n", panel.clip_id);

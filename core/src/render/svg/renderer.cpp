@@ -115,10 +115,10 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   Drawn drawn;
   std::vector<legality::Diagnostic>& diagnostics = drawn.diagnostics;
   std::string& svg = drawn.svg;
-  svg.reserve(document_room(spec, tables));
-  // A large document's pages are first touched as large pages: one fault
-  // each where small pages would take 512.
-  data::advise_large_pages(svg.data(), svg.capacity());
+  // A large document's pages are first touched as large pages, from its
+  // first byte to its last (the string asks for one byte more than its room).
+  svg.reserve(data::large_page_bytes(document_room(spec, tables) + 1) - 1);
+  data::advise_large_pages(svg.data(), svg.capacity() + 1);
 
   // 1. Plot scope: the scope-resolved copy and what is derived from it once.
   ir::PlotSpec plot = legality::resolve_scopes(spec);
