@@ -206,23 +206,43 @@ std::optional<std::string> document_prefix(std::string_view svg) {
     joined.clear();
     joining = false;
   };
+  const char* const text = svg.data();
   const auto take = [&](std::size_t from, std::size_t to) {
+    if (joining) {
+      const void* found = std::memchr(text + from, '\n', to - from);
+      const std::size_t nl = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : to;
+      joined.append(text + from, nl - from);
+      if (!found) return;
+      end_joined(true);
+      from = nl + 1;
+    }
     while (from < to) {
-      const void* found = std::memchr(svg.data() + from, '\n', to - from);
-      if (!found) {
-        joined.append(svg.data() + from, to - from);
+      // The line is hashed as it is read (the multiplications, one after
+      // another, take longer than finding its end); the hash is taken back
+      // when the line turns out to name a panel, to end in "\r", or to run
+      // into a cut.
+      const std::uint64_t at_start = hash;
+      std::uint64_t before_last = hash;
+      std::size_t at = from;
+      for (; at < to && text[at] != '\n'; ++at) {
+        before_last = hash;
+        hash ^= static_cast<unsigned char>(text[at]);
+        hash *= 0x100000001b3ULL;
+      }
+      if (at == to) {
+        hash = at_start;
+        joined.append(text + from, to - from);
         joining = true;
         return;
       }
-      const auto nl = static_cast<std::size_t>(static_cast<const char*>(found) - svg.data());
-      if (joining) {
-        joined.append(svg.data() + from, nl - from);
-        end_joined(true);
-      } else if (!names_panel(from, nl)) {
-        const std::size_t last = nl > from && svg[nl - 1] == '\r' ? nl - 1 : nl;
-        mix_line(svg.data() + from, svg.data() + last);
+      if (names_panel(from, at)) {
+        hash = at_start;
+      } else {
+        if (at > from && text[at - 1] == '\r') hash = before_last;
+        hash ^= 0x0AU;
+        hash *= 0x100000001b3ULL;
       }
-      from = nl + 1;
+      from = at + 1;
     }
   };
   std::size_t from = 0;
