@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +35,16 @@ std::string fixed(double v, int decimals);
 void append_shortest(std::string& out, double v);
 void append_fixed(std::string& out, double v, int decimals);
 
+// The most bytes write_fixed writes for decimals in [0, kRoomDecimals]: a
+// sign, 309 integer digits, the point and the decimals.
+inline constexpr int kRoomDecimals = 17;
+inline constexpr std::size_t kFixedRoom = 1 + 309 + 1 + kRoomDecimals;
+
+// Writes fixed(v, decimals) at `first`, which has room for kFixedRoom bytes,
+// and returns the end. For writers that build an element in a buffer of
+// their own; decimals are taken into [0, kRoomDecimals].
+char* write_fixed(char* first, double v, int decimals);
+
 // Shortest form of a double as a value description would show it: like
 // shortest() but a finite whole number keeps a trailing ".0" (2.0, -0.0).
 std::string shortest_with_point(double v);
@@ -53,19 +64,12 @@ struct Shortest {
 namespace detail {
 // Plain notation of any double fits (see num.cpp).
 inline constexpr int kFormatRoom = 800;
+// Writes shortest(v), or fixed(v, *decimals), at `first` (kFormatRoom bytes).
+char* write_chars(char* first, double v, const int* decimals);
 template <typename Out>
 Out write_chars(Out out, double v, const int* decimals) {
   char buf[kFormatRoom];
-  char* end = buf;
-  if (std::isnan(v)) {
-    end = std::copy_n("NaN", 3, buf);
-  } else if (std::isinf(v)) {
-    end = v < 0 ? std::copy_n("-inf", 4, buf) : std::copy_n("inf", 3, buf);
-  } else {
-    end = (decimals ? std::to_chars(buf, buf + kFormatRoom, v, std::chars_format::fixed, *decimals)
-                    : std::to_chars(buf, buf + kFormatRoom, v, std::chars_format::fixed))
-              .ptr;
-  }
+  char* end = write_chars(buf, v, decimals);
   return fmt::detail::copy_str<char>(buf, end, out);
 }
 }  // namespace detail

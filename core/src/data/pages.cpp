@@ -6,13 +6,36 @@
 
 namespace kiv::data {
 
+namespace {
+// Makes a range large pages at once (newer systems; older ones refuse it).
+#ifdef MADV_COLLAPSE
+constexpr int kCollapse = MADV_COLLAPSE;
+#else
+constexpr int kCollapse = 25;
+#endif
+}  // namespace
+
 void advise_large_pages(const void* start, std::size_t bytes) {
   if (bytes < kLargePage) return;
   const auto begin = reinterpret_cast<std::uintptr_t>(start);
-  const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(kLargePage - 1);
+  // The small pages the range touches are mapped whole, so the range is
+  // first widened to them: a buffer just past its block's header then starts
+  // on the large page that holds the header.
+  const std::uintptr_t page_begin = begin & ~(kSmallPage - 1);
+  const std::uintptr_t page_end = (begin + bytes + kSmallPage - 1) & ~(kSmallPage - 1);
+  const std::uintptr_t first = (page_begin + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t last = page_end & ~(kLargePage - 1);
   if (last <= first) return;
   ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  // An allocator has often written its header on the first large page
+  // already, so that page holds a small one and would go on taking small
+  // ones: it is made one large page now, which costs one fault's work.
+  ::madvise(reinterpret_cast<void*>(first), kLargePage, kCollapse);
+}
+
+std::size_t large_page_bytes(std::size_t bytes) {
+  if (bytes < kLargePage || bytes > (std::size_t{1} << 60)) return bytes;
+  return ((bytes + kSmallPage + kLargePage - 1) & ~(kLargePage - 1)) - kSmallPage;
 }
 
 }  // namespace kiv::data

@@ -1,11 +1,8 @@
 #include "render/shape.h"
 
-#include <fmt/compile.h>
-#include <fmt/format.h>
-
 #include <array>
 #include <cmath>
-#include <iterator>
+#include <cstring>
 #include <numbers>
 
 #include "num.h"
@@ -14,26 +11,73 @@ namespace kiv::render::shape {
 
 namespace {
 
-constexpr std::size_t kShapeRoom = 256;
+// One element built in a buffer on the stack and appended to the document in
+// one piece: growing a large document a few bytes at a time, or through a
+// formatting library's output iterator, is dear. Texts of any length pass
+// through; a piece that does not fit sends what is built first. The rest
+// reaches the document at end() (which may throw, so it is no destructor's
+// work).
+class ShapeText {
+ public:
+  explicit ShapeText(std::string& out) : out_(out) {}
+  ShapeText(const ShapeText&) = delete;
+  ShapeText& operator=(const ShapeText&) = delete;
 
-num::Fixed shape_f2(double v) { return {v, 2}; }
-num::Fixed shape_f3(double v) { return {v, 3}; }
+  ShapeText& lit(std::string_view s) {
+    if (s.size() > room()) {
+      flush();
+      if (s.size() > kRoom) {
+        out_.append(s);
+        return *this;
+      }
+    }
+    std::memcpy(at_, s.data(), s.size());
+    at_ += s.size();
+    return *this;
+  }
+  ShapeText& fixed(double v, int decimals) {
+    if (room() < num::kFixedRoom) flush();
+    at_ = num::write_fixed(at_, v, decimals);
+    return *this;
+  }
+  ShapeText& f2(double v) { return fixed(v, 2); }
+  ShapeText& f3(double v) { return fixed(v, 3); }
+  void end() { flush(); }
+
+ private:
+  static constexpr std::size_t kRoom = 4 * num::kFixedRoom;
+  std::size_t room() const { return static_cast<std::size_t>(buf_ + kRoom - at_); }
+  void flush() {
+    out_.append(buf_, at_);
+    at_ = buf_;
+  }
+  std::string& out_;
+  char buf_[kRoom];
+  char* at_ = buf_;
+};
 
 // " stroke=... stroke-width=..." or nothing.
-void shape_outline_suffix(std::string& out, const std::optional<Outline>& outline) {
+void shape_outline_suffix(ShapeText& t, const std::optional<Outline>& outline) {
   if (!outline) return;
-  fmt::format_to(std::back_inserter(out), FMT_COMPILE(" stroke=\"{}\" stroke-width=\"{}\""), outline->color,
-                 shape_f2(outline->width));
+  t.lit(" stroke=\"").lit(outline->color).lit("\" stroke-width=\"").f2(outline->width).lit("\"");
+}
+
+void shape_points(ShapeText& t, std::span<const std::pair<double, double>> pts) {
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    if (i) t.lit(" ");
+    t.f2(pts[i].first).lit(",").f2(pts[i].second);
+  }
 }
 
 template <std::size_t N>
 void shape_polygon(std::string& out, const std::array<std::pair<double, double>, N>& pts, std::string_view fill,
                    const std::optional<Outline>& outline, double opacity) {
-  out += "    <polygon points=\"";
-  append_points(out, pts);
-  fmt::format_to(std::back_inserter(out), FMT_COMPILE("\" fill=\"{}\" fill-opacity=\"{}\""), fill, shape_f3(opacity));
-  shape_outline_suffix(out, outline);
-  out += "/>\n";
+  ShapeText t(out);
+  t.lit("    <polygon points=\"");
+  shape_points(t, pts);
+  t.lit("\" fill=\"").lit(fill).lit("\" fill-opacity=\"").f3(opacity).lit("\"");
+  shape_outline_suffix(t, outline);
+  t.lit("/>\n").end();
 }
 
 }  // namespace
@@ -46,11 +90,9 @@ std::uint8_t shape_index(const std::optional<std::string>& name) {
 }
 
 void append_points(std::string& out, std::span<const std::pair<double, double>> pts) {
-  auto it = std::back_inserter(out);
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    if (i) out += ' ';
-    fmt::format_to(it, FMT_COMPILE("{},{}"), shape_f2(pts[i].first), shape_f2(pts[i].second));
-  }
+  ShapeText t(out);
+  shape_points(t, pts);
+  t.end();
 }
 
 std::string points(std::span<const std::pair<double, double>> pts) {
@@ -62,15 +104,15 @@ std::string points(std::span<const std::pair<double, double>> pts) {
 
 void write_shape(std::string& out, std::uint8_t shape, std::string_view fill, const std::optional<Outline>& outline,
                  double cx, double cy, double r, double opacity) {
-  auto it = std::back_inserter(out);
   switch (shape) {
-    case 1:
-      fmt::format_to(
-          it, FMT_COMPILE("    <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"{}\" fill-opacity=\"{}\""),
-          shape_f2(cx - r), shape_f2(cy - r), shape_f2(2 * r), shape_f2(2 * r), fill, shape_f3(opacity));
-      shape_outline_suffix(out, outline);
-      out += "/>\n";
+    case 1: {
+      ShapeText t(out);
+      t.lit("    <rect x=\"").f2(cx - r).lit("\" y=\"").f2(cy - r).lit("\" width=\"").f2(2 * r);
+      t.lit("\" height=\"").f2(2 * r).lit("\" fill=\"").lit(fill).lit("\" fill-opacity=\"").f3(opacity).lit("\"");
+      shape_outline_suffix(t, outline);
+      t.lit("/>\n").end();
       return;
+    }
     case 2: {
       const std::array<std::pair<double, double>, 3> pts = {
           {{cx, cy - r}, {cx + 0.866 * r, cy + 0.5 * r}, {cx - 0.866 * r, cy + 0.5 * r}}};
@@ -82,15 +124,13 @@ void write_shape(std::string& out, std::uint8_t shape, std::string_view fill, co
       shape_polygon(out, pts, fill, outline, opacity);
       return;
     }
-    case 4:
-      fmt::format_to(
-          it,
-          FMT_COMPILE(
-              "    <path d=\"M {},{} H {} M {},{} V {}\" stroke=\"{}\" stroke-opacity=\"{}\" stroke-width=\"{}\" "
-              "stroke-linecap=\"round\" fill=\"none\"/>\n"),
-          shape_f2(cx - r), shape_f2(cy), shape_f2(cx + r), shape_f2(cx), shape_f2(cy - r), shape_f2(cy + r), fill,
-          shape_f3(opacity), shape_f2(0.55 * r));
+    case 4: {
+      ShapeText t(out);
+      t.lit("    <path d=\"M ").f2(cx - r).lit(",").f2(cy).lit(" H ").f2(cx + r).lit(" M ").f2(cx).lit(",");
+      t.f2(cy - r).lit(" V ").f2(cy + r).lit("\" stroke=\"").lit(fill).lit("\" stroke-opacity=\"").f3(opacity);
+      t.lit("\" stroke-width=\"").f2(0.55 * r).lit("\" stroke-linecap=\"round\" fill=\"none\"/>\n").end();
       return;
+    }
     case 5: {
       std::array<std::pair<double, double>, 10> pts{};
       for (int k = 0; k < 10; ++k) {
@@ -120,20 +160,11 @@ void write_shape(std::string& out, std::uint8_t shape, std::string_view fill, co
       return;
     }
     default: {
-      // The common glyph of large scatters: formatted on the stack and
-      // appended once (growing the document a few bytes at a time is dear).
-      char buf[kShapeRoom];
-      const auto res =
-          fmt::format_to_n(buf, kShapeRoom, FMT_COMPILE("    <circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"{}\" fill-opacity=\"{}\""),
-                           shape_f2(cx), shape_f2(cy), shape_f2(r), fill, shape_f3(opacity));
-      if (res.size <= kShapeRoom) {
-        out.append(buf, res.size);
-      } else {
-        fmt::format_to(it, FMT_COMPILE("    <circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"{}\" fill-opacity=\"{}\""),
-                       shape_f2(cx), shape_f2(cy), shape_f2(r), fill, shape_f3(opacity));
-      }
-      shape_outline_suffix(out, outline);
-      out += "/>\n";
+      ShapeText t(out);
+      t.lit("    <circle cx=\"").f2(cx).lit("\" cy=\"").f2(cy).lit("\" r=\"").f2(r).lit("\" fill=\"").lit(fill);
+      t.lit("\" fill-opacity=\"").f3(opacity).lit("\"");
+      shape_outline_suffix(t, outline);
+      t.lit("/>\n").end();
     }
   }
 }

@@ -489,7 +489,7 @@ class Handler {
   // it is large: its memory is first touched as the elements are read.
   template <class T>
   static void reserve(std::vector<T>& values, std::size_t count) {
-    values.reserve(count);
+    values.reserve(std::max(count, data::large_page_bytes(count * sizeof(T)) / sizeof(T)));
     data::advise_large_pages(values.data(), values.capacity() * sizeof(T));
   }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <numeric>
+#include <tuple>
 #include <unordered_map>
 
 #include "data/pages.h"
@@ -44,10 +45,60 @@ double point_jitter_span(const data::DataFrame& table, std::string_view field, s
   return w;
 }
 
+// The jitter spans along x and y (zero without jitter, and in 3-D).
+std::pair<double, double> point_jitter_spans(const ir::Layer& layer, const data::DataFrame& table, const Panel& panel,
+                                             std::string_view x_field, std::string_view y_field,
+                                             std::span<const double> xp, std::span<const double> yp, std::size_t n,
+                                             const Space& space) {
+  if (!has_transform(layer, ir::Transform::Jitter) || space.scene) return {0.0, 0.0};
+  const double amount = std::max(layer.jitter && layer.jitter->amount ? *layer.jitter->amount : 1.0, 0.0);
+  const bool polar = panel.polar != nullptr;
+  return {point_jitter_span(table, x_field, xp, n, panel.right - panel.left, panel.x_lo, panel.x_hi, amount, polar),
+          point_jitter_span(table, y_field, yp, n, panel.bottom - panel.top, panel.y_lo, panel.y_hi, amount, polar)};
+}
+
+// Where row r goes in a flat panel, its jitter (spans jw, jh) included.
+std::pair<double, double> point_flat_at(const Panel& panel, std::span<const double> xp, std::span<const double> yp,
+                                        std::size_t r, double jw, double jh) {
+  double jx = 0.0, jy = 0.0;
+  // A NaN span jitters nothing.
+  if (jw > 0 || jh > 0) {
+    const auto [ux, uy] = jitter_units(r, xp[r], yp[r]);
+    if (jw > 0) jx = jw * (ux - 0.5);
+    if (jh > 0) jy = jh * (uy - 0.5);
+  }
+  return {panel.px(xp[r]) + jx, panel.py(yp[r]) + jy};
+}
+
+// The radius of every row: from the size channel, else one for all.
+struct PointRadius {
+  const std::vector<double>* sizes = nullptr;
+  scale::ChannelScale scale;
+  double fixed = 0.0;
+
+  static PointRadius of(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
+                        double default_radius) {
+    PointRadius pr;
+    const ir::ChannelDef* size = binding(layer, ir::Channel::Size);
+    pr.sizes = size ? table.float_col(size->field) : nullptr;
+    if (pr.sizes) {
+      pr.scale = whole.channel_scale(layer, ir::Channel::Size);
+    } else {
+      pr.fixed = layer.style.size ? *layer.style.size : default_radius;
+    }
+    return pr;
+  }
+  double at(std::size_t r) const {
+    if (!sizes) return fixed;
+    const double t = scale_fraction(scale, point_value_at(sizes, r));
+    return std::isnan(t) ? 3.0 : 3.0 + 9.0 * std::clamp(t, 0.0, 1.0);
+  }
+};
+
 // A column of n zeros whose pages are first touched as large pages.
 void point_fresh(std::vector<double>& v, std::size_t n) {
-  v.reserve(n);
-  data::advise_large_pages(v.data(), n * sizeof(double));
+  v.reserve(data::large_page_bytes(n * sizeof(double)) / sizeof(double));
+  data::advise_large_pages(v.data(), v.capacity() * sizeof(double));
   v.assign(n, 0.0);
 }
 
@@ -86,20 +137,14 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
     n = std::min(n, zp.size());
   }
 
-  double jw = 0.0, jh = 0.0;
-  if (has_transform(layer, ir::Transform::Jitter) && !space.scene) {
-    const double amount = std::max(layer.jitter && layer.jitter->amount ? *layer.jitter->amount : 1.0, 0.0);
-    const bool polar = panel.polar != nullptr;
-    jw = point_jitter_span(table, x_field, xp, n, panel.right - panel.left, panel.x_lo, panel.x_hi, amount, polar);
-    jh = point_jitter_span(table, y_field, yp, n, panel.bottom - panel.top, panel.y_lo, panel.y_hi, amount, polar);
-  }
+  const auto [jw, jh] = point_jitter_spans(layer, table, panel, x_field, y_field, xp, yp, n, space);
   // A NaN span jitters nothing.
   const bool jitter = jw > 0 || jh > 0;
 
   DotGeometry g;
   point_fresh(g.x, n);
   point_fresh(g.y, n);
-  point_fresh(g.depth, n);
+  if (space.globe || space.scene) point_fresh(g.depth, n);
   if (space.globe) {
     const globe::Globe& gl = *space.globe;
     constexpr double rad = std::numbers::pi / 180.0;
@@ -153,30 +198,15 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
       g.y[r] = p.cy - dist * std::cos(angle);
     }
   } else {
-    for (std::size_t r = 0; r < n; ++r) {
-      double jx = 0.0, jy = 0.0;
-      if (jitter) {
-        const auto [ux, uy] = jitter_units(r, xp[r], yp[r]);
-        if (jw > 0) jx = jw * (ux - 0.5);
-        if (jh > 0) jy = jh * (uy - 0.5);
-      }
-      g.x[r] = panel.px(xp[r]) + jx;
-      g.y[r] = panel.py(yp[r]) + jy;
-    }
+    for (std::size_t r = 0; r < n; ++r) std::tie(g.x[r], g.y[r]) = point_flat_at(panel, xp, yp, r, jw, jh);
   }
 
-  const ir::ChannelDef* size = binding(layer, ir::Channel::Size);
-  const auto* sizes = size ? table.float_col(size->field) : nullptr;
-  if (sizes) {
-    const scale::ChannelScale sc = whole.channel_scale(layer, ir::Channel::Size);
+  const PointRadius radius = PointRadius::of(layer, table, whole, default_radius);
+  if (radius.sizes) {
     point_fresh(g.r, n);
-    for (std::size_t r = 0; r < n; ++r) {
-      const double t = scale_fraction(sc, point_value_at(sizes, r));
-      g.r[r] = std::isnan(t) ? 3.0 : 3.0 + 9.0 * std::clamp(t, 0.0, 1.0);
-    }
+    for (std::size_t r = 0; r < n; ++r) g.r[r] = radius.at(r);
   } else {
-    point_fresh(g.r, n);
-    std::fill(g.r.begin(), g.r.end(), layer.style.size ? *layer.style.size : default_radius);
+    g.radius = radius.fixed;
   }
 
   if (!space.scene && !panel.polar && !space.globe) {
@@ -196,10 +226,27 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
 SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                         const Panel& panel, std::string_view x_field, std::string_view y_field, const Space& space,
                         double default_radius, const Paint& paint) {
-  auto geometry = dot_geometry(layer, table, whole, panel, x_field, y_field, space, default_radius);
-  if (!geometry) return {};
-  const DotGeometry& g = *geometry;
-  const std::size_t n = g.x.size();
+  // A flat panel without beeswarm placement draws each row straight from the
+  // columns: no per-row geometry is kept (for a large table, that is memory
+  // first touched and written once more for nothing).
+  const bool streamed = !space.scene && !space.globe && !panel.polar && !has_transform(layer, ir::Transform::Dodge);
+  std::optional<DotGeometry> geometry;
+  std::optional<Positions> xs, ys;
+  std::size_t n = 0;
+  double jw = 0.0, jh = 0.0;
+  PointRadius radius;
+  if (streamed) {
+    xs = positions(table, x_field, panel.x_slots);
+    ys = positions(table, y_field, panel.y_slots);
+    if (!xs || !ys) return {};
+    n = std::min(xs->size(), ys->size());
+    std::tie(jw, jh) = point_jitter_spans(layer, table, panel, x_field, y_field, xs->values(), ys->values(), n, space);
+    radius = PointRadius::of(layer, table, whole, default_radius);
+  } else {
+    geometry = dot_geometry(layer, table, whole, panel, x_field, y_field, space, default_radius);
+    if (!geometry) return {};
+    n = geometry->x.size();
+  }
 
   const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
   const auto* color_text = color ? table.str_col(color->field) : nullptr;
@@ -243,14 +290,14 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
   // and its new pages are first touched as large pages.
   const std::size_t room = out.size() + n * (kPointElementRoom + fixed_fill.size());
   if (room > out.capacity()) {
-    out.reserve(room);
-    data::advise_large_pages(out.data() + out.size(), out.capacity() - out.size());
+    out.reserve(data::large_page_bytes(room + 1) - 1);
+    data::advise_large_pages(out.data(), out.capacity() + 1);
   }
 
   fmt::format_to(std::back_inserter(out), "  <g clip-path=\"url(#{})\">\n", panel.clip_id);
   std::string ramp_fill;
-  const auto write_row = [&](std::size_t r) {
-    if (!std::isfinite(g.x[r]) || !std::isfinite(g.y[r]) || !std::isfinite(g.r[r])) return;
+  const auto write_row = [&](std::size_t r, double x, double y, double rad) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rad)) return;
     std::string_view fill = fixed_fill;
     if (color_text) {
       const std::string_view cat = r < color_text->size() ? std::string_view((*color_text)[r]) : std::string_view();
@@ -271,17 +318,29 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
     double opacity = fixed_opacity;
     if (opacity_num) opacity = mapped_opacity(scale_fraction(opacity_scale, point_value_at(opacity_num, r)));
     if (!std::isfinite(opacity)) return;
-    shape::write_shape(out, glyph, fill, outline, g.x[r], g.y[r], g.r[r], opacity);
+    shape::write_shape(out, glyph, fill, outline, x, y, rad, opacity);
   };
+  if (streamed) {
+    const auto xp = xs->values();
+    const auto yp = ys->values();
+    for (std::size_t r = 0; r < n; ++r) {
+      const auto [x, y] = point_flat_at(panel, xp, yp, r, jw, jh);
+      write_row(r, x, y, radius.at(r));
+    }
+    out += "  </g>\n";
+    return {};
+  }
+  const DotGeometry& g = *geometry;
+  const auto write_placed = [&](std::size_t r) { write_row(r, g.x[r], g.y[r], g.radius_at(r)); };
   if (space.scene || space.globe) {
     // Far glyphs first, so near ones cover them; a flat panel keeps table
     // order and needs no index list at all.
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return g.depth[a] > g.depth[b]; });
-    for (const std::size_t r : order) write_row(r);
+    for (const std::size_t r : order) write_placed(r);
   } else {
-    for (std::size_t r = 0; r < n; ++r) write_row(r);
+    for (std::size_t r = 0; r < n; ++r) write_placed(r);
   }
   out += "  </g>\n";
   return g.tally;
@@ -298,7 +357,7 @@ std::vector<std::array<double, 3>> panel_dots(std::span<const PanelLayer> layers
     const auto g = dot_geometry(*pl.layer, *pl.table, *pl.whole, panel, x_field, y_field, space, default_radius);
     if (!g) continue;
     for (std::size_t r = 0; r < g->x.size(); ++r)
-      if (std::isfinite(g->x[r]) && std::isfinite(g->y[r])) dots.push_back({g->x[r], g->y[r], g->r[r]});
+      if (std::isfinite(g->x[r]) && std::isfinite(g->y[r])) dots.push_back({g->x[r], g->y[r], g->radius_at(r)});
   }
   return dots;
 }

@@ -146,7 +146,8 @@ SwarmTally Swarm::place(DotGeometry& g, double pad, const Panel& panel, std::spa
                         std::span<const double> y_positions, std::size_t n,
                         const std::vector<std::string>* slot_names) const {
   SwarmTally tally;
-  n = std::min({n, x_positions.size(), y_positions.size(), g.x.size(), g.y.size(), g.r.size()});
+  n = std::min({n, x_positions.size(), y_positions.size(), g.x.size(), g.y.size()});
+  if (!g.r.empty()) n = std::min(n, g.r.size());
   const std::span<const double> band = band_x ? x_positions : y_positions;
   const std::span<const double> value = band_x ? y_positions : x_positions;
   const double extent = band_x ? panel.right - panel.left : panel.bottom - panel.top;
@@ -178,7 +179,7 @@ SwarmTally Swarm::place(DotGeometry& g, double pad, const Panel& panel, std::spa
     double widest = 0.0;
     for (const std::size_t r : rows) {
       u.push_back(along[r]);
-      w.push_back(g.r[r] + pad);
+      w.push_back(g.radius_at(r) + pad);
       widest = std::max(widest, w.back());
     }
     const double reach = 2 * widest + 0.5;

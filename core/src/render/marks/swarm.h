@@ -28,13 +28,18 @@ struct SwarmTally {
   bool operator==(const SwarmTally&) const = default;
 };
 
-// Per-row screen geometry, changed in place by placement.
+// Per-row screen geometry, changed in place by placement. Columns that
+// would hold one value for every row are left empty: `depth` outside 3-D and
+// globe panels, `r` when every row has `radius`.
 struct DotGeometry {
   std::vector<double> x;
   std::vector<double> y;
   std::vector<double> depth;
   std::vector<double> r;
+  double radius = 0.0;
   SwarmTally tally;
+
+  double radius_at(std::size_t row) const { return r.empty() ? radius : r[row]; }
 };
 
 struct Swarm {

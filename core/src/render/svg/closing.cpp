@@ -21,6 +21,17 @@ bool inside_cut(const CutRange& cut, std::size_t at, std::size_t size) {
   return at < cut.second && at + size > cut.first;
 }
 
+// Where `what` next starts at or after `from`, found by its part from
+// `anchor` on: a search stops at every byte equal to the part's first one, so
+// the part starting with a rarer byte ("d=\"" rather than "id=\"", whose
+// 'i' every "circle", "fill" and "width" holds) is found much faster.
+std::size_t find_anchored(std::string_view s, std::string_view what, std::size_t anchor, std::size_t from) {
+  const std::string_view part = what.substr(anchor);
+  for (std::size_t at = s.find(part, from + anchor); at != std::string_view::npos; at = s.find(part, at + 1))
+    if (s.substr(at - anchor, anchor) == what.substr(0, anchor)) return at - anchor;
+  return std::string_view::npos;
+}
+
 // The ranges the hash skips: the accessible name on the root, then every
 // frame's shown or hidden display. Found in the document itself, so a
 // drawing of tens of megabytes is never copied to be hashed.
@@ -36,7 +47,8 @@ std::vector<CutRange> hash_cuts(std::string_view svg) {
     }
   }
   for (const std::string_view what : {std::string_view(" display=\"inline\""), std::string_view(" display=\"none\"")})
-    for (std::size_t at = svg.find(what); at != std::string_view::npos; at = svg.find(what, at + what.size()))
+    for (std::size_t at = find_anchored(svg, what, 1, 0); at != std::string_view::npos;
+         at = find_anchored(svg, what, 1, at + what.size()))
       if (!inside_cut(name, at, what.size())) cuts.emplace_back(at, at + what.size());
   std::sort(cuts.begin(), cuts.end());
   return cuts;
@@ -45,20 +57,22 @@ std::vector<CutRange> hash_cuts(std::string_view svg) {
 // Writes `prefix` after each occurrence of `first` or `second`. Neither text
 // can start inside the other or inside a prefix, so this is the same as two
 // passes, one per text. The document grows where it lies, its tail moved back
-// piece by piece, so no second buffer of its size is ever touched.
-void insert_after_each(std::string& s, std::string_view first, std::string_view second, std::string_view prefix) {
+// piece by piece, so no second buffer of its size is ever touched. Each text
+// is found from its byte at its anchor (see find_anchored).
+void insert_after_each(std::string& s, std::string_view first, std::size_t first_anchor, std::string_view second,
+                       std::size_t second_anchor, std::string_view prefix) {
   std::vector<std::size_t> ends;
-  std::size_t next_first = s.find(first);
-  std::size_t next_second = s.find(second);
+  std::size_t next_first = find_anchored(s, first, first_anchor, 0);
+  std::size_t next_second = find_anchored(s, second, second_anchor, 0);
   while (next_first != std::string::npos || next_second != std::string::npos) {
     const bool take_first =
         next_second == std::string::npos || (next_first != std::string::npos && next_first < next_second);
     const std::size_t end = take_first ? next_first + first.size() : next_second + second.size();
     ends.push_back(end);
     if (take_first) {
-      next_first = s.find(first, end);
+      next_first = find_anchored(s, first, first_anchor, end);
     } else {
-      next_second = s.find(second, end);
+      next_second = find_anchored(s, second, second_anchor, end);
     }
   }
   if (ends.empty()) return;
@@ -157,48 +171,95 @@ std::optional<legality::Diagnostic> room_error(std::span<const PlotRect> panels,
 }
 
 std::optional<std::string> document_prefix(std::string_view svg) {
-  if (svg.find("id=\"") == std::string_view::npos) return std::nullopt;
+  if (find_anchored(svg, "id=\"", 1, 0) == std::string_view::npos) return std::nullopt;
+  // FNV-1a over the document with the cut ranges left out, read line by line
+  // (a line's "\r\n" counts as "\n", and a last line without one gets one),
+  // where a line naming its panel is left out whole.
   std::uint64_t hash = 0xcbf29ce484222325ULL;
-  const auto mix = [&](unsigned char byte) {
-    hash ^= byte;
+  const auto mix_line = [&hash](const char* first, const char* last) {
+    for (; first != last; ++first) {
+      hash ^= static_cast<unsigned char>(*first);
+      hash *= 0x100000001b3ULL;
+    }
+    hash ^= 0x0AU;
     hash *= 0x100000001b3ULL;
   };
-  // The document with the cut ranges left out is read line by line; a line
-  // is gathered in `line` (reused, so it stays in cache) because a line
-  // naming its panel is left out whole.
-  std::string line;
-  const auto end_line = [&](bool terminated) {
-    std::string_view text(line);
-    if (terminated && !text.empty() && text.back() == '\r') text.remove_suffix(1);
-    if (text.find("data-kiv-panel") == std::string_view::npos) {
-      for (char c : text) mix(static_cast<unsigned char>(c));
-      mix(0x0A);
+  constexpr std::string_view kPanel = "data-kiv-panel";
+  // A line that lies whole between two cuts is hashed where it lies; the
+  // next mention of a panel at or after it tells whether it names one.
+  std::size_t next_panel = 0;
+  bool panel_known = false;
+  const auto names_panel = [&](std::size_t first, std::size_t last) {
+    if (!panel_known || next_panel < first) {
+      next_panel = std::min(svg.find(kPanel, first), svg.size());
+      panel_known = true;
     }
-    line.clear();
+    return next_panel + kPanel.size() <= last;
   };
-  const auto take = [&](std::string_view piece) {
-    for (std::size_t nl = piece.find('\n'); nl != std::string_view::npos; nl = piece.find('\n')) {
-      line.append(piece.data(), nl);
-      end_line(true);
-      piece.remove_prefix(nl + 1);
+  // The rare line a cut runs through is gathered whole first.
+  std::string joined;
+  bool joining = false;
+  const auto end_joined = [&](bool terminated) {
+    std::string_view text(joined);
+    if (terminated && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (text.find(kPanel) == std::string_view::npos) mix_line(text.data(), text.data() + text.size());
+    joined.clear();
+    joining = false;
+  };
+  const char* const text = svg.data();
+  const auto take = [&](std::size_t from, std::size_t to) {
+    if (joining) {
+      const void* found = std::memchr(text + from, '\n', to - from);
+      const std::size_t nl = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : to;
+      joined.append(text + from, nl - from);
+      if (!found) return;
+      end_joined(true);
+      from = nl + 1;
     }
-    line.append(piece);
+    while (from < to) {
+      // The line is hashed as it is read (the multiplications, one after
+      // another, take longer than finding its end); the hash is taken back
+      // when the line turns out to name a panel, to end in "\r", or to run
+      // into a cut.
+      const std::uint64_t at_start = hash;
+      std::uint64_t before_last = hash;
+      std::size_t at = from;
+      for (; at < to && text[at] != '\n'; ++at) {
+        before_last = hash;
+        hash ^= static_cast<unsigned char>(text[at]);
+        hash *= 0x100000001b3ULL;
+      }
+      if (at == to) {
+        hash = at_start;
+        joined.append(text + from, to - from);
+        joining = true;
+        return;
+      }
+      if (names_panel(from, at)) {
+        hash = at_start;
+      } else {
+        if (at > from && text[at - 1] == '\r') hash = before_last;
+        hash ^= 0x0AU;
+        hash *= 0x100000001b3ULL;
+      }
+      from = at + 1;
+    }
   };
   std::size_t from = 0;
   for (const CutRange& cut : hash_cuts(svg)) {
     if (cut.first < from) continue;
-    take(svg.substr(from, cut.first - from));
+    take(from, cut.first);
     from = cut.second;
   }
-  take(svg.substr(from));
-  if (!line.empty()) end_line(false);
+  take(from, svg.size());
+  if (!joined.empty()) end_joined(false);
   return fmt::format("g{:016x}-", hash);
 }
 
 void prefix_ids(std::string& svg) {
   const auto prefix = document_prefix(svg);
   if (!prefix) return;
-  insert_after_each(svg, "id=\"", "url(#", *prefix);
+  insert_after_each(svg, "id=\"", 1, "url(#", 0, *prefix);
 }
 
 }  // namespace kiv::render::svg

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "data/pages.h"
 #include "legality/diagnostic.h"
 #include "legality/scopes.h"
 #include "legality/tables.h"
@@ -114,7 +115,10 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   Drawn drawn;
   std::vector<legality::Diagnostic>& diagnostics = drawn.diagnostics;
   std::string& svg = drawn.svg;
-  svg.reserve(document_room(spec, tables));
+  // A large document's pages are first touched as large pages, from its
+  // first byte to its last (the string asks for one byte more than its room).
+  svg.reserve(data::large_page_bytes(document_room(spec, tables) + 1) - 1);
+  data::advise_large_pages(svg.data(), svg.capacity() + 1);
 
   // 1. Plot scope: the scope-resolved copy and what is derived from it once.
   ir::PlotSpec plot = legality::resolve_scopes(spec);
