@@ -81,7 +81,7 @@ TEST(GifWork, FrameDocumentsAreBounded) {
   const std::string head = "kiv: a GIF of 1000 frames needs about ";
   const std::string tail =
       " bytes of frame documents (each frame is drawn whole, with every frame's marks), past the most for one GIF, "
-      "64000000 bytes; play fewer frames or draw fewer marks.\n";
+      "32000000 bytes; play fewer frames or draw fewer marks.\n";
   ASSERT_GT(r.run.err.size(), head.size() + tail.size());
   EXPECT_EQ(r.run.err.substr(0, head.size()), head);
   EXPECT_EQ(r.run.err.substr(r.run.err.size() - tail.size()), tail);

@@ -29,10 +29,12 @@ inline constexpr double kMostGifPixels = 25000000.0;
 inline constexpr double kMostGifTotalPixels = 120000000.0;
 // Bytes of the frame documents drawn for one GIF, over all its frames. Every
 // frame is a whole document holding every frame's marks (the others hidden),
-// so this work grows with the frames times the marks of all frames; drawing
-// and reading back run at about 6-9 MB a second, so this keeps them to about
-// ten seconds while 60 frames of 200 coloured points each (60 MB) pass.
-inline constexpr std::size_t kMostGifDocumentBytes = 64000000;
+// so this work grows with the frames times the marks of all frames, whatever
+// the pixels; drawing and reading the documents back run at about 7 MB a
+// second (the fuzz target, which draws them under the sanitizers, at about
+// 1 MB a second). With both GIF ceilings reached at once the whole road takes
+// about 12 s; 50 frames of 100 points each pass.
+inline constexpr std::size_t kMostGifDocumentBytes = 32000000;
 
 // The message for the first ceiling the figure passes: a plot or page size
 // (as written, and the page's size worked out from its cells), the layers of

@@ -56,15 +56,15 @@ TEST(GifCeilings, FrameDocumentsProjectedFromTheLargestSoFar) {
     bool past;
   };
   const Case cases[] = {
-      // The first frame decides for all: 1000 x 64000 is the ceiling itself.
-      {1000, 1, 64000, 64000, false},
-      {1000, 1, 64001, 64001, true},
+      // The first frame decides for all: 1000 x 32000 is the ceiling itself.
+      {1000, 1, 32000, 32000, false},
+      {1000, 1, 32001, 32001, true},
       // Later frames count as large as the largest drawn so far.
-      {1000, 500, 500 * 60000, 70000, true},
-      {1000, 500, 500 * 60000, 68000, false},
+      {1000, 500, 500 * 20000, 45000, true},
+      {1000, 500, 500 * 20000, 44000, false},
       // Once every frame is drawn only what was drawn counts.
-      {2, 2, 64000000, 64000000, false},
-      {2, 2, 64000001, 64000001, true},
+      {2, 2, 32000000, 32000000, false},
+      {2, 2, 32000001, 32000001, true},
       // Counts whose product passes any integer still compare soundly.
       {1000, 1, std::size_t{1} << 62, std::size_t{1} << 62, true},
   };
@@ -74,7 +74,7 @@ TEST(GifCeilings, FrameDocumentsProjectedFromTheLargestSoFar) {
   }
   EXPECT_EQ(kiv::plot::gif_documents_past_ceiling(1000, 1, 90000, 90000),
             "kiv: a GIF of 1000 frames needs about 90000000 bytes of frame documents (each frame is drawn whole, with "
-            "every frame's marks), past the most for one GIF, 64000000 bytes; play fewer frames or draw fewer marks.");
+            "every frame's marks), past the most for one GIF, 32000000 bytes; play fewer frames or draw fewer marks.");
 }
 
 }  // namespace gif_ceilings_test
