@@ -101,7 +101,10 @@ void run_render(std::string_view text) {
     expect_well_formed(drawing->svg);
     if (salt) expect_well_formed(plot::salted(drawing->svg, *salt));
   }
-  auto framed = plot::render_frames_with(figure, decoded.tables, plot::Strictness::Lenient);
+  // The frames as `--gif` at its default scale draws them: a request past the
+  // GIF's ceilings on its pixels and frame documents is refused there, before
+  // the frames are drawn, as the command line refuses it.
+  auto framed = plot::render_frames_with(figure, decoded.tables, plot::Strictness::Lenient, 1.0);
   if (auto* frames = std::get_if<plot::Frames>(&framed)) {
     if (frames->frames.size() != frames->holds.size()) __builtin_trap();
     for (const std::string& svg : frames->frames) expect_well_formed(svg);

@@ -7,6 +7,7 @@
 #include <gif_lib.h>
 #include <libimagequant.h>
 #include <librsvg/rsvg.h>
+#include <omp.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 #include <unistd.h>
@@ -218,6 +219,13 @@ class Quantiser {
  public:
   Quantiser() : attr_(liq_attr_create()) {
     if (attr_) liq_set_speed(attr_.get(), 10);
+    // The quantiser spreads its loops over a team of OpenMP threads, one per
+    // core. On a frame of a few hundred thousand pixels that gains little and
+    // the waiting team spins on every core, starving the parsing and drawing
+    // of the next frame: on a busy machine quantising 251 small frames took
+    // 6.3 s with the team and 0.09 s without. The team's share of its sums also
+    // depends on the core count; on one thread the palette does not.
+    omp_set_num_threads(1);
   }
 
   std::optional<std::string> run(Canvas& canvas) {

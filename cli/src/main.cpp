@@ -156,7 +156,7 @@ int run(int argc, char** argv, Output& out) {
   const float scale = gif_scale(flag_value(args, "--scale"));
   if (auto message = kiv::plot::past_ceiling(figure)) return past_ceiling({std::move(*message)});
   if (auto message = kiv::plot::gif_past_ceiling(figure, scale)) return past_ceiling({std::move(*message)});
-  kiv::plot::FramesResult result = kiv::plot::render_frames(figure, decoded.tables);
+  kiv::plot::FramesResult result = kiv::plot::render_frames(figure, decoded.tables, scale);
   if (auto* refused = std::get_if<kiv::plot::Refusal>(&result)) return refuse(refused->diagnostics);
   if (auto* past = std::get_if<kiv::plot::PastCeiling>(&result)) return past_ceiling(*past);
   auto& frames = std::get<kiv::plot::Frames>(result);

@@ -22,6 +22,19 @@ inline constexpr double kLargestGifScale = 10.0;
 // Pixels of one rasterised GIF frame (its width times its height at the
 // scale).
 inline constexpr double kMostGifPixels = 25000000.0;
+// Pixels rasterised for one GIF over all its frames: the frames times one
+// frame's pixels at the scale. Every pixel is drawn, quantised and encoded,
+// about 50-90 ns each, so this keeps that work to about ten seconds while a
+// 300-frame animation of 720 x 540 px (116.6 million pixels) still passes.
+inline constexpr double kMostGifTotalPixels = 120000000.0;
+// Bytes of the frame documents drawn for one GIF, over all its frames. Every
+// frame is a whole document holding every frame's marks (the others hidden),
+// so this work grows with the frames times the marks of all frames, whatever
+// the pixels; drawing and reading the documents back run at about 7 MB a
+// second (the fuzz target, which draws them under the sanitizers, at about
+// 1 MB a second). With both GIF ceilings reached at once the whole road takes
+// about 12 s; 50 frames of 100 points each pass.
+inline constexpr std::size_t kMostGifDocumentBytes = 32000000;
 
 // The message for the first ceiling the figure passes: a plot or page size
 // (as written, and the page's size worked out from its cells), the layers of
@@ -31,5 +44,15 @@ std::optional<std::string> past_ceiling(const ir::Figure& figure);
 // The message when the scale, or the frame of the figure rasterised at it,
 // passes its ceiling. The figure is assumed within `past_ceiling`.
 std::optional<std::string> gif_past_ceiling(const ir::Figure& figure, double scale);
+
+// As `gif_past_ceiling`, and also when `frames` such frames together pass the
+// ceiling on a GIF's pixels; for when the frame count is known.
+std::optional<std::string> gif_past_ceiling(const ir::Figure& figure, double scale, std::size_t frames);
+
+// The message when the frame documents of a GIF of `frames` frames pass
+// their ceiling: `bytes` drawn so far over `drawn` frames (at least one),
+// the frames still to draw counted as large as the largest so far.
+std::optional<std::string> gif_documents_past_ceiling(std::size_t frames, std::size_t drawn, std::size_t bytes,
+                                                      std::size_t largest);
 
 }  // namespace kiv::plot

@@ -1,5 +1,6 @@
 #include "plot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -68,8 +69,8 @@ DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables
   return render_figure_with(figure, tables, strictness_from_env());
 }
 
-FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables) {
-  return render_frames_with(figure, tables, strictness_from_env());
+FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables, double scale) {
+  return render_frames_with(figure, tables, strictness_from_env(), scale);
 }
 
 DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness) {
@@ -92,7 +93,8 @@ DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& t
   return Drawing{std::move(svg), std::move(list)};
 }
 
-FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness) {
+FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
+                                double scale) {
   if (auto message = past_ceiling(figure)) return PastCeiling{std::move(*message)};
   legality::Diagnostics list = legality::check_figure(figure, tables);
   if (blocks(list, strictness)) return Refusal{std::move(list)};
@@ -108,13 +110,22 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
     list.push_back({std::string(kStillGifMessage), legality::DiagnosticLevel::Unsupported});
     return Refusal{std::move(list)};
   }
+  if (auto message = gif_past_ceiling(figure, scale, levels.size())) return PastCeiling{std::move(*message)};
 
   Frames out;
   render::svg::SvgRenderer settings = settings_for(*plot);
   out.frames.reserve(levels.size());
+  std::size_t bytes = 0;
+  std::size_t largest = 0;
   for (std::size_t i = 0; i < levels.size(); ++i) {
     settings.play_frame = i;
     render::Drawn drawn = settings.draw(*plot, tables);
+    bytes += drawn.svg.size();
+    largest = std::max(largest, drawn.svg.size());
+    // Every frame costs about as much as the first, so the first already
+    // tells whether all of them fit.
+    if (auto message = gif_documents_past_ceiling(levels.size(), i + 1, bytes, largest))
+      return PastCeiling{std::move(*message)};
     out.frames.push_back(std::move(drawn.svg));
     // Later frames raise the same findings as the first; only its count.
     if (i == 0) append(list, std::move(drawn.diagnostics));

@@ -51,9 +51,14 @@ using DrawingResult = std::variant<Drawing, Refusal, PastCeiling>;
 using FramesResult = std::variant<Frames, Refusal, PastCeiling>;
 
 DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables);
-FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables);
 DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness);
-FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness);
+// The frames of a GIF rasterised at `scale`: past the GIF's ceilings on its
+// pixels (tested once the frames are counted, before any is drawn) and on its
+// frame documents (tested as the frames are drawn, from the first on), the
+// request is refused as `PastCeiling`.
+FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables, double scale = 1.0);
+FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
+                                double scale = 1.0);
 
 // The document with the request's salt put before its ids.
 std::string salted(std::string_view svg, std::string_view salt);

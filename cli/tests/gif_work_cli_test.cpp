@@ -1,0 +1,93 @@
+// End to end: the GIF road's ceilings on its whole work, the pixels of all
+// its frames and the bytes of the frame documents drawn for them. A request
+// past one ends with exit 1, one line on standard error, nothing on standard
+// output and no file, whatever the strictness.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_cli.h"
+
+namespace gif_work_cli_test {
+
+using kiv_cli::testing::CliRun;
+using kiv_cli::testing::Options;
+using kiv_cli::testing::run_cli;
+
+// A plot of `frames` play levels, one point each, at the theme's size when
+// one is given.
+std::string played(int frames, const std::string& theme = "") {
+  std::string xs;
+  for (int i = 0; i < frames; ++i) xs += (i ? "," : "") + std::to_string(i);
+  return R"({"spec": {"data": "t", )" + theme +
+         R"("layers": [{"mark": "point", "encodings": {"x": {"field": "x"}, "y": {"field": "x"},
+    "play": {"field": "x"}}}]}, "data": {"t": {"floats": {"x": [)" + xs + "]}}}}";
+}
+
+struct GifRun {
+  CliRun run;
+  bool file_written = false;
+};
+
+GifRun gif(const std::string& input, std::vector<std::string> extra, const std::vector<std::string>& env) {
+  const std::string path = std::filesystem::temp_directory_path() / "kiv-gif-work-test.gif";
+  std::filesystem::remove(path);
+  std::vector<std::string> args{"--gif", path};
+  args.insert(args.end(), extra.begin(), extra.end());
+  GifRun r{run_cli(Options{std::move(args), input, env, env.empty() ? std::vector<std::string>{"KIV_STRICT"}
+                                                                    : std::vector<std::string>{},
+                           ""}),
+           false};
+  r.file_written = std::filesystem::exists(path);
+  std::filesystem::remove(path);
+  return r;
+}
+
+void expect_refused(const GifRun& r, const std::string& what) {
+  EXPECT_EQ(r.run.exit_code, 1) << what << "\n" << r.run.err;
+  EXPECT_EQ(r.run.out, "") << what;
+  EXPECT_EQ(r.run.err_lines().size(), 1u) << what << "\n" << r.run.err;
+  EXPECT_FALSE(r.file_written) << what;
+}
+
+TEST(GifWork, PixelsOverAllFramesAreBounded) {
+  const std::string most = "past the most for one GIF, 120000000 pixels; play fewer frames or use a smaller scale.";
+  // 250 frames of 800 x 600 are exactly the ceiling; one more passes it, in
+  // either mode.
+  for (const auto& env : {std::vector<std::string>{}, std::vector<std::string>{"KIV_STRICT=0"}}) {
+    const GifRun r = gif(played(251), {}, env);
+    expect_refused(r, "251 frames");
+    EXPECT_EQ(r.run.err, "kiv: a GIF of 251 frames of 800 x 600 px at `--scale 1` comes to 120480000 pixels, " +
+                             most + "\n");
+  }
+  const GifRun scaled = gif(played(60), {"--scale", "3"}, {});
+  expect_refused(scaled, "60 frames at scale 3");
+  EXPECT_EQ(scaled.run.err,
+            "kiv: a GIF of 60 frames of 2400 x 1800 px at `--scale 3` comes to 259200000 pixels, " + most + "\n");
+  // The same 251 frames at a tenth of the scale are drawn.
+  const GifRun small = gif(played(251), {"--scale", "0.1"}, {});
+  EXPECT_EQ(small.run.exit_code, 0) << small.run.err;
+  EXPECT_TRUE(small.file_written);
+}
+
+TEST(GifWork, FrameDocumentsAreBounded) {
+  // Tiny frames (10 million pixels in all), but every frame's document holds
+  // the groups and labels of all 1000 frames: about 90 MB of documents.
+  const std::string input = played(1000, R"("theme": {"width": 100, "height": 100}, )");
+  const GifRun r = gif(input, {}, {});
+  expect_refused(r, "1000 frames");
+  const std::string head = "kiv: a GIF of 1000 frames needs about ";
+  const std::string tail =
+      " bytes of frame documents (each frame is drawn whole, with every frame's marks), past the most for one GIF, "
+      "32000000 bytes; play fewer frames or draw fewer marks.\n";
+  ASSERT_GT(r.run.err.size(), head.size() + tail.size());
+  EXPECT_EQ(r.run.err.substr(0, head.size()), head);
+  EXPECT_EQ(r.run.err.substr(r.run.err.size() - tail.size()), tail);
+  // The SVG road draws every frame into one document and is not bounded by it.
+  const CliRun svg = run_cli(Options{{}, input, {}, {"KIV_STRICT"}, ""});
+  EXPECT_EQ(svg.exit_code, 0) << svg.err;
+}
+
+}  // namespace gif_work_cli_test
