@@ -54,9 +54,14 @@ class NodeStore {
  public:
   NodeStore() = default;
   NodeStore(const NodeStore& other);
-  NodeStore(NodeStore&&) noexcept = default;
+  // A store moved from is left empty.
+  NodeStore(NodeStore&& other) noexcept : chunks_(std::move(other.chunks_)), size_(std::exchange(other.size_, 0)) {}
   NodeStore& operator=(const NodeStore& other);
-  NodeStore& operator=(NodeStore&&) noexcept = default;
+  NodeStore& operator=(NodeStore&& other) noexcept {
+    chunks_ = std::move(other.chunks_);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+  }
   ~NodeStore() = default;
 
   std::size_t size() const { return size_; }
