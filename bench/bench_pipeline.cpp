@@ -58,7 +58,7 @@ kiv::data::Tables million() {
 }
 
 kiv::ir::PlotSpec plot_of(const std::string& text) {
-  return kiv::ir::read::value<kiv::ir::PlotSpec>(std::get<kiv::json::Value>(kiv::json::parse(text)));
+  return kiv::ir::read::value<kiv::ir::PlotSpec>(std::get<kiv::json::Document>(kiv::json::parse(text)));
 }
 
 // Smallest and largest of a column: the least a consumer of a drawn table

@@ -32,7 +32,7 @@ void run_prune(std::string_view text) {
     if (json::with_position(text, *error).empty()) __builtin_trap();
     return;
   }
-  (void)wire::prune_text(std::get<json::Value>(parsed));
+  (void)wire::prune_text(std::get<json::Document>(parsed));
 }
 
 // The attributes that carry numbers. Request text never reaches them, so a

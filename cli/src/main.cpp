@@ -124,13 +124,14 @@ int run(int argc, char** argv, Output& out) {
       line_err("kiv-cli: JSON parse error: " + kiv::json::with_position(input, *err));
       return 1;
     }
-    write_out(out, kiv::wire::prune_text(std::move(std::get<kiv::json::Value>(parsed))));
+    write_out(out, kiv::wire::prune_text(std::move(std::get<kiv::json::Document>(parsed))));
     write_out(out, "\n");
     return 0;
   }
 
   auto request = kiv::wire::read_request(input);
   if (auto* err = std::get_if<kiv::json::Error>(&request)) {
+    if (err->past_ceiling) return past_ceiling({err->message});
     line_err("kiv-cli: JSON parse error: " + kiv::json::with_position(input, *err));
     return 1;
   }

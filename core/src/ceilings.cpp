@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ir/read.h"
 #include "num.h"
 
 namespace kiv::plot {
@@ -33,24 +34,84 @@ std::optional<std::string> limits_theme_size(const ir::ThemeSpec& theme, std::st
   return std::nullopt;
 }
 
+std::string limits_layers_message(std::size_t layers) {
+  return fmt::format("kiv: a plot holds {} layers; this engine draws at most {} in one plot.", layers, kMostLayers);
+}
+
+std::string limits_cells_message() {
+  return fmt::format(
+      "kiv: the page holds more than {} cells, counted over every nested page; this engine draws at most {}.",
+      kMostCells, kMostCells);
+}
+
 // Walks the figure, counting cells across nested pages.
 std::optional<std::string> limits_walk(const ir::Figure& figure, std::size_t& cells) {
   if (const ir::PlotSpec* plot = figure.plot()) {
-    if (plot->layers.size() > kMostLayers)
-      return fmt::format("kiv: a plot holds {} layers; this engine draws at most {} in one plot.",
-                         plot->layers.size(), kMostLayers);
+    if (plot->layers.size() > kMostLayers) return limits_layers_message(plot->layers.size());
     return limits_theme_size(plot->theme.resolved(), "a plot");
   }
   const ir::PageSpec& page = *figure.page();
   if (auto m = limits_theme_size(page.theme, "a page")) return m;
   cells += page.cells.size();
-  if (cells > kMostCells)
-    return fmt::format("kiv: the page holds more than {} cells, counted over every nested page; this engine draws "
-                       "at most {}.",
-                       kMostCells, kMostCells);
+  if (cells > kMostCells) return limits_cells_message();
   for (const ir::Figure& cell : page.cells)
     if (auto m = limits_walk(cell, cells)) return m;
   return std::nullopt;
+}
+
+bool limits_arrangement(json::Value arrange) {
+  try {
+    (void)ir::read::value<ir::Arrange>(arrange);
+    return true;
+  } catch (const ir::read::Failure&) {
+    return false;
+  }
+}
+
+struct LimitsWrittenWalk {
+  json::Document& doc;
+  std::size_t cells = 0;
+  std::optional<std::string> message;
+};
+
+// Reads each element of a list on its own and drops it, then leaves the
+// list empty; a list with an element that does not read keeps only that
+// element, so that reading the whole fails as it would have.
+template <class T>
+void limits_read_apart(json::Document& doc, json::Value list) {
+  const json::Items items = list.items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    try {
+      (void)ir::read::value<T>(items[i]);
+    } catch (const ir::read::Failure&) {
+      doc.keep_items(list, i, 1);
+      return;
+    }
+  }
+  doc.keep_items(list, 0, 0);
+}
+
+// The walk of `limits_walk` over the figure as written, in the same order.
+// Once a ceiling is passed, the rest is still walked: every long list is
+// read apart, the cells of a page after its own cells.
+void limits_walk_written(LimitsWrittenWalk& walk, json::Value figure) {
+  if (figure.kind() != json::Kind::Object) return;
+  const std::optional<json::Value> arrange = figure.find("arrange");
+  const std::optional<json::Value> page_cells = figure.find("cells");
+  if (arrange && page_cells) {
+    if (page_cells->kind() != json::Kind::Array || !limits_arrangement(*arrange)) return;
+    const json::Items items = page_cells->items();
+    walk.cells += items.size();
+    if (walk.cells > kMostCells && !walk.message) walk.message = limits_cells_message();
+    for (const json::Value cell : items) limits_walk_written(walk, cell);
+    if (walk.message) limits_read_apart<ir::Figure>(walk.doc, *page_cells);
+    return;
+  }
+  // Without "arrange" or "cells" an object never reads as a page.
+  const std::optional<json::Value> layers = figure.find("layers");
+  if (!layers || layers->kind() != json::Kind::Array || layers->items().size() <= kMostLayers) return;
+  if (!walk.message) walk.message = limits_layers_message(layers->items().size());
+  limits_read_apart<ir::Layer>(walk.doc, *layers);
 }
 
 }  // namespace
@@ -68,6 +129,12 @@ std::optional<std::string> past_ceiling(const ir::Figure& figure) {
                        what, ceiling_size_text(v), width ? "wide" : "high", num::shortest(kLargestSize));
   }
   return std::nullopt;
+}
+
+std::optional<std::string> past_ceiling_as_written(json::Document& figure) {
+  LimitsWrittenWalk walk{figure, 0, std::nullopt};
+  limits_walk_written(walk, figure.root());
+  return walk.message;
 }
 
 std::optional<std::string> gif_past_ceiling(const ir::Figure& figure, double scale) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ir/figure.h"
+#include "json.h"
 
 namespace kiv::plot {
 
@@ -40,6 +41,19 @@ inline constexpr std::size_t kMostGifDocumentBytes = 32000000;
 // (as written, and the page's size worked out from its cells), the layers of
 // a plot, the cells of a page.
 std::optional<std::string> past_ceiling(const ir::Figure& figure);
+
+// The same ceilings on layers and cells, checked on the figure as written
+// (the generic value) before it is read, so that a request past one never
+// holds every layer read at once. Only what surely reads as a plot (an
+// object with "layers" but without "arrange" or "cells") or as a page (an
+// object with both) counts. When one is passed, gives the message that
+// `past_ceiling` gives for the same figure, and cuts the value down so that
+// reading it is cheap: the elements of each long list (layers past the
+// ceiling; a page's cells) are read one at a time and dropped, and a list
+// whose element does not read keeps only that element. The figure as cut
+// down reads exactly when the whole figure reads, and the request is refused
+// with the message only then.
+std::optional<std::string> past_ceiling_as_written(json::Document& figure);
 
 // The message when the scale, or the frame of the figure rasterised at it,
 // passes its ceiling. The figure is assumed within `past_ceiling`.

@@ -8,10 +8,10 @@ using kiv::ir::Channel;
 using kiv::ir::ChannelDef;
 using kiv::ir::ScaleType;
 
-kiv::json::Value parsed(const std::string& text) {
+kiv::json::Document parsed(const std::string& text) {
   auto r = kiv::json::parse(text);
-  EXPECT_TRUE(std::holds_alternative<kiv::json::Value>(r)) << text;
-  return std::get<kiv::json::Value>(std::move(r));
+  EXPECT_TRUE(std::holds_alternative<kiv::json::Document>(r)) << text;
+  return std::get<kiv::json::Document>(std::move(r));
 }
 
 std::string def_outcome(const std::string& text) {
@@ -25,7 +25,7 @@ std::string def_outcome(const std::string& text) {
 
 std::string enc_outcome(const std::string& text) {
   try {
-    (void)kiv::ir::deserialize_encodings(parsed(text));
+    (void)kiv::ir::deserialize_encodings(parsed(text).root());
     return "ok";
   } catch (const kiv::ir::read::Failure& f) {
     return f.message;
@@ -96,11 +96,11 @@ TEST(EncodingsRead, Forms) {
 }
 
 TEST(EncodingsRead, LastMemberForAChannelWins) {
-  auto enc = kiv::ir::deserialize_encodings(parsed(R"({"x": {"field": "a"}, "color": ["c"], "x": {"field": "b"}})"));
+  auto enc = kiv::ir::deserialize_encodings(parsed(R"({"x": {"field": "a"}, "color": ["c"], "x": {"field": "b"}})").root());
   ASSERT_EQ(enc.size(), 2u);
   EXPECT_EQ(enc.at(Channel::X).field, "b");
   EXPECT_EQ(enc.at(Channel::Color).field, "c");
-  EXPECT_TRUE(kiv::ir::deserialize_encodings(parsed("[]")).empty());
+  EXPECT_TRUE(kiv::ir::deserialize_encodings(parsed("[]").root()).empty());
 }
 
 }  // namespace channel_test

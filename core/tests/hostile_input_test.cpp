@@ -40,7 +40,7 @@ bool xml_safe(std::string_view svg) {
 // the JSON does not.
 std::string road(const std::string& text) {
   auto parsed = json::parse(text);
-  if (auto* value = std::get_if<json::Value>(&parsed)) (void)wire::prune_text(*value);
+  if (auto* value = std::get_if<json::Document>(&parsed)) (void)wire::prune_text(*value);
   auto read = wire::read_request(text);
   if (const auto* error = std::get_if<json::Error>(&read)) return "refused: " + json::with_position(text, *error);
   auto& request = std::get<wire::RenderRequest>(read);
@@ -131,11 +131,12 @@ TEST(HostileInput, DeepNestingStopsAtTheLimitWithoutExhaustingTheStack) {
 TEST(HostileInput, NumbersAtTheEdges) {
   EXPECT_EQ(road(R"({"spec":{"layers":[]},"n":1e400})"), "refused: number out of range at line 1 column 31");
   EXPECT_EQ(road(R"({"spec":{"layers":[]},"n":-1e400})"), "refused: number out of range at line 1 column 32");
-  auto v = std::get<json::Value>(json::parse("[-0, -0.0, 1e-400, -1e-400, 5e-324, 1.7976931348623157e308]"));
-  for (std::size_t i : {0u, 1u, 3u}) EXPECT_TRUE(v.items[i].as_double() == 0 && std::signbit(v.items[i].as_double())) << i;
-  EXPECT_EQ(v.items[2].as_double(), 0.0);
-  EXPECT_GT(v.items[4].as_double(), 0.0);
-  EXPECT_TRUE(std::isfinite(v.items[5].as_double()));
+  const auto doc = std::get<json::Document>(json::parse("[-0, -0.0, 1e-400, -1e-400, 5e-324, 1.7976931348623157e308]"));
+  const json::Items v = doc.root().items();
+  for (std::size_t i : {0u, 1u, 3u}) EXPECT_TRUE(v[i].as_double() == 0 && std::signbit(v[i].as_double())) << i;
+  EXPECT_EQ(v[2].as_double(), 0.0);
+  EXPECT_GT(v[4].as_double(), 0.0);
+  EXPECT_TRUE(std::isfinite(v[5].as_double()));
   // Such numbers in the figure's own fields read or are refused, never crash.
   for (const char* n : {"-0", "-0.0", "5e-324", "1.7976931348623157e308", "18446744073709551615",
                         "18446744073709551616", "-9223372036854775808", "-9223372036854775809"}) {
@@ -185,9 +186,9 @@ TEST(HostileInput, NulAndControlCharacters) {
   EXPECT_EQ(road(R"({"spec":{"data":"t\u0000","title":"a\u0000\u001f\n\"<&>","layers":[)"
                  R"({"mark":"text","encodings":{"x":{"field":"a\u0000"},"label":{"field":"\u0007"}}}]}})"),
             "drawn");
-  auto v = std::get<json::Value>(json::parse(R"({"a\u0000b":"c\u0000d"})"));
-  EXPECT_EQ(v.members[0].first, std::string("a\0b", 3));
-  EXPECT_EQ(v.members[0].second.text, std::string("c\0d", 3));
+  const auto doc = std::get<json::Document>(json::parse(R"({"a\u0000b":"c\u0000d"})"));
+  EXPECT_EQ(doc.root().members()[0].first, std::string("a\0b", 3));
+  EXPECT_EQ(doc.root().members()[0].second.text(), std::string("c\0d", 3));
   // Raw, inside a string, they are refused; a raw NUL is no JSON at all.
   for (char c : {'\0', '\x01', '\x1f', '\n'}) {
     std::string text = std::string(R"({"spec":{"title":"a)") + c + R"("}})";
@@ -197,16 +198,16 @@ TEST(HostileInput, NulAndControlCharacters) {
 }
 
 // Writes `replacement` at the member path `keys` (array steps as indices).
-void put(json::Value& v, const std::vector<std::string>& keys, const json::Value& replacement, std::size_t at = 0) {
+void put(json::Document& doc, json::Value v, const std::vector<std::string>& keys, const json::Document& replacement,
+         std::size_t at = 0) {
   if (at == keys.size()) {
-    v = replacement;
+    doc.assign(v, replacement);
     return;
   }
-  if (v.kind == json::Kind::Array) return put(v.items.at(std::stoul(keys[at])), keys, replacement, at + 1);
-  for (auto& [k, child] : v.members)
-    if (k == keys[at]) return put(child, keys, replacement, at + 1);
-  v.members.emplace_back(keys[at], json::Value{});
-  put(v.members.back().second, keys, replacement, at + 1);
+  if (v.kind() == json::Kind::Array) return put(doc, v.items().at(std::stoul(keys[at])), keys, replacement, at + 1);
+  for (const auto& [k, child] : v.members())
+    if (k == keys[at]) return put(doc, child, keys, replacement, at + 1);
+  put(doc, doc.insert_member(v, v.members().size(), keys[at]), keys, replacement, at + 1);
 }
 
 TEST(HostileInput, EveryWrongTypeInEveryFieldOfAFigure) {
@@ -233,12 +234,12 @@ TEST(HostileInput, EveryWrongTypeInEveryFieldOfAFigure) {
       {"spec", "facet", "col"}, {"spec", "brush"}, {"spec", "brush", "0"}, {"spec", "brush", "0", "range"},
       {"spec", "region"}, {"spec", "theme"}, {"spec", "theme", "preset"}, {"spec", "theme", "width"}};
   const char* wrong[] = {"null", "true", "0", "-1", "2.5", R"("s")", "[]", "{}", "[null]", R"({"a":1})", "[[[]]]"};
-  auto tree = std::get<json::Value>(json::parse(base));
+  const auto tree = std::get<json::Document>(json::parse(base));
   for (const auto& path : fields) {
     for (const char* w : wrong) {
-      json::Value changed = tree;
-      put(changed, path, std::get<json::Value>(json::parse(w)));
-      std::string text = json::compact(changed);
+      json::Document changed = tree;
+      put(changed, changed.root(), path, std::get<json::Document>(json::parse(w)));
+      std::string text = json::compact(changed.root());
       std::string out = road(text);
       EXPECT_TRUE(out == "drawn" || unreadable_figure(out) || past_size_ceiling(out)) << text << ": " << out;
     }

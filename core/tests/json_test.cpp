@@ -11,45 +11,47 @@ using kiv::json::Kind;
 
 std::string error_of(const std::string& text) {
   auto r = kiv::json::parse(text);
-  if (std::holds_alternative<kiv::json::Value>(r)) return "ok";
+  if (std::holds_alternative<kiv::json::Document>(r)) return "ok";
   return kiv::json::with_position(text, std::get<kiv::json::Error>(r));
 }
 
-kiv::json::Value parsed(const std::string& text) {
+kiv::json::Document parsed(const std::string& text) {
   auto r = kiv::json::parse(text);
-  EXPECT_TRUE(std::holds_alternative<kiv::json::Value>(r)) << error_of(text);
-  return std::get<kiv::json::Value>(std::move(r));
+  EXPECT_TRUE(std::holds_alternative<kiv::json::Document>(r)) << error_of(text);
+  return std::get<kiv::json::Document>(std::move(r));
 }
 
 TEST(JsonParse, KeepsMembersInOrderWithRepeatsAndEnds) {
   std::string text = R"({"b": 1, "a": [true, null], "b": "x"})";
-  auto v = parsed(text);
-  ASSERT_EQ(v.kind, Kind::Object);
-  ASSERT_EQ(v.members.size(), 3u);
-  EXPECT_EQ(v.members[0].first, "b");
-  EXPECT_EQ(v.members[2].second.text, "x");
-  EXPECT_EQ(v.find("b")->text, "x");
-  EXPECT_EQ(v.end, text.size());
+  const auto doc = parsed(text);
+  const auto v = doc.root();
+  ASSERT_EQ(v.kind(), Kind::Object);
+  ASSERT_EQ(v.members().size(), 3u);
+  EXPECT_EQ(v.members()[0].first, "b");
+  EXPECT_EQ(v.members()[2].second.text(), "x");
+  EXPECT_EQ(v.find("b")->text(), "x");
+  EXPECT_EQ(v.end(), text.size());
   // The array ends just past its bracket.
-  EXPECT_EQ(text.substr(0, v.members[1].second.end), R"({"b": 1, "a": [true, null])");
+  EXPECT_EQ(text.substr(0, v.members()[1].second.end()), R"({"b": 1, "a": [true, null])");
 }
 
 TEST(JsonParse, NumberForms) {
-  auto v = parsed(R"([3, -7, 2.0, 1e2, -0, 18446744073709551615, 18446744073709551616, 1e-400])");
-  ASSERT_EQ(v.items.size(), 8u);
-  EXPECT_EQ(v.items[0].kind, Kind::Uint);
-  EXPECT_EQ(v.items[1].kind, Kind::Int);
-  EXPECT_EQ(v.items[1].integer, -7);
-  EXPECT_EQ(v.items[2].kind, Kind::Double);
-  EXPECT_EQ(v.items[3].kind, Kind::Double);
-  EXPECT_EQ(v.items[4].kind, Kind::Double);
-  EXPECT_TRUE(std::signbit(v.items[4].number));
-  EXPECT_EQ(v.items[5].kind, Kind::Uint);
-  EXPECT_EQ(v.items[6].kind, Kind::Double);
-  EXPECT_EQ(v.items[7].number, 0.0);
+  const auto doc = parsed(R"([3, -7, 2.0, 1e2, -0, 18446744073709551615, 18446744073709551616, 1e-400])");
+  const auto v = doc.root();
+  ASSERT_EQ(v.items().size(), 8u);
+  EXPECT_EQ(v.items()[0].kind(), Kind::Uint);
+  EXPECT_EQ(v.items()[1].kind(), Kind::Int);
+  EXPECT_EQ(v.items()[1].integer(), -7);
+  EXPECT_EQ(v.items()[2].kind(), Kind::Double);
+  EXPECT_EQ(v.items()[3].kind(), Kind::Double);
+  EXPECT_EQ(v.items()[4].kind(), Kind::Double);
+  EXPECT_TRUE(std::signbit(v.items()[4].number()));
+  EXPECT_EQ(v.items()[5].kind(), Kind::Uint);
+  EXPECT_EQ(v.items()[6].kind(), Kind::Double);
+  EXPECT_EQ(v.items()[7].number(), 0.0);
   // Full precision: the nearest double, not an approximation.
-  EXPECT_EQ(parsed("0.30000000000000004").number, 0.30000000000000004);
-  EXPECT_EQ(parsed("2.2250738585072011e-308").number, 2.2250738585072011e-308);
+  EXPECT_EQ(parsed("0.30000000000000004").root().number(), 0.30000000000000004);
+  EXPECT_EQ(parsed("2.2250738585072011e-308").root().number(), 2.2250738585072011e-308);
 }
 
 TEST(JsonParse, ErrorsWithPositions) {
@@ -87,8 +89,7 @@ TEST(JsonParse, RejectsInvalidUtf8) {
 }
 
 TEST(JsonParse, StringsMayHoldNul) {
-  auto v = parsed(R"("a\u0000b")");
-  EXPECT_EQ(v.text, std::string("a\0b", 3));
+  EXPECT_EQ(parsed(R"("a\u0000b")").root().text(), std::string("a\0b", 3));
 }
 
 TEST(JsonDescribe, ValueDescriptions) {
@@ -108,26 +109,26 @@ TEST(JsonDescribe, ValueDescriptions) {
       {"[]", "sequence"},
       {"{}", "map"},
   };
-  for (const auto& c : cases) EXPECT_EQ(kiv::json::describe(parsed(c.text)), c.described) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(kiv::json::describe(parsed(c.text).root()), c.described) << c.text;
 }
 
 TEST(JsonCompact, WritesNumbersAsRead) {
   auto v = parsed(R"({"a": [1, -2, 2.0, 0.1, 1e2], "s": "x\"y\n", "n": null, "t": false})");
-  EXPECT_EQ(kiv::json::compact(v), R"({"a":[1,-2,2.0,0.1,100.0],"s":"x\"y\n","n":null,"t":false})");
+  EXPECT_EQ(kiv::json::compact(v.root()), R"({"a":[1,-2,2.0,0.1,100.0],"s":"x\"y\n","n":null,"t":false})");
 }
 
 TEST(JsonCompact, ShortestFormsWithAnExponentOnlyFarFromTheUnits) {
   auto v = parsed("[1, -2, 2.0, 0.1, 1e2, -0, 0.0, 1.5e-7, 1e15, 1e16, 123456789012345678901, 0.00001, 1e-5, 0.000123,"
                   " 2.5e300, -4.94e-324, 1234567.125]");
-  EXPECT_EQ(kiv::json::compact(v),
+  EXPECT_EQ(kiv::json::compact(v.root()),
             "[1,-2,2.0,0.1,100.0,-0.0,0.0,1.5e-7,1000000000000000.0,1e16,1.2345678901234568e20,0.00001,0.00001,"
             "0.000123,2.5e300,-5e-324,1234567.125]");
 }
 
 TEST(JsonSortKeys, SortsByBytesAndKeepsTheLastOfARepeatedKey) {
   auto v = parsed(R"({"b": 1, "a": {"z": 1, "y": [{"d": 1, "c": 2, "d": 3}]}, "B": 2, "b": 4})");
-  kiv::json::sort_keys(v);
-  EXPECT_EQ(kiv::json::compact(v), R"({"B":2,"a":{"y":[{"c":2,"d":3}],"z":1},"b":4})");
+  v.sort_keys();
+  EXPECT_EQ(kiv::json::compact(v.root()), R"({"B":2,"a":{"y":[{"c":2,"d":3}],"z":1},"b":4})");
 }
 
 }  // namespace json_test

@@ -17,12 +17,12 @@ namespace kiv::legality::testing {
 
 inline ir::PlotSpec plot_of(std::string_view text) {
   auto parsed = json::parse(std::string(text));
-  if (!std::holds_alternative<json::Value>(parsed)) {
+  if (!std::holds_alternative<json::Document>(parsed)) {
     ADD_FAILURE() << "not JSON: " << text;
     return {};
   }
   try {
-    return ir::read::value<ir::PlotSpec>(std::get<json::Value>(parsed));
+    return ir::read::value<ir::PlotSpec>(std::get<json::Document>(parsed));
   } catch (const ir::read::Failure& f) {
     ADD_FAILURE() << f.message << " in " << text;
     return {};

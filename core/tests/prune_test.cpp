@@ -9,10 +9,10 @@ namespace prune_test {
 std::string pruned(const std::string& text) {
   auto parsed = kiv::json::parse(text);
   if (auto* error = std::get_if<kiv::json::Error>(&parsed)) return "parse error: " + error->message;
-  const auto& value = std::get<kiv::json::Value>(parsed);
-  std::string before = kiv::json::compact(value);
+  const auto& value = std::get<kiv::json::Document>(parsed);
+  std::string before = kiv::json::compact(value.root());
   std::string out = kiv::wire::prune_text(value);
-  EXPECT_EQ(kiv::json::compact(value), before) << "the input must not change";
+  EXPECT_EQ(kiv::json::compact(value.root()), before) << "the input must not change";
   return out;
 }
 

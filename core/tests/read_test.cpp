@@ -71,10 +71,10 @@ namespace read_test {
 
 using namespace test_types;
 
-kiv::json::Value parsed(const std::string& text) {
+kiv::json::Document parsed(const std::string& text) {
   auto r = kiv::json::parse(text);
-  EXPECT_TRUE(std::holds_alternative<kiv::json::Value>(r)) << text;
-  return std::get<kiv::json::Value>(std::move(r));
+  EXPECT_TRUE(std::holds_alternative<kiv::json::Document>(r)) << text;
+  return std::get<kiv::json::Document>(std::move(r));
 }
 
 // Reads `text` as T; "ok" or the failure message.

@@ -10,11 +10,11 @@
 
 namespace kiv::testing {
 
-inline json::Value parsed(const std::string& text) {
+inline json::Document parsed(const std::string& text) {
   auto r = json::parse(text);
-  EXPECT_TRUE(std::holds_alternative<json::Value>(r)) << text;
-  if (!std::holds_alternative<json::Value>(r)) return {};
-  return std::get<json::Value>(std::move(r));
+  EXPECT_TRUE(std::holds_alternative<json::Document>(r)) << text;
+  if (!std::holds_alternative<json::Document>(r)) return {};
+  return std::get<json::Document>(std::move(r));
 }
 
 // "ok" or the failure message.

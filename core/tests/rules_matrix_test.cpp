@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -48,33 +49,39 @@ std::string printed() {
   return out.text;
 }
 
-Value document() {
+kiv::json::Document read_printed() {
   auto parsed = kiv::json::parse(printed());
   if (auto* err = std::get_if<kiv::json::Error>(&parsed)) {
     ADD_FAILURE() << err->message;
     return {};
   }
-  return std::get<Value>(std::move(parsed));
+  return std::get<kiv::json::Document>(std::move(parsed));
+}
+
+// The printed rules, read once; values are views into the one document.
+Value document() {
+  static const kiv::json::Document held = read_printed();
+  return held.root();
 }
 
 Words keys_of(const Value& object) {
   Words out;
-  for (const auto& [k, v] : object.members) out.push_back(k);
+  for (const auto& [k, v] : object.members()) out.emplace_back(k);
   return out;
 }
 
 Words strings_of(const Value& array) {
   Words out;
-  for (const Value& v : array.items) {
-    EXPECT_EQ(v.kind, Kind::String);
-    out.push_back(v.text);
+  for (const Value& v : array.items()) {
+    EXPECT_EQ(v.kind(), Kind::String);
+    out.emplace_back(v.text());
   }
   return out;
 }
 
 std::string word(const Value& object, std::string_view key) {
-  const Value* v = object.find(key);
-  return v && v->kind == Kind::String ? v->text : "<not a word>";
+  const std::optional<Value> v = object.find(key);
+  return v && v->kind() == Kind::String ? std::string(v->text()) : "<not a word>";
 }
 
 bool in(const Words& vocabulary, const std::string& w) {
@@ -82,31 +89,31 @@ bool in(const Words& vocabulary, const std::string& w) {
 }
 
 // The record at (outer, inner) of a list built outer by inner.
-const Value& at(const Value& list, std::size_t outer, std::size_t inner, std::size_t inner_count) {
-  return list.items.at(outer * inner_count + inner);
+Value at(const Value& list, std::size_t outer, std::size_t inner, std::size_t inner_count) {
+  return list.items().at(outer * inner_count + inner);
 }
 
 TEST(RulesMatrixDocument, TopLevelKeysAndListsInOrder) {
   const Value doc = document();
-  ASSERT_EQ(doc.kind, Kind::Object);
+  ASSERT_EQ(doc.kind(), Kind::Object);
   EXPECT_EQ(keys_of(doc), (Words{"marks", "channels", "cells", "settings", "setting_cells", "transforms",
                                  "transform_cells", "chain_cells", "spaces", "space_cells"}));
   EXPECT_EQ(strings_of(*doc.find("channels")), kChannels);
   EXPECT_EQ(strings_of(*doc.find("settings")), kSettings);
   EXPECT_EQ(strings_of(*doc.find("spaces")), kSpaces);
-  const Value& marks = *doc.find("marks");
-  ASSERT_EQ(marks.items.size(), 14u);
+  const Value marks = *doc.find("marks");
+  ASSERT_EQ(marks.items().size(), 14u);
   for (std::size_t m = 0; m < 14; ++m) {
-    EXPECT_EQ(keys_of(marks.items[m]), (Words{"name", "drawable"}));
-    EXPECT_EQ(word(marks.items[m], "name"), kMarks[m]);
-    EXPECT_TRUE(marks.items[m].find("drawable")->boolean);
+    EXPECT_EQ(keys_of(marks.items()[m]), (Words{"name", "drawable"}));
+    EXPECT_EQ(word(marks.items()[m], "name"), kMarks[m]);
+    EXPECT_TRUE(marks.items()[m].find("drawable")->boolean());
   }
 }
 
 TEST(RulesMatrixDocument, ChannelCellsNestMarksOverChannelsWithTheirWords) {
   const Value doc = document();
-  const Value& cells = *doc.find("cells");
-  ASSERT_EQ(cells.items.size(), 154u);
+  const Value cells = *doc.find("cells");
+  ASSERT_EQ(cells.items().size(), 154u);
   for (std::size_t m = 0; m < 14; ++m) {
     for (std::size_t c = 0; c < 11; ++c) {
       const Value& cell = at(cells, m, c, 11);
@@ -115,30 +122,30 @@ TEST(RulesMatrixDocument, ChannelCellsNestMarksOverChannelsWithTheirWords) {
       EXPECT_EQ(word(cell, "channel"), kChannels[c]);
       EXPECT_TRUE(in({"must", "can", "cannot"}, word(cell, "obligation")));
       EXPECT_TRUE(in({"continuous", "discrete", "either"}, word(cell, "accepts")));
-      const Value& renders = *cell.find("renders");
-      EXPECT_TRUE(renders.is_null() || in({"continuous", "discrete", "either"}, renders.text));
-      EXPECT_EQ(cell.find("settable")->kind, Kind::Bool);
+      const Value renders = *cell.find("renders");
+      EXPECT_TRUE(renders.is_null() || in({"continuous", "discrete", "either"}, std::string(renders.text())));
+      EXPECT_EQ(cell.find("settable")->kind(), Kind::Bool);
     }
   }
 }
 
 TEST(RulesMatrixDocument, SettingTransformAndSpaceCellsInNestingOrder) {
   const Value doc = document();
-  const Value& settings = *doc.find("setting_cells");
-  ASSERT_EQ(settings.items.size(), 168u);
+  const Value settings = *doc.find("setting_cells");
+  ASSERT_EQ(settings.items().size(), 168u);
   for (std::size_t s = 0; s < 12; ++s) {
     for (std::size_t m = 0; m < 14; ++m) {
       const Value& cell = at(settings, s, m, 14);
       EXPECT_EQ(keys_of(cell), (Words{"setting", "mark", "settable", "values"}));
       EXPECT_EQ(word(cell, "setting"), kSettings[s]);
       EXPECT_EQ(word(cell, "mark"), kMarks[m]);
-      EXPECT_EQ(cell.find("values")->kind, Kind::Array);
+      EXPECT_EQ(cell.find("values")->kind(), Kind::Array);
     }
   }
-  const Value& transforms = *doc.find("transforms");
-  ASSERT_EQ(transforms.items.size(), 24u);
+  const Value transforms = *doc.find("transforms");
+  ASSERT_EQ(transforms.items().size(), 24u);
   for (std::size_t t = 0; t < 24; ++t) {
-    const Value& info = transforms.items[t];
+    const Value& info = transforms.items()[t];
     EXPECT_EQ(keys_of(info), (Words{"name", "class", "jobs"}));
     EXPECT_EQ(word(info, "name"), kChain[t]);
     EXPECT_TRUE(in({"statistic", "pair", "collision"}, word(info, "class")));
@@ -146,8 +153,8 @@ TEST(RulesMatrixDocument, SettingTransformAndSpaceCellsInNestingOrder) {
       EXPECT_TRUE(in({"extent", "measure", "scale", "position"}, job)) << job;
     }
   }
-  const Value& tcells = *doc.find("transform_cells");
-  ASSERT_EQ(tcells.items.size(), 336u);
+  const Value tcells = *doc.find("transform_cells");
+  ASSERT_EQ(tcells.items().size(), 336u);
   for (std::size_t t = 0; t < 24; ++t) {
     for (std::size_t m = 0; m < 14; ++m) {
       const Value& cell = at(tcells, t, m, 14);
@@ -157,8 +164,8 @@ TEST(RulesMatrixDocument, SettingTransformAndSpaceCellsInNestingOrder) {
       EXPECT_TRUE(in({"none", "combines", "required"}, word(cell, "state")));
     }
   }
-  const Value& scells = *doc.find("space_cells");
-  ASSERT_EQ(scells.items.size(), 98u);
+  const Value scells = *doc.find("space_cells");
+  ASSERT_EQ(scells.items().size(), 98u);
   for (std::size_t s = 0; s < 7; ++s) {
     for (std::size_t m = 0; m < 14; ++m) {
       const Value& cell = at(scells, s, m, 14);
@@ -171,16 +178,16 @@ TEST(RulesMatrixDocument, SettingTransformAndSpaceCellsInNestingOrder) {
 
 TEST(RulesMatrixDocument, ChainCellsPairEveryTwoTransformsOnce) {
   const Value doc = document();
-  const Value& cells = *doc.find("chain_cells");
-  ASSERT_EQ(cells.items.size(), 552u);
+  const Value cells = *doc.find("chain_cells");
+  ASSERT_EQ(cells.items().size(), 552u);
   std::size_t k = 0;
   for (const std::string& a : kChain) {
     for (const std::string& b : kChain) {
       if (a == b) continue;
-      const Value& cell = cells.items[k++];
+      const Value& cell = cells.items()[k++];
       EXPECT_EQ(word(cell, "a"), a);
       EXPECT_EQ(word(cell, "b"), b);
-      const bool legal = cell.find("legal")->boolean;
+      const bool legal = cell.find("legal")->boolean();
       // "job" is there exactly when the pair is refused.
       EXPECT_EQ(keys_of(cell), legal ? (Words{"a", "b", "legal"}) : (Words{"a", "b", "legal", "job"})) << a << b;
       if (!legal) {
@@ -227,7 +234,7 @@ struct CellCase {
 
 TEST(RulesMatrixCells, HandPickedChannelCells) {
   const Value doc = document();
-  const Value& cells = *doc.find("cells");
+  const Value cells = *doc.find("cells");
   const CellCase cases[] = {
       {"line", "z", "cannot", "either", nullptr, false},  // renders nothing for z: written cannot
       {"ribbon", "z", "cannot", "either", nullptr, false},
@@ -256,52 +263,52 @@ TEST(RulesMatrixCells, HandPickedChannelCells) {
     } else {
       EXPECT_TRUE(cell.find("renders")->is_null()) << where;
     }
-    EXPECT_EQ(cell.find("settable")->boolean, c.settable) << where;
+    EXPECT_EQ(cell.find("settable")->boolean(), c.settable) << where;
   }
 }
 
 TEST(RulesMatrixCells, SettingCellsCarryTheirWordsEvenWhereNotSettable) {
   const Value doc = document();
-  const Value& cells = *doc.find("setting_cells");
-  auto cell = [&](const char* setting, const char* mark) -> const Value& {
+  const Value cells = *doc.find("setting_cells");
+  auto cell = [&](const char* setting, const char* mark) -> Value {
     const auto s = std::find(kSettings.begin(), kSettings.end(), setting) - kSettings.begin();
     const auto m = std::find(kMarks.begin(), kMarks.end(), mark) - kMarks.begin();
     return at(cells, s, m, 14);
   };
   const Words shapes = {"circle", "square", "triangle", "diamond", "cross", "star", "wye"};
-  EXPECT_FALSE(cell("shape", "line").find("settable")->boolean);
+  EXPECT_FALSE(cell("shape", "line").find("settable")->boolean());
   EXPECT_EQ(strings_of(*cell("shape", "line").find("values")), shapes);
-  EXPECT_TRUE(cell("shape", "point").find("settable")->boolean);
-  EXPECT_FALSE(cell("pattern", "point").find("settable")->boolean);
-  EXPECT_TRUE(cell("pattern", "point").find("values")->items.empty());
+  EXPECT_TRUE(cell("shape", "point").find("settable")->boolean());
+  EXPECT_FALSE(cell("pattern", "point").find("settable")->boolean());
+  EXPECT_TRUE(cell("pattern", "point").find("values")->items().empty());
   EXPECT_EQ(strings_of(*cell("pattern", "edge").find("values")),
             (Words{"solid", "dashed", "dotted", "dotdash", "longdash"}));
   EXPECT_EQ(strings_of(*cell("pattern", "zone").find("values")),
             (Words{"solid", "hatch", "crosshatch", "stripes", "grid", "dots"}));
-  EXPECT_TRUE(cell("pattern", "zone").find("settable")->boolean);
+  EXPECT_TRUE(cell("pattern", "zone").find("settable")->boolean());
   EXPECT_EQ(strings_of(*cell("reach", "point").find("values")), (Words{"panel", "edge"}));
-  EXPECT_FALSE(cell("reach", "point").find("settable")->boolean);
-  EXPECT_TRUE(cell("reach", "rule").find("settable")->boolean);
+  EXPECT_FALSE(cell("reach", "point").find("settable")->boolean());
+  EXPECT_TRUE(cell("reach", "rule").find("settable")->boolean());
   EXPECT_EQ(strings_of(*cell("arrow", "edge").find("values")), (Words{"end", "start", "both"}));
   EXPECT_EQ(strings_of(*cell("nudge", "text").find("values")), (Words{"up", "down", "left", "right"}));
-  EXPECT_TRUE(cell("center", "interval").find("settable")->boolean);
-  EXPECT_FALSE(cell("center", "box").find("settable")->boolean);
-  EXPECT_TRUE(cell("caps", "box").find("settable")->boolean);
-  EXPECT_TRUE(cell("border_size", "surface").find("settable")->boolean);
-  EXPECT_FALSE(cell("border_color", "line").find("settable")->boolean);
+  EXPECT_TRUE(cell("center", "interval").find("settable")->boolean());
+  EXPECT_FALSE(cell("center", "box").find("settable")->boolean());
+  EXPECT_TRUE(cell("caps", "box").find("settable")->boolean());
+  EXPECT_TRUE(cell("border_size", "surface").find("settable")->boolean());
+  EXPECT_FALSE(cell("border_color", "line").find("settable")->boolean());
   // size is settable exactly where its rule says so.
   Words sized;
   for (const std::string& m : kMarks) {
-    if (cell("size", m.c_str()).find("settable")->boolean) sized.push_back(m);
+    if (cell("size", m.c_str()).find("settable")->boolean()) sized.push_back(m);
   }
   EXPECT_EQ(sized, (Words{"point", "line", "step", "interval", "box", "text", "path", "rule", "edge"}));
 }
 
 TEST(RulesMatrixCells, TransformsWithClassesAndJobs) {
   const Value doc = document();
-  const Value& transforms = *doc.find("transforms");
-  auto info = [&](const char* name) -> const Value& {
-    return transforms.items.at(std::find(kChain.begin(), kChain.end(), name) - kChain.begin());
+  const Value transforms = *doc.find("transforms");
+  auto info = [&](const char* name) -> Value {
+    return transforms.items().at(std::find(kChain.begin(), kChain.end(), name) - kChain.begin());
   };
   EXPECT_EQ(word(info("bounds"), "class"), "pair");
   EXPECT_EQ(strings_of(*info("bounds").find("jobs")), (Words{"measure", "extent"}));
@@ -310,12 +317,12 @@ TEST(RulesMatrixCells, TransformsWithClassesAndJobs) {
   EXPECT_EQ(word(info("cluster"), "class"), "statistic");
   EXPECT_EQ(strings_of(*info("proportion").find("jobs")), Words{"scale"});
   EXPECT_EQ(word(info("smooth_band"), "class"), "pair");
-  EXPECT_TRUE(info("repel").find("jobs")->items.empty());
+  EXPECT_TRUE(info("repel").find("jobs")->items().empty());
   EXPECT_EQ(word(info("repel"), "class"), "collision");
   // box is in no list of the matrix, but has its jobs.
-  for (const Value& t : transforms.items) EXPECT_NE(word(t, "name"), "box");
+  for (const Value& t : transforms.items()) EXPECT_NE(word(t, "name"), "box");
   EXPECT_EQ(kiv::legality::transform_jobs_wire(kiv::ir::Transform::Box).size(), 1u);
-  for (const Value& cell : doc.find("transform_cells")->items) EXPECT_NE(word(cell, "transform"), "box");
+  for (const Value& cell : doc.find("transform_cells")->items()) EXPECT_NE(word(cell, "transform"), "box");
 }
 
 // The verdict of every mark on every transform, as the grammar states it:
@@ -362,9 +369,9 @@ TEST(RulesMatrixCells, MarkTakesTransformWholeTable) {
 
 TEST(RulesMatrixCells, HandPickedChainCells) {
   const Value doc = document();
-  const Value& cells = *doc.find("chain_cells");
-  auto cell = [&](const std::string& a, const std::string& b) -> const Value& {
-    for (const Value& c : cells.items) {
+  const Value cells = *doc.find("chain_cells");
+  auto cell = [&](const std::string& a, const std::string& b) -> Value {
+    for (const Value& c : cells.items()) {
       if (word(c, "a") == a && word(c, "b") == b) return c;
     }
     ADD_FAILURE() << "no cell " << a << ", " << b;
@@ -388,7 +395,7 @@ TEST(RulesMatrixCells, HandPickedChainCells) {
   };
   for (const Case& c : cases) {
     const Value& found = cell(c.a, c.b);
-    EXPECT_EQ(found.find("legal")->boolean, c.job == nullptr) << c.a << ", " << c.b;
+    EXPECT_EQ(found.find("legal")->boolean(), c.job == nullptr) << c.a << ", " << c.b;
     if (c.job) {
       EXPECT_EQ(word(found, "job"), c.job) << c.a << ", " << c.b;
     }
@@ -397,11 +404,11 @@ TEST(RulesMatrixCells, HandPickedChainCells) {
 
 TEST(RulesMatrixCells, SpacesDrawTheirMarks) {
   const Value doc = document();
-  const Value& cells = *doc.find("space_cells");
+  const Value cells = *doc.find("space_cells");
   auto drawn_in = [&](std::size_t s) {
     Words out;
     for (std::size_t m = 0; m < 14; ++m) {
-      if (at(cells, s, m, 14).find("drawn")->boolean) out.push_back(kMarks[m]);
+      if (at(cells, s, m, 14).find("drawn")->boolean()) out.push_back(kMarks[m]);
     }
     return out;
   };

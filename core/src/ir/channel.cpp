@@ -13,17 +13,14 @@ bool read_free(const json::Value& v) {
 }  // namespace
 
 Encodings deserialize_encodings(const json::Value& v) {
-  if (v.kind == json::Kind::Array) {
-    if (!v.items.empty()) read::invalid_length(v.items.size(), read::in_sequence(0));
+  if (v.kind() == json::Kind::Array) {
+    if (!v.items().empty()) read::invalid_length(v.items().size(), read::in_sequence(0));
     return {};
   }
-  if (v.kind != json::Kind::Object) read::wrong_kind(v, "a channel-encoding map or empty array");
+  if (v.kind() != json::Kind::Object) read::wrong_kind(v, "a channel-encoding map or empty array");
   Encodings out;
-  for (const auto& [key, def] : v.members) {
-    json::Value name;
-    name.kind = json::Kind::String;
-    name.text = key;
-    Channel c = read::unit_enum<Channel>(name, kChannelNames);
+  for (const auto& [key, def] : v.members()) {
+    Channel c = read::unit_enum_named<Channel>(key, kChannelNames);
     out.insert_or_assign(c, read::value<ChannelDef>(def));
   }
   return out;

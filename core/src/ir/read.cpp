@@ -53,13 +53,13 @@ std::string struct_with(std::string_view name, std::size_t fields) {
 std::string in_sequence(std::size_t n) { return fmt::format("{} element{} in sequence", n, n == 1 ? "" : "s"); }
 
 std::string Reader<std::string>::read(const Value& v) {
-  if (v.kind != json::Kind::String) wrong_kind(v, "a string");
-  return v.text;
+  if (v.kind() != json::Kind::String) wrong_kind(v, "a string");
+  return std::string(v.text());
 }
 
 bool Reader<bool>::read(const Value& v) {
-  if (v.kind != json::Kind::Bool) wrong_kind(v, "a boolean");
-  return v.boolean;
+  if (v.kind() != json::Kind::Bool) wrong_kind(v, "a boolean");
+  return v.boolean();
 }
 
 double Reader<double>::read(const Value& v) {
@@ -68,16 +68,18 @@ double Reader<double>::read(const Value& v) {
 }
 
 std::uint64_t Reader<std::uint64_t>::read(const Value& v) {
-  if (v.kind == json::Kind::Uint) return v.uint;
-  if (v.kind == json::Kind::Int) out_of_range(fmt::format("integer `{}`", v.integer), "usize");
+  if (v.kind() == json::Kind::Uint) return v.uint();
+  if (v.kind() == json::Kind::Int) out_of_range(fmt::format("integer `{}`", v.integer()), "usize");
   wrong_kind(v, "usize");
 }
 
 detail::Tag detail::tag_of(const Value& v) {
-  if (v.kind == json::Kind::String) return {v.text, nullptr};
-  if (v.kind == json::Kind::Object) {
-    if (v.members.size() != 1) out_of_range("map", "map with a single key");
-    return {v.members[0].first, &v.members[0].second};
+  if (v.kind() == json::Kind::String) return {v.text(), std::nullopt};
+  if (v.kind() == json::Kind::Object) {
+    const json::Members members = v.members();
+    if (members.size() != 1) out_of_range("map", "map with a single key");
+    const json::Member only = members[0];
+    return {only.first, only.second};
   }
   wrong_kind(v, "string or map");
 }

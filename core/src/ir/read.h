@@ -58,6 +58,11 @@ template <class T>
 T value(const Value& v) {
   return Reader<T>::read(v);
 }
+// A whole document, from its root.
+template <class T>
+T value(const json::Document& d) {
+  return Reader<T>::read(d.root());
+}
 
 template <>
 struct Reader<std::string> {
@@ -89,10 +94,10 @@ struct Reader<std::optional<T>> {
 template <class T>
 struct Reader<std::vector<T>> {
   static std::vector<T> read(const Value& v) {
-    if (v.kind != json::Kind::Array) wrong_kind(v, "a sequence");
+    if (v.kind() != json::Kind::Array) wrong_kind(v, "a sequence");
     std::vector<T> out;
-    out.reserve(v.items.size());
-    for (const auto& item : v.items) out.push_back(Reader<T>::read(item));
+    out.reserve(v.items().size());
+    for (const Value item : v.items()) out.push_back(Reader<T>::read(item));
     return out;
   }
 };
@@ -102,12 +107,13 @@ template <class A, class B>
 struct Reader<std::pair<A, B>> {
   static std::pair<A, B> read(const Value& v) {
     constexpr std::string_view kTwo = "an array of length 2";
-    if (v.kind != json::Kind::Array) wrong_kind(v, kTwo);
-    if (v.items.empty()) invalid_length(0, kTwo);
-    A first = Reader<A>::read(v.items[0]);
-    if (v.items.size() < 2) invalid_length(1, kTwo);
-    B second = Reader<B>::read(v.items[1]);
-    if (v.items.size() > 2) invalid_length(v.items.size(), in_sequence(2));
+    if (v.kind() != json::Kind::Array) wrong_kind(v, kTwo);
+    const json::Items items = v.items();
+    if (items.empty()) invalid_length(0, kTwo);
+    A first = Reader<A>::read(items[0]);
+    if (items.size() < 2) invalid_length(1, kTwo);
+    B second = Reader<B>::read(items[1]);
+    if (items.size() > 2) invalid_length(items.size(), in_sequence(2));
     return {std::move(first), std::move(second)};
   }
 };
@@ -168,9 +174,9 @@ R record(const Value& v, std::string_view name, const F&... fields) {
   constexpr std::size_t n = sizeof...(F);
   R out{};
   auto field_list = std::forward_as_tuple(fields...);
-  if (v.kind == json::Kind::Object) {
+  if (v.kind() == json::Kind::Object) {
     std::bitset<n> seen;
-    for (const auto& [key, val] : v.members) {
+    for (const auto& [key, val] : v.members()) {
       bool matched = false;
       std::size_t index = 0;
       auto try_field = [&](const auto& f) {
@@ -192,17 +198,18 @@ R record(const Value& v, std::string_view name, const F&... fields) {
     std::apply([&](const auto&... f) { (check(f), ...); }, field_list);
     return out;
   }
-  if (v.kind == json::Kind::Array) {
+  if (v.kind() == json::Kind::Array) {
+    const json::Items items = v.items();
     std::size_t index = 0;
     auto take = [&](const auto& f) {
-      if (index < v.items.size())
-        detail::read_field(out, f, v.items[index]);
+      if (index < items.size())
+        detail::read_field(out, f, items[index]);
       else if (f.in_array)
         invalid_length(index, struct_with(name, n));
       ++index;
     };
     std::apply([&](const auto&... f) { (take(f), ...); }, field_list);
-    if (v.items.size() > n) invalid_length(v.items.size(), in_sequence(n));
+    if (items.size() > n) invalid_length(items.size(), in_sequence(n));
     return out;
   }
   wrong_kind(v, std::string("struct ") + std::string(name));
@@ -234,7 +241,7 @@ namespace detail {
 // refuses the other JSON kinds.
 struct Tag {
   std::string_view name;
-  const Value* payload;  // nullptr for the bare-name form
+  std::optional<Value> payload;  // none for the bare-name form
 };
 Tag tag_of(const Value& v);
 
@@ -268,6 +275,14 @@ E unit_enum(const Value& v, const std::array<std::string_view, N>& names) {
     return static_cast<E>(i);
   }
   unknown_variant(tag.name, names);
+}
+
+// The same enumeration named by a map's key (a name alone, no payload).
+template <class E, std::size_t N>
+E unit_enum_named(std::string_view name, const std::array<std::string_view, N>& names) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (names[i] == name) return static_cast<E>(i);
+  unknown_variant(name, names);
 }
 
 }  // namespace kiv::ir::read

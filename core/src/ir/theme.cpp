@@ -45,10 +45,10 @@ ir::ThemeSpec Reader<ir::ThemeSpec>::read(const Value& v) {
 }
 
 ir::LevelColors Reader<ir::LevelColors>::read(const Value& v) {
-  if (v.kind != json::Kind::Object) wrong_kind(v, "an object from level to color");
+  if (v.kind() != json::Kind::Object) wrong_kind(v, "an object from level to color");
   ir::LevelColors out;
-  out.pairs.reserve(v.members.size());
-  for (const auto& [level, color] : v.members) out.pairs.emplace_back(level, value<std::string>(color));
+  out.pairs.reserve(v.members().size());
+  for (const auto& [level, color] : v.members()) out.pairs.emplace_back(level, value<std::string>(color));
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -15,66 +16,64 @@ namespace {
 constexpr std::string_view kRowsColumn = "kiv.rows";
 
 // The member of a key-sorted object with this key, if any.
-json::Value* member(json::Value& object, std::string_view key) {
-  for (auto& [k, v] : object.members)
-    if (k == key) return &v;
-  return nullptr;
+std::optional<json::Value> member(json::Value object, std::string_view key) {
+  for (const auto& [k, v] : object.members())
+    if (k == key) return v;
+  return std::nullopt;
 }
 
-bool is_object(const json::Value* v) { return v && v->kind == json::Kind::Object; }
+bool is_object(const std::optional<json::Value>& v) { return v && v->kind() == json::Kind::Object; }
 
-void prune_table(json::Value& table, const ir::ColumnSet& kept) {
-  json::Value* floats = member(table, "floats");
-  json::Value* strings = member(table, "strings");
+void prune_table(json::Document& doc, json::Value table, const ir::ColumnSet& kept) {
+  const std::optional<json::Value> floats = member(table, "floats");
+  const std::optional<json::Value> strings = member(table, "strings");
 
   // The row count, taken before anything is removed.
   std::size_t rows = 0;
-  for (const json::Value* columns : {floats, strings}) {
+  for (const std::optional<json::Value>& columns : {floats, strings}) {
     if (!is_object(columns)) continue;
-    for (const auto& [_, column] : columns->members)
-      if (column.kind == json::Kind::Array) rows = std::max(rows, column.items.size());
+    for (const auto& [_, column] : columns->members())
+      if (column.kind() == json::Kind::Array) rows = std::max(rows, column.items().size());
   }
 
   for (std::string_view key : {"floats", "strings", "levels", "dates"}) {
-    json::Value* columns = member(table, key);
+    const std::optional<json::Value> columns = member(table, key);
     if (!is_object(columns)) continue;
-    std::erase_if(columns->members, [&](const json::Member& m) { return !kept.contains(m.first); });
+    doc.keep_members(*columns, [&](std::string_view name) { return kept.contains(std::string(name)); });
   }
 
-  auto holds_columns = [](const json::Value* columns) { return is_object(columns) && !columns->members.empty(); };
+  auto holds_columns = [](const std::optional<json::Value>& columns) {
+    return is_object(columns) && !columns->members().empty();
+  };
   if (rows == 0 || holds_columns(floats) || holds_columns(strings)) return;
-  json::Value zero;
+  json::Number zero;
   zero.kind = json::Kind::Double;
   zero.number = 0.0;
-  json::Value zeros;
-  zeros.kind = json::Kind::Array;
-  zeros.items.assign(rows, zero);
   if (is_object(floats)) {
-    floats->members.emplace_back(std::string(kRowsColumn), std::move(zeros));
+    doc.make_array(doc.insert_member(*floats, floats->members().size(), kRowsColumn), rows, zero);
     return;
   }
-  json::Value only;
-  only.kind = json::Kind::Object;
-  only.members.emplace_back(std::string(kRowsColumn), std::move(zeros));
-  if (floats) {
-    *floats = std::move(only);
-    return;
-  }
-  // A new member, where the sorted order puts it.
-  auto& members = table.members;
-  auto at = std::find_if(members.begin(), members.end(), [](const json::Member& m) { return m.first > "floats"; });
-  members.emplace(at, "floats", std::move(only));
+  json::Value only = floats ? *floats : [&] {
+    // A new member, where the sorted order puts it.
+    const json::Members members = table.members();
+    std::size_t at = 0;
+    while (at < members.size() && !(members[at].first > "floats")) ++at;
+    return doc.insert_member(table, at, "floats");
+  }();
+  doc.make_object(only);
+  doc.make_array(doc.insert_member(only, 0, kRowsColumn), rows, zero);
 }
 
 }  // namespace
 
-json::Value prune(const json::Value& request) { return prune(json::Value(request)); }
+json::Document prune(const json::Document& request) { return prune(json::Document(request)); }
 
-json::Value prune(json::Value&& request) {
-  json::Value out = std::move(request);
-  json::sort_keys(out);
-  if (out.kind != json::Kind::Object) return out;
-  json::Value* spec = member(out, "spec");
+json::Document prune(json::Document&& request) {
+  json::Document out = std::move(request);
+  out.sort_keys();
+  const json::Value root = out.root();
+  if (root.kind() != json::Kind::Object) return out;
+  const std::optional<json::Value> spec = member(root, "spec");
   if (!spec) return out;
   ir::ColumnSet kept;
   try {
@@ -83,15 +82,20 @@ json::Value prune(json::Value&& request) {
   } catch (const ir::read::Failure&) {
     return out;
   }
-  json::Value* data = member(out, "data");
+  const std::optional<json::Value> data = member(root, "data");
   if (!is_object(data)) return out;
-  for (auto& [_, table] : data->members)
-    if (table.kind == json::Kind::Object) prune_table(table, kept);
+  for (const auto& [_, table] : data->members())
+    if (table.kind() == json::Kind::Object) prune_table(out, table, kept);
   return out;
 }
 
-std::string prune_text(const json::Value& request) { return json::compact(prune(request)); }
+std::string prune_text(const json::Document& request) { return json::compact(prune(request).root()); }
 
-std::string prune_text(json::Value&& request) { return json::compact(prune(std::move(request))); }
+std::string prune_text(json::Document&& request) {
+  json::Document pruned = prune(std::move(request));
+  // Compact text of a pruned request rarely outgrows the text it was read
+  // from; reserved room that stays unused is never touched.
+  return json::compact(pruned.root(), pruned.text_size());
+}
 
 }  // namespace kiv::wire

@@ -13,12 +13,12 @@ namespace kiv::wire {
 // object's keys sorted and, of a repeated key, only the last kept. A request
 // that is not an object, has no "spec" or whose figure does not read comes
 // back as it is. Never fails.
-json::Value prune(const json::Value& request);
+json::Document prune(const json::Document& request);
 // The same, worked in place on a request given up: no copy of the tree.
-json::Value prune(json::Value&& request);
+json::Document prune(json::Document&& request);
 
 // prune, as compact JSON text (without a line feed).
-std::string prune_text(const json::Value& request);
-std::string prune_text(json::Value&& request);
+std::string prune_text(const json::Document& request);
+std::string prune_text(json::Document&& request);
 
 }  // namespace kiv::wire

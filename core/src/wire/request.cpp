@@ -10,6 +10,7 @@
 #include <limits>
 #include <utility>
 
+#include "ceilings.h"
 #include "data/pages.h"
 #include "ir/read.h"
 
@@ -111,12 +112,6 @@ bool small_number(std::string_view token, double& out) {
   return true;
 }
 
-json::Value number_value(const json::Number& n) {
-  json::Value v;
-  json::set_number(v, n);
-  return v;
-}
-
 // A number token as the nearest double; false when it overflows.
 bool to_double(std::string_view token, double& out) {
   if (small_number(token, out)) return true;
@@ -125,7 +120,7 @@ bool to_double(std::string_view token, double& out) {
   // Underflow reads as a signed zero; only overflow fails.
   auto n = json::read_number(token);
   if (!n) return false;
-  out = number_value(*n).as_double();
+  out = json::as_double(*n);
   return true;
 }
 
@@ -231,7 +226,7 @@ class Handler {
       default: {
         auto n = json::read_number(token);
         if (!n) return fail("number out of range", pos);
-        return wrong_kind(json::describe(number_value(*n)), pos);
+        return wrong_kind(json::describe(*n), pos);
       }
     }
   }
@@ -506,19 +501,26 @@ class Handler {
   // the figure is read from it.
   template <class Event>
   bool figure(Event event, std::size_t pos) {
-    if (!figure_) figure_.emplace(static_cast<int>(stack_.size()));
+    if (!figure_) figure_.emplace(static_cast<int>(stack_.size()), text_.size() - std::min(pos, text_.size()));
     if (!event(*figure_)) {
       error_ = figure_->error();
       return false;
     }
     if (!figure_->done()) return true;
-    json::Value tree = figure_->take();
+    json::Document tree = figure_->take();
     figure_.reset();
-    if (!read_figure(tree, pos)) return false;
+    // Too many layers or cells: refused once the figure is known to read,
+    // without every layer read at once.
+    std::optional<std::string> past = plot::past_ceiling_as_written(tree);
+    if (!read_figure(tree.root(), pos)) return false;
+    if (past) {
+      error_ = Error{std::move(*past), pos, true};
+      return false;
+    }
     return value_done(pos);
   }
 
-  bool read_figure(const json::Value& tree, std::size_t end) {
+  bool read_figure(json::Value tree, std::size_t end) {
     try {
       spec_ = ir::read::value<ir::Figure>(tree);
       return true;
