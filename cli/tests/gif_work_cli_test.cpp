@@ -32,7 +32,10 @@ struct GifRun {
 };
 
 GifRun gif(const std::string& input, std::vector<std::string> extra, const std::vector<std::string>& env) {
-  const std::string path = std::filesystem::temp_directory_path() / "kiv-gif-work-test.gif";
+  // One file per test: the tests may run side by side.
+  const std::string path = std::filesystem::temp_directory_path() /
+                           ("kiv-gif-work-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                            ".gif");
   std::filesystem::remove(path);
   std::vector<std::string> args{"--gif", path};
   args.insert(args.end(), extra.begin(), extra.end());
@@ -72,20 +75,50 @@ TEST(GifWork, PixelsOverAllFramesAreBounded) {
   EXPECT_TRUE(small.file_written);
 }
 
+// A 100 x 100 plot: `frames` play levels of `per_frame` points each over
+// table "p", and beside them a still layer of `still` points over table "s".
+std::string crowded(int frames, int per_frame, int still) {
+  std::string px, pf, sx;
+  for (int f = 0; f < frames; ++f)
+    for (int k = 0; k < per_frame; ++k) {
+      px += (px.empty() ? "" : ",") + std::to_string(k);
+      pf += (pf.empty() ? "" : ",") + std::to_string(f);
+    }
+  for (int k = 0; k < still; ++k) sx += (k ? "," : "") + std::to_string(k % 97);
+  std::string layers = R"({"mark": "point", "data": "p", "encodings": {"x": {"field": "x"}, "y": {"field": "x"},
+    "play": {"field": "f"}}})";
+  std::string data = R"("p": {"floats": {"x": [)" + px + "], \"f\": [" + pf + "]}}";
+  if (still > 0) {
+    layers += R"(, {"mark": "point", "data": "s", "encodings": {"x": {"field": "x"}, "y": {"field": "x"}}})";
+    data += R"(, "s": {"floats": {"x": [)" + sx + "]}}";
+  }
+  return R"({"spec": {"theme": {"width": 100, "height": 100}, "layers": [)" + layers + "]}, \"data\": {" + data +
+         "}}";
+}
+
+TEST(GifWork, FrameDocumentsHoldTheirOwnFrameOnly) {
+  // 100 frames of 200 points: had every frame's document held all 20,000
+  // points (the others hidden), the documents would come to about 150 MB.
+  // Each holds its own 200, so the GIF is written.
+  const GifRun r = gif(crowded(100, 200, 0), {}, {});
+  EXPECT_EQ(r.run.exit_code, 0) << r.run.err;
+  EXPECT_TRUE(r.file_written);
+}
+
 TEST(GifWork, FrameDocumentsAreBounded) {
-  // Tiny frames (10 million pixels in all), but every frame's document holds
-  // the groups and labels of all 1000 frames: about 90 MB of documents.
-  const std::string input = played(1000, R"("theme": {"width": 100, "height": 100}, )");
+  // Tiny frames (2 million pixels in all), but every frame's document holds
+  // the still layer's 5,000 points: about 75 MB of documents.
+  const std::string input = crowded(200, 1, 5000);
   const GifRun r = gif(input, {}, {});
-  expect_refused(r, "1000 frames");
-  const std::string head = "kiv: a GIF of 1000 frames needs about ";
+  expect_refused(r, "200 frames");
+  const std::string head = "kiv: a GIF of 200 frames needs about ";
   const std::string tail =
-      " bytes of frame documents (each frame is drawn whole, with every frame's marks), past the most for one GIF, "
+      " bytes of frame documents (each frame is drawn whole, with every still layer), past the most for one GIF, "
       "32000000 bytes; play fewer frames or draw fewer marks.\n";
   ASSERT_GT(r.run.err.size(), head.size() + tail.size());
   EXPECT_EQ(r.run.err.substr(0, head.size()), head);
   EXPECT_EQ(r.run.err.substr(r.run.err.size() - tail.size()), tail);
-  // The SVG road draws every frame into one document and is not bounded by it.
+  // The SVG road draws the still layer once and is not bounded by it.
   const CliRun svg = run_cli(Options{{}, input, {}, {"KIV_STRICT"}, ""});
   EXPECT_EQ(svg.exit_code, 0) << svg.err;
 }

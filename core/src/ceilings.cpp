@@ -165,14 +165,14 @@ std::optional<std::string> gif_past_ceiling(const ir::Figure& figure, double sca
   return std::nullopt;
 }
 
-std::optional<std::string> gif_documents_past_ceiling(std::size_t frames, std::size_t drawn, std::size_t bytes,
-                                                      std::size_t largest) {
+std::optional<std::string> gif_documents_past_ceiling(std::size_t frames, std::size_t drawn, std::size_t bytes) {
   // In doubles: the product of counts this large cannot wrap.
+  const double mean = drawn > 0 ? static_cast<double>(bytes) / static_cast<double>(drawn) : 0.0;
   const double projected =
-      static_cast<double>(bytes) + static_cast<double>(frames > drawn ? frames - drawn : 0) * static_cast<double>(largest);
+      static_cast<double>(bytes) + static_cast<double>(frames > drawn ? frames - drawn : 0) * mean;
   if (projected <= static_cast<double>(kMostGifDocumentBytes)) return std::nullopt;
   return fmt::format("kiv: a GIF of {} frames needs about {} bytes of frame documents (each frame is drawn whole, with "
-                     "every frame's marks), past the most for one GIF, {} bytes; play fewer frames or draw fewer marks.",
+                     "every still layer), past the most for one GIF, {} bytes; play fewer frames or draw fewer marks.",
                      frames, ceiling_size_text(projected), kMostGifDocumentBytes);
 }
 

@@ -29,12 +29,11 @@ inline constexpr double kMostGifPixels = 25000000.0;
 // 300-frame animation of 720 x 540 px (116.6 million pixels) still passes.
 inline constexpr double kMostGifTotalPixels = 120000000.0;
 // Bytes of the frame documents drawn for one GIF, over all its frames. Every
-// frame is a whole document holding every frame's marks (the others hidden),
-// so this work grows with the frames times the marks of all frames, whatever
-// the pixels; drawing and reading the documents back run at about 7 MB a
-// second (the fuzz target, which draws them under the sanitizers, at about
-// 1 MB a second). With both GIF ceilings reached at once the whole road takes
-// about 12 s; 50 frames of 100 points each pass.
+// frame is a whole document: axes, still layers and its own marks, so this
+// work grows with the frames times the still marks, whatever the pixels;
+// drawing and reading the documents back run at about 7 MB a second (the fuzz
+// target, which draws them under the sanitizers, at about 1 MB a second).
+// With both GIF ceilings reached at once the whole road takes about 12 s.
 inline constexpr std::size_t kMostGifDocumentBytes = 32000000;
 
 // The message for the first ceiling the figure passes: a plot or page size
@@ -65,8 +64,7 @@ std::optional<std::string> gif_past_ceiling(const ir::Figure& figure, double sca
 
 // The message when the frame documents of a GIF of `frames` frames pass
 // their ceiling: `bytes` drawn so far over `drawn` frames (at least one),
-// the frames still to draw counted as large as the largest so far.
-std::optional<std::string> gif_documents_past_ceiling(std::size_t frames, std::size_t drawn, std::size_t bytes,
-                                                      std::size_t largest);
+// the frames still to draw counted as large as the mean so far.
+std::optional<std::string> gif_documents_past_ceiling(std::size_t frames, std::size_t drawn, std::size_t bytes);
 
 }  // namespace kiv::plot

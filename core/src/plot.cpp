@@ -114,21 +114,23 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
 
   Frames out;
   render::svg::SvgRenderer settings = settings_for(*plot);
+  // The findings are those of the first frame drawn whole, every frame's
+  // marks included, as before frames were drawn lean; its document is not
+  // kept.
+  settings.play_frame = 0;
+  append(list, settings.draw(*plot, tables).diagnostics);
+  settings.shown_frame_only = true;
   out.frames.reserve(levels.size());
   std::size_t bytes = 0;
-  std::size_t largest = 0;
   for (std::size_t i = 0; i < levels.size(); ++i) {
     settings.play_frame = i;
     render::Drawn drawn = settings.draw(*plot, tables);
     bytes += drawn.svg.size();
-    largest = std::max(largest, drawn.svg.size());
-    // Every frame costs about as much as the first, so the first already
-    // tells whether all of them fit.
-    if (auto message = gif_documents_past_ceiling(levels.size(), i + 1, bytes, largest))
+    // Frames cost about the same (the still layers and axes, then their own
+    // marks), so those drawn so far tell early whether all of them fit.
+    if (auto message = gif_documents_past_ceiling(levels.size(), i + 1, bytes))
       return PastCeiling{std::move(*message)};
     out.frames.push_back(std::move(drawn.svg));
-    // Later frames raise the same findings as the first; only its count.
-    if (i == 0) append(list, std::move(drawn.diagnostics));
   }
   const double unit = hold_unit(*plot);
   out.holds = data::frame_holds(levels);

@@ -50,31 +50,32 @@ TEST(GifCeilings, PixelsOverAllFrames) {
   EXPECT_EQ(kiv::plot::gif_past_ceiling(sized(800, 600), 8, 2), kiv::plot::gif_past_ceiling(sized(800, 600), 8));
 }
 
-TEST(GifCeilings, FrameDocumentsProjectedFromTheLargestSoFar) {
+TEST(GifCeilings, FrameDocumentsProjectedFromTheMeanSoFar) {
   struct Case {
-    std::size_t frames, drawn, bytes, largest;
+    std::size_t frames, drawn, bytes;
     bool past;
   };
   const Case cases[] = {
       // The first frame decides for all: 1000 x 32000 is the ceiling itself.
-      {1000, 1, 32000, 32000, false},
-      {1000, 1, 32001, 32001, true},
-      // Later frames count as large as the largest drawn so far.
-      {1000, 500, 500 * 20000, 45000, true},
-      {1000, 500, 500 * 20000, 44000, false},
+      {1000, 1, 32000, false},
+      {1000, 1, 32001, true},
+      // Later frames count as large as the mean of those drawn so far.
+      {1000, 500, 500 * 32001, true},
+      {1000, 500, 500 * 32000, false},
+      {1000, 999, 999 * 32000 + 1, true},
       // Once every frame is drawn only what was drawn counts.
-      {2, 2, 32000000, 32000000, false},
-      {2, 2, 32000001, 32000001, true},
+      {2, 2, 32000000, false},
+      {2, 2, 32000001, true},
       // Counts whose product passes any integer still compare soundly.
-      {1000, 1, std::size_t{1} << 62, std::size_t{1} << 62, true},
+      {1000, 1, std::size_t{1} << 62, true},
   };
   for (const Case& c : cases) {
-    const auto got = kiv::plot::gif_documents_past_ceiling(c.frames, c.drawn, c.bytes, c.largest);
+    const auto got = kiv::plot::gif_documents_past_ceiling(c.frames, c.drawn, c.bytes);
     EXPECT_EQ(got.has_value(), c.past) << c.frames << " frames, " << c.drawn << " drawn, " << c.bytes << " bytes";
   }
-  EXPECT_EQ(kiv::plot::gif_documents_past_ceiling(1000, 1, 90000, 90000),
+  EXPECT_EQ(kiv::plot::gif_documents_past_ceiling(1000, 1, 90000),
             "kiv: a GIF of 1000 frames needs about 90000000 bytes of frame documents (each frame is drawn whole, with "
-            "every frame's marks), past the most for one GIF, 32000000 bytes; play fewer frames or draw fewer marks.");
+            "every still layer), past the most for one GIF, 32000000 bytes; play fewer frames or draw fewer marks.");
 }
 
 }  // namespace gif_ceilings_test

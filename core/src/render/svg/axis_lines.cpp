@@ -209,6 +209,7 @@ void write_play_band(std::string& svg, const layout::PanelGrid& grid, std::span<
   strip_group(svg, theme, f);
   strip_rect(svg, b.x0, b.y0, b.width(), 16.0, strip_fill(theme));
   for (std::size_t k = 0; k < levels.size(); ++k) {
+    if (timing.shown_only && k != timing.shown_first) continue;
     svg += k == timing.shown_first ? "  <g display=\"inline\">\n" : "  <g display=\"none\">\n";
     plain_text(svg, b.x0 + b.width() / 2.0, b.y0 + 8.0 + 0.36 * f, levels[k].label);
     SvgRenderer::close_frame(timing.display_only, svg, k, levels.size(), timing.holds, timing.seconds_per_unit);

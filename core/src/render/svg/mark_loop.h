@@ -84,6 +84,10 @@ struct FrameTiming {
   double seconds_per_unit = 0.8;
   std::size_t shown_first = 0;
   bool display_only = false;  // drawn for one GIF frame: no animation
+  // Drawn to be rasterised as one GIF frame: the hidden frames' groups are
+  // left out, since they paint nothing, so the frame's document grows with
+  // its own marks and not with every frame's.
+  bool shown_only = false;
 };
 
 // One panel's drawn tables, frame by frame (entry f holds one table per
@@ -109,6 +113,7 @@ void each_drawn_layer(std::string& svg, const ir::PlotSpec& plot, const PanelTab
     if (step.frame >= tables.frames.size()) continue;
     const std::vector<TableRef>& frame_tables = *tables.frames[step.frame];
     const bool grouped = step.animated && timing.count > 1;
+    if (grouped && timing.shown_only && step.frame != timing.shown_first) continue;
     if (grouped) svg += step.frame == timing.shown_first ? "  <g display=\"inline\">\n" : "  <g display=\"none\">\n";
     const std::size_t n = std::min({plot.layers.size(), frame_tables.size(), tables.wholes.size()});
     for (const std::uint8_t pass : passes) {

@@ -268,7 +268,8 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   const std::string fill = panel_fill(theme);
   const double allowance = kind == PanelKind::Globe ? spike_allowance(plot, scope.z_field) : 0.0;
   const FrameTiming timing{data.frame_count, data.frame_weights, data.frame_hold,
-                           std::min(play_frame.value_or(0), data.frame_count - 1), play_frame.has_value()};
+                           std::min(play_frame.value_or(0), data.frame_count - 1), play_frame.has_value(),
+                           play_frame.has_value() && shown_frame_only};
   const AxisText axis_text{tick_font_size, label_font_size, title_font_size, width, fit.show_x_axis,
                            fit.show_y_axis, fit.y_title_x, x_rotated, x_angle};
   const bool brush_frames = writes_brush_frame(plot, scope);

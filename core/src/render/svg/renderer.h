@@ -22,6 +22,9 @@ namespace kiv::render::svg {
 struct SvgRenderer {
   layout::Fit fit;
   std::optional<std::size_t> play_frame;
+  // With `play_frame`: leave the hidden frames out of the document (it is
+  // only rasterised, so nothing that paints is lost).
+  bool shown_frame_only = false;
   double width = ir::kDefaultWidth;
   double height = ir::kDefaultHeight;
   // Where the cell stands on its page; unset for a plot drawn alone.
