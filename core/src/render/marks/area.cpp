@@ -5,8 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "render/text.h"
-
 namespace kiv::render::marks::area {
 
 void write_area(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
@@ -26,10 +24,8 @@ void write_area(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const std::vector<double>* foot =
       has_transform(layer, ir::Transform::Stack) ? table.float_col("stack_base") : nullptr;
   const double opacity = layer.style.opacity ? *layer.style.opacity : 0.82;
-  const std::optional<std::string> fixed =
-      layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
-  const std::optional<std::string_view> style_texture =
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt;
+  const std::optional<std::string> fixed = style_fixed_color(layer);
+  const std::optional<std::string_view> style_texture = style_pattern(layer);
 
   // The base and every stacked foot are clamped into the y range, which
   // therefore must be a usable ordered pair; the renderer gives one, and a
@@ -86,9 +82,7 @@ void write_area(std::string& out, const ir::Layer& layer, const data::DataFrame&
       if (finite_row(r)) rows.push_back(r);
     draw(fixed ? std::string_view(*fixed) : kDefaultColor, false);
   } else {
-    const auto series = split_series(table, n, color ? std::optional<std::string_view>(color->field) : std::nullopt,
-                                     group ? std::optional<std::string_view>(group->field) : std::nullopt,
-                                     patterns ? std::optional<std::string_view>(patterns->field) : std::nullopt);
+    const auto series = layer_series(table, n, color, group, patterns);
     if (!series) {
       out += "  </g>\n";
       return;

@@ -89,8 +89,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
       layer.style.border_color ? std::optional(text::esc(*layer.style.border_color)) : std::nullopt;
   const std::optional<double> border_size = layer.style.border_size;
   const bool border_set = border_color || border_size;
-  const std::optional<std::string_view> fixed_texture =
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt;
+  const std::optional<std::string_view> fixed_texture = style_pattern(layer);
 
   nest::Regions regions;
   if (panel.nest) {

@@ -133,14 +133,12 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
   const double box_opacity = layer.style.opacity.value_or(default_opacity);
   const double outlier_opacity = layer.style.opacity.value_or(0.85);
 
-  const std::optional<std::string> fill_color =
-      layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
+  const std::optional<std::string> fill_color = style_fixed_color(layer);
   const std::optional<std::string> stroke_color =
       layer.style.border_color ? std::optional(text::esc(*layer.style.border_color)) : std::nullopt;
   const double sw = layer.style.border_size ? *layer.style.border_size : layer.style.size.value_or(1.5);
   const bool caps = layer.style.caps.value_or(true);
-  const std::optional<std::string_view> fixed_texture =
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt;
+  const std::optional<std::string_view> fixed_texture = style_pattern(layer);
 
   const auto shift = [&](std::size_t r) {
     return dodge && r < dodge->ranks.size() ? (static_cast<double>(dodge->ranks[r]) - (g - 1) / 2) * t / g : 0.0;

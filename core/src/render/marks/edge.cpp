@@ -89,8 +89,7 @@ EdgeStrokes edge_strokes(const ir::Layer& layer, const data::DataFrame& table, c
   const scale::ChannelScale opacity_scale =
       opacity_num ? whole.channel_scale(layer, ir::Channel::Opacity) : scale::ChannelScale{};
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
-  const std::string_view style_dash = pattern::pattern_dasharray(
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt);
+  const std::string_view style_dash = pattern::pattern_dasharray(style_pattern(layer));
   const std::string fallback = layer.style.color ? text::esc(*layer.style.color) : std::string(kDefaultColor);
   const double fixed_opacity = layer.style.opacity ? *layer.style.opacity : 0.82;
 

@@ -79,8 +79,7 @@ void write_flow_bands(std::string& out, const ir::Layer& layer, const data::Data
   const auto* color_col = color_def ? table.str_col(color_def->field) : nullptr;
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
   const std::string_view fallback = layer.style.color ? std::string_view(*layer.style.color) : kDefaultColor;
-  const std::optional<std::string_view> style_texture =
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt;
+  const std::optional<std::string_view> style_texture = style_pattern(layer);
 
   auto it = std::back_inserter(out);
   fmt::format_to(it, FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "render/pattern.h"
-#include "render/text.h"
 
 namespace kiv::render::marks::line {
 
@@ -37,12 +36,7 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
   const bool color_splits = color && !ramp;
 
-  const double width = layer.style.size ? *layer.style.size : 2.0;
-  const double opacity = layer.style.opacity ? *layer.style.opacity : 1.0;
-  const std::optional<std::string> fixed =
-      layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
-  const std::string_view style_dash = pattern::pattern_dasharray(
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt);
+  const StrokeStyle style = StrokeStyle::of(layer, 2.0);
   const bool interval = interval_rows(layer);
   const bool close = panel.polar && panel.polar->categorical;
 
@@ -69,28 +63,16 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
     }
   };
 
-  std::vector<Series> series;
-  if (!color_splits && !group && !patterns) {
-    std::vector<std::size_t> all(n);
-    for (std::size_t i = 0; i < n; ++i) all[i] = i;
-    series.push_back(Series{std::move(all), {}});
-    make_runs(series.back().rows, fixed ? std::string_view(*fixed) : kDefaultColor, style_dash);
-  } else {
-    auto split = split_series(table, n, color_splits ? std::optional<std::string_view>(color->field) : std::nullopt,
-                              group ? std::optional<std::string_view>(group->field) : std::nullopt,
-                              patterns ? std::optional<std::string_view>(patterns->field) : std::nullopt);
-    if (!split) {
-      out += "  </g>\n";
-      return;
-    }
-    series = std::move(*split);
-    for (std::size_t k = 0; k < series.size(); ++k) {
-      const Series& s = series[k];
-      const std::string_view colour = series_color(fixed, color_splits, paint, s.label, k);
-      std::string_view dash = style_dash;
-      if (patterns) dash = pattern::pattern_dasharray(patterns->dash(patterns->value_at(s.rows.front())));
-      make_runs(s.rows, colour, dash);
-    }
+  const auto series = layer_series(table, n, color_splits ? color : nullptr, group, patterns);
+  if (!series) {
+    out += "  </g>\n";
+    return;
+  }
+  for (std::size_t k = 0; k < series->size(); ++k) {
+    const Series& s = (*series)[k];
+    std::string_view dash = style.dash;
+    if (patterns) dash = pattern::pattern_dasharray(patterns->dash(patterns->value_at(s.rows.front())));
+    make_runs(s.rows, series_color(style.fixed, color_splits, paint, s.label, k), dash);
   }
 
   std::vector<std::pair<double, double>> pts;
@@ -109,8 +91,8 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
     if (pts.size() < 2) continue;
     if (ramp) {
       write_ramped_runs(
-          out, pts, [&](std::size_t k) { return ramp->segment(kept[k], kept[k + 1]); }, run.dash, width, opacity, 0.0,
-          "round", "round");
+          out, pts, [&](std::size_t k) { return ramp->segment(kept[k], kept[k + 1]); }, run.dash, style.width,
+          style.opacity, 0.0, "round", "round");
       continue;
     }
     out += "    <polyline points=\"";
@@ -123,7 +105,7 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
         FMT_COMPILE(
             "\" fill=\"none\" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\"{} stroke-linejoin=\"round\" "
             "stroke-linecap=\"round\"/>\n"),
-        run.color, num::Shortest{width}, num::Fixed{opacity, 3}, run.dash);
+        run.color, num::Shortest{style.width}, num::Fixed{style.opacity, 3}, run.dash);
   }
   out += "  </g>\n";
 }

@@ -118,6 +118,34 @@ const ir::ChannelDef* binding(const ir::Layer& layer, ir::Channel channel) {
   return it == layer.encodings.end() ? nullptr : &it->second;
 }
 
+std::optional<std::string> style_fixed_color(const ir::Layer& layer) {
+  return layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
+}
+
+std::optional<std::string_view> style_pattern(const ir::Layer& layer) {
+  return layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt;
+}
+
+StrokeStyle StrokeStyle::of(const ir::Layer& layer, double default_width) {
+  return StrokeStyle{layer.style.size ? *layer.style.size : default_width,
+                     layer.style.opacity ? *layer.style.opacity : 1.0, style_fixed_color(layer),
+                     pattern::pattern_dasharray(style_pattern(layer))};
+}
+
+std::optional<std::vector<Series>> layer_series(const data::DataFrame& table, std::size_t n,
+                                                const ir::ChannelDef* color, const ir::ChannelDef* group,
+                                                const std::optional<pattern::PatternMap>& patterns) {
+  if (!color && !group && !patterns) {
+    std::vector<Series> one(1);
+    one[0].rows.resize(n);
+    for (std::size_t i = 0; i < n; ++i) one[0].rows[i] = i;
+    return one;
+  }
+  return split_series(table, n, color ? std::optional<std::string_view>(color->field) : std::nullopt,
+                      group ? std::optional<std::string_view>(group->field) : std::nullopt,
+                      patterns ? std::optional<std::string_view>(patterns->field) : std::nullopt);
+}
+
 std::optional<Dodge> Dodge::resolve(const ir::Layer& layer, const data::DataFrame& table, std::string_view band_field) {
   if (!has_transform(layer, ir::Transform::Dodge)) return std::nullopt;
   std::vector<std::string> keys;

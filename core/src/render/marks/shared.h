@@ -23,6 +23,7 @@
 #include "render/context.h"
 #include "render/nest.h"
 #include "render/palette.h"
+#include "render/pattern.h"
 #include "render/polar.h"
 #include "scale.h"
 
@@ -218,5 +219,27 @@ std::string_view series_color(const std::optional<std::string>& fixed, bool colo
                               std::string_view label, std::size_t k);
 // The layer's binding of a channel; none when unbound.
 const ir::ChannelDef* binding(const ir::Layer& layer, ir::Channel channel);
+
+// The style's fixed colour, escaped; none when unset.
+std::optional<std::string> style_fixed_color(const ir::Layer& layer);
+// The style's pattern name (a texture or a dash); none when unset.
+std::optional<std::string_view> style_pattern(const ir::Layer& layer);
+
+// What a line-like layer's style sets for its strokes.
+struct StrokeStyle {
+  double width = 0.0;                // the writer's own default where unset
+  double opacity = 1.0;              // 1 where unset
+  std::optional<std::string> fixed;  // the fixed colour, escaped
+  std::string_view dash;             // the style pattern's dash attribute text
+
+  static StrokeStyle of(const ir::Layer& layer, double default_width);
+};
+
+// The series of rows 0..n-1 of a line-like layer: every row as one series
+// without a label when none of `color` (given only where colour splits the
+// series), `group` and `patterns` is; else split_series by their fields.
+std::optional<std::vector<Series>> layer_series(const data::DataFrame& table, std::size_t n,
+                                                const ir::ChannelDef* color, const ir::ChannelDef* group,
+                                                const std::optional<pattern::PatternMap>& patterns);
 
 }  // namespace kiv::render::marks

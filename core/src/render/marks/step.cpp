@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "render/pattern.h"
-#include "render/text.h"
 
 namespace kiv::render::marks::step {
 
@@ -215,19 +214,14 @@ void write_step(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
   const bool color_splits = color && !ramp;
 
-  const double width = layer.style.size ? *layer.style.size : 1.5;
-  const double opacity = layer.style.opacity ? *layer.style.opacity : 1.0;
-  const std::optional<std::string> fixed =
-      layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
-  const std::string_view style_dash = pattern::pattern_dasharray(
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt);
+  const StrokeStyle style = StrokeStyle::of(layer, 1.5);
   const bool centred = has_transform(layer, ir::Transform::Bin);
   const bool interval = interval_rows(layer);
   const std::string attrs = fmt::format(
       FMT_COMPILE("fill=\"none\" stroke-width=\"{}\" stroke-opacity=\"{}\" stroke-linejoin=\"miter\" "
                   "stroke-linecap=\"butt\""),
-      num::Shortest{width}, num::Fixed{opacity, 3});
-  const StepStroke stroke{ramp ? &*ramp : nullptr, attrs, width, opacity};
+      num::Shortest{style.width}, num::Fixed{style.opacity, 3});
+  const StepStroke stroke{ramp ? &*ramp : nullptr, attrs, style.width, style.opacity};
 
   // The base is clamped into the y range, which therefore must be a usable
   // ordered pair; the renderer gives one, and a layer is skipped otherwise.
@@ -258,25 +252,16 @@ void write_step(std::string& out, const ir::Layer& layer, const data::DataFrame&
     }
   };
 
-  if (!color_splits && !group && !patterns) {
-    std::vector<std::size_t> all(n);
-    for (std::size_t i = 0; i < n; ++i) all[i] = i;
-    draw(all, fixed ? std::string_view(*fixed) : kDefaultColor, style_dash);
-  } else {
-    const auto series =
-        split_series(table, n, color_splits ? std::optional<std::string_view>(color->field) : std::nullopt,
-                     group ? std::optional<std::string_view>(group->field) : std::nullopt,
-                     patterns ? std::optional<std::string_view>(patterns->field) : std::nullopt);
-    if (!series) {
-      out += "  </g>\n";
-      return;
-    }
-    for (std::size_t k = 0; k < series->size(); ++k) {
-      const Series& s = (*series)[k];
-      std::string_view dash = style_dash;
-      if (patterns) dash = pattern::pattern_dasharray(patterns->dash(patterns->value_at(s.rows.front())));
-      draw(s.rows, series_color(fixed, color_splits, paint, s.label, k), dash);
-    }
+  const auto series = layer_series(table, n, color_splits ? color : nullptr, group, patterns);
+  if (!series) {
+    out += "  </g>\n";
+    return;
+  }
+  for (std::size_t k = 0; k < series->size(); ++k) {
+    const Series& s = (*series)[k];
+    std::string_view dash = style.dash;
+    if (patterns) dash = pattern::pattern_dasharray(patterns->dash(patterns->value_at(s.rows.front())));
+    draw(s.rows, series_color(style.fixed, color_splits, paint, s.label, k), dash);
   }
   out += "  </g>\n";
 }

@@ -232,8 +232,7 @@ void write_zone_cells(std::string& out, const ir::Layer& layer, const data::Data
     }
   }
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
-  const std::optional<std::string_view> fixed_texture =
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt;
+  const std::optional<std::string_view> fixed_texture = style_pattern(layer);
 
   const ZoneMap map{&panel};
   const polar::Polar* polar = panel.polar;
