@@ -74,8 +74,6 @@ PathPoint path_plane_point(const Panel& panel, double x, double y) {
   return {pl.cx + r * std::sin(a), pl.cy - r * std::cos(a)};
 }
 
-double path_unit(double v, double lo, double hi) { return std::fabs(hi - lo) < 1e-12 ? 0.5 : (v - lo) / (hi - lo); }
-
 // Whether two rows of a sub-split column are equal: both past its end are;
 // NaN equals nothing.
 bool path_same_piece(const std::vector<double>& col, std::size_t a, std::size_t b) {
@@ -151,8 +149,8 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
   // The screen point of a row in a flat or polar panel, or its cube point.
   const auto plane_of = [&](std::size_t r) { return path_plane_point(panel, xp[r], yp[r]); };
   const auto cube_of = [&](std::size_t r) {
-    return space.scene->project(path_unit(xp[r], panel.x_lo, panel.x_hi), path_unit(yp[r], panel.y_lo, panel.y_hi),
-                                path_unit((*zp)[r], space.z_lo, space.z_hi));
+    return space.scene->project(span_fraction(xp[r], panel.x_lo, panel.x_hi), span_fraction(yp[r], panel.y_lo, panel.y_hi),
+                                span_fraction((*zp)[r], space.z_lo, space.z_hi));
   };
   // A row is kept when its values are numbers and, off the globe, when its
   // screen point is: a finite value on a degenerate domain may still land

@@ -17,17 +17,22 @@
 
 namespace kiv::render::marks {
 
-namespace {
-
-double marks_span(double lo, double hi) {
+double safe_span(double lo, double hi) {
   const double s = hi - lo;
   return std::isnan(s) ? 1e-12 : std::max(s, 1e-12);
 }
 
-}  // namespace
+double span_fraction(double v, double lo, double hi) {
+  const double s = hi - lo;
+  return std::fabs(s) < 1e-12 ? 0.5 : (v - lo) / s;
+}
 
-double Panel::px(double v) const { return left + (right - left) * (v - x_lo) / marks_span(x_lo, x_hi); }
-double Panel::py(double v) const { return bottom - (bottom - top) * (v - y_lo) / marks_span(y_lo, y_hi); }
+bool all_finite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+double Panel::px(double v) const { return left + (right - left) * (v - x_lo) / safe_span(x_lo, x_hi); }
+double Panel::py(double v) const { return bottom - (bottom - top) * (v - y_lo) / safe_span(y_lo, y_hi); }
 
 std::pair<double, double> Panel::at(double p, double v) const {
   if (!polar) return {px(p), py(v)};

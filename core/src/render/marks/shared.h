@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -57,6 +58,13 @@ struct Panel {
   // centre. Not finite where a finite value overflows a degenerate domain.
   std::pair<double, double> at(double p, double v) const;
 };
+
+// hi - lo, at least 1e-12; 1e-12 for a span that is not a number.
+double safe_span(double lo, double hi);
+// The fraction of v along [lo, hi]; 0.5 on a span narrower than 1e-12.
+double span_fraction(double v, double lo, double hi);
+// Whether every value is finite.
+bool all_finite(std::initializer_list<double> values);
 
 // Appends "x,y " for the pixel point of position `p` and value `v` in
 // `panel`; false, with nothing written, when the point is not finite.
