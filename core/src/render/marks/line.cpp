@@ -44,35 +44,23 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
 
   std::vector<LineRun> runs;
   const auto make_runs = [&](const std::vector<std::size_t>& rows, std::string_view colour, std::string_view dash) {
-    const auto one = [&](auto&& take) {
+    const auto one = [&](std::size_t first, std::size_t stride) {
       LineRun run{{}, colour, dash};
-      for (std::size_t k = 0; k < rows.size(); ++k) {
-        if (!take(k)) continue;
-        const std::size_t r = rows[k];
-        if (std::isfinite(xp[r]) && std::isfinite((*ys)[r])) run.rows.push_back(r);
-      }
-      std::stable_sort(run.rows.begin(), run.rows.end(), [&](std::size_t a, std::size_t b) { return xp[a] < xp[b]; });
+      finite_rows_by_x(run.rows, rows, first, stride, xp, *ys);
       if (close && run.rows.size() >= 2) run.rows.push_back(run.rows.front());
       runs.push_back(std::move(run));
     };
     if (!interval) {
-      one([](std::size_t) { return true; });
+      one(0, 1);
     } else {
-      one([](std::size_t k) { return k % 2 == 0; });
-      one([](std::size_t k) { return k % 2 == 1; });
+      one(0, 2);
+      one(1, 2);
     }
   };
 
-  const auto series = layer_series(table, n, color_splits ? color : nullptr, group, patterns);
-  if (!series) {
+  if (!each_stroke_series(table, n, color_splits ? color : nullptr, group, patterns, style, paint, make_runs)) {
     out += "  </g>\n";
     return;
-  }
-  for (std::size_t k = 0; k < series->size(); ++k) {
-    const Series& s = (*series)[k];
-    std::string_view dash = style.dash;
-    if (patterns) dash = pattern::pattern_dasharray(patterns->dash(patterns->value_at(s.rows.front())));
-    make_runs(s.rows, series_color(style.fixed, color_splits, paint, s.label, k), dash);
   }
 
   std::vector<std::pair<double, double>> pts;

@@ -137,6 +137,16 @@ StrokeStyle StrokeStyle::of(const ir::Layer& layer, double default_width) {
                      pattern::pattern_dasharray(style_pattern(layer))};
 }
 
+void finite_rows_by_x(std::vector<std::size_t>& kept, const std::vector<std::size_t>& rows, std::size_t first,
+                      std::size_t stride, std::span<const double> xs, const std::vector<double>& ys) {
+  kept.clear();
+  for (std::size_t k = first; k < rows.size(); k += stride) {
+    const std::size_t r = rows[k];
+    if (std::isfinite(xs[r]) && std::isfinite(ys[r])) kept.push_back(r);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; });
+}
+
 std::optional<std::vector<Series>> layer_series(const data::DataFrame& table, std::size_t n,
                                                 const ir::ChannelDef* color, const ir::ChannelDef* group,
                                                 const std::optional<pattern::PatternMap>& patterns) {

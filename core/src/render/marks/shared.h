@@ -250,4 +250,27 @@ std::optional<std::vector<Series>> layer_series(const data::DataFrame& table, st
                                                 const ir::ChannelDef* color, const ir::ChannelDef* group,
                                                 const std::optional<pattern::PatternMap>& patterns);
 
+// Calls each(rows, colour, dash) for every series of layer_series in turn,
+// with the series' colour and its pattern's dash (else the style's); false,
+// having called nothing, when the fields cannot split the rows.
+template <typename Each>
+bool each_stroke_series(const data::DataFrame& table, std::size_t n, const ir::ChannelDef* color,
+                        const ir::ChannelDef* group, const std::optional<pattern::PatternMap>& patterns,
+                        const StrokeStyle& style, const Paint& paint, Each&& each) {
+  const auto series = layer_series(table, n, color, group, patterns);
+  if (!series) return false;
+  for (std::size_t k = 0; k < series->size(); ++k) {
+    const Series& s = (*series)[k];
+    std::string_view dash = style.dash;
+    if (patterns) dash = pattern::pattern_dasharray(patterns->dash(patterns->value_at(s.rows.front())));
+    each(s.rows, series_color(style.fixed, color != nullptr, paint, s.label, k), dash);
+  }
+  return true;
+}
+
+// Replaces `kept` with rows[first], rows[first + stride], … whose x and y
+// are finite, stably sorted by x.
+void finite_rows_by_x(std::vector<std::size_t>& kept, const std::vector<std::size_t>& rows, std::size_t first,
+                      std::size_t stride, std::span<const double> xs, const std::vector<double>& ys);
+
 }  // namespace kiv::render::marks

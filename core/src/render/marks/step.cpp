@@ -233,13 +233,8 @@ void write_step(std::string& out, const ir::Layer& layer, const data::DataFrame&
   StepOutline outline;
   std::vector<std::size_t> kept;
   const auto draw = [&](const std::vector<std::size_t>& rows, std::string_view colour, std::string_view dash) {
-    const auto one = [&](std::size_t parity, std::size_t stride) {
-      kept.clear();
-      for (std::size_t k = parity; k < rows.size(); k += stride) {
-        const std::size_t r = rows[k];
-        if (std::isfinite(xp[r]) && std::isfinite((*ys)[r])) kept.push_back(r);
-      }
-      std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return xp[a] < xp[b]; });
+    const auto one = [&](std::size_t first, std::size_t stride) {
+      finite_rows_by_x(kept, rows, first, stride, xp, *ys);
       if (!step_outline(outline, kept, xp, *ys, centred, base, panel)) return;
       if (panel.polar) step_write_polar(out, outline, panel, stroke, colour, dash);
       else step_write_flat(out, outline, panel, stroke, colour, dash);
@@ -252,16 +247,9 @@ void write_step(std::string& out, const ir::Layer& layer, const data::DataFrame&
     }
   };
 
-  const auto series = layer_series(table, n, color_splits ? color : nullptr, group, patterns);
-  if (!series) {
+  if (!each_stroke_series(table, n, color_splits ? color : nullptr, group, patterns, style, paint, draw)) {
     out += "  </g>\n";
     return;
-  }
-  for (std::size_t k = 0; k < series->size(); ++k) {
-    const Series& s = (*series)[k];
-    std::string_view dash = style.dash;
-    if (patterns) dash = pattern::pattern_dasharray(patterns->dash(patterns->value_at(s.rows.front())));
-    draw(s.rows, series_color(style.fixed, color_splits, paint, s.label, k), dash);
   }
   out += "  </g>\n";
 }
