@@ -30,12 +30,7 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const std::size_t n = std::min(xp.size(), ys->size());
   if (n < 2) return;
 
-  const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
-  const auto ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
-  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
-  const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
-  const bool color_splits = color && !ramp;
-
+  const StrokeChannels channels = StrokeChannels::resolve(layer, table, whole, paint);
   const StrokeStyle style = StrokeStyle::of(layer, 2.0);
   const bool interval = interval_rows(layer);
   const bool close = panel.polar && panel.polar->categorical;
@@ -50,15 +45,10 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
       if (close && run.rows.size() >= 2) run.rows.push_back(run.rows.front());
       runs.push_back(std::move(run));
     };
-    if (!interval) {
-      one(0, 1);
-    } else {
-      one(0, 2);
-      one(1, 2);
-    }
+    each_row_parity(interval, one);
   };
 
-  if (!each_stroke_series(table, n, color_splits ? color : nullptr, group, patterns, style, paint, make_runs)) {
+  if (!each_stroke_series(table, n, channels, style, paint, make_runs)) {
     out += "  </g>\n";
     return;
   }
@@ -77,9 +67,9 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
       kept.push_back(r);
     }
     if (pts.size() < 2) continue;
-    if (ramp) {
+    if (channels.ramp) {
       write_ramped_runs(
-          out, pts, [&](std::size_t k) { return ramp->segment(kept[k], kept[k + 1]); }, run.dash, style.width,
+          out, pts, [&](std::size_t k) { return channels.ramp->segment(kept[k], kept[k + 1]); }, run.dash, style.width,
           style.opacity, 0.0, "round", "round");
       continue;
     }

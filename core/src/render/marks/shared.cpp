@@ -137,6 +137,17 @@ StrokeStyle StrokeStyle::of(const ir::Layer& layer, double default_width) {
                      pattern::pattern_dasharray(style_pattern(layer))};
 }
 
+StrokeChannels StrokeChannels::resolve(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
+                                       const Paint& paint) {
+  StrokeChannels out;
+  out.patterns = pattern::PatternMap::resolve(layer, table, whole);
+  out.ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
+  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
+  out.split_color = out.ramp ? nullptr : color;
+  out.group = binding(layer, ir::Channel::Group);
+  return out;
+}
+
 void finite_rows_by_x(std::vector<std::size_t>& kept, const std::vector<std::size_t>& rows, std::size_t first,
                       std::size_t stride, std::span<const double> xs, const std::vector<double>& ys) {
   kept.clear();

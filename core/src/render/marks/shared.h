@@ -250,22 +250,47 @@ std::optional<std::vector<Series>> layer_series(const data::DataFrame& table, st
                                                 const ir::ChannelDef* color, const ir::ChannelDef* group,
                                                 const std::optional<pattern::PatternMap>& patterns);
 
-// Calls each(rows, colour, dash) for every series of layer_series in turn,
-// with the series' colour and its pattern's dash (else the style's); false,
-// having called nothing, when the fields cannot split the rows.
+// The channels that split and colour a line or step layer's strokes.
+struct StrokeChannels {
+  std::optional<pattern::PatternMap> patterns;
+  std::optional<StrokeRamp> ramp;               // a colour that follows a number column
+  const ir::ChannelDef* split_color = nullptr;  // the colour binding where it splits the series
+  const ir::ChannelDef* group = nullptr;
+
+  static StrokeChannels resolve(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
+                                const Paint& paint);
+};
+
+// Calls each(rows, colour, dash) for every series of rows 0..n-1 (see
+// layer_series) in turn, with the series' colour and its pattern's dash
+// (else the style's); false, having called nothing, when the fields cannot
+// split the rows.
 template <typename Each>
-bool each_stroke_series(const data::DataFrame& table, std::size_t n, const ir::ChannelDef* color,
-                        const ir::ChannelDef* group, const std::optional<pattern::PatternMap>& patterns,
+bool each_stroke_series(const data::DataFrame& table, std::size_t n, const StrokeChannels& channels,
                         const StrokeStyle& style, const Paint& paint, Each&& each) {
-  const auto series = layer_series(table, n, color, group, patterns);
+  const auto series = layer_series(table, n, channels.split_color, channels.group, channels.patterns);
   if (!series) return false;
+  const auto& patterns = channels.patterns;
   for (std::size_t k = 0; k < series->size(); ++k) {
     const Series& s = (*series)[k];
     std::string_view dash = style.dash;
     if (patterns) dash = pattern::pattern_dasharray(patterns->dash(patterns->value_at(s.rows.front())));
-    each(s.rows, series_color(style.fixed, color != nullptr, paint, s.label, k), dash);
+    each(s.rows, series_color(style.fixed, channels.split_color != nullptr, paint, s.label, k), dash);
   }
   return true;
+}
+
+// Calls one(first, stride) once over every row (0, 1), or, where the
+// layer's transforms leave two rows per place (interval_rows), over the even
+// (0, 2) and then the odd rows (1, 2) apart.
+template <typename One>
+void each_row_parity(bool interval, One&& one) {
+  if (!interval) {
+    one(0, 1);
+  } else {
+    one(0, 2);
+    one(1, 2);
+  }
 }
 
 // Replaces `kept` with rows[first], rows[first + stride], … whose x and y

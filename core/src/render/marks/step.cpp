@@ -208,12 +208,7 @@ void write_step(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const std::size_t n = std::min(xp.size(), ys->size());
   if (n == 0) return;
 
-  const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
-  const auto ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
-  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
-  const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
-  const bool color_splits = color && !ramp;
-
+  const StrokeChannels channels = StrokeChannels::resolve(layer, table, whole, paint);
   const StrokeStyle style = StrokeStyle::of(layer, 1.5);
   const bool centred = has_transform(layer, ir::Transform::Bin);
   const bool interval = interval_rows(layer);
@@ -221,7 +216,7 @@ void write_step(std::string& out, const ir::Layer& layer, const data::DataFrame&
       FMT_COMPILE("fill=\"none\" stroke-width=\"{}\" stroke-opacity=\"{}\" stroke-linejoin=\"miter\" "
                   "stroke-linecap=\"butt\""),
       num::Shortest{style.width}, num::Fixed{style.opacity, 3});
-  const StepStroke stroke{ramp ? &*ramp : nullptr, attrs, style.width, style.opacity};
+  const StepStroke stroke{channels.ramp ? &*channels.ramp : nullptr, attrs, style.width, style.opacity};
 
   // The base is clamped into the y range, which therefore must be a usable
   // ordered pair; the renderer gives one, and a layer is skipped otherwise.
@@ -239,15 +234,10 @@ void write_step(std::string& out, const ir::Layer& layer, const data::DataFrame&
       if (panel.polar) step_write_polar(out, outline, panel, stroke, colour, dash);
       else step_write_flat(out, outline, panel, stroke, colour, dash);
     };
-    if (!interval) {
-      one(0, 1);
-    } else {
-      one(0, 2);
-      one(1, 2);
-    }
+    each_row_parity(interval, one);
   };
 
-  if (!each_stroke_series(table, n, color_splits ? color : nullptr, group, patterns, style, paint, draw)) {
+  if (!each_stroke_series(table, n, channels, style, paint, draw)) {
     out += "  </g>\n";
     return;
   }
