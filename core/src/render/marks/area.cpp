@@ -10,13 +10,11 @@ namespace kiv::render::marks::area {
 void write_area(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                 const Panel& panel, std::string_view x_field, std::string_view y_field, double base, const Paint& paint,
                 pattern::FillTexture& textures) {
-  const auto xs = positions(table, x_field, panel.x_slots);
-  if (!xs) return;
-  const auto* ys = table.float_col(y_field);
-  if (!ys) return;
-  const auto xp = xs->values();
-  const std::size_t n = std::min(xp.size(), ys->size());
-  if (n < 2) return;
+  const auto columns = plane_columns(table, x_field, y_field, panel);
+  if (!columns || columns->n < 2) return;
+  const auto xp = columns->x.values();
+  const auto* ys = columns->y;
+  const std::size_t n = columns->n;
 
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
   const ir::ChannelDef* color = binding(layer, ir::Channel::Color);

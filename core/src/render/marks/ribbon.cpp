@@ -21,13 +21,11 @@ struct RibbonSection {
 void write_ribbon(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                   const Panel& panel, std::string_view x_field, std::string_view y_field, const Paint& paint,
                   pattern::FillTexture& textures) {
-  const auto xs = positions(table, x_field, panel.x_slots);
-  if (!xs) return;
-  const auto* ys = table.float_col(y_field);
-  if (!ys) return;
-  const auto xp = xs->values();
-  const std::size_t n = std::min(xp.size(), ys->size());
-  if (n < 2) return;
+  const auto columns = plane_columns(table, x_field, y_field, panel);
+  if (!columns || columns->n < 2) return;
+  const auto xp = columns->x.values();
+  const auto* ys = columns->y;
+  const std::size_t n = columns->n;
 
   const std::optional<std::string> fixed = style_fixed_color(layer);
   const std::optional<std::string_view> style_texture = style_pattern(layer);

@@ -158,6 +158,16 @@ void finite_rows_by_x(std::vector<std::size_t>& kept, const std::vector<std::siz
   std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; });
 }
 
+std::optional<PlaneColumns> plane_columns(const data::DataFrame& table, std::string_view x_field,
+                                          std::string_view y_field, const Panel& panel) {
+  auto xs = positions(table, x_field, panel.x_slots);
+  if (!xs) return std::nullopt;
+  const auto* ys = table.float_col(y_field);
+  if (!ys) return std::nullopt;
+  const std::size_t n = std::min(xs->size(), ys->size());
+  return PlaneColumns{std::move(*xs), ys, n};
+}
+
 std::optional<std::vector<Series>> layer_series(const data::DataFrame& table, std::size_t n,
                                                 const ir::ChannelDef* color, const ir::ChannelDef* group,
                                                 const std::optional<pattern::PatternMap>& patterns) {

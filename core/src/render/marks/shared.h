@@ -101,6 +101,17 @@ class Positions {
 std::optional<Positions> positions(const data::DataFrame& table, std::string_view field,
                                    const std::vector<std::string>* slots);
 
+// The x positions (read against the panel's x slots) and y numbers of a
+// plane layer, n the rows both have.
+struct PlaneColumns {
+  Positions x;
+  const std::vector<double>* y = nullptr;
+  std::size_t n = 0;
+};
+// None when x has no positions or y is no number column.
+std::optional<PlaneColumns> plane_columns(const data::DataFrame& table, std::string_view x_field,
+                                          std::string_view y_field, const Panel& panel);
+
 // Band thickness in px from the smallest gap between the first n positions:
 // extent × gap / span × (1 with `full_gap`, else 0.8); extent × 0.2 when
 // there is no gap.

@@ -200,13 +200,11 @@ void step_write_polar(std::string& out, const StepOutline& o, const Panel& panel
 void write_step(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                 const Panel& panel, std::string_view x_field, std::string_view y_field, double base,
                 const Paint& paint) {
-  const auto xs = positions(table, x_field, panel.x_slots);
-  if (!xs) return;
-  const auto* ys = table.float_col(y_field);
-  if (!ys) return;
-  const auto xp = xs->values();
-  const std::size_t n = std::min(xp.size(), ys->size());
-  if (n == 0) return;
+  const auto columns = plane_columns(table, x_field, y_field, panel);
+  if (!columns || columns->n == 0) return;
+  const auto xp = columns->x.values();
+  const auto* ys = columns->y;
+  const std::size_t n = columns->n;
 
   const StrokeChannels channels = StrokeChannels::resolve(layer, table, whole, paint);
   const StrokeStyle style = StrokeStyle::of(layer, 1.5);
