@@ -2,7 +2,8 @@
 // What the 2-D mark writers share: the panel a layer is drawn in, reading a
 // position column, band thickness, dodge sub-groups, series, the stroke ramp
 // and its colour runs, a capped segment, arrow heads and outlines of filled
-// marks, and the plane position mapping.
+// marks, the plane position mapping, span and finite checks, and the style,
+// channels and series walk of line-like layers.
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
