@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_common.h"
 #include "legality/figure_checks.h"
 #include "plot.h"
 #include "wire/decode.h"
@@ -33,24 +34,19 @@ std::string scatter_request(std::size_t rows, bool shuffled) {
   out += R"({"spec": {"data": "big", "layers": [
     {"mark": "point", "encodings": {"x": {"field": "x"}, "y": {"field": "y"}, "color": {"field": "group"}}},
     {"mark": "line", "encodings": {"x": {"field": "x"}, "y": {"field": "y"}}}]},
-    "data": {"big": {"floats": {"x": [)";
-  std::uint64_t state = 0x2545f4914f6cdd1dull;
-  auto next = [&] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
-  for (std::size_t i = 0; i < rows; ++i) {
-    fmt::format_to(std::back_inserter(out), "{}{}", i ? "," : "", shuffled ? (i * 7919) % rows : i);
-  }
-  out += R"(], "y": [)";
-  for (std::size_t i = 0; i < rows; ++i) {
-    fmt::format_to(std::back_inserter(out), "{}{:.2f}", i ? "," : "", static_cast<double>(next() % 100000) / 100.0);
-  }
-  out += R"(]}, "strings": {"group": [)";
-  for (std::size_t i = 0; i < rows; ++i) fmt::format_to(std::back_inserter(out), "{}\"g{}\"", i ? "," : "", next() % 12);
-  out += "]}}}}";
+    "data": {"big": {"floats": {)";
+  kiv_bench::Mix mix{0x2545f4914f6cdd1dull};
+  const auto it = std::back_inserter(out);
+  kiv_bench::append_json_column(out, "x", rows,
+                                [&](std::size_t i) { fmt::format_to(it, "{}", shuffled ? (i * 7919) % rows : i); });
+  out += ", ";
+  kiv_bench::append_json_column(out, "y", rows, [&](std::size_t) {
+    fmt::format_to(it, "{:.2f}", static_cast<double>(mix.bits() % 100000) / 100.0);
+  });
+  out += R"(}, "strings": {)";
+  kiv_bench::append_json_column(out, "group", rows,
+                                [&](std::size_t) { fmt::format_to(it, "\"g{}\"", mix.bits() % 12); });
+  out += "}}}}";
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "bench_common.h"
 #include "data/frame.h"
 #include "transform/cells.h"
 #include "transform/density2d.h"
@@ -19,53 +20,21 @@
 namespace {
 
 using kiv::data::DataFrame;
-using Clock = std::chrono::steady_clock;
+using kiv_bench::Clock;
+using kiv_bench::plain_bin;
+using kiv_bench::plain_extremes;
+using kiv_bench::report_ratio;
+using kiv_bench::seconds_since;
 namespace tr = kiv::transform;
 
-// A fixed stream of pseudo-random numbers in [0, 1).
-struct FieldMix {
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  double next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<double>(state >> 11) * 0x1.0p-53;
-  }
-  // Roughly normal: the sum of four uniforms, centred.
-  double bell() { return next() + next() + next() + next() - 2; }
-};
-
 DataFrame bell_points(std::size_t n) {
-  FieldMix mix;
+  kiv_bench::Mix mix;
   std::vector<double> xs(n), ys(n);
   for (std::size_t i = 0; i < n; ++i) {
     xs[i] = mix.bell() * 3;
     ys[i] = mix.bell() + xs[i] * 0.5;
   }
   return DataFrame{}.with_float("x", std::move(xs)).with_float("y", std::move(ys));
-}
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-void report_ratio(benchmark::State& state, double kiv_s, double loop_s) {
-  const double n = static_cast<double>(state.iterations());
-  state.counters["kiv_ms"] = kiv_s / n * 1e3;
-  state.counters["loop_ms"] = loop_s / n * 1e3;
-  state.counters["ratio"] = kiv_s / loop_s;
-}
-
-std::pair<double, double> plain_extremes(const std::vector<double>& v) {
-  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-  for (double x : v) {
-    lo = std::min(lo, x);
-    hi = std::max(hi, x);
-  }
-  return {lo, hi};
-}
-
-std::size_t plain_bin(double v, double lo, double width, std::size_t count) {
-  const double k = std::floor((v - lo) / width);
-  return k <= 0 ? 0 : std::min(static_cast<std::size_t>(k), count - 1);
 }
 
 void BM_Bin2d10M(benchmark::State& state) {
@@ -79,7 +48,7 @@ void BM_Bin2d10M(benchmark::State& state) {
     // counting pass over a dense grid.
     const auto [xlo, xhi] = plain_extremes(x);
     const auto [ylo, yhi] = plain_extremes(y);
-    const auto count = static_cast<std::size_t>(std::ceil(std::log2(static_cast<double>(x.size()))) + 1);
+    const std::size_t count = kiv_bench::plain_bin_count(x.size());
     const double xw = (xhi - xlo) / static_cast<double>(count);
     const double yw = (yhi - ylo) / static_cast<double>(count);
     std::vector<std::uint32_t> counts(count * count, 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "data/frame.h"
 #include "transform/flow.h"
 #include "transform/network.h"
@@ -16,16 +17,8 @@ namespace {
 
 using kiv::data::DataFrame;
 
-struct BenchMix {
-  std::uint64_t state = 0x2545F4914F6CDD1Dull;
-  std::uint64_t next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  }
-  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-};
+// The hierarchy benchmarks' own seed.
+constexpr std::uint64_t kHierarchySeed = 0x2545F4914F6CDD1Dull;
 
 std::string numbered(const char* prefix, std::size_t i) {
   std::string out(prefix);
@@ -35,7 +28,7 @@ std::string numbered(const char* prefix, std::size_t i) {
 
 // A connected network: a random tree over n nodes plus n more random edges.
 DataFrame network(std::size_t n) {
-  BenchMix mix;
+  kiv_bench::Mix mix{kHierarchySeed};
   std::vector<std::string> from;
   std::vector<std::string> to;
   for (std::size_t i = 1; i < n; ++i) {
@@ -61,7 +54,7 @@ BENCHMARK(BM_GraphLayout)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 // 1M rows in three levels (10, 100 and 1,000 nodes) or three stages (5, 12
 // and 4 categories), with a weight per row.
 DataFrame rows_1m(const std::vector<std::size_t>& sizes, const std::vector<std::string>& names) {
-  BenchMix mix;
+  kiv_bench::Mix mix{kHierarchySeed};
   const std::size_t n = 1'000'000;
   DataFrame out;
   std::vector<std::vector<std::string>> columns(sizes.size());
@@ -92,7 +85,7 @@ BENCHMARK(BM_Partition1M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FlowLayout1M(benchmark::State& state) {
   const std::vector<std::string> stages = {"a", "b", "c"};
-  BenchMix mix;
+  kiv_bench::Mix mix{kHierarchySeed};
   const std::size_t n = 1'000'000;
   std::vector<std::vector<std::string>> columns(3);
   const std::size_t sizes[3] = {5, 12, 4};

@@ -10,21 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "render/marks/label.h"
 
 namespace labels_bench {
 
 namespace label = kiv::render::marks::label;
-
-struct Mix {
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  double next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<double>(state >> 11) * 0x1.0p-53;
-  }
-};
+using kiv_bench::Mix;
 
 // `spread`: the panel grows with the labels, so that they crowd it as 1,000
 // labels crowd the 720 x 540 px panel.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "data/frame.h"
 #include "render/context.h"
 #include "render/marks/line.h"
@@ -20,23 +21,12 @@
 namespace marks_bench {
 
 using kiv::data::DataFrame;
-using Clock = std::chrono::steady_clock;
+using kiv_bench::Clock;
+using kiv_bench::seconds_since;
 namespace marks = kiv::render::marks;
 
-struct Mix {
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  double next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<double>(state >> 11) * 0x1.0p-53;
-  }
-};
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
 DataFrame points_table(std::size_t n) {
-  Mix mix;
+  kiv_bench::Mix mix;
   std::vector<double> xs(n), ys(n);
   std::vector<std::string> cs(n);
   const char* levels[] = {"alpha", "beta", "gamma", "delta", "epsilon"};
@@ -72,11 +62,30 @@ void floor_loop(std::string& out, const std::vector<double>& xs, const std::vect
   }
 }
 
-void report(benchmark::State& state, double kiv_s, double loop_s, std::size_t bytes) {
-  const double n = static_cast<double>(state.iterations());
-  state.counters["kiv_ms"] = kiv_s / n * 1e3;
-  state.counters["loop_ms"] = loop_s / n * 1e3;
-  state.counters["ratio"] = kiv_s / loop_s;
+// Times write(out) (one writer's call into a fresh document) beside the
+// floor loop over the table's coordinates; reports the ratio and the
+// writer's megabytes.
+template <typename Write>
+void time_against_floor(benchmark::State& state, const DataFrame& t, std::size_t n, Write&& write) {
+  double kiv_s = 0, loop_s = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string floor;
+    auto t0 = Clock::now();
+    floor.reserve(n * 16);
+    floor_loop(floor, *t.float_col("x"), *t.float_col("y"));
+    benchmark::DoNotOptimize(floor.data());
+    loop_s += seconds_since(t0);
+
+    std::string out;
+    t0 = Clock::now();
+    out.reserve(65536);  // as the document starts
+    write(out);
+    benchmark::DoNotOptimize(out.data());
+    kiv_s += seconds_since(t0);
+    bytes = out.size();
+  }
+  kiv_bench::report_ratio(state, kiv_s, loop_s);
   state.counters["svg_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
@@ -91,25 +100,9 @@ void BM_ScatterColour1M(benchmark::State& state) {
   const kiv::render::palette::ColorMap colors = {
       {"alpha", "#4e79a7"}, {"beta", "#f28e2b"}, {"gamma", "#e15759"}, {"delta", "#76b7b2"}, {"epsilon", "#59a14f"}};
   const marks::Panel panel = panel_of(kN);
-  double kiv_s = 0, loop_s = 0;
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    std::string floor;
-    auto t0 = Clock::now();
-    floor.reserve(kN * 16);
-    floor_loop(floor, *t.float_col("x"), *t.float_col("y"));
-    benchmark::DoNotOptimize(floor.data());
-    loop_s += seconds_since(t0);
-
-    std::string out;
-    t0 = Clock::now();
-    out.reserve(65536);  // as the document starts
+  time_against_floor(state, t, kN, [&](std::string& out) {
     marks::point::write_points(out, layer, t, whole, panel, "x", "y", {}, 4.5, {&colors, {}});
-    benchmark::DoNotOptimize(out.data());
-    kiv_s += seconds_since(t0);
-    bytes = out.size();
-  }
-  report(state, kiv_s, loop_s, bytes);
+  });
 }
 BENCHMARK(BM_ScatterColour1M)->Unit(benchmark::kMillisecond);
 
@@ -122,25 +115,8 @@ void BM_Line100k(benchmark::State& state) {
   kiv::ir::Layer layer;
   layer.mark = kiv::ir::Mark::Line;
   const marks::Panel panel = panel_of(kN);
-  double kiv_s = 0, loop_s = 0;
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    std::string floor;
-    auto t0 = Clock::now();
-    floor.reserve(kN * 16);
-    floor_loop(floor, *t.float_col("x"), *t.float_col("y"));
-    benchmark::DoNotOptimize(floor.data());
-    loop_s += seconds_since(t0);
-
-    std::string out;
-    t0 = Clock::now();
-    out.reserve(65536);
-    marks::line::write_line(out, layer, t, whole, panel, "x", "y", {});
-    benchmark::DoNotOptimize(out.data());
-    kiv_s += seconds_since(t0);
-    bytes = out.size();
-  }
-  report(state, kiv_s, loop_s, bytes);
+  time_against_floor(state, t, kN,
+                     [&](std::string& out) { marks::line::write_line(out, layer, t, whole, panel, "x", "y", {}); });
 }
 BENCHMARK(BM_Line100k)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench_common.h"
 #include "data/frame.h"
 #include "ir/plot.h"
 #include "json.h"
@@ -21,27 +22,11 @@
 namespace pipeline_bench {
 
 using kiv::data::DataFrame;
-using Clock = std::chrono::steady_clock;
+using kiv_bench::Clock;
+using kiv_bench::Mix;
+using kiv_bench::plain_extremes;
+using kiv_bench::seconds_since;
 namespace svg = kiv::render::svg;
-
-struct Mix {
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  double next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<double>(state >> 11) * 0x1.0p-53;
-  }
-};
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-void report(benchmark::State& state, double kiv_s, double loop_s) {
-  const double n = static_cast<double>(state.iterations());
-  state.counters["kiv_ms"] = kiv_s / n * 1e3;
-  state.counters["loop_ms"] = loop_s / n * 1e3;
-  state.counters["ratio"] = kiv_s / loop_s;
-}
 
 kiv::data::Tables million() {
   constexpr std::size_t kN = 1'000'000;
@@ -61,17 +46,6 @@ kiv::ir::PlotSpec plot_of(const std::string& text) {
   return kiv::ir::read::value<kiv::ir::PlotSpec>(std::get<kiv::json::Document>(kiv::json::parse(text)));
 }
 
-// Smallest and largest of a column: the least a consumer of a drawn table
-// does with every value.
-std::pair<double, double> extent(const std::vector<double>& v) {
-  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-  for (double x : v) {
-    lo = std::min(lo, x);
-    hi = std::max(hi, x);
-  }
-  return {lo, hi};
-}
-
 void BM_PipelinePassThrough1M(benchmark::State& state) {
   const kiv::data::Tables tables = million();
   const kiv::ir::PlotSpec plot = plot_of(R"({"data": "t", "x": {"field": "x"}, "y": {"field": "y"},
@@ -83,21 +57,23 @@ void BM_PipelinePassThrough1M(benchmark::State& state) {
   double kiv_s = 0, loop_s = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    auto ex = extent(*t.float_col("x"));
-    auto ey = extent(*t.float_col("y"));
+    // Extremes of both columns: the least a consumer of a drawn table does
+    // with every value.
+    auto ex = plain_extremes(*t.float_col("x"));
+    auto ey = plain_extremes(*t.float_col("y"));
     benchmark::DoNotOptimize(ex);
     benchmark::DoNotOptimize(ey);
     loop_s += seconds_since(t0);
 
     t0 = Clock::now();
     auto out = svg::layer_frames(scope, shared, {}, nullptr);
-    auto kx = extent(*out[0].get().float_col("x"));
-    auto ky = extent(*out[0].get().float_col("y"));
+    auto kx = plain_extremes(*out[0].get().float_col("x"));
+    auto ky = plain_extremes(*out[0].get().float_col("y"));
     benchmark::DoNotOptimize(kx);
     benchmark::DoNotOptimize(ky);
     kiv_s += seconds_since(t0);
   }
-  report(state, kiv_s, loop_s);
+  kiv_bench::report_ratio(state, kiv_s, loop_s);
 }
 BENCHMARK(BM_PipelinePassThrough1M)->Unit(benchmark::kMillisecond);
 
@@ -113,15 +89,7 @@ void BM_PipelineBinCount1M(benchmark::State& state) {
   double kiv_s = 0, loop_s = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    // The plain loop: extremes, the default bin count, one counting pass.
-    const auto [lo, hi] = extent(x);
-    const auto count = static_cast<std::size_t>(std::ceil(std::log2(static_cast<double>(x.size()))) + 1);
-    const double width = (hi - lo) / static_cast<double>(count);
-    std::vector<std::uint32_t> counts(count, 0);
-    for (double v : x) {
-      const double k = std::floor((v - lo) / width);
-      ++counts[k <= 0 ? 0 : std::min(static_cast<std::size_t>(k), count - 1)];
-    }
+    const std::vector<std::uint32_t> counts = kiv_bench::plain_histogram(x);
     benchmark::DoNotOptimize(counts.data());
     loop_s += seconds_since(t0);
 
@@ -132,7 +100,7 @@ void BM_PipelineBinCount1M(benchmark::State& state) {
     benchmark::DoNotOptimize(out[0].get().nrows);
     kiv_s += seconds_since(t0);
   }
-  report(state, kiv_s, loop_s);
+  kiv_bench::report_ratio(state, kiv_s, loop_s);
 }
 BENCHMARK(BM_PipelineBinCount1M)->Unit(benchmark::kMillisecond);
 

@@ -38,6 +38,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_common.h"
 #include "input.h"
 #include "wire/decode.h"
 #include "wire/request.h"
@@ -65,37 +66,25 @@ std::string make_request(std::size_t rows) {
   std::string out;
   out.reserve(rows * 56 + 256);
   out += R"({"spec": {"data": "big", "layers": [{"mark": "point", "encodings": {"x": {"field": "price"}, "y": {"field": "count"}, "color": {"field": "group"}}}]}, "salt": "bench", "data": {"big": {"floats": {)";
-  std::uint64_t state = 0x9e3779b97f4a7c15ull;
-  auto next = [&] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
-  auto column = [&](std::string_view name, auto&& write) {
-    fmt::format_to(std::back_inserter(out), "\"{}\": [", name);
-    for (std::size_t i = 0; i < rows; ++i) {
-      if (i) out += ',';
-      write(i);
-    }
-    out += ']';
-  };
-  column("count", [&](std::size_t i) {
+  kiv_bench::Mix mix;
+  kiv_bench::append_json_column(out, "count", rows, [&](std::size_t i) {
     if (i % 1000 == 999)
       out += "null";
     else
-      fmt::format_to(std::back_inserter(out), "{}", next() % 100000);
+      fmt::format_to(std::back_inserter(out), "{}", mix.bits() % 100000);
   });
   out += ',';
-  column("price", [&](std::size_t) {
-    fmt::format_to(std::back_inserter(out), "{:.6f}", static_cast<double>(next() % 100000000) / 1000.0);
+  kiv_bench::append_json_column(out, "price", rows, [&](std::size_t) {
+    fmt::format_to(std::back_inserter(out), "{:.6f}", static_cast<double>(mix.bits() % 100000000) / 1000.0);
   });
   out += ',';
-  column("mass", [&](std::size_t) {
-    fmt::format_to(std::back_inserter(out), "{:.4e}", static_cast<double>(next() % 1000000) * 1e20);
+  kiv_bench::append_json_column(out, "mass", rows, [&](std::size_t) {
+    fmt::format_to(std::back_inserter(out), "{:.4e}", static_cast<double>(mix.bits() % 1000000) * 1e20);
   });
   out += R"(}, "strings": {)";
-  column("group", [&](std::size_t) { fmt::format_to(std::back_inserter(out), "\"group-{}\"", next() % 40); });
+  kiv_bench::append_json_column(out, "group", rows, [&](std::size_t) {
+    fmt::format_to(std::back_inserter(out), "\"group-{}\"", mix.bits() % 40);
+  });
   out += R"(}, "levels": {"group": ["group-1", "group-0"]}}}})";
   return out;
 }

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench_common.h"
 #include "data/frame.h"
 #include "transform/cluster.h"
 #include "transform/driver.h"
@@ -21,31 +22,13 @@
 namespace {
 
 using kiv::data::DataFrame;
-using Clock = std::chrono::steady_clock;
-
-// A fixed stream of pseudo-random numbers in [0, 1).
-struct Mix {
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  double next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<double>(state >> 11) * 0x1.0p-53;
-  }
-};
+using kiv_bench::Clock;
+using kiv_bench::Mix;
+using kiv_bench::seconds_since;
 
 DataFrame run_apply(const DataFrame& f, std::vector<kiv::ir::Transform> list, std::string_view x,
                     const std::vector<std::string>& splits) {
   return kiv::transform::apply(f, list, x, "y", {}, std::nullopt, splits);
-}
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-void report(benchmark::State& state, double kiv_s, double loop_s) {
-  const double n = static_cast<double>(state.iterations());
-  state.counters["kiv_ms"] = kiv_s / n * 1e3;
-  state.counters["loop_ms"] = loop_s / n * 1e3;
-  state.counters["ratio"] = kiv_s / loop_s;
 }
 
 void BM_Histogram10M(benchmark::State& state) {
@@ -58,19 +41,7 @@ void BM_Histogram10M(benchmark::State& state) {
   double kiv_s = 0, loop_s = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    // The plain loop: extremes, the default bin count, one counting pass.
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (double v : x) {
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
-    const auto count = static_cast<std::size_t>(std::ceil(std::log2(static_cast<double>(x.size()))) + 1);
-    const double width = (hi - lo) / static_cast<double>(count);
-    std::vector<std::uint32_t> counts(count, 0);
-    for (double v : x) {
-      const double k = std::floor((v - lo) / width);
-      ++counts[k <= 0 ? 0 : std::min(static_cast<std::size_t>(k), count - 1)];
-    }
+    const std::vector<std::uint32_t> counts = kiv_bench::plain_histogram(x);
     benchmark::DoNotOptimize(counts.data());
     loop_s += seconds_since(t0);
 
@@ -78,9 +49,9 @@ void BM_Histogram10M(benchmark::State& state) {
     DataFrame out = run_apply(f, {kiv::ir::Transform::Bin}, "x", {});
     benchmark::DoNotOptimize(out.nrows);
     kiv_s += seconds_since(t0);
-    if (out.float_col("y")->size() != count) state.SkipWithError("bin counts differ from the loop's");
+    if (out.float_col("y")->size() != counts.size()) state.SkipWithError("bin counts differ from the loop's");
   }
-  report(state, kiv_s, loop_s);
+  kiv_bench::report_ratio(state, kiv_s, loop_s);
 }
 BENCHMARK(BM_Histogram10M)->Unit(benchmark::kMillisecond);
 
@@ -129,7 +100,7 @@ void BM_GroupedMean1M(benchmark::State& state) {
     kiv_s += seconds_since(t0);
     if (out.nrows != sums.size()) state.SkipWithError("group count differs from the loop's");
   }
-  report(state, kiv_s, loop_s);
+  kiv_bench::report_ratio(state, kiv_s, loop_s);
 }
 BENCHMARK(BM_GroupedMean1M)->Unit(benchmark::kMillisecond);
 

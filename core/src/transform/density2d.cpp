@@ -213,6 +213,15 @@ DataFrame contour_frame(std::vector<double> xs, std::vector<double> ys, std::vec
       .with_float("level", std::move(levels));
 }
 
+// The estimate over two number columns of a frame; none without both.
+std::optional<KdeGrid> frame_kde(const DataFrame& frame, std::string_view x, std::string_view y,
+                                 const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing) {
+  const auto* xs = frame.float_col(x);
+  const auto* ys = frame.float_col(y);
+  if (!xs || !ys) return std::nullopt;
+  return kde2d(*xs, *ys, spec, smoothing);
+}
+
 }  // namespace
 
 std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double> ys,
@@ -269,10 +278,7 @@ std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double>
 
 DataFrame density2d_cells(const DataFrame& frame, std::string_view x, std::string_view y,
                           const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing) {
-  const auto* xs = frame.float_col(x);
-  const auto* ys = frame.float_col(y);
-  if (!xs || !ys) return DataFrame{};
-  const auto grid = kde2d(*xs, *ys, spec, smoothing);
+  const auto grid = frame_kde(frame, x, y, spec, smoothing);
   if (!grid) return DataFrame{};
   constexpr std::size_t kCells = kKdeLast * kKdeLast;
   std::vector<double> cx, cy, start, end, lower, upper, dens;
@@ -312,10 +318,7 @@ std::vector<double> contour_levels(double largest, std::size_t count) {
 
 DataFrame density2d_contour(const DataFrame& frame, std::string_view x, std::string_view y,
                             const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing) {
-  const auto* xs = frame.float_col(x);
-  const auto* ys = frame.float_col(y);
-  if (!xs || !ys) return DataFrame{};
-  const auto grid = kde2d(*xs, *ys, spec, smoothing);
+  const auto grid = frame_kde(frame, x, y, spec, smoothing);
   if (!grid) return DataFrame{};
   const std::uint64_t asked = spec && spec->levels ? *spec->levels : 6;
   double largest = 0;

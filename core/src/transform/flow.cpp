@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "transform/partition.h"
+
 namespace kiv::transform {
 
 namespace {
@@ -76,18 +78,6 @@ StageRead read_stage(const DataFrame& frame, const std::string& name, const std:
   return out;
 }
 
-std::vector<double> flow_weights(const DataFrame& frame, std::optional<std::string_view> weight, std::size_t rows) {
-  const std::vector<double>* w = weight ? frame.float_col(*weight) : nullptr;
-  if (!w) return std::vector<double>(rows, 1.0);
-  std::vector<double> out(rows, 0.0);
-  const std::size_t have = std::min(rows, w->size());
-  for (std::size_t r = 0; r < have; ++r) {
-    const double v = (*w)[r];
-    if (std::isfinite(v) && v >= 0.0) out[r] = v;
-  }
-  return out;
-}
-
 // The stage order in which paths are compared at stage u: u, then the
 // stages at distance 1, 2, …, the earlier one first.
 std::vector<std::size_t> comparison_order(std::size_t u, std::size_t stages) {
@@ -133,7 +123,7 @@ std::optional<FlowLayout> flow_layout(const DataFrame& frame, std::span<const st
   std::vector<StageRead> reads;
   reads.reserve(stages.size());
   for (std::size_t u = 0; u < stages.size(); ++u) reads.push_back(read_stage(frame, stages[u], *columns[u], rows));
-  const std::vector<double> weights = flow_weights(frame, weight, rows);
+  const std::vector<double> weights = row_weights(frame, weight, rows);
 
   // Paths by their category indices, packed into bytes as a map key.
   std::unordered_map<std::string, std::size_t, FlowKeyHash, std::equal_to<>> index;

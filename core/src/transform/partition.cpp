@@ -134,9 +134,9 @@ std::optional<std::vector<std::string>> mixed_report(const Branches& b) {
   return std::nullopt;
 }
 
-// The weight of each row: 1 without a Numeric weight column, else its
-// finite non-negative value, 0 for anything else or past the column's end.
-std::vector<double> partition_weights(const DataFrame& frame, std::optional<std::string_view> weight, std::size_t rows) {
+}  // namespace
+
+std::vector<double> row_weights(const DataFrame& frame, std::optional<std::string_view> weight, std::size_t rows) {
   const std::vector<double>* w = weight ? frame.float_col(*weight) : nullptr;
   if (!w) return std::vector<double>(rows, 1.0);
   std::vector<double> out(rows, 0.0);
@@ -147,6 +147,8 @@ std::vector<double> partition_weights(const DataFrame& frame, std::optional<std:
   }
   return out;
 }
+
+namespace {
 
 // The taking part rows sorted by their child-order keys: per level the
 // value's first-appearance index, the largest index past the row's depth.
@@ -214,7 +216,7 @@ DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
   const std::vector<std::uint32_t> order = partition_order(b);
   if (order.empty()) return DataFrame{};
 
-  const std::vector<double> weights = partition_weights(frame, weight, b.rows);
+  const std::vector<double> weights = row_weights(frame, weight, b.rows);
   std::vector<double> start(order.size());
   std::vector<double> end(order.size());
   double total = 0.0;

@@ -58,6 +58,12 @@ data::DataFrame partition(const data::DataFrame& frame, std::span<const std::str
                           std::optional<std::string_view> weight, std::string_view x, std::string_view y,
                           bool cross);
 
+// The weight of each of the first `rows` rows, as partitions and flows weigh
+// them: 1 without a Numeric weight column, else its finite non-negative
+// value, 0 for anything else or past the column's end.
+std::vector<double> row_weights(const data::DataFrame& frame, std::optional<std::string_view> weight,
+                                std::size_t rows);
+
 // The weight axis rescaled to shares of the whole: "cell_start", "cell_end"
 // and the column `x` divided by the largest finite "cell_end". An unchanged
 // copy when there is no such positive total.

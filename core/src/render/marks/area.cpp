@@ -5,20 +5,16 @@
 #include <optional>
 #include <vector>
 
-#include "render/text.h"
-
 namespace kiv::render::marks::area {
 
 void write_area(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                 const Panel& panel, std::string_view x_field, std::string_view y_field, double base, const Paint& paint,
                 pattern::FillTexture& textures) {
-  const auto xs = positions(table, x_field, panel.x_slots);
-  if (!xs) return;
-  const auto* ys = table.float_col(y_field);
-  if (!ys) return;
-  const auto xp = xs->values();
-  const std::size_t n = std::min(xp.size(), ys->size());
-  if (n < 2) return;
+  const auto columns = plane_columns(table, x_field, y_field, panel);
+  if (!columns || columns->n < 2) return;
+  const auto xp = columns->x.values();
+  const auto* ys = columns->y;
+  const std::size_t n = columns->n;
 
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
   const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
@@ -26,10 +22,8 @@ void write_area(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const std::vector<double>* foot =
       has_transform(layer, ir::Transform::Stack) ? table.float_col("stack_base") : nullptr;
   const double opacity = layer.style.opacity ? *layer.style.opacity : 0.82;
-  const std::optional<std::string> fixed =
-      layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
-  const std::optional<std::string_view> style_texture =
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt;
+  const std::optional<std::string> fixed = style_fixed_color(layer);
+  const std::optional<std::string_view> style_texture = style_pattern(layer);
 
   // The base and every stacked foot are clamped into the y range, which
   // therefore must be a usable ordered pair; the renderer gives one, and a
@@ -86,9 +80,7 @@ void write_area(std::string& out, const ir::Layer& layer, const data::DataFrame&
       if (finite_row(r)) rows.push_back(r);
     draw(fixed ? std::string_view(*fixed) : kDefaultColor, false);
   } else {
-    const auto series = split_series(table, n, color ? std::optional<std::string_view>(color->field) : std::nullopt,
-                                     group ? std::optional<std::string_view>(group->field) : std::nullopt,
-                                     patterns ? std::optional<std::string_view>(patterns->field) : std::nullopt);
+    const auto series = layer_series(table, n, color, group, patterns);
     if (!series) {
       out += "  </g>\n";
       return;

@@ -15,17 +15,6 @@ namespace {
 
 constexpr double kBarNaN = std::numeric_limits<double>::quiet_NaN();
 
-double bar_span(double lo, double hi) {
-  const double s = hi - lo;
-  return std::isnan(s) ? 1e-12 : std::max(s, 1e-12);
-}
-
-bool bar_finite(std::initializer_list<double> vs) {
-  for (const double v : vs)
-    if (!std::isfinite(v)) return false;
-  return true;
-}
-
 // Two of the first `count` positions closer than 1e-9.
 bool bar_positions_overlap(std::span<const double> pos, std::size_t count) {
   std::vector<double> sorted;
@@ -68,7 +57,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const double m_hi = sideways ? panel.x_hi : panel.y_hi;
   const double extent = sideways ? panel.bottom - panel.top : panel.right - panel.left;
   double thickness = bar_thickness_svg(pos, count, binned, extent, band_lo, band_hi);
-  if (panel.polar) thickness = thickness * bar_span(band_lo, band_hi) / extent;
+  if (panel.polar) thickness = thickness * safe_span(band_lo, band_hi) / extent;
 
   const auto dodge = Dodge::resolve(layer, table, band_field);
   const std::vector<double>* stack_base = stacked ? table.float_col("stack_base") : nullptr;
@@ -89,8 +78,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
       layer.style.border_color ? std::optional(text::esc(*layer.style.border_color)) : std::nullopt;
   const std::optional<double> border_size = layer.style.border_size;
   const bool border_set = border_color || border_size;
-  const std::optional<std::string_view> fixed_texture =
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt;
+  const std::optional<std::string_view> fixed_texture = style_pattern(layer);
 
   nest::Regions regions;
   if (panel.nest) {
@@ -130,7 +118,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
     if (panel.nest) {
       if (r >= regions.rows.size()) continue;
       const nest::Rect& q = regions.rows[r];
-      if (!bar_finite({q.x, q.y, q.w, q.h}) || !(q.w >= 0.5 && q.h >= 0.5)) continue;
+      if (!all_finite({q.x, q.y, q.w, q.h}) || !(q.w >= 0.5 && q.h >= 0.5)) continue;
       fmt::format_to(std::back_inserter(head), FMT_COMPILE("<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\""),
                      num::Fixed{q.x, 2}, num::Fixed{q.y, 2}, num::Fixed{q.w, 2}, num::Fixed{q.h, 2});
     } else if (panel.polar) {
@@ -172,7 +160,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
         height = w;
         length = width;
       }
-      if (!bar_finite({x, y, width, height}) || length < 0.5) continue;
+      if (!all_finite({x, y, width, height}) || length < 0.5) continue;
       fmt::format_to(std::back_inserter(head), FMT_COMPILE("<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\""),
                      num::Fixed{x, 2}, num::Fixed{y, 2}, num::Fixed{width, 2}, num::Fixed{height, 2});
     }
@@ -224,7 +212,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
     const std::string_view oc = border_color ? std::string_view(*border_color) : std::string_view("#f5f5f8");
     const double ow = border_size ? 3 * *border_size : 3.0;
     for (const nest::Rect& q : regions.levels) {
-      if (!bar_finite({q.x, q.y, q.w, q.h}) || !(q.w >= 0.5 && q.h >= 0.5) || !std::isfinite(ow)) continue;
+      if (!all_finite({q.x, q.y, q.w, q.h}) || !(q.w >= 0.5 && q.h >= 0.5) || !std::isfinite(ow)) continue;
       fmt::format_to(it,
                      FMT_COMPILE("    <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"none\" stroke=\"{}\" "
                                  "stroke-width=\"{}\"/>\n"),

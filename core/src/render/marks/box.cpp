@@ -16,20 +16,6 @@ namespace {
 
 constexpr double kBoxTau = 2.0 * std::numbers::pi;
 
-bool box_finite(std::initializer_list<double> vs) {
-  return std::all_of(vs.begin(), vs.end(), [](double v) { return std::isfinite(v); });
-}
-
-double box_fraction(double v, double lo, double hi) {
-  const double s = hi - lo;
-  return std::fabs(s) < 1e-12 ? 0.5 : (v - lo) / s;
-}
-
-double box_safe_span(double lo, double hi) {
-  const double s = hi - lo;
-  return std::isnan(s) ? 1e-12 : std::max(s, 1e-12);
-}
-
 // A stroke's width: the median's with two decimals, the others' in shortest
 // form.
 struct BoxWidth {
@@ -46,7 +32,7 @@ void box_width(std::string& out, BoxWidth w) {
 // finite.
 void box_line(std::string& out, double x1, double y1, double x2, double y2, std::string_view stroke, BoxWidth w,
               std::string_view cap) {
-  if (!box_finite({x1, y1, x2, y2, w.v})) return;
+  if (!all_finite({x1, y1, x2, y2, w.v})) return;
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("    <line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"{}\" stroke-width=\""),
                  num::Fixed{x1, 2}, num::Fixed{y1, 2}, num::Fixed{x2, 2}, num::Fixed{y2, 2}, stroke);
   box_width(out, w);
@@ -97,7 +83,7 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
   const double m_hi = sideways ? panel.x_hi : panel.y_hi;
   const double extent = sideways ? panel.bottom - panel.top : panel.right - panel.left;
   const double t_px = bar_thickness_svg(p, n, false, extent, cat_lo, cat_hi);
-  const double t = panel.polar ? t_px * box_safe_span(cat_lo, cat_hi) / extent : t_px;
+  const double t = panel.polar ? t_px * safe_span(cat_lo, cat_hi) / extent : t_px;
 
   const auto dodge = Dodge::resolve(layer, table, cat_field);
   const double g = dodge ? static_cast<double>(dodge->groups) : 1.0;
@@ -133,21 +119,19 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
   const double box_opacity = layer.style.opacity.value_or(default_opacity);
   const double outlier_opacity = layer.style.opacity.value_or(0.85);
 
-  const std::optional<std::string> fill_color =
-      layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
+  const std::optional<std::string> fill_color = style_fixed_color(layer);
   const std::optional<std::string> stroke_color =
       layer.style.border_color ? std::optional(text::esc(*layer.style.border_color)) : std::nullopt;
   const double sw = layer.style.border_size ? *layer.style.border_size : layer.style.size.value_or(1.5);
   const bool caps = layer.style.caps.value_or(true);
-  const std::optional<std::string_view> fixed_texture =
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt;
+  const std::optional<std::string_view> fixed_texture = style_pattern(layer);
 
   const auto shift = [&](std::size_t r) {
     return dodge && r < dodge->ranks.size() ? (static_cast<double>(dodge->ranks[r]) - (g - 1) / 2) * t / g : 0.0;
   };
   // The measure's pixel along its axis in a flat panel.
   const auto mpx = [&](double v) { return sideways ? panel.px(v) : panel.py(v); };
-  const auto fm = [&](double v) { return box_fraction(v, m_lo, m_hi); };
+  const auto fm = [&](double v) { return span_fraction(v, m_lo, m_hi); };
 
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
   std::string d;
@@ -159,7 +143,7 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
     const double q1 = a < lower->size() ? (*lower)[a] : std::numeric_limits<double>::quiet_NaN();
     const double med = middle_at(a);
     const double q3 = a < upper->size() ? (*upper)[a] : std::numeric_limits<double>::quiet_NaN();
-    if (!box_finite({lo_end, hi_end, q1, med, q3})) continue;
+    if (!all_finite({lo_end, hi_end, q1, med, q3})) continue;
 
     const std::string_view c = box_color(fill_color, categories, paint, a);
     const std::string_view stroke = stroke_color ? std::string_view(*stroke_color) : c;
@@ -190,7 +174,7 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
         rw = std::fabs(v3 - v1);
         rh = w;
       }
-      if (box_finite({rx, ry, rw, rh, box_opacity, sw}))
+      if (all_finite({rx, ry, rw, rh, box_opacity, sw}))
         fmt::format_to(std::back_inserter(out),
                        FMT_COMPILE("    <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"{}\" "
                                    "fill-opacity=\"{}\" stroke=\"{}\" stroke-width=\"{}\"/>\n"),
@@ -205,8 +189,8 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
     }
 
     const polar::Polar& frame = *panel.polar;
-    const double fc = box_fraction(p[a] + s, cat_lo, cat_hi);
-    const double hw = h / box_safe_span(cat_lo, cat_hi);
+    const double fc = span_fraction(p[a] + s, cat_lo, cat_hi);
+    const double hw = h / safe_span(cat_lo, cat_hi);
     const double a0 = fc - hw, a1 = fc + hw;
     // A segment given as (along the category, along the measure) fractions.
     const auto segment = [&](double u1, double m1, double u2, double m2) {
@@ -215,7 +199,7 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
       else interval::polar_segment(d, frame, m1, u1, m2, u2);
     };
     const std::string sector = sideways ? frame.sector(fm(q1), fm(q3), a0, a1) : frame.sector(a0, a1, fm(q1), fm(q3));
-    if (interval::finite_path(sector) && box_finite({box_opacity, sw}))
+    if (interval::finite_path(sector) && all_finite({box_opacity, sw}))
       fmt::format_to(std::back_inserter(out),
                      FMT_COMPILE("    <path d=\"{}\" fill=\"{}\" fill-opacity=\"{}\" stroke=\"{}\" stroke-width=\"{}\"/>\n"),
                      sector, fill, num::Fixed{box_opacity, 3}, stroke, num::Shortest{sw});
@@ -252,12 +236,12 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
       cx = sideways ? panel.px(v) : panel.px(p[r]) + s;
       cy = sideways ? panel.py(p[r]) + s : panel.py(v);
     } else {
-      const double fc = box_fraction(p[r] + s, cat_lo, cat_hi);
+      const double fc = span_fraction(p[r] + s, cat_lo, cat_hi);
       const polar::Point at = sideways ? panel.polar->at(fm(v), fc) : panel.polar->at(fc, fm(v));
       cx = at.x;
       cy = at.y;
     }
-    if (!box_finite({cx, cy, outlier_opacity})) continue;
+    if (!all_finite({cx, cy, outlier_opacity})) continue;
     fmt::format_to(std::back_inserter(out),
                    FMT_COMPILE("    <circle cx=\"{}\" cy=\"{}\" r=\"2.4\" fill=\"{}\" fill-opacity=\"{}\"/>\n"),
                    num::Fixed{cx, 2}, num::Fixed{cy, 2}, c, num::Fixed{outlier_opacity, 3});

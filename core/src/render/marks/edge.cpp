@@ -50,8 +50,6 @@ bool edge_finite(const EdgeEnds& e) {
   return std::isfinite(e.ax) && std::isfinite(e.ay) && std::isfinite(e.bx) && std::isfinite(e.by);
 }
 
-double edge_unit(double v, double lo, double hi) { return std::fabs(hi - lo) < 1e-12 ? 0.5 : (v - lo) / (hi - lo); }
-
 }  // namespace
 
 NodeRadii node_radii(std::span<const point::PanelLayer> layers, double default_radius) {
@@ -89,8 +87,7 @@ EdgeStrokes edge_strokes(const ir::Layer& layer, const data::DataFrame& table, c
   const scale::ChannelScale opacity_scale =
       opacity_num ? whole.channel_scale(layer, ir::Channel::Opacity) : scale::ChannelScale{};
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
-  const std::string_view style_dash = pattern::pattern_dasharray(
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt);
+  const std::string_view style_dash = pattern::pattern_dasharray(style_pattern(layer));
   const std::string fallback = layer.style.color ? text::esc(*layer.style.color) : std::string(kDefaultColor);
   const double fixed_opacity = layer.style.opacity ? *layer.style.opacity : 0.82;
 
@@ -167,8 +164,8 @@ void write_edge_3d(std::string& out, const ir::Layer& layer, const data::DataFra
       std::min({ax->size(), ay->size(), az->size(), bx->size(), by->size(), bz->size(), strokes.rows.size()});
   const project::Scene& scene = *space.scene;
   const auto place = [&](double x, double y, double z) {
-    return scene.project(edge_unit(x, panel.x_lo, panel.x_hi), edge_unit(y, panel.y_lo, panel.y_hi),
-                         edge_unit(z, space.z_lo, space.z_hi));
+    return scene.project(span_fraction(x, panel.x_lo, panel.x_hi), span_fraction(y, panel.y_lo, panel.y_hi),
+                         span_fraction(z, space.z_lo, space.z_hi));
   };
   std::vector<std::pair<double, std::string>> items;
   items.reserve(n);

@@ -22,12 +22,6 @@ std::unordered_map<std::string_view, double> flow_slots(const std::vector<std::s
   return slots;
 }
 
-bool flow_finite(std::initializer_list<double> values) {
-  for (const double v : values)
-    if (!std::isfinite(v)) return false;
-  return true;
-}
-
 }  // namespace
 
 void write_flow_nodes(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Panel& panel) {
@@ -55,7 +49,7 @@ void write_flow_nodes(std::string& out, const ir::Layer& layer, const data::Data
       const double y = panel.py((*upper)[r]);
       const double foot = panel.py((*lower)[r]);
       // A node without a usable extent has nothing to draw.
-      if (!flow_finite({x0, x1, y, foot})) continue;
+      if (!all_finite({x0, x1, y, foot})) continue;
       fmt::format_to(it,
                      FMT_COMPILE("    <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"{}\" "
                                  "fill-opacity=\"{}\" {}/>\n"),
@@ -79,8 +73,7 @@ void write_flow_bands(std::string& out, const ir::Layer& layer, const data::Data
   const auto* color_col = color_def ? table.str_col(color_def->field) : nullptr;
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
   const std::string_view fallback = layer.style.color ? std::string_view(*layer.style.color) : kDefaultColor;
-  const std::optional<std::string_view> style_texture =
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt;
+  const std::optional<std::string_view> style_texture = style_pattern(layer);
 
   auto it = std::back_inserter(out);
   fmt::format_to(it, FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
@@ -100,7 +93,7 @@ void write_flow_bands(std::string& out, const ir::Layer& layer, const data::Data
       const double uj = panel.py((*upper)[i + 1]);
       const double lj = panel.py((*lower)[i + 1]);
       // A band without a usable extent at either end has nothing to draw.
-      if (!flow_finite({a, b, ui, li, uj, lj})) continue;
+      if (!all_finite({a, b, ui, li, uj, lj})) continue;
       std::string_view color = fallback;
       if (color_col && i < color_col->size() && paint.colors) {
         const auto hit = paint.colors->find((*color_col)[i]);

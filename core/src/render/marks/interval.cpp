@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "render/pattern.h"
-#include "render/text.h"
 
 namespace kiv::render::marks::interval {
 
@@ -13,30 +12,14 @@ namespace {
 
 constexpr double kIntervalTau = 2.0 * std::numbers::pi;
 
-bool interval_finite(std::initializer_list<double> vs) {
-  return std::all_of(vs.begin(), vs.end(), [](double v) { return std::isfinite(v); });
-}
-
-// The fraction of v along [lo, hi]; 0.5 on a span narrower than 1e-12.
-double interval_fraction(double v, double lo, double hi) {
-  const double s = hi - lo;
-  return std::fabs(s) < 1e-12 ? 0.5 : (v - lo) / s;
-}
-
-double interval_safe_span(double lo, double hi) {
-  const double s = hi - lo;
-  return std::isnan(s) ? 1e-12 : std::max(s, 1e-12);
-}
-
 }  // namespace
 
 IntervalStyle interval_style(const ir::Layer& layer) {
   IntervalStyle s;
-  if (layer.style.color) s.color = text::esc(*layer.style.color);
+  s.color = style_fixed_color(layer);
   if (layer.style.size) s.width = *layer.style.size;
   if (layer.style.opacity) s.opacity = *layer.style.opacity;
-  s.dash = pattern::pattern_dasharray(layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern)
-                                                          : std::nullopt);
+  s.dash = pattern::pattern_dasharray(style_pattern(layer));
   s.caps = layer.style.caps.value_or(true);
   s.center = layer.style.center.value_or(true);
   return s;
@@ -59,7 +42,7 @@ std::string_view pair_color(const IntervalStyle& style, const std::vector<std::s
 
 void write_stroke_line(std::string& out, double x1, double y1, double x2, double y2, std::string_view color,
                        const IntervalStyle& style, std::string_view dash) {
-  if (!interval_finite({x1, y1, x2, y2, style.width, style.opacity})) return;
+  if (!all_finite({x1, y1, x2, y2, style.width, style.opacity})) return;
   fmt::format_to(std::back_inserter(out),
                  FMT_COMPILE("    <line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"{}\" stroke-width=\"{}\" "
                              "stroke-opacity=\"{}\"{} stroke-linecap=\"round\"/>\n"),
@@ -74,7 +57,7 @@ void write_cap_line(std::string& out, double x1, double y1, double x2, double y2
 
 void write_stroke_path(std::string& out, std::string_view d, std::string_view color, const IntervalStyle& style,
                        std::string_view dash) {
-  if (!finite_path(d) || !interval_finite({style.width, style.opacity})) return;
+  if (!finite_path(d) || !all_finite({style.width, style.opacity})) return;
   fmt::format_to(std::back_inserter(out),
                  FMT_COMPILE("    <path d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\"{} "
                              "stroke-linecap=\"round\"/>\n"),
@@ -87,7 +70,7 @@ void write_cap_path(std::string& out, std::string_view d, std::string_view color
 
 void write_center_dot(std::string& out, double cx, double cy, double radius, std::string_view color,
                       const IntervalStyle& style) {
-  if (!interval_finite({cx, cy, radius, style.opacity})) return;
+  if (!all_finite({cx, cy, radius, style.opacity})) return;
   fmt::format_to(std::back_inserter(out),
                  FMT_COMPILE("    <circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"{}\" fill-opacity=\"{}\"/>\n"),
                  num::Fixed{cx, 2}, num::Fixed{cy, 2}, num::Fixed{radius, 2}, color, num::Fixed{style.opacity, 3});
@@ -146,7 +129,7 @@ void write_interval(std::string& out, const ir::Layer& layer, const data::DataFr
     groups = static_cast<double>(dodge->groups);
     const double t_px = bar_thickness_svg(bp, n, false, extent, band_lo, band_hi);
     cap = std::min(0.4 * t_px / groups, 4.0);
-    thickness = panel.polar ? t_px * interval_safe_span(band_lo, band_hi) / extent : t_px;
+    thickness = panel.polar ? t_px * safe_span(band_lo, band_hi) / extent : t_px;
   }
 
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
@@ -155,7 +138,7 @@ void write_interval(std::string& out, const ir::Layer& layer, const data::DataFr
     const double p = bp[r];
     const double m0 = mp[r];
     const double m1 = mp[r + 1];
-    if (!interval_finite({p, m0, m1})) continue;
+    if (!all_finite({p, m0, m1})) continue;
     const std::string_view color = pair_color(style, colors, paint, r);
     const std::string_view dash = patterns ? pattern::pattern_dasharray(patterns->dash(patterns->value_at(r))) : style.dash;
     const double o = dodge && r < dodge->ranks.size()
@@ -189,9 +172,9 @@ void write_interval(std::string& out, const ir::Layer& layer, const data::DataFr
     }
 
     const polar::Polar& frame = *panel.polar;
-    const double b = interval_fraction(p + o, band_lo, band_hi);
-    const double f0 = interval_fraction(m0, m_lo, m_hi);
-    const double f1 = interval_fraction(m1, m_lo, m_hi);
+    const double b = span_fraction(p + o, band_lo, band_hi);
+    const double f0 = span_fraction(m0, m_lo, m_hi);
+    const double f1 = span_fraction(m1, m_lo, m_hi);
     path.clear();
     if (!sideways) polar_segment(path, frame, b, f0, b, f1);
     else polar_segment(path, frame, f0, b, f1, b);
@@ -211,7 +194,7 @@ void write_interval(std::string& out, const ir::Layer& layer, const data::DataFr
       }
     }
     if (has_center) {
-      const double fc = interval_fraction((*centers)[r], m_lo, m_hi);
+      const double fc = span_fraction((*centers)[r], m_lo, m_hi);
       const polar::Point at = sideways ? frame.at(fc, b) : frame.at(b, fc);
       write_center_dot(out, at.x, at.y, point_radius, color, style);
     }

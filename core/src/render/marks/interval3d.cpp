@@ -1,6 +1,5 @@
 #include "render/marks/interval3d.h"
 
-#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -8,8 +7,7 @@
 #include <iterator>
 #include <limits>
 
-#include "render/pattern.h"
-#include "render/text.h"
+#include "render/marks/interval.h"
 
 namespace kiv::render::marks::interval {
 
@@ -25,16 +23,11 @@ void write_interval_3d(std::string& out, const ir::Layer& layer, const data::Dat
   const std::size_t n = std::min({xs->size(), z->size(), ys->size()});
   if (n < 2) return;
 
-  const ir::StyleSpec& style = layer.style;
-  const std::string fixed = style.color ? text::esc(*style.color) : std::string();
-  const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
-  const auto* color_col = color_def ? table.str_col(color_def->field) : nullptr;
-  const double width = style.size.value_or(1.5);
-  const double opacity = style.opacity.value_or(1.0);
-  const std::string_view dash =
-      pattern::pattern_dasharray(style.pattern ? std::optional<std::string_view>(*style.pattern) : std::nullopt);
-  const bool caps = style.caps.value_or(true);
-  const auto* centre = style.center.value_or(true) ? table.float_col("center") : nullptr;
+  IntervalStyle style = interval_style(layer);
+  // An empty fixed colour (kept only when not strict) leaves the mapped one.
+  if (style.color && style.color->empty()) style.color.reset();
+  const std::vector<std::string>* colors = color_column(layer, table);
+  const auto* centre = style.center ? table.float_col("center") : nullptr;
 
   // Pairs in the painter's order of their first row's cell.
   const auto order = floor_order(n, *xs, *ys, panel.x_range, panel.y_range, panel.base, *panel.scene);
@@ -46,12 +39,7 @@ void write_interval_3d(std::string& out, const ir::Layer& layer, const data::Dat
   std::stable_sort(starts.begin(), starts.end(), [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
 
   const project::Scene& scene = *panel.scene;
-  auto it = std::back_inserter(out);
-  const auto stroke_tail = [&](std::string_view color, std::string_view dash_text) {
-    fmt::format_to(it, FMT_COMPILE(" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\"{} stroke-linecap=\"round\"/>\n"),
-                   color, num::Shortest{width}, num::Fixed{opacity, 3}, dash_text);
-  };
-  fmt::format_to(it, "  <g clip-path=\"url(#{})\">\n", panel.clip_id);
+  fmt::format_to(std::back_inserter(out), "  <g clip-path=\"url(#{})\">\n", panel.clip_id);
   for (const std::size_t r : starts) {
     const double z0 = (*z)[r];
     const double z1 = (*z)[r + 1];
@@ -62,15 +50,12 @@ void write_interval_3d(std::string& out, const ir::Layer& layer, const data::Dat
     const double f1 = cube_fraction(z1, panel.z_range);
     if (!std::isfinite(nx) || !std::isfinite(ny) || !std::isfinite(f0) || !std::isfinite(f1)) continue;
 
-    std::string_view color = fixed;
-    if (color.empty())
-      color = color_col && r < color_col->size() ? category_color(color_col, r, paint, kDefaultColor) : kDefaultColor;
+    const std::string_view color = pair_color(style, colors, paint, r);
     const project::Screen bottom = scene.project(nx, ny, f0);
     const project::Screen top = scene.project(nx, ny, f1);
     if (!std::isfinite(bottom.x + bottom.y + top.x + top.y)) continue;
-    append_line_start(out, bottom, top);
-    stroke_tail(color, dash);
-    if (caps) {
+    write_stroke_line(out, bottom.x, bottom.y, top.x, top.y, color, style, style.dash);
+    if (style.caps) {
       const double cx0 = cube_fraction(xs->lower[r], panel.x_range);
       const double cx1 = cube_fraction(xs->upper[r], panel.x_range);
       const double cy0 = cube_fraction(ys->lower[r], panel.y_range);
@@ -78,24 +63,15 @@ void write_interval_3d(std::string& out, const ir::Layer& layer, const data::Dat
       for (const double f : {f0, f1}) {
         const project::Screen a = scene.project(cx0, ny, f);
         const project::Screen b = scene.project(cx1, ny, f);
-        if (std::isfinite(a.x + a.y + b.x + b.y)) {
-          append_line_start(out, a, b);
-          stroke_tail(color, "");
-        }
+        if (std::isfinite(a.x + a.y + b.x + b.y)) write_cap_line(out, a.x, a.y, b.x, b.y, color, style);
         const project::Screen c = scene.project(nx, cy0, f);
         const project::Screen d = scene.project(nx, cy1, f);
-        if (std::isfinite(c.x + c.y + d.x + d.y)) {
-          append_line_start(out, c, d);
-          stroke_tail(color, "");
-        }
+        if (std::isfinite(c.x + c.y + d.x + d.y)) write_cap_line(out, c.x, c.y, d.x, d.y, color, style);
       }
     }
     if (centre && r < centre->size() && std::isfinite((*centre)[r])) {
       const project::Screen p = scene.project(nx, ny, cube_fraction((*centre)[r], panel.z_range));
-      if (std::isfinite(p.x) && std::isfinite(p.y))
-        fmt::format_to(it, FMT_COMPILE("    <circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"{}\" fill-opacity=\"{}\"/>\n"),
-                       num::Fixed{p.x, 2}, num::Fixed{p.y, 2}, num::Fixed{point_radius, 2}, color,
-                       num::Fixed{opacity, 3});
+      write_center_dot(out, p.x, p.y, point_radius, color, style);
     }
   }
   out += "  </g>\n";

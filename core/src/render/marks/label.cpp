@@ -373,10 +373,6 @@ std::string_view label_trim(std::string_view s) {
   return s;
 }
 
-bool label_finite(std::initializer_list<double> vs) {
-  return std::all_of(vs.begin(), vs.end(), [](double v) { return std::isfinite(v); });
-}
-
 // A position as a key; -0 and 0 are one position.
 struct LabelSpot {
   std::uint64_t x = 0, y = 0;
@@ -549,7 +545,7 @@ void write_halos(std::string& out, const ir::StyleSpec& style, std::string_view 
                              "stroke-linejoin=\"round\">\n"),
                  clip_id, num::Shortest{font_size}, anchor, color, num::Shortest{width});
   for (const Placed& l : labels) {
-    if (!label_finite({l.x, l.y})) continue;
+    if (!all_finite({l.x, l.y})) continue;
     fmt::format_to(it, FMT_COMPILE("    <text x=\"{}\" y=\"{}\">"), num::Fixed{l.x, 2}, num::Fixed{l.y, 2});
     render::text::append_esc(out, l.text);
     out += "</text>\n";
@@ -665,7 +661,7 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
     write_halos(out, style, look.background, panel.clip_id, f, group_anchor, placed);
     label_group_open(out, panel.clip_id, f, group_anchor);
     for (const LabelAt& l : at) {
-      if (!label_finite({l.x, l.y})) continue;
+      if (!all_finite({l.x, l.y})) continue;
       fmt::format_to(it, FMT_COMPILE("    <text x=\"{}\" y=\"{}\" fill=\"{}\" fill-opacity=\"{}\">"),
                      num::Fixed{l.x, 2}, num::Fixed{l.y, 2}, fill_of(l.row), num::Fixed{opacity, 3});
       render::text::append_esc(out, (*labels)[l.row]);
@@ -750,7 +746,7 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
       px = panel.px(x);
       py = panel.py(y);
     }
-    if (!label_finite({px, py})) continue;
+    if (!all_finite({px, py})) continue;
     points.push_back({r, px, py});
   }
 
@@ -793,7 +789,7 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
   std::string leaders;
   for (std::size_t i = 0; i < placed.boxes.size(); ++i) {
     const auto line = placed.boxes[i].leader(f);
-    if (!line || !label_finite({line->x1, line->y1, line->x2, line->y2})) continue;
+    if (!line || !all_finite({line->x1, line->y1, line->x2, line->y2})) continue;
     fmt::format_to(std::back_inserter(leaders),
                    FMT_COMPILE("    <line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"{}\" stroke-width=\"0.7\" "
                                "stroke-opacity=\"{}\"/>\n"),

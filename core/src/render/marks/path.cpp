@@ -10,7 +10,6 @@
 
 #include "render/globe.h"
 #include "render/pattern.h"
-#include "render/text.h"
 
 namespace kiv::render::marks::path {
 
@@ -74,8 +73,6 @@ PathPoint path_plane_point(const Panel& panel, double x, double y) {
   if (r < 0) r = 0;
   return {pl.cx + r * std::sin(a), pl.cy - r * std::cos(a)};
 }
-
-double path_unit(double v, double lo, double hi) { return std::fabs(hi - lo) < 1e-12 ? 0.5 : (v - lo) / (hi - lo); }
 
 // Whether two rows of a sub-split column are equal: both past its end are;
 // NaN equals nothing.
@@ -143,12 +140,7 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
   auto ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
   if (!ramp && !color) ramp = StrokeRamp::of(table, whole, "level", paint.stops, nullptr);
-  const double width = layer.style.size ? *layer.style.size : 2.0;
-  const double opacity = layer.style.opacity ? *layer.style.opacity : 1.0;
-  const std::optional<std::string> fixed =
-      layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
-  const std::string_view style_dash = pattern::pattern_dasharray(
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt);
+  const StrokeStyle style = StrokeStyle::of(layer, 2.0);
   const PathArrow arrow = path_arrow(layer);
 
   // 6. The group.
@@ -157,8 +149,8 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
   // The screen point of a row in a flat or polar panel, or its cube point.
   const auto plane_of = [&](std::size_t r) { return path_plane_point(panel, xp[r], yp[r]); };
   const auto cube_of = [&](std::size_t r) {
-    return space.scene->project(path_unit(xp[r], panel.x_lo, panel.x_hi), path_unit(yp[r], panel.y_lo, panel.y_hi),
-                                path_unit((*zp)[r], space.z_lo, space.z_hi));
+    return space.scene->project(span_fraction(xp[r], panel.x_lo, panel.x_hi), span_fraction(yp[r], panel.y_lo, panel.y_hi),
+                                span_fraction((*zp)[r], space.z_lo, space.z_hi));
   };
   // A row is kept when its values are numbers and, off the globe, when its
   // screen point is: a finite value on a degenerate domain may still land
@@ -176,19 +168,16 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
 
   // 7. Series.
   std::vector<PathSeries> series;
-  const std::string_view plain_color = fixed ? std::string_view(*fixed) : kDefaultColor;
-  if (!patterns && !group && (!color || ramp)) {
-    PathSeries one{{}, plain_color, style_dash};
+  const bool by_color = color && !ramp;
+  if (!patterns && !group && !by_color) {
+    // One series of every kept row, gathered without an index list of all rows.
+    PathSeries one{{}, style.fixed ? std::string_view(*style.fixed) : kDefaultColor, style.dash};
     one.rows.reserve(n);
     for (std::size_t r = 0; r < n; ++r)
       if (keeps(r)) one.rows.push_back(r);
     series.push_back(std::move(one));
   } else {
-    const bool by_color = color && !ramp;
-    const auto split =
-        split_series(table, n, by_color ? std::optional<std::string_view>(color->field) : std::nullopt,
-                     group ? std::optional<std::string_view>(group->field) : std::nullopt,
-                     patterns ? std::optional<std::string_view>(patterns->field) : std::nullopt);
+    const auto split = layer_series(table, n, by_color ? color : nullptr, group, patterns);
     if (!split) {
       out += "  </g>\n";
       return;
@@ -196,16 +185,9 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
     series.reserve(split->size());
     for (std::size_t k = 0; k < split->size(); ++k) {
       const Series& s = (*split)[k];
-      PathSeries one{{}, plain_color, style_dash};
+      PathSeries one{{}, series_color(style.fixed, by_color, paint, s.label, k), style.dash};
       for (const std::size_t r : s.rows)
         if (keeps(r)) one.rows.push_back(r);
-      if (!fixed && by_color) {
-        one.color = kDefaultPalette[k % kDefaultPalette.size()];
-        if (paint.colors) {
-          const auto it = paint.colors->find(s.label);
-          if (it != paint.colors->end()) one.color = it->second;
-        }
-      }
       if (patterns && !one.rows.empty())
         one.dash = pattern::pattern_dasharray(patterns->dash(patterns->value_at(one.rows.front())));
       series.push_back(std::move(one));
@@ -287,7 +269,7 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
         const auto& run = runs[q];
         if (run.size() < 2) continue;
         if (!ramp) {
-          path_polyline(out, run, s.color, width, opacity, s.dash);
+          path_polyline(out, run, s.color, style.width, style.opacity, s.dash);
           continue;
         }
         const std::size_t cap = rows.size() - 2;
@@ -297,17 +279,17 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
               const std::size_t m = std::min(run_tags[q][i + 1], cap);
               return ramp_color(rows, m, m + 1);
             },
-            s.dash, width, opacity, offset, "round", "round");
+            s.dash, style.width, style.opacity, offset, "round", "round");
       }
       // Heads stand on a run that reaches a visible tip row.
       if (path_end_head(arrow) && !runs.empty() && g.cos_c(xp[rows.back()], yp[rows.back()]) >= 0.0) {
         const auto& run = runs.back();
         if (run.size() >= 2)
-          path_head(out, run[run.size() - 2], run.back(), width, head_color(s, rows.back()), opacity);
+          path_head(out, run[run.size() - 2], run.back(), style.width, head_color(s, rows.back()), style.opacity);
       }
       if (path_start_head(arrow) && !runs.empty() && g.cos_c(xp[rows.front()], yp[rows.front()]) >= 0.0) {
         const auto& run = runs.front();
-        if (run.size() >= 2) path_head(out, run[1], run[0], width, head_color(s, rows.front()), opacity);
+        if (run.size() >= 2) path_head(out, run[1], run[0], style.width, head_color(s, rows.front()), style.opacity);
       }
     }
   } else if (space.scene) {
@@ -325,20 +307,21 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
         const project::Screen& b = pts[i + 1];
         std::string text;
         const std::string colour = ramp ? ramp_color(rows, i, i + 1) : std::string(s.color);
-        segment_svg_capped(text, a.x, a.y, b.x, b.y, colour, width, opacity, s.dash, offset, "round");
+        segment_svg_capped(text, a.x, a.y, b.x, b.y, colour, style.width, style.opacity, s.dash, offset, "round");
         offset += std::hypot(b.x - a.x, b.y - a.y);
         items.emplace_back((a.depth + b.depth) / 2, std::move(text));
       }
       const std::size_t last = pts.size() - 1;
       if (path_end_head(arrow)) {
         std::string text;
-        path_head(text, {pts[last - 1].x, pts[last - 1].y}, {pts[last].x, pts[last].y}, width,
-                  head_color(s, rows.back()), opacity);
+        path_head(text, {pts[last - 1].x, pts[last - 1].y}, {pts[last].x, pts[last].y}, style.width,
+                  head_color(s, rows.back()), style.opacity);
         if (!text.empty()) items.emplace_back(pts[last].depth, std::move(text));
       }
       if (path_start_head(arrow)) {
         std::string text;
-        path_head(text, {pts[1].x, pts[1].y}, {pts[0].x, pts[0].y}, width, head_color(s, rows.front()), opacity);
+        path_head(text, {pts[1].x, pts[1].y}, {pts[0].x, pts[0].y}, style.width, head_color(s, rows.front()),
+                  style.opacity);
         if (!text.empty()) items.emplace_back(pts[0].depth, std::move(text));
       }
     }
@@ -353,14 +336,16 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
       for (const std::size_t r : rows) pts.push_back(plane_of(r));
       if (ramp) {
         write_ramped_runs(
-            out, pts, [&](std::size_t i) { return ramp_color(rows, i, i + 1); }, s.dash, width, opacity, 0.0, "round",
-            "round");
+            out, pts, [&](std::size_t i) { return ramp_color(rows, i, i + 1); }, s.dash, style.width,
+            style.opacity, 0.0, "round", "round");
       } else {
-        path_polyline(out, pts, s.color, width, opacity, s.dash);
+        path_polyline(out, pts, s.color, style.width, style.opacity, s.dash);
       }
       const std::size_t last = pts.size() - 1;
-      if (path_end_head(arrow)) path_head(out, pts[last - 1], pts[last], width, head_color(s, rows.back()), opacity);
-      if (path_start_head(arrow)) path_head(out, pts[1], pts[0], width, head_color(s, rows.front()), opacity);
+      if (path_end_head(arrow))
+        path_head(out, pts[last - 1], pts[last], style.width, head_color(s, rows.back()), style.opacity);
+      if (path_start_head(arrow))
+        path_head(out, pts[1], pts[0], style.width, head_color(s, rows.front()), style.opacity);
     }
   }
 

@@ -5,8 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "render/text.h"
-
 namespace kiv::render::marks::ribbon {
 
 namespace {
@@ -23,18 +21,14 @@ struct RibbonSection {
 void write_ribbon(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                   const Panel& panel, std::string_view x_field, std::string_view y_field, const Paint& paint,
                   pattern::FillTexture& textures) {
-  const auto xs = positions(table, x_field, panel.x_slots);
-  if (!xs) return;
-  const auto* ys = table.float_col(y_field);
-  if (!ys) return;
-  const auto xp = xs->values();
-  const std::size_t n = std::min(xp.size(), ys->size());
-  if (n < 2) return;
+  const auto columns = plane_columns(table, x_field, y_field, panel);
+  if (!columns || columns->n < 2) return;
+  const auto xp = columns->x.values();
+  const auto* ys = columns->y;
+  const std::size_t n = columns->n;
 
-  const std::optional<std::string> fixed =
-      layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
-  const std::optional<std::string_view> style_texture =
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt;
+  const std::optional<std::string> fixed = style_fixed_color(layer);
+  const std::optional<std::string_view> style_texture = style_pattern(layer);
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
   const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
   const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
@@ -75,9 +69,7 @@ void write_ribbon(std::string& out, const ir::Layer& layer, const data::DataFram
     band([](std::size_t k) { return k; }, n, fixed ? std::string_view(*fixed) : kDefaultColor, style_texture,
          layer.style.opacity ? *layer.style.opacity : 0.82);
   } else {
-    const auto series = split_series(table, n, color ? std::optional<std::string_view>(color->field) : std::nullopt,
-                                     group ? std::optional<std::string_view>(group->field) : std::nullopt,
-                                     patterns ? std::optional<std::string_view>(patterns->field) : std::nullopt);
+    const auto series = layer_series(table, n, color, group, patterns);
     if (!series) {
       out += "  </g>\n";
       return;

@@ -23,10 +23,6 @@ namespace {
 // A tick's length along an extent: 3.5% of it, within 4 to 14 px.
 double rule_tick(double extent) { return std::clamp(0.035 * std::fabs(extent), 4.0, 14.0); }
 
-bool rule_finite(std::initializer_list<double> vs) {
-  return std::all_of(vs.begin(), vs.end(), [](double v) { return std::isfinite(v); });
-}
-
 // The column a rule reads on its axis. A layer that binds the axis itself
 // reads its own column: the axis's definition may come from another layer
 // and name a column this rule's table does not hold.
@@ -125,7 +121,7 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
     if (globe) {
       if (on_y && std::fabs(v) > 90.0) continue;
       for (const globe::Run& run : on_y ? globe->held_parallel(v) : globe->held_meridian(v)) {
-        if (!std::all_of(run.begin(), run.end(), [](const globe::Point& p) { return rule_finite({p.x, p.y}); }))
+        if (!std::all_of(run.begin(), run.end(), [](const globe::Point& p) { return all_finite({p.x, p.y}); }))
           continue;
         out += "    <polyline points=\"";
         rule_points(out, run);
@@ -143,7 +139,7 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
       if (on_y) {
         const double r = std::max(t * p.radius, 0.0);
         if (!edge) {
-          if (!rule_finite({p.cx, p.cy, r})) continue;
+          if (!all_finite({p.cx, p.cy, r})) continue;
           fmt::format_to(it, FMT_COMPILE("    <circle cx=\"{}\" cy=\"{}\" r=\"{}\" {}/>\n"), num::Fixed{p.cx, 2},
                          num::Fixed{p.cy, 2}, num::Fixed{r, 2}, stroke);
           continue;
@@ -154,7 +150,7 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
           const double theta = p.offset + 2 * std::numbers::pi * (k / 24.0) * tick / std::max(p.radius, 1e-9);
           arc.push_back({p.cx + r * std::sin(theta), p.cy - r * std::cos(theta)});
         }
-        if (!std::all_of(arc.begin(), arc.end(), [](const globe::Point& q) { return rule_finite({q.x, q.y}); }))
+        if (!std::all_of(arc.begin(), arc.end(), [](const globe::Point& q) { return all_finite({q.x, q.y}); }))
           continue;
         out += "    <polyline points=\"";
         rule_points(out, arc);
@@ -165,7 +161,7 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
       const double len = edge ? tick : p.radius;
       const double x2 = p.cx + len * std::sin(a);
       const double y2 = p.cy - len * std::cos(a);
-      if (!rule_finite({p.cx, p.cy, x2, y2})) continue;
+      if (!all_finite({p.cx, p.cy, x2, y2})) continue;
       fmt::format_to(it, FMT_COMPILE("    <line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" {}/>\n"), num::Fixed{p.cx, 2},
                      num::Fixed{p.cy, 2}, num::Fixed{x2, 2}, num::Fixed{y2, 2}, stroke);
       continue;
@@ -174,13 +170,13 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
     if (on_y) {
       const double py = panel.py(v);
       const double x2 = edge ? panel.left + tx : panel.right;
-      if (!rule_finite({panel.left, py, x2})) continue;
+      if (!all_finite({panel.left, py, x2})) continue;
       fmt::format_to(it, FMT_COMPILE("    <line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" {}/>\n"),
                      num::Fixed{panel.left, 2}, num::Fixed{py, 2}, num::Fixed{x2, 2}, num::Fixed{py, 2}, stroke);
     } else {
       const double px = panel.px(v);
       const double y2 = edge ? panel.bottom - ty : panel.top;
-      if (!rule_finite({px, panel.bottom, y2})) continue;
+      if (!all_finite({px, panel.bottom, y2})) continue;
       fmt::format_to(it, FMT_COMPILE("    <line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" {}/>\n"), num::Fixed{px, 2},
                      num::Fixed{panel.bottom, 2}, num::Fixed{px, 2}, num::Fixed{y2, 2}, stroke);
     }

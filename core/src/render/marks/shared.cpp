@@ -17,17 +17,22 @@
 
 namespace kiv::render::marks {
 
-namespace {
-
-double marks_span(double lo, double hi) {
+double safe_span(double lo, double hi) {
   const double s = hi - lo;
   return std::isnan(s) ? 1e-12 : std::max(s, 1e-12);
 }
 
-}  // namespace
+double span_fraction(double v, double lo, double hi) {
+  const double s = hi - lo;
+  return std::fabs(s) < 1e-12 ? 0.5 : (v - lo) / s;
+}
 
-double Panel::px(double v) const { return left + (right - left) * (v - x_lo) / marks_span(x_lo, x_hi); }
-double Panel::py(double v) const { return bottom - (bottom - top) * (v - y_lo) / marks_span(y_lo, y_hi); }
+bool all_finite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+double Panel::px(double v) const { return left + (right - left) * (v - x_lo) / safe_span(x_lo, x_hi); }
+double Panel::py(double v) const { return bottom - (bottom - top) * (v - y_lo) / safe_span(y_lo, y_hi); }
 
 std::pair<double, double> Panel::at(double p, double v) const {
   if (!polar) return {px(p), py(v)};
@@ -116,6 +121,65 @@ std::string_view series_color(const std::optional<std::string>& fixed, bool colo
 const ir::ChannelDef* binding(const ir::Layer& layer, ir::Channel channel) {
   const auto it = layer.encodings.find(channel);
   return it == layer.encodings.end() ? nullptr : &it->second;
+}
+
+std::optional<std::string> style_fixed_color(const ir::Layer& layer) {
+  return layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
+}
+
+std::optional<std::string_view> style_pattern(const ir::Layer& layer) {
+  return layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt;
+}
+
+StrokeStyle StrokeStyle::of(const ir::Layer& layer, double default_width) {
+  return StrokeStyle{layer.style.size ? *layer.style.size : default_width,
+                     layer.style.opacity ? *layer.style.opacity : 1.0, style_fixed_color(layer),
+                     pattern::pattern_dasharray(style_pattern(layer))};
+}
+
+StrokeChannels StrokeChannels::resolve(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
+                                       const Paint& paint) {
+  StrokeChannels out;
+  out.patterns = pattern::PatternMap::resolve(layer, table, whole);
+  out.ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
+  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
+  out.split_color = out.ramp ? nullptr : color;
+  out.group = binding(layer, ir::Channel::Group);
+  return out;
+}
+
+void finite_rows_by_x(std::vector<std::size_t>& kept, const std::vector<std::size_t>& rows, std::size_t first,
+                      std::size_t stride, std::span<const double> xs, const std::vector<double>& ys) {
+  kept.clear();
+  for (std::size_t k = first; k < rows.size(); k += stride) {
+    const std::size_t r = rows[k];
+    if (std::isfinite(xs[r]) && std::isfinite(ys[r])) kept.push_back(r);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; });
+}
+
+std::optional<PlaneColumns> plane_columns(const data::DataFrame& table, std::string_view x_field,
+                                          std::string_view y_field, const Panel& panel) {
+  auto xs = positions(table, x_field, panel.x_slots);
+  if (!xs) return std::nullopt;
+  const auto* ys = table.float_col(y_field);
+  if (!ys) return std::nullopt;
+  const std::size_t n = std::min(xs->size(), ys->size());
+  return PlaneColumns{std::move(*xs), ys, n};
+}
+
+std::optional<std::vector<Series>> layer_series(const data::DataFrame& table, std::size_t n,
+                                                const ir::ChannelDef* color, const ir::ChannelDef* group,
+                                                const std::optional<pattern::PatternMap>& patterns) {
+  if (!color && !group && !patterns) {
+    std::vector<Series> one(1);
+    one[0].rows.resize(n);
+    for (std::size_t i = 0; i < n; ++i) one[0].rows[i] = i;
+    return one;
+  }
+  return split_series(table, n, color ? std::optional<std::string_view>(color->field) : std::nullopt,
+                      group ? std::optional<std::string_view>(group->field) : std::nullopt,
+                      patterns ? std::optional<std::string_view>(patterns->field) : std::nullopt);
 }
 
 std::optional<Dodge> Dodge::resolve(const ir::Layer& layer, const data::DataFrame& table, std::string_view band_field) {

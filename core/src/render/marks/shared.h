@@ -2,13 +2,15 @@
 // What the 2-D mark writers share: the panel a layer is drawn in, reading a
 // position column, band thickness, dodge sub-groups, series, the stroke ramp
 // and its colour runs, a capped segment, arrow heads and outlines of filled
-// marks, and the plane position mapping.
+// marks, the plane position mapping, span and finite checks, and the style,
+// channels and series walk of line-like layers.
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -23,6 +25,7 @@
 #include "render/context.h"
 #include "render/nest.h"
 #include "render/palette.h"
+#include "render/pattern.h"
 #include "render/polar.h"
 #include "scale.h"
 
@@ -56,6 +59,13 @@ struct Panel {
   // centre. Not finite where a finite value overflows a degenerate domain.
   std::pair<double, double> at(double p, double v) const;
 };
+
+// hi - lo, at least 1e-12; 1e-12 for a span that is not a number.
+double safe_span(double lo, double hi);
+// The fraction of v along [lo, hi]; 0.5 on a span narrower than 1e-12.
+double span_fraction(double v, double lo, double hi);
+// Whether every value is finite.
+bool all_finite(std::initializer_list<double> values);
 
 // Appends "x,y " for the pixel point of position `p` and value `v` in
 // `panel`; false, with nothing written, when the point is not finite.
@@ -91,6 +101,17 @@ class Positions {
 // given (0 for a value not among them); none otherwise.
 std::optional<Positions> positions(const data::DataFrame& table, std::string_view field,
                                    const std::vector<std::string>* slots);
+
+// The x positions (read against the panel's x slots) and y numbers of a
+// plane layer, n the rows both have.
+struct PlaneColumns {
+  Positions x;
+  const std::vector<double>* y = nullptr;
+  std::size_t n = 0;
+};
+// None when x has no positions or y is no number column.
+std::optional<PlaneColumns> plane_columns(const data::DataFrame& table, std::string_view x_field,
+                                          std::string_view y_field, const Panel& panel);
 
 // Band thickness in px from the smallest gap between the first n positions:
 // extent × gap / span × (1 with `full_gap`, else 0.8); extent × 0.2 when
@@ -218,5 +239,75 @@ std::string_view series_color(const std::optional<std::string>& fixed, bool colo
                               std::string_view label, std::size_t k);
 // The layer's binding of a channel; none when unbound.
 const ir::ChannelDef* binding(const ir::Layer& layer, ir::Channel channel);
+
+// The style's fixed colour, escaped; none when unset.
+std::optional<std::string> style_fixed_color(const ir::Layer& layer);
+// The style's pattern name (a texture or a dash); none when unset.
+std::optional<std::string_view> style_pattern(const ir::Layer& layer);
+
+// What a line-like layer's style sets for its strokes.
+struct StrokeStyle {
+  double width = 0.0;                // the writer's own default where unset
+  double opacity = 1.0;              // 1 where unset
+  std::optional<std::string> fixed;  // the fixed colour, escaped
+  std::string_view dash;             // the style pattern's dash attribute text
+
+  static StrokeStyle of(const ir::Layer& layer, double default_width);
+};
+
+// The series of rows 0..n-1 of a line-like layer: every row as one series
+// without a label when none of `color` (given only where colour splits the
+// series), `group` and `patterns` is; else split_series by their fields.
+std::optional<std::vector<Series>> layer_series(const data::DataFrame& table, std::size_t n,
+                                                const ir::ChannelDef* color, const ir::ChannelDef* group,
+                                                const std::optional<pattern::PatternMap>& patterns);
+
+// The channels that split and colour a line or step layer's strokes.
+struct StrokeChannels {
+  std::optional<pattern::PatternMap> patterns;
+  std::optional<StrokeRamp> ramp;               // a colour that follows a number column
+  const ir::ChannelDef* split_color = nullptr;  // the colour binding where it splits the series
+  const ir::ChannelDef* group = nullptr;
+
+  static StrokeChannels resolve(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
+                                const Paint& paint);
+};
+
+// Calls each(rows, colour, dash) for every series of rows 0..n-1 (see
+// layer_series) in turn, with the series' colour and its pattern's dash
+// (else the style's); false, having called nothing, when the fields cannot
+// split the rows.
+template <typename Each>
+bool each_stroke_series(const data::DataFrame& table, std::size_t n, const StrokeChannels& channels,
+                        const StrokeStyle& style, const Paint& paint, Each&& each) {
+  const auto series = layer_series(table, n, channels.split_color, channels.group, channels.patterns);
+  if (!series) return false;
+  const auto& patterns = channels.patterns;
+  for (std::size_t k = 0; k < series->size(); ++k) {
+    const Series& s = (*series)[k];
+    std::string_view dash = style.dash;
+    if (patterns) dash = pattern::pattern_dasharray(patterns->dash(patterns->value_at(s.rows.front())));
+    each(s.rows, series_color(style.fixed, channels.split_color != nullptr, paint, s.label, k), dash);
+  }
+  return true;
+}
+
+// Calls one(first, stride) once over every row (0, 1), or, where the
+// layer's transforms leave two rows per place (interval_rows), over the even
+// (0, 2) and then the odd rows (1, 2) apart.
+template <typename One>
+void each_row_parity(bool interval, One&& one) {
+  if (!interval) {
+    one(0, 1);
+  } else {
+    one(0, 2);
+    one(1, 2);
+  }
+}
+
+// Replaces `kept` with rows[first], rows[first + stride], … whose x and y
+// are finite, stably sorted by x.
+void finite_rows_by_x(std::vector<std::size_t>& kept, const std::vector<std::size_t>& rows, std::size_t first,
+                      std::size_t stride, std::span<const double> xs, const std::vector<double>& ys);
 
 }  // namespace kiv::render::marks

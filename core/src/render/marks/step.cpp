@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "render/pattern.h"
-#include "render/text.h"
 
 namespace kiv::render::marks::step {
 
@@ -201,33 +200,21 @@ void step_write_polar(std::string& out, const StepOutline& o, const Panel& panel
 void write_step(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                 const Panel& panel, std::string_view x_field, std::string_view y_field, double base,
                 const Paint& paint) {
-  const auto xs = positions(table, x_field, panel.x_slots);
-  if (!xs) return;
-  const auto* ys = table.float_col(y_field);
-  if (!ys) return;
-  const auto xp = xs->values();
-  const std::size_t n = std::min(xp.size(), ys->size());
-  if (n == 0) return;
+  const auto columns = plane_columns(table, x_field, y_field, panel);
+  if (!columns || columns->n == 0) return;
+  const auto xp = columns->x.values();
+  const auto* ys = columns->y;
+  const std::size_t n = columns->n;
 
-  const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
-  const auto ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
-  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
-  const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
-  const bool color_splits = color && !ramp;
-
-  const double width = layer.style.size ? *layer.style.size : 1.5;
-  const double opacity = layer.style.opacity ? *layer.style.opacity : 1.0;
-  const std::optional<std::string> fixed =
-      layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
-  const std::string_view style_dash = pattern::pattern_dasharray(
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt);
+  const StrokeChannels channels = StrokeChannels::resolve(layer, table, whole, paint);
+  const StrokeStyle style = StrokeStyle::of(layer, 1.5);
   const bool centred = has_transform(layer, ir::Transform::Bin);
   const bool interval = interval_rows(layer);
   const std::string attrs = fmt::format(
       FMT_COMPILE("fill=\"none\" stroke-width=\"{}\" stroke-opacity=\"{}\" stroke-linejoin=\"miter\" "
                   "stroke-linecap=\"butt\""),
-      num::Shortest{width}, num::Fixed{opacity, 3});
-  const StepStroke stroke{ramp ? &*ramp : nullptr, attrs, width, opacity};
+      num::Shortest{style.width}, num::Fixed{style.opacity, 3});
+  const StepStroke stroke{channels.ramp ? &*channels.ramp : nullptr, attrs, style.width, style.opacity};
 
   // The base is clamped into the y range, which therefore must be a usable
   // ordered pair; the renderer gives one, and a layer is skipped otherwise.
@@ -239,44 +226,18 @@ void write_step(std::string& out, const ir::Layer& layer, const data::DataFrame&
   StepOutline outline;
   std::vector<std::size_t> kept;
   const auto draw = [&](const std::vector<std::size_t>& rows, std::string_view colour, std::string_view dash) {
-    const auto one = [&](std::size_t parity, std::size_t stride) {
-      kept.clear();
-      for (std::size_t k = parity; k < rows.size(); k += stride) {
-        const std::size_t r = rows[k];
-        if (std::isfinite(xp[r]) && std::isfinite((*ys)[r])) kept.push_back(r);
-      }
-      std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return xp[a] < xp[b]; });
+    const auto one = [&](std::size_t first, std::size_t stride) {
+      finite_rows_by_x(kept, rows, first, stride, xp, *ys);
       if (!step_outline(outline, kept, xp, *ys, centred, base, panel)) return;
       if (panel.polar) step_write_polar(out, outline, panel, stroke, colour, dash);
       else step_write_flat(out, outline, panel, stroke, colour, dash);
     };
-    if (!interval) {
-      one(0, 1);
-    } else {
-      one(0, 2);
-      one(1, 2);
-    }
+    each_row_parity(interval, one);
   };
 
-  if (!color_splits && !group && !patterns) {
-    std::vector<std::size_t> all(n);
-    for (std::size_t i = 0; i < n; ++i) all[i] = i;
-    draw(all, fixed ? std::string_view(*fixed) : kDefaultColor, style_dash);
-  } else {
-    const auto series =
-        split_series(table, n, color_splits ? std::optional<std::string_view>(color->field) : std::nullopt,
-                     group ? std::optional<std::string_view>(group->field) : std::nullopt,
-                     patterns ? std::optional<std::string_view>(patterns->field) : std::nullopt);
-    if (!series) {
-      out += "  </g>\n";
-      return;
-    }
-    for (std::size_t k = 0; k < series->size(); ++k) {
-      const Series& s = (*series)[k];
-      std::string_view dash = style_dash;
-      if (patterns) dash = pattern::pattern_dasharray(patterns->dash(patterns->value_at(s.rows.front())));
-      draw(s.rows, series_color(fixed, color_splits, paint, s.label, k), dash);
-    }
+  if (!each_stroke_series(table, n, channels, style, paint, draw)) {
+    out += "  </g>\n";
+    return;
   }
   out += "  </g>\n";
 }

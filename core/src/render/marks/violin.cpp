@@ -91,8 +91,7 @@ void write_violin(std::string& out, const ir::Layer& layer, const data::DataFram
     if (std::isfinite((*width)[r])) wmax = std::max(wmax, (*width)[r]);
   if (!(wmax > 0)) return;
 
-  const std::optional<std::string> fixed_color =
-      layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
+  const std::optional<std::string> fixed_color = style_fixed_color(layer);
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
   const std::vector<std::string>* keys = nullptr;
   {
@@ -155,8 +154,7 @@ void write_violin(std::string& out, const ir::Layer& layer, const data::DataFram
   const double fill_opacity = layer.style.opacity.value_or(default_opacity);
   const double stroke_opacity = layer.style.opacity.value_or(0.9);
   const double stroke_width = layer.style.size.value_or(1.5);
-  const std::optional<std::string_view> texture =
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt;
+  const std::optional<std::string_view> texture = style_pattern(layer);
   const std::string_view dash = pattern::pattern_dasharray(texture);
 
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);

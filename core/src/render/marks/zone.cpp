@@ -19,16 +19,6 @@ namespace {
 
 constexpr double kZoneNaN = std::numeric_limits<double>::quiet_NaN();
 
-double zone_span(double lo, double hi) {
-  const double s = hi - lo;
-  return std::isnan(s) ? 1e-12 : std::max(s, 1e-12);
-}
-
-double zone_fraction(double v, double lo, double hi) {
-  const double s = hi - lo;
-  return std::fabs(s) < 1e-12 ? 0.5 : (v - lo) / s;
-}
-
 double zone_at(const std::vector<double>& values, std::size_t i) { return i < values.size() ? values[i] : kZoneNaN; }
 
 // The two position lists of one axis's cells: each row's low and high edge.
@@ -94,15 +84,15 @@ struct ZoneCellColors {
 }  // namespace
 
 double ZoneMap::sx(double v) const {
-  return panel->left + (v - panel->x_lo) / zone_span(panel->x_lo, panel->x_hi) * (panel->right - panel->left);
+  return panel->left + (v - panel->x_lo) / safe_span(panel->x_lo, panel->x_hi) * (panel->right - panel->left);
 }
 
 double ZoneMap::sy(double v) const {
-  return panel->bottom - (v - panel->y_lo) / zone_span(panel->y_lo, panel->y_hi) * (panel->bottom - panel->top);
+  return panel->bottom - (v - panel->y_lo) / safe_span(panel->y_lo, panel->y_hi) * (panel->bottom - panel->top);
 }
 
-double ZoneMap::tx(double v) const { return zone_fraction(v, panel->x_lo, panel->x_hi); }
-double ZoneMap::ty(double v) const { return zone_fraction(v, panel->y_lo, panel->y_hi); }
+double ZoneMap::tx(double v) const { return span_fraction(v, panel->x_lo, panel->x_hi); }
+double ZoneMap::ty(double v) const { return span_fraction(v, panel->y_lo, panel->y_hi); }
 
 std::pair<double, double> ZoneMap::place(double x, double y) const {
   if (!panel->polar) return {sx(x), sy(y)};
@@ -232,8 +222,7 @@ void write_zone_cells(std::string& out, const ir::Layer& layer, const data::Data
     }
   }
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
-  const std::optional<std::string_view> fixed_texture =
-      layer.style.pattern ? std::optional<std::string_view>(*layer.style.pattern) : std::nullopt;
+  const std::optional<std::string_view> fixed_texture = style_pattern(layer);
 
   const ZoneMap map{&panel};
   const polar::Polar* polar = panel.polar;
