@@ -94,7 +94,7 @@ void write_violin(std::string& out, const ir::Layer& layer, const data::DataFram
   const std::optional<std::string> fixed_color =
       layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
-  const std::vector<std::string>* keys = nullptr;
+  const data::Texts* keys = nullptr;
   {
     std::string_view key_field;
     if (const ir::ChannelDef* c = binding(layer, ir::Channel::Color)) key_field = c->field;
