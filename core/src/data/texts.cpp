@@ -1,7 +1,5 @@
 #include "data/texts.h"
 
-#include "data/pages.h"
-
 namespace kiv::data {
 
 namespace {
@@ -28,14 +26,8 @@ Texts::Texts(std::size_t count, std::string_view value) {
 }
 
 void Texts::reserve(std::size_t rows, std::size_t bytes) {
-  if (rows > ends_.capacity()) {
-    ends_.reserve(rows);
-    advise_large_pages(ends_.data(), ends_.capacity() * sizeof(std::size_t));
-  }
-  if (bytes > bytes_.capacity()) {
-    bytes_.reserve(bytes);
-    advise_large_pages(bytes_.data(), bytes_.capacity());
-  }
+  ends_.reserve(rows);
+  bytes_.reserve(bytes);
 }
 
 void Texts::append(const Texts& more) {

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/pages.h"
+
 namespace kiv::data {
 
 class Texts {
@@ -152,8 +154,9 @@ class Texts {
   friend bool operator==(const Texts& a, const std::vector<std::string>& b) noexcept;
 
  private:
-  std::vector<char> bytes_;  // a vector, not a string: moving it keeps its bytes in place
-  std::vector<std::size_t> ends_;  // ends_[i]: just past row i's last byte
+  // Vectors, not a string: moving one keeps its bytes in place.
+  std::vector<char, BufferAllocator<char>> bytes_;
+  std::vector<std::size_t, BufferAllocator<std::size_t>> ends_;  // ends_[i]: just past row i's last byte
 };
 
 }  // namespace kiv::data

@@ -287,7 +287,7 @@ class Handler {
       case Want::Request: return push(Frame::RequestSeq);
       case Want::Table: return push(Frame::TableSeq);
       case Want::FloatCol:
-        reserve(float_->values, count_numbers(ahead(pos)));
+        data::reserve_on_large_pages(float_->values, count_numbers(ahead(pos)));
         return push(Frame::FloatCol);
       case Want::TextCol: {
         const StringsAhead ahead_of_column = count_strings(ahead(pos));
@@ -494,14 +494,6 @@ class Handler {
     if (p < text_.size() && text_[p] == ']') return false;  // a syntax error of its own
     fail("trailing characters", std::min(p + 1, text_.size()));
     return true;
-  }
-
-  // Room for a column's elements, allocated once and on large pages when
-  // it is large: its memory is first touched as the elements are read.
-  template <class T>
-  static void reserve(std::vector<T>& values, std::size_t count) {
-    values.reserve(count);
-    data::advise_large_pages(values.data(), values.capacity() * sizeof(T));
   }
 
   std::string_view ahead(std::size_t pos) const { return text_.substr(std::min(pos, text_.size())); }
