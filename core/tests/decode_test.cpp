@@ -31,7 +31,7 @@ std::vector<double> floats(const DataFrame& f, const std::string& name) {
 std::vector<std::string> texts(const DataFrame& f, const std::string& name) {
   auto* v = f.str_col(name);
   EXPECT_NE(v, nullptr) << name;
-  return v ? *v : std::vector<std::string>{};
+  return v ? v->strings() : std::vector<std::string>{};
 }
 
 std::string note(const std::string& count, const std::string& table, const std::string& columns,
@@ -181,10 +181,10 @@ TEST(Decode, TheMappedColumnsAreThoseOfEveryPlotOfTheFigure) {
 TEST(Decode, ColumnStorageMovesIntoTheFrames) {
   auto req = request(R"(["beside", []])", R"({"t": {"floats": {"x": [1, 2, 3]}, "strings": {"s": ["a", "b"]}}})");
   const double* numbers = req.data.at("t").floats.at("x").values.data();
-  const std::string* strings = req.data.at("t").strings.at("s").values.data();
+  const char* strings = req.data.at("t").strings.at("s").values.bytes().data();
   auto out = decode(std::move(req));
   EXPECT_EQ(out.tables.at("t").float_col("x")->data(), numbers);
-  EXPECT_EQ(out.tables.at("t").str_col("s")->data(), strings);
+  EXPECT_EQ(out.tables.at("t").str_col("s")->bytes().data(), strings);
 }
 
 }  // namespace decode_test

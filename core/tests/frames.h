@@ -44,7 +44,7 @@ inline Nums nums(const data::DataFrame& f, std::string_view name) {
 inline Strs strs(const data::DataFrame& f, std::string_view name) {
   const auto* c = f.str_col(name);
   EXPECT_NE(c, nullptr) << "no Text column " << name;
-  return c ? *c : Strs{};
+  return c ? c->strings() : Strs{};
 }
 
 // Frames equal column by column, NaN equal to NaN.

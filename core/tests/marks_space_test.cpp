@@ -147,7 +147,7 @@ TEST(FaceValue, OneRowOrTheMeanOfTheFiniteCorners) {
 
 TEST(PaintFaces, DeepestFirstColouredByCategoryOrRamp) {
   kiv::render::palette::ColorMap colors{{"hot", "#ff0000"}};
-  const std::vector<std::string> cats{"cold", "hot"};
+  const kiv::data::Texts cats{"cold", "hot"};
   std::vector<surface::Face> faces(2);
   faces[0].row = 1;
   faces[0].rows[0] = 1;

@@ -118,7 +118,7 @@ TEST(ColorlessSplitAdvice, OneChannelOrEachPair) {
 
 TEST(OppositeSignPair, EachWayOfMatchingDomains) {
   const std::vector<double> values = {2, -1, 3, -4, 5};
-  const std::vector<std::string> texts = {"a", "b", "b", "c", "a"};
+  const kiv::data::Texts texts = {"a", "b", "b", "c", "a"};
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* what;

@@ -299,7 +299,8 @@ TEST(RequestRead, ColumnsAreAllocatedOnce) {
   }
   for (const char* name : {"s", "e", "n"}) {
     const auto& v = t.strings.at(name).values;
-    EXPECT_EQ(v.capacity(), v.size()) << name;
+    EXPECT_EQ(v.row_capacity(), v.size()) << name;
+    EXPECT_GE(v.byte_capacity(), v.byte_size()) << name;
   }
   EXPECT_EQ(t.strings.at("s").values, (std::vector<std::string>{"a\"]", "", "", "\\", "x,y"}));
 }

@@ -27,13 +27,12 @@ DataFrame DataFrame::with_time(std::string name, std::vector<double> values, tim
   return std::move(*this);
 }
 
-DataFrame DataFrame::with_str(std::string name, std::vector<std::string> values) && {
+DataFrame DataFrame::with_str(std::string name, Texts values) && {
   insert(std::move(name), Column{Column::Text{std::move(values), std::nullopt}});
   return std::move(*this);
 }
 
-DataFrame DataFrame::with_levels(std::string name, std::vector<std::string> values,
-                                 std::vector<std::string> levels) && {
+DataFrame DataFrame::with_levels(std::string name, Texts values, std::vector<std::string> levels) && {
   insert(std::move(name), Column{Column::Text{std::move(values), std::move(levels)}});
   return std::move(*this);
 }
@@ -54,7 +53,7 @@ const std::vector<double>* DataFrame::float_col(std::string_view name) const {
   return n ? &n->values : nullptr;
 }
 
-const std::vector<std::string>* DataFrame::str_col(std::string_view name) const {
+const Texts* DataFrame::str_col(std::string_view name) const {
   const Column* c = column(name);
   const Column::Text* t = c ? c->text() : nullptr;
   return t ? &t->values : nullptr;
@@ -85,12 +84,36 @@ std::vector<T> masked(const std::vector<T>& values, const std::vector<bool>& mas
   return out;
 }
 
+Texts masked(const Texts& values, const std::vector<bool>& mask, std::size_t kept) {
+  const std::size_t n = std::min(values.size(), mask.size());
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (mask[i]) bytes += values[i].size();
+  }
+  Texts out;
+  out.reserve(std::min(kept, n), bytes);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (mask[i]) out.push_back(values[i]);
+  }
+  return out;
+}
+
 template <typename T>
 std::vector<T> selected(const std::vector<T>& values, std::span<const std::size_t> rows) {
   // Rows are ascending: the ones a short column holds form a prefix.
   const auto end = std::lower_bound(rows.begin(), rows.end(), values.size());
   std::vector<T> out;
   out.reserve(static_cast<std::size_t>(end - rows.begin()));
+  for (auto it = rows.begin(); it != end; ++it) out.push_back(values[*it]);
+  return out;
+}
+
+Texts selected(const Texts& values, std::span<const std::size_t> rows) {
+  const auto end = std::lower_bound(rows.begin(), rows.end(), values.size());
+  std::size_t bytes = 0;
+  for (auto it = rows.begin(); it != end; ++it) bytes += values[*it].size();
+  Texts out;
+  out.reserve(static_cast<std::size_t>(end - rows.begin()), bytes);
   for (auto it = rows.begin(); it != end; ++it) out.push_back(values[*it]);
   return out;
 }
@@ -113,6 +136,19 @@ std::vector<T> repeated(const std::vector<T>& values, std::span<const std::size_
   for (std::size_t i = 0; i < counts.size(); ++i) {
     const T& v = i < values.size() ? values[i] : blank;
     out.insert(out.end(), counts[i], v);
+  }
+  return out;
+}
+
+// Rows past the end of a short column repeat the empty text.
+Texts repeated(const Texts& values, std::span<const std::size_t> counts, std::size_t total) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < counts.size() && i < values.size(); ++i) bytes += counts[i] * values[i].size();
+  Texts out;
+  out.reserve(total, bytes);
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const std::string_view v = i < values.size() ? values[i] : std::string_view();
+    for (std::size_t k = 0; k < counts[i]; ++k) out.push_back(v);
   }
   return out;
 }
@@ -202,11 +238,23 @@ DataFrame DataFrame::vconcat(std::vector<DataFrame> frames) {
         return c ? &c->values : nullptr;
       });
     } else {
-      append_all(col.text()->values, [](DataFrame& f, const std::string& key) -> std::vector<std::string>* {
-        auto it = f.columns.find(key);
-        auto* c = it == f.columns.end() ? nullptr : it->second.text();
+      Texts& values = col.text()->values;
+      auto pick = [&](const DataFrame& f) -> const Texts* {
+        auto it = f.columns.find(name);
+        const auto* c = it == f.columns.end() ? nullptr : it->second.text();
         return c ? &c->values : nullptr;
-      });
+      };
+      std::size_t rows = values.size(), bytes = values.byte_size();
+      for (std::size_t f = 1; f < frames.size(); ++f) {
+        if (const Texts* more = pick(frames[f])) {
+          rows += more->size();
+          bytes += more->byte_size();
+        }
+      }
+      values.reserve(rows, bytes);
+      for (std::size_t f = 1; f < frames.size(); ++f) {
+        if (const Texts* more = pick(frames[f])) values.append(*more);
+      }
     }
     longest = std::max<std::uint64_t>(longest, col.size());
   }
@@ -223,7 +271,7 @@ std::vector<std::string> categories_across(std::span<const DataFrame* const> fra
     const Column::Text* t = c ? c->text() : nullptr;
     if (!t) continue;
     if (!declared && t->levels) declared = &*t->levels;
-    for (const std::string& v : t->values) {
+    for (std::string_view v : t->values) {
       if (known.insert(v).second) seen.push_back(v);
     }
   }

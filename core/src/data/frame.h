@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "data/texts.h"
 #include "time.h"
 
 namespace kiv::data {
@@ -32,7 +33,7 @@ struct Column {
   // `levels` is the declared category order; absent means first appearance.
   // An empty declared list differs from an absent one.
   struct Text {
-    std::vector<std::string> values;
+    Texts values;
     std::optional<std::vector<std::string>> levels;
     bool operator==(const Text&) const = default;
   };
@@ -73,8 +74,8 @@ struct DataFrame {
   // replacing a column of the same name of either kind.
   DataFrame with_float(std::string name, std::vector<double> values) &&;
   DataFrame with_time(std::string name, std::vector<double> values, time::TimeUnit unit) &&;
-  DataFrame with_str(std::string name, std::vector<std::string> values) &&;
-  DataFrame with_levels(std::string name, std::vector<std::string> values, std::vector<std::string> levels) &&;
+  DataFrame with_str(std::string name, Texts values) &&;
+  DataFrame with_levels(std::string name, Texts values, std::vector<std::string> levels) &&;
   DataFrame without_col(std::string_view name) &&;
   // The in-place form of the builders: same replacement and row-count rule.
   void insert(std::string name, Column column);
@@ -82,7 +83,7 @@ struct DataFrame {
   // Readers: none (nullptr) when the column is missing or of the other kind.
   const Column* column(std::string_view name) const;
   const std::vector<double>* float_col(std::string_view name) const;
-  const std::vector<std::string>* str_col(std::string_view name) const;
+  const Texts* str_col(std::string_view name) const;
   // Declared levels of a Text column; none also when it declares none.
   const std::vector<std::string>* levels(std::string_view name) const;
 

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <new>
 
 namespace kiv::data {
 
@@ -36,6 +37,32 @@ void advise_large_pages(const void* start, std::size_t bytes) {
 std::size_t large_page_bytes(std::size_t bytes) {
   if (bytes < kLargePage || bytes > (std::size_t{1} << 60)) return bytes;
   return ((bytes + kSmallPage + kLargePage - 1) & ~(kLargePage - 1)) - kSmallPage;
+}
+
+namespace {
+
+std::size_t whole_large_pages(std::size_t bytes) {
+  if (bytes > SIZE_MAX - kLargePage) throw std::bad_alloc();
+  return (bytes + kLargePage - 1) & ~(kLargePage - 1);
+}
+
+}  // namespace
+
+void* allocate_buffer(std::size_t bytes) {
+  if (bytes < kLargePage) return ::operator new(bytes);
+  const std::size_t mapped = whole_large_pages(bytes);
+  void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  ::madvise(p, mapped, MADV_HUGEPAGE);
+  return p;
+}
+
+void free_buffer(void* start, std::size_t bytes) noexcept {
+  if (bytes < kLargePage) {
+    ::operator delete(start);
+    return;
+  }
+  ::munmap(start, whole_large_pages(bytes));
 }
 
 }  // namespace kiv::data

@@ -2,7 +2,10 @@
 // Memory for large buffers (the request text, table columns): the first touch
 // of every memory page costs a fault, so buffers of many pages ask the system
 // for large (2 MiB) pages, which take one fault where small ones take 512.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace kiv::data {
 
@@ -24,5 +27,35 @@ void advise_large_pages(const void* start, std::size_t bytes);
 // less one small page does it. Small sizes are kept. Only a hint too: another
 // allocator leaves the ends of the buffer on small pages.
 std::size_t large_page_bytes(std::size_t bytes);
+
+// Room for at least `count` elements in `values`, allocated once, and for a
+// large one on large pages from its first byte to its last (see
+// large_page_bytes): its memory is first touched as the elements are written.
+template <class T>
+void reserve_on_large_pages(std::vector<T>& values, std::size_t count) {
+  values.reserve(std::max(count, large_page_bytes(count * sizeof(T)) / sizeof(T)));
+  advise_large_pages(values.data(), values.capacity() * sizeof(T));
+}
+
+// Memory for a buffer of `bytes` bytes. From kLargePage up it is a mapping of
+// its own, a whole number of large pages long (which the system places on a
+// large-page boundary) and all of it asked for large pages; below, the
+// ordinary heap's. Throws std::bad_alloc when there is none.
+void* allocate_buffer(std::size_t bytes);
+// Gives back what allocate_buffer(bytes) gave, with the same `bytes`.
+void free_buffer(void* start, std::size_t bytes) noexcept;
+
+// A standard allocator over allocate_buffer, for the vectors of large
+// columns.
+template <class T>
+struct BufferAllocator {
+  using value_type = T;
+  BufferAllocator() = default;
+  template <class U>
+  BufferAllocator(const BufferAllocator<U>&) noexcept {}  // NOLINT(google-explicit-constructor)
+  T* allocate(std::size_t n) { return static_cast<T*>(allocate_buffer(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { free_buffer(p, n * sizeof(T)); }
+  friend bool operator==(const BufferAllocator&, const BufferAllocator&) noexcept { return true; }
+};
 
 }  // namespace kiv::data

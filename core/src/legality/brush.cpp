@@ -68,7 +68,7 @@ std::optional<std::vector<bool>> brush_keeps(const ir::PlotSpec& plot, const dat
         if (!(std::isfinite(v) && low <= v && v <= high)) mask[i] = false;
       }
     } else if (brush.levels) {
-      const std::vector<std::string>* texts = table.str_col(brush.field);
+      const data::Texts* texts = table.str_col(brush.field);
       if (!texts) continue;
       applied = true;
       const std::vector<std::string>& levels = *brush.levels;

@@ -163,7 +163,7 @@ void earth_ring_test(const ir::PlotSpec& plot, const ir::Layer& layer, const dat
   if (!x || !y) return;
   const std::vector<double>* xs = table->float_col(x->field);
   const std::vector<double>* ys = table->float_col(y->field);
-  const std::vector<std::string>* groups = table->str_col(group);
+  const data::Texts* groups = table->str_col(group);
   if (!xs || !ys || !groups) return;
   const std::size_t open = open_ring_runs(*xs, *ys, *groups);
   if (open > 0) out.push_back({fmt::format(kOpenRings, open, group), DiagnosticLevel::Warning});
@@ -171,7 +171,7 @@ void earth_ring_test(const ir::PlotSpec& plot, const ir::Layer& layer, const dat
 
 }  // namespace
 
-std::size_t open_ring_runs(std::span<const double> x, std::span<const double> y, std::span<const std::string> group) {
+std::size_t open_ring_runs(std::span<const double> x, std::span<const double> y, const data::Texts& group) {
   const std::size_t n = std::min({x.size(), y.size(), group.size()});
   std::size_t open_runs = 0;
   bool ring_open = false;

@@ -27,6 +27,6 @@ void check_map(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics
 
 // Over the first rows of three columns (as many as the shortest holds): the
 // runs of one group text whose last ring never returns to its first point.
-std::size_t open_ring_runs(std::span<const double> x, std::span<const double> y, std::span<const std::string> group);
+std::size_t open_ring_runs(std::span<const double> x, std::span<const double> y, const data::Texts& group);
 
 }  // namespace kiv::legality

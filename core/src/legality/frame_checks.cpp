@@ -98,11 +98,11 @@ constexpr std::string_view kNumberColor =
 
 // One key column of the joined-rows count: numbers compare by their exact
 // stored bits, texts as written.
-using KeyColumn = std::variant<std::span<const double>, std::span<const std::string>>;
+using KeyColumn = std::variant<std::span<const double>, const data::Texts*>;
 
 std::optional<KeyColumn> key_column(const data::DataFrame& table, std::string_view name) {
   if (auto numbers = table.float_col(name)) return KeyColumn{std::span<const double>(*numbers)};
-  if (auto texts = table.str_col(name)) return KeyColumn{std::span<const std::string>(*texts)};
+  if (auto texts = table.str_col(name)) return KeyColumn{texts};
   return std::nullopt;
 }
 
@@ -110,7 +110,7 @@ bool key_usable(const KeyColumn& column, std::size_t row) {
   if (const auto* numbers = std::get_if<std::span<const double>>(&column)) {
     return row < numbers->size() && std::isfinite((*numbers)[row]);
   }
-  return row < std::get<std::span<const std::string>>(column).size();
+  return row < std::get<const data::Texts*>(column)->size();
 }
 
 // Negative when row a sorts before row b in this column, 0 when they share a
@@ -121,7 +121,7 @@ int key_compare(const KeyColumn& column, std::size_t a, std::size_t b) {
     auto y = std::bit_cast<std::uint64_t>((*numbers)[b]);
     return x < y ? -1 : (x > y ? 1 : 0);
   }
-  const auto& texts = std::get<std::span<const std::string>>(column);
+  const data::Texts& texts = *std::get<const data::Texts*>(column);
   return texts[a].compare(texts[b]);
 }
 

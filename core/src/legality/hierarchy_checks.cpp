@@ -183,7 +183,7 @@ std::vector<std::pair<Channel, const ir::ChannelDef*>> own_encodings(const ir::L
 }
 
 // The value of a text column at a row; the empty text past its end.
-std::string_view hier_text_at(std::span<const std::string> column, std::size_t row) {
+std::string_view hier_text_at(const data::Texts& column, std::size_t row) {
   return row < column.size() ? std::string_view(column[row]) : std::string_view{};
 }
 
@@ -195,7 +195,7 @@ std::string table_suffix(const ir::PlotSpec& plot, const ir::Layer& layer) {
 
 // The distinct nodes the edges of a table join: both ends named and
 // different.
-std::size_t node_count(std::span<const std::string> from, std::span<const std::string> to, std::size_t rows) {
+std::size_t node_count(const data::Texts& from, const data::Texts& to, std::size_t rows) {
   std::unordered_map<std::string_view, bool> nodes;
   for (std::size_t r = 0; r < rows; ++r) {
     std::string_view a = hier_text_at(from, r);
@@ -276,9 +276,9 @@ void check_profile_counts(const data::DataFrame& table, const std::string& leaf,
                           const std::optional<std::string>& over, Diagnostics& out) {
   std::vector<std::string> entries{std::string{}};
   if (over) entries = data::categories_across(table, *over);
-  const std::vector<std::string>* leaf_values = table.str_col(leaf);
+  const data::Texts* leaf_values = table.str_col(leaf);
   const std::vector<double>* values = table.float_col(value_column);
-  const std::vector<std::string>* over_values = over ? table.str_col(*over) : nullptr;
+  const data::Texts* over_values = over ? table.str_col(*over) : nullptr;
   if (!leaf_values || !values || (over && !over_values)) return;
   std::size_t n = std::min<std::uint64_t>(table.nrows, std::min(leaf_values->size(), values->size()));
   if (over_values) n = std::min(n, over_values->size());
@@ -348,19 +348,19 @@ std::optional<MissingColumn> first_missing_column(std::span<const std::string> n
   return std::nullopt;
 }
 
-std::optional<std::vector<const std::vector<std::string>*>> stage_columns(std::span<const std::string> names,
+std::optional<std::vector<const data::Texts*>> stage_columns(std::span<const std::string> names,
                                                                           const data::DataFrame& table) {
-  std::vector<const std::vector<std::string>*> out;
+  std::vector<const data::Texts*> out;
   out.reserve(names.size());
   for (const std::string& name : names) {
-    const std::vector<std::string>* column = table.str_col(name);
+    const data::Texts* column = table.str_col(name);
     if (!column) return std::nullopt;
     out.push_back(column);
   }
   return out;
 }
 
-std::size_t self_loop_count(std::span<const std::string> from, std::span<const std::string> to, std::size_t rows) {
+std::size_t self_loop_count(const data::Texts& from, const data::Texts& to, std::size_t rows) {
   std::size_t n = 0;
   for (std::size_t r = 0; r < rows; ++r) {
     std::string_view a = hier_text_at(from, r);
@@ -369,7 +369,7 @@ std::size_t self_loop_count(std::span<const std::string> from, std::span<const s
   return n;
 }
 
-std::size_t open_end_count(std::span<const std::string> from, std::span<const std::string> to, std::size_t rows) {
+std::size_t open_end_count(const data::Texts& from, const data::Texts& to, std::size_t rows) {
   std::size_t n = 0;
   for (std::size_t r = 0; r < rows; ++r) {
     if (hier_text_at(from, r).empty() || hier_text_at(to, r).empty()) ++n;
@@ -505,7 +505,7 @@ void check_flow(const LayerTurn& turn, Diagnostics& out) {
   const auto rows = static_cast<std::size_t>(table.nrows);
   std::size_t missing_rows = 0;
   for (std::size_t r = 0; r < rows; ++r) {
-    for (const std::vector<std::string>* column : *columns) {
+    for (const data::Texts* column : *columns) {
       if (hier_text_at(*column, r).empty()) {
         ++missing_rows;
         break;
@@ -556,8 +556,8 @@ void check_layout(const LayerTurn& turn, Diagnostics& out) {
     hier_push(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kHierL8 : kHierL9), end));
     return;
   }
-  const std::vector<std::string>& from = *table.str_col(ends[0]);
-  const std::vector<std::string>& to = *table.str_col(ends[1]);
+  const data::Texts& from = *table.str_col(ends[0]);
+  const data::Texts& to = *table.str_col(ends[1]);
   const auto rows = static_cast<std::size_t>(table.nrows);
   const std::string suffix = table_suffix(turn.plot, layer);
   if (std::size_t loops = self_loop_count(from, to, rows); loops > 0) {

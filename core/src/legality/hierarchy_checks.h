@@ -57,14 +57,14 @@ struct MissingColumn {
 std::optional<MissingColumn> first_missing_column(std::span<const std::string> names, const data::DataFrame& table);
 // The text columns of the names, in order; none as soon as one is missing or
 // numeric.
-std::optional<std::vector<const std::vector<std::string>*>> stage_columns(std::span<const std::string> names,
+std::optional<std::vector<const data::Texts*>> stage_columns(std::span<const std::string> names,
                                                                           const data::DataFrame& table);
 
 // Rows in [0, rows) whose from value is non-empty and equals the to value
 // (a value past a column's end reads as the empty text).
-std::size_t self_loop_count(std::span<const std::string> from, std::span<const std::string> to, std::size_t rows);
+std::size_t self_loop_count(const data::Texts& from, const data::Texts& to, std::size_t rows);
 // Rows in [0, rows) whose from value or to value is empty.
-std::size_t open_end_count(std::span<const std::string> from, std::span<const std::string> to, std::size_t rows);
+std::size_t open_end_count(const data::Texts& from, const data::Texts& to, std::size_t rows);
 
 // Of the two names, in order, those the table holds as number columns.
 std::vector<std::string> numeric_names(std::string_view first, std::string_view second, const data::DataFrame& table);

@@ -144,18 +144,18 @@ using ColoredBy = std::variant<MappedColumn, ColoredByNumbers>;
 // edge row's from then to value, first-seen order, skipping rows with an empty
 // end or a loop. None when the endpoints are not both text columns.
 std::optional<std::vector<std::string>> palette_node_names(const ir::LayoutSpec& layout, const data::DataFrame& table) {
-  const std::vector<std::string>* from = table.str_col(layout.from);
-  const std::vector<std::string>* to = table.str_col(layout.to);
+  const data::Texts* from = table.str_col(layout.from);
+  const data::Texts* to = table.str_col(layout.to);
   if (!from || !to) return std::nullopt;
   std::vector<std::string> names;
   std::unordered_set<std::string_view> seen;
   const std::size_t rows = std::min(from->size(), to->size());
   for (std::size_t i = 0; i < rows; ++i) {
-    const std::string& a = (*from)[i];
-    const std::string& b = (*to)[i];
+    const std::string_view a = (*from)[i];
+    const std::string_view b = (*to)[i];
     if (a.empty() || b.empty() || a == b) continue;
-    for (const std::string* end : {&a, &b}) {
-      if (seen.insert(*end).second) names.push_back(*end);
+    for (const std::string_view end : {a, b}) {
+      if (seen.insert(end).second) names.emplace_back(end);
     }
   }
   return names;

@@ -145,7 +145,7 @@ void check_rule(const LayerTurn& turn, Diagnostics& out) {
 
 std::optional<std::pair<std::size_t, std::size_t>> opposite_sign_pair(std::span<const double> values,
                                                                       DomainMatch match,
-                                                                      const std::vector<std::string>* texts,
+                                                                      const data::Texts* texts,
                                                                       const std::vector<double>* numbers) {
   const std::size_t n = values.size();
   switch (match) {

@@ -36,7 +36,7 @@ enum class DomainMatch : std::uint8_t { All, Text, Number, Never };
 // values never match. Runs in O(n log n) over the rows.
 std::optional<std::pair<std::size_t, std::size_t>> opposite_sign_pair(std::span<const double> values,
                                                                       DomainMatch match,
-                                                                      const std::vector<std::string>* texts,
+                                                                      const data::Texts* texts,
                                                                       const std::vector<double>* numbers);
 
 }  // namespace kiv::legality

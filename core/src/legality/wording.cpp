@@ -211,7 +211,7 @@ bool RowKeyReader::read(std::size_t row, std::vector<std::string>& out) const {
     std::string& key = out[i];
     key.clear();
     const Source& source = sources_[i];
-    if (const auto* texts = std::get_if<const std::vector<std::string>*>(&source)) {
+    if (const auto* texts = std::get_if<const data::Texts*>(&source)) {
       if (row < (*texts)->size()) {
         key = (**texts)[row];
         continue;
@@ -269,16 +269,16 @@ std::vector<ir::Transform> unstacked_transforms(const ir::Layer& layer) {
   return out;
 }
 
-std::vector<const std::vector<std::string>*> label_column_values(std::span<const std::string_view> names,
+std::vector<const data::Texts*> label_column_values(std::span<const std::string_view> names,
                                                                  const data::DataFrame& table) {
-  std::vector<const std::vector<std::string>*> out;
+  std::vector<const data::Texts*> out;
   for (std::string_view name : names) {
     if (const auto* texts = table.str_col(name)) out.push_back(texts);
   }
   return out;
 }
 
-std::vector<std::string> pile_labels(std::span<const std::vector<std::string>* const> columns, std::size_t begin,
+std::vector<std::string> pile_labels(std::span<const data::Texts* const> columns, std::size_t begin,
                                      std::size_t end) {
   std::vector<std::string> out;
   if (end <= begin) return out;
@@ -286,7 +286,7 @@ std::vector<std::string> pile_labels(std::span<const std::vector<std::string>* c
   for (std::size_t row = begin; row < end; ++row) {
     std::string label;
     bool first = true;
-    for (const std::vector<std::string>* column : columns) {
+    for (const data::Texts* column : columns) {
       if (row >= column->size()) continue;
       if (!first) label += ", ";
       label += (*column)[row];

@@ -114,7 +114,7 @@ class RowKeyReader {
   bool read(std::size_t row, std::vector<std::string>& out) const;
 
  private:
-  using Source = std::variant<std::monostate, const std::vector<double>*, const std::vector<std::string>*>;
+  using Source = std::variant<std::monostate, const std::vector<double>*, const data::Texts*>;
   std::vector<Source> sources_;
   KeyRule rule_;
 };
@@ -135,11 +135,11 @@ void keep_label_columns(std::vector<std::string_view>& names, const data::DataFr
 // The layer's list without any `stack`.
 std::vector<ir::Transform> unstacked_transforms(const ir::Layer& layer);
 // The table's text columns of those names; names without one are skipped.
-std::vector<const std::vector<std::string>*> label_column_values(std::span<const std::string_view> names,
+std::vector<const data::Texts*> label_column_values(std::span<const std::string_view> names,
                                                                  const data::DataFrame& table);
 // One label per row of [begin, end): the label columns' values at the row
 // joined with ", " (a column that ends before the row gives nothing).
-std::vector<std::string> pile_labels(std::span<const std::vector<std::string>* const> columns, std::size_t begin,
+std::vector<std::string> pile_labels(std::span<const data::Texts* const> columns, std::size_t begin,
                                      std::size_t end);
 
 // The words whose column is set, in the order given.

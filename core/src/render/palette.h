@@ -32,8 +32,8 @@ std::span<const std::string_view> categorical_colors(std::string_view name);
 // name.
 std::optional<std::span<const std::string_view>> ramp_stops(std::string_view name);
 
-// Category text → colour text. Only ever looked up.
-using ColorMap = std::unordered_map<std::string, std::string>;
+// Category text → colour text. Only ever looked up, also by string_view.
+using ColorMap = std::unordered_map<std::string, std::string, data::NameHash, std::equal_to<>>;
 
 // The colour of every category of the colour channel over the layers'
 // drawn tables (one per layer, in layer order; a null table contributes

@@ -25,7 +25,7 @@ std::string_view pattern_dasharray(std::optional<std::string_view> dash);
 // The categories of one layer's `pattern` channel against one table.
 struct PatternMap {
   std::string field;
-  std::vector<std::string> values;  // the column's texts in row order
+  data::Texts values;  // the column's texts in row order
   std::unordered_map<std::string, std::size_t> levels;
 
   // None when the layer does not bind pattern, or binds a column the table

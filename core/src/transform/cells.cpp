@@ -161,8 +161,8 @@ class AxisCellFinder {
       return bin_index(AxisBins{b->origin, b->width, b->count}, b->values[r]);
     }
     const auto& c = std::get<CellAxis::Categories>(axis_.axis);
-    if (r >= c.values.size()) return std::nullopt;
-    auto it = index_.find(c.values[r]);
+    if (r >= c.values->size()) return std::nullopt;
+    auto it = index_.find((*c.values)[r]);
     if (it == index_.end()) return std::nullopt;
     return it->second;
   }
@@ -218,7 +218,7 @@ std::optional<CellAxis> CellAxis::of(const DataFrame& frame, std::string_view na
   if (frame.columns.empty()) return std::nullopt;
   const data::Column* col = frame.column(name);
   if (!col) return std::nullopt;
-  if (const auto* t = col->text()) return CellAxis{Categories{t->values, data::categories_across(frame, name)}};
+  if (const auto* t = col->text()) return CellAxis{Categories{&t->values, data::categories_across(frame, name)}};
   const auto& values = col->numeric()->values;
   const auto bins = axis_bins_of(values, spec, shared);
   if (!bins) return std::nullopt;

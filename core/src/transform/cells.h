@@ -53,7 +53,7 @@ struct CellAxis {
     std::span<const double> values;
   };
   struct Categories {
-    std::span<const std::string> values;
+    const data::Texts* values = nullptr;
     std::vector<std::string> categories;  // categories_across over the one frame
   };
   std::variant<Bins, Categories> axis;

@@ -22,8 +22,8 @@ std::unordered_map<std::string_view, std::size_t> index_of(const std::vector<std
 // Per label, the mean of the counted values in each over category (0 for a
 // cell no row reaches); row-major, `width` cells per label.
 std::vector<double> profiles(const data::DataFrame& frame, const std::vector<std::string>& labels,
-                             const std::vector<std::string>& label_values, const std::vector<double>& values,
-                             const std::vector<std::string>* over_values, const std::vector<std::string>& over_cats,
+                             const data::Texts& label_values, const std::vector<double>& values,
+                             const data::Texts* over_values, const std::vector<std::string>& over_cats,
                              std::size_t width) {
   const std::size_t n = labels.size();
   std::vector<double> sums(n * width, 0.0);
@@ -89,7 +89,7 @@ bool merges_before(const ClusterPair& a, const ClusterPair& b) {
 
 std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::string_view label,
                                          std::string_view value, std::optional<std::string_view> over) {
-  const std::vector<std::string>* label_values = frame.str_col(label);
+  const data::Texts* label_values = frame.str_col(label);
   const std::vector<double>* values = frame.float_col(value);
   if (!label_values || !values) return std::nullopt;
   ClusterFitted fit;
@@ -99,7 +99,7 @@ std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::stri
 
   // A named over column that is missing or Numeric has no categories: no row
   // counts and every distance is 0.
-  const std::vector<std::string>* over_values = nullptr;
+  const data::Texts* over_values = nullptr;
   std::vector<std::string> over_cats;
   std::size_t width = 1;
   if (over) {

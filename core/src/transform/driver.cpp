@@ -28,7 +28,7 @@ bool is_nonempty_text(const DataFrame& frame, std::string_view name) {
 void with_key(DataFrame& part, const std::string& key, const std::string& category,
               const std::optional<std::vector<std::string>>& levels) {
   const auto rows = static_cast<std::size_t>(part.nrows);
-  part.insert(key, data::Column{data::Column::Text{std::vector<std::string>(rows, category), levels}});
+  part.insert(key, data::Column{data::Column::Text{data::Texts(rows, category), levels}});
 }
 
 std::vector<std::string> text_keys(const DataFrame& frame, std::span<const std::string> names) {

@@ -45,7 +45,7 @@ struct CategoryPairs {
 };
 
 template <typename Keep>
-CategoryPairs pair_rows(const std::vector<std::string>& xs, const std::vector<std::string>& ys, std::size_t n,
+CategoryPairs pair_rows(const data::Texts& xs, const data::Texts& ys, std::size_t n,
                         Keep keep) {
   CategoryPairs out;
   std::unordered_map<TextPair, std::size_t, TextPairHash> index_of;

@@ -32,7 +32,7 @@ struct StageRead {
   std::vector<std::uint32_t> at;
 };
 
-StageRead read_stage(const DataFrame& frame, const std::string& name, const std::vector<std::string>& values,
+StageRead read_stage(const DataFrame& frame, const std::string& name, const data::Texts& values,
                      std::size_t rows) {
   // Distinct values in first-seen order, each row pointing at its value.
   std::unordered_map<std::string_view, std::uint32_t> seen;
@@ -112,10 +112,10 @@ bool writes_midpoint(std::string_view y) { return !y.empty() && y != "stage"; }
 std::optional<FlowLayout> flow_layout(const DataFrame& frame, std::span<const std::string> stages,
                                       std::optional<std::string_view> weight) {
   if (stages.size() < 2 || frame.nrows == 0) return std::nullopt;
-  std::vector<const std::vector<std::string>*> columns;
+  std::vector<const data::Texts*> columns;
   columns.reserve(stages.size());
   for (const std::string& s : stages) {
-    const std::vector<std::string>* column = frame.str_col(s);
+    const data::Texts* column = frame.str_col(s);
     if (!column) return std::nullopt;
     columns.push_back(column);
   }

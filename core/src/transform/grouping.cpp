@@ -32,11 +32,12 @@ RowGroups bucketed(const std::vector<std::size_t>& group_of, const std::vector<s
 
 }  // namespace
 
-RowGroups group_texts(std::span<const std::string> values) {
+RowGroups group_texts(const data::Texts& values, std::size_t rows) {
+  const std::size_t n = std::min(rows, values.size());
   std::unordered_map<std::string_view, std::size_t> ids;
-  std::vector<std::size_t> group_of(values.size());
+  std::vector<std::size_t> group_of(n);
   std::vector<std::size_t> opener;
-  for (std::size_t r = 0; r < values.size(); ++r) {
+  for (std::size_t r = 0; r < n; ++r) {
     auto [it, fresh] = ids.try_emplace(values[r], opener.size());
     if (fresh) opener.push_back(r);
     group_of[r] = it->second;

@@ -3,9 +3,12 @@
 // their groups. Every grouping is a bucket sort: one pass to give each row
 // its group, one to place the rows, no allocation per row.
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "data/texts.h"
 
 namespace kiv::transform {
 
@@ -23,8 +26,9 @@ struct RowGroups {
   }
 };
 
-// A group per distinct text, exact comparison, in order of first appearance.
-RowGroups group_texts(std::span<const std::string> values);
+// A group per distinct text among the first `rows` values (all of them by
+// default), exact comparison, in order of first appearance.
+RowGroups group_texts(const data::Texts& values, std::size_t rows = SIZE_MAX);
 
 // Numbers: with `tolerance` above 0 a value joins the first group opened
 // (in row order) whose key lies within it (strictly), else opens a group

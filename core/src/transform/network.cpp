@@ -26,8 +26,8 @@ struct EdgeRead {
 
 std::optional<EdgeRead> read_edges(const DataFrame& frame, std::string_view from, std::string_view to) {
   if (frame.columns.empty()) return std::nullopt;
-  const std::vector<std::string>* a = frame.str_col(from);
-  const std::vector<std::string>* b = frame.str_col(to);
+  const data::Texts* a = frame.str_col(from);
+  const data::Texts* b = frame.str_col(to);
   if (!a || !b) return std::nullopt;
   EdgeRead out;
   std::unordered_map<std::string_view, std::size_t> index;
@@ -38,8 +38,8 @@ std::optional<EdgeRead> read_edges(const DataFrame& frame, std::string_view from
   };
   const std::size_t rows = std::min<std::uint64_t>(frame.nrows, std::min(a->size(), b->size()));
   for (std::size_t r = 0; r < rows; ++r) {
-    const std::string& f = (*a)[r];
-    const std::string& t = (*b)[r];
+    const std::string_view f = (*a)[r];
+    const std::string_view t = (*b)[r];
     if (f.empty() || t.empty() || f == t) continue;
     const std::size_t fi = node(f);
     const std::size_t ti = node(t);
@@ -437,9 +437,8 @@ DataFrame layout_edges_at(const NodePlaces& places, const DataFrame& frame, std:
   for (const std::string* name : names) {
     const data::Column& column = frame.columns.find(*name)->second;
     if (const data::Column::Text* texts = column.text()) {
-      std::vector<std::string> values;
-      values.reserve(m);
-      for (std::size_t r : rows) values.push_back(r < texts->values.size() ? texts->values[r] : std::string{});
+      data::Texts values;
+      for (std::size_t r : rows) values.push_back(r < texts->values.size() ? texts->values[r] : std::string_view());
       out.insert(*name, data::Column{data::Column::Text{std::move(values), texts->levels}});
     } else if (const data::Column::Numeric* numbers = column.numeric()) {
       std::vector<double> values;

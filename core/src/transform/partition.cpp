@@ -27,7 +27,7 @@ std::string_view trim_level(std::string_view s) {
 
 // The value a level column gives at a row, trim_level; empty past its end or
 // for a column that is missing or Numeric.
-std::string_view level_value(const std::vector<std::string>* column, std::size_t row) {
+std::string_view level_value(const data::Texts* column, std::size_t row) {
   if (!column || row >= column->size()) return {};
   return trim_level((*column)[row]);
 }
@@ -38,7 +38,7 @@ std::string_view level_value(const std::vector<std::string>* column, std::size_t
 // into the frame's own texts.
 struct Branches {
   std::size_t rows = 0;
-  std::vector<const std::vector<std::string>*> columns;
+  std::vector<const data::Texts*> columns;
   std::vector<std::vector<std::uint32_t>> ids;       // per level, per row
   std::vector<std::vector<std::string_view>> names;  // per level, per index
   std::vector<std::uint32_t> depth;                  // per row
@@ -56,7 +56,7 @@ Branches read_branches(const DataFrame& frame, std::span<const std::string> leve
   b.ids.resize(n_levels);
   b.names.resize(n_levels);
   for (std::size_t k = 0; k < n_levels; ++k) {
-    const std::vector<std::string>* column = b.columns[k];
+    const data::Texts* column = b.columns[k];
     std::vector<std::uint32_t>& ids = b.ids[k];
     ids.assign(b.rows, kNoLevelValue);
     std::unordered_map<std::string_view, std::uint32_t> index;

@@ -376,7 +376,7 @@ std::vector<double> density_own_bandwidths(const DataFrame& frame, std::span<con
       const auto* ys = group.float_col(y);
       if (!ys) return DataFrame{};
       const std::size_t paired = std::min(cats->size(), ys->size());
-      const RowGroups groups = group_texts(std::span(*cats).first(paired));
+      const RowGroups groups = group_texts(*cats, paired);
       std::vector<double> values;
       for (std::size_t g = 0; g < groups.size(); ++g) {
         values.clear();

@@ -40,7 +40,7 @@ RowGroups positions_of(const DataFrame& frame, std::string_view x, std::size_t n
   if (col) {
     have = std::min(col->size(), n);
     if (const auto* t = col->text()) {
-      g = group_texts(std::span(t->values).first(have));
+      g = group_texts(t->values, have);
     } else {
       g = group_numbers(std::span(col->numeric()->values).first(have), 1e-9);
     }
@@ -196,7 +196,7 @@ DataFrame pile(const DataFrame& frame, std::string_view y) {
   return frame.repeat_rows(counts).with_float(std::string(y), std::move(heights));
 }
 
-DataFrame keyed(DataFrame frame, std::string name, std::vector<std::string> values, const DataFrame& source) {
+DataFrame keyed(DataFrame frame, std::string name, data::Texts values, const DataFrame& source) {
   if (const auto* levels = source.levels(name)) {
     return std::move(frame).with_levels(std::move(name), std::move(values), *levels);
   }

@@ -41,7 +41,7 @@ data::DataFrame pile(const data::DataFrame& frame, std::string_view y);
 
 // The frame with a Text key column holding `values`, declared with the
 // levels the source declares for its column of that name, if any.
-data::DataFrame keyed(data::DataFrame frame, std::string name, std::vector<std::string> values,
+data::DataFrame keyed(data::DataFrame frame, std::string name, data::Texts values,
                       const data::DataFrame& source);
 
 }  // namespace kiv::transform

@@ -31,7 +31,7 @@ std::optional<XGroups> group_x(const DataFrame& frame, std::string_view x, std::
   const data::Column* col = frame.column(x);
   if (!col) return std::nullopt;
   paired = std::min(paired, col->size());
-  if (const auto* t = col->text()) return XGroups{col, group_texts(std::span(t->values).first(paired))};
+  if (const auto* t = col->text()) return XGroups{col, group_texts(t->values, paired)};
   return XGroups{col, group_numbers(std::span(col->numeric()->values).first(paired),
                                     match == Match::Near ? 1e-12 : 0.0)};
 }
@@ -46,8 +46,7 @@ DataFrame written(DataFrame base, const DataFrame& source, std::string_view x, c
                   const std::vector<std::size_t>& x_rows, NamedColumns columns) {
   if (const auto* t = xcol.text()) {
     for (auto& [name, values] : columns) base = std::move(base).with_float(std::string(name), std::move(values));
-    std::vector<std::string> keys;
-    keys.reserve(x_rows.size());
+    data::Texts keys;
     for (std::size_t r : x_rows) keys.push_back(t->values[r]);
     return keyed(std::move(base), std::string(x), std::move(keys), source);
   }

@@ -37,6 +37,11 @@ void keep_rows(std::vector<T>& values, const std::vector<char>& dropped) {
   values.erase(values.begin() + static_cast<std::ptrdiff_t>(kept), values.end());
 }
 
+void keep_rows(data::Texts& values, const std::vector<char>& dropped) {
+  if (dropped.empty()) return;
+  values.keep_rows_where([&](std::size_t row) { return !dropped[row]; });
+}
+
 template <class V>
 auto take(std::unordered_map<std::string, V>& map, const std::string& key) -> std::optional<V> {
   auto it = map.find(key);

@@ -125,43 +125,52 @@ bool to_double(std::string_view token, double& out) {
 }
 
 // How many elements the array of strings and nulls whose body `text` starts
-// holds, so that its column is allocated once. Anything else, and anything
-// malformed, gives 0 (the parser will refuse it, or the column grows as it is
-// read), so the count never exceeds a third of the bytes.
-std::size_t count_strings(std::string_view text) {
+// holds, and how many bytes its strings take between their quotes (escapes
+// only shrink a string as it is decoded), so that its column is allocated
+// once. Anything else, and anything malformed, gives zeros (the parser will
+// refuse it, or the column grows as it is read), so neither count exceeds
+// the bytes.
+struct StringsAhead {
+  std::size_t elements = 0;
+  std::size_t bytes = 0;
+};
+
+StringsAhead count_strings(std::string_view text) {
   const char* p = text.data();
   const char* end = p + text.size();
   auto skip_ws = [&] {
     while (p != end && json::is_whitespace(*p)) ++p;
   };
-  std::size_t elements = 0;
+  StringsAhead ahead;
   skip_ws();
-  if (p != end && *p == ']') return 0;
+  if (p != end && *p == ']') return {};
   while (p != end) {
     if (*p == '"') {
+      const char* open = p;
       // The closing quote is the first one not escaped by a backslash.
       for (;;) {
         p = static_cast<const char*>(std::memchr(p + 1, '"', static_cast<std::size_t>(end - p - 1)));
-        if (!p) return 0;
+        if (!p) return {};
         const char* q = p;
         while (q[-1] == '\\') --q;
         if ((p - q) % 2 == 0) break;
       }
+      ahead.bytes += static_cast<std::size_t>(p - open - 1);
       ++p;
     } else if (end - p >= 4 && std::memcmp(p, "null", 4) == 0) {
       p += 4;
     } else {
-      return 0;
+      return {};
     }
-    ++elements;
+    ++ahead.elements;
     skip_ws();
-    if (p == end) return 0;
-    if (*p == ']') return elements;
-    if (*p != ',') return 0;
+    if (p == end) return {};
+    if (*p == ']') return ahead;
+    if (*p != ',') return {};
     ++p;
     skip_ws();
   }
-  return 0;
+  return {};
 }
 
 // The same for an array of numbers and nulls, whose body holds no string:
@@ -190,7 +199,7 @@ class Handler {
         return true;
       case Want::Text:
         text_col_->missing.push_back(text_col_->values.size());
-        text_col_->values.emplace_back();
+        text_col_->values.push_back({});
         return true;
       case Want::Salt:
         salt_.reset();
@@ -233,7 +242,7 @@ class Handler {
 
   bool string(std::string_view s, std::size_t pos) {
     switch (want_) {
-      case Want::Text: text_col_->values.emplace_back(s); return true;
+      case Want::Text: text_col_->values.push_back(s); return true;
       case Want::Level: level_->emplace_back(s); return true;
       case Want::Salt:
         salt_.emplace(s);
@@ -273,11 +282,13 @@ class Handler {
       case Want::Request: return push(Frame::RequestSeq);
       case Want::Table: return push(Frame::TableSeq);
       case Want::FloatCol:
-        reserve(float_->values, count_numbers(ahead(pos)));
+        data::reserve_on_large_pages(float_->values, count_numbers(ahead(pos)));
         return push(Frame::FloatCol);
-      case Want::TextCol:
-        reserve(text_col_->values, count_strings(ahead(pos)));
+      case Want::TextCol: {
+        const StringsAhead ahead_of_column = count_strings(ahead(pos));
+        text_col_->values.reserve(ahead_of_column.elements, ahead_of_column.bytes);
         return push(Frame::TextCol);
+      }
       case Want::LevelCol: return push(Frame::LevelCol);
       case Want::Unit: return fail("expected value", pos);
       case Want::Figure: return figure([&](json::TreeBuilder& b) { return b.start_array(pos); }, pos);
@@ -478,14 +489,6 @@ class Handler {
     if (p < text_.size() && text_[p] == ']') return false;  // a syntax error of its own
     fail("trailing characters", std::min(p + 1, text_.size()));
     return true;
-  }
-
-  // Room for a column's elements, allocated once and on large pages when
-  // it is large: its memory is first touched as the elements are read.
-  template <class T>
-  static void reserve(std::vector<T>& values, std::size_t count) {
-    values.reserve(std::max(count, data::large_page_bytes(count * sizeof(T)) / sizeof(T)));
-    data::advise_large_pages(values.data(), values.capacity() * sizeof(T));
   }
 
   std::string_view ahead(std::size_t pos) const { return text_.substr(std::min(pos, text_.size())); }

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "data/texts.h"
 #include "ir/figure.h"
 #include "json.h"
 #include "time.h"
@@ -21,13 +22,13 @@ namespace kiv::wire {
 // JSON held null, ascending. A number column holds NaN at those rows (JSON has
 // no NaN, so NaN marks exactly the nulls); a text column holds the empty text
 // there, which otherwise is a value like any other.
-template <class T>
+template <class Values>
 struct JsonColumn {
-  std::vector<T> values;
+  Values values;
   std::vector<std::size_t> missing;
 };
-using FloatColumn = JsonColumn<double>;
-using TextColumn = JsonColumn<std::string>;
+using FloatColumn = JsonColumn<std::vector<double>>;
+using TextColumn = JsonColumn<data::Texts>;
 
 // One table, column-oriented. Every map is keyed by column name; an entry of
 // `levels` or `dates` need not name a column. Columns may differ in length.

@@ -94,7 +94,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   for (std::size_t r = 0; r < count; ++r) {
     std::string_view color = fixed_color;
     if (color_col && paint.colors && !paint.colors->empty()) {
-      const auto hit = paint.colors->find(r < color_col->size() ? (*color_col)[r] : std::string());
+      const auto hit = paint.colors->find(r < color_col->size() ? (*color_col)[r] : std::string_view());
       if (hit != paint.colors->end()) color = hit->second;
     }
     double opacity = default_opacity;

@@ -104,7 +104,7 @@ void write_bars_globe(std::string& out, const ir::Layer& layer, const data::Data
     if (color_text) {
       colour = kDefaultColor;
       if (paint.colors) {
-        const std::string& cat = s.row < color_text->size() ? (*color_text)[s.row] : past_the_end;
+        const std::string_view cat = s.row < color_text->size() ? (*color_text)[s.row] : past_the_end;
         const auto it = paint.colors->find(cat);
         if (it != paint.colors->end()) colour = it->second;
       }

@@ -47,7 +47,7 @@ void box_path(std::string& out, std::string_view d, std::string_view stroke, Box
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("\" stroke-linecap=\"{}\"/>\n"), cap);
 }
 
-std::string_view box_color(const std::optional<std::string>& fixed, const std::vector<std::string>* categories,
+std::string_view box_color(const std::optional<std::string>& fixed, const data::Texts* categories,
                            const Paint& paint, std::size_t r) {
   if (fixed) return *fixed;
   if (categories && r < categories->size() && paint.colors && !paint.colors->empty()) {
@@ -93,7 +93,7 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
 
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
   const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
-  const std::vector<std::string>* categories = color_def ? table.str_col(color_def->field) : nullptr;
+  const data::Texts* categories = color_def ? table.str_col(color_def->field) : nullptr;
 
   const auto middle_at = [&](std::size_t r) {
     return r < middle->size() ? (*middle)[r] : std::numeric_limits<double>::quiet_NaN();

@@ -70,7 +70,7 @@ NodeRadii node_radii(std::span<const point::PanelLayer> layers, double default_r
         const double t = scale_fraction(sc, edge_value_at(sizes, k));
         r = std::isnan(t) ? 3.0 : 3.0 + 9.0 * std::clamp(t, 0.0, 1.0);
       }
-      const auto [it, fresh] = radii.try_emplace((*names)[k], r);
+      const auto [it, fresh] = radii.try_emplace(std::string((*names)[k]), r);
       // A NaN style size never wins over a number.
       if (!fresh && (r > it->second || std::isnan(it->second))) it->second = r;
     }

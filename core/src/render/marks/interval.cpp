@@ -25,12 +25,12 @@ IntervalStyle interval_style(const ir::Layer& layer) {
   return s;
 }
 
-const std::vector<std::string>* color_column(const ir::Layer& layer, const data::DataFrame& table) {
+const data::Texts* color_column(const ir::Layer& layer, const data::DataFrame& table) {
   const ir::ChannelDef* def = binding(layer, ir::Channel::Color);
   return def ? table.str_col(def->field) : nullptr;
 }
 
-std::string_view pair_color(const IntervalStyle& style, const std::vector<std::string>* colors, const Paint& paint,
+std::string_view pair_color(const IntervalStyle& style, const data::Texts* colors, const Paint& paint,
                             std::size_t r) {
   if (style.color) return *style.color;
   if (colors && r < colors->size() && paint.colors && !paint.colors->empty()) {
@@ -113,7 +113,7 @@ void write_interval(std::string& out, const ir::Layer& layer, const data::DataFr
   const IntervalStyle style = interval_style(layer);
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
   const std::vector<double>* centers = style.center ? table.float_col("center") : nullptr;
-  const std::vector<std::string>* colors = color_column(layer, table);
+  const data::Texts* colors = color_column(layer, table);
 
   const double band_lo = sideways ? panel.y_lo : panel.x_lo;
   const double band_hi = sideways ? panel.y_hi : panel.x_hi;

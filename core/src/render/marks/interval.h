@@ -29,11 +29,11 @@ struct IntervalStyle {
 IntervalStyle interval_style(const ir::Layer& layer);
 
 // The text column bound to `color`, when the table has one.
-const std::vector<std::string>* color_column(const ir::Layer& layer, const data::DataFrame& table);
+const data::Texts* color_column(const ir::Layer& layer, const data::DataFrame& table);
 
 // The colour of the pair whose first row is r: the style's colour, else the
 // colour map's colour of the row's category, else the default colour.
-std::string_view pair_color(const IntervalStyle& style, const std::vector<std::string>* colors, const Paint& paint,
+std::string_view pair_color(const IntervalStyle& style, const data::Texts* colors, const Paint& paint,
                             std::size_t r);
 
 // The element forms, each one line indented by four spaces. A stroke or cap

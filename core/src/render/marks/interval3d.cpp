@@ -26,7 +26,7 @@ void write_interval_3d(std::string& out, const ir::Layer& layer, const data::Dat
   IntervalStyle style = interval_style(layer);
   // An empty fixed colour (kept only when not strict) leaves the mapped one.
   if (style.color && style.color->empty()) style.color.reset();
-  const std::vector<std::string>* colors = color_column(layer, table);
+  const data::Texts* colors = color_column(layer, table);
   const auto* centre = style.center ? table.float_col("center") : nullptr;
 
   // Pairs in the painter's order of their first row's cell.

@@ -408,7 +408,7 @@ std::optional<LabelBox::Line> LabelBox::leader(double threshold) const {
   return Line{anchor_x, anchor_y, nx, ny};
 }
 
-Repelled place_repelled(std::span<const PlacedPoint> points, std::span<const std::string> labels, double font_size,
+Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& labels, double font_size,
                         std::optional<std::string_view> nudge, const Area& area, std::span<const double> radii,
                         std::span<const Dot> obstacles) {
   const double f = font_size;
@@ -612,12 +612,11 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
   if (!label_def) return {};
   const data::Column* label_col = table.column(label_def->field);
   if (!label_col) return {};
-  std::vector<std::string> formatted;
-  const std::vector<std::string>* labels = nullptr;
+  data::Texts formatted;
+  const data::Texts* labels = nullptr;
   if (const auto* t = label_col->text()) {
     labels = &t->values;
   } else if (const auto* numbers = label_col->numeric()) {
-    formatted.reserve(numbers->values.size());
     for (const double v : numbers->values) formatted.push_back(svg::fmt_label_num(v));
     labels = &formatted;
   } else {
@@ -630,7 +629,7 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
   if (!std::isfinite(f) || !std::isfinite(opacity)) return {};
   const std::optional<std::string> style_fill = style.color ? std::optional(render::text::esc(*style.color)) : std::nullopt;
   const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
-  const std::vector<std::string>* color_col = color_def && !style_fill ? table.str_col(color_def->field) : nullptr;
+  const data::Texts* color_col = color_def && !style_fill ? table.str_col(color_def->field) : nullptr;
   std::unordered_map<std::string_view, std::string_view> mapped;
   if (color_col && paint.colors)
     for (const auto& [cat, color] : *paint.colors) mapped.emplace(cat, color);

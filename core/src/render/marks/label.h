@@ -97,7 +97,7 @@ struct Repelled {
 // text of every row (a point reads the one of its row); `radii` one radius
 // per point. Overlapping pairs are found through a grid of the panel, so the
 // work grows with the labels and their crowding, not with every pair.
-Repelled place_repelled(std::span<const PlacedPoint> points, std::span<const std::string> labels, double font_size,
+Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& labels, double font_size,
                         std::optional<std::string_view> nudge, const Area& area, std::span<const double> radii,
                         std::span<const Dot> obstacles);
 

@@ -97,8 +97,7 @@ struct PointRadius {
 
 // A column of n zeros whose pages are first touched as large pages.
 void point_fresh(std::vector<double>& v, std::size_t n) {
-  v.reserve(data::large_page_bytes(n * sizeof(double)) / sizeof(double));
-  data::advise_large_pages(v.data(), v.capacity() * sizeof(double));
+  data::reserve_on_large_pages(v, n);
   v.assign(n, 0.0);
 }
 

@@ -80,7 +80,7 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
   // category's place among the whole plot's categories of the field, so that
   // one category keeps one colour in every panel.
   const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
-  const std::vector<std::string>* color_col = color_def ? table.str_col(color_def->field) : nullptr;
+  const data::Texts* color_col = color_def ? table.str_col(color_def->field) : nullptr;
   std::unordered_map<std::string_view, std::size_t> color_rank;
   std::unordered_map<std::string_view, std::string_view> mapped;
   std::vector<std::string> color_cats;

@@ -205,13 +205,13 @@ std::optional<std::vector<Series>> split_series(const data::DataFrame& table, st
   for (const auto& f : {first, second, third})
     if (f && std::find(fields.begin(), fields.end(), *f) == fields.end()) fields.push_back(*f);
   if (fields.empty()) return std::nullopt;
-  std::vector<const std::vector<std::string>*> cols;
+  std::vector<const data::Texts*> cols;
   for (const auto f : fields) {
     const auto* c = table.str_col(f);
     if (!c) return std::nullopt;
     cols.push_back(c);
   }
-  const std::vector<std::string>* label = first ? table.str_col(*first) : nullptr;
+  const data::Texts* label = first ? table.str_col(*first) : nullptr;
 
   std::vector<Series> out;
   std::unordered_map<std::string, std::size_t> seen;
@@ -229,7 +229,7 @@ std::optional<std::vector<Series>> split_series(const data::DataFrame& table, st
     }
     if (!inside) continue;
     const auto [it, fresh] = seen.try_emplace(key, out.size());
-    if (fresh) out.push_back(Series{{}, label && j < label->size() ? (*label)[j] : std::string()});
+    if (fresh) out.push_back(Series{{}, std::string(label && j < label->size() ? (*label)[j] : std::string_view())});
     out[it->second].rows.push_back(j);
   }
   return out;

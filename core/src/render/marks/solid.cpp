@@ -152,11 +152,10 @@ void write_solid(std::string& out, const project::Scene& scene, std::string_view
   }
 }
 
-std::string_view category_color(const std::vector<std::string>* column, std::size_t row, const Paint& paint,
+std::string_view category_color(const data::Texts* column, std::size_t row, const Paint& paint,
                                 std::string_view fallback) {
   if (!column || !paint.colors || paint.colors->empty()) return fallback;
-  static const std::string kNoCategory;
-  const std::string& category = row < column->size() ? (*column)[row] : kNoCategory;
+  const std::string_view category = row < column->size() ? (*column)[row] : std::string_view();
   const auto found = paint.colors->find(category);
   return found == paint.colors->end() ? fallback : std::string_view(found->second);
 }

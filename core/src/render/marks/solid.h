@@ -77,7 +77,7 @@ void write_solid(std::string& out, const project::Scene& scene, std::string_view
 
 // The colour of a row's category through the plot's colour map; `fallback`
 // when there is no column, no map or the category is not in it.
-std::string_view category_color(const std::vector<std::string>* column, std::size_t row, const Paint& paint,
+std::string_view category_color(const data::Texts* column, std::size_t row, const Paint& paint,
                                 std::string_view fallback);
 
 // Appends "    <line x1=… y1=… x2=… y2=…" for the two screen points (two

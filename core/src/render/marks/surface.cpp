@@ -174,12 +174,11 @@ void paint_faces(std::string& out, std::span<const Face> faces, std::string_view
   auto it = std::back_inserter(out);
   fmt::format_to(it, "  <g clip-path=\"url(#{})\">\n", clip_id);
   std::string base;
-  static const std::string kSurfaceNoText;
   for (const std::size_t i : order) {
     const Face& face = faces[i];
     if (style.color_texts) {
-      const std::string& category =
-          face.row < style.color_texts->size() ? (*style.color_texts)[face.row] : kSurfaceNoText;
+      const std::string_view category =
+          face.row < style.color_texts->size() ? (*style.color_texts)[face.row] : std::string_view();
       base = style.base_color;
       if (style.colors) {
         const auto found = style.colors->find(category);

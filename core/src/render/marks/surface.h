@@ -42,7 +42,7 @@ struct FaceStyle {
   const palette::ColorMap* colors = nullptr;
   std::span<const std::string> ramp;
   std::string base_color;                             // escaped style colour, else the default
-  const std::vector<std::string>* color_texts = nullptr;
+  const data::Texts* color_texts = nullptr;
   const std::vector<double>* color_numbers = nullptr;
   const std::vector<double>* opacity_numbers = nullptr;
   double opacity = 1.0;

@@ -93,7 +93,7 @@ void write_violin(std::string& out, const ir::Layer& layer, const data::DataFram
 
   const std::optional<std::string> fixed_color = style_fixed_color(layer);
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
-  const std::vector<std::string>* keys = nullptr;
+  const data::Texts* keys = nullptr;
   {
     std::string_view key_field;
     if (const ir::ChannelDef* c = binding(layer, ir::Channel::Color)) key_field = c->field;

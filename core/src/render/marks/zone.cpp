@@ -56,8 +56,8 @@ double zone_value(std::span<const double> values, std::size_t i) { return i < va
 // Where a cell's colour comes from, fixed for one call.
 struct ZoneCellColors {
   std::string fixed;                          // the style colour; empty when unset
-  const std::vector<std::string>* texts = nullptr;
-  std::unordered_map<std::string, std::size_t> first_index;  // the whole plot's categories
+  const data::Texts* texts = nullptr;
+  std::unordered_map<std::string, std::size_t, data::NameHash, std::equal_to<>> first_index;  // the whole plot's categories
   const std::vector<double>* numbers = nullptr;
   scale::ChannelScale scale;
   const palette::ColorMap* map = nullptr;
@@ -66,8 +66,7 @@ struct ZoneCellColors {
   std::string at(std::size_t i) const {
     if (!fixed.empty()) return fixed;
     if (texts) {
-      static const std::string kEmpty;
-      const std::string& value = i < texts->size() ? (*texts)[i] : kEmpty;
+      const std::string_view value = i < texts->size() ? (*texts)[i] : std::string_view();
       if (map) {
         const auto hit = map->find(value);
         if (hit != map->end()) return hit->second;

@@ -63,7 +63,7 @@ void write_zone_regions(std::string& out, const ir::Layer& layer, const data::Da
   const std::string border = border_edge(layer);
   std::optional<std::string> fixed;
   if (layer.style.color) fixed = text::esc(*layer.style.color);
-  const std::vector<std::string>* color_texts = nullptr;
+  const data::Texts* color_texts = nullptr;
   const std::vector<double>* color_numbers = nullptr;
   scale::ChannelScale color_scale;
   if (!fixed) {
@@ -78,8 +78,7 @@ void write_zone_regions(std::string& out, const ir::Layer& layer, const data::Da
   auto group_color = [&](std::size_t row) -> std::string {
     if (fixed) return *fixed;
     if (color_texts) {
-      static const std::string kNoText;
-      const std::string& value = row < color_texts->size() ? (*color_texts)[row] : kNoText;
+      const std::string_view value = row < color_texts->size() ? (*color_texts)[row] : std::string_view();
       if (paint.colors) {
         const auto hit = paint.colors->find(value);
         if (hit != paint.colors->end()) return hit->second;

@@ -65,7 +65,7 @@ std::optional<std::vector<std::size_t>> slice_rows(const data::DataFrame& table,
     };
     if (const auto* t = std::get_if<Slice::Text>(&slice.value)) {
       if (const auto* values = table.str_col(t->column))
-        narrow(*values, [&](const std::string& v) { return v == t->level; });
+        narrow(*values, [&](std::string_view v) { return v == t->level; });
     } else {
       const auto& n = std::get<Slice::Number>(slice.value);
       if (const auto* values = table.float_col(n.column))

@@ -51,7 +51,7 @@ TableRef cluster_zone(TableRef t, const std::string& label, const std::string& o
   if (!fit) return t;
   const auto* texts = t.get().str_col(label);
   if (!texts) return t;
-  std::vector<std::string> values = *texts;
+  data::Texts values = *texts;
   data::DataFrame& own = t.mut();
   own = std::move(own).with_levels(label, std::move(values), transform::cluster_order(*fit));
   return t;
