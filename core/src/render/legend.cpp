@@ -532,15 +532,8 @@ double common_width(std::span<const LegendBox> boxes, double fs, double ft) {
 }
 
 std::string gradient_id(std::span<const std::string> stops) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  const auto mix = [&h](unsigned char byte) {
-    h ^= byte;
-    h *= 0x100000001b3ULL;
-  };
-  for (const std::string& stop : stops) {
-    for (const char c : stop) mix(static_cast<unsigned char>(c));
-    mix(0xff);
-  }
+  std::uint64_t h = text::kFnvBasis;
+  for (const std::string& stop : stops) h = text::fnv1a(text::fnv1a(h, stop), 0xff);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string id = "ramp";
   for (int shift = 60; shift >= 0; shift -= 4) id += kHex[(h >> shift) & 0xf];

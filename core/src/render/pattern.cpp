@@ -5,17 +5,11 @@
 #include <cstdint>
 #include <iterator>
 
+#include "render/text.h"
+
 namespace kiv::render::pattern {
 
 namespace {
-
-std::uint64_t texture_fnv1a(std::uint64_t h, std::string_view bytes) {
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
 
 // The 8 × 8 tile of a texture in the given colour; empty for a name that
 // is no texture.
@@ -80,10 +74,9 @@ std::string_view PatternMap::value_at(std::size_t i) const {
 
 std::string FillTexture::fill(std::string& out, std::optional<std::string_view> texture, std::string_view color) {
   if (!texture || !pattern_is_texture(*texture)) return std::string(color);
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  h = texture_fnv1a(h, *texture);
-  h = texture_fnv1a(h, "|");
-  h = texture_fnv1a(h, color);
+  std::uint64_t h = text::fnv1a(text::kFnvBasis, *texture);
+  h = text::fnv1a(h, "|");
+  h = text::fnv1a(h, color);
   std::string id = fmt::format("tex{:016x}", h);
   std::string ref = fmt::format("url(#{})", id);
   if (written.insert(id).second) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "num.h"
+#include "render/text.h"
 
 namespace kiv::render::svg {
 
@@ -175,15 +176,7 @@ std::optional<std::string> document_prefix(std::string_view svg) {
   // FNV-1a over the document with the cut ranges left out, read line by line
   // (a line's "\r\n" counts as "\n", and a last line without one gets one),
   // where a line naming its panel is left out whole.
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  const auto mix_line = [&hash](const char* first, const char* last) {
-    for (; first != last; ++first) {
-      hash ^= static_cast<unsigned char>(*first);
-      hash *= 0x100000001b3ULL;
-    }
-    hash ^= 0x0AU;
-    hash *= 0x100000001b3ULL;
-  };
+  std::uint64_t hash = render::text::kFnvBasis;
   constexpr std::string_view kPanel = "data-kiv-panel";
   // A line that lies whole between two cuts is hashed where it lies; the
   // next mention of a panel at or after it tells whether it names one.
@@ -202,7 +195,8 @@ std::optional<std::string> document_prefix(std::string_view svg) {
   const auto end_joined = [&](bool terminated) {
     std::string_view text(joined);
     if (terminated && !text.empty() && text.back() == '\r') text.remove_suffix(1);
-    if (text.find(kPanel) == std::string_view::npos) mix_line(text.data(), text.data() + text.size());
+    if (text.find(kPanel) == std::string_view::npos)
+      hash = render::text::fnv1a(render::text::fnv1a(hash, text), 0x0A);
     joined.clear();
     joining = false;
   };
@@ -226,8 +220,7 @@ std::optional<std::string> document_prefix(std::string_view svg) {
       std::size_t at = from;
       for (; at < to && text[at] != '\n'; ++at) {
         before_last = hash;
-        hash ^= static_cast<unsigned char>(text[at]);
-        hash *= 0x100000001b3ULL;
+        hash = render::text::fnv1a(hash, static_cast<unsigned char>(text[at]));
       }
       if (at == to) {
         hash = at_start;
@@ -239,8 +232,7 @@ std::optional<std::string> document_prefix(std::string_view svg) {
         hash = at_start;
       } else {
         if (at > from && text[at - 1] == '\r') hash = before_last;
-        hash ^= 0x0AU;
-        hash *= 0x100000001b3ULL;
+        hash = render::text::fnv1a(hash, 0x0A);
       }
       from = at + 1;
     }
