@@ -17,6 +17,7 @@
 //   bench_request                           run the benchmarks
 //   bench_request --peak FILE               (internal) read + decode FILE
 //   bench_request --fresh tokenise|read FILE (internal) print the time of one run
+//   bench_request --write FILE              write the request to FILE (for profiling)
 #include <benchmark/benchmark.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
@@ -285,6 +286,12 @@ BENCHMARK(BM_FreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--peak") == 0) return peak_child(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "--fresh") == 0) return fresh_child(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
+    const std::string& text = request_text();
+    std::FILE* f = std::fopen(argv[2], "wb");
+    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) return 1;
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

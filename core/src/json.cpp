@@ -538,6 +538,9 @@ std::variant<Document, Error> parse(std::string_view text) {
 
 std::optional<Error> detail::lone_surrogate(std::string_view decoded, std::string_view text, std::size_t end) {
   // Every surrogate's UTF-8 form starts 0xED 0xA0..0xBF; valid UTF-8 holds none.
+  // Most texts are short and hold no 0xED: a plain loop sees that sooner
+  // than a library search is called.
+  if (decoded.size() < 32 && std::find(decoded.begin(), decoded.end(), '\xED') == decoded.end()) return std::nullopt;
   bool found = false;
   for (std::size_t i = decoded.find('\xED'); i != std::string_view::npos && !found; i = decoded.find('\xED', i + 1))
     found = i + 1 < decoded.size() && static_cast<unsigned char>(decoded[i + 1]) >= 0xA0;

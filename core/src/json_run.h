@@ -71,35 +71,87 @@ struct Adapter {
   int depth = 0;
   bool too_deep = false;
   std::optional<Error> own;  // a failure of the adapter's own, not the handler's
+  // Where the stream stood at the previous event: a number token lies
+  // between there and where the stream stands at its own event.
+  std::size_t last = 0;
   using Ch = char;
-  bool Null() { return h.null(s.Tell()); }
-  bool Bool(bool b) { return h.boolean(b, s.Tell()); }
+  bool Null() { return seen(h.null(s.Tell())); }
+  bool Bool(bool b) { return seen(h.boolean(b, s.Tell())); }
   // RapidJSON checks a number's syntax and range; the handler reads the
   // token itself, from the text (cheaper than having RapidJSON copy it out).
-  bool number() { return h.raw_number(s.number_read(), s.Tell()); }
-  bool Int(int) { return number(); }
-  bool Uint(unsigned) { return number(); }
-  bool Int64(int64_t) { return number(); }
-  bool Uint64(uint64_t) { return number(); }
-  bool Double(double) { return number(); }
+  bool number() { return seen(h.raw_number(s.number_read(), s.Tell())); }
+  // A handler that can take a number as a value is given RapidJSON's own
+  // value where that is the exact nearest double, with the stream to read
+  // the token from when it wants the text instead.
+  bool exact(double value) {
+    if constexpr (requires { h.exact_number(value, s.Tell(), s); })
+      return seen(h.exact_number(value, s.Tell(), s));
+    else
+      return number();
+  }
+  // Whole numbers reach RapidJSON's integer events only when they fit 64
+  // bits, and such a value converts to its nearest double. "-0" is the one
+  // token an integer event cannot carry whole: it arrives as a signed 0.
+  bool Int(int i) { return exact(i == 0 ? -0.0 : static_cast<double>(i)); }
+  bool Uint(unsigned u) { return exact(static_cast<double>(u)); }
+  bool Int64(int64_t i) { return exact(i == 0 ? -0.0 : static_cast<double>(i)); }
+  bool Uint64(uint64_t u) { return exact(static_cast<double>(u)); }
+  // Without its full-precision flag RapidJSON makes a whole number of the
+  // token's digits and multiplies or divides it once by a power of ten: the
+  // nearest double when the digits make an exact double (at most 15 of them,
+  // below 2^53) and the power of ten is exact (at most 10^22). A token of at
+  // most 16 bytes has at most 15 digits; its power of ten is checked. Other
+  // tokens are read from the text.
+  bool Double(double d) {
+    const std::size_t end = s.Tell();
+    if (end - last > kShortNumber || !exact_power(text.substr(last, end - last))) return number();
+    return exact(d);
+  }
   bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return false; }
   bool String(const Ch* str, rapidjson::SizeType len, bool) {
     std::string_view v(str, len);
-    return checked(v) && h.string(v, s.Tell());
+    return checked(v) && seen(h.string(v, s.Tell()));
   }
-  bool StartObject() { return open() && h.start_object(s.Tell() + bracket_shift); }
+  bool StartObject() { return open() && seen(h.start_object(s.Tell() + bracket_shift)); }
   bool Key(const Ch* str, rapidjson::SizeType len, bool) {
     std::string_view v(str, len);
-    return checked(v) && h.key(v, s.Tell());
+    return checked(v) && seen(h.key(v, s.Tell()));
   }
   bool EndObject(rapidjson::SizeType) {
     --depth;
-    return h.end_object(s.Tell() + bracket_shift);
+    return seen(h.end_object(s.Tell() + bracket_shift));
   }
-  bool StartArray() { return open() && h.start_array(s.Tell() + bracket_shift); }
+  bool StartArray() { return open() && seen(h.start_array(s.Tell() + bracket_shift)); }
   bool EndArray(rapidjson::SizeType) {
     --depth;
-    return h.end_array(s.Tell() + bracket_shift);
+    return seen(h.end_array(s.Tell() + bracket_shift));
+  }
+
+  static constexpr std::size_t kShortNumber = 16;
+  // Whether the power of ten of the number token that ends `span` (which
+  // may start with the separators before it) lies within 10^-22..10^22.
+  static bool exact_power(std::string_view span) {
+    std::size_t dot = std::string_view::npos, i = 0;
+    for (; i < span.size(); ++i) {
+      if (span[i] == '.') dot = i;
+      if ((span[i] | 0x20) == 'e') break;
+    }
+    if (i == span.size()) return true;  // no exponent: at most 14 decimals
+    const std::size_t fraction = dot == std::string_view::npos ? 0 : i - dot - 1;
+    ++i;
+    const bool down = i < span.size() && span[i] == '-';
+    if (i < span.size() && (span[i] == '-' || span[i] == '+')) ++i;
+    int exponent = 0;
+    for (; i < span.size(); ++i) {
+      exponent = exponent * 10 + (span[i] - '0');
+      if (exponent > 1000) return false;
+    }
+    const int power = (down ? -exponent : exponent) - static_cast<int>(fraction);
+    return power >= -22 && power <= 22;
+  }
+  bool seen(bool ok) {
+    last = s.Tell();
+    return ok;
   }
 
   bool open() {
@@ -127,7 +179,7 @@ template <unsigned Flags, class Handler>
 std::optional<Error> read_pass(std::string_view text, Handler& handler, bool& too_deep) {
   Stream stream(text);
   constexpr bool iterative = (Flags & rapidjson::kParseIterativeFlag) != 0;
-  Adapter<Handler> adapter{handler, stream, text, iterative ? 1u : 0u, !iterative, 0, false, std::nullopt};
+  Adapter<Handler> adapter{handler, stream, text, iterative ? 1u : 0u, !iterative, 0, false, std::nullopt, 0};
   rapidjson::Reader reader;
   rapidjson::ParseResult result = reader.Parse<Flags>(stream, adapter);
   if (!result) {

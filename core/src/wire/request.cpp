@@ -7,6 +7,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <utility>
 
@@ -135,6 +138,20 @@ struct StringsAhead {
   std::size_t bytes = 0;
 };
 
+// The first double quote from `p` on, or null. Texts in tables are mostly
+// short, and a library search costs more to call than it saves on them.
+const char* next_quote(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  for (; end - p >= 16; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned at = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote)));
+    if (at != 0) return p + __builtin_ctz(at);
+  }
+#endif
+  return static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+}
+
 StringsAhead count_strings(std::string_view text) {
   const char* p = text.data();
   const char* end = p + text.size();
@@ -149,7 +166,7 @@ StringsAhead count_strings(std::string_view text) {
       const char* open = p;
       // The closing quote is the first one not escaped by a backslash.
       for (;;) {
-        p = static_cast<const char*>(std::memchr(p + 1, '"', static_cast<std::size_t>(end - p - 1)));
+        p = next_quote(p + 1, end);
         if (!p) return {};
         const char* q = p;
         while (q[-1] == '\\') --q;
@@ -174,15 +191,54 @@ StringsAhead count_strings(std::string_view text) {
 }
 
 // The same for an array of numbers and nulls, whose body holds no string:
-// its commas before the first closing bracket, counted in bulk. Elements and
-// commas take a byte each at least, which bounds the count for any text.
+// its commas before the first closing bracket, counted in bulk in one pass.
+// Elements and commas take a byte each at least, which bounds the count for
+// any text.
 std::size_t count_numbers(std::string_view text) {
-  std::size_t end = text.find(']');
-  if (end == std::string_view::npos) return 0;
-  std::string_view body = text.substr(0, end);
-  if (body.find_first_not_of(" \t\n\r") == std::string_view::npos) return 0;
-  std::size_t elements = static_cast<std::size_t>(std::count(body.begin(), body.end(), ',')) + 1;
-  return std::min(elements, (body.size() + 1) / 2);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  std::size_t commas = 0;
+  bool blank = true;  // nothing but white space so far
+  auto scalar_until = [&](const char* stop) {
+    for (; p != stop; ++p) {
+      if (*p == ']') return true;
+      commas += *p == ',';
+      blank = blank && json::is_whitespace(*p);
+    }
+    return false;
+  };
+  bool closed = false;
+#if defined(__SSE2__)
+  // Each comma adds one to its byte's lane; the lanes are summed before any
+  // can pass 255.
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i bracket = _mm_set1_epi8(']');
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lanes = zero;
+  int blocks = 0;
+  auto sum_lanes = [&] {
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    commas += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+    lanes = zero;
+    blocks = 0;
+  };
+  while (!closed && end - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, bracket)) != 0 || blank) {
+      // The block that closes the array, or white space that may go on: byte by byte.
+      closed = scalar_until(p + 16);
+      continue;
+    }
+    lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, comma));
+    if (++blocks == 255) sum_lanes();
+    p += 16;
+  }
+  sum_lanes();
+#endif
+  if (!closed) closed = scalar_until(end);
+  if (!closed || blank) return 0;
+  const std::size_t body = static_cast<std::size_t>(p - text.data());
+  return std::min(commas + 1, (body + 1) / 2);
 }
 
 // Reads the request from RapidJSON's events. Positions are bytes read when an
@@ -238,6 +294,14 @@ class Handler {
         return wrong_kind(json::describe(*n), pos);
       }
     }
+  }
+
+  // A number whose exact nearest double the tokeniser already has: a
+  // number column takes it as it is; anything else reads the token.
+  bool exact_number(double value, std::size_t pos, const json::detail::Stream& stream) {
+    if (want_ != Want::Float) return raw_number(stream.number_read(), pos);
+    float_->values.push_back(value);
+    return true;
   }
 
   bool string(std::string_view s, std::size_t pos) {
