@@ -13,6 +13,7 @@
 #include "frames.h"
 #include "marks_fixture.h"
 #include "render/marks/point.h"
+#include "render/project.h"
 
 namespace text_index_test {
 
@@ -129,6 +130,34 @@ TEST(TextIndex, ShapeOfALevelDeclaredTwiceIsItsLastPlace) {
   ASSERT_NE(second, std::string::npos);
   EXPECT_EQ(out.compare(first + 5, 8, "<polygon"), 0) << out;  // "a": third place
   EXPECT_EQ(out.compare(second + 5, 5, "<rect"), 0) << out;    // "b": second place, not first
+}
+
+// A depth category listed twice stands at its first place, so a row's depth
+// is its category's place in the list, not its count of distinct categories
+// before it.
+TEST(TextIndex, DepthOfACategoryListedTwiceIsItsFirstPlace) {
+  const auto scene = kiv::render::project::Scene::make(30, 25, 0, 0, 400, 400, 0.14);
+  kiv::render::marks::point::Space space;
+  space.scene = &scene;
+  space.z_field = "z";
+  space.z_lo = 0;
+  space.z_hi = 3;
+  const auto geometry = [&](std::vector<std::string> levels) {
+    const DataFrame t = DataFrame{}
+                            .with_float("x", {1, 1, 1})
+                            .with_float("y", {1, 1, 1})
+                            .with_levels("z", {"a", "b", "c"}, std::move(levels));
+    return kiv::render::marks::point::dot_geometry(kiv::ir::Layer{}, t, marks_fixture::whole_of(t),
+                                                   marks_fixture::square_panel(), "x", "y", space, 4.5);
+  };
+  const auto once = geometry({"b", "c", "a"});    // places b 0, c 1, a 2
+  const auto twice = geometry({"b", "b", "a"});   // places b 0, b 1, a 2, then c 3
+  ASSERT_TRUE(once && twice);
+  for (const std::size_t row : {0u, 1u}) {
+    EXPECT_EQ(once->x[row], twice->x[row]) << row;
+    EXPECT_EQ(once->depth[row], twice->depth[row]) << row;
+  }
+  EXPECT_NE(once->depth[2], twice->depth[2]);
 }
 
 }  // namespace text_index_test

@@ -127,11 +127,13 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
       const auto cats = whole.categories(space.z_field);
       // A category listed twice stands at its first place.
       data::TextIndex index;
-      for (const std::string& c : cats) index.insert(c);
+      std::vector<double> place_of;
+      for (std::size_t i = 0; i < cats.size(); ++i)
+        if (index.insert(cats[i]).second) place_of.push_back(static_cast<double>(i));
       zp.reserve(zt->size());
       for (const std::string_view v : *zt) {
         const std::size_t k = index.find(v);
-        zp.push_back(k == data::TextIndex::npos ? 0.0 : static_cast<double>(k));
+        zp.push_back(k == data::TextIndex::npos ? 0.0 : place_of[k]);
       }
     }
     n = std::min(n, zp.size());
