@@ -13,6 +13,7 @@
 #include "frames.h"
 #include "marks_fixture.h"
 #include "render/marks/point.h"
+#include "render/marks/shared.h"
 #include "render/project.h"
 
 namespace text_index_test {
@@ -158,6 +159,15 @@ TEST(TextIndex, DepthOfACategoryListedTwiceIsItsFirstPlace) {
     EXPECT_EQ(once->depth[row], twice->depth[row]) << row;
   }
   EXPECT_NE(once->depth[2], twice->depth[2]);
+}
+
+// A slot listed twice keeps its first place: the slots after it keep theirs.
+TEST(TextIndex, SlotPositionsAreListPlaces) {
+  const DataFrame t = DataFrame{}.with_str("c", {"b", "a", "c", "", "b"});
+  const std::vector<std::string> slots = {"a", "a", "b", "", "a", "c"};
+  const auto p = kiv::render::marks::positions(t, "c", &slots);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(std::vector<double>(p->values().begin(), p->values().end()), (std::vector<double>{2, 0, 5, 3, 2}));
 }
 
 }  // namespace text_index_test
