@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "data/text_index.h"
+
 namespace kiv::data {
 
 std::size_t Column::size() const {
@@ -263,19 +265,16 @@ DataFrame DataFrame::vconcat(std::vector<DataFrame> frames) {
 }
 
 std::vector<std::string> categories_across(std::span<const DataFrame* const> frames, std::string_view name) {
-  std::vector<std::string_view> seen;
-  std::unordered_set<std::string_view> known;
+  TextIndex seen;
   const std::vector<std::string>* declared = nullptr;
   for (const DataFrame* f : frames) {
     const Column* c = f->column(name);
     const Column::Text* t = c ? c->text() : nullptr;
     if (!t) continue;
     if (!declared && t->levels) declared = &*t->levels;
-    for (std::string_view v : t->values) {
-      if (known.insert(v).second) seen.push_back(v);
-    }
+    add_distinct(seen, t->values);
   }
-  return order_categories(seen, declared);
+  return order_categories(seen.texts(), declared);
 }
 
 std::vector<std::string> order_categories(std::span<const std::string_view> seen,

@@ -5,7 +5,8 @@
 #include <iterator>
 #include <map>
 #include <string_view>
-#include <unordered_map>
+
+#include "data/text_index.h"
 
 namespace kiv::transform {
 
@@ -34,13 +35,13 @@ RowGroups bucketed(const std::vector<std::size_t>& group_of, const std::vector<s
 
 RowGroups group_texts(const data::Texts& values, std::size_t rows) {
   const std::size_t n = std::min(rows, values.size());
-  std::unordered_map<std::string_view, std::size_t> ids;
+  data::TextIndex ids;
   std::vector<std::size_t> group_of(n);
   std::vector<std::size_t> opener;
   for (std::size_t r = 0; r < n; ++r) {
-    auto [it, fresh] = ids.try_emplace(values[r], opener.size());
+    const auto [id, fresh] = ids.insert(values[r]);
     if (fresh) opener.push_back(r);
-    group_of[r] = it->second;
+    group_of[r] = id;
   }
   std::vector<std::size_t> order(opener.size());
   for (std::size_t id = 0; id < order.size(); ++id) order[id] = id;

@@ -7,9 +7,9 @@
 #include <numbers>
 #include <numeric>
 #include <tuple>
-#include <unordered_map>
 
 #include "data/pages.h"
+#include "data/text_index.h"
 #include "render/palette.h"
 #include "render/shape.h"
 #include "render/text.h"
@@ -125,12 +125,15 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
       zp = *zn;
     } else if (const auto* zt = table.str_col(space.z_field)) {
       const auto cats = whole.categories(space.z_field);
-      std::unordered_map<std::string_view, double> index;
-      for (std::size_t i = cats.size(); i-- > 0;) index[cats[i]] = static_cast<double>(i);
+      // A category listed twice stands at its first place.
+      data::TextIndex index;
+      std::vector<double> place_of;
+      for (std::size_t i = 0; i < cats.size(); ++i)
+        if (index.insert(cats[i]).second) place_of.push_back(static_cast<double>(i));
       zp.reserve(zt->size());
-      for (const auto& v : *zt) {
-        const auto it = index.find(v);
-        zp.push_back(it == index.end() ? 0.0 : it->second);
+      for (const std::string_view v : *zt) {
+        const std::size_t k = index.find(v);
+        zp.push_back(k == data::TextIndex::npos ? 0.0 : place_of[k]);
       }
     }
     n = std::min(n, zp.size());
@@ -269,16 +272,29 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
     outline = shape::Outline{outline_color, std::max(*layer.style.border_size, 0.0)};
   }
 
-  // Lookups keyed by views of the rows' texts, built once per call.
-  std::unordered_map<std::string_view, std::string_view> fills;
-  if (color_text && paint.colors)
-    for (const auto& [k, v] : *paint.colors) fills.emplace(k, v);
+  // Lookups keyed by views of the rows' texts, built once per call: a
+  // text's number in the index picks its fill or glyph.
+  data::TextIndex fill_keys;
+  std::vector<std::string_view> fill_of;
+  if (color_text && paint.colors) {
+    fill_of.reserve(paint.colors->size());
+    for (const auto& [k, v] : *paint.colors)
+      if (fill_keys.insert(k).second) fill_of.push_back(v);
+  }
   std::vector<std::string> shape_cats;
-  std::unordered_map<std::string_view, std::uint8_t> shapes;
+  data::TextIndex shape_keys;
+  std::vector<std::uint8_t> glyph_of;
   if (shape_text) {
     shape_cats = whole.categories(shape_def->field);
-    for (std::size_t i = 0; i < shape_cats.size(); ++i)
-      shapes[shape_cats[i]] = static_cast<std::uint8_t>(i % shape::kShapeCount);
+    // A category listed twice takes the glyph of its last place.
+    for (std::size_t i = 0; i < shape_cats.size(); ++i) {
+      const auto [k, added] = shape_keys.insert(shape_cats[i]);
+      const auto glyph = static_cast<std::uint8_t>(i % shape::kShapeCount);
+      if (added)
+        glyph_of.push_back(glyph);
+      else
+        glyph_of[k] = glyph;
+    }
   }
   const scale::ChannelScale color_scale =
       color_num ? whole.channel_scale(layer, ir::Channel::Color) : scale::ChannelScale{};
@@ -300,8 +316,8 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
     std::string_view fill = fixed_fill;
     if (color_text) {
       const std::string_view cat = r < color_text->size() ? std::string_view((*color_text)[r]) : std::string_view();
-      const auto it = fills.find(cat);
-      if (it != fills.end()) fill = it->second;
+      const std::size_t k = fill_keys.find(cat);
+      if (k != data::TextIndex::npos) fill = fill_of[k];
     } else if (color_num) {
       ramp_fill = palette::ramp_at(paint.stops, scale_fraction(color_scale, point_value_at(color_num, r)));
       fill = ramp_fill;
@@ -310,8 +326,8 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
     if (shape_text) {
       glyph = 0;
       if (r < shape_text->size()) {
-        const auto it = shapes.find((*shape_text)[r]);
-        if (it != shapes.end()) glyph = it->second;
+        const std::size_t k = shape_keys.find((*shape_text)[r]);
+        if (k != data::TextIndex::npos) glyph = glyph_of[k];
       }
     }
     double opacity = fixed_opacity;

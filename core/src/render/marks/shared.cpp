@@ -10,6 +10,7 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "data/text_index.h"
 #include "legality/scopes.h"
 #include "num.h"
 #include "render/text.h"
@@ -65,13 +66,14 @@ std::optional<Positions> positions(const data::DataFrame& table, std::string_vie
   if (const auto* num = col->numeric()) return Positions::borrowed(num->values);
   if (!slots) return std::nullopt;
   const auto& texts = col->text()->values;
-  std::unordered_map<std::string_view, double> index;
-  index.reserve(slots->size());
-  for (std::size_t i = slots->size(); i-- > 0;) index[(*slots)[i]] = static_cast<double>(i);  // first equal wins
+  data::TextIndex index;
+  std::vector<double> place_of;
+  for (std::size_t i = 0; i < slots->size(); ++i)  // first equal wins
+    if (index.insert((*slots)[i]).second) place_of.push_back(static_cast<double>(i));
   std::vector<double> out(texts.size(), 0.0);
   for (std::size_t r = 0; r < texts.size(); ++r) {
-    const auto it = index.find(texts[r]);
-    if (it != index.end()) out[r] = it->second;
+    const std::size_t k = index.find(texts[r]);
+    if (k != data::TextIndex::npos) out[r] = place_of[k];
   }
   return Positions::owned(std::move(out));
 }
