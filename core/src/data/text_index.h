@@ -130,8 +130,7 @@ class TextIndex {
   std::vector<std::string_view> texts_;
 };
 
-// Gives `index` every value of the column in row order; a row equal to the
-// row before it is skipped without a probe (runs of one value are common).
+// Gives `index` every value of the column in row order.
 void add_distinct(TextIndex& index, const Texts& values);
 
 }  // namespace kiv::data
