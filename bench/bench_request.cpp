@@ -13,10 +13,11 @@
 // the command line meets it: memory never touched before, nothing warm from an
 // earlier iteration. Counters fresh_tokeniser_ms and fresh_read_decode_ms are
 // medians of the runs (taken in turn); fresh_ratio divides them.
+// fresh_configured_ms is json::run with a handler that does nothing.
 //
 //   bench_request                           run the benchmarks
 //   bench_request --peak FILE               (internal) read + decode FILE
-//   bench_request --fresh tokenise|read FILE (internal) print the time of one run
+//   bench_request --fresh tokenise|configured|read FILE (internal) print the time of one run
 //   bench_request --write FILE              write the request to FILE (for profiling)
 #include <benchmark/benchmark.h>
 #include <rapidjson/memorystream.h>
@@ -222,6 +223,11 @@ int fresh_child(const char* what, const char* path) {
     rapidjson::BaseReaderHandler<> handler;
     if (reader.Parse<rapidjson::kParseDefaultFlags>(stream, handler).IsError()) return 1;
     seconds = CpuClock::now() - start;
+  } else if (std::strcmp(what, "configured") == 0) {
+    const double start = CpuClock::now();
+    EmptyHandler handler;
+    if (kiv::json::run(view, handler)) return 1;
+    seconds = CpuClock::now() - start;
   } else {
     const double start = CpuClock::now();
     auto request = kiv::wire::read_request(view);
@@ -266,16 +272,19 @@ void BM_FreshProcess(benchmark::State& state) {
   int fd = mkstemp(path);
   if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
   close(fd);
-  std::vector<double> tokeniser, ours;
+  std::vector<double> tokeniser, configured, ours;
   for (auto _ : state) {
     double t = fresh_run("tokenise", path);
+    double c = fresh_run("configured", path);
     double r = fresh_run("read", path);
     tokeniser.push_back(t);
+    configured.push_back(c);
     ours.push_back(r);
-    state.SetIterationTime(t + r);
+    state.SetIterationTime(t + c + r);
   }
   unlink(path);
   state.counters["fresh_tokeniser_ms"] = median(tokeniser) * 1e3;
+  state.counters["fresh_configured_ms"] = median(configured) * 1e3;
   state.counters["fresh_read_decode_ms"] = median(ours) * 1e3;
   state.counters["fresh_ratio"] = median(ours) / median(tokeniser);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,49 @@ TEST(Decode, ColumnStorageMovesIntoTheFrames) {
   auto out = decode(std::move(req));
   EXPECT_EQ(out.tables.at("t").float_col("x")->data(), numbers);
   EXPECT_EQ(out.tables.at("t").str_col("s")->bytes().data(), strings);
+}
+
+// Rows are dropped in place, run by run: against a plain filter, on tables
+// whose nulls fall on the first and last rows, in runs, in several mapped
+// columns at once, and in columns shorter or longer than the others.
+TEST(Decode, DroppedRowsMatchAPlainFilter) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 200; ++round) {
+    const std::size_t lengths[3] = {rng() % 12, rng() % 12, rng() % 12};
+    std::vector<std::vector<int>> cells(3);  // -1: null
+    std::string data = R"({"t": {"floats": {)";
+    for (int c = 0; c < 3; ++c) {
+      data += std::string(c ? ", " : "") + "\"c" + std::to_string(c) + "\": [";
+      for (std::size_t r = 0; r < lengths[c]; ++r) {
+        const int v = rng() % 3 == 0 ? -1 : static_cast<int>(r * 10 + static_cast<std::size_t>(c));
+        cells[c].push_back(v);
+        data += std::string(r ? ", " : "") + (v < 0 ? "null" : std::to_string(v));
+      }
+      data += "]";
+    }
+    data += R"(}, "strings": {"s": [)";
+    for (std::size_t r = 0; r < lengths[0]; ++r) data += std::string(r ? ", " : "") + "\"" + std::to_string(r) + "\"";
+    data += "]}}}";
+    // c0 and c1 are mapped, c2 is not.
+    auto out = decode_tables(tables(data), {"c0", "c1"});
+    const DataFrame& t = out.tables.at("t");
+    auto dropped = [&](std::size_t r) {
+      return (r < cells[0].size() && cells[0][r] < 0) || (r < cells[1].size() && cells[1][r] < 0);
+    };
+    for (int c = 0; c < 3; ++c) {
+      std::vector<double> expected;
+      for (std::size_t r = 0; r < cells[c].size(); ++r)
+        if (!dropped(r)) expected.push_back(cells[c][r] < 0 ? -1 : cells[c][r]);
+      std::vector<double> got = floats(t, "c" + std::to_string(c));
+      for (double& v : got)
+        if (std::isnan(v)) v = -1;
+      EXPECT_EQ(got, expected) << data;
+    }
+    std::vector<std::string> expected_texts;
+    for (std::size_t r = 0; r < lengths[0]; ++r)
+      if (!dropped(r)) expected_texts.push_back(std::to_string(r));
+    EXPECT_EQ(texts(t, "s"), expected_texts) << data;
+  }
 }
 
 }  // namespace decode_test

@@ -32,8 +32,9 @@ void Texts::reserve(std::size_t rows, std::size_t bytes) {
 
 void Texts::append(const Texts& more) {
   const std::size_t shift = bytes_.size();
+  end_offset(shift + more.bytes_.size());  // refused before anything changes
   bytes_.insert(bytes_.end(), more.bytes_.begin(), more.bytes_.end());
-  for (std::size_t end : more.ends_) ends_.push_back(shift + end);
+  for (const Offset end : more.ends_) ends_.push_back(end_offset(shift + end));
 }
 
 std::vector<std::string> Texts::strings() const {

@@ -10,7 +10,9 @@
 // std::string itself.
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -117,9 +119,11 @@ class Texts {
   // Room for `rows` rows of `bytes` bytes in all, allocated once; buffers of
   // many pages ask for large pages (see pages.h).
   void reserve(std::size_t rows, std::size_t bytes);
+  // Throws std::bad_alloc past kMostBytes bytes in all.
   void push_back(std::string_view value) {
+    const Offset end = end_offset(bytes_.size() + value.size());
     bytes_.insert(bytes_.end(), value.begin(), value.end());
-    ends_.push_back(bytes_.size());
+    ends_.push_back(end);
   }
   // Appends every row of `more`.
   void append(const Texts& more);
@@ -136,13 +140,17 @@ class Texts {
       if (keep(i)) {
         if (to != from) std::memmove(bytes_.data() + to, bytes_.data() + from, end - from);
         to += end - from;
-        ends_[kept++] = to;
+        ends_[kept++] = static_cast<Offset>(to);
       }
       from = end;
     }
     ends_.resize(kept);
     bytes_.resize(to);
   }
+
+  // A column holds fewer bytes than this: its rows' ends are counted in 32
+  // bits, which halves the memory a column of short texts takes per row.
+  static constexpr std::size_t kMostBytes = std::size_t{0xFFFFFFFF};
 
   // Copies of the values, for code that needs owned strings.
   std::vector<std::string> strings() const;
@@ -154,9 +162,15 @@ class Texts {
   friend bool operator==(const Texts& a, const std::vector<std::string>& b) noexcept;
 
  private:
+  using Offset = std::uint32_t;
+  static Offset end_offset(std::size_t bytes) {
+    if (bytes > kMostBytes) throw std::bad_alloc();
+    return static_cast<Offset>(bytes);
+  }
+
   // Vectors, not a string: moving one keeps its bytes in place.
   std::vector<char, BufferAllocator<char>> bytes_;
-  std::vector<std::size_t, BufferAllocator<std::size_t>> ends_;  // ends_[i]: just past row i's last byte
+  std::vector<Offset, BufferAllocator<Offset>> ends_;  // ends_[i]: just past row i's last byte
 };
 
 }  // namespace kiv::data

@@ -23,23 +23,33 @@ std::string drop_note(std::string_view table, std::size_t dropped, const std::ve
       dropped, dropped == 1 ? "" : "s", table, legality::code_list_or(columns), not_mapped);
 }
 
-// Keeps, in place, the values whose row is not dropped (`dropped` is empty
-// when no row is, and otherwise covers every row of the table).
+// Keeps, in place, the values whose row is not in `drops` (ascending, each
+// row once), moving the runs of kept rows between dropped ones as blocks.
 template <class T>
-void keep_rows(std::vector<T>& values, const std::vector<char>& dropped) {
-  if (dropped.empty()) return;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (dropped[i]) continue;
-    if (kept != i) values[kept] = std::move(values[i]);
-    ++kept;
+void keep_rows(std::vector<T>& values, const std::vector<std::size_t>& drops) {
+  std::size_t kept = 0, from = 0;
+  for (std::size_t drop : drops) {
+    if (drop >= values.size()) break;
+    if (kept != from) std::move(values.begin() + static_cast<std::ptrdiff_t>(from), values.begin() + static_cast<std::ptrdiff_t>(drop), values.begin() + static_cast<std::ptrdiff_t>(kept));
+    kept += drop - from;
+    from = drop + 1;
   }
-  values.erase(values.begin() + static_cast<std::ptrdiff_t>(kept), values.end());
+  if (from == 0) return;  // nothing dropped
+  std::move(values.begin() + static_cast<std::ptrdiff_t>(from), values.end(), values.begin() + static_cast<std::ptrdiff_t>(kept));
+  values.erase(values.end() - static_cast<std::ptrdiff_t>(from - kept), values.end());
 }
 
-void keep_rows(data::Texts& values, const std::vector<char>& dropped) {
-  if (dropped.empty()) return;
-  values.keep_rows_where([&](std::size_t row) { return !dropped[row]; });
+void keep_rows(data::Texts& values, const std::vector<std::size_t>& drops) {
+  if (drops.empty()) return;
+  // Rows are asked about in order, so the next dropped row is all to track.
+  std::size_t next = 0;
+  values.keep_rows_where([&](std::size_t row) {
+    if (next < drops.size() && drops[next] == row) {
+      ++next;
+      return false;
+    }
+    return true;
+  });
 }
 
 template <class V>
@@ -51,25 +61,21 @@ auto take(std::unordered_map<std::string, V>& map, const std::string& key) -> st
 
 data::DataFrame decode_table(std::string_view name, DataFrameJson& table, const ir::ColumnSet& mapped,
                              std::vector<std::string>& notes) {
-  std::size_t rows = 0;
-  for (const auto& [_, column] : table.floats) rows = std::max(rows, column.values.size());
-  for (const auto& [_, column] : table.strings) rows = std::max(rows, column.values.size());
-
   // Rows with a missing value in a mapped column, and those columns' names.
-  std::vector<char> dropped;
-  std::size_t dropped_count = 0;
+  std::vector<std::size_t> dropped;
   std::vector<std::string> missing_in;
   auto mark = [&](const std::string& column, const std::vector<std::size_t>& missing) {
     if (missing.empty() || !mapped.contains(column)) return;
     missing_in.push_back(column);
-    if (dropped.empty()) dropped.assign(rows, 0);
-    for (std::size_t row : missing) {
-      dropped_count += dropped[row] == 0;
-      dropped[row] = 1;
-    }
+    dropped.insert(dropped.end(), missing.begin(), missing.end());
   };
   for (const auto& [column, values] : table.floats) mark(column, values.missing);
   for (const auto& [column, values] : table.strings) mark(column, values.missing);
+  if (missing_in.size() > 1) {
+    std::sort(dropped.begin(), dropped.end());
+    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+  }
+  const std::size_t dropped_count = dropped.size();
   if (dropped_count > 0) {
     std::sort(missing_in.begin(), missing_in.end());
     missing_in.erase(std::unique(missing_in.begin(), missing_in.end()), missing_in.end());
