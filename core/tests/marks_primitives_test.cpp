@@ -53,6 +53,22 @@ TEST(WriteShape, EveryGlyphAtRadiusTen) {
   EXPECT_EQ(shape::shape_index(std::nullopt), 0);
 }
 
+// Glyphs written one after another with their radius and opacity text kept
+// read exactly as glyphs written alone, whenever either changes.
+TEST(Shapes, KeptRadiusAndOpacityTextMatchesTextMadeAnew) {
+  const double radii[] = {4.5, 4.5, 4.505, 0.0, -0.0, 4.5, 1e300, 1e300, 2.675};
+  const double opacities[] = {0.82, 0.82, 0.82, 1.0, 1.0, 0.8205, 0.0, -0.0, 0.82};
+  shape::SharedText shared;
+  for (std::size_t i = 0; i < std::size(radii); ++i) {
+    for (std::uint8_t s : {std::uint8_t{0}, std::uint8_t{1}}) {
+      std::string alone, kept;
+      shape::write_shape(alone, s, "red", std::nullopt, 1.5, 2.5, radii[i], opacities[i]);
+      shape::write_shape(kept, s, "red", std::nullopt, 1.5, 2.5, radii[i], opacities[i], &shared);
+      EXPECT_EQ(kept, alone) << i;
+    }
+  }
+}
+
 TEST(Points, PairsWithTwoDecimals) {
   const std::pair<double, double> pts[] = {{1, 2.005}, {-0.5, 3}};
   EXPECT_EQ(shape::points(pts), "1.00,2.00 -0.50,3.00");

@@ -40,6 +40,17 @@ class ShapeText {
     at_ = num::write_fixed(at_, v, decimals);
     return *this;
   }
+  // fixed(v, decimals), taken from `kept` when it holds v's text.
+  ShapeText& fixed_kept(double v, int decimals, SharedText::Kept* kept) {
+    if (!kept) return fixed(v, decimals);
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    if (kept->size == 0 || kept->bits != bits) {
+      kept->size = static_cast<std::size_t>(num::write_fixed(kept->text, v, decimals) - kept->text);
+      kept->bits = bits;
+    }
+    return lit(std::string_view(kept->text, kept->size));
+  }
   ShapeText& f2(double v) { return fixed(v, 2); }
   ShapeText& f3(double v) { return fixed(v, 3); }
   void end() { flush(); }
@@ -103,7 +114,7 @@ std::string points(std::span<const std::pair<double, double>> pts) {
 }
 
 void write_shape(std::string& out, std::uint8_t shape, std::string_view fill, const std::optional<Outline>& outline,
-                 double cx, double cy, double r, double opacity) {
+                 double cx, double cy, double r, double opacity, SharedText* shared) {
   switch (shape) {
     case 1: {
       ShapeText t(out);
@@ -161,8 +172,9 @@ void write_shape(std::string& out, std::uint8_t shape, std::string_view fill, co
     }
     default: {
       ShapeText t(out);
-      t.lit("    <circle cx=\"").f2(cx).lit("\" cy=\"").f2(cy).lit("\" r=\"").f2(r).lit("\" fill=\"").lit(fill);
-      t.lit("\" fill-opacity=\"").f3(opacity).lit("\"");
+      t.lit("    <circle cx=\"").f2(cx).lit("\" cy=\"").f2(cy).lit("\" r=\"");
+      t.fixed_kept(r, 2, shared ? &shared->radius : nullptr).lit("\" fill=\"").lit(fill);
+      t.lit("\" fill-opacity=\"").fixed_kept(opacity, 3, shared ? &shared->opacity : nullptr).lit("\"");
       shape_outline_suffix(t, outline);
       t.lit("/>\n").end();
     }

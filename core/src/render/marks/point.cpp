@@ -311,6 +311,7 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
 
   fmt::format_to(std::back_inserter(out), "  <g clip-path=\"url(#{})\">\n", panel.clip_id);
   std::string ramp_fill;
+  shape::SharedText shared_text;
   const auto write_row = [&](std::size_t r, double x, double y, double rad) {
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rad)) return;
     std::string_view fill = fixed_fill;
@@ -333,7 +334,7 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
     double opacity = fixed_opacity;
     if (opacity_num) opacity = mapped_opacity(scale_fraction(opacity_scale, point_value_at(opacity_num, r)));
     if (!std::isfinite(opacity)) return;
-    shape::write_shape(out, glyph, fill, outline, x, y, rad, opacity);
+    shape::write_shape(out, glyph, fill, outline, x, y, rad, opacity, &shared_text);
   };
   if (streamed) {
     const auto xp = xs->values();
