@@ -3,6 +3,9 @@
 // sees live byte positions.
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <optional>
 #include <string_view>
@@ -104,7 +107,7 @@ struct Adapter {
   // tokens are read from the text.
   bool Double(double d) {
     const std::size_t end = s.Tell();
-    if (end - last > kShortNumber || !exact_power(text.substr(last, end - last))) return number();
+    if (end - last > kShortNumber || !exact_power(last, end)) return number();
     return exact(d);
   }
   bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return false; }
@@ -128,9 +131,21 @@ struct Adapter {
   }
 
   static constexpr std::size_t kShortNumber = 16;
-  // Whether the power of ten of the number token that ends `span` (which
-  // may start with the separators before it) lies within 10^-22..10^22.
-  static bool exact_power(std::string_view span) {
+  // Whether the power of ten of the number token that ends at `to` (the
+  // bytes from `from` on may start with the separators before it) lies
+  // within 10^-22..10^22.
+  bool exact_power(std::size_t from, std::size_t to) const {
+    const std::string_view span = text.substr(from, to - from);
+#if defined(__SSE2__)
+    // Most tokens have no exponent: the 16 bytes that end the span show it
+    // at once.
+    if (to >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + to - 16));
+      const __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+      const auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lower, _mm_set1_epi8('e'))));
+      if ((marks >> (16 - span.size())) == 0) return true;
+    }
+#endif
     std::size_t dot = std::string_view::npos, i = 0;
     for (; i < span.size(); ++i) {
       if (span[i] == '.') dot = i;
@@ -162,7 +177,11 @@ struct Adapter {
     return true;
   }
 
+  // A surrogate's three bytes come only from a "\u" escape of six, so a
+  // text read from fewer than three bytes more than it holds (between the
+  // previous event and this one, quotes and separators included) has none.
   bool checked(std::string_view v) {
+    if (s.Tell() - last < v.size() + 5) return true;
     own = lone_surrogate(v, text, s.Tell());
     return !own;
   }

@@ -306,3 +306,18 @@ TEST(RequestRead, ColumnsAreAllocatedOnce) {
 }
 
 }  // namespace request_test
+
+namespace request_test {
+
+// A lone surrogate escape makes three bytes of six: found however tightly
+// the text sits after the bracket, comma or colon before it.
+TEST(RequestRead, LoneSurrogatesInTextColumnsAreRefused) {
+  for (const char* column : {R"(["\udc00"])", R"([ "\udc00"])", R"(["a","\udfff"])", R"(["x\ud800y"])",
+                             R"([null,"\udc00\n"])"}) {
+    const std::string text = in_table(std::string(R"({"strings": {"s": )") + column + "}}");
+    EXPECT_TRUE(failure_of(text).starts_with("lone leading surrogate in hex escape")) << column << ": " << failure_of(text);
+  }
+  EXPECT_EQ(failure_of(in_table(R"({"strings": {"s": ["\ud83d\ude00", "\u00e9\n\t"]}})")), "ok");
+}
+
+}  // namespace request_test
