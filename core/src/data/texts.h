@@ -131,19 +131,27 @@ class Texts {
     bytes_.clear();
     ends_.clear();
   }
-  // Keeps, in place and in order, the rows `i` for which `keep(i)` is true.
+  // Keeps, in place and in order, the rows `i` for which `keep(i)` is true,
+  // asked in row order. The bytes of each run of kept rows move in one piece.
   template <class Keep>
   void keep_rows_where(Keep keep) {
     std::size_t kept = 0, to = 0, from = 0;
+    std::size_t run = 0;  // where the run of kept rows that ends at `from` starts
+    const auto move_run = [&] {
+      if (to != run) std::memmove(bytes_.data() + to, bytes_.data() + run, from - run);
+      to += from - run;
+    };
     for (std::size_t i = 0; i < ends_.size(); ++i) {
       const std::size_t end = ends_[i];
       if (keep(i)) {
-        if (to != from) std::memmove(bytes_.data() + to, bytes_.data() + from, end - from);
-        to += end - from;
-        ends_[kept++] = static_cast<Offset>(to);
+        ends_[kept++] = static_cast<Offset>(to + (end - run));
+      } else {
+        move_run();
+        run = end;
       }
       from = end;
     }
+    move_run();
     ends_.resize(kept);
     bytes_.resize(to);
   }
