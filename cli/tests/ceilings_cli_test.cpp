@@ -13,13 +13,8 @@
 namespace ceilings_cli_test {
 
 using kiv_cli::testing::CliRun;
-using kiv_cli::testing::Options;
-using kiv_cli::testing::run_cli;
+using kiv_cli::testing::run_strict;
 using Lines = std::vector<std::string>;
-
-CliRun cli(std::vector<std::string> args, std::string input) {
-  return run_cli(Options{std::move(args), std::move(input), {}, {"KIV_STRICT"}, ""});
-}
 
 const std::string kData = R"("data": {"p": {"floats": {"a": [1, 2, 3], "b": [4, 1, 9]}}})";
 const std::string kLayer = R"({"mark": "point", "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})";
@@ -68,36 +63,36 @@ TEST(Ceilings, PlotAndPageSizes) {
        "kiv: the page comes to 100020 px wide, past what this engine draws: " + kSizeRule},
   };
   for (const auto& c : cases) {
-    expect_refused(cli({}, request(c.spec)), c.line, c.spec);
+    expect_refused(run_strict({}, request(c.spec)), c.line, c.spec);
     {
       // The GIF road refuses the same way, before it looks for frames.
       const std::string path = std::filesystem::temp_directory_path() / "kiv-ceilings-never.gif";
       std::filesystem::remove(path);
-      expect_refused(cli({"--gif", path}, request(c.spec)), c.line, "gif " + c.spec);
+      expect_refused(run_strict({"--gif", path}, request(c.spec)), c.line, "gif " + c.spec);
       EXPECT_FALSE(std::filesystem::exists(path));
     }
   }
   // At the ceiling: drawn, with finite sizes only.
-  CliRun at = cli({}, request(page({plot(R"("theme": {"width": 50000}, )"), plot(R"("theme": {"width": 49980}, )")})));
+  CliRun at = run_strict({}, request(page({plot(R"("theme": {"width": 50000}, )"), plot(R"("theme": {"width": 49980}, )")})));
   ASSERT_EQ(at.exit_code, 0) << at.err;
   EXPECT_NE(at.out.find(R"(width="100000")"), std::string::npos);
   for (const char* bad : {"NaN", "inf"}) EXPECT_EQ(at.out.find(bad), std::string::npos) << bad;
 }
 
 TEST(Ceilings, LayersAndCells) {
-  CliRun at = cli({}, request(plot("", 1000)));
+  CliRun at = run_strict({}, request(plot("", 1000)));
   EXPECT_EQ(at.exit_code, 0) << at.err;
-  expect_refused(cli({}, request(plot("", 1001))), "kiv: a plot holds 1001 layers; this engine draws at most 1000 in one plot.",
+  expect_refused(run_strict({}, request(plot("", 1001))), "kiv: a plot holds 1001 layers; this engine draws at most 1000 in one plot.",
                  "layers");
 
   const std::vector<std::string> cells(401, plot(R"("theme": {"width": 100}, )"));
   const std::string too_many =
       "kiv: the page holds more than 400 cells, counted over every nested page; this engine draws at most 400.";
-  expect_refused(cli({}, request(page(cells))), too_many, "cells");
+  expect_refused(run_strict({}, request(page(cells))), too_many, "cells");
   // Nested pages count every cell at every depth: 21 pages of 20 plots.
   const std::vector<std::string> inner(20, plot(R"("theme": {"width": 4}, )"));
   const std::vector<std::string> outer(20, page(inner));
-  expect_refused(cli({}, request(page(outer))), too_many, "nested cells");
+  expect_refused(run_strict({}, request(page(outer))), too_many, "nested cells");
 }
 
 std::string played(int frames) {
@@ -110,15 +105,15 @@ std::string played(int frames) {
 TEST(Ceilings, GifScaleFrameAndFrameCount) {
   const std::string path = std::filesystem::temp_directory_path() / "kiv-ceilings-gif-never.gif";
   std::filesystem::remove(path);
-  expect_refused(cli({"--gif", path, "--scale", "20"}, played(3)),
+  expect_refused(run_strict({"--gif", path, "--scale", "20"}, played(3)),
                  "kiv: `--scale 20` is past the largest GIF scale, 10.", "scale");
   // 800 x 600 at 8 is 6400 x 4800, past 25 million pixels.
-  expect_refused(cli({"--gif", path, "--scale", "8"}, played(3)),
+  expect_refused(run_strict({"--gif", path, "--scale", "8"}, played(3)),
                  "kiv: a GIF frame of 6400 x 4800 px at `--scale 8` is past the largest frame, 25000000 pixels; use a "
                  "smaller scale.",
                  "frame");
   // A GIF draws one frame per play level: the play ceiling bounds its frames.
-  expect_refused(cli({"--gif", path}, played(1001)),
+  expect_refused(run_strict({"--gif", path}, played(1001)),
                  "kiv: `play(x)` makes 1001 frames, more than the 1000 a plot may play. Play a column with fewer "
                  "levels, or bin it into fewer steps first.",
                  "frames");

@@ -11,13 +11,8 @@
 namespace layers_ceiling_cli_test {
 
 using kiv_cli::testing::CliRun;
-using kiv_cli::testing::Options;
-using kiv_cli::testing::run_cli;
+using kiv_cli::testing::run_strict;
 using Lines = std::vector<std::string>;
-
-CliRun cli(std::vector<std::string> args, std::string input) {
-  return run_cli(Options{std::move(args), std::move(input), {}, {"KIV_STRICT"}, ""});
-}
 
 const std::string kLayer = R"({"mark": "point", "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})";
 const std::string kData = R"("data": {"p": {"floats": {"a": [1, 2, 3], "b": [4, 1, 9]}}})";
@@ -33,13 +28,13 @@ TEST(LayersCeiling, TwoHundredThousandLayersAreRefusedWithTheCeilingsMessage) {
   const std::string plot = R"({"data": "p", "layers": )" + layers(200000) + "}";
   const std::string message = "kiv: a plot holds 200000 layers; this engine draws at most 1000 in one plot.";
   for (const std::string& spec : {plot, R"({"arrange": "beside", "cells": [)" + plot + "]}"}) {
-    CliRun r = cli({}, R"({"spec": )" + spec + ", " + kData + "}");
+    CliRun r = run_strict({}, R"({"spec": )" + spec + ", " + kData + "}");
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err_lines(), Lines{message});
   }
   // The GIF road reads the request the same way.
-  CliRun gif = cli({"--gif", "/nonexistent/never.gif"}, R"({"spec": )" + plot + ", " + kData + "}");
+  CliRun gif = run_strict({"--gif", "/nonexistent/never.gif"}, R"({"spec": )" + plot + ", " + kData + "}");
   EXPECT_EQ(gif.exit_code, 1);
   EXPECT_EQ(gif.err_lines(), Lines{message});
 }
@@ -48,13 +43,13 @@ TEST(LayersCeiling, OnlyWhatReadsAsAPlotOrAPageCounts) {
   // A page ignores a key it does not declare, however long: drawn.
   const std::string page = R"({"spec": {"arrange": "beside", "layers": )" + layers(1001) + R"(, "cells": [{"data": "p", "layers": )" +
                            layers(1) + "}]}, " + kData + "}";
-  CliRun drawn = cli({}, page);
+  CliRun drawn = run_strict({}, page);
   EXPECT_EQ(drawn.exit_code, 0) << drawn.err;
   EXPECT_NE(drawn.out.find("<svg"), std::string::npos);
   // A page of 401 cells, each a plot, is refused as the page it is.
   std::string cells;
   for (int i = 0; i < 401; ++i) cells += std::string(i ? "," : "") + R"({"data": "p", "theme": {"width": 10}, "layers": [)" + kLayer + "]}";
-  CliRun refused = cli({}, R"({"spec": {"arrange": "below", "cells": [)" + cells + "]}, " + kData + "}");
+  CliRun refused = run_strict({}, R"({"spec": {"arrange": "below", "cells": [)" + cells + "]}, " + kData + "}");
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.err_lines(),
             Lines{"kiv: the page holds more than 400 cells, counted over every nested page; this engine draws at most 400."});

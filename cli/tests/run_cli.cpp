@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <fstream>
 #include <sstream>
 
@@ -107,6 +108,10 @@ std::string read_file(const std::string& path) {
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+CliRun run_strict(std::vector<std::string> args, std::string input) {
+  return run_cli(Options{std::move(args), std::move(input), {}, {"KIV_STRICT"}, ""});
 }
 
 CliRun run_checked(const std::string& input, bool strict) {

@@ -34,6 +34,8 @@ inline const std::string kRefused = "kiv: nothing was rendered. Fix the above, o
 // Runs kiv-cli on `input` under strict mode (KIV_STRICT unset) or lenient
 // mode (KIV_STRICT=0).
 CliRun run_checked(const std::string& input, bool strict);
+// Runs kiv-cli with `args` on `input` under strict mode (KIV_STRICT unset).
+CliRun run_strict(std::vector<std::string> args, std::string input);
 
 // Runs `input` under both modes and expects, strict: `findings`, then (when
 // they block) the refusal line, exit 2 and no document, else exit 0 and a

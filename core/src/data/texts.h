@@ -156,8 +156,9 @@ class Texts {
     bytes_.resize(to);
   }
 
-  // A column holds fewer bytes than this: its rows' ends are counted in 32
-  // bits, which halves the memory a column of short texts takes per row.
+  // A column holds at most this many bytes (4 GiB less one): its rows' ends
+  // are counted in 32 bits, which halves the memory a column of short texts
+  // takes per row.
   static constexpr std::size_t kMostBytes = std::size_t{0xFFFFFFFF};
 
   // Copies of the values, for code that needs owned strings.

@@ -27,16 +27,17 @@ std::string drop_note(std::string_view table, std::size_t dropped, const std::ve
 // row once), moving the runs of kept rows between dropped ones as blocks.
 template <class T>
 void keep_rows(std::vector<T>& values, const std::vector<std::size_t>& drops) {
+  const auto at = [&](std::size_t row) { return values.begin() + static_cast<std::ptrdiff_t>(row); };
   std::size_t kept = 0, from = 0;
   for (std::size_t drop : drops) {
     if (drop >= values.size()) break;
-    if (kept != from) std::move(values.begin() + static_cast<std::ptrdiff_t>(from), values.begin() + static_cast<std::ptrdiff_t>(drop), values.begin() + static_cast<std::ptrdiff_t>(kept));
+    if (kept != from) std::move(at(from), at(drop), at(kept));
     kept += drop - from;
     from = drop + 1;
   }
   if (from == 0) return;  // nothing dropped
-  std::move(values.begin() + static_cast<std::ptrdiff_t>(from), values.end(), values.begin() + static_cast<std::ptrdiff_t>(kept));
-  values.erase(values.end() - static_cast<std::ptrdiff_t>(from - kept), values.end());
+  std::move(at(from), values.end(), at(kept));
+  values.resize(kept + (values.size() - from));
 }
 
 void keep_rows(data::Texts& values, const std::vector<std::size_t>& drops) {
