@@ -412,14 +412,15 @@ TEST(Graticule, ParallelsSplitAtTheSamplingSeam) {
 
 TEST(DiskSubpath, OneClosedSubpathOf181Points) {
   const Globe g = small_globe(0, 0);
-  const std::string d = g.disk_subpath();
+  // Appended after what the path already holds.
+  std::string d = "x";
+  g.append_disk_subpath(d);
+  ASSERT_TRUE(d.starts_with("x"));
+  d.erase(0, 1);
   EXPECT_EQ(d.rfind("M150.00,100.00 L149.97,98.26 L149.88,96.51 ", 0), 0u) << d.substr(0, 60);
   EXPECT_TRUE(d.ends_with(" L150.00,100.00 Z ")) << d.substr(d.size() - 40);
   EXPECT_EQ(std::count(d.begin(), d.end(), 'L'), 180);
   EXPECT_EQ(std::count(d.begin(), d.end(), ','), 181);
-  std::string appended = "x";
-  g.append_disk_subpath(appended);
-  EXPECT_EQ(appended, "x" + d);
 }
 
 }  // namespace globe_test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "legality/palette_checks.h"
 #include "legality/phrasing.h"
 #include "legality/wording.h"
 #include "legality/scopes.h"
@@ -101,14 +102,6 @@ TEST(TransformWording, MissingAxesOnAGlobeCountZForAllButBars) {
   EXPECT_EQ(lg::missing_axes(flat, flat.layers[0], colour), (Words{"color"}));
 }
 
-TEST(TransformWording, NumericPositionsLeaveTextAndMissing) {
-  auto plot = plot_of(R"({"x": {"field": "name"}, "layers": [{"mark": "point", "encodings": {"y": {"field": "v"}}},
-    {"mark": "point", "encodings": {"x": {"field": "t"}, "y": {"field": "gone"}}}]})");
-  auto table = DataFrame{}.with_str("name", {"a"}).with_float("v", {1}).with_float("t", {2});
-  EXPECT_EQ(lg::numeric_positions(plot, plot.layers[0], table), (Texts{"y(v)"}));
-  EXPECT_EQ(lg::numeric_positions(plot, plot.layers[1], table), (Texts{"x(t)"}));
-}
-
 TEST(TransformWording, DistributionAxesOfTheWantedKind) {
   kiv::ir::ChannelDef x, y;
   x.field = "price";
@@ -146,24 +139,30 @@ TEST(RowKeys, NumbersKeyByTheirExactBits) {
                    .with_str("s", {"p", "q", "p", "p", "p"});
   const std::array<std::string_view, 1> v = {"v"};
   const std::array<std::string_view, 2> sv = {"s", "v"};
-  auto key = [&](std::size_t row) { return lg::one_row_key(v, {}, table, row); };
+  const lg::RowKeyReader exact(v, table, lg::KeyRule::Exact);
+  auto key = [&](std::size_t row) {
+    Texts out;
+    exact.read(row, out);
+    return out;
+  };
   EXPECT_NE(key(0), key(1));
   EXPECT_EQ(key(0), key(2));
   EXPECT_NE(key(3), key(4));
   EXPECT_EQ(key(0), (Texts{"0"}));
-  // The text column ends before the last row.
-  EXPECT_EQ(lg::one_row_key(sv, {}, table, 5)[0], "");
-  EXPECT_EQ(lg::one_row_key(v, std::span<const std::string_view>(sv).first(1), table, 1)[1], "q");
-
-  EXPECT_TRUE(lg::joined_row_key(v, table, 1).has_value());
-  EXPECT_FALSE(lg::joined_row_key(v, table, 3).has_value());
-  EXPECT_FALSE(lg::joined_row_key(sv, table, 5).has_value());
-  const std::array<std::string_view, 1> gone = {"gone"};
-  EXPECT_FALSE(lg::joined_row_key(gone, table, 0).has_value());
+  // The text column ends before the last row; a missing column keys as empty.
+  const std::array<std::string_view, 3> with_gone = {"s", "v", "gone"};
+  Texts out{"stale", "stale", "stale", "stale"};
+  lg::RowKeyReader(with_gone, table, lg::KeyRule::Exact).read(5, out);
+  EXPECT_EQ(out, (Texts{"", key(5)[0], ""}));
+  lg::RowKeyReader(sv, table, lg::KeyRule::Exact).read(1, out);
+  EXPECT_EQ(out, (Texts{"q", key(1)[0]}));
 
   // The smoothing key reads text only.
-  EXPECT_EQ(lg::smooth_row_key(sv, table, 1), (Texts{"q", ""}));
-  EXPECT_EQ(lg::smooth_row_key(sv, table, 5), (Texts{"", ""}));
+  const lg::RowKeyReader text_only(sv, table, lg::KeyRule::TextOnly);
+  text_only.read(1, out);
+  EXPECT_EQ(out, (Texts{"q", ""}));
+  text_only.read(5, out);
+  EXPECT_EQ(out, (Texts{"", ""}));
 }
 
 TEST(StackWording, LabelsAndUnstackedList) {
@@ -209,7 +208,6 @@ TEST(StackWording, BoundsRulesAndCrosses) {
 TEST(PaletteWording, LevelsColoursAndQuotedLists) {
   std::vector<std::pair<std::string, std::string>> pairs = {{"a", "red"}, {"b", "blue"}, {"a", "#fff"}};
   EXPECT_EQ(lg::levels_without_color(Texts{"a", "c", "b", "d"}, pairs), (Texts{"\"c\"", "\"d\""}));
-  EXPECT_EQ(lg::colors_of_level("a", pairs), (Texts{"\"red\"", "\"#fff\""}));
 
   auto names = [](std::size_t n) {
     Texts out;
@@ -242,27 +240,26 @@ TEST(PaletteWording, ShadeCandidatesKeepKnownNames) {
   EXPECT_TRUE(lg::shade_candidates("puce", is_name).empty());
 }
 
-TEST(PaletteWording, NearestPaletteName) {
-  // Distances by table, so that only the choosing is under test.
-  lg::EditDistance distance = [](std::string_view a, std::string_view b) -> std::size_t {
-    if (a == b) return 0;
-    if (a == "viridus") return b == "viridis" ? 1 : 5;
-    if (a == "blu") return b == "blue" ? 1 : (b == "kiv" ? 3 : 5);
-    if (a == "oka") return b == "okabe" ? 2 : 5;
-    if (a == "ab") return b == "kiv" ? 2 : 5;
-    if (a == "tie") return (b == "soft" || b == "gray") ? 1 : 5;
-    return 3;
+TEST(PaletteWording, NearestDrawnLevel) {
+  const Texts levels = {"kiv", "okabe", "soft", "sofa", "blue", "viridis", "ab", "\u00e9\u00e9"};
+  auto nearest = [&](std::string_view written, const Texts& among) {
+    const std::optional<std::string_view> best = lg::palette_level_suggestion(written, among);
+    return best ? std::string(*best) : std::string("(none)");
   };
-  const std::array<std::string_view, 6> names = {"kiv", "okabe", "soft", "blue", "viridis", "gray"};
-  const std::array<std::string_view, 1> skip = {"blue"};
-  EXPECT_EQ(lg::nearest_palette_name("Viridus", names, {}, distance), std::optional<std::string_view>("viridis"));
-  EXPECT_EQ(lg::nearest_palette_name("BLU", names, {}, distance), std::optional<std::string_view>("blue"));
-  EXPECT_EQ(lg::nearest_palette_name("blu", names, skip, distance), std::nullopt);
-  EXPECT_EQ(lg::nearest_palette_name("oka", names, {}, distance), std::optional<std::string_view>("okabe"));
-  // Two edits from a three-letter name still count (2 < 3); three never do.
-  EXPECT_EQ(lg::nearest_palette_name("ab", names, {}, distance), std::optional<std::string_view>("kiv"));
-  EXPECT_EQ(lg::nearest_palette_name("tie", names, {}, distance), std::optional<std::string_view>("soft"));
-  EXPECT_EQ(lg::nearest_palette_name("far", names, {}, distance), std::nullopt);
+  EXPECT_EQ(nearest("Viridus", levels), "viridis");
+  EXPECT_EQ(nearest("BLU", levels), "blue");
+  EXPECT_EQ(nearest("BLU", Texts{"kiv", "okabe"}), "(none)");
+  EXPECT_EQ(nearest("oka", levels), "okabe");
+  // Two edits from a three-letter level still count (2 < 3); from a
+  // two-letter one they do not, nor do three edits ever.
+  EXPECT_EQ(nearest("kivxy", levels), "kiv");
+  EXPECT_EQ(nearest("xy", Texts{"ab"}), "(none)");
+  EXPECT_EQ(nearest("far", levels), "(none)");
+  // A tie goes to the earlier level.
+  EXPECT_EQ(nearest("sofx", levels), "soft");
+  // Length is counted in characters, not bytes: two accented letters are two.
+  EXPECT_EQ(nearest("e", Texts{"\u00e9\u00e9"}), "(none)");
+  EXPECT_EQ(nearest("\u00e9t\u00e9s", Texts{"\u00e9t\u00e9"}), "\u00e9t\u00e9");
 }
 
 TEST(BindingWording, BrushableFormsAreFixed) {

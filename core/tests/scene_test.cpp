@@ -50,10 +50,8 @@ TEST(Scene, FitsTheCubeIntoTheShrunkRectangle) {
   expect_screen(s.project(0, 0, 0), 300.0, 214.54695407844474, 0.8623724356957945);
   expect_screen(s.project(1, 0.25, 0.75), 202.91021555883353, 176.54489222058322, -0.2780931089239487);
 
-  const std::vector<CubePoint> points{{0, 0, 0}, {1, 0.25, 0.75}};
-  const std::vector<Screen> all = s.project_all(points);
-  ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(all[1], s.project(points[1]));
+  // A cube point projects as its three coordinates do.
+  EXPECT_EQ(s.project(CubePoint{1, 0.25, 0.75}), s.project(1, 0.25, 0.75));
 
   // A rectangle of no height: the width still gives a number.
   const Scene flat = Scene::make(0, 0, 0, 0, 100, std::nan(""), 0.1);

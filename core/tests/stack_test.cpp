@@ -82,15 +82,23 @@ TEST(StackFrame, TextAndMissingPositions) {
   expect_nums(nums(kiv::transform::stack_frame(f, "nope", "y", kKeys, std::nullopt), "stack_base"), {-0.0, -0.0, -0.0});
 }
 
-TEST(PositionsInOrder, NumericSortedTextFirstSeen) {
-  using Positions = std::vector<std::vector<std::size_t>>;
+TEST(StackFrame, RowsShareAPositionByX) {
+  // One series per row, each one high: a row's foot counts the rows before it
+  // at its position. Numbers within 1e-9 share one, NaN stands alone; texts
+  // share by value; rows past a short column, or every row under a missing
+  // name, stand alone; an empty name puts every row at one position.
   DataFrame f = DataFrame{}
                     .with_float("n", {3, 1, 3 + 1e-10, kNaN, 2})
-                    .with_levels("t", {"b", "a", "b"}, {"a", "b"});
-  EXPECT_EQ(kiv::transform::positions_in_order(f, "n"), (Positions{{1}, {4}, {0, 2}, {3}}));
-  EXPECT_EQ(kiv::transform::positions_in_order(f, "t"), (Positions{{0, 2}, {1}}));
-  EXPECT_EQ(kiv::transform::positions_in_order(f, ""), (Positions{{0, 1, 2, 3, 4}}));
-  EXPECT_EQ(kiv::transform::positions_in_order(f, "nope"), (Positions{{0}, {1}, {2}, {3}, {4}}));
+                    .with_levels("t", {"b", "a", "b"}, {"a", "b"})
+                    .with_str("s", {"A", "B", "C", "D", "E"})
+                    .with_float("y", {1, 1, 1, 1, 1});
+  auto bases = [&](std::string_view x) {
+    return nums(kiv::transform::stack_frame(f, x, "y", kKeys, std::nullopt), "stack_base");
+  };
+  expect_nums(bases("n"), {-0.0, -0.0, 1, -0.0, -0.0});
+  expect_nums(bases("t"), {-0.0, -0.0, 1, -0.0, -0.0});
+  expect_nums(bases(""), {-0.0, 1, 2, 3, 4});
+  expect_nums(bases("nope"), {-0.0, -0.0, -0.0, -0.0, -0.0});
 }
 
 TEST(NormalizeShares, Table) {

@@ -218,30 +218,6 @@ std::size_t palette_chars(std::string_view text) {
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-// The drawn level nearest the written one: within two edits and closer than
-// its own length, the lowest score winning, the earliest on ties.
-std::optional<std::string_view> palette_level_suggestion(std::string_view written,
-                                                         std::span<const std::string> candidates) {
-  const std::string lowered = palette_lowered(written);
-  const std::size_t written_chars = palette_chars(lowered);
-  std::optional<std::string_view> best;
-  std::size_t best_score = 0;
-  for (const std::string& candidate : candidates) {
-    const std::size_t chars = palette_chars(candidate);
-    // The distance is at least the difference in length: most candidates
-    // are passed over without comparing them letter by letter.
-    const std::size_t gap = chars > written_chars ? chars - written_chars : written_chars - chars;
-    if (gap > 2) continue;
-    const std::size_t score = color::edit_distance(lowered, palette_lowered(candidate));
-    if (score > 2 || score >= chars) continue;
-    if (!best || score < best_score) {
-      best = candidate;
-      best_score = score;
-    }
-  }
-  return best;
-}
-
 void push_palette_error(Diagnostics& out, std::string message) {
   out.push_back(Diagnostic{std::move(message), DiagnosticLevel::Error});
 }
@@ -287,6 +263,30 @@ void push_distinct(std::vector<std::string>& list, std::unordered_set<std::strin
 }
 
 }  // namespace
+
+// The drawn level nearest the written one: within two edits and closer than
+// its own length, the lowest score winning, the earliest on ties.
+std::optional<std::string_view> palette_level_suggestion(std::string_view written,
+                                                         std::span<const std::string> candidates) {
+  const std::string lowered = palette_lowered(written);
+  const std::size_t written_chars = palette_chars(lowered);
+  std::optional<std::string_view> best;
+  std::size_t best_score = 0;
+  for (const std::string& candidate : candidates) {
+    const std::size_t chars = palette_chars(candidate);
+    // The distance is at least the difference in length: most candidates
+    // are passed over without comparing them letter by letter.
+    const std::size_t gap = chars > written_chars ? chars - written_chars : written_chars - chars;
+    if (gap > 2) continue;
+    const std::size_t score = color::edit_distance(lowered, palette_lowered(candidate));
+    if (score > 2 || score >= chars) continue;
+    if (!best || score < best_score) {
+      best = candidate;
+      best_score = score;
+    }
+  }
+  return best;
+}
 
 std::string color_advice(std::string_view text) {
   if (std::optional<std::string_view> stem = color::numbered_shade(text)) {

@@ -4,6 +4,8 @@
 // what to write for a text meant as a colour, and which channel tells
 // categories apart when a figure must print in black and white.
 #include <array>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,12 @@ void check_palette_value(const ir::PlotSpec& plot, const data::Tables& tables, D
 // levels against the categories the layers draw.
 void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, const ir::LevelColors& levels,
                          Diagnostics& out);
+
+// The drawn level nearest the written one, both lower-cased: within two edits
+// and closer than the candidate's own length in characters, the lowest score
+// winning, the earliest on ties.
+std::optional<std::string_view> palette_level_suggestion(std::string_view written,
+                                                         std::span<const std::string> candidates);
 
 // The advice after a text that is not a colour, starting with a blank: the
 // CSS names of a numbered shade, the nearest CSS name, or the general advice.

@@ -56,15 +56,6 @@ std::vector<std::string> wording_marks_in(std::span<const Mark> marks, PlotSpace
   return out;
 }
 
-// ASCII letters lowered; every other byte kept.
-std::string wording_lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool wording_nest_layer(const ir::Layer& layer) { return layer.mark == Mark::Text || layer.mark == Mark::Bar; }
 
 }  // namespace
@@ -132,16 +123,6 @@ std::vector<std::string_view> missing_axes(const ir::PlotSpec& plot, const ir::L
   return out;
 }
 
-std::vector<std::string> numeric_positions(const ir::PlotSpec& plot, const ir::Layer& layer,
-                                           const data::DataFrame& table) {
-  std::vector<std::string> out;
-  for (Channel c : {Channel::X, Channel::Y}) {
-    const ir::ChannelDef* def = binding_of(plot, layer, c);
-    if (def && table.float_col(def->field)) out.push_back(wording_written(c, def->field));
-  }
-  return out;
-}
-
 std::string binding_column(std::string_view written) {
   const std::size_t open = written.find('(');
   if (open == std::string_view::npos) return "<column>";
@@ -205,53 +186,20 @@ RowKeyReader::RowKeyReader(std::span<const std::string_view> names, const data::
   }
 }
 
-bool RowKeyReader::read(std::size_t row, std::vector<std::string>& out) const {
+void RowKeyReader::read(std::size_t row, std::vector<std::string>& out) const {
   out.resize(sources_.size());
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     std::string& key = out[i];
     key.clear();
     const Source& source = sources_[i];
+    // A missing column, or a row past the column's end, keys as the empty text.
     if (const auto* texts = std::get_if<const data::Texts*>(&source)) {
-      if (row < (*texts)->size()) {
-        key = (**texts)[row];
-        continue;
-      }
+      if (row < (*texts)->size()) key = (**texts)[row];
     } else if (const auto* numbers = std::get_if<const std::vector<double>*>(&source)) {
-      if (row < (*numbers)->size()) {
-        const double v = (**numbers)[row];
-        if (rule_ == KeyRule::FiniteOnly && !std::isfinite(v)) return false;
-        fmt::format_to(std::back_inserter(key), "{}", std::bit_cast<std::uint64_t>(v));
-        continue;
-      }
+      if (row < (*numbers)->size())
+        fmt::format_to(std::back_inserter(key), "{}", std::bit_cast<std::uint64_t>((**numbers)[row]));
     }
-    // A missing column, or a row past the column's end.
-    if (rule_ == KeyRule::FiniteOnly) return false;
   }
-  return true;
-}
-
-std::vector<std::string> smooth_row_key(std::span<const std::string_view> columns, const data::DataFrame& table,
-                                        std::size_t row) {
-  std::vector<std::string> out;
-  RowKeyReader(columns, table, KeyRule::TextOnly).read(row, out);
-  return out;
-}
-
-std::vector<std::string> one_row_key(std::span<const std::string_view> first,
-                                     std::span<const std::string_view> second, const data::DataFrame& table,
-                                     std::size_t row) {
-  std::vector<std::string_view> names(first.begin(), first.end());
-  names.insert(names.end(), second.begin(), second.end());
-  std::vector<std::string> out;
-  RowKeyReader(names, table, KeyRule::Exact).read(row, out);
-  return out;
-}
-
-std::optional<std::vector<std::string>> joined_row_key(std::span<const std::string_view> names,
-                                                       const data::DataFrame& table, std::size_t row) {
-  std::vector<std::string> out;
-  if (!RowKeyReader(names, table, KeyRule::FiniteOnly).read(row, out)) return std::nullopt;
-  return out;
 }
 
 // ---- stacks, bounds, rules and crosses ----
@@ -343,25 +291,6 @@ std::vector<std::string> shade_candidates(std::string_view base, const IsColorNa
   return out;
 }
 
-std::optional<std::string_view> nearest_palette_name(std::string_view written,
-                                                     std::span<const std::string_view> names,
-                                                     std::span<const std::string_view> skip,
-                                                     const EditDistance& distance) {
-  const std::string lowered = wording_lowered(written);
-  std::optional<std::string_view> best;
-  std::size_t best_distance = 0;
-  for (std::string_view name : names) {
-    if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
-    const std::size_t d = distance(lowered, wording_lowered(name));
-    if (d > 2 || d >= name.size()) continue;
-    if (!best || d < best_distance) {
-      best = name;
-      best_distance = d;
-    }
-  }
-  return best;
-}
-
 std::vector<std::string> levels_without_color(std::span<const std::string> levels,
                                               std::span<const std::pair<std::string, std::string>> pairs) {
   // The named levels gathered once: a long palette is not walked per level.
@@ -371,15 +300,6 @@ std::vector<std::string> levels_without_color(std::span<const std::string> level
   std::vector<std::string> out;
   for (const std::string& level : levels) {
     if (!named.contains(level)) out.push_back(wording_quoted(level));
-  }
-  return out;
-}
-
-std::vector<std::string> colors_of_level(std::string_view level,
-                                         std::span<const std::pair<std::string, std::string>> pairs) {
-  std::vector<std::string> out;
-  for (const auto& [name, color] : pairs) {
-    if (name == level) out.push_back(wording_quoted(color));
   }
   return out;
 }

@@ -57,11 +57,6 @@ struct AxisWord {
 std::vector<std::string_view> missing_axes(const ir::PlotSpec& plot, const ir::Layer& layer,
                                            std::span<const AxisWord> pairs);
 
-// Of x then y, the bindings whose column the table holds as numbers, each
-// written "x(price)".
-std::vector<std::string> numeric_positions(const ir::PlotSpec& plot, const ir::Layer& layer,
-                                           const data::DataFrame& table);
-
 // A definition with the scale kind a check recorded for it (none: nothing
 // recorded).
 struct KindedBinding {
@@ -99,9 +94,8 @@ std::vector<std::string_view> one_row_group_columns(const std::optional<ir::Face
 // How a row key reads its columns: text as written, numbers by their exact
 // bits (0 and -0, or two NaNs of different payloads, are two keys).
 enum class KeyRule : std::uint8_t {
-  TextOnly,    // a number column or a missing one gives the empty text
-  Exact,       // a missing column or an ended one gives the empty text
-  FiniteOnly,  // a missing column, an ended one or a non-finite number: no key
+  TextOnly,  // a number column or a missing one gives the empty text
+  Exact,     // a missing column or an ended one gives the empty text
 };
 
 // The key columns looked up once, so that a walk over many rows reads each
@@ -109,9 +103,8 @@ enum class KeyRule : std::uint8_t {
 class RowKeyReader {
  public:
   RowKeyReader(std::span<const std::string_view> names, const data::DataFrame& table, KeyRule rule);
-  // Writes the row's key into `out` (reusing its texts); false when the row has
-  // no key under FiniteOnly.
-  bool read(std::size_t row, std::vector<std::string>& out) const;
+  // Writes the row's key into `out` (reusing its texts).
+  void read(std::size_t row, std::vector<std::string>& out) const;
 
  private:
   using Source = std::variant<std::monostate, const std::vector<double>*, const data::Texts*>;
@@ -119,14 +112,6 @@ class RowKeyReader {
   KeyRule rule_;
 };
 
-std::vector<std::string> smooth_row_key(std::span<const std::string_view> columns, const data::DataFrame& table,
-                                        std::size_t row);
-// The names of the first list, then of the second.
-std::vector<std::string> one_row_key(std::span<const std::string_view> first,
-                                     std::span<const std::string_view> second, const data::DataFrame& table,
-                                     std::size_t row);
-std::optional<std::vector<std::string>> joined_row_key(std::span<const std::string_view> names,
-                                                       const data::DataFrame& table, std::size_t row);
 
 // ---- stacks, bounds, rules and crosses ----
 
@@ -163,30 +148,18 @@ std::vector<std::string> cross_categories(std::span<const std::string> categorie
 
 // ---- palettes and colours ----
 
-// Tests whether a text is a CSS colour name, and the edit distance between two
-// texts: the colour module's, handed in by the caller.
+// Tests whether a text is a CSS colour name: the colour module's, handed in by
+// the caller.
 using IsColorName = std::function<bool(std::string_view)>;
-using EditDistance = std::function<std::size_t(std::string_view, std::string_view)>;
 
 // For the base name of a numbered shade ("grey" of "grey50"): "light", "dark"
 // and no prefix before it, in that order, each kept when it is a CSS colour
 // name, in double quotes.
 std::vector<std::string> shade_candidates(std::string_view base, const IsColorName& is_color_name);
 
-// The palette name nearest the written one, both lower-cased: within two
-// edits and closer than the name's own length, the smallest distance winning
-// (the first on ties); names in `skip` are passed over.
-std::optional<std::string_view> nearest_palette_name(std::string_view written,
-                                                     std::span<const std::string_view> names,
-                                                     std::span<const std::string_view> skip,
-                                                     const EditDistance& distance);
-
 // The level names, in order, that no pair names, each in double quotes.
 std::vector<std::string> levels_without_color(std::span<const std::string> levels,
                                               std::span<const std::pair<std::string, std::string>> pairs);
-// The colours of every pair naming the level, in pair order, in double quotes.
-std::vector<std::string> colors_of_level(std::string_view level,
-                                         std::span<const std::pair<std::string, std::string>> pairs);
 // At most 30 names in double quotes, then "{} more" for the rest, joined as
 // prose with "and".
 inline constexpr std::size_t kQuotedLevelsShown = 30;

@@ -473,10 +473,4 @@ void Globe::append_disk_subpath(std::string& out) const {
   out += "Z ";
 }
 
-std::string Globe::disk_subpath() const {
-  std::string out;
-  append_disk_subpath(out);
-  return out;
-}
-
 }  // namespace kiv::render::globe

@@ -115,8 +115,8 @@ struct Globe {
   std::vector<Run> meridians() const;
   std::vector<Run> parallels() const;
 
-  // The disk outline as path data: 181 points "M…", "L…" and a final "Z ".
-  std::string disk_subpath() const;
+  // Appends the disk outline as path data: 181 points "M…", "L…" and a final
+  // "Z ".
   void append_disk_subpath(std::string& out) const;
 };
 

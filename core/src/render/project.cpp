@@ -61,11 +61,4 @@ Screen Scene::project(double x, double y, double z) const {
           -(sin_tilt * zc + cos_tilt * (sin_turn * yc + cos_turn * xc))};
 }
 
-std::vector<Screen> Scene::project_all(std::span<const CubePoint> points) const {
-  std::vector<Screen> out;
-  out.reserve(points.size());
-  for (const CubePoint& p : points) out.push_back(project(p));
-  return out;
-}
-
 }  // namespace kiv::render::project

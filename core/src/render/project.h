@@ -42,7 +42,6 @@ struct Scene {
   // The projection of a unit-cube point.
   Screen project(double x, double y, double z) const;
   Screen project(const CubePoint& p) const { return project(p.x, p.y, p.z); }
-  std::vector<Screen> project_all(std::span<const CubePoint> points) const;
 };
 
 }  // namespace kiv::render::project

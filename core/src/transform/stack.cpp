@@ -66,18 +66,6 @@ DataFrame normalize_shares(DataFrame frame, std::string_view y) {
   return std::move(frame).with_float(std::string(y), std::move(shares));
 }
 
-std::vector<std::vector<std::size_t>> positions_in_order(const DataFrame& frame, std::string_view x) {
-  const data::Column* col = x.empty() ? nullptr : frame.column(x);
-  const RowGroups g = positions_of(frame, x, col ? col->size() : frame.nrows);
-  std::vector<std::vector<std::size_t>> out;
-  out.reserve(g.size());
-  for (std::size_t p = 0; p < g.size(); ++p) {
-    auto rows = g.rows_of(p);
-    out.emplace_back(rows.begin(), rows.end());
-  }
-  return out;
-}
-
 DataFrame stack_frame(DataFrame frame, std::string_view x, std::string_view y, std::span<const std::string> keys,
                       const std::optional<ir::StackSpec>& stack) {
   const auto* ycol = frame.float_col(y);

@@ -26,12 +26,6 @@ data::DataFrame normalize_shares(data::DataFrame frame, std::string_view y);
 data::DataFrame stack_frame(data::DataFrame frame, std::string_view x, std::string_view y,
                             std::span<const std::string> keys, const std::optional<ir::StackSpec>& stack);
 
-// The rows at each x position, positions in order: numeric positions (x
-// within 1e-9 of a position's first value) ascending, text positions in
-// first-seen order; one position of every row for an empty name, a
-// position per row for a missing column.
-std::vector<std::vector<std::size_t>> positions_in_order(const data::DataFrame& frame, std::string_view x);
-
 // One row per unit of each stacked segment: row i repeated
 // round(y_i - base_i) times, at heights base_i + 1, base_i + 2, ...
 // A pile of more than kMaxPileRows rows in all is not drawable: the frame
