@@ -18,6 +18,24 @@ namespace kiv::ir {
 inline constexpr double kDefaultWidth = 800.0;
 inline constexpr double kDefaultHeight = 600.0;
 
+// What the drawing uses where the theme states nothing.
+// A line of text stands this much of its font size high.
+inline constexpr double kTextHeight = 0.72;
+// Tick labels, axis titles and the plot title, in px.
+inline constexpr double kTickFontSize = 11.0;
+inline constexpr double kLabelFontSize = 13.0;
+inline constexpr double kTitleFontSize = 16.0;
+// The panel's background, the ink of axes, legends and outlines, and the
+// colour of marks without one (the first of the default palette).
+inline constexpr std::string_view kPanelBackground = "#f5f5f8";
+inline constexpr std::string_view kInk = "#3c3c46";
+inline constexpr std::uint32_t kInkRgb = 0x3c3c46;
+inline constexpr std::string_view kFirstColor = "#4e79a7";
+// The default palette's 20 colours, dealt to categories in order.
+inline constexpr std::array<std::string_view, 20> kDefaultPalette = {
+    kFirstColor, "#f28e2b", "#e15759", "#76b7b2", "#59a14f", "#edc948", "#b07aa1", "#ff9da7", "#9c755f", "#bab0ac",
+    "#a0cbe8",   "#ffbe7d", "#ff9d9a", "#86bcb6", "#8cd17d", "#b6992d", "#f1ce63", "#d7b5a6", "#499894", "#d4a6c8"};
+
 // Every setting is optional; the records hold no computed defaults. Stages
 // read a theme through `resolved`, and fill what stays unset themselves.
 struct ThemeSpec {

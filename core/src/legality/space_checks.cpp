@@ -200,7 +200,6 @@ constexpr std::array<std::string_view, 4> kThemeGrids = {"both", "x", "y", "none
 constexpr std::array<std::string_view, 2> kThemeLabelPlaces = {"end", "beside"};
 constexpr std::array<std::string_view, 3> kThemeFrames = {"full", "axes", "none"};
 constexpr double kThemeSmallestFont = 4.0;
-constexpr double kThemeDefaultFont = 11.0;
 constexpr double kThemeSteepestLabel = 90.0;
 
 bool space_holds(const ir::Layer& layer, Transform t) {
@@ -448,7 +447,7 @@ void check_theme(const ir::PlotSpec& plot, Diagnostics& out) {
   }
   if (theme.font_size && !(std::isfinite(*theme.font_size) && *theme.font_size >= kThemeSmallestFont)) {
     space_error(out, fmt::format(kThemeFontSize, num::shortest(*theme.font_size), num::shortest(kThemeSmallestFont),
-                                 num::shortest(kThemeDefaultFont)));
+                                 num::shortest(ir::kTickFontSize)));
   }
   check_theme_size(out, theme, "the plot", kThemeSizeAdvice);
 }

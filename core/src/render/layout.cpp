@@ -145,8 +145,6 @@ namespace kiv::render::layout {
 
 namespace {
 
-// Text is 0.72 of its font size high.
-constexpr double kGridTextHeight = 0.72;
 constexpr double kGridStrip = 20.0;
 constexpr double kGridGap = 8.0;
 constexpr double kGridPlayBand = 20.0;
@@ -170,17 +168,17 @@ PanelGrid PanelGrid::compute(GridSettings s, Fit fit) {
   const bool x_labelled = !s.x_labels.empty();
   // Margins.
   const double lm = 24.0 + grid_widest(s.y_labels, s.tick_font_size);
-  const double tm = s.plot_title ? 16.0 + kGridTextHeight * s.title_font_size + 12.0 : 16.0;
-  const double et = s.y_title && !s.titles_beside ? 6.0 + kGridTextHeight * s.label_font_size : 0.0;
-  double h = kGridTextHeight * s.tick_font_size;
+  const double tm = s.plot_title ? 16.0 + ir::kTextHeight * s.title_font_size + 12.0 : 16.0;
+  const double et = s.y_title && !s.titles_beside ? 6.0 + ir::kTextHeight * s.label_font_size : 0.0;
+  double h = ir::kTextHeight * s.tick_font_size;
   if (grid_turned(s.angle)) {
     const double theta = std::fabs(*s.angle) * std::numbers::pi / 180.0;
-    h = kGridTextHeight * s.tick_font_size * std::cos(theta) +
+    h = ir::kTextHeight * s.tick_font_size * std::cos(theta) +
         grid_widest(s.x_labels, s.tick_font_size) * std::sin(theta);
   }
   const double xb = x_labelled ? h + 8.0 : 0.0;
-  const double xt = s.x_title ? kGridTextHeight * s.label_font_size + 8.0 : 0.0;
-  const double yt = s.y_title && s.titles_beside ? kGridTextHeight * s.label_font_size + 8.0 : 0.0;
+  const double xt = s.x_title ? ir::kTextHeight * s.label_font_size + 8.0 : 0.0;
+  const double yt = s.y_title && s.titles_beside ? ir::kTextHeight * s.label_font_size + 8.0 : 0.0;
   double rp = 12.0;
   if (x_labelled)
     rp = grid_turned(s.angle) ? 20.0 : text::estimate_text_width(s.x_labels.back(), s.tick_font_size) / 2.0 + 12.0;

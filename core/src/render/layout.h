@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "ir/theme.h"
+
 namespace kiv::render::layout {
 
 using Span = std::pair<double, double>;
@@ -67,9 +69,9 @@ struct Panel {
 // What the grid is computed from, besides the cell's fit. The level lists
 // are handed over to the result.
 struct GridSettings {
-  double tick_font_size = 11.0;
-  double label_font_size = 13.0;
-  double title_font_size = 16.0;
+  double tick_font_size = ir::kTickFontSize;
+  double label_font_size = ir::kLabelFontSize;
+  double title_font_size = ir::kTitleFontSize;
   // The tick labels, borrowed for the call.
   std::span<const std::string> x_labels;
   std::span<const std::string> y_labels;

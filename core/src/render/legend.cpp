@@ -19,8 +19,6 @@ namespace {
 
 // Ink of uncoloured keys and of neutral marks beside a colour legend; the
 // colour of a category the map does not hold.
-constexpr std::string_view kNeutralInk = "#3c3c46";
-constexpr std::string_view kFirstColor = "#4e79a7";
 constexpr double kDefaultKeyOpacity = 0.82;
 
 const ir::ChannelDef* bound(const ir::Layer& layer, ir::Channel channel) {
@@ -55,7 +53,7 @@ double value_at(const scale::ChannelScale& s, double t) {
 
 std::string mapped_color(const palette::ColorMap& colors, const std::string& category) {
   const auto found = colors.find(category);
-  return found == colors.end() ? std::string(kFirstColor) : found->second;
+  return found == colors.end() ? std::string(ir::kFirstColor) : found->second;
 }
 
 // Drops trailing zeros of a decimal text, then a trailing point.
@@ -193,11 +191,11 @@ std::optional<LegendBox> pattern_box(const ir::PlotSpec& plot, const data::Table
       const ir::ChannelDef* c = bound(l, ir::Channel::Color);
       return c && c->field != field;
     });
-    const std::string own = layer.style.color ? text::esc(*layer.style.color) : std::string(kFirstColor);
+    const std::string own = layer.style.color ? text::esc(*layer.style.color) : std::string(ir::kFirstColor);
     LegendBox box;
     std::size_t j = 0;
     for (std::string& c : drawn_categories(whole_at(wholes, i), *source, field)) {
-      std::string ink = merged ? mapped_color(colors, c) : neutral ? std::string(kNeutralInk) : own;
+      std::string ink = merged ? mapped_color(colors, c) : neutral ? std::string(ir::kInk) : own;
       Key key = lines ? Key{Dash{pattern::kDashNames[j % 5], std::move(ink)}} : Key{Pattern{pattern::kTextureNames[j % 6], std::move(ink)}};
       box.rows.push_back({std::move(c), std::move(key)});
       ++j;
@@ -301,7 +299,7 @@ void neutral_beside_a_color_guide(ir::PlotSpec& plot) {
   if (std::none_of(plot.layers.begin(), plot.layers.end(), coloured)) return;
   for (ir::Layer& layer : plot.layers)
     if (!coloured(layer) && !layer.style.color && layer.mark != ir::Mark::Text)
-      layer.style.color = std::string(kNeutralInk);
+      layer.style.color = std::string(ir::kInk);
 }
 
 std::vector<LegendBox> collect_legends(const RenderContext& context, const palette::ColorMap& colors,
@@ -358,9 +356,8 @@ bool has_dash(const LegendBox& box) {
 
 double key_column(const LegendBox& box) { return has_dash(box) ? 32.0 : 24.0; }
 
-// Text is 0.72 of its size high; a label's baseline sits half that below
-// its row's centre.
-double text_height(double size) { return 0.72 * size; }
+// A label's baseline sits half a text's height below its row's centre.
+double text_height(double size) { return ir::kTextHeight * size; }
 double baseline_drop(double size) { return 0.36 * size; }
 
 double header_height(double ft) { return ((text_height(ft) + 10.0) + 8.0) + 10.0; }
@@ -444,12 +441,14 @@ void write_key(std::string& svg, const LegendBox& box, const Key& key, double kx
     put_key_opacity(svg, box);
     svg += "\" rx=\"2\"/>\n";
   } else if (const auto* glyph = std::get_if<Glyph>(&key)) {
-    shape::write_shape(svg, glyph->shape, glyph->color ? std::string_view(*glyph->color) : kNeutralInk, std::nullopt,
+    shape::write_shape(svg, glyph->shape, glyph->color ? std::string_view(*glyph->color) : ir::kInk, std::nullopt,
                        kx, cy, 5.5, box.opacity ? *box.opacity : kDefaultKeyOpacity);
   } else if (const auto* opacity = std::get_if<Opacity>(&key)) {
     svg += "    <rect ";
     put_square(svg, kx, cy);
-    svg += " fill=\"#3c3c46\" fill-opacity=\"";
+    svg += " fill=\"";
+    svg += ir::kInk;
+    svg += "\" fill-opacity=\"";
     put_fixed(svg, opacity->value, 3);
     svg += "\" rx=\"2\"/>\n";
   } else if (const auto* pattern = std::get_if<Pattern>(&key)) {
@@ -500,7 +499,9 @@ void write_key_rows(std::string& svg, const LegendBox& box, double kx, double tx
       put_fixed(svg, cy, 2);
       svg += "\" r=\"";
       put_fixed(svg, size->radius, 2);
-      svg += "\" fill=\"#3c3c46\" fill-opacity=\"0.60\"/>\n";
+      svg += "\" fill=\"";
+      svg += ir::kInk;
+      svg += "\" fill-opacity=\"0.60\"/>\n";
     } else {
       write_key(svg, box, row.key, kx, cy, textures);
     }
@@ -607,7 +608,9 @@ void write_legends(std::string& svg, const Anchor& anchor, std::span<const Legen
 
     svg += "  <g font-family=\"system-ui,sans-serif\" font-size=\"";
     num::append_shortest(svg, fs);
-    svg += "\" fill=\"#3c3c46\">\n";
+    svg += "\" fill=\"";
+    svg += ir::kInk;
+    svg += "\">\n";
     const double r0 = ty + 11.0;
     const double kx = x0 + kInset + d / 2.0;
     const double tx = x0 + kInset + d + kLabelGap;

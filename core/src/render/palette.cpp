@@ -13,11 +13,7 @@ namespace kiv::render::palette {
 
 namespace {
 
-constexpr std::string_view kRampFallbackColor = "#4e79a7";
-
-constexpr std::array<std::string_view, 20> kKivColors = {
-    "#4e79a7", "#f28e2b", "#e15759", "#76b7b2", "#59a14f", "#edc948", "#b07aa1", "#ff9da7", "#9c755f", "#bab0ac",
-    "#a0cbe8", "#ffbe7d", "#ff9d9a", "#86bcb6", "#8cd17d", "#b6992d", "#f1ce63", "#d7b5a6", "#499894", "#d4a6c8"};
+constexpr const std::array<std::string_view, 20>& kKivColors = ir::kDefaultPalette;
 constexpr std::array<std::string_view, 16> kOkabeColors = {
     "#e69f00", "#56b4e9", "#009e73", "#0072b2", "#d55e00", "#cc79a7", "#f0e442", "#333333",
     "#f2c55c", "#8acdef", "#4dc49e", "#4da7d9", "#e68a55", "#dda3c2", "#f5ee7d", "#777777"};
@@ -144,7 +140,7 @@ std::vector<std::string> resolve_ramp(const ir::PaletteDef& palette) {
 }
 
 std::string ramp_at(std::span<const std::string> stops, double t) {
-  if (stops.empty()) return std::string(kRampFallbackColor);
+  if (stops.empty()) return std::string(ir::kFirstColor);
   if (stops.size() == 1) return stops.front();
   const std::size_t segments = stops.size() - 1;
   const double p = static_cast<double>(segments) * std::clamp(t, 0.0, 1.0);
@@ -154,7 +150,7 @@ std::string ramp_at(std::span<const std::string> stops, double t) {
   const double f = p - static_cast<double>(j);
   const auto a = parse_color(stops[j]);
   const auto b = parse_color(stops[j + 1]);
-  if (!a || !b) return std::string(kRampFallbackColor);
+  if (!a || !b) return std::string(ir::kFirstColor);
   return hex_color((*a)[0] + ((*b)[0] - (*a)[0]) * f, (*a)[1] + ((*b)[1] - (*a)[1]) * f,
                    (*a)[2] + ((*b)[2] - (*a)[2]) * f);
 }

@@ -168,7 +168,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
 
     outline.clear();
     if (panel.nest) {
-      const std::string_view oc = border_color ? std::string_view(*border_color) : std::string_view("#f5f5f8");
+      const std::string_view oc = border_color ? std::string_view(*border_color) : ir::kPanelBackground;
       const double ow = border_size ? *border_size : 1.0;
       if (border_size && !(ow > 0)) {
         outline = " stroke=\"none\"";
@@ -183,7 +183,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
         ow = 1.3;
         oo = 1.0;
       } else if (binned) {
-        oc = "#f5f5f8";
+        oc = ir::kPanelBackground;
         ow = 1.0;
         oo = 1.0;
       }
@@ -209,7 +209,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   }
 
   if (panel.nest && regions.levels.size() >= 2 && !(border_size && !(*border_size > 0))) {
-    const std::string_view oc = border_color ? std::string_view(*border_color) : std::string_view("#f5f5f8");
+    const std::string_view oc = border_color ? std::string_view(*border_color) : ir::kPanelBackground;
     const double ow = border_size ? 3 * *border_size : 3.0;
     for (const nest::Rect& q : regions.levels) {
       if (!all_finite({q.x, q.y, q.w, q.h}) || !(q.w >= 0.5 && q.h >= 0.5) || !std::isfinite(ow)) continue;

@@ -688,7 +688,7 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
     for (std::size_t r = 0; r < n && r < regions.rows.size(); ++r) {
       const nest::Rect& g = regions.rows[r];
       const double w = render::text::estimate_text_width((*labels)[r], f);
-      if (g.w >= w + 2 && g.h >= 0.72 * f + 2) {
+      if (g.w >= w + 2 && g.h >= ir::kTextHeight * f + 2) {
         at.push_back({g.x + g.w / 2, g.y + g.h / 2 + 0.36 * f, r});
       } else if (g.w < 0.5 || g.h < 0.5) {
         ++too_small;

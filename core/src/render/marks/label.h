@@ -17,6 +17,7 @@
 #include "data/frame.h"
 #include "ir/layer.h"
 #include "ir/style.h"
+#include "ir/theme.h"
 #include "legality/diagnostic.h"
 #include "render/context.h"
 #include "render/globe.h"
@@ -120,8 +121,8 @@ std::optional<std::string> label_report(std::size_t drawn, std::size_t rows, std
 
 // What the drawing hands the text writer beside the panel.
 struct TextLook {
-  std::string_view background = "#f5f5f8";  // the panel's background colour, escaped
-  double font_size = 13.0;                   // the axis-title size, for labels without a size
+  std::string_view background = ir::kPanelBackground;  // the panel's background colour, escaped
+  double font_size = ir::kLabelFontSize;     // the axis-title size, for labels without a size
   double point_radius = 4.5;                 // for labels with no dot at their point
 };
 

@@ -268,7 +268,7 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
     outline_color = text::esc(*layer.style.border_color);
     outline = shape::Outline{outline_color, layer.style.border_size ? std::max(*layer.style.border_size, 0.0) : 1.0};
   } else if (layer.style.border_size) {
-    outline_color = "#3c3c46";
+    outline_color = ir::kInk;
     outline = shape::Outline{outline_color, std::max(*layer.style.border_size, 0.0)};
   }
 

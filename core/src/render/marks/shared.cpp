@@ -306,7 +306,7 @@ std::string border_edge(const ir::Layer& layer) {
     return fmt::format("stroke=\"{}\" stroke-width=\"{}\"", text::esc(*color), num::Fixed{size ? *size : 1.0, 2});
   }
   if (!size || *size == 0) return "stroke=\"none\"";
-  return fmt::format("stroke=\"#f5f5f8\" stroke-width=\"{}\"", num::Fixed{*size, 2});
+  return fmt::format("stroke=\"{}\" stroke-width=\"{}\"", ir::kPanelBackground, num::Fixed{*size, 2});
 }
 
 bool append_pixel_point(std::string& pts, const Panel& panel, double p, double v) {

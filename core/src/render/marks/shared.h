@@ -21,6 +21,7 @@
 
 #include "data/frame.h"
 #include "ir/layer.h"
+#include "ir/theme.h"
 #include "num.h"
 #include "render/context.h"
 #include "render/nest.h"
@@ -77,11 +78,9 @@ struct Paint {
   std::span<const std::string> stops;         // the colour ramp
 };
 
-// The default palette's 20 colours.
-inline constexpr std::array<std::string_view, 20> kDefaultPalette = {
-    "#4e79a7", "#f28e2b", "#e15759", "#76b7b2", "#59a14f", "#edc948", "#b07aa1", "#ff9da7", "#9c755f", "#bab0ac",
-    "#a0cbe8", "#ffbe7d", "#ff9d9a", "#86bcb6", "#8cd17d", "#b6992d", "#f1ce63", "#d7b5a6", "#499894", "#d4a6c8"};
-inline constexpr std::string_view kDefaultColor = "#4e79a7";
+// The default palette and its first colour, for marks without a colour.
+using ir::kDefaultPalette;
+inline constexpr std::string_view kDefaultColor = ir::kFirstColor;
 
 // The positions of a column: a Numeric column's numbers in place, or one
 // slot index per row of a Text column read against slot categories.

@@ -25,7 +25,7 @@ namespace kiv::render::marks::zone {
 
 // The colour of a row whose category is missing from the colour map, and of
 // a zone with no colour of its own.
-inline constexpr std::string_view kZoneColor = "#4e79a7";
+inline constexpr std::string_view kZoneColor = ir::kFirstColor;
 
 // Where a zone's values land in its panel: cartesian by the plot rectangle
 // and the axis ranges, or by the polar frame when the panel has one.

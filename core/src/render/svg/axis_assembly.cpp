@@ -386,7 +386,7 @@ SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, co
 
   // 4. Room for free panels' own tick labels.
   out.room_x = free.y ? widest_tick_label(out.panels, tick_font_size) + 8.0 : 0.0;
-  out.room_y = free.x ? 8.0 + 0.72 * tick_font_size : 0.0;
+  out.room_y = free.x ? 8.0 + ir::kTextHeight * tick_font_size : 0.0;
 
   // 5. z title.
   const ir::ChannelDef* z_def = plot.axis_def(ir::Channel::Z);

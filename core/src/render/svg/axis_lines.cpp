@@ -57,7 +57,7 @@ void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout
                       const AxisText& s, const ir::ThemeSpec& theme) {
   const PlotRect p = plot_rect(panel.plot);
   const double f = s.tick_font;
-  const double h = 0.72 * f;
+  const double h = ir::kTextHeight * f;
   if (!(theme.frame && *theme.frame == "none")) {
     svg += "  <g stroke=\"#5a5a64\" stroke-width=\"1.5\" fill=\"none\">\n";
     if (theme.frame && *theme.frame == "full")
@@ -94,7 +94,7 @@ void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout
                      a2(p.x0 - 5.0), a2(up(p, y_range, v)), a2(p.x0));
   svg += "  </g>\n";
 
-  font_group(svg, f, "#3c3c46", "middle");
+  font_group(svg, f, ir::kInk, "middle");
   if (x_labels) {
     const std::size_t n = std::min(x.values.size(), x.labels.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -121,7 +121,7 @@ void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout
   }
   svg += "  </g>\n";
 
-  font_group(svg, f, "#3c3c46", "end");
+  font_group(svg, f, ir::kInk, "end");
   if (y_labels) {
     const std::size_t n = std::min(y.values.size(), y.labels.size());
     for (std::size_t i = 0; i < n; ++i) plain_text(svg, p.x0 - 9.0, up(p, y_range, y.values[i]) + 0.36 * f, y.labels[i]);
@@ -131,8 +131,8 @@ void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout
 
 void write_polar_labels(std::string& svg, const polar::Polar& frame, const ticks::TickSpec& x, const Range& x_range,
                         const ticks::TickSpec& y, const Range& y_range, double f) {
-  const double h = 0.72 * f;
-  font_group(svg, f, "#3c3c46", "");
+  const double h = ir::kTextHeight * f;
+  font_group(svg, f, ir::kInk, "");
   for (const PolarAngle& a : polar_angles(x.values, x.labels, x_range.first, x_range.second)) {
     if (a.label.empty()) continue;
     const double th = a.fraction * 2.0 * std::numbers::pi + frame.offset;
@@ -225,7 +225,7 @@ std::pair<double, double> title_offset(const layout::PanelGrid& grid, bool polar
     const PlotRect p = plot_rect(grid.panels.front().plot);
     const double hw = p.width() / 2.0;
     const double hh = p.height() / 2.0;
-    const double pad = without_x ? 0.0 : 0.72 * f + 13.0;
+    const double pad = without_x ? 0.0 : ir::kTextHeight * f + 13.0;
     const double side = without_x ? 0.0 : 24.0;
     const double rho = std::max(1.0, std::min(hw - pad - side, hh - pad));
     ix = std::max(0.0, hw - rho - pad - side);
@@ -239,7 +239,7 @@ std::optional<double> write_titles(std::string& svg, const ir::PlotSpec& plot, c
   const double f = s.tick_font;
   const double L = s.label_font;
   const double T = s.title_font;
-  const double h = 0.72 * f;
+  const double h = ir::kTextHeight * f;
 
   const auto [dx, dy] = title_offset(grid, titles.polar, titles.without_x, f);
 
@@ -255,10 +255,10 @@ std::optional<double> write_titles(std::string& svg, const ir::PlotSpec& plot, c
   const double centre = (grid.left + grid.right) / 2.0;
 
   if (plot.title) {
-    const double pad = end && !titles.y_title.empty() ? 6.0 + 0.72 * L : 0.0;
+    const double pad = end && !titles.y_title.empty() ? 6.0 + ir::kTextHeight * L : 0.0;
     const bool lifts = !plot.facet || (!plot.facet->wrap && !plot.facet->col);
     const double lift = lifts ? dy : 0.0;
-    const double y = grid.top + lift - pad - 0.3 * 0.72 * T - 8.0;
+    const double y = grid.top + lift - pad - 0.3 * ir::kTextHeight * T - 8.0;
     const double w = text::estimate_text_width(*plot.title, T);
     const double lo = w / 2.0 + 4.0;
     const double x = std::clamp(centre, lo, std::max(s.width - w / 2.0 - 4.0, lo));
@@ -276,7 +276,7 @@ std::optional<double> write_titles(std::string& svg, const ir::PlotSpec& plot, c
                      "text-anchor=\"start\">{}</text>\n",
                      a2(grid.left + dx), a2(grid.top - 6.0), num::shortest(L), text::esc(titles.y_title));
     } else {
-      const double x = s.fit_y_title_x ? *s.fit_y_title_x : grid.shift + 2.0 + 0.72 * L + dx;
+      const double x = s.fit_y_title_x ? *s.fit_y_title_x : grid.shift + 2.0 + ir::kTextHeight * L + dx;
       const double y = (grid.top + grid.bottom) / 2.0;
       fmt::format_to(std::back_inserter(svg),
                      "  <text transform=\"rotate(-90 {0} {1})\" x=\"{0}\" y=\"{1}\" font-family=\"system-ui,sans-serif\" "
@@ -288,7 +288,7 @@ std::optional<double> write_titles(std::string& svg, const ir::PlotSpec& plot, c
 
   if (!titles.x_title.empty()) {
     const bool has_labels = titles.whole_x && !titles.whole_x->labels.empty();
-    const double y = grid.bottom - dy + (has_labels ? extent + 5.0 : 0.0) + 8.0 + 0.72 * L;
+    const double y = grid.bottom - dy + (has_labels ? extent + 5.0 : 0.0) + 8.0 + ir::kTextHeight * L;
     const double x = end ? grid.right - dx : centre;
     fmt::format_to(std::back_inserter(svg),
                    "  <text x=\"{}\" y=\"{}\" font-family=\"system-ui,sans-serif\" font-size=\"{}\" fill=\"#28283a\" "

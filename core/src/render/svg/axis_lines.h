@@ -18,9 +18,9 @@ namespace kiv::render::svg {
 
 // The drawing's settings the axis texts read.
 struct AxisText {
-  double tick_font = 11.0;   // f
-  double label_font = 13.0;  // L
-  double title_font = 16.0;  // T
+  double tick_font = ir::kTickFontSize;    // f
+  double label_font = ir::kLabelFontSize;  // L
+  double title_font = ir::kTitleFontSize;  // T
   double width = 800.0;      // W
   bool show_x_axis = true;
   bool show_y_axis = true;

@@ -13,7 +13,7 @@ namespace kiv::render::svg {
 namespace {
 
 // The label gap: a tick label's height plus one pixel.
-double fit_gap(double tick_font_size) { return 0.72 * tick_font_size + 1.0; }
+double fit_gap(double tick_font_size) { return ir::kTextHeight * tick_font_size + 1.0; }
 
 double fit_fraction(double v, std::pair<double, double> range) {
   return (v - range.first) / std::max(range.second - range.first, 1e-12);

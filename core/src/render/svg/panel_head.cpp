@@ -25,7 +25,7 @@ bool grid_allows(const ir::ThemeSpec& theme, std::string_view letter) {
 }  // namespace
 
 std::string panel_fill(const ir::ThemeSpec& resolved_theme) {
-  return text::esc(resolved_theme.background.value_or("#f5f5f8"));
+  return text::esc(resolved_theme.background.value_or(std::string(ir::kPanelBackground)));
 }
 
 std::string clip_id(const PlotRect& rect) {
@@ -47,7 +47,7 @@ void write_plane_panel(std::string& svg, const PlotRect& rect, std::string_view 
 
 polar::Polar polar_frame(const PlotRect& rect, double start_degrees, double tick_font_size, bool without_x,
                          std::size_t x_category_count) {
-  const double pad = without_x ? 0.0 : 0.72 * tick_font_size + 13.0;
+  const double pad = without_x ? 0.0 : ir::kTextHeight * tick_font_size + 13.0;
   const double side = without_x ? 0.0 : 24.0;
   polar::Polar p;
   p.cx = rect.x0 + rect.width() / 2.0;

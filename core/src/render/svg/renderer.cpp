@@ -342,7 +342,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
                      CubeAxis{&axes.z, axes.z_range, settled.z_title, false}};
         cube.turn = scope.view_turn;
         cube.tilt = scope.view_tilt;
-        cube.halo = theme.background.value_or("#f5f5f8");
+        cube.halo = theme.background.value_or(std::string(ir::kPanelBackground));
         cube.tick_font_size = tick_font_size;
         cube.label_font_size = label_font_size;
         write_space_labels(svg, cube, diagnostics);

@@ -30,9 +30,9 @@ struct SvgRenderer {
   // Where the cell stands on its page; unset for a plot drawn alone.
   std::optional<Position> position;
   double point_radius = 4.5;
-  double tick_font_size = 11.0;
-  double label_font_size = 13.0;
-  double title_font_size = 16.0;
+  double tick_font_size = ir::kTickFontSize;
+  double label_font_size = ir::kLabelFontSize;
+  double title_font_size = ir::kTitleFontSize;
 
   // Draws `spec` (never changed; the drawing works on its scope-resolved
   // copy) from the request's decoded tables. Never fails: problems become

@@ -19,7 +19,6 @@ constexpr double kTitleGap = 13.0;
 constexpr double kClearance = 4.0;
 constexpr double kShiftStep = 6.0;
 constexpr int kMostShifts = 3;
-constexpr double kBoxFactor = 0.72;
 constexpr std::array<const char*, 3> kCubeAxisLetters{"x", "y", "z"};
 constexpr std::array<FrameAxis, 3> kCubeAxes{FrameAxis::x, FrameAxis::y, FrameAxis::z};
 
@@ -83,12 +82,12 @@ std::vector<FrameLabel> frame_tick_labels(double tick_font_size, const project::
     const project::Screen p = scene.project(edge.at(s));
     FrameLabel label;
     label.caption = caption;
-    label.ink = "#3c3c46";
+    label.ink = ir::kInk;
     label.home = {p.x + kTickOffset * push.x, p.y + kTickOffset * push.y + 0.36 * tick_font_size};
     label.anchor = label.home;
     label.push = {push.x, push.y};
     label.half_width = text::estimate_text_width(caption, tick_font_size) / 2;
-    label.box_height = kBoxFactor * tick_font_size;
+    label.box_height = ir::kTextHeight * tick_font_size;
     label.font_px = tick_font_size;
     label.is_tick = true;
     label.axis = edge.axis;
@@ -110,7 +109,7 @@ void write_space_labels(std::string& svg, const CubeLabels& in, std::vector<lega
   std::array<bool, 3> labelled{};
   for (std::size_t a = 0; a < 3; ++a) {
     edges[a] = FrameEdge::choose(scene, kCubeAxes[a]);
-    labelled[a] = !(edges[a].projected_length(scene) < kBoxFactor * in.tick_font_size);
+    labelled[a] = !(edges[a].projected_length(scene) < ir::kTextHeight * in.tick_font_size);
     if (!labelled[a] || !in.axes[a].ticks) continue;
     ticks_of[a] = frame_tick_labels(in.tick_font_size, scene, *in.axes[a].ticks, edges[a], in.axes[a].range.first,
                                     in.axes[a].range.second, centre);
@@ -122,7 +121,7 @@ void write_space_labels(std::string& svg, const CubeLabels& in, std::vector<lega
     if (!labelled[a] || title.empty()) continue;
     const ScreenDir push = frame_perp(scene, edges[a], centre.first, centre.second);
     const double w = text::estimate_text_width(title, in.label_font_size);
-    const double h = kBoxFactor * in.label_font_size;
+    const double h = ir::kTextHeight * in.label_font_size;
     double extent = kTitleGap;
     if (!ticks_of[a].empty()) {
       double widest = 0.0;

@@ -60,9 +60,9 @@ struct CubeLabels {
   std::array<CubeAxis, 3> axes;        // x, y, z
   double turn = 30.0;                  // the view as the plot states it
   double tilt = 25.0;
-  std::string halo = "#f5f5f8";        // the page background as written
-  double tick_font_size = 11.0;
-  double label_font_size = 13.0;
+  std::string halo{ir::kPanelBackground};       // the page background as written
+  double tick_font_size = ir::kTickFontSize;
+  double label_font_size = ir::kLabelFontSize;
 };
 
 // Places every axis's tick labels and title, writes those that found room

@@ -105,12 +105,11 @@ legality::Diagnostic thinned_names(char axis, std::string_view field, std::size_
 
 std::string strip_ink(const ir::ThemeSpec& resolved_theme, std::string_view fill) {
   if (resolved_theme.strip_text) return *resolved_theme.strip_text;
-  constexpr std::string_view kDark = "#3c3c46";
   const auto rgb = color::parse_rgb(fill);
-  if (!rgb) return std::string(kDark);
-  const double dark = color::contrast(*rgb, 0x3c3c46);
+  if (!rgb) return std::string(ir::kInk);
+  const double dark = color::contrast(*rgb, ir::kInkRgb);
   const double white = color::contrast(*rgb, 0xffffff);
-  return white > dark ? std::string("#ffffff") : std::string(kDark);
+  return white > dark ? std::string("#ffffff") : std::string(ir::kInk);
 }
 
 std::optional<legality::Diagnostic> pile_overlap_warning(std::span<const ir::Layer> layers,
