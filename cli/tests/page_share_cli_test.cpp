@@ -217,6 +217,32 @@ TEST(PageShareCli, AClusterOrderIsShared) {
   EXPECT_EQ(tick_labels(cells[1], "middle"), (std::vector<std::string>{"p", "q", "r"}));
 }
 
+TEST(PageShareCli, AHeatMapClustersByItsColourLikeTheTreeAboveIt) {
+  // The tree clusters g by v over h and orders it r, p, q, s; the heat map
+  // below names no value, so it clusters by the column its colour shows and
+  // takes the same order, without a warning that the two differ.
+  const std::string tree =
+      R"({"data": "a", "layers": [{"mark": "path", "transforms": ["cluster"], "cluster": {"value": "v", "over": "h"},
+          "encodings": {"x": {"field": "g"}}}]})";
+  const std::string tiles =
+      R"({"data": "a", "layers": [{"mark": "zone", "transforms": ["cluster"], "cluster": {"over": "h"},
+          "encodings": {"x": {"field": "g"}, "y": {"field": "h"}, "color": {"field": "v"}}}]})";
+  const std::string data = R"({"a": {"floats": {"v": [0, 5, 10, 0, 1, 9, 11, 1]},
+      "strings": {"g": ["p", "p", "q", "q", "r", "r", "s", "s"], "h": ["u", "w", "u", "w", "u", "w", "u", "w"]}}})";
+  const CliRun run = draw(page("below", {tree, tiles}, data));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto cells = cells_of(run.out);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(tick_labels(cells[1], "middle"), (std::vector<std::string>{"r", "p", "q", "s"}));
+  kiv_cli::testing::expect_valid_svg(run.out, "heat map clustered by its colour");
+
+  // Drawn alone, the heat map takes the same order.
+  const CliRun alone = draw(R"({"spec": )" + tiles + R"(, "data": )" + data + "}");
+  ASSERT_EQ(alone.exit_code, 0) << alone.err;
+  EXPECT_EQ(tick_labels(alone.out, "middle"), (std::vector<std::string>{"r", "p", "q", "s"}));
+}
+
 TEST(PageShareCli, LogAxesShareLimitsInDataUnits) {
   const std::string data = R"({"a": {"floats": {"t": [1, 5, 10], "v": [1, 2, 3]}}, "b": {"floats": {"t": [10, 50, 100], "w": [1, 2, 3]}}})";
   const std::string a = point_plot("a", R"("x": {"field": "t", "scale": "log"}, "y": {"field": "v"})");
