@@ -114,18 +114,35 @@ void share_categories(const std::vector<std::size_t>& members, Axis axis, const 
                    legality::DiagnosticLevel::Warning});
 }
 
-// A numeric group: the union of the members' domains, written as limits
-// wherever a member states none.
+// The smallest low and largest high end of the members' axes, read by
+// `ends` from each member's facts; NaN ends are passed over.
+template <typename Ends>
+layout::Span page_union(const std::vector<std::size_t>& members, Axis axis, const std::vector<Drawn>& drawings,
+                        Ends ends) {
+  layout::Span out{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (std::size_t i : members) {
+    const auto [lo, hi] = ends(page_facts(drawings[i], axis));
+    if (!std::isnan(lo)) out.first = std::min(out.first, lo);
+    if (!std::isnan(hi)) out.second = std::max(out.second, hi);
+  }
+  return out;
+}
+
+// A numeric group: the union of the members' axes as placed (padding and
+// bar support included), written as limits wherever a member states none,
+// so that no member's marks land on its frame or lose rows to the shared
+// range; the union of the ranges their ticks were chosen over is the
+// domain those members choose their ticks over.
 void share_range(const std::vector<std::size_t>& members, Axis axis, const std::vector<Drawn>& drawings,
                  Shared& shared) {
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -std::numeric_limits<double>::infinity();
-  for (std::size_t i : members) {
-    const AxisFacts& f = page_facts(drawings[i], axis);
-    if (!std::isnan(f.domain_low)) lo = std::min(lo, f.domain_low);
-    if (!std::isnan(f.domain_high)) hi = std::max(hi, f.domain_high);
-  }
+  const auto [lo, hi] = page_union(members, axis, drawings, [](const AxisFacts& f) {
+    return layout::Span{f.extent_low, f.extent_high};
+  });
   if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) return;
+  const layout::Span domain = page_union(members, axis, drawings, [](const AxisFacts& f) {
+    return layout::Span{f.domain_low, f.domain_high};
+  });
+  const bool domain_usable = std::isfinite(domain.first) && std::isfinite(domain.second) && domain.first <= domain.second;
   for (std::size_t i : members) {
     const AxisFacts& f = page_facts(drawings[i], axis);
     const layout::Span range =
@@ -133,7 +150,9 @@ void share_range(const std::vector<std::size_t>& members, Axis axis, const std::
     // An exponent past the largest number names no limit.
     if (!std::isfinite(range.first) || !std::isfinite(range.second)) continue;
     if (!page_write_range(shared.plots[i], axis, range)) continue;
-    (axis == Axis::X ? shared.fits[i].x_domain_stated : shared.fits[i].y_domain_stated) = true;
+    layout::Fit& fit = shared.fits[i];
+    (axis == Axis::X ? fit.x_domain_stated : fit.y_domain_stated) = true;
+    if (domain_usable) (axis == Axis::X ? fit.x_domain : fit.y_domain) = domain;
   }
 }
 

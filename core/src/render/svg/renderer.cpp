@@ -376,7 +376,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   }
   titles.polar = kind == PanelKind::Polar;
   titles.without_x = scope.polar_without_x;
-  titles.whole_x = &x_ticks;
+  titles.whole_x = fitted.x_labelled ? &x_ticks : nullptr;
   drawn.y_title_x = write_titles(svg, plot, grid, titles, axis_text, theme);
 
   // 11. Legends, the closing tag, remarks, the room check, repeats dropped
