@@ -262,7 +262,12 @@ std::vector<std::vector<std::size_t>> groups(const std::vector<Drawn>& drawings,
 std::vector<Drawn> draw_cells(const std::vector<Cell>& cells, const data::Tables& tables) {
   std::vector<Drawn> out;
   out.reserve(cells.size());
-  for (const Cell& cell : cells) out.push_back(draw_cell(cell, *cell.plot, layout::Fit{}, tables));
+  for (const Cell& cell : cells) {
+    out.push_back(draw_cell(cell, *cell.plot, layout::Fit{}, tables));
+    // Only the facts are measured; the document is drawn again once the
+    // cells agree, so a page never holds every cell's document at once.
+    out.back().svg = std::string();
+  }
   return out;
 }
 
@@ -438,6 +443,7 @@ PageResult render(const ir::Figure& page, const data::Tables& tables) {
       hidden.show_x_axis = f.show_x_axis;
       hidden.show_y_axis = f.show_y_axis;
       drawings[i] = draw_cell(cells[i], *cells[i].plot, std::move(hidden), tables);
+      drawings[i].svg = std::string();
     }
   }
   PageResult result;

@@ -47,6 +47,11 @@ std::size_t panels_for(const FacetLevels& f, const ir::PlotSpec& plot) {
 
 }  // namespace
 
+std::size_t facet_panel_count(const ir::PlotSpec& resolved, const data::Tables& tables) {
+  const RenderContext context{&resolved, &tables};
+  return panels_for(facet_levels(resolved, tables_of(context, resolved)), resolved);
+}
+
 std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data::Tables& tables) {
   const RenderContext context{&resolved, &tables};
   const auto layer_tables = tables_of(context, resolved);
