@@ -153,13 +153,28 @@ std::vector<Rect> panel_rects(const std::string& svg) {
 struct PanelLabels {
   std::vector<std::string> x;
   std::vector<std::string> y;
+  std::vector<double> x_at;  // where the x labels stand
 };
 
 PanelLabels labels_of(const std::vector<Label>& all, const Rect& r) {
   PanelLabels out;
   for (const Label& l : all) {
-    if (l.y > r.y1 && l.y < r.y1 + 30 && l.x >= r.x0 - 0.5 && l.x <= r.x1 + 0.5) out.x.push_back(l.text);
+    if (l.y > r.y1 && l.y < r.y1 + 30 && l.x >= r.x0 - 0.5 && l.x <= r.x1 + 0.5) {
+      out.x.push_back(l.text);
+      out.x_at.push_back(l.x);
+    }
     if (l.x < r.x0 && l.x > r.x0 - 20 && l.y >= r.y0 - 5 && l.y <= r.y1 + 5) out.y.push_back(l.text);
+  }
+  return out;
+}
+
+// Where the grid's meridians (polylines) start within a panel's width.
+std::vector<double> meridian_feet(const std::string& svg, const Rect& r) {
+  std::vector<double> out;
+  const std::regex line(R"re(<polyline points="([-0-9.]+),)re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), line); it != std::sregex_iterator(); ++it) {
+    const double x = std::strtod((*it)[1].str().c_str(), nullptr);
+    if (x >= r.x0 && x <= r.x1) out.push_back(x);
   }
   return out;
 }
@@ -208,6 +223,10 @@ TEST(MapCli, FreeAxesAreReadInDegreesOverEachPanelsRows) {
       }
       if (c.y_free) {
         EXPECT_EQ(got.y, expected.y) << c.what << ", panel " << p;
+      }
+      // An Equal Earth panel's meridians rise from its own x ticks.
+      if (std::string(c.preserve) == "area") {
+        EXPECT_EQ(meridian_feet(faceted.out, rects[p]), got.x_at) << c.what << ", panel " << p;
       }
       for (const auto* list : {&got.x, &got.y})
         for (const std::string& l : *list)

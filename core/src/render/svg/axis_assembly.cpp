@@ -409,8 +409,11 @@ SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, co
       PanelAxes& rec = out.panels[p];
       const MapFrame& frame = p < maps.panels.size() && maps.panels[p] ? *maps.panels[p] : *maps.whole;
       MapDegrees degrees{*out.tick_longitudes, map_latitudes_over(frame.preserve, rec.y_range)};
-      if (free.x) {
-        AngleTicks lon = map_longitude_ticks(plot, frame, degrees.latitudes, rec.x_range);
+      // An Equal Earth meridian meets a panel's foot at that panel's lowest
+      // latitude: where y scales freely, the shared longitudes stand there.
+      degrees.own_x_ticks = free.x || (free.y && frame.preserve == ir::Preserve::Area);
+      if (degrees.own_x_ticks) {
+        AngleTicks lon = map_longitude_ticks(plot, free.x ? frame : *maps.whole, degrees.latitudes, rec.x_range);
         rec.x = std::move(lon.ticks);
         degrees.longitudes = std::move(lon.degrees);
       }

@@ -118,6 +118,10 @@ double latitude_at(ir::Preserve preserve, double target);
 struct MapDegrees {
   std::vector<double> longitudes;
   Range latitudes{0.0, 0.0};
+  // The panel draws the x ticks of its own record: its x scales freely, or
+  // it is an Equal Earth panel whose y does (its meridians meet its foot at
+  // its own lowest latitude).
+  bool own_x_ticks = false;
 };
 
 // What the axis phase settles for the later phases.
@@ -132,8 +136,9 @@ struct SettledAxes {
   std::optional<std::vector<double>> tick_longitudes;  // a map with a frame
   std::optional<Range> map_latitudes;
   // A map with a frame whose axes scale freely: per panel, the longitudes of
-  // the x ticks it draws and the latitudes its y range spans. Its free axes'
-  // ticks in `panels` are in degrees like the whole plot's drawn ones.
+  // the x ticks it draws and the latitudes its y range spans. The ticks in
+  // `panels` of its free axes (and of x where the panel draws its own) are in
+  // degrees like the whole plot's drawn ones.
   std::vector<MapDegrees> panel_degrees;
   double room_x = 0.0;  // beside each free panel for its y tick labels, px
   double room_y = 0.0;  // below each free panel for its x tick labels

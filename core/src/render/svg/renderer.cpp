@@ -296,10 +296,10 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
     const PlotRect rect = plot_rect(panel.plot);
     panel_rects.push_back(rect);
     const PanelAxes& axes = p < panel_axes.size() ? panel_axes[p] : whole_axes;
-    const ticks::TickSpec& px = data.shared.x_free ? axes.x : x_ticks;
+    const MapDegrees* degrees = p < settled.panel_degrees.size() ? &settled.panel_degrees[p] : nullptr;
+    const ticks::TickSpec& px = data.shared.x_free || (degrees && degrees->own_x_ticks) ? axes.x : x_ticks;
     const ticks::TickSpec& py = data.shared.y_free ? axes.y : y_ticks;
-    if (equal_earth && p < settled.panel_degrees.size())
-      meridians = Meridians{settled.panel_degrees[p].longitudes, settled.panel_degrees[p].latitudes};
+    if (equal_earth && degrees) meridians = Meridians{degrees->longitudes, degrees->latitudes};
 
     PanelContext ctx;
     ctx.plot = &plot;
