@@ -285,6 +285,9 @@ TEST(LogTicksCounted, WideSpansKeepTheirCount) {
   const TickSpec huge = log_ticks_counted(0, 1e15, 1.0 + 1e-12, 3, 0, 1e15);
   expect_well_formed(huge);
   EXPECT_LE(huge.values.size(), 10u);
+  // Within the counted range and its tolerance of a billionth of it.
+  EXPECT_EQ(std::count_if(huge.values.begin(), huge.values.end(), [](double v) { return -1e6 <= v && v <= 1e15 + 1e6; }),
+            3);
 }
 
 TEST(LogStride, Phrases) {

@@ -490,6 +490,26 @@ TickSpec log_ticks_counted(double lo, double hi, double base, std::uint64_t coun
     const std::uint64_t wanted = std::min(a.value_or(b.value_or(0)), b.value_or(a.value_or(0)));
     const double top = std::floor(reach / static_cast<double>(wanted - 1)) + 1.0;
     k = top < static_cast<double>(k - 1) ? num::saturating_int64(top) : k - 1;
+    if (low - tol <= 0 && 0 <= high + tol && k > 1) {
+      // A range about exponent 0 holds floor(above / s) + floor(below / s)
+      // + 1 multiples of a stride s, fewer the longer the stride: the
+      // longest that holds enough is found by bisection (one stride longer
+      // is counted too, against rounding).
+      const double above = high + tol;
+      const double below = tol - low;
+      const auto holds = [&](std::int64_t stride) {
+        const double sd = static_cast<double>(stride);
+        return std::floor(above / sd) + std::floor(below / sd) + 1.0 >= static_cast<double>(wanted);
+      };
+      std::int64_t lo = 1;
+      std::int64_t hi = k;
+      while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo + 1) / 2;
+        if (holds(mid)) lo = mid;
+        else hi = mid - 1;
+      }
+      k = std::min(k, lo + 1);
+    }
   }
   if (one_two_five) {
     const auto index = static_cast<std::size_t>(m);
