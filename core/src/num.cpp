@@ -176,7 +176,12 @@ namespace detail {
 char* write_chars(char* first, double v, const int* decimals) {
   if (decimals && num_fast_applies(v, *decimals)) return num_fast_fixed(first, v, *decimals);
   if (!std::isfinite(v)) return num_special(first, v);
-  if (!decimals) return num_plain_shortest(first, v);
+  // Below 2^53 a double's exact value is never longer than its shortest
+  // digits, and std::to_chars' fixed notation is the plain shortest form.
+  if (!decimals) {
+    return std::fabs(v) < 0x1p53 ? std::to_chars(first, first + kFormatRoom, v, std::chars_format::fixed).ptr
+                                 : num_plain_shortest(first, v);
+  }
   return std::to_chars(first, first + kFormatRoom, v, std::chars_format::fixed, *decimals).ptr;
 }
 

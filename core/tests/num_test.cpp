@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
@@ -66,21 +65,28 @@ TEST(NumShortest, ShortestDigitsNotExactValue) {
   EXPECT_EQ(kiv::num::shortest_with_point(1e23), "100000000000000000000000.0");
 }
 
-// Below 2^53 the exact value never has more digits than the shortest ones,
-// so the plain form agrees with std::to_chars' fixed notation there.
-TEST(NumShortest, AgreesWithFixedNotationBelowTwoTo53) {
+// Over doubles of every size: plain notation, reads back, and its digits
+// (without sign, point and the zeros that only place the point) are the
+// shortest ones.
+TEST(NumShortest, PlainShortestDigitsEverywhere) {
   std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-  char want[800];
   for (int i = 0; i < 200000; ++i) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     double v = 0;
     const std::uint64_t bits = state >> 1;  // positive, any exponent
     std::memcpy(&v, &bits, sizeof v);
-    if (!std::isfinite(v) || v >= 0x1p53) continue;
+    if (!std::isfinite(v) || v == 0) continue;
     if (i % 2) v = -v;
     const std::string got = kiv::num::shortest(v);
-    const std::string fixed(want, std::to_chars(want, want + sizeof want, v, std::chars_format::fixed).ptr);
-    ASSERT_EQ(got, fixed) << i;
+    ASSERT_EQ(got.find_first_not_of("-0123456789."), std::string::npos) << got;
+    ASSERT_EQ(std::strtod(got.c_str(), nullptr), v) << got;
+    std::string digits;
+    for (char c : got)
+      if (c >= '0' && c <= '9') digits += c;
+    digits.erase(0, digits.find_first_not_of('0'));
+    digits.erase(digits.find_last_not_of('0') + 1);
+    const kiv::num::Digits want = kiv::num::shortest_digits(v);
+    ASSERT_EQ(digits, std::string(want.digits, static_cast<std::size_t>(want.length))) << got;
   }
 }
 
