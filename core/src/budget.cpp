@@ -40,21 +40,17 @@ double budget_mark_bytes(ir::Mark mark) {
   }
 }
 
-// The bins along one axis of a binned layer over `column`, as the binning
-// counts them: stated, from a stated width over the column's span, else the
-// default for the rows; at most the binning's own bound.
-double budget_axis_bins(const ir::Layer& layer, const std::vector<double>* column, double rows) {
+// The bins along one axis of a binned layer over `column`, by the one bin
+// rule the binning follows (log axes bin log positions), at least 2 and at
+// most the binning's own bound.
+double budget_axis_bins(const ir::PlotSpec& plot, const ir::Layer& layer, const std::vector<double>* column,
+                        ir::Channel axis, double rows) {
   double count = std::ceil(std::log2(std::max(rows, 1.0))) + 1;
-  if (layer.bin && layer.bin->bins) {
+  if (column) {
+    const auto plan = transform::plan_bins(*column, layer.bin, transform::bin_scale_of(plot.axis_def(axis), true));
+    if (plan) count = plan->count;
+  } else if (layer.bin && layer.bin->bins) {
     count = static_cast<double>(std::max<std::uint64_t>(*layer.bin->bins, 1));
-  } else if (layer.bin && layer.bin->width && *layer.bin->width > 0 && column) {
-    double lo = INFINITY, hi = -INFINITY;
-    for (double v : *column)
-      if (std::isfinite(v)) {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-      }
-    if (hi >= lo) count = std::ceil((hi - lo) / *layer.bin->width);
   }
   return std::clamp(count, 2.0, static_cast<double>(transform::kMaxBins));
 }
@@ -85,8 +81,9 @@ void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double re
     double marks = rows * panels * (played ? 1 : std::max(drawn, 1.0));
     double shown = marks;
     if (budget_holds(layer, ir::Transform::Bin)) {
-      double bins = budget_axis_bins(layer, budget_column(*t, layer, ir::Channel::X), rows);
-      if (layer.mark == ir::Mark::Zone) bins *= budget_axis_bins(layer, budget_column(*t, layer, ir::Channel::Y), rows);
+      double bins = budget_axis_bins(plot, layer, budget_column(*t, layer, ir::Channel::X), ir::Channel::X, rows);
+      if (layer.mark == ir::Mark::Zone)
+        bins *= budget_axis_bins(plot, layer, budget_column(*t, layer, ir::Channel::Y), ir::Channel::Y, rows);
       marks = bins * entries;
       // Only bins that hold rows are drawn.
       shown = std::min(bins, rows) * entries;
