@@ -106,6 +106,18 @@ class RunMinima {
   std::vector<std::vector<std::uint32_t>> minima_;
 };
 
+// Sorts `order` stably by key(p) < kinds, counting (a pass over the order
+// and one over the keys' range).
+template <class Key>
+void count_sort(std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& scratch, std::size_t kinds, Key key) {
+  std::vector<std::size_t> counts(kinds + 1, 0);
+  for (std::uint32_t p : order) ++counts[key(p) + 1];
+  for (std::size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
+  scratch.resize(order.size());
+  for (std::uint32_t p : order) scratch[counts[key(p)]++] = p;
+  order.swap(scratch);
+}
+
 // The paths' category sequences read from one stage outward, away from it
 // in one direction (toward the last stage, or toward the first): each
 // path's rank among the distinct sequences in lexicographic order, and how
@@ -118,38 +130,35 @@ struct Outward {
   std::vector<std::uint32_t> shared;  // per rank but the last: with the next rank
 };
 
-// Where the sequences of two paths first differ (kNoParting when they are
-// equal).
-std::uint32_t parting(const Outward& side, const RunMinima& minima, std::size_t a, std::size_t b) {
-  const std::uint32_t ra = side.rank[a];
-  const std::uint32_t rb = side.rank[b];
+// Where the sequences of two ranks first differ (kNoParting when they are
+// the same rank).
+std::uint32_t parting(const RunMinima& minima, std::uint32_t ra, std::uint32_t rb) {
   if (ra == rb) return kNoParting;
   return minima.over(std::min(ra, rb), std::max(ra, rb));
 }
 
-// The sequences from stage t outward: stage t's category followed by the
-// sequence from the stage beyond (`beyond`, none past the first or last
-// stage).
-Outward outward_at(const std::vector<FlowPath>& paths, std::size_t t, const Outward* beyond,
+// The sequences from stage t outward: stage t's category (`at`, per path,
+// below `kinds`) followed by the sequence from the stage beyond (`beyond`,
+// none past the first or last stage).
+Outward outward_at(const std::vector<std::uint32_t>& at, std::size_t kinds, const Outward* beyond,
                    const RunMinima* beyond_minima) {
-  const auto beyond_rank = [&](std::size_t p) { return beyond ? beyond->rank[p] : 0u; };
-  std::vector<std::size_t> order(paths.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (paths[a].indices[t] != paths[b].indices[t]) return paths[a].indices[t] < paths[b].indices[t];
-    return beyond_rank(a) < beyond_rank(b);
-  });
+  std::vector<std::uint32_t> order(at.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::vector<std::uint32_t> scratch;
+  if (beyond) count_sort(order, scratch, beyond->shared.size() + 1, [&](std::uint32_t p) { return beyond->rank[p]; });
+  count_sort(order, scratch, kinds, [&](std::uint32_t p) { return at[p]; });
+  const auto beyond_rank = [&](std::uint32_t p) { return beyond ? beyond->rank[p] : 0u; };
   Outward out;
-  out.rank.assign(paths.size(), 0);
+  out.rank.assign(at.size(), 0);
   std::uint32_t rank = 0;
   for (std::size_t i = 1; i < order.size(); ++i) {
-    const std::size_t a = order[i - 1];
-    const std::size_t b = order[i];
-    if (paths[a].indices[t] != paths[b].indices[t]) {
+    const std::uint32_t a = order[i - 1];
+    const std::uint32_t b = order[i];
+    if (at[a] != at[b]) {
       out.shared.push_back(0);
       ++rank;
     } else if (beyond_rank(a) != beyond_rank(b)) {
-      out.shared.push_back(1 + parting(*beyond, *beyond_minima, a, b));
+      out.shared.push_back(1 + parting(*beyond_minima, beyond_rank(a), beyond_rank(b)));
       ++rank;
     }
     out.rank[b] = rank;
@@ -157,63 +166,85 @@ Outward outward_at(const std::vector<FlowPath>& paths, std::size_t t, const Outw
   return out;
 }
 
+// A path at one stage: its category there, its ranks toward the first and
+// the last stage (0 where that side is empty), and the path.
+struct StageKey {
+  std::uint32_t category = 0;
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  std::uint32_t path = 0;
+};
+
 // Each path's offset at every stage. At stage u the paths are in the order
 // of their categories at u, u − 1, u + 1, u − 2, u + 2, …: the sequence
 // toward the first stage and the one toward the last, taken in turn. Two
 // paths that agree at u are told apart by whichever side parts them at the
 // smaller distance (the side toward the first stage on a tie), and that
-// side's rank orders them.
-void stack_offsets(std::vector<FlowPath>& paths, std::size_t stages) {
-  for (FlowPath& p : paths) p.offsets.assign(stages, 0.0);
+// side's rank orders them. Paths are distinct, so no two tie.
+void stack_offsets(std::vector<FlowPath>& paths, const std::vector<std::vector<std::string>>& categories) {
+  const std::size_t stages = categories.size();
+  const std::size_t n = paths.size();
+  // Each stage's categories, path by path.
+  std::vector<std::vector<std::uint32_t>> at(stages, std::vector<std::uint32_t>(n));
+  for (std::size_t p = 0; p < n; ++p) {
+    for (std::size_t t = 0; t < stages; ++t) at[t][p] = paths[p].indices[t];
+    paths[p].offsets.assign(stages, 0.0);
+  }
   // The sequences toward the last stage, from each stage but the first.
   std::vector<Outward> toward_last(stages);
   for (std::size_t t = stages; t-- > 1;) {
     if (t + 1 < stages) {
       const RunMinima minima(toward_last[t + 1].shared);
-      toward_last[t] = outward_at(paths, t, &toward_last[t + 1], &minima);
+      toward_last[t] = outward_at(at[t], categories[t].size(), &toward_last[t + 1], &minima);
     } else {
-      toward_last[t] = outward_at(paths, t, nullptr, nullptr);
+      toward_last[t] = outward_at(at[t], categories[t].size(), nullptr, nullptr);
     }
   }
   std::optional<Outward> toward_first;  // from stage u − 1
   std::optional<RunMinima> first_minima;
-  std::vector<std::size_t> order(paths.size());
+  std::vector<StageKey> keys(n);
   for (std::size_t u = 0; u < stages; ++u) {
     const Outward* last_side = u + 1 < stages ? &toward_last[u + 1] : nullptr;
     std::optional<RunMinima> last_minima;
     if (last_side) last_minima.emplace(last_side->shared);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      if (paths[a].indices[u] != paths[b].indices[u]) return paths[a].indices[u] < paths[b].indices[u];
-      const std::uint32_t first = toward_first ? parting(*toward_first, *first_minima, a, b) : kNoParting;
-      const std::uint32_t last = last_side ? parting(*last_side, *last_minima, a, b) : kNoParting;
-      if (first == kNoParting && last == kNoParting) return false;
-      if (first <= last) return toward_first->rank[a] < toward_first->rank[b];
-      return last_side->rank[a] < last_side->rank[b];
+    for (std::size_t p = 0; p < n; ++p) {
+      keys[p] = StageKey{at[u][p], toward_first ? toward_first->rank[p] : 0u, last_side ? last_side->rank[p] : 0u,
+                         static_cast<std::uint32_t>(p)};
+    }
+    std::sort(keys.begin(), keys.end(), [&](const StageKey& a, const StageKey& b) {
+      if (a.category != b.category) return a.category < b.category;
+      if (a.first == b.first) return a.last < b.last;
+      if (a.last == b.last) return a.first < b.first;
+      // Both sides part the two: the nearer parting decides.
+      if (parting(*first_minima, a.first, b.first) <= parting(*last_minima, a.last, b.last)) return a.first < b.first;
+      return a.last < b.last;
     });
     double running = 0.0;
-    for (std::size_t i : order) {
-      paths[i].offsets[u] = running;
-      running += paths[i].weight;
+    for (const StageKey& k : keys) {
+      paths[k.path].offsets[u] = running;
+      running += paths[k.path].weight;
     }
     // The side toward the first stage, one stage on.
-    Outward next = outward_at(paths, u, toward_first ? &*toward_first : nullptr, first_minima ? &*first_minima : nullptr);
+    Outward next = outward_at(at[u], categories[u].size(), toward_first ? &*toward_first : nullptr,
+                              first_minima ? &*first_minima : nullptr);
     toward_first = std::move(next);
     first_minima.emplace(toward_first->shared);
     // The side toward the last stage from u + 1 is not asked again.
-    if (u + 1 < stages) toward_last[u + 1] = Outward{};
+    if (last_side) toward_last[u + 1] = Outward{};
   }
 }
 
-std::vector<std::size_t> sorted_paths(const std::vector<FlowPath>& paths, const std::vector<std::size_t>& compare) {
-  std::vector<std::size_t> order(paths.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    for (std::size_t s : compare) {
-      if (paths[a].indices[s] != paths[b].indices[s]) return paths[a].indices[s] < paths[b].indices[s];
-    }
-    return false;
-  });
+// The paths in the lexicographic order of their category indices, first
+// stage first (ties in path order): a counting sort per stage, last stage
+// first.
+std::vector<std::uint32_t> band_order_of(const FlowLayout& layout) {
+  std::vector<std::uint32_t> order(layout.paths.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::vector<std::uint32_t> scratch;
+  for (std::size_t t = layout.stages.size(); t-- > 0;) {
+    count_sort(order, scratch, layout.categories[t].size(),
+               [&](std::uint32_t p) { return layout.paths[p].indices[t]; });
+  }
   return order;
 }
 
@@ -282,13 +313,12 @@ std::optional<FlowLayout> flow_layout(const DataFrame& frame, std::span<const st
   std::erase_if(paths, [](const FlowPath& p) { return !(p.weight > 0.0); });
   if (paths.empty()) return std::nullopt;
 
-  stack_offsets(paths, stages.size());
-
   FlowLayout out;
   out.stages.assign(stages.begin(), stages.end());
   out.categories.reserve(reads.size());
   for (StageRead& read : reads) out.categories.push_back(std::move(read.categories));
   out.paths = std::move(paths);
+  stack_offsets(out.paths, out.categories);
   return out;
 }
 
@@ -339,9 +369,7 @@ DataFrame flow_bands(const DataFrame& frame, std::span<const std::string> stages
   const std::optional<FlowLayout> layout = flow_layout(frame, stages, weight);
   if (!layout) return DataFrame{};
   const std::size_t n_stages = layout->stages.size();
-  std::vector<std::size_t> first_to_last(n_stages);
-  std::iota(first_to_last.begin(), first_to_last.end(), std::size_t{0});
-  const std::vector<std::size_t> band_order = sorted_paths(layout->paths, first_to_last);
+  const std::vector<std::uint32_t> band_order = band_order_of(*layout);
 
   // The stage columns written: a band repeats every stage's category on
   // each of its rows, so all of them would cost bands × stages² texts. One
