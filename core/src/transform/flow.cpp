@@ -166,10 +166,13 @@ Outward outward_at(const std::vector<std::uint32_t>& at, std::size_t kinds, cons
   return out;
 }
 
-// A path at one stage: its category there, its ranks toward the first and
-// the last stage (0 where that side is empty), and the path.
+// A path at one stage: its category there and at the stages either side
+// (0 where there is none), its ranks toward the first and the last stage
+// (0 where that side is empty), and the path.
 struct StageKey {
   std::uint32_t category = 0;
+  std::uint32_t before = 0;
+  std::uint32_t after = 0;
   std::uint32_t first = 0;
   std::uint32_t last = 0;
   std::uint32_t path = 0;
@@ -205,17 +208,24 @@ void stack_offsets(std::vector<FlowPath>& paths, const std::vector<std::vector<s
   std::vector<StageKey> keys(n);
   for (std::size_t u = 0; u < stages; ++u) {
     const Outward* last_side = u + 1 < stages ? &toward_last[u + 1] : nullptr;
+    // Built when two paths first agree at u and either side of it.
     std::optional<RunMinima> last_minima;
-    if (last_side) last_minima.emplace(last_side->shared);
     for (std::size_t p = 0; p < n; ++p) {
-      keys[p] = StageKey{at[u][p], toward_first ? toward_first->rank[p] : 0u, last_side ? last_side->rank[p] : 0u,
+      keys[p] = StageKey{at[u][p],
+                         u > 0 ? at[u - 1][p] : 0u,
+                         last_side ? at[u + 1][p] : 0u,
+                         toward_first ? toward_first->rank[p] : 0u,
+                         last_side ? last_side->rank[p] : 0u,
                          static_cast<std::uint32_t>(p)};
     }
     std::sort(keys.begin(), keys.end(), [&](const StageKey& a, const StageKey& b) {
       if (a.category != b.category) return a.category < b.category;
+      if (a.before != b.before) return a.before < b.before;
+      if (a.after != b.after) return a.after < b.after;
       if (a.first == b.first) return a.last < b.last;
       if (a.last == b.last) return a.first < b.first;
-      // Both sides part the two: the nearer parting decides.
+      // Both sides part the two further out: the nearer parting decides.
+      if (!last_minima) last_minima.emplace(last_side->shared);
       if (parting(*first_minima, a.first, b.first) <= parting(*last_minima, a.last, b.last)) return a.first < b.first;
       return a.last < b.last;
     });
