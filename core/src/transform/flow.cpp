@@ -190,7 +190,7 @@ void stack_offsets(std::vector<FlowPath>& paths, const std::vector<std::vector<s
   // Each stage's categories, path by path.
   std::vector<std::vector<std::uint32_t>> at(stages, std::vector<std::uint32_t>(n));
   for (std::size_t p = 0; p < n; ++p) {
-    for (std::size_t t = 0; t < stages; ++t) at[t][p] = paths[p].indices[t];
+    for (std::size_t t = 0; t < stages; ++t) at[t][p] = static_cast<std::uint32_t>(paths[p].indices[t]);
     paths[p].offsets.assign(stages, 0.0);
   }
   // The sequences toward the last stage, from each stage but the first.
