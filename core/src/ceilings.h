@@ -25,16 +25,17 @@ inline constexpr double kLargestGifScale = 10.0;
 inline constexpr double kMostGifPixels = 25000000.0;
 // Pixels rasterised for one GIF over all its frames: the frames times one
 // frame's pixels at the scale. Every pixel is drawn, quantised and encoded,
-// about 50-90 ns each, so this keeps that work to about ten seconds while a
-// 300-frame animation of 720 x 540 px (116.6 million pixels) still passes.
-inline constexpr double kMostGifTotalPixels = 120000000.0;
+// about 70 ns each on one core (the quantiser most of it), so this keeps that
+// work to about four seconds: 125 frames of the default 800 x 600 px pass.
+inline constexpr double kMostGifTotalPixels = 60000000.0;
 // Bytes of the frame documents drawn for one GIF, over all its frames. Every
 // frame is a whole document: axes, still layers and its own marks, so this
 // work grows with the frames times the still marks, whatever the pixels;
-// drawing and reading the documents back run at about 7 MB a second (the fuzz
-// target, which draws them under the sanitizers, at about 1 MB a second).
-// With both GIF ceilings reached at once the whole road takes about 12 s.
-inline constexpr std::size_t kMostGifDocumentBytes = 32000000;
+// drawing the documents, reading them back and rasterising their marks run at
+// about 3.5 MB a second on one core (the fuzz target, which draws them under
+// the sanitizers, at about 1 MB a second). With both GIF ceilings reached at
+// once the whole road takes about 9 s of one core.
+inline constexpr std::size_t kMostGifDocumentBytes = 16000000;
 
 // The budget over a whole request (budget.h): each size may reach the
 // larger of its floor and its share per byte of the request, so that a
@@ -44,6 +45,9 @@ inline constexpr std::size_t kMostGifDocumentBytes = 32000000;
 // panel, frame and page cell.
 inline constexpr double kBudgetMarks = 8000000.0;
 inline constexpr double kBudgetMarksPerByte = 0.125;
+// A row read by a summary or a curve, which draws far fewer marks than it
+// reads rows, counts as this share of a mark.
+inline constexpr double kBudgetReadRowShare = 0.0625;
 // Rows read to cut the layers' tables into panels and frames.
 inline constexpr double kBudgetRowVisits = 1000000000.0;
 inline constexpr double kBudgetRowVisitsPerByte = 8.0;
