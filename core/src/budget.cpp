@@ -154,7 +154,7 @@ void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double re
     if (budget_holds(layer, ir::Transform::Bin)) {
       double bins = budget_axis_bins(layer, budget_column(*t, layer, ir::Channel::X), rows);
       if (layer.mark == ir::Mark::Zone) bins *= budget_axis_bins(layer, budget_column(*t, layer, ir::Channel::Y), rows);
-      marks = bins * entries;
+      marks = bins * entries * kBudgetBinShare;
       // Only bins that hold rows are drawn.
       shown = std::min(bins, rows) * entries;
     }

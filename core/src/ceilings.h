@@ -46,10 +46,14 @@ inline constexpr std::size_t kMostGifDocumentBytes = 16000000;
 inline constexpr double kBudgetMarks = 8000000.0;
 inline constexpr double kBudgetMarksPerByte = 0.125;
 // A row read by a summary or a curve, which draws far fewer marks than it
-// reads rows, counts as this share of a mark.
-inline constexpr double kBudgetReadRowShare = 0.0625;
-// Rows read to cut the layers' tables into panels and frames.
-inline constexpr double kBudgetRowVisits = 1000000000.0;
+// reads rows, counts as this share of a mark (1,000 counts over 127,000 rows
+// take 1.8 s); a bin, made and kept whether it holds rows or not, as this
+// one (a million bins take 0.13 s and 25 MB).
+inline constexpr double kBudgetReadRowShare = 0.015625;
+inline constexpr double kBudgetBinShare = 0.25;
+// Rows read to cut the layers' tables into panels and frames (a billion
+// take about 1.4 s).
+inline constexpr double kBudgetRowVisits = 4000000000.0;
 inline constexpr double kBudgetRowVisitsPerByte = 8.0;
 // Pairs of nodes weighed by network layouts (a layout of 5,000 nodes, the
 // most one layer may lay out, weighs 25 million and takes about a second):

@@ -47,7 +47,7 @@ TEST(Budget, MarksAreRowsOverEveryLayerAndBinsInPlaceOfRows) {
   EXPECT_EQ(work_of(layers(2, 10, R"({"mark": "bar", "transforms": ["bin"], "bin": {"bins": 500},
                                       "encodings": {"x": {"field": "a"}}})"))
                 .marks,
-            1000);
+            1000 * plot::kBudgetBinShare);
   // A played layer's rows are shared among its frames; each frame cuts the
   // whole table.
   const plot::Work played = work_of(layers(2, 10, R"({"mark": "point", "encodings": {"x": {"field": "a"},
