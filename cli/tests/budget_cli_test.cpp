@@ -113,7 +113,7 @@ TEST(Budget, RequestsPastTheBudgetAreRefusedWithOneLine) {
        "networks."},
       {"ten layers played over 500,000 rows of 1,000 levels", played(10, 500000, 1000),
        "kiv: this figure reads about 5000000000 rows to cut its tables into panels and frames (each layer's table "
-       "once for each), past the most for this request, 4000000000; play or facet fewer levels, or draw fewer "
+       "once for each), past the most for this request, 1200000000; play or facet fewer levels, or draw fewer "
        "rows."},
       {"boxes over a million categories of one row", boxes(1000000),
        "kiv: this figure's document comes to about 750000000 bytes, past the most for this request, 700000000 "

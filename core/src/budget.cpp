@@ -140,7 +140,11 @@ void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double re
     double drawn = 0;
     for (const auto& step : steps) drawn += step.first <= i && i < step.end ? 1 : 0;
     const bool played = layer.encodings.count(ir::Channel::Play) > 0;
-    double marks = rows * panels * (played ? 1 : std::max(drawn, 1.0));
+    // A table that holds a facet column is shared among the panels; one
+    // that holds none is drawn whole in each.
+    const bool faceted = plot.facet && ((plot.facet->col && t->column(*plot.facet->col)) ||
+                                        (plot.facet->row && t->column(*plot.facet->row)));
+    double marks = rows * (faceted ? 1 : panels) * (played ? 1 : std::max(drawn, 1.0));
     double shown = marks;
     // A summary or a curve reads every row but draws far fewer marks: its
     // rows weigh a share of a drawn mark, its groups a whole one.
@@ -148,7 +152,7 @@ void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double re
       marks *= kBudgetReadRowShare;
       shown = 0;
     } else if (budget_summarises(layer) && !budget_holds(layer, ir::Transform::Bin)) {
-      shown = budget_groups(seen, *t, layer, rows) * entries;
+      shown = std::min(budget_groups(seen, *t, layer, rows) * entries, marks);
       marks = marks * kBudgetReadRowShare + shown;
     }
     if (budget_holds(layer, ir::Transform::Bin)) {

@@ -51,9 +51,10 @@ inline constexpr double kBudgetMarksPerByte = 0.125;
 // one (a million bins take 0.13 s and 25 MB).
 inline constexpr double kBudgetReadRowShare = 0.015625;
 inline constexpr double kBudgetBinShare = 0.25;
-// Rows read to cut the layers' tables into panels and frames (a billion
-// take about 1.4 s).
-inline constexpr double kBudgetRowVisits = 4000000000.0;
+// Rows read to cut the layers' tables into panels and frames: each layer's
+// table is read for every panel and frame (a billion rows of a still layer
+// beside 1,000 frames take 6.9 s, of played layers 1.1 s).
+inline constexpr double kBudgetRowVisits = 1200000000.0;
 inline constexpr double kBudgetRowVisitsPerByte = 8.0;
 // Pairs of nodes weighed by network layouts (a layout of 5,000 nodes, the
 // most one layer may lay out, weighs 25 million and takes about a second):
