@@ -48,7 +48,7 @@ struct PastCeiling {
   std::string message;
   // The checker's findings, printed before the message: only for a size
   // past its ceiling, which the checker has looked at.
-  legality::Diagnostics diagnostics;
+  legality::Diagnostics diagnostics = {};
 };
 
 using DrawingResult = std::variant<Drawing, Refusal, PastCeiling>;
