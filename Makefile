@@ -49,7 +49,7 @@ test-sanitize: deps
 # here: clang 14 lacks lambda captures of structured bindings);
 # FUZZ_SECONDS bounds the run, FUZZ_JOBS runs workers side by side.
 fuzz:
-	@./scripts/install-deps.sh clang-16 libclang-rt-16-dev libxml2-dev
+	@./scripts/install-deps.sh clang-16 libclang-rt-16-dev llvm-16 libxml2-dev
 	@JOBS=$(JOBS) ./scripts/fuzz.sh $(FUZZ_ARGS)
 
 demo: build

@@ -25,6 +25,12 @@ args=(-max_total_time="$seconds" -dict="$root/fuzz/request.dict" -timeout=20 -rs
       -max_len=262144 -artifact_prefix="$build/artifacts/" -print_final_stats=1)
 if ((jobs > 1)); then args+=(-jobs="$jobs" -workers="$jobs"); fi
 if [[ -f "$root/scripts/lsan.supp" ]]; then export LSAN_OPTIONS="print_suppressions=0:suppressions=$root/scripts/lsan.supp"; fi
+# The symbolizer of the compiler's own release (package llvm-16), so that a
+# crash's stack names its functions.
 export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-/usr/lib/llvm-16/bin/llvm-symbolizer}
+if [[ ! -x "$ASAN_SYMBOLIZER_PATH" ]]; then
+  echo "fuzz: no symbolizer at $ASAN_SYMBOLIZER_PATH (install llvm-16)" >&2
+  exit 1
+fi
 cd "$build"
 exec ./request_fuzz "${args[@]}" "$@" "${corpora[@]}"

@@ -73,8 +73,10 @@ void print_all(const kiv::legality::Diagnostics& list) {
   for (const auto& d : list) line_err(d.message);
 }
 
-// A request past a ceiling: one message, an input failure.
+// A request past a ceiling: one message (after the checker's findings, when
+// it has looked), an input failure.
 int past_ceiling(const kiv::plot::PastCeiling& past) {
+  print_all(past.diagnostics);
   line_err(past.message);
   return 1;
 }
@@ -160,8 +162,6 @@ int run(int argc, char** argv, Output& out) {
   }
 
   const float scale = gif_scale(flag_value(args, "--scale"));
-  if (auto message = kiv::plot::past_ceiling(figure)) return past_ceiling({std::move(*message)});
-  if (auto message = kiv::plot::gif_past_ceiling(figure, scale)) return past_ceiling({std::move(*message)});
   kiv::plot::FramesResult result = kiv::plot::render_frames(figure, decoded.tables, scale, request_bytes);
   if (auto* refused = std::get_if<kiv::plot::Refusal>(&result)) return refuse(refused->diagnostics);
   if (auto* past = std::get_if<kiv::plot::PastCeiling>(&result)) return past_ceiling(*past);

@@ -1,6 +1,7 @@
 // End to end: every ceiling a request controls. A request past one ends with
-// exit code 1, one line on standard error and nothing on standard output, and
-// no document ever carries a size that is not a finite number.
+// exit code 1, one line on standard error (after the checker's findings for a
+// size it has looked at) and nothing on standard output, and no document ever
+// carries a size that is not a finite number.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -37,7 +38,7 @@ void expect_refused(const CliRun& r, const std::string& line, const std::string&
   EXPECT_EQ(r.err_lines(), Lines{line}) << what;
 }
 
-const std::string kSizeRule = "a width or height must be more than 0 and at most 100000 px.";
+const std::string kSizeRule = "a width or height must be at least 0 and at most 100000 px.";
 
 TEST(Ceilings, PlotAndPageSizes) {
   struct Case {
@@ -45,12 +46,6 @@ TEST(Ceilings, PlotAndPageSizes) {
     std::string line;
   };
   const Case cases[] = {
-      {plot(R"("theme": {"width": -5}, )"),
-       "kiv: `theme(width = -5)` of a plot is not a size this engine draws: " + kSizeRule},
-      {plot(R"("theme": {"width": 0}, )"),
-       "kiv: `theme(width = 0)` of a plot is not a size this engine draws: " + kSizeRule},
-      {plot(R"("theme": {"height": -1e308}, )"),
-       "kiv: `theme(height = -1e+308)` of a plot is not a size this engine draws: " + kSizeRule},
       {plot(R"("theme": {"width": 100001}, )"),
        "kiv: `theme(width = 100001)` of a plot is not a size this engine draws: " + kSizeRule},
       {page({plot(""), plot("")}, R"("theme": {"height": 1e6}, )"),
@@ -79,6 +74,74 @@ TEST(Ceilings, PlotAndPageSizes) {
   for (const char* bad : {"NaN", "inf"}) EXPECT_EQ(at.out.find(bad), std::string::npos) << bad;
 }
 
+// A size at or below 0 is the checker's to refuse, in its own words: strict
+// mode refuses it with exit 2. Leniently its finding comes first; a size no
+// document can have (below 0) is then refused by the ceiling, and 0 is drawn.
+TEST(Ceilings, SizesAtOrBelowZeroReachTheChecker) {
+  const std::string plot_advice =
+      "On its own it sizes the image; composed onto a page it sizes the cell, which is how a marginal plot says it "
+      "is thin.";
+  const std::string page_advice =
+      "It is the whole figure's size, which the plots composed onto it then divide between them.";
+  struct Case {
+    std::string spec;
+    std::string finding;
+    std::string ceiling;  // empty: drawn leniently, with `drawn` after the finding
+    std::string drawn = "";
+  };
+  const Case cases[] = {
+      {plot(R"("theme": {"width": -5}, )"),
+       "kiv: `theme(width = -5)` is not a size — it is how many pixels the plot asks for, so it must be at least 40. " +
+           plot_advice,
+       "kiv: `theme(width = -5)` of a plot is not a size this engine draws: " + kSizeRule},
+      {plot(R"("theme": {"height": -0.5}, )"),
+       "kiv: `theme(height = -0.5)` is not a size — it is how many pixels the plot asks for, so it must be at least "
+       "40. " + plot_advice,
+       "kiv: `theme(height = -0.5)` of a plot is not a size this engine draws: " + kSizeRule},
+      {plot(R"("theme": {"width": 0}, )"),
+       "kiv: `theme(width = 0)` is not a size — it is how many pixels the plot asks for, so it must be at least 40. " +
+           plot_advice,
+       "",
+       "kiv: the plot is 0 px wide, and what is drawn around its panel, the axes' numbers and names and any title, "
+       "takes all of that: the panel would be -69 px wide, with no room to draw in. Give the plot more width, "
+       "`theme(width = )`, or take something from around its panel."},
+      {page({plot(""), plot("")}, R"("theme": {"height": -20}, )"),
+       "kiv: `theme(height = -20)` is not a size — it is how many pixels the page asks for, so it must be at least "
+       "40. " + page_advice,
+       "kiv: `theme(height = -20)` of a page is not a size this engine draws: " + kSizeRule},
+  };
+  for (const auto& c : cases) {
+    CliRun strict = run_strict({}, request(c.spec));
+    EXPECT_EQ(strict.exit_code, 2) << c.spec << "\n" << strict.err;
+    EXPECT_EQ(strict.out, "") << c.spec;
+    EXPECT_EQ(strict.err_lines(), (Lines{c.finding, kiv_cli::testing::kRefused})) << c.spec;
+
+    CliRun lenient = run_cli(kiv_cli::testing::Options{{}, request(c.spec), {"KIV_STRICT=0"}, {}, ""});
+    if (c.ceiling.empty()) {
+      EXPECT_EQ(lenient.exit_code, 0) << c.spec << "\n" << lenient.err;
+      EXPECT_EQ(lenient.err_lines(), (Lines{c.finding, c.drawn})) << c.spec;
+      for (const char* bad : {"NaN", "inf"}) EXPECT_EQ(lenient.out.find(bad), std::string::npos) << bad;
+    } else {
+      EXPECT_EQ(lenient.exit_code, 1) << c.spec << "\n" << lenient.err;
+      EXPECT_EQ(lenient.out, "") << c.spec;
+      EXPECT_EQ(lenient.err_lines(), (Lines{c.finding, c.ceiling})) << c.spec;
+    }
+  }
+}
+
+// A page without cells comes to 0 px wide and is drawn: no plot, no
+// background, and no decoding note, since no plot maps a column.
+TEST(Ceilings, EmptyPageIsDrawn) {
+  const std::string input = R"({"spec": {"arrange": "beside", "cells": []},
+    "data": {"p": {"floats": {"a": [1, null]}}}})";
+  CliRun r = run_strict({}, input);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0\" height=\"600\" viewBox=\"0 0 0 600\" role=\"group\" "
+            "aria-label=\"A page of 0 plots\">\n</svg>\n");
+}
+
 TEST(Ceilings, LayersAndCells) {
   CliRun at = run_strict({}, request(plot("", 1000)));
   EXPECT_EQ(at.exit_code, 0) << at.err;
@@ -95,29 +158,114 @@ TEST(Ceilings, LayersAndCells) {
   expect_refused(run_strict({}, request(page(outer))), too_many, "nested cells");
 }
 
-std::string played(int frames) {
+std::string played(int frames, const std::string& theme = "") {
   std::string xs;
   for (int i = 0; i < frames; ++i) xs += (i ? "," : "") + std::to_string(i);
-  return R"({"spec": {"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "x"}, "y": {"field": "x"},
-    "play": {"field": "x"}}}]}, "data": {"t": {"floats": {"x": [)" + xs + "]}}}}";
+  return R"({"spec": {"data": "t", )" + theme + R"("layers": [{"mark": "point", "encodings": {"x": {"field": "x"},
+    "y": {"field": "x"}, "play": {"field": "x"}}}]}, "data": {"t": {"floats": {"x": [)" + xs + "]}}}}";
 }
 
 TEST(Ceilings, GifScaleFrameAndFrameCount) {
   const std::string path = std::filesystem::temp_directory_path() / "kiv-ceilings-gif-never.gif";
   std::filesystem::remove(path);
-  expect_refused(run_strict({"--gif", path, "--scale", "20"}, played(3)),
-                 "kiv: `--scale 20` is past the largest GIF scale, 10.", "scale");
   // 800 x 600 at 8 is 6400 x 4800, past 25 million pixels.
   expect_refused(run_strict({"--gif", path, "--scale", "8"}, played(3)),
                  "kiv: a GIF frame of 6400 x 4800 px at `--scale 8` is past the largest frame, 25000000 pixels; use a "
                  "smaller scale.",
                  "frame");
+  // The scale has no ceiling of its own: the frame's pixels bound it.
+  const std::string small = R"("theme": {"width": 100, "height": 100}, )";
+  expect_refused(run_strict({"--gif", path, "--scale", "100"}, played(3, small)),
+                 "kiv: a GIF frame of 10000 x 10000 px at `--scale 100` is past the largest frame, 25000000 pixels; "
+                 "use a smaller scale.",
+                 "scale 100");
   // A GIF draws one frame per play level: the play ceiling bounds its frames.
   expect_refused(run_strict({"--gif", path}, played(1001)),
                  "kiv: `play(x)` makes 1001 frames, more than the 1000 a plot may play. Play a column with fewer "
                  "levels, or bin it into fewer steps first.",
                  "frames");
   EXPECT_FALSE(std::filesystem::exists(path));
+
+  // A small animation at a large scale is drawn: 4 million pixels a frame.
+  const std::string drawn = std::filesystem::temp_directory_path() / "kiv-ceilings-scale-20.gif";
+  CliRun r = run_strict({"--gif", drawn, "--scale", "20"}, played(3, small));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err_lines(), Lines{"kiv: wrote 3 frames at 2000x2000 to " + drawn});
+  std::filesystem::remove(drawn);
+}
+
+// A still plot or a page gets the GIF road's own refusal (exit 2) whatever
+// the scale, before any GIF ceiling is tested.
+TEST(Ceilings, StillFiguresAtAnyScaleAreRefusedInTheirOwnWords) {
+  const std::string path = std::filesystem::temp_directory_path() / "kiv-ceilings-still-never.gif";
+  std::filesystem::remove(path);
+  const std::string still_message =
+      "kiv: a GIF of a still plot is valid grammar, but this engine does not draw it: this plot does not play, so it "
+      "has no frames to write. Bind a column with an order to `play` — `play(year)` — or save the still picture it "
+      "already is.";
+  const std::string page_message =
+      "kiv: a GIF of a composed page is valid grammar, but this engine does not draw it: a composed page has no "
+      "single sequence to write. Two plots on one page keep two clocks, and nothing says which one the file runs on. "
+      "Save the played plot on its own.";
+  for (const char* scale : {"1", "20", "1000", "1e30"}) {
+    CliRun still = run_strict({"--gif", path, "--scale", scale}, request(plot("")));
+    EXPECT_EQ(still.exit_code, 2) << scale << "\n" << still.err;
+    EXPECT_EQ(still.err_lines(), (Lines{still_message, kiv_cli::testing::kRefused})) << scale;
+    CliRun composed = run_strict({"--gif", path, "--scale", scale}, request(page({plot(""), plot("")})));
+    EXPECT_EQ(composed.exit_code, 2) << scale << "\n" << composed.err;
+    EXPECT_EQ(composed.err_lines(), (Lines{page_message, kiv_cli::testing::kRefused})) << scale;
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A table of `n` rows whose column c has n distinct texts and year n numbers.
+std::string levels_request(int n, const std::string& layer_and_facet) {
+  std::string names;
+  std::string years;
+  for (int i = 0; i < n; ++i) {
+    if (i) {
+      names += ", ";
+      years += ", ";
+    }
+    names += std::string("\"p").append(std::to_string(i)).append("\"");
+    years += std::to_string(1000 + i);
+  }
+  std::string out = R"({"spec": {"data": "t", )";
+  out += layer_and_facet;
+  out += R"(}, "data": {"t": {"strings": {"c": [)";
+  out += names;
+  out += R"(]}, "floats": {"year": [)";
+  out += years;
+  out += "]}}}}";
+  return out;
+}
+
+// Plots beyond the work ceilings are refused with one message and exit 1, in
+// strict and lenient mode alike, before anything is drawn.
+TEST(Ceilings, TooManyPanelsOrFramesExitOne) {
+  using kiv_cli::testing::Options;
+  using kiv_cli::testing::run_cli;
+  const std::string facets = levels_request(401, R"("facet": {"col": "c"}, "layers": [{"mark": "point",
+      "encodings": {"x": {"field": "year"}, "y": {"field": "year"}}}])");
+  for (const char* strict : {"KIV_STRICT=1", "KIV_STRICT=0"}) {
+    CliRun r = run_cli(Options{{}, facets, {strict}, {}, ""});
+    EXPECT_EQ(r.exit_code, 1) << strict;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err_lines(), (std::vector<std::string>{
+                                 "kiv: this plot's facets make 401 panels, more than the 400 a plot may have. Facet "
+                                 "by a column with fewer levels, or filter the rows."}));
+  }
+  const std::string frames = levels_request(1001, R"("layers": [{"mark": "point",
+      "encodings": {"x": {"field": "year"}, "y": {"field": "year"}, "play": {"field": "year"}}}])");
+  CliRun played = run_cli(Options{{}, frames, {}, {"KIV_STRICT"}, ""});
+  EXPECT_EQ(played.exit_code, 1);
+  ASSERT_EQ(played.err_lines().size(), 1u);
+  EXPECT_TRUE(played.err_lines()[0].starts_with("kiv: `play(year)` makes 1001 frames, more than the 1000"));
+  // Within the ceilings: drawn, on a plot wide enough for 400 panels side by side.
+  CliRun fine = run_cli(Options{{}, levels_request(400, R"("facet": {"col": "c"}, "theme": {"width": 8000},
+      "layers": [{"mark": "point",
+      "encodings": {"x": {"field": "year"}, "y": {"field": "year"}}}])"), {}, {"KIV_STRICT"}, ""});
+  EXPECT_EQ(fine.exit_code, 0) << fine.err;
 }
 
 }  // namespace ceilings_cli_test

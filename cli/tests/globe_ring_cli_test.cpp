@@ -35,7 +35,6 @@ TEST(GlobeRingCli, RingAcrossTheSeamIsTheSmallRing) {
   // Facing the viewer: one closed outline of the densified ring and no disk
   // outline (a disk would add a second close and 181 more points).
   const auto facing = region_paths("180");
-  if (facing.empty()) GTEST_SKIP() << "the globe panel does not draw its marks yet";
   ASSERT_EQ(facing.size(), 1u);
   // Behind the sphere: nothing at all, not the whole disk.
   EXPECT_TRUE(region_paths("0").empty());

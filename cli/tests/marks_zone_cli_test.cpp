@@ -125,8 +125,7 @@ TEST(ZoneCli, GlobeRegionRingAndHiddenRing) {
                                     "lat": [0, 0, 1, 0, -60, -60, 60, 60, -60]},
                          "strings": {"g": ["r", "r", "r", "r", "w", "w", "w", "w", "w"]}}}})",
       "globe regions");
-  if (run.out.find("fill-rule=\"evenodd\"") == std::string::npos)
-    GTEST_SKIP() << "the globe panel does not draw its marks yet";
+  ASSERT_NE(run.out.find("fill-rule=\"evenodd\""), std::string::npos) << "no region path was drawn";
   EXPECT_NE(run.out.find(R"(    <path d="M406.00,303.00 L410.61,303.00 L410.61,298.39 Z" fill-rule="evenodd")"),
             std::string::npos);
   // Only the facing ring is drawn: no disk outline.

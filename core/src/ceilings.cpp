@@ -21,14 +21,14 @@ std::string ceiling_size_text(double v) {
   return num::shortest(v);
 }
 
-bool ceiling_size_fits(double v) { return std::isfinite(v) && v > 0.0 && v <= kLargestSize; }
+bool ceiling_size_fits(double v) { return std::isfinite(v) && v >= 0.0 && v <= kLargestSize; }
 
 std::optional<std::string> limits_theme_size(const ir::ThemeSpec& theme, std::string_view subject) {
   for (auto [dim, value] : {std::pair{"width", theme.width}, std::pair{"height", theme.height}}) {
     if (!value || ceiling_size_fits(*value)) continue;
     return fmt::format(
-        "kiv: `theme({} = {})` of {} is not a size this engine draws: a width or height must be more than 0 and "
-        "at most {} px.",
+        "kiv: `theme({} = {})` of {} is not a size this engine draws: a width or height must be at least 0 and at "
+        "most {} px.",
         dim, ceiling_size_text(*value), subject, num::shortest(kLargestSize));
   }
   return std::nullopt;
@@ -48,14 +48,23 @@ std::string limits_cells_message() {
 std::optional<std::string> limits_walk(const ir::Figure& figure, std::size_t& cells) {
   if (const ir::PlotSpec* plot = figure.plot()) {
     if (plot->layers.size() > kMostLayers) return limits_layers_message(plot->layers.size());
-    return limits_theme_size(plot->theme.resolved(), "a plot");
+    return std::nullopt;
   }
   const ir::PageSpec& page = *figure.page();
-  if (auto m = limits_theme_size(page.theme, "a page")) return m;
   cells += page.cells.size();
   if (cells > kMostCells) return limits_cells_message();
   for (const ir::Figure& cell : page.cells)
     if (auto m = limits_walk(cell, cells)) return m;
+  return std::nullopt;
+}
+
+// The sizes as written, in the order `limits_walk` visits the figure.
+std::optional<std::string> limits_size_walk(const ir::Figure& figure) {
+  if (const ir::PlotSpec* plot = figure.plot()) return limits_theme_size(plot->theme.resolved(), "a plot");
+  const ir::PageSpec& page = *figure.page();
+  if (auto m = limits_theme_size(page.theme, "a page")) return m;
+  for (const ir::Figure& cell : page.cells)
+    if (auto m = limits_size_walk(cell)) return m;
   return std::nullopt;
 }
 
@@ -118,14 +127,18 @@ void limits_walk_written(LimitsWrittenWalk& walk, json::Value figure) {
 
 std::optional<std::string> past_ceiling(const ir::Figure& figure) {
   std::size_t cells = 0;
-  if (auto m = limits_walk(figure, cells)) return m;
+  return limits_walk(figure, cells);
+}
+
+std::optional<std::string> size_past_ceiling(const ir::Figure& figure) {
+  if (auto m = limits_size_walk(figure)) return m;
   // Every stated size fits; a page's size summed from its cells may not.
   const char* what = figure.page() ? "page" : "plot";
   for (bool width : {true, false}) {
     const double v = figure.ask(width).value_or(width ? ir::kDefaultWidth : ir::kDefaultHeight);
     if (ceiling_size_fits(v)) continue;
-    return fmt::format("kiv: the {} comes to {} px {}, past what this engine draws: a width or height must be more "
-                       "than 0 and at most {} px.",
+    return fmt::format("kiv: the {} comes to {} px {}, past what this engine draws: a width or height must be at "
+                       "least 0 and at most {} px.",
                        what, ceiling_size_text(v), width ? "wide" : "high", num::shortest(kLargestSize));
   }
   return std::nullopt;
@@ -138,9 +151,6 @@ std::optional<std::string> past_ceiling_as_written(json::Document& figure) {
 }
 
 std::optional<std::string> gif_past_ceiling(const ir::Figure& figure, double scale) {
-  if (!(scale <= kLargestGifScale))
-    return fmt::format("kiv: `--scale {}` is past the largest GIF scale, {}.", ceiling_size_text(scale),
-                       num::shortest(kLargestGifScale));
   const double w = figure.ask(true).value_or(ir::kDefaultWidth) * scale;
   const double h = figure.ask(false).value_or(ir::kDefaultHeight) * scale;
   if (!(w * h <= kMostGifPixels))

@@ -1,7 +1,9 @@
 #pragma once
 // The ceilings on the sizes a request controls. Each is checked before any
 // work that grows with it starts; a request past one is an input failure,
-// refused with one message (exit 1), and nothing is drawn.
+// refused with one message (exit 1), and nothing is drawn. A ceiling bounds
+// work: it refuses what is too large or has no size at all, never a size the
+// grammar draws or refuses in its own words.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,15 +13,16 @@
 
 namespace kiv::plot {
 
-// A plot's or a page's width and height, in px: more than 0, at most this.
+// A plot's or a page's width and height, in px: a finite number from 0 (an
+// empty page is 0 px wide) to this. Sizes below 40 are the checker's to
+// refuse; below 0 no document can have them, so the ceiling refuses them
+// too, after the checker has spoken.
 inline constexpr double kLargestSize = 100000.0;
 // Layers in one plot.
 inline constexpr std::size_t kMostLayers = 1000;
 // Cells of a page, counted over every nested page (each nested page and
 // each plot is one cell).
 inline constexpr std::size_t kMostCells = 400;
-// The GIF's pixel scale.
-inline constexpr double kLargestGifScale = 10.0;
 // Pixels of one rasterised GIF frame (its width times its height at the
 // scale).
 inline constexpr double kMostGifPixels = 25000000.0;
@@ -64,10 +67,15 @@ inline constexpr double kBudgetLayoutPairs = 150000000.0;
 inline constexpr double kBudgetDocumentBytes = 700000000.0;
 inline constexpr double kBudgetDocumentBytesPerByte = 6.0;
 
-// The message for the first ceiling the figure passes: a plot or page size
-// (as written, and the page's size worked out from its cells), the layers of
-// a plot, the cells of a page.
+// The message for the first ceiling the figure passes: the layers of a plot,
+// the cells of a page.
 std::optional<std::string> past_ceiling(const ir::Figure& figure);
+
+// The message for the first plot or page size past its ceiling (as written,
+// and a page's size worked out from its cells); tested once the checker has
+// run, so that a size it refuses is refused in its words first. The figure
+// is assumed within `past_ceiling`.
+std::optional<std::string> size_past_ceiling(const ir::Figure& figure);
 
 // The same ceilings on layers and cells, checked on the figure as written
 // (the generic value) before it is read, so that a request past one never
@@ -82,12 +90,14 @@ std::optional<std::string> past_ceiling(const ir::Figure& figure);
 // with the message only then.
 std::optional<std::string> past_ceiling_as_written(json::Document& figure);
 
-// The message when the scale, or the frame of the figure rasterised at it,
-// passes its ceiling. The figure is assumed within `past_ceiling`.
+// The message when one frame of the figure rasterised at the scale passes its
+// ceiling; the scale itself has none of its own, the pixels it makes bound
+// it. The figure is assumed within `size_past_ceiling`.
 std::optional<std::string> gif_past_ceiling(const ir::Figure& figure, double scale);
 
 // As `gif_past_ceiling`, and also when `frames` such frames together pass the
-// ceiling on a GIF's pixels; for when the frame count is known.
+// ceiling on a GIF's pixels; for when the frame count is known, after a still
+// plot or a page has been refused in the grammar's words.
 std::optional<std::string> gif_past_ceiling(const ir::Figure& figure, double scale, std::size_t frames);
 
 // The message when the frame documents of a GIF of `frames` frames pass

@@ -82,6 +82,7 @@ DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& t
   if (auto message = past_ceiling(figure)) return PastCeiling{std::move(*message)};
   legality::Diagnostics list = legality::check_figure(figure, tables);
   if (blocks(list, strictness)) return Refusal{std::move(list)};
+  if (auto message = size_past_ceiling(figure)) return PastCeiling{std::move(*message), std::move(list)};
   if (auto message = beyond_ceilings(figure, tables, request_bytes)) return PastCeiling{std::move(*message)};
 
   std::string svg;
@@ -103,6 +104,7 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
   if (auto message = past_ceiling(figure)) return PastCeiling{std::move(*message)};
   legality::Diagnostics list = legality::check_figure(figure, tables);
   if (blocks(list, strictness)) return Refusal{std::move(list)};
+  if (auto message = size_past_ceiling(figure)) return PastCeiling{std::move(*message), std::move(list)};
   if (auto message = beyond_ceilings(figure, tables, request_bytes)) return PastCeiling{std::move(*message)};
 
   const ir::PlotSpec* plot = figure.plot();

@@ -41,11 +41,15 @@ struct Refusal {
 };
 
 // A request past one of the ceilings: an input failure, nothing drawn
-// whatever the strictness; the one message says which. Sizes and counts the
-// figure states are tested before checking (ceilings.h); play levels and
-// facet panels, which the tables decide, right after it.
+// whatever the strictness; the one message says which. Counts the figure
+// states are tested before checking (ceilings.h); its sizes right after it,
+// so that the checker names a size it refuses first, and play levels and
+// facet panels, which the tables decide, after them.
 struct PastCeiling {
   std::string message;
+  // The checker's findings, printed before the message: only for a size
+  // past its ceiling, which the checker has looked at.
+  legality::Diagnostics diagnostics = {};
 };
 
 using DrawingResult = std::variant<Drawing, Refusal, PastCeiling>;

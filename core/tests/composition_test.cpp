@@ -38,29 +38,40 @@ bool mentions(const std::vector<std::string>& found, const std::string& piece) {
   return false;
 }
 
+// Layers whose transforms compose as written: the checker's findings are
+// exactly these (none, but where the space refuses the mark itself), none of
+// them about how the transforms compose.
 TEST(Composition, LayersThatRaiseNothingHere) {
-  const char* quiet[] = {
-      // A span mark off the flat, polar and cube spaces.
-      R"({"data": "t", "coord": {"globe": {}}, "layers": [{"mark": "interval",
-          "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}}]})",
-      // The box appended by resolution, with a collision beside it.
-      R"({"data": "t", "layers": [{"mark": "box", "transforms": ["dodge"],
-          "encodings": {"x": {"field": "g"}, "y": {"field": "b"}, "color": {"field": "h"}}}]})",
-      // A share of a hierarchy rides on its partition.
-      R"({"data": "t", "layers": [{"mark": "zone", "transforms": ["proportion", "partition"],
-          "partition": {"levels": ["g", "h"]}}]})",
-      // A centred stack on a flat plot.
-      R"({"data": "t", "layers": [{"mark": "area", "transforms": ["stack"], "stack": {"baseline": "center"},
-          "encodings": {"x": {"field": "a"}, "y": {"field": "b"}, "color": {"field": "g"}}}]})",
-      // A flow fills a ribbon's extents.
-      R"({"data": "t", "layers": [{"mark": "ribbon", "transforms": ["flow"], "flow": {"stages": ["g", "h"]}}]})",
+  struct Case {
+    const char* plot;
+    std::vector<std::string> findings;
   };
-  for (const char* plot : quiet) {
-    auto found = findings(plot);
-    EXPECT_FALSE(mentions(found, "transform") || mentions(found, "span") || mentions(found, "stack") ||
-                 mentions(found, "proportion"))
-        << plot << "\n" << (found.empty() ? "" : found[0]);
-  }
+  const Case cases[] = {
+      // A span mark off the flat, polar and cube spaces: the globe refuses
+      // the mark itself, and no span rule adds to that.
+      {R"({"data": "t", "coord": {"globe": {}}, "layers": [{"mark": "interval",
+          "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}}]})",
+       {"kiv: `interval` measures along an axis, and a `globe()` plot has none to spare — longitude and latitude use "
+        "both. Drop `globe()` to draw `interval` flat, or use `point`, `bar`, `text`, `path`, `rule`, or `zone`. To "
+        "carry a quantity on the globe, put it on a channel instead of an axis: `point + size(<column>)` sizes each "
+        "place by it, and `color(<column>)` shades it."}},
+      // The box appended by resolution, with a collision beside it.
+      {R"({"data": "t", "layers": [{"mark": "box", "transforms": ["dodge"],
+          "encodings": {"x": {"field": "g"}, "y": {"field": "b"}, "color": {"field": "h"}}}]})",
+       {}},
+      // A share of a hierarchy rides on its partition.
+      {R"({"data": "t", "layers": [{"mark": "zone", "transforms": ["proportion", "partition"],
+          "partition": {"levels": ["g", "h"]}}]})",
+       {}},
+      // A centred stack on a flat plot.
+      {R"({"data": "t", "layers": [{"mark": "area", "transforms": ["stack"], "stack": {"baseline": "center"},
+          "encodings": {"x": {"field": "a"}, "y": {"field": "b"}, "color": {"field": "g"}}}]})",
+       {}},
+      // A flow fills a ribbon's extents.
+      {R"({"data": "t", "layers": [{"mark": "ribbon", "transforms": ["flow"], "flow": {"stages": ["g", "h"]}}]})",
+       {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(findings(c.plot), c.findings) << c.plot;
 }
 
 TEST(Composition, BoxNamesOnlyWhatItWasGiven) {

@@ -45,10 +45,21 @@ TEST(GifCeilings, PixelsOverAllFrames) {
     const auto got = kiv::plot::gif_past_ceiling(sized(c.width, c.height), c.scale, c.frames);
     EXPECT_EQ(got, c.message) << c.width << "x" << c.height << " at " << c.scale << ", " << c.frames << " frames";
   }
-  // A scale or a frame past their own ceilings is named first.
+  // A frame past its own ceiling is named first.
   EXPECT_EQ(kiv::plot::gif_past_ceiling(sized(800, 600), 20, 2),
             kiv::plot::gif_past_ceiling(sized(800, 600), 20));
   EXPECT_EQ(kiv::plot::gif_past_ceiling(sized(800, 600), 8, 2), kiv::plot::gif_past_ceiling(sized(800, 600), 8));
+}
+
+// The scale has no ceiling of its own: the pixels it makes bound it.
+TEST(GifCeilings, ScaleBoundByItsPixelsAlone) {
+  EXPECT_EQ(kiv::plot::gif_past_ceiling(sized(100, 100), 20, 3), std::nullopt);
+  EXPECT_EQ(kiv::plot::gif_past_ceiling(sized(100, 100), 50), std::nullopt);
+  EXPECT_EQ(kiv::plot::gif_past_ceiling(sized(100, 100), 51),
+            "kiv: a GIF frame of 5100 x 5100 px at `--scale 51` is past the largest frame, 25000000 pixels; use a "
+            "smaller scale.");
+  // A scale whose frame no number can hold is refused, not drawn.
+  EXPECT_TRUE(kiv::plot::gif_past_ceiling(sized(100, 100), 1e200).has_value());
 }
 
 TEST(GifCeilings, FrameDocumentsProjectedFromTheMeanSoFar) {

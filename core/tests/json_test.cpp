@@ -84,8 +84,8 @@ TEST(JsonParse, NestingLimit) {
 }
 
 TEST(JsonParse, RejectsInvalidUtf8) {
-  std::string bad = "\"a\xff\"";
-  EXPECT_NE(error_of(bad), "ok");
+  EXPECT_EQ(error_of("\"a\xff\""), "invalid unicode code point at line 1 column 3");
+  EXPECT_EQ(error_of("{\"k\xc3\x28\": 1}"), "invalid unicode code point at line 1 column 4");
 }
 
 TEST(JsonParse, StringsMayHoldNul) {

@@ -70,10 +70,33 @@ TEST(FmtMoment, LeapDaysAcrossCenturiesAndNegativeYears) {
 }
 
 TEST(FmtMoment, ExtremeValuesNeitherOverflowNorFail) {
+  // Past the 64-bit day count the day, and then the seconds of the day,
+  // saturate at their bounds: texts of the engine's own, kept as they are.
   const double inf = std::numeric_limits<double>::infinity();
-  for (double v : {inf, -inf, 1e300, -1e300, 7.9e23, -7.9e23, std::numeric_limits<double>::max()}) {
-    EXPECT_FALSE(fmt_moment(v, true).empty()) << v;
-    EXPECT_FALSE(fmt_moment(v, false).empty()) << v;
+  struct Case {
+    double moment;
+    const char* day;
+    const char* with_time;
+  };
+  const Case cases[] = {
+      {inf, "25252734927765786-08-30",
+       "25252734927765786-08-30 2562047788015215:30:07"},
+      {-inf, "-25252734927761847-05-04",
+       "-25252734927761847-05-04 -2562047788015215:-30:-8"},
+      {1e300, "25252734927765786-08-30",
+       "25252734927765786-08-30 2562047788015215:30:07"},
+      {-1e300, "-25252734927761847-05-04",
+       "-25252734927761847-05-04 -2562047788015215:-30:-8"},
+      {7.9e23, "25034103420382998-05-21",
+       "25034103420382998-05-21 00:00"},
+      {-7.9e23, "-25034103420379059-08-13",
+       "-25034103420379059-08-13 00:00"},
+      {std::numeric_limits<double>::max(), "25252734927765786-08-30",
+       "25252734927765786-08-30 2562047788015215:30:07"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fmt_moment(c.moment, false), c.day) << c.moment;
+    EXPECT_EQ(fmt_moment(c.moment, true), c.with_time) << c.moment;
   }
 }
 
