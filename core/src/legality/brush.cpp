@@ -96,6 +96,7 @@ class EdgeBands {
       ends_at[g + 1] += ends_at[g];
       runs_at[g + 1] += runs_at[g];
     }
+    const double pad = 1e-15 * (std::fabs(origin_) + std::fabs(span));
     ends_.resize(ends_at[bands_]);
     runs_.resize(runs_at[bands_]);
     std::vector<std::size_t> end_fill(ends_at.begin(), ends_at.end() - 1), run_fill(runs_at.begin(), runs_at.end() - 1);
@@ -115,8 +116,22 @@ class EdgeBands {
       const End end{left, right, std::min(a.second, b.second), std::max(a.second, b.second), id};
       ends_[end_fill[g0]++] = end;
       ends_[end_fill[g1]++] = end;
-      const Run run{left, right, id, false};
-      for (std::size_t g = g0 + 1; g < g1; ++g) runs_[run_fill[g]++] = run;
+      // Within one band the edge's crossings lie near where it meets the
+      // band's bottom and top: those two, computed as a point's would be
+      // and widened by the same slack, bound the stretch the band holds.
+      // The band's heights are taken half a band wider on each side, far
+      // more than the rounding of `band_of` can move a height across.
+      // `pad` covers the rounding of those heights themselves, far from 0.
+      const double low = std::min(a.second, b.second), high = std::max(a.second, b.second);
+      for (std::size_t g = g0 + 1; g < g1; ++g) {
+        const double y0 = std::clamp(origin_ + (static_cast<double>(g) - 0.5) / scale_ - pad, low, high);
+        const double y1 = std::clamp(origin_ + (static_cast<double>(g) + 1.5) / scale_ + pad, low, high);
+        const double x0 = crossing(a, b, y0), x1 = crossing(a, b, y1);
+        const bool near = std::isfinite(x0) && std::isfinite(x1);
+        runs_[run_fill[g]++] =
+            near ? Run{std::max(left, std::min(x0, x1) - slack), std::min(right, std::max(x0, x1) + slack), id, false}
+                 : Run{left, right, id, false};
+      }
     }
     ends_first_ = std::move(ends_at);
     runs_first_ = std::move(runs_at);
@@ -207,11 +222,14 @@ class EdgeBands {
     std::uint32_t edge = 0;
   };
 
+  static double crossing(const Point& a, const Point& b, double y) {
+    return a.first + (b.first - a.first) * (y - a.second) / (b.second - a.second);
+  }
+
   static bool crosses(const std::pair<Point, Point>& edge, double x, double y) {
     const auto& [a, b] = edge;
     if ((a.second > y) == (b.second > y)) return false;
-    const double cross = a.first + (b.first - a.first) * (y - a.second) / (b.second - a.second);
-    return cross > x;
+    return crossing(a, b, y) > x;
   }
 
   static bool bounded(const Point& a, const Point& b) {
