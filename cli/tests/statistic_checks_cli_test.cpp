@@ -239,6 +239,33 @@ TEST(FieldChecks, RowsAFitNeeds) {
   expect_case({"a smooth over six rows", layer("line", kXY, R"(, "transforms": ["smooth"])"), {}, false});
 }
 
+// A table of `rows` rows: numbers a and b, and g naming each row's group,
+// "p" for the first `in_p` rows and "q" for the rest.
+std::string band_table(std::size_t rows, std::size_t in_p) {
+  std::string a, g;
+  for (std::size_t i = 0; i < rows; ++i) {
+    a += (i ? "," : "") + std::to_string(i % 977);
+    g += i ? "," : "";
+    g += i < in_p ? "\"p\"" : "\"q\"";
+  }
+  return R"({"floats": {"a": [)" + a + R"(], "b": [)" + a + R"(]}, "strings": {"g": [)" + g + "]}}";
+}
+
+TEST(FieldChecks, SmoothBandRowCeilingPerGroup) {
+  const std::string advice =
+      ". Its band weighs three quarters of the rows around every row, so the work grows with the square of the rows. "
+      "Draw the curve without its band with `line * smooth`, which fits any number of rows, or split the rows into "
+      "smaller groups.";
+  expect_case({"one curve over 50,001 rows", layer("ribbon", kXY, R"(, "transforms": ["smooth_band"])"),
+               {"kiv: `smooth_band` fits at most 50000 rows in one curve, and this one has 50001" + advice}},
+              band_table(50001, 50001));
+  expect_case({"a group of 50,001 rows beside a small one",
+               layer("ribbon", kXY + R"(, "color": {"field": "g"})", R"(, "transforms": ["smooth_band"])"),
+               {"kiv: `smooth_band` fits at most 50000 rows in one curve, and split by `g`, the largest group has 50001" +
+                advice}},
+              band_table(50006, 50001));
+}
+
 TEST(FieldChecks, GroupsOfOneRow) {
   expect_case({"a mean over distinct values",
                layer("point", kXY, R"(, "transforms": ["mean"])"),

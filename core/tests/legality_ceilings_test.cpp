@@ -95,4 +95,32 @@ TEST(CellCeilings, DenseGridsAndContourLevels) {
   for (const auto& c : cases) EXPECT_EQ(errors_of(c.layer), c.want) << c.what;
 }
 
+// The band's ceiling counts the rows of each group the fit reads, not the
+// table's: two colours of 30,000 rows each pass, one more row in one refuses.
+TEST(FitCeilings, SmoothBandCountsTheRowsOfEachGroup) {
+  const auto findings = [](std::size_t in_p, std::size_t in_q) {
+    std::vector<double> a;
+    std::vector<std::string> g;
+    for (std::size_t i = 0; i < in_p + in_q; ++i) {
+      a.push_back(static_cast<double>(i % 977));
+      g.emplace_back(i < in_p ? "p" : "q");
+    }
+    Tables tables;
+    tables.emplace("t", DataFrame{}.with_float("a", a).with_float("b", a).with_str("g", g));
+    const auto plot = plot_of(R"({"data": "t", "layers": [{"mark": "ribbon", "transforms": ["smooth_band"],
+        "encodings": {"x": {"field": "a"}, "y": {"field": "b"}, "color": {"field": "g"}}}]})");
+    std::vector<std::string> out;
+    for (const auto& d : kiv::legality::check(plot, tables))
+      if (d.message.find("fits at most") != std::string::npos) out.push_back(d.message);
+    return out;
+  };
+  EXPECT_TRUE(findings(30000, 30000).empty());
+  EXPECT_TRUE(findings(50000, 5).empty());
+  const auto past = findings(50001, 5);
+  ASSERT_EQ(past.size(), 1u);
+  EXPECT_TRUE(past[0].starts_with("kiv: `smooth_band` fits at most 50000 rows in one curve, and split by `g`, the "
+                                  "largest group has 50001."))
+      << past[0];
+}
+
 }  // namespace legality_ceilings_test

@@ -184,6 +184,10 @@ TEST(PlaceRepelled, GridGivesTheEveryPairResult) {
       {"few labels, many rounds", 40, 5, 10, "up", false, false, 1},
       {"long names", 200, 20, 10, std::nullopt, false, true, 1},
       {"thousands over a wide panel", 2000, 0, 200, std::nullopt, false, false, 6},
+      // Crowds that cannot part: the labels' neighbourhoods are looked up
+      // again and again as they are pushed about.
+      {"all on one point", 700, 1, 0, std::nullopt, false, false, 1},
+      {"a crowd in a small panel", 1500, 0, 40, std::nullopt, false, true, 0.5},
   };
   for (const Crowd& c : crowds) {
     const label::Area area{40, 20, 40 + 600 * c.scale, 20 + 400 * c.scale};

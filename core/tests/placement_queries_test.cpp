@@ -309,6 +309,9 @@ TEST(BrushKeeps, BandedRegionGivesTheEveryEdgeResult) {
     if (c % 13 == 6) path[mix.below(v)] = {inf, inf};
     if (c % 17 == 2) path[mix.below(v)].second = 1e308, path[mix.below(v)].second = -1e308;
     if (c % 9 == 1) path.push_back(path.back());  // a repeated vertex
+    if (c % 10 == 7) {
+      for (auto& p : path) p.second = 1e6 + p.second * 1e-7;  // thin, far from 0
+    }
 
     // Rows: spread over and around the polygon, on its vertices, on the
     // midpoints of its edges, at its vertices' heights, and a few not placed.
@@ -337,7 +340,7 @@ TEST(BrushKeeps, BandedRegionGivesTheEveryEdgeResult) {
       inside += want;
     }
     // Cases that keep no row, or every row, would compare little.
-    if (c % 5 != 3 && c % 11 != 3 && c % 13 != 6) {
+    if (c % 5 != 3 && c % 11 != 3 && c % 13 != 6 && c % 10 != 7) {
       EXPECT_GT(inside, 0u) << "case " << c;
     }
   }

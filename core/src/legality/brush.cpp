@@ -34,6 +34,17 @@ double in_units(double v, std::optional<double> base) { return base ? std::log(v
 // weighs only the edges of its own band; the parity is the same whatever
 // the order the edges are weighed in. An edge with a NaN height never
 // counts (its crossing is NaN) and is not filed, nor is a level one.
+//
+// Within a band, an edge that runs through the whole band crosses the ray
+// of every point of it, and its crossing, however it rounds, lies within
+// its ends' x widened by a few parts in 10^16 (`kRoundSlack`). A point
+// left of that stretch is crossed, one right of it is not: such edges are
+// kept sorted by the stretch's left end, with the parity of every tail, so
+// a point counts them by one search and weighs in full only those whose
+// stretch holds its x. An edge that ends in the band is weighed at every
+// point of it, by its heights alone when the point is left of its stretch
+// and not at all when right of it; one with coordinates too large for that
+// bound is weighed in full.
 class EdgeBands {
  public:
   explicit EdgeBands(const std::vector<Point>& path) {
@@ -59,49 +70,185 @@ class EdgeBands {
     std::size_t bands = std::max<std::size_t>(edges_.size(), 1);
     const double span = hi - lo;
     if (!(span > 0) || !std::isfinite(span)) bands = 1;
-    const std::size_t most = 16 * edges_.size() + (std::size_t{1} << 20);
+    const std::size_t most = 32 * edges_.size() + (std::size_t{1} << 20);
     for (;;) {
       set_bands(bands, span);
       std::size_t filed = 0;
-      for (const auto& [a, b] : edges_) filed += band_of(std::max(a.second, b.second)) - band_of(std::min(a.second, b.second)) + 1;
+      for (const auto& [a, b] : edges_) filed += last_band(a, b) - first_band(a, b) + 1;
       if (filed <= most || bands == 1) break;
       bands = std::max<std::size_t>(bands / 2, 1);
     }
-    first_.assign(bands_ + 1, 0);
+
+    // Each edge is an end in the bands where it begins or ends (every band,
+    // when its stretch is not bounded) and runs through those between.
+    std::vector<std::size_t> ends_at(bands_ + 1, 0), runs_at(bands_ + 1, 0);
     for (const auto& [a, b] : edges_) {
-      for (std::size_t g = band_of(std::min(a.second, b.second)); g <= band_of(std::max(a.second, b.second)); ++g) ++first_[g + 1];
+      const std::size_t g0 = first_band(a, b), g1 = last_band(a, b);
+      if (!bounded(a, b) || g1 - g0 < 2) {
+        for (std::size_t g = g0; g <= g1; ++g) ++ends_at[g + 1];
+      } else {
+        ++ends_at[g0 + 1];
+        ++ends_at[g1 + 1];
+        for (std::size_t g = g0 + 1; g < g1; ++g) ++runs_at[g + 1];
+      }
     }
-    for (std::size_t g = 0; g < bands_; ++g) first_[g + 1] += first_[g];
-    filed_.resize(first_[bands_]);
-    std::vector<std::size_t> at(first_.begin(), first_.end() - 1);
+    for (std::size_t g = 0; g < bands_; ++g) {
+      ends_at[g + 1] += ends_at[g];
+      runs_at[g + 1] += runs_at[g];
+    }
+    const double pad = 1e-15 * (std::fabs(origin_) + std::fabs(span));
+    ends_.resize(ends_at[bands_]);
+    runs_.resize(runs_at[bands_]);
+    std::vector<std::size_t> end_fill(ends_at.begin(), ends_at.end() - 1), run_fill(runs_at.begin(), runs_at.end() - 1);
     for (std::size_t e = 0; e < edges_.size(); ++e) {
       const auto& [a, b] = edges_[e];
-      for (std::size_t g = band_of(std::min(a.second, b.second)); g <= band_of(std::max(a.second, b.second)); ++g) {
-        filed_[at[g]++] = static_cast<std::uint32_t>(e);
+      const std::size_t g0 = first_band(a, b), g1 = last_band(a, b);
+      const auto id = static_cast<std::uint32_t>(e);
+      const double slack = kRoundSlack * std::max(std::fabs(a.first), std::fabs(b.first)) + 1e-300;
+      const double left = std::min(a.first, b.first) - slack, right = std::max(a.first, b.first) + slack;
+      if (!bounded(a, b) || g1 - g0 < 2) {
+        const double inf = std::numeric_limits<double>::infinity();
+        const double low = std::min(a.second, b.second), high = std::max(a.second, b.second);
+        const End end = bounded(a, b) ? End{left, right, low, high, id} : End{-inf, inf, low, high, id};
+        for (std::size_t g = g0; g <= g1; ++g) ends_[end_fill[g]++] = end;
+        continue;
       }
+      const End end{left, right, std::min(a.second, b.second), std::max(a.second, b.second), id};
+      ends_[end_fill[g0]++] = end;
+      ends_[end_fill[g1]++] = end;
+      // Within one band the edge's crossings lie near where it meets the
+      // band's bottom and top: those two, computed as a point's would be
+      // and widened by the same slack, bound the stretch the band holds.
+      // The band's heights are taken half a band wider on each side, far
+      // more than the rounding of `band_of` can move a height across.
+      // `pad` covers the rounding of those heights themselves, far from 0.
+      const double low = std::min(a.second, b.second), high = std::max(a.second, b.second);
+      for (std::size_t g = g0 + 1; g < g1; ++g) {
+        const double y0 = std::clamp(origin_ + (static_cast<double>(g) - 0.5) / scale_ - pad, low, high);
+        const double y1 = std::clamp(origin_ + (static_cast<double>(g) + 1.5) / scale_ + pad, low, high);
+        const double x0 = crossing(a, b, y0), x1 = crossing(a, b, y1);
+        const bool near = std::isfinite(x0) && std::isfinite(x1);
+        runs_[run_fill[g]++] =
+            near ? Run{std::max(left, std::min(x0, x1) - slack), std::min(right, std::max(x0, x1) + slack), id, false}
+                 : Run{left, right, id, false};
+      }
+    }
+    ends_first_ = std::move(ends_at);
+    runs_first_ = std::move(runs_at);
+    widest_.assign(bands_, 0.0);
+    for (std::size_t g = 0; g < bands_; ++g) {
+      const auto from = runs_.begin() + static_cast<std::ptrdiff_t>(runs_first_[g]);
+      const auto to = runs_.begin() + static_cast<std::ptrdiff_t>(runs_first_[g + 1]);
+      std::sort(from, to, [](const Run& p, const Run& q) { return p.left < q.left; });
+      bool odd = false;
+      for (auto it = to; it != from;) {
+        --it;
+        odd = !odd;
+        it->odd_tail = odd;
+        widest_[g] = std::max(widest_[g], it->right - it->left);
+      }
+    }
+    // The furthest right any stretch of each block of runs reaches; a block
+    // may hold the runs of two bands, which only makes it less often passed.
+    block_right_.assign(runs_.size() / kBlock + 1, -std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+      double& r = block_right_[i / kBlock];
+      if (!(runs_[i].right <= r)) r = runs_[i].right;
     }
   }
 
   bool inside(double x, double y) const {
-    bool in = false;
     const std::size_t g = band_of(y);
-    for (std::size_t i = first_[g]; i < first_[g + 1]; ++i) {
-      const auto& [a, b] = edges_[filed_[i]];
-      if ((a.second > y) == (b.second > y)) continue;
-      const double cross = a.first + (b.first - a.first) * (y - a.second) / (b.second - a.second);
-      if (cross > x) in = !in;
+    bool in = false;
+    for (std::size_t i = ends_first_[g]; i < ends_first_[g + 1]; ++i) {
+      const End& end = ends_[i];
+      if (end.right < x) continue;  // clear of the ray, wherever it crosses y
+      if (x < end.left) {
+        in ^= end.low <= y && y < end.high;  // crossed, where it spans y
+      } else {
+        in ^= crosses(edges_[end.edge], x, y);
+      }
+    }
+    const auto from = runs_.begin() + static_cast<std::ptrdiff_t>(runs_first_[g]);
+    const auto to = runs_.begin() + static_cast<std::ptrdiff_t>(runs_first_[g + 1]);
+    if (from == to) return in;
+    // Runs whose stretch starts right of x cross the ray; of the others only
+    // those whose stretch reaches x are weighed, and a stretch is at most
+    // the band's widest long.
+    const auto right = std::upper_bound(from, to, x, [](double v, const Run& r) { return v < r.left; });
+    if (right != to && right->odd_tail) in = !in;
+    // Runs are read back in blocks, and a block none of whose stretches
+    // reaches x is passed over whole.
+    const std::size_t first = runs_first_[g];
+    const auto at = static_cast<std::size_t>(right - runs_.begin());
+    const double reach = x - widest_[g];
+    for (std::size_t end = at; end > first;) {
+      const std::size_t block = (end - 1) / kBlock;
+      const std::size_t start = std::max(first, block * kBlock);
+      if (!(runs_[end - 1].left >= reach)) break;
+      if (block_right_[block] >= x) {
+        for (std::size_t i = end; i > start;) {
+          --i;
+          if (runs_[i].right >= x) in ^= crosses(edges_[runs_[i].edge], x, y);
+        }
+      }
+      end = start;
     }
     return in;
   }
 
  private:
+  // A relative bound, with room to spare, on how far a crossing computed
+  // below can fall outside its edge's x, for coordinates of at most
+  // kBoundedCoordinate in size: a few roundings of the largest of them.
+  static constexpr double kRoundSlack = 1e-14;
+  static constexpr double kBoundedCoordinate = 1e300;
+  static constexpr std::size_t kBlock = 32;
+
+  struct Run {
+    double left = 0.0;   // no crossing of the edge lies left of this ...
+    double right = 0.0;  // ... or right of this
+    std::uint32_t edge = 0;
+    bool odd_tail = false;  // an odd number of runs from this one to the band's last
+  };
+
+  // An edge weighed at each point of a band; an edge whose stretch is not
+  // bounded reaches from -inf to +inf, and a NaN end leaves it weighed in full.
+  struct End {
+    double left = 0.0;
+    double right = 0.0;
+    double low = 0.0;   // the lower end's height
+    double high = 0.0;  // the upper end's height
+    std::uint32_t edge = 0;
+  };
+
+  static double crossing(const Point& a, const Point& b, double y) {
+    return a.first + (b.first - a.first) * (y - a.second) / (b.second - a.second);
+  }
+
+  static bool crosses(const std::pair<Point, Point>& edge, double x, double y) {
+    const auto& [a, b] = edge;
+    if ((a.second > y) == (b.second > y)) return false;
+    return crossing(a, b, y) > x;
+  }
+
+  static bool bounded(const Point& a, const Point& b) {
+    return std::fabs(a.first) <= kBoundedCoordinate && std::fabs(b.first) <= kBoundedCoordinate &&
+           std::fabs(a.second) <= kBoundedCoordinate && std::fabs(b.second) <= kBoundedCoordinate;
+  }
+
+  std::size_t first_band(const Point& a, const Point& b) const { return band_of(std::min(a.second, b.second)); }
+  std::size_t last_band(const Point& a, const Point& b) const { return band_of(std::max(a.second, b.second)); }
+
   void set_bands(std::size_t bands, double span) {
     bands_ = bands;
     scale_ = bands > 1 ? static_cast<double>(bands) / span : 0.0;
   }
 
   // Monotone in v: an edge filed from the band of its lower end to the band
-  // of its upper end is in the band of every height between them.
+  // of its upper end is in the band of every height between them, and the
+  // heights of a band strictly between those two lie strictly between the
+  // edge's ends.
   std::size_t band_of(double v) const {
     if (bands_ == 1) return 0;
     const double t = std::floor((v - origin_) * scale_);
@@ -111,8 +258,11 @@ class EdgeBands {
   }
 
   std::vector<std::pair<Point, Point>> edges_;
-  std::vector<std::size_t> first_;
-  std::vector<std::uint32_t> filed_;
+  std::vector<std::size_t> ends_first_, runs_first_;
+  std::vector<End> ends_;
+  std::vector<Run> runs_;
+  std::vector<double> widest_;
+  std::vector<double> block_right_;
   std::size_t bands_ = 1;
   double origin_ = 0.0;
   double scale_ = 0.0;

@@ -25,6 +25,7 @@
 #include "legality/space.h"
 #include "legality/tables.h"
 #include "legality/wording.h"
+#include "transform/ceilings.h"
 
 namespace kiv::legality {
 
@@ -83,6 +84,12 @@ constexpr std::string_view kFieldFallback = "`line * smooth` draws the curve wit
 constexpr std::string_view kFieldPoints =
     "Plot what you have with `point` and no transform, which draws the rows as rows rather than as a curve through "
     "them.";
+constexpr std::string_view kFieldBandCeiling =
+    "kiv: `smooth_band` fits at most {0} rows in one curve, and {1}{2}. Its band weighs three quarters of the "
+    "rows around every row, so the work grows with the square of the rows. Draw the curve without its band with "
+    "`line * smooth`, which fits any number of rows, or split the rows into smaller groups.";
+constexpr std::string_view kFieldSplitLargest = "split by {0}, the largest group has ";
+constexpr std::string_view kFieldWholeHas = "this one has ";
 constexpr std::uint64_t kSmoothRows = 3;
 constexpr std::uint64_t kSmoothBandRows = 5;
 
@@ -143,8 +150,15 @@ std::string field_missing_axes(const LayerTurn& turn) {
 
 // The smallest number of rows sharing one key, over every row of the table;
 // the row count itself without key columns.
-std::uint64_t field_smallest_group(const data::DataFrame& table, std::span<const std::string_view> columns) {
-  if (columns.empty() || table.nrows == 0) return table.nrows;
+// The rows of the smallest and of the largest group the key columns make;
+// the whole table is one group when there are none.
+struct FieldGroupSizes {
+  std::uint64_t smallest = 0;
+  std::uint64_t largest = 0;
+};
+
+FieldGroupSizes field_group_sizes(const data::DataFrame& table, std::span<const std::string_view> columns) {
+  if (columns.empty() || table.nrows == 0) return {table.nrows, table.nrows};
   const RowKeyReader reader(columns, table, KeyRule::TextOnly);
   std::unordered_map<std::string, std::uint64_t> counts;
   std::vector<std::string> parts;
@@ -152,9 +166,12 @@ std::uint64_t field_smallest_group(const data::DataFrame& table, std::span<const
     reader.read(static_cast<std::size_t>(row), parts);
     ++counts[field_key(parts)];
   }
-  std::uint64_t smallest = std::numeric_limits<std::uint64_t>::max();
-  for (const auto& entry : counts) smallest = std::min(smallest, entry.second);
-  return smallest;
+  FieldGroupSizes sizes{std::numeric_limits<std::uint64_t>::max(), 0};
+  for (const auto& entry : counts) {
+    sizes.smallest = std::min(sizes.smallest, entry.second);
+    sizes.largest = std::max(sizes.largest, entry.second);
+  }
+  return sizes;
 }
 
 // Whether any two finite values of the group column (with the rows' texts in
@@ -337,7 +354,13 @@ void check_smooth_rows(const LayerTurn& turn, Diagnostics& out) {
   const std::uint64_t needed = band ? kSmoothBandRows : kSmoothRows;
   const std::vector<std::string_view> splits = split_fields_of(layer);
   const std::vector<std::string_view> keys = smooth_group_columns(turn.plot.facet, splits, table);
-  const std::uint64_t smallest = field_smallest_group(table, keys);
+  const FieldGroupSizes sizes = field_group_sizes(table, keys);
+  if (band && sizes.largest > transform::kSmoothBandRowCeiling) {
+    const std::string where =
+        keys.empty() ? std::string(kFieldWholeHas) : fmt::format(kFieldSplitLargest, or_list(quoted(keys)));
+    field_push(out, fmt::format(kFieldBandCeiling, transform::kSmoothBandRowCeiling, where, sizes.largest));
+  }
+  const std::uint64_t smallest = sizes.smallest;
   if (smallest >= needed) return;
 
   const bool fallback = band && smallest >= kSmoothRows;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "transform/ceilings.h"
 #include "transform/driver.h"
 #include "transform/grouping.h"
 #include "transform/stack.h"
@@ -337,6 +338,9 @@ DataFrame smooth(const DataFrame& frame, std::string_view x, std::string_view y)
 DataFrame smooth_band(const DataFrame& frame, std::string_view x, std::string_view y, double level) {
   const auto points = fit_points(frame, x, y);
   if (!points || points->size() < 5) return frame;
+  // Past the ceiling (the checker refuses it; only lenient mode gets here)
+  // no band is fitted.
+  if (points->size() > kSmoothBandRowCeiling) return DataFrame{};
   const FitPoints& p = *points;
   const std::size_t n = p.size();
   const std::size_t k = span_size(n);

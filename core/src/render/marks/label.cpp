@@ -46,7 +46,7 @@ std::uint64_t label_bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 // the ids it finds back in ascending order.
 class LabelGrid {
  public:
-  // Cells are at least `cell_w` by `cell_h`, and at least twice the reach.
+  // Cells are at least `cell_w` by `cell_h`, and at least the reach.
   LabelGrid(const Area& area, std::span<const double> half_w, std::span<const double> half_h, double cell_w,
             double cell_h)
       : where_(half_w.size(), kApart), slot_(half_w.size(), 0), words_(half_w.size() / 64 + 1, 0) {
@@ -58,8 +58,8 @@ class LabelGrid {
     const std::size_t most = 4 * half_w.size() + 64;
     const double w = area.x1 - area.x0;
     const double h = area.y1 - area.y0;
-    nx_ = cells_along(w, std::max({2 * rx_, cell_w, 1.0}), most);
-    ny_ = cells_along(h, std::max({2 * ry_, cell_h, 1.0}), most);
+    nx_ = cells_along(w, std::max({rx_, cell_w, 1.0}), most);
+    ny_ = cells_along(h, std::max({ry_, cell_h, 1.0}), most);
     while (nx_ * ny_ > most) {
       if (nx_ >= ny_) nx_ = (nx_ + 1) / 2;
       else ny_ = (ny_ + 1) / 2;
@@ -117,15 +117,14 @@ class LabelGrid {
   void gather(double lx, double ly, double hx, double hy, std::int64_t after) {
     found_.clear();
     at_ = 0;
-    const auto take = [&](std::uint32_t id) {
+    for (const std::uint32_t id : apart_)
       if (static_cast<std::int64_t>(id) > after) found_.push_back(id);
-    };
-    for (const std::uint32_t id : apart_) take(id);
-    const std::uint32_t cx0 = index(lx - rx_, x0_, cw_, nx_), cx1 = index(hx + rx_, x0_, cw_, nx_);
-    const std::uint32_t cy0 = index(ly - ry_, y0_, ch_, ny_), cy1 = index(hy + ry_, y0_, ch_, ny_);
-    for (std::uint32_t cy = cy0; cy <= cy1; ++cy)
-      for (std::uint32_t cx = cx0; cx <= cx1; ++cx)
-        for (const std::uint32_t id : cells_[std::size_t{cy} * nx_ + cx]) take(id);
+    const CellSpan span = span_of(lx, ly, hx, hy);
+    for (std::uint32_t cy = span.y0; cy <= span.y1; ++cy)
+      for (std::uint32_t cx = span.x0; cx <= span.x1; ++cx)
+        for (const std::uint32_t id : cells_[std::size_t{cy} * nx_ + cx])
+          if (static_cast<std::int64_t>(id) > after) found_.push_back(id);
+    scanned_ = span;
     // Few ids are sorted; many are read back in order through a bitmap.
     if (found_.size() * 16 < words_.size()) {
       std::sort(found_.begin(), found_.end());
@@ -135,12 +134,38 @@ class LabelGrid {
     by_bits_ = true;
     lo_ = words_.size();
     hi_ = 0;
-    for (const std::uint32_t id : found_) {
-      const std::size_t w = id / 64;
-      words_[w] |= std::uint64_t{1} << (id % 64);
-      lo_ = std::min(lo_, w);
-      hi_ = std::max(hi_, w);
+    mark_bits(found_);
+  }
+
+  // Moves the region of the last query, whose ids above `after` are still
+  // to be read, to [lx, hx] × [ly, hy]: the ids above `after` of the cells
+  // the last query did not look at join those still to be read. An item of
+  // the cells it did look at is among those already, unless it moved there
+  // since, and only an item the query found moves while it is read; so the
+  // ids still to be read cover every id above `after` a fresh query would
+  // find, without reading a crowded cell again.
+  void widen(double lx, double ly, double hx, double hy, std::int64_t after) {
+    const CellSpan span = span_of(lx, ly, hx, hy);
+    const CellSpan was = scanned_;
+    fresh_.clear();
+    for (std::uint32_t cy = span.y0; cy <= span.y1; ++cy) {
+      for (std::uint32_t cx = span.x0; cx <= span.x1; ++cx) {
+        if (was.x0 <= cx && cx <= was.x1 && was.y0 <= cy && cy <= was.y1) continue;
+        for (const std::uint32_t id : cells_[std::size_t{cy} * nx_ + cx])
+          if (static_cast<std::int64_t>(id) > after) fresh_.push_back(id);
+      }
     }
+    scanned_ = span;
+    if (fresh_.empty()) return;
+    if (by_bits_) {
+      mark_bits(fresh_);
+      return;
+    }
+    found_.erase(found_.begin(), found_.begin() + static_cast<std::ptrdiff_t>(at_));
+    at_ = 0;
+    found_.insert(found_.end(), fresh_.begin(), fresh_.end());
+    std::sort(found_.begin(), found_.end());
+    found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
   }
 
   // The next id found, ascending; none when all are read.
@@ -203,6 +228,25 @@ class LabelGrid {
     return static_cast<std::uint32_t>(t);
   }
 
+  // The cells a query of [lx, hx] × [ly, hy] looks at: the region widened
+  // by the reach, since items are filed by their centres.
+  struct CellSpan {
+    std::uint32_t x0 = 1, x1 = 0, y0 = 1, y1 = 0;  // none
+  };
+  CellSpan span_of(double lx, double ly, double hx, double hy) const {
+    return {index(lx - rx_, x0_, cw_, nx_), index(hx + rx_, x0_, cw_, nx_), index(ly - ry_, y0_, ch_, ny_),
+            index(hy + ry_, y0_, ch_, ny_)};
+  }
+
+  void mark_bits(const std::vector<std::uint32_t>& ids) {
+    for (const std::uint32_t id : ids) {
+      const std::size_t w = id / 64;
+      words_[w] |= std::uint64_t{1} << (id % 64);
+      lo_ = std::min(lo_, w);
+      hi_ = std::max(hi_, w);
+    }
+  }
+
   std::uint32_t cell_of(double x, double y) const {
     return static_cast<std::uint32_t>(std::size_t{index(y, y0_, ch_, ny_)} * nx_ + index(x, x0_, cw_, nx_));
   }
@@ -216,6 +260,8 @@ class LabelGrid {
   std::vector<std::uint32_t> where_;
   std::vector<std::uint32_t> slot_;  // where each filed id stands in its cell
   std::vector<std::uint32_t> found_;
+  std::vector<std::uint32_t> fresh_;
+  CellSpan scanned_;
   std::size_t at_ = 0;
   bool by_bits_ = false;
   std::vector<std::uint64_t> words_;
@@ -242,6 +288,11 @@ struct Repulsion {
   void gather_near(LabelGrid& grid, const LabelBox& x, std::int64_t after) const {
     grid.gather(x.x - x.half_width - margin, x.y - x.half_height - margin, x.x + x.half_width + margin,
                 x.y + x.half_height + margin, after);
+  }
+
+  void widen_near(LabelGrid& grid, const LabelBox& x, std::int64_t after) const {
+    grid.widen(x.x - x.half_width - margin, x.y - x.half_height - margin, x.x + x.half_width + margin,
+               x.y + x.half_height + margin, after);
   }
 
   void file_points() {
@@ -309,8 +360,7 @@ struct Repulsion {
           // The label left the stretch its neighbours were looked up in.
           qx = bj.x;
           qy = bj.y;
-          labels.drop();
-          gather_near(labels, bj, static_cast<std::int64_t>(k));
+          widen_near(labels, bj, static_cast<std::int64_t>(k));
         }
       }
     }
@@ -358,8 +408,7 @@ struct Repulsion {
         if (std::fabs(bk.x - qx) > margin || std::fabs(bk.y - qy) > margin) {
           qx = bk.x;
           qy = bk.y;
-          points.drop();
-          gather_near(points, bk, static_cast<std::int64_t>(p));
+          widen_near(points, bk, static_cast<std::int64_t>(p));
         }
       }
     }
@@ -463,14 +512,15 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
     half_w[k] = b[k].half_width;
     half_h[k] = b[k].half_height;
   }
-  // Cells of about one label: a query covers a few of them.
+  // Cells of about half a label: a query covers several, and reads few ids
+  // of labels clear of it.
   double cell_w = 1.0;
   if (n > 0) {
     std::vector<double> widths(half_w);
     std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(n / 2), widths.end());
-    if (std::isfinite(widths[n / 2])) cell_w = 2 * widths[n / 2];
+    if (std::isfinite(widths[n / 2])) cell_w = widths[n / 2];
   }
-  const double cell_h = n > 0 && std::isfinite(half_h[0]) ? 2 * half_h[0] : 1.0;
+  const double cell_h = n > 0 && std::isfinite(half_h[0]) ? half_h[0] : 1.0;
   if (rounds > 0) {
     std::vector<double> reach(n + m);
     for (std::size_t p = 0; p < n + m; ++p) reach[p] = p < n ? (p < radii.size() ? radii[p] : 0.0) : obstacles[p - n][2];
@@ -480,7 +530,7 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
                   radii,
                   obstacles,
                   n,
-                  std::isfinite(half) && half > 0.5 ? 2 * half : 1.0,
+                  std::isfinite(half) && half > 0.5 ? half : 1.0,
                   LabelGrid(area, half_w, half_h, cell_w, cell_h),
                   LabelGrid(area, reach, reach, cell_w, cell_h),
                   {},
