@@ -193,8 +193,11 @@ PowersRun powers_run(const ExponentRange& r, std::int64_t k) {
   const double j1 = std::ceil(r.b / kd);
   // ceil(b/k) − floor(a/k) + 1 is at most n/k + 3; the ceiling guards
   // against rounding at magnitudes where whole exponents no longer differ.
-  const std::int64_t cap = r.n / k + 3;
-  return {j0, kd, std::clamp<std::int64_t>(num::saturating_int64(j1 - j0) + 1, 0, cap)};
+  const std::int64_t whole = r.n / k;
+  const std::int64_t cap = whole > std::numeric_limits<std::int64_t>::max() - 3
+                               ? std::numeric_limits<std::int64_t>::max()
+                               : whole + 3;
+  return {j0, kd, std::clamp<std::int64_t>(num::saturating_int64(j1 - j0 + 1), 0, cap)};
 }
 
 std::vector<double> powers_values(const ExponentRange& r, std::int64_t k) {
@@ -468,7 +471,10 @@ TickSpec log_ticks_counted(double lo, double hi, double base, std::uint64_t coun
   const double reach = (high + tol) - (low - tol);
   const double inner = std::min(high + tol, r.b) - std::max(low - tol, r.a);
   const bool bounded = std::isfinite(reach) && reach >= 0;
-  std::int64_t k = bounded ? std::min(m, num::saturating_int64(std::floor(reach)) + 1) : m;
+  // The widest stride that can hold two values within the counted range;
+  // worked out in floating point, since the reach may pass any integer.
+  std::int64_t k = m;
+  if (bounded && std::floor(reach) + 1 < static_cast<double>(m)) k = static_cast<std::int64_t>(std::floor(reach)) + 1;
   for (int counted = 0; k >= 1 && counted < kMaxLogStridesCounted; ++counted) {
     const std::uint64_t c = powers_count_within(r, k, low, high);
     const auto index = static_cast<std::size_t>(m - k);
