@@ -27,6 +27,21 @@
 
 namespace kiv::transform {
 
+// A cell's x extent and y extent.
+inline constexpr char kCellStart[] = "cell_start";
+inline constexpr char kCellEnd[] = "cell_end";
+inline constexpr char kCellLower[] = "cell_lower";
+inline constexpr char kCellUpper[] = "cell_upper";
+// A hexagon's centre and half extents.
+inline constexpr char kCellX[] = "cell_x";
+inline constexpr char kCellY[] = "cell_y";
+inline constexpr char kCellDx[] = "cell_dx";
+inline constexpr char kCellDy[] = "cell_dy";
+// The measures a cell carries: rows, share of all rows, or estimated density.
+inline constexpr char kCellCount[] = "count";
+inline constexpr char kCellProportion[] = "proportion";
+inline constexpr char kCellDensity[] = "density";
+
 // The most cells a dense two-dimensional grid (rectangular bins, or
 // categories by bins) may hold; a layer asking for more is refused by the
 // checker, and the transforms give an empty frame rather than exhaust

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "transform/cells.h"
 #include "transform/partition.h"
 
 namespace kiv::transform {
@@ -105,7 +106,7 @@ data::Column stage_names_column(std::vector<std::string> values, std::span<const
   return data::Column{data::Column::Text{std::move(values), std::vector<std::string>(stages.begin(), stages.end())}};
 }
 
-bool writes_midpoint(std::string_view y) { return !y.empty() && y != "stage"; }
+bool writes_midpoint(std::string_view y) { return !y.empty() && y != kFlowStage; }
 
 }  // namespace
 
@@ -211,10 +212,10 @@ DataFrame flow_nodes(const DataFrame& frame, std::span<const std::string> stages
   std::vector<double> mid(lower_col.size());
   for (std::size_t i = 0; i < mid.size(); ++i) mid[i] = (lower_col[i] + upper_col[i]) * 0.5;
   DataFrame out;
-  out.insert("stage", stage_names_column(std::move(stage_col), stages));
+  out.insert(kFlowStage, stage_names_column(std::move(stage_col), stages));
   out.insert("name", data::Column{data::Column::Text{std::move(names), std::nullopt}});
-  out.insert("cell_lower", data::Column{data::Column::Numeric{std::move(lower_col), std::nullopt}});
-  out.insert("cell_upper", data::Column{data::Column::Numeric{std::move(upper_col), std::nullopt}});
+  out.insert(kCellLower, data::Column{data::Column::Numeric{std::move(lower_col), std::nullopt}});
+  out.insert(kCellUpper, data::Column{data::Column::Numeric{std::move(upper_col), std::nullopt}});
   if (writes_midpoint(y)) out.insert(std::string(y), data::Column{data::Column::Numeric{std::move(mid), std::nullopt}});
   return out;
 }
@@ -255,10 +256,10 @@ DataFrame flow_bands(const DataFrame& frame, std::span<const std::string> stages
     }
   }
   DataFrame out;
-  out.insert("path", data::Column{data::Column::Text{std::move(path_col), std::nullopt}});
-  out.insert("stage", stage_names_column(std::move(stage_col), stages));
-  out.insert("cell_lower", data::Column{data::Column::Numeric{std::move(lower), std::nullopt}});
-  out.insert("cell_upper", data::Column{data::Column::Numeric{std::move(upper), std::nullopt}});
+  out.insert(kFlowPath, data::Column{data::Column::Text{std::move(path_col), std::nullopt}});
+  out.insert(kFlowStage, stage_names_column(std::move(stage_col), stages));
+  out.insert(kCellLower, data::Column{data::Column::Numeric{std::move(lower), std::nullopt}});
+  out.insert(kCellUpper, data::Column{data::Column::Numeric{std::move(upper), std::nullopt}});
   if (writes_midpoint(y)) out.insert(std::string(y), data::Column{data::Column::Numeric{std::move(mid), std::nullopt}});
   for (std::size_t s = 0; s < n_stages; ++s) {
     std::optional<std::vector<std::string>> declared;

@@ -17,6 +17,15 @@
 
 namespace kiv::transform {
 
+// The columns a network's node and edge frames hold: a node's place, and an
+// edge's far end.
+inline constexpr char kLayoutX[] = "layout_x";
+inline constexpr char kLayoutY[] = "layout_y";
+inline constexpr char kLayoutZ[] = "layout_z";
+inline constexpr char kEdgeX[] = "edge_x";
+inline constexpr char kEdgeY[] = "edge_y";
+inline constexpr char kEdgeZ[] = "edge_z";
+
 // (from node index, to node index, row index).
 using GraphEdge = std::tuple<std::size_t, std::size_t, std::size_t>;
 

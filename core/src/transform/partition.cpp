@@ -1,4 +1,5 @@
 #include "transform/partition.h"
+#include "transform/cells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -308,13 +309,13 @@ DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
   }
   DataFrame out;
   out.insert("name", data::Column{data::Column::Text{std::move(rows.name), std::nullopt}});
-  out.insert("depth", data::Column{data::Column::Numeric{std::move(rows.depth), std::nullopt}});
-  out.insert("cell_start", data::Column{data::Column::Numeric{std::move(rows.x0), std::nullopt}});
-  out.insert("cell_end", data::Column{data::Column::Numeric{std::move(rows.x1), std::nullopt}});
-  out.insert("cell_lower", data::Column{data::Column::Numeric{std::move(rows.y0), std::nullopt}});
-  out.insert("cell_upper", data::Column{data::Column::Numeric{std::move(rows.y1), std::nullopt}});
+  out.insert(kPartitionDepth, data::Column{data::Column::Numeric{std::move(rows.depth), std::nullopt}});
+  out.insert(kCellStart, data::Column{data::Column::Numeric{std::move(rows.x0), std::nullopt}});
+  out.insert(kCellEnd, data::Column{data::Column::Numeric{std::move(rows.x1), std::nullopt}});
+  out.insert(kCellLower, data::Column{data::Column::Numeric{std::move(rows.y0), std::nullopt}});
+  out.insert(kCellUpper, data::Column{data::Column::Numeric{std::move(rows.y1), std::nullopt}});
   if (!x.empty()) out.insert(std::string(x), data::Column{data::Column::Numeric{std::move(cx), std::nullopt}});
-  if (!y.empty() && y != "depth" && y != x) {
+  if (!y.empty() && y != kPartitionDepth && y != x) {
     out.insert(std::string(y), data::Column{data::Column::Numeric{std::move(cy), std::nullopt}});
   }
   for (std::size_t j = 0; j < n_levels; ++j) {
@@ -326,7 +327,7 @@ DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
 }
 
 DataFrame partition_shares(const DataFrame& frame, std::string_view x) {
-  const std::vector<double>* ends = frame.float_col("cell_end");
+  const std::vector<double>* ends = frame.float_col(kCellEnd);
   if (!ends || ends->empty()) return frame;
   double total = 0.0;
   for (double v : *ends) {
@@ -341,9 +342,9 @@ DataFrame partition_shares(const DataFrame& frame, std::string_view x) {
       for (double& v : numbers->values) v /= total;
     }
   };
-  divide("cell_start");
-  divide("cell_end");
-  if (x != "cell_start" && x != "cell_end") divide(x);
+  divide(kCellStart);
+  divide(kCellEnd);
+  if (x != kCellStart && x != kCellEnd) divide(x);
   return out;
 }
 

@@ -10,6 +10,8 @@
 
 #include "render/globe.h"
 #include "render/pattern.h"
+#include "transform/cluster.h"
+#include "transform/density2d.h"
 
 namespace kiv::render::marks::path {
 
@@ -103,7 +105,7 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
                 const Panel& panel, std::string_view x_field, std::string_view y_field, const point::Space& space,
                 const Paint& paint) {
   // 1-2. Positions; a dendrogram reads its leaf axis from "cluster_at".
-  constexpr std::string_view kClusterAt = "cluster_at";
+  constexpr std::string_view kClusterAt = transform::kClusterAt;
   std::string_view x_use = x_field;
   std::string_view y_use = y_field;
   if (path_numbers(table, kClusterAt)) {
@@ -139,7 +141,7 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
   const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
   auto ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
-  if (!ramp && !color) ramp = StrokeRamp::of(table, whole, "level", paint.stops, nullptr);
+  if (!ramp && !color) ramp = StrokeRamp::of(table, whole, transform::kContourLevel, paint.stops, nullptr);
   const StrokeStyle style = StrokeStyle::of(layer, 2.0);
   const PathArrow arrow = path_arrow(layer);
 
@@ -195,7 +197,7 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
   }
 
   // 8. Contour rings and dendrogram merges cut each series into pieces.
-  const std::vector<double>* pieces = path_numbers(table, "contour_ring");
+  const std::vector<double>* pieces = path_numbers(table, transform::kContourRing);
   if (!pieces) pieces = path_numbers(table, "cluster_merge");
   if (pieces) {
     std::vector<PathSeries> cut;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "render/text.h"
+#include "transform/cells.h"
+#include "transform/density2d.h"
 #include "transform/field.h"
 
 namespace kiv::render::marks::zone {
@@ -131,7 +133,7 @@ void write_zone(std::string& out, const ir::Layer& layer, const data::DataFrame&
     write_zone_regions(out, layer, table, whole, panel, x_field, y_field, paint, globe);
     return;
   }
-  if (is_zone_field(layer) && !table.columns.empty() && table.float_col("contour_ring")) {
+  if (is_zone_field(layer) && !table.columns.empty() && table.float_col(transform::kContourRing)) {
     write_zone_bands(out, layer, table, whole, panel, x_field, y_field, paint);
     return;
   }
@@ -170,7 +172,7 @@ void write_zone_cells(std::string& out, const ir::Layer& layer, const data::Data
   const std::vector<double>* hex[4] = {nullptr, nullptr, nullptr, nullptr};
   bool hexagons = false;
   if (field && !table.columns.empty()) {
-    static constexpr std::array<std::string_view, 4> kHexColumns = {"cell_x", "cell_y", "cell_dx", "cell_dy"};
+    static constexpr std::array<std::string_view, 4> kHexColumns = {transform::kCellX, transform::kCellY, transform::kCellDx, transform::kCellDy};
     hexagons = true;
     for (std::size_t k = 0; k < 4 && hexagons; ++k) {
       hex[k] = table.float_col(kHexColumns[k]);

@@ -16,6 +16,7 @@
 #include "ir/layer.h"
 #include "render/ticks.h"
 #include "time.h"
+#include "transform/cells.h"
 
 namespace kiv::render::svg {
 
@@ -95,8 +96,8 @@ struct CellColumns {
   std::string_view centre;
   std::string_view half;
 };
-inline constexpr CellColumns kCellColumnsX{"cell_start", "cell_end", "cell_x", "cell_dx"};
-inline constexpr CellColumns kCellColumnsY{"cell_lower", "cell_upper", "cell_y", "cell_dy"};
+inline constexpr CellColumns kCellColumnsX{transform::kCellStart, transform::kCellEnd, transform::kCellX, transform::kCellDx};
+inline constexpr CellColumns kCellColumnsY{transform::kCellLower, transform::kCellUpper, transform::kCellY, transform::kCellDy};
 
 // How the ticks of a cell axis are settled: 0 keeps the axis ticks, 1 keeps
 // them while two lie among the cells, 2 (and any other) picks new ones.

@@ -5,6 +5,8 @@
 #include <unordered_set>
 
 #include "legality/rules.h"
+#include "transform/cells.h"
+#include "transform/stack.h"
 
 namespace kiv::render::svg {
 
@@ -81,7 +83,7 @@ AxisBasis axis_basis(const BasisScope& scope, std::vector<AxisEntry> entries) {
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
     if (!basis_centred_stack(plot.layers[i])) continue;
     for (const data::DataFrame* t : tables_of_layer(b.entries, i))
-      (scope.sideways ? b.x_columns : b.y_columns).push_back({t, "stack_base"});
+      (scope.sideways ? b.x_columns : b.y_columns).push_back({t, transform::kStackBase});
   }
   return b;
 }
@@ -123,7 +125,7 @@ double lowest_cell_bottom(std::span<const data::DataFrame* const> tables, double
   double m = start;
   for (const data::DataFrame* t : tables) {
     if (!t) continue;
-    if (const auto* col = t->float_col("cell_lower"))
+    if (const auto* col = t->float_col(transform::kCellLower))
       for (double v : *col)
         if (std::isfinite(v) && v < m) m = v;
   }
