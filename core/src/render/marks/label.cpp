@@ -14,7 +14,6 @@
 
 #include "num.h"
 #include "render/nest.h"
-#include "render/svg/labels.h"
 #include "render/text.h"
 
 namespace kiv::render::marks::label {
@@ -617,7 +616,7 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
   if (const auto* t = label_col->text()) {
     labels = &t->values;
   } else if (const auto* numbers = label_col->numeric()) {
-    for (const double v : numbers->values) formatted.push_back(svg::fmt_label_num(v));
+    for (const double v : numbers->values) formatted.push_back(num::compact(v));
     labels = &formatted;
   } else {
     return {};

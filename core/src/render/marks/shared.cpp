@@ -14,7 +14,7 @@
 #include "legality/scopes.h"
 #include "num.h"
 #include "render/text.h"
-#include "transform/driver.h"
+#include "transform/grouping.h"
 
 namespace kiv::render::marks {
 

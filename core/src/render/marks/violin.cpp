@@ -12,7 +12,7 @@
 
 #include "legality/scopes.h"
 #include "render/text.h"
-#include "transform/driver.h"
+#include "transform/grouping.h"
 
 namespace kiv::render::marks::violin {
 
