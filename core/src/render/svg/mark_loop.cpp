@@ -163,10 +163,7 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
                        const CrowdingKey& key, std::vector<legality::Diagnostic>& diagnostics) {
   const ir::Layer& layer = plot.layers[layer_index];
   const Whole& whole = wholes[layer_index];
-  (void)frame_tables;
-  (void)diagnostics;
-  // The writers of the marks. A case whose writer has not landed yet writes
-  // nothing.
+  // The writer of each mark.
   switch (layer.mark) {
     case ir::Mark::Point: {
       tallies.swarm.absorb(marks::point::write_points(svg, layer, rows, whole, writer_panel(context), context.x_field,

@@ -59,7 +59,7 @@ std::size_t document_room(const ir::PlotSpec& spec, const data::Tables& tables) 
   return kDocumentRoom + static_cast<std::size_t>(std::min(rows, cap) * layers * kRoomPerRow);
 }
 
-// The three kinds of panel a plot is drawn in.
+// The four kinds of panel a plot is drawn in.
 enum class PanelKind : std::uint8_t { Plane, Polar, Globe, Cube };
 
 PanelKind panel_kind_of(const ir::PlotSpec& plot, const PlotScope& scope) {
@@ -241,7 +241,8 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   const std::string& x_title = settled.x_title;
   const std::string& y_title = settled.y_title;
 
-  // 7. Document head: root element and page background.
+  // 7. Document head: root element and page background; then, per panel,
+  // steps 8 to 11.
   write_root(svg, width, height, kPlotRole, accessible_name(plot), position);
   if (paints_background(theme)) write_page_background(svg, width, height);
 
@@ -294,7 +295,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
     ctx.renderer = this;
     if (coord == ir::CoordKind::Nest) ctx.nest = NestRect{rect.x0, rect.y0, rect.width(), rect.height()};
 
-    // 7. The panel's background and clip path.
+    // 8. The panel's background and clip path.
     std::optional<globe::Globe> globe;
     if (kind == PanelKind::Globe) {
       globe = globe_view(plot, rect, allowance);
@@ -310,7 +311,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
       write_plane_panel(svg, rect, ctx.clip_id, fill);
     }
 
-    // 8. Brush metadata.
+    // 9. Brush metadata.
     if (brush_frames) {
       BrushPanel bp{rect, axes.x_range, axes.y_range, ctx.x_categories, ctx.y_categories, data.panels[p].col,
                     data.panels[p].row};
@@ -318,7 +319,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
                                                data.frame_hold, data.frame_weights});
     }
 
-    // 9. Guides and marks.
+    // 10. Guides and marks.
     PanelTables panel_tables;
     panel_tables.frames.reserve(data.frame_count);
     for (std::size_t f = 0; f < data.frame_count; ++f) panel_tables.frames.push_back(&data.entry(f, p));
@@ -358,7 +359,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
         break;
     }
 
-    // 10. The panel's frame, ticks and tick labels.
+    // 11. The panel's frame, ticks and tick labels.
     if (kind == PanelKind::Polar) {
       if (!scope.polar_without_x) write_polar_labels(svg, *ctx.polar, px, axes.x_range, py, axes.y_range, tick_font_size);
     } else if (axes_plot) {
@@ -366,7 +367,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
     }
   }
 
-  // 10. Strips, play band and titles, once.
+  // 12. Strips, play band and titles, once.
   write_strips(svg, grid, theme, tick_font_size);
   write_play_band(svg, grid, data.levels, timing, theme, tick_font_size);
   TitleInputs titles;
@@ -379,7 +380,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   titles.whole_x = &x_ticks;
   drawn.y_title_x = write_titles(svg, plot, grid, titles, axis_text, theme);
 
-  // 11. Legends, the closing tag, remarks, the room check, repeats dropped
+  // 13. Legends, the closing tag, remarks, the room check, repeats dropped
   // and the document's id prefix.
   if (!colours.boxes.empty()) {
     const auto [dx, dy] = title_offset(grid, kind == PanelKind::Polar, scope.polar_without_x, tick_font_size);
