@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "budget.h"
 #include "ceilings.h"
 #include "flags.h"
 #include "gif_loader.h"
@@ -138,16 +139,20 @@ int run(int argc, char** argv, Output& out) {
   auto& req = std::get<kiv::wire::RenderRequest>(request);
   const kiv::ir::Figure figure = req.spec;
   const std::optional<std::string> salt = req.salt;
+  const std::size_t request_bytes = input.size();
   kiv::wire::Decoded decoded = kiv::wire::decode(std::move(req));
   text.release();  // the text is no longer needed; give its pages back
   for (const auto& note : decoded.notes) line_err(note);
 
   const std::optional<std::string> gif_path = flag_value(args, "--gif");
   if (!gif_path) {
-    kiv::plot::DrawingResult result = kiv::plot::render_figure(figure, decoded.tables);
+    kiv::plot::DrawingResult result = kiv::plot::render_figure(figure, decoded.tables, request_bytes);
     if (auto* refused = std::get_if<kiv::plot::Refusal>(&result)) return refuse(refused->diagnostics);
     if (auto* past = std::get_if<kiv::plot::PastCeiling>(&result)) return past_ceiling(*past);
     auto& drawing = std::get<kiv::plot::Drawing>(result);
+    if (salt)
+      if (auto message = kiv::plot::salted_past_budget(drawing.svg, *salt, request_bytes))
+        return past_ceiling({std::move(*message)});
     print_all(drawing.diagnostics);
     if (salt) drawing.svg = kiv::plot::salted(drawing.svg, *salt);
     write_out(out, drawing.svg);
@@ -157,7 +162,7 @@ int run(int argc, char** argv, Output& out) {
   const float scale = gif_scale(flag_value(args, "--scale"));
   if (auto message = kiv::plot::past_ceiling(figure)) return past_ceiling({std::move(*message)});
   if (auto message = kiv::plot::gif_past_ceiling(figure, scale)) return past_ceiling({std::move(*message)});
-  kiv::plot::FramesResult result = kiv::plot::render_frames(figure, decoded.tables, scale);
+  kiv::plot::FramesResult result = kiv::plot::render_frames(figure, decoded.tables, scale, request_bytes);
   if (auto* refused = std::get_if<kiv::plot::Refusal>(&result)) return refuse(refused->diagnostics);
   if (auto* past = std::get_if<kiv::plot::PastCeiling>(&result)) return past_ceiling(*past);
   auto& frames = std::get<kiv::plot::Frames>(result);

@@ -113,6 +113,21 @@ TEST(DrawingCli, PolarDiskSpokesAndRim) {
   EXPECT_TRUE(has(svg, "    <text x=\"414.68\" y=\"26.73\" text-anchor=\"middle\">p</text>\n")) << svg;
 }
 
+TEST(DrawingCli, PolarXTitleStaysInsideTheDrawing) {
+  // The disk's angle labels stand around it, not in a band below the grid,
+  // so the x title keeps no room for one: it sits 10 px above the bottom
+  // edge with or without a tick angle, as the grid laid it out.
+  for (const std::string theme : {"", R"("theme": {"tick_angle": 45}, )"}) {
+    const CliRun r = drawn_ok(request(theme + R"("coord": {"polar": {}}, "layers": [{"mark": "bar", "encodings": )"
+                                              R"({"x": {"field": "c"}, "y": {"field": "b"}}}])"),
+                              "polar bars" + theme);
+    EXPECT_TRUE(has(r.out, "  <text x=\"414.68\" y=\"590.00\" font-family=\"system-ui,sans-serif\" font-size=\"13\" "
+                           "fill=\"#28283a\" text-anchor=\"middle\">C</text>\n"))
+        << theme << "\n"
+        << r.out;
+  }
+}
+
 TEST(DrawingCli, GlobeSphereClipAndGraticule) {
   const CliRun r = drawn_ok(
       request(R"("coord": {"globe": {"turn": 30, "tilt": 10}}, )" + kScatterLayer), "globe");

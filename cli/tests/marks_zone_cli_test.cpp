@@ -139,9 +139,9 @@ TEST(ZoneCli, GlobeRegionRingAndHiddenRing) {
   EXPECT_EQ(occurrences(ds[0], "Z"), 1u);
 }
 
-TEST(ZoneCli, DensityContoursShareOnePathPerLevel) {
-  // Two clusters: the lower levels ring both of them, the upper ones only
-  // the denser.
+// Table "t" of two clusters of points in x and y: the lower density levels
+// ring both of them, the upper ones only the denser.
+std::string two_clusters() {
   std::string xs, ys;
   for (int i = 0; i < 40; ++i) {
     const double a = i * 0.7;
@@ -150,10 +150,14 @@ TEST(ZoneCli, DensityContoursShareOnePathPerLevel) {
     xs += (i ? "," : "") + std::to_string(cx + r * std::cos(a) * (1 + i % 3) / 3);
     ys += (i ? "," : "") + std::to_string(cx + r * std::sin(a) * (1 + i % 3) / 3);
   }
+  return R"({"t": {"floats": {"x": [)" + xs + R"(], "y": [)" + ys + R"(]}}})";
+}
+
+TEST(ZoneCli, DensityContoursShareOnePathPerLevel) {
   const auto run = draw(
       R"({"spec": {"data": "t", "layers": [{"mark": "zone", "transforms": ["density"], "density": {"levels": 4},
           "encodings": {"x": {"field": "x"}, "y": {"field": "y"}}}]},
-          "data": {"t": {"floats": {"x": [)" + xs + R"(], "y": [)" + ys + R"(]}}}})",
+          "data": )" + two_clusters() + "}",
       "contour bands");
   const std::regex path(R"re(<path d="(M[^"]*)" fill-rule="evenodd" fill="(#[0-9a-f]{6})" fill-opacity="1.000" stroke="none"/>)re");
   std::vector<std::string> ds, fills;
@@ -165,6 +169,25 @@ TEST(ZoneCli, DensityContoursShareOnePathPerLevel) {
   EXPECT_GE(occurrences(ds[0], "M"), 2u);  // the lowest level rings both clusters in one path
   for (std::size_t k = 1; k < fills.size(); ++k) EXPECT_NE(fills[k], fills[k - 1]) << k;
   EXPECT_EQ(run.out.find("NaN"), std::string::npos);
+}
+
+TEST(ZoneCli, ContourLinesOverBandsKeepTheirSetColour) {
+  // Dark lines over the filled bands: the lines take the set colour, not
+  // the level ramp the bands are filled from.
+  const auto run = draw(
+      R"({"spec": {"data": "t", "layers": [
+          {"mark": "zone", "transforms": ["density"], "density": {"levels": 4}},
+          {"mark": "path", "transforms": ["density"], "density": {"levels": 4}, "style": {"color": "#333333"}}],
+          "channels": {"x": {"field": "x"}, "y": {"field": "y"}}},
+          "data": )" + two_clusters() + "}",
+      "contour lines over bands");
+  const std::regex line(R"re(<(polyline|line) [^>]*stroke="(#[0-9a-f]{6})" stroke-width="2")re");
+  std::size_t lines = 0;
+  for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), line); it != std::sregex_iterator(); ++it) {
+    ++lines;
+    EXPECT_EQ((*it)[2], "#333333") << (*it)[0];
+  }
+  EXPECT_GE(lines, 4u);
 }
 
 }  // namespace marks_zone_cli_test

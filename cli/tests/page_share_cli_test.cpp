@@ -217,6 +217,97 @@ TEST(PageShareCli, AClusterOrderIsShared) {
   EXPECT_EQ(tick_labels(cells[1], "middle"), (std::vector<std::string>{"p", "q", "r"}));
 }
 
+TEST(PageShareCli, AHeatMapClustersByItsColourLikeTheTreeAboveIt) {
+  // The tree clusters g by v over h and orders it r, p, q, s; the heat map
+  // below names no value, so it clusters by the column its colour shows and
+  // takes the same order, without a warning that the two differ.
+  const std::string tree =
+      R"({"data": "a", "layers": [{"mark": "path", "transforms": ["cluster"], "cluster": {"value": "v", "over": "h"},
+          "encodings": {"x": {"field": "g"}}}]})";
+  const std::string tiles =
+      R"({"data": "a", "layers": [{"mark": "zone", "transforms": ["cluster"], "cluster": {"over": "h"},
+          "encodings": {"x": {"field": "g"}, "y": {"field": "h"}, "color": {"field": "v"}}}]})";
+  const std::string data = R"({"a": {"floats": {"v": [0, 5, 10, 0, 1, 9, 11, 1]},
+      "strings": {"g": ["p", "p", "q", "q", "r", "r", "s", "s"], "h": ["u", "w", "u", "w", "u", "w", "u", "w"]}}})";
+  const CliRun run = draw(page("below", {tree, tiles}, data));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto cells = cells_of(run.out);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(tick_labels(cells[1], "middle"), (std::vector<std::string>{"r", "p", "q", "s"}));
+  kiv_cli::testing::expect_valid_svg(run.out, "heat map clustered by its colour");
+
+  // Drawn alone, the heat map takes the same order.
+  const CliRun alone = draw(R"({"spec": )" + tiles + R"(, "data": )" + data + "}");
+  ASSERT_EQ(alone.exit_code, 0) << alone.err;
+  EXPECT_EQ(tick_labels(alone.out, "middle"), (std::vector<std::string>{"r", "p", "q", "s"}));
+}
+
+// The centres of the cell's points, in document order.
+std::vector<std::pair<std::string, std::string>> point_centres(const std::string& cell) {
+  static const std::regex circle(R"re(<circle cx="([^"]+)" cy="([^"]+)" r="4.50")re");
+  std::vector<std::pair<std::string, std::string>> out;
+  for (auto it = std::sregex_iterator(cell.begin(), cell.end(), circle); it != std::sregex_iterator(); ++it)
+    out.emplace_back((*it)[1], (*it)[2]);
+  return out;
+}
+
+TEST(PageShareCli, AStackOfScattersKeepsItsEndPointsInsideTheFrame) {
+  // The shared x range is the axes as placed, padding included: each cell
+  // places its points where the plot drawn alone does, not on the frame.
+  const std::string data = R"({"a": {"floats": {"t": [0, 5, 10], "v": [1, 2, 3]}}})";
+  const std::string plot = point_plot("a", R"("x": {"field": "t"}, "y": {"field": "v"})");
+  const CliRun alone = draw(R"({"spec": )" + plot + R"(, "data": )" + data + "}");
+  ASSERT_EQ(alone.exit_code, 0) << alone.err;
+  const auto lone = point_centres(alone.out);
+  ASSERT_EQ(lone.size(), 3u);
+  const CliRun run = draw(page("below", {plot, plot}, data));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto cells = cells_of(run.out);
+  ASSERT_EQ(cells.size(), 2u);
+  for (const std::string& cell : cells) {
+    const auto centres = point_centres(cell);
+    ASSERT_EQ(centres.size(), 3u);
+    const Area area = plot_area(cell);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(centres[k].first, lone[k].first) << k;
+      EXPECT_GT(std::stod(centres[k].first), area.x + 4.5) << k;
+      EXPECT_LT(std::stod(centres[k].first), area.x + area.width - 4.5) << k;
+    }
+  }
+  // The ticks are chosen over the data as a lone plot chooses them.
+  EXPECT_EQ(tick_labels(cells[1], "middle"), tick_labels(alone.out, "middle"));
+  kiv_cli::testing::expect_valid_svg(run.out, "stacked scatters");
+}
+
+TEST(PageShareCli, ComposedHistogramsCountEveryRowOfTheirOwn) {
+  // The upper cell's bin centres reach 2.5 to 7.5 and the lower's 25 to 75;
+  // a range shared from them would cut the rows 0 to 2 from the upper cell.
+  // Shared as placed (the bars' edges), it keeps them: counts 4 and 1.
+  const auto histogram = [](const std::string& table) {
+    return R"({"data": ")" + table +
+           R"(", "layers": [{"mark": "bar", "transforms": ["bin"], "bin": {"bins": 2}, "encodings": {"x": {"field": "t"}}}]})";
+  };
+  const std::string data = R"({"a": {"floats": {"t": [0, 1, 2, 3, 10]}}, "b": {"floats": {"t": [0, 20, 100]}}})";
+  const CliRun run = draw(page("below", {histogram("a"), histogram("b")}, data));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto cells = cells_of(run.out);
+  ASSERT_EQ(cells.size(), 2u);
+  static const std::regex bar(R"re(<rect x="[^"]+" y="[^"]+" width="([^"]+)" height="([^"]+)" fill="#4e79a7")re");
+  std::vector<double> widths, heights;
+  for (auto it = std::sregex_iterator(cells[0].begin(), cells[0].end(), bar); it != std::sregex_iterator(); ++it) {
+    widths.push_back(std::stod((*it)[1]));
+    heights.push_back(std::stod((*it)[2]));
+  }
+  ASSERT_EQ(heights.size(), 2u) << cells[0];
+  EXPECT_NEAR(heights[0], 4 * heights[1], 0.02);
+  // Bins of 5 on an axis from 0 to 100: a twentieth of the plot each.
+  EXPECT_NEAR(widths[0], plot_area(cells[0]).width / 20, 0.01);
+  kiv_cli::testing::expect_valid_svg(run.out, "composed histograms");
+}
+
 TEST(PageShareCli, LogAxesShareLimitsInDataUnits) {
   const std::string data = R"({"a": {"floats": {"t": [1, 5, 10], "v": [1, 2, 3]}}, "b": {"floats": {"t": [10, 50, 100], "w": [1, 2, 3]}}})";
   const std::string a = point_plot("a", R"("x": {"field": "t", "scale": "log"}, "y": {"field": "v"})");

@@ -36,6 +36,25 @@ inline constexpr double kMostGifTotalPixels = 120000000.0;
 // With both GIF ceilings reached at once the whole road takes about 12 s.
 inline constexpr std::size_t kMostGifDocumentBytes = 32000000;
 
+// The budget over a whole request (budget.h): each size may reach the
+// larger of its floor and its share per byte of the request, so that a
+// request's work grows with its own size and no more. At the floors a
+// request draws in about ten seconds and under 2 GB.
+// Marks drawn (a binned layer's bins counted whole), over every layer,
+// panel, frame and page cell.
+inline constexpr double kBudgetMarks = 8000000.0;
+inline constexpr double kBudgetMarksPerByte = 0.125;
+// Rows read to cut the layers' tables into panels and frames.
+inline constexpr double kBudgetRowVisits = 1000000000.0;
+inline constexpr double kBudgetRowVisitsPerByte = 8.0;
+// Pairs of nodes weighed by network layouts (a layout of 5,000 nodes, the
+// most one layer may lay out, weighs 25 million and takes about a second):
+// not scaled by the request, whose bytes do not grow with the pairs.
+inline constexpr double kBudgetLayoutPairs = 150000000.0;
+// Bytes of the document, salted ids included.
+inline constexpr double kBudgetDocumentBytes = 700000000.0;
+inline constexpr double kBudgetDocumentBytesPerByte = 6.0;
+
 // The message for the first ceiling the figure passes: a plot or page size
 // (as written, and the page's size worked out from its cells), the layers of
 // a plot, the cells of a page.

@@ -8,6 +8,7 @@
 #include "data/levels.h"
 #include "legality/figure_checks.h"
 #include "legality/scopes.h"
+#include "budget.h"
 #include "ceilings.h"
 #include "render/page.h"
 #include "render/svg/phases.h"
@@ -51,11 +52,13 @@ double hold_unit(const ir::PlotSpec& plot) {
   return kHoldUnit;
 }
 
-// The first plot of the figure beyond the work ceilings, as its message.
-std::optional<std::string> beyond_ceilings(const ir::Figure& figure, const data::Tables& tables) {
+// The first plot of the figure beyond the work ceilings, as its message;
+// then the whole request beyond its budget.
+std::optional<std::string> beyond_ceilings(const ir::Figure& figure, const data::Tables& tables,
+                                           std::size_t request_bytes) {
   for (const ir::PlotSpec& plot : figure.plots())
     if (auto message = render::svg::work_ceiling(legality::resolve_scopes(plot), tables)) return message;
-  return std::nullopt;
+  return past_budget(estimate_work(figure, tables), request_bytes);
 }
 
 }  // namespace
@@ -65,19 +68,21 @@ Strictness strictness_from_env() {
   return v && std::strcmp(v, "0") == 0 ? Strictness::Lenient : Strictness::Strict;
 }
 
-DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables) {
-  return render_figure_with(figure, tables, strictness_from_env());
+DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables, std::size_t request_bytes) {
+  return render_figure_with(figure, tables, strictness_from_env(), request_bytes);
 }
 
-FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables, double scale) {
-  return render_frames_with(figure, tables, strictness_from_env(), scale);
+FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables, double scale,
+                           std::size_t request_bytes) {
+  return render_frames_with(figure, tables, strictness_from_env(), scale, request_bytes);
 }
 
-DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness) {
+DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
+                                 std::size_t request_bytes) {
   if (auto message = past_ceiling(figure)) return PastCeiling{std::move(*message)};
   legality::Diagnostics list = legality::check_figure(figure, tables);
   if (blocks(list, strictness)) return Refusal{std::move(list)};
-  if (auto message = beyond_ceilings(figure, tables)) return PastCeiling{std::move(*message)};
+  if (auto message = beyond_ceilings(figure, tables, request_bytes)) return PastCeiling{std::move(*message)};
 
   std::string svg;
   if (const ir::PlotSpec* plot = figure.plot()) {
@@ -94,11 +99,11 @@ DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& t
 }
 
 FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
-                                double scale) {
+                                double scale, std::size_t request_bytes) {
   if (auto message = past_ceiling(figure)) return PastCeiling{std::move(*message)};
   legality::Diagnostics list = legality::check_figure(figure, tables);
   if (blocks(list, strictness)) return Refusal{std::move(list)};
-  if (auto message = beyond_ceilings(figure, tables)) return PastCeiling{std::move(*message)};
+  if (auto message = beyond_ceilings(figure, tables, request_bytes)) return PastCeiling{std::move(*message)};
 
   const ir::PlotSpec* plot = figure.plot();
   if (!plot) {

@@ -3,6 +3,7 @@
 // drawing. It checks a figure, decides from the findings and the strictness
 // whether anything may be drawn, and draws a plot, a page or the frames of an
 // animation.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,15 +51,20 @@ struct PastCeiling {
 using DrawingResult = std::variant<Drawing, Refusal, PastCeiling>;
 using FramesResult = std::variant<Frames, Refusal, PastCeiling>;
 
-DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables);
-DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness);
+// `request_bytes`, the size of the request the figure and tables were read
+// from, sets the budget over the whole request (budget.h); past it the
+// request is refused as `PastCeiling` before anything is drawn.
+DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables, std::size_t request_bytes = 0);
+DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
+                                 std::size_t request_bytes = 0);
 // The frames of a GIF rasterised at `scale`: past the GIF's ceilings on its
 // pixels (tested once the frames are counted, before any is drawn) and on its
 // frame documents (tested as the frames are drawn, from the first on), the
 // request is refused as `PastCeiling`.
-FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables, double scale = 1.0);
+FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables, double scale = 1.0,
+                           std::size_t request_bytes = 0);
 FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
-                                double scale = 1.0);
+                                double scale = 1.0, std::size_t request_bytes = 0);
 
 // The document with the request's salt put before its ids.
 std::string salted(std::string_view svg, std::string_view salt);

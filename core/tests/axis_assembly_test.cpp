@@ -80,7 +80,7 @@ struct Scene {
   svg::SettledAxes settle(std::vector<kiv::legality::Diagnostic>& diags,
                           const std::optional<svg::MapFrame>& map = std::nullopt) {
     const auto w = world();
-    return svg::settle_axes(w, basis(), map, scope(), drawn.size(), drawn, 11, diags);
+    return svg::settle_axes(w, basis(), svg::MapFrames{map, {}}, scope(), drawn.size(), drawn, 11, diags);
   }
 };
 

@@ -1,9 +1,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "data/frame.h"
 #include "ir/plot.h"
 #include "render/palette.h"
+#include "render/text.h"
 
 namespace color_palette_test {
 
@@ -218,6 +221,95 @@ TEST(ColorMap, LayersShareOneSequence) {
   // Declared levels order a layer's categories.
   const auto declared = data::DataFrame{}.with_levels("a", {"p", "q"}, {"q", "p"});
   EXPECT_EQ(build(plot_coloured_by({"a"}, {}), {&declared}).map.at("q"), "#4e79a7");
+}
+
+// The colour map as it was first written, category merging by a walk over
+// the list and level colours by a walk over the pairs: the reference the
+// indexed version must match exactly.
+Built reference_color_map(const ir::PlotSpec& plot, const std::vector<const data::DataFrame*>& tables) {
+  Built out;
+  std::vector<std::string> colors;
+  if (const auto* custom = std::get_if<ir::PaletteDef::Custom>(&plot.palette.value)) {
+    for (const std::string& c : custom->colors) colors.push_back(render::text::esc(c));
+  } else {
+    std::string_view name = "kiv";
+    if (const auto* named = std::get_if<ir::PaletteDef::Named>(&plot.palette.value)) name = named->name;
+    for (std::string_view c : render::palette::categorical_colors(name)) colors.emplace_back(c);
+  }
+  std::vector<std::string> categories;
+  for (std::size_t i = 0; i < std::min(plot.layers.size(), tables.size()); ++i) {
+    const auto it = plot.layers[i].encodings.find(ir::Channel::Color);
+    if (it == plot.layers[i].encodings.end() || !tables[i]) continue;
+    for (std::string& c : data::categories_across(*tables[i], it->second.field))
+      if (std::find(categories.begin(), categories.end(), c) == categories.end()) categories.push_back(std::move(c));
+  }
+  const std::size_t k = categories.size();
+  if (plot.palette.kind() == ir::PaletteKind::Custom && k != colors.size() && k > 0)
+    out.diagnostics.push_back({"custom palette warning", legality::DiagnosticLevel::Warning});
+  const auto* levels = std::get_if<ir::LevelColors>(&plot.palette.value);
+  for (std::size_t i = 0; i < k; ++i) {
+    std::string color;
+    if (levels) {
+      const auto pair = std::find_if(levels->pairs.begin(), levels->pairs.end(),
+                                     [&](const auto& p) { return p.first == categories[i]; });
+      color = pair != levels->pairs.end() ? render::text::esc(pair->second) : render::palette::wheel_color(i, k);
+    } else {
+      color = i < colors.size() ? colors[i] : render::palette::wheel_color(i, k);
+    }
+    out.map.emplace(categories[i], std::move(color));
+  }
+  return out;
+}
+
+TEST(ColorMap, SameAsTheWalkOverRandomPlots) {
+  std::mt19937 rng(20261217);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  // Few distinct texts so that layers and pairs repeat one another; blanks,
+  // an empty text and escapes among them.
+  const std::vector<std::string> words = {"a", "b", "c", "", " a", "a ", "d\"<", "e", "f", "g", "h", "é"};
+  const std::vector<std::string> fields = {"k", "m", "n"};
+  for (int round = 0; round < 400; ++round) {
+    ir::PaletteDef palette;
+    switch (pick(4)) {
+      case 0: break;
+      case 1: palette = {ir::PaletteDef::Named{pick(2) ? "okabe" : "soft"}}; break;
+      case 2: {
+        ir::PaletteDef::Custom custom;
+        for (std::size_t i = pick(12); i-- > 0;) custom.colors.push_back(words[pick(words.size())] + "#1");
+        palette = {std::move(custom)};
+        break;
+      }
+      default: {
+        ir::LevelColors pairs;
+        for (std::size_t i = pick(10); i-- > 0;)
+          pairs.pairs.emplace_back(words[pick(words.size())], fmt::format("c{}\"", pick(5)));
+        palette = {std::move(pairs)};
+        break;
+      }
+    }
+    std::vector<std::string> bound;
+    for (std::size_t i = 1 + pick(4); i-- > 0;) bound.push_back(pick(5) == 0 ? "" : fields[pick(fields.size())]);
+    const ir::PlotSpec plot = plot_coloured_by(bound, palette);
+    std::vector<data::DataFrame> frames(bound.size());
+    std::vector<const data::DataFrame*> tables;
+    for (data::DataFrame& frame : frames) {
+      for (const std::string& f : fields) {
+        if (pick(4) == 0) {
+          frame = std::move(frame).with_float(f, {1.0, 2.0});
+          continue;
+        }
+        std::vector<std::string> values;
+        for (std::size_t r = pick(30); r-- > 0;) values.push_back(words[pick(words.size())]);
+        frame = std::move(frame).with_str(f, std::move(values));
+      }
+      tables.push_back(pick(8) == 0 ? nullptr : &frame);
+    }
+    if (pick(6) == 0 && !tables.empty()) tables.pop_back();
+    const Built want = reference_color_map(plot, tables);
+    const Built got = build(plot, tables);
+    ASSERT_EQ(got.map, want.map) << "round " << round;
+    ASSERT_EQ(got.diagnostics.size(), want.diagnostics.size()) << "round " << round;
+  }
 }
 
 TEST(Ramps, Resolve) {

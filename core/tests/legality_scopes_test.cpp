@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,29 @@ TEST(FieldReadings, ColourIsTheMeasurementInTheCube) {
   EXPECT_TRUE(kiv::legality::reads_two_dimensions(kiv::ir::Mark::Bar, bins, PlotSpace::Space));
   EXPECT_FALSE(kiv::legality::reads_two_dimensions(kiv::ir::Mark::Bar, bins, PlotSpace::Flat));
   EXPECT_TRUE(kiv::legality::reads_two_dimensions(kiv::ir::Mark::Path, bins, PlotSpace::Polar));
+}
+
+TEST(ClusterColumns, ValueFromTheBlockElseTheColourOverOnlyFromTheBlock) {
+  const auto plot = kiv::legality::resolve_scopes(plot_of(R"({"layers": [
+      {"mark": "zone", "transforms": ["cluster"], "cluster": {"over": "h"}, "encodings": {"color": {"field": "v"}}},
+      {"mark": "zone", "transforms": ["cluster"], "cluster": {"value": "w"}, "encodings": {"color": {"field": "v"}}},
+      {"mark": "zone", "transforms": ["cluster"]}],
+    "channels": {"color": {"field": "c"}}})"));
+  struct Case {
+    std::string_view value;
+    std::optional<std::string_view> over;
+  };
+  // The plot-wide colour reaches the layers without one of their own; a
+  // colour never names the profile column.
+  const Case cases[] = {{"v", "h"}, {"w", std::nullopt}, {"c", std::nullopt}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto got = kiv::legality::cluster_columns(plot.layers[i]);
+    EXPECT_EQ(got.value, cases[i].value) << i;
+    EXPECT_EQ(got.over, cases[i].over) << i;
+  }
+  kiv::ir::Layer bare;
+  EXPECT_EQ(kiv::legality::cluster_columns(bare).value, "");
+  EXPECT_EQ(kiv::legality::cluster_columns(bare).over, std::nullopt);
 }
 
 TEST(WhyNotPlaced, Words) {

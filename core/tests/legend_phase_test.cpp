@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "data/frame.h"
+#include "frames.h"
 #include "legality_fixtures.h"
+#include "render/geo.h"
 #include "render/context.h"
 #include "render/svg/colors.h"
 #include "render/svg/phases.h"
@@ -18,6 +20,7 @@ using kiv::ir::PlotSpec;
 using kiv::legality::testing::plot_of;
 namespace svg = kiv::render::svg;
 namespace legend = kiv::render::legend;
+namespace geo = kiv::render::geo;
 
 struct Phase {
   kiv::data::Tables tables;
@@ -143,6 +146,37 @@ TEST(BuildColors, FacetedPlotColoursEveryCategoryOnceAndSharesShapeLists) {
   EXPECT_EQ(p.colors.boxes[0].rows.size(), 4u);
   EXPECT_EQ(p.colors.boxes[1].rows.size(), 4u);
   EXPECT_EQ(p.colors.boxes[0].rows[3].key, (legend::Key{legend::Glyph{3, "#4e79a7"}}));
+}
+
+TEST(BuildColors, FacetedAndAnimatedMapsColourByProjectedPlaces) {
+  // The colour tables of a map with more than one panel or frame hold the
+  // projected places its drawn tables hold, as a single panel's do.
+  const DataFrame t = DataFrame{}
+                          .with_float("lon", {-100, 20, 100})
+                          .with_float("lat", {10, 40, 60})
+                          .with_str("g", {"a", "a", "b"});
+  struct Case {
+    const char* what;
+    const char* extra;
+    const char* play;
+  };
+  const std::vector<Case> cases = {
+      {"faceted", R"("facet": {"col": "g"}, )", ""},
+      {"animated", "", R"(, "play": {"field": "g"})"},
+  };
+  for (const Case& c : cases) {
+    const std::string plot = std::string(R"({"data": "t", "coord": {"map": {"preserve": "angle"}}, )") + c.extra +
+                             R"("layers": [{"mark": "point", "encodings": {"x": {"field": "lon"}, "y": {"field": "lat"},
+                                 "color": {"field": "lon"})" + c.play + "}}]}";
+    Phase p({{"t", t}}, plot.c_str(), {"lon", "lat", false, false, 10, 10, false});
+    ASSERT_EQ(p.data.drawn.size(), 2u) << c.what;
+    ASSERT_EQ(p.colors.tables.size(), 1u) << c.what;
+    const DataFrame& whole = p.colors.tables[0].get();
+    kiv::testing::expect_nums(kiv::testing::nums(whole, "lon"),
+                              {geo::mercator_x(-100), geo::mercator_x(20), geo::mercator_x(100)}, c.what);
+    kiv::testing::expect_nums(kiv::testing::nums(whole, "lat"),
+                              {geo::mercator_y(10), geo::mercator_y(40), geo::mercator_y(60)}, c.what);
+  }
 }
 
 }  // namespace legend_phase_test

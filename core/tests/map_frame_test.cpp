@@ -31,9 +31,13 @@ TEST(MapFrame, SpansFiniteDegreesOfEveryEntryAndProjectsEachTable) {
   data.drawn[1].push_back(svg::TableRef::borrow(b));
   data.drawn[1].push_back(svg::TableRef::own(DataFrame{}));
 
-  const auto frame = svg::project_drawn_tables(data, Preserve::Angle, "lon", "lat");
-  ASSERT_TRUE(frame);
-  EXPECT_EQ(*frame, (svg::MapFrame{Preserve::Angle, -40, 120, -30, 60}));
+  const auto frames = svg::project_drawn_tables(data, Preserve::Angle, "lon", "lat");
+  ASSERT_TRUE(frames.whole);
+  EXPECT_EQ(*frames.whole, (svg::MapFrame{Preserve::Angle, -40, 120, -30, 60}));
+  // Each panel's frame spans its own tables.
+  ASSERT_EQ(frames.panels.size(), 2u);
+  EXPECT_EQ(frames.panels[0], (svg::MapFrame{Preserve::Angle, -40, 10, 5, 60}));
+  EXPECT_EQ(frames.panels[1], (svg::MapFrame{Preserve::Angle, 120, 120, -30, -30}));
   expect_nums(nums(data.drawn[0][0].get(), "lon"), {geo::mercator_x(10), kNaN, geo::mercator_x(-40)});
   expect_nums(nums(data.drawn[1][0].get(), "lat"), {geo::mercator_y(-30)});
   // A table with neither column is left as it was; the request's tables are
@@ -57,7 +61,10 @@ TEST(MapFrame, NoFrameWithoutAFiniteLongitudeOrLatitude) {
     data.panels.resize(1);
     data.drawn.resize(1);
     data.drawn[0].push_back(svg::TableRef::borrow(c.table));
-    EXPECT_FALSE(svg::project_drawn_tables(data, Preserve::Area, "lon", "lat")) << c.what;
+    const auto frames = svg::project_drawn_tables(data, Preserve::Area, "lon", "lat");
+    EXPECT_FALSE(frames.whole) << c.what;
+    ASSERT_EQ(frames.panels.size(), 1u) << c.what;
+    EXPECT_FALSE(frames.panels[0]) << c.what;
   }
 }
 

@@ -92,6 +92,31 @@ TEST(WritePath, ColourSeriesPaletteFallbackAndContourRings) {
   EXPECT_EQ(count_of(out, "50.00,100.00 0.00,50.00"), 0u) << "rings are never joined";
 }
 
+TEST(WritePath, ContourLevelsColourTheLinesOnlyWhenNoColourIsSet) {
+  // Two rings at levels 1 and 2 over a black-to-white ramp.
+  const DataFrame t = DataFrame{}
+                          .with_float("x", {0, 1, 0, 1})
+                          .with_float("y", {0, 0, 1, 1})
+                          .with_float("contour_ring", {0, 0, 1, 1})
+                          .with_float("level", {1, 1, 2, 2});
+  const auto whole = whole_of(t);
+  const std::vector<std::string> stops{"#000000", "#ffffff"};
+  const marks::Paint paint{nullptr, stops};
+  Layer layer;
+  layer.mark = Mark::Path;
+  std::string ramped;
+  marks::path::write_path(ramped, layer, t, whole, square_panel(), "x", "y", {}, paint);
+  EXPECT_EQ(count_of(ramped, "stroke=\"#000000\""), 1u) << ramped;
+  EXPECT_EQ(count_of(ramped, "stroke=\"#ffffff\""), 1u) << ramped;
+  // A set colour is the lines' colour, whatever their level.
+  layer.style.color = "#333333";
+  std::string set;
+  marks::path::write_path(set, layer, t, whole, square_panel(), "x", "y", {}, paint);
+  EXPECT_EQ(count_of(set, "<polyline"), 2u) << set;
+  EXPECT_EQ(count_of(set, "stroke=\"#333333\""), 2u) << set;
+  EXPECT_EQ(count_of(set, "stroke=\"#000000\""), 0u) << set;
+}
+
 TEST(WritePath, DendrogramLeavesReadFromTheMergeColumnCountedFromTheTop) {
   Layer layer;
   layer.mark = Mark::Path;

@@ -65,30 +65,38 @@ kiv::ir::PlotSpec plot_on(const char* field, std::optional<kiv::ir::Limits> limi
   return p;
 }
 
-Drawn facts_on(const char* field, double lo, double hi, std::optional<double> log_base = std::nullopt) {
+// An x axis placed over `extent` whose ticks were chosen over `domain`.
+Drawn facts_on(const char* field, Span extent, Span domain, std::optional<double> log_base = std::nullopt) {
   Drawn d = drawn(60, 20, 780, 270);
   d.x.field = field;
-  d.x.domain_low = lo;
-  d.x.domain_high = hi;
+  d.x.extent_low = extent.first;
+  d.x.extent_high = extent.second;
+  d.x.domain_low = domain.first;
+  d.x.domain_high = domain.second;
   d.x.log_base = log_base;
   return d;
 }
 
-TEST(PageShare, NumericGroupsShareTheirDomainUnionAsLimitsNobodyStated) {
+TEST(PageShare, NumericGroupsShareTheirPlacedUnionAsLimitsNobodyStatedAndTheirTickDomainUnion) {
   const auto upper = plot_on("t", kiv::ir::Limits{2.0, std::nullopt}), lower = plot_on("t"), other = plot_on("u");
   const std::vector<Cell> cells = {{&upper, 0, 0, 800, 290}, {&lower, 0, 310, 800, 600}, {&other, 0, 620, 800, 900}};
-  const std::vector<Drawn> drawings = {facts_on("t", 2, 8), facts_on("t", 5, 20), facts_on("u", -1, 1)};
+  const std::vector<Drawn> drawings = {facts_on("t", {2, 8.3}, {2, 8}), facts_on("t", {4.25, 20.75}, {5, 20}),
+                                       facts_on("u", {-1.1, 1.1}, {-1, 1})};
   kiv::legality::Diagnostics out;
   const auto shared = kiv::render::page::share(cells, drawings, out);
   EXPECT_TRUE(out.empty());
   const auto limits_of = [&](std::size_t i) { return shared.plots[i].layers[0].encodings.at(kiv::ir::Channel::X).limits; };
-  // Stated limits stay; the lower plot gets (2, 20); the third shares nothing.
+  // Stated limits stay; the lower plot gets the axes as placed, (2, 20.75),
+  // and chooses its ticks over (2, 20); the third shares nothing.
   EXPECT_EQ(limits_of(0), (kiv::ir::Limits{2.0, std::nullopt}));
-  EXPECT_EQ(limits_of(1), (kiv::ir::Limits{2.0, 20.0}));
+  EXPECT_EQ(limits_of(1), (kiv::ir::Limits{2.0, 20.75}));
   EXPECT_EQ(limits_of(2), std::nullopt);
   EXPECT_FALSE(shared.fits[0].x_domain_stated);
   EXPECT_TRUE(shared.fits[1].x_domain_stated);
   EXPECT_FALSE(shared.fits[2].x_domain_stated);
+  EXPECT_EQ(shared.fits[0].x_domain, std::nullopt);
+  EXPECT_EQ(shared.fits[1].x_domain, (Span{2, 20}));
+  EXPECT_EQ(shared.fits[2].x_domain, std::nullopt);
   // The stacked pair lines up and only the lower one labels x.
   EXPECT_EQ(shared.fits[0].x_span, (Span{60, 780}));
   EXPECT_FALSE(shared.fits[0].show_x_axis);
@@ -97,22 +105,30 @@ TEST(PageShare, NumericGroupsShareTheirDomainUnionAsLimitsNobodyStated) {
   // The figure's own plots are never written.
   EXPECT_EQ(lower.layers[0].encodings.at(kiv::ir::Channel::X).limits, std::nullopt);
 
-  // On a log axis the domain is in exponents: (0, 2) becomes (1, 100).
-  const std::vector<Drawn> logs = {facts_on("t", 0, 1, 10.0), facts_on("t", 1, 2, 10.0)};
+  // On a log axis the extent is in exponents: (0, 2) becomes (1, 100); the
+  // domain stays in exponents.
+  const std::vector<Drawn> logs = {facts_on("t", {0, 1}, {0.25, 1}, 10.0), facts_on("t", {1, 2}, {1, 1.5}, 10.0)};
   const auto on_log = kiv::render::page::share({cells[1], cells[1]}, logs, out);
   EXPECT_EQ(on_log.plots[0].layers[0].encodings.at(kiv::ir::Channel::X).limits, (kiv::ir::Limits{1.0, 100.0}));
+  EXPECT_EQ(on_log.fits[0].x_domain, (Span{0.25, 1.5}));
 
-  // An empty or unknown union shares nothing.
-  const std::vector<Drawn> flat = {facts_on("t", 3, 3), facts_on("t", std::nan(""), 3)};
+  // An empty or unknown union of extents shares nothing.
+  const std::vector<Drawn> flat = {facts_on("t", {3, 3}, {3, 3}), facts_on("t", {std::nan(""), 3}, {3, 3})};
   const auto none = kiv::render::page::share({cells[1], cells[1]}, flat, out);
   EXPECT_EQ(none.plots[0].layers[0].encodings.at(kiv::ir::Channel::X).limits, std::nullopt);
   EXPECT_FALSE(none.fits[1].x_domain_stated);
+
+  // A tick domain that is not finite is not handed on; the limits still are.
+  const std::vector<Drawn> endless = {facts_on("t", {0, 1}, {0, INFINITY}), facts_on("t", {1, 2}, {1, 2})};
+  const auto no_domain = kiv::render::page::share({cells[1], cells[1]}, endless, out);
+  EXPECT_EQ(no_domain.plots[0].layers[0].encodings.at(kiv::ir::Channel::X).limits, (kiv::ir::Limits{0.0, 2.0}));
+  EXPECT_EQ(no_domain.fits[0].x_domain, std::nullopt);
 }
 
 TEST(PageShare, SideBySideCellsHaveNoCommonWidthToAlign) {
   const auto a = plot_on("t"), b = plot_on("t");
   const std::vector<Cell> cells = {{&a, 0, 0, 390, 600}, {&b, 410, 0, 800, 600}};
-  std::vector<Drawn> drawings = {facts_on("t", 0, 1), facts_on("t", 0, 2)};
+  std::vector<Drawn> drawings = {facts_on("t", {0, 1}, {0, 1}), facts_on("t", {0, 2}, {0, 2})};
   for (Drawn& d : drawings) d.plot_right = 370;
   kiv::legality::Diagnostics out;
   const auto shared = kiv::render::page::share(cells, drawings, out);

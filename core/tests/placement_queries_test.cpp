@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ using kiv::legality::SlotReach;
 using kiv::data::Tables;
 using kiv::legality::testing::plot_of;
 using Mask = std::vector<bool>;
+using Nums = std::vector<double>;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -248,6 +250,97 @@ TEST(BrushKeeps, RegionByTheEvenOddRule) {
       "path": [[-1, -1], [1, 1], [1, -1], [-1, 1]]}})"),
                         bow),
             (Mask{true, true, false, false}));
+}
+
+// The containment test as it stood before the edges were filed by bands of
+// y: every edge weighed for every row. The reference the banded one must
+// equal on every row.
+bool every_edge_inside(const std::vector<std::pair<double, double>>& path, double x, double y) {
+  bool in = false;
+  const std::size_t n = path.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto& a = path[k == 0 ? n - 1 : k - 1];
+    const auto& b = path[k];
+    if ((a.second > y) == (b.second > y)) continue;
+    const double cross = a.first + (b.first - a.first) * (y - a.second) / (b.second - a.second);
+    if (cross > x) in = !in;
+  }
+  return in;
+}
+
+struct RegionMix {
+  std::uint64_t s;
+  double next() {
+    s += 0x9e3779b97f4a7c15ull;
+    std::uint64_t z = s;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
+  }
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() * static_cast<double>(n)); }
+};
+
+TEST(BrushKeeps, BandedRegionGivesTheEveryEdgeResult) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (std::uint64_t c = 0; c < 300; ++c) {
+    RegionMix mix{0x1a550000ull + c};
+    // Polygons: on a coarse lattice (collinear runs, repeated vertices, level
+    // edges), star shapes, combs of tall edges, slivers far out, and some with
+    // NaN or infinite vertices.
+    const std::size_t v = 3 + mix.below(c % 7 == 0 ? 2000 : 40);
+    std::vector<std::pair<double, double>> path;
+    for (std::size_t i = 0; i < v; ++i) {
+      const double t = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(v);
+      switch (c % 5) {
+        case 0: path.push_back({std::floor(mix.next() * 6), std::floor(mix.next() * 6)}); break;
+        case 1: {
+          const double r = 1 + 4 * mix.next();
+          path.push_back({3 + r * std::cos(t), 3 + r * std::sin(t)});
+          break;
+        }
+        case 2: path.push_back({static_cast<double>(i / 2), i % 4 == 1 || i % 4 == 2 ? 6.0 : 0.0}); break;
+        case 3: path.push_back({mix.next() * 1e-9 + 1e6, mix.next() * 6}); break;
+        default: path.push_back({mix.next() * 6, mix.next() * 6}); break;
+      }
+    }
+    if (c % 11 == 3) path[mix.below(v)].second = kNaN;
+    if (c % 11 == 5) path[mix.below(v)].first = kNaN;
+    if (c % 13 == 4) path[mix.below(v)].second = -inf;
+    if (c % 13 == 6) path[mix.below(v)] = {inf, inf};
+    if (c % 17 == 2) path[mix.below(v)].second = 1e308, path[mix.below(v)].second = -1e308;
+    if (c % 9 == 1) path.push_back(path.back());  // a repeated vertex
+
+    // Rows: spread over and around the polygon, on its vertices, on the
+    // midpoints of its edges, at its vertices' heights, and a few not placed.
+    Nums xs, ys;
+    for (std::size_t r = 0; r < 600; ++r) {
+      const auto& a = path[mix.below(path.size())];
+      const auto& b = path[mix.below(path.size())];
+      switch (r % 6) {
+        case 0: xs.push_back(a.first), ys.push_back(a.second); break;
+        case 1: xs.push_back((a.first + b.first) / 2), ys.push_back((a.second + b.second) / 2); break;
+        case 2: xs.push_back(mix.next() * 8 - 1), ys.push_back(a.second); break;
+        case 3: xs.push_back(std::floor(mix.next() * 8) - 1), ys.push_back(std::floor(mix.next() * 8) - 1); break;
+        case 4: xs.push_back(r % 60 == 4 ? kNaN : mix.next() * 8 - 1), ys.push_back(r % 48 == 4 ? inf : mix.next() * 8 - 1); break;
+        default: xs.push_back(a.first + mix.next() * 1e-9), ys.push_back(b.second); break;
+      }
+    }
+    kiv::ir::PlotSpec plot = plot_of(R"({"layers": []})");
+    plot.region = kiv::ir::RegionDef{"a", "b", path};
+    const DataFrame table = DataFrame{}.with_float("a", xs).with_float("b", ys);
+    const auto mask = brush_keeps(plot, table);
+    ASSERT_TRUE(mask) << "case " << c;
+    std::size_t inside = 0;
+    for (std::size_t r = 0; r < xs.size(); ++r) {
+      const bool want = std::isfinite(xs[r]) && std::isfinite(ys[r]) && every_edge_inside(path, xs[r], ys[r]);
+      ASSERT_EQ((*mask)[r], want) << "case " << c << " row " << r << " at (" << xs[r] << ", " << ys[r] << ")";
+      inside += want;
+    }
+    // Cases that keep no row, or every row, would compare little.
+    if (c % 5 != 3 && c % 11 != 3 && c % 13 != 6) {
+      EXPECT_GT(inside, 0u) << "case " << c;
+    }
+  }
 }
 
 TEST(BrushKeeps, RangesOnALogAxisAreTakenToItsLogarithm) {

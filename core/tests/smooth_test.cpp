@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "frames.h"
 #include "transform/params.h"
@@ -37,6 +40,126 @@ double area(const Nums& t, const Nums& d) {
   for (std::size_t i = 1; i < t.size(); ++i) a += (t[i] - t[i - 1]) * (d[i] + d[i - 1]) / 2;
   return a;
 }
+
+// The residual pass as it stood before it read its runs in place and reused
+// the fit of a repeated x: the reference the faster pass must equal bit for
+// bit. The rest of the band (the evaluation grid) is unchanged and taken as
+// it is; only the three sums of the residual pass feed it, through the
+// degrees of freedom and sigma, so the whole band is compared.
+struct BandSums {
+  double rss = 0, trace = 0, q = 0;
+};
+
+double ref_tricube(double d, double h) {
+  const double u = d / h;
+  if (!(u < 1)) return 0;
+  const double t = 1 - u * u * u;
+  return t * t * t;
+}
+
+double ref_local_fit(const Nums& px, const Nums& py, const std::vector<std::size_t>& chosen, double x0, double h,
+                     std::vector<double>& weights, std::vector<double>& hat) {
+  const double hh = std::max(h, 1e-12);
+  weights.clear();
+  double W = 0, Sx = 0, Sxx = 0, Sy = 0, Sxy = 0;
+  for (std::size_t j : chosen) {
+    const double xj = px[j];
+    const double yj = py[j];
+    const double w = ref_tricube(std::fabs(xj - x0), hh);
+    weights.push_back(w);
+    W += w;
+    Sx += w * xj;
+    Sxx += w * xj * xj;
+    Sy += w * yj;
+    Sxy += w * xj * yj;
+  }
+  const double det = Sxx * W - Sx * Sx;
+  hat.clear();
+  if (std::fabs(det) < 1e-12) {
+    const double wsum = std::max(W, 1e-12);
+    for (double w : weights) hat.push_back(w / wsum);
+    return Sy / wsum;
+  }
+  const double b = (W * Sxy - Sx * Sy) / det;
+  for (std::size_t c = 0; c < chosen.size(); ++c) {
+    const double xj = px[chosen[c]];
+    hat.push_back(weights[c] * (Sxx - Sx * (x0 + xj) + W * x0 * xj) / det);
+  }
+  return b * x0 + (Sy - Sx * b) / W;
+}
+
+// Over points already sorted by x.
+BandSums ref_band_sums(const Nums& px, const Nums& py) {
+  const std::size_t n = px.size();
+  const std::size_t k = std::min(n, std::max<std::size_t>(2, static_cast<std::size_t>(std::ceil(0.75 * static_cast<double>(n)))));
+  std::vector<std::size_t> chosen;
+  std::vector<double> weights, hat;
+  BandSums s;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double xi = px[i];
+    while (start + k < n && std::fabs(xi - px[start]) > std::fabs(px[start + k] - xi)) ++start;
+    const double h = std::max(std::fabs(xi - px[start]), std::fabs(px[start + k - 1] - xi));
+    chosen.clear();
+    for (std::size_t j = start; j < start + k; ++j) chosen.push_back(j);
+    const double fit = ref_local_fit(px, py, chosen, xi, h, weights, hat);
+    const double r = py[i] - fit;
+    s.rss += r * r;
+    if (i >= start && i < start + k) s.trace += hat[i - start];
+    double squares = 0;
+    for (double l : hat) squares += l * l;
+    s.q += squares;
+  }
+  return s;
+}
+
+// The whole band as it stood: the residual pass above, then the grid of
+// 100 positions, each fitted over the k nearest points in the order a stable
+// sort of their distances gives.
+DataFrame ref_band(const Nums& x, const Nums& y, double level) {
+  const std::size_t n = x.size();
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+  Nums px, py;
+  for (std::size_t i : order) px.push_back(x[i]), py.push_back(y[i]);
+  const BandSums s = ref_band_sums(px, py);
+  const std::size_t k = std::min(n, std::max<std::size_t>(2, static_cast<std::size_t>(std::ceil(0.75 * static_cast<double>(n)))));
+  const double nu = static_cast<double>(n) - 2 * s.trace + s.q;
+  const double t = tr::t_quantile(1 - level, std::max(nu, 1.0));
+  const double sigma = nu > 0 ? std::sqrt(s.rss / nu) : 0.0;
+  Nums out_x, out_y, center;
+  std::vector<double> weights, hat;
+  for (std::size_t g = 0; g < 100; ++g) {
+    const double x0 = px.front() + (px.back() - px.front()) * (static_cast<double>(g) / 99.0);
+    std::vector<std::size_t> near(n);
+    for (std::size_t i = 0; i < n; ++i) near[i] = i;
+    std::stable_sort(near.begin(), near.end(),
+                     [&](std::size_t a, std::size_t b) { return std::fabs(px[a] - x0) < std::fabs(px[b] - x0); });
+    near.resize(k);
+    const double f = ref_local_fit(px, py, near, x0, std::fabs(px[near.back()] - x0), weights, hat);
+    double squares = 0;
+    for (double l : hat) squares += l * l;
+    const double half = std::sqrt(squares) * sigma * t;
+    out_x.insert(out_x.end(), 2, x0);
+    out_y.push_back(f - half);
+    out_y.push_back(f + half);
+    center.insert(center.end(), 2, f);
+  }
+  return DataFrame{}.with_float("x", std::move(out_x)).with_float("y", std::move(out_y)).with_float("center", std::move(center));
+}
+
+// A small generator of its own, so the cases do not hang on a library's.
+struct BandMix {
+  std::uint64_t s;
+  double next() {
+    s += 0x9e3779b97f4a7c15ull;
+    std::uint64_t z = s;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
+  }
+};
 
 TEST(Bandwidth, RuleOfThumbAndRecord) {
   const Nums four = {4, 2, 1, 3};
@@ -157,6 +280,42 @@ TEST(SmoothBand, EdgeCases) {
   // A straight line: no residual, a band of zero width.
   const DataFrame line = tr::smooth_band(xy({0, 1, 2, 3, 4, 5, 6}, {1, 3, 5, 7, 9, 11, 13}), "x", "y", 0.9);
   expect_nums(nums(line, "y"), nums(line, "center"), "line band", 1e-9);
+}
+
+TEST(SmoothBand, ResidualPassGivesTheOldResultBitForBit) {
+  // Shapes of x: spread, on a few repeated values, all equal, runs of
+  // equal x among spread ones, clustered far apart, huge magnitudes; y
+  // spread, on a line, and on a few values.
+  for (std::uint64_t c = 0; c < 240; ++c) {
+    BandMix mix{0xba5e0000ull + c};
+    const std::size_t n = 5 + static_cast<std::size_t>(mix.next() * (c % 4 == 0 ? 400 : 60));
+    Nums x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double u = mix.next();
+      switch (c % 6) {
+        case 0: x[i] = u * 100; break;
+        case 1: x[i] = std::floor(u * 4); break;
+        case 2: x[i] = 7.5; break;
+        case 3: x[i] = i % 5 < 3 ? 2.0 + static_cast<double>(i % 3) : u * 10; break;
+        case 4: x[i] = u < 0.5 ? u * 1e-3 : 1e6 + u; break;
+        default: x[i] = (u - 0.5) * 1e12; break;
+      }
+      const double v = mix.next();
+      y[i] = c % 5 == 1 ? 3 * x[i] - 2 : c % 5 == 2 ? std::floor(v * 3) : std::sin(x[i]) + v;
+    }
+    const double level = c % 3 == 0 ? 0.95 : 0.5 + 0.49 * mix.next();
+    const DataFrame out = tr::smooth_band(xy(x, y), "x", "y", level);
+    const DataFrame want = ref_band(x, y, level);
+    for (const char* col : {"x", "y", "center"}) {
+      const Nums got = nums(out, col);
+      const Nums ref = nums(want, col);
+      ASSERT_EQ(got.size(), ref.size()) << "case " << c << " " << col;
+      for (std::size_t r = 0; r < got.size(); ++r) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got[r]), std::bit_cast<std::uint64_t>(ref[r]))
+            << "case " << c << " " << col << " row " << r << ": " << got[r] << " against " << ref[r];
+      }
+    }
+  }
 }
 
 TEST(Density, NumericX) {

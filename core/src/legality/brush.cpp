@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -25,20 +27,96 @@ std::optional<double> log_base(const ir::PlotSpec& plot, std::string_view column
 
 double in_units(double v, std::optional<double> base) { return base ? std::log(v) / std::log(*base) : v; }
 
-// Even-odd rule over the closed path: count the edges that cross the
-// horizontal ray from the point towards +x.
-bool inside(const std::vector<Point>& path, double x, double y) {
-  bool in = false;
-  const std::size_t n = path.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    const Point& a = path[k == 0 ? n - 1 : k - 1];
-    const Point& b = path[k];
-    if ((a.second > y) == (b.second > y)) continue;
-    const double cross = a.first + (b.first - a.first) * (y - a.second) / (b.second - a.second);
-    if (cross > x) in = !in;
+// Even-odd rule over the closed path: a point is inside when an odd number
+// of edges cross the horizontal ray from it towards +x. An edge crosses the
+// ray at height y only when y lies from its lower end up to (not including)
+// its upper end, so the edges are filed by bands of y once and each point
+// weighs only the edges of its own band; the parity is the same whatever
+// the order the edges are weighed in. An edge with a NaN height never
+// counts (its crossing is NaN) and is not filed, nor is a level one.
+class EdgeBands {
+ public:
+  explicit EdgeBands(const std::vector<Point>& path) {
+    const std::size_t n = path.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      const Point& a = path[k == 0 ? n - 1 : k - 1];
+      const Point& b = path[k];
+      if (std::isnan(a.second) || std::isnan(b.second) || a.second == b.second) continue;
+      edges_.push_back({a, b});
+    }
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    for (const auto& [a, b] : edges_) {
+      for (const double v : {a.second, b.second}) {
+        if (!std::isfinite(v)) continue;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    }
+    origin_ = lo;
+    // About one band an edge, fewer when tall edges would be filed in so
+    // many bands that the index outgrows some entries an edge.
+    std::size_t bands = std::max<std::size_t>(edges_.size(), 1);
+    const double span = hi - lo;
+    if (!(span > 0) || !std::isfinite(span)) bands = 1;
+    const std::size_t most = 16 * edges_.size() + (std::size_t{1} << 20);
+    for (;;) {
+      set_bands(bands, span);
+      std::size_t filed = 0;
+      for (const auto& [a, b] : edges_) filed += band_of(std::max(a.second, b.second)) - band_of(std::min(a.second, b.second)) + 1;
+      if (filed <= most || bands == 1) break;
+      bands = std::max<std::size_t>(bands / 2, 1);
+    }
+    first_.assign(bands_ + 1, 0);
+    for (const auto& [a, b] : edges_) {
+      for (std::size_t g = band_of(std::min(a.second, b.second)); g <= band_of(std::max(a.second, b.second)); ++g) ++first_[g + 1];
+    }
+    for (std::size_t g = 0; g < bands_; ++g) first_[g + 1] += first_[g];
+    filed_.resize(first_[bands_]);
+    std::vector<std::size_t> at(first_.begin(), first_.end() - 1);
+    for (std::size_t e = 0; e < edges_.size(); ++e) {
+      const auto& [a, b] = edges_[e];
+      for (std::size_t g = band_of(std::min(a.second, b.second)); g <= band_of(std::max(a.second, b.second)); ++g) {
+        filed_[at[g]++] = static_cast<std::uint32_t>(e);
+      }
+    }
   }
-  return in;
-}
+
+  bool inside(double x, double y) const {
+    bool in = false;
+    const std::size_t g = band_of(y);
+    for (std::size_t i = first_[g]; i < first_[g + 1]; ++i) {
+      const auto& [a, b] = edges_[filed_[i]];
+      if ((a.second > y) == (b.second > y)) continue;
+      const double cross = a.first + (b.first - a.first) * (y - a.second) / (b.second - a.second);
+      if (cross > x) in = !in;
+    }
+    return in;
+  }
+
+ private:
+  void set_bands(std::size_t bands, double span) {
+    bands_ = bands;
+    scale_ = bands > 1 ? static_cast<double>(bands) / span : 0.0;
+  }
+
+  // Monotone in v: an edge filed from the band of its lower end to the band
+  // of its upper end is in the band of every height between them.
+  std::size_t band_of(double v) const {
+    if (bands_ == 1) return 0;
+    const double t = std::floor((v - origin_) * scale_);
+    if (!(t > 0)) return 0;
+    if (t >= static_cast<double>(bands_ - 1)) return bands_ - 1;
+    return static_cast<std::size_t>(t);
+  }
+
+  std::vector<std::pair<Point, Point>> edges_;
+  std::vector<std::size_t> first_;
+  std::vector<std::uint32_t> filed_;
+  std::size_t bands_ = 1;
+  double origin_ = 0.0;
+  double scale_ = 0.0;
+};
 
 }  // namespace
 
@@ -87,9 +165,10 @@ std::optional<std::vector<bool>> brush_keeps(const ir::PlotSpec& plot, const dat
     std::vector<Point> path;
     path.reserve(region->path.size());
     for (const auto& [px, py] : region->path) path.emplace_back(in_units(px, xbase), in_units(py, ybase));
+    const EdgeBands bands(path);
     for (std::size_t i = 0; i < rows; ++i) {
       const bool placed = i < xs->size() && i < ys->size() && std::isfinite((*xs)[i]) && std::isfinite((*ys)[i]);
-      if (!placed || !inside(path, (*xs)[i], (*ys)[i])) mask[i] = false;
+      if (!placed || !bands.inside((*xs)[i], (*ys)[i])) mask[i] = false;
     }
     return mask;
   }

@@ -301,7 +301,7 @@ bool cluster_orders(const ir::PlotSpec& written, Channel channel, std::string_vi
   const ir::PlotSpec plot = resolve_scopes(written);
   for (const ir::Layer& layer : plot.layers) {
     if (!has_transform(layer, ir::Transform::Cluster)) continue;
-    const std::string_view over = layer.cluster && layer.cluster->over ? *layer.cluster->over : std::string_view{};
+    const std::optional<std::string_view> over = cluster_columns(layer).over;
     const ir::ChannelDef* b = binding_of(plot, layer, channel);
     if (b && b->field == column && over != column) return true;
   }
@@ -316,14 +316,7 @@ void check_cluster_orders(PlotRefs plots, const data::Tables& tables, Diagnostic
       if (!has_transform(layer, ir::Transform::Cluster)) continue;
       const data::DataFrame* table = layer_table(plot, layer, tables);
       if (!table) continue;
-      std::string_view value;
-      if (layer.cluster && layer.cluster->value) {
-        value = *layer.cluster->value;
-      } else if (const ir::ChannelDef* color = own_binding(layer, Channel::Color)) {
-        value = color->field;
-      }
-      std::optional<std::string_view> over;
-      if (layer.cluster && layer.cluster->over) over = *layer.cluster->over;
+      const auto [value, over] = cluster_columns(layer);
       for (Channel axis : kPageAxes) {
         const ir::ChannelDef* b = binding_of(plot, layer, axis);
         if (!b || (over && *over == b->field)) continue;

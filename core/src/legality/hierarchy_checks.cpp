@@ -322,6 +322,10 @@ void check_profile_counts(const data::DataFrame& table, const std::string& leaf,
 
 }  // namespace
 
+std::size_t layout_node_count(const data::Texts& from, const data::Texts& to, std::size_t rows) {
+  return node_count(from, to, rows);
+}
+
 std::vector<std::string> partition_levels(std::span<const std::string> levels) {
   std::vector<std::string> out;
   for (const std::string& level : levels) {

@@ -92,6 +92,17 @@ std::optional<std::string_view> field_measure(const ir::Layer& layer) {
   return measure_word(transform_set(layer.transforms));
 }
 
+ClusterColumns cluster_columns(const ir::Layer& layer) {
+  ClusterColumns out;
+  if (layer.cluster && layer.cluster->value) {
+    out.value = *layer.cluster->value;
+  } else if (const ir::ChannelDef* color = own_binding(layer, Channel::Color)) {
+    out.value = color->field;
+  }
+  if (layer.cluster && layer.cluster->over) out.over = *layer.cluster->over;
+  return out;
+}
+
 bool is_cube_height_mark(Mark m) {
   return m == Mark::Bar || m == Mark::Interval || m == Mark::Box || m == Mark::Surface;
 }

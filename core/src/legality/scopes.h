@@ -52,6 +52,17 @@ FieldGeometry field_geometry(const ir::Layer& layer);
 // "proportion", "count" or "density"; none for other layers.
 std::optional<std::string_view> field_measure(const ir::Layer& layer);
 
+// The columns a `cluster` layer clusters by: the value is the `cluster`
+// block's `value`, else the column of the layer's own `color` binding (empty
+// when neither names one); the profiles run over the block's `over`, else
+// over nothing. The drawing and the page check both read them here, so that
+// the order an axis is drawn in is the order the check compares.
+struct ClusterColumns {
+  std::string_view value;
+  std::optional<std::string_view> over;
+};
+ClusterColumns cluster_columns(const ir::Layer& layer);
+
 // The marks that stand a height up on z in the cube.
 bool is_cube_height_mark(ir::Mark mark);
 

@@ -114,18 +114,35 @@ void share_categories(const std::vector<std::size_t>& members, Axis axis, const 
                    legality::DiagnosticLevel::Warning});
 }
 
-// A numeric group: the union of the members' domains, written as limits
-// wherever a member states none.
+// The smallest low and largest high end of the members' axes, read by
+// `ends` from each member's facts; NaN ends are passed over.
+template <typename Ends>
+layout::Span page_union(const std::vector<std::size_t>& members, Axis axis, const std::vector<Drawn>& drawings,
+                        Ends ends) {
+  layout::Span out{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (std::size_t i : members) {
+    const auto [lo, hi] = ends(page_facts(drawings[i], axis));
+    if (!std::isnan(lo)) out.first = std::min(out.first, lo);
+    if (!std::isnan(hi)) out.second = std::max(out.second, hi);
+  }
+  return out;
+}
+
+// A numeric group: the union of the members' axes as placed (padding and
+// bar support included), written as limits wherever a member states none,
+// so that no member's marks land on its frame or lose rows to the shared
+// range; the union of the ranges their ticks were chosen over is the
+// domain those members choose their ticks over.
 void share_range(const std::vector<std::size_t>& members, Axis axis, const std::vector<Drawn>& drawings,
                  Shared& shared) {
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -std::numeric_limits<double>::infinity();
-  for (std::size_t i : members) {
-    const AxisFacts& f = page_facts(drawings[i], axis);
-    if (!std::isnan(f.domain_low)) lo = std::min(lo, f.domain_low);
-    if (!std::isnan(f.domain_high)) hi = std::max(hi, f.domain_high);
-  }
+  const auto [lo, hi] = page_union(members, axis, drawings, [](const AxisFacts& f) {
+    return layout::Span{f.extent_low, f.extent_high};
+  });
   if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) return;
+  const layout::Span domain = page_union(members, axis, drawings, [](const AxisFacts& f) {
+    return layout::Span{f.domain_low, f.domain_high};
+  });
+  const bool domain_usable = std::isfinite(domain.first) && std::isfinite(domain.second) && domain.first <= domain.second;
   for (std::size_t i : members) {
     const AxisFacts& f = page_facts(drawings[i], axis);
     const layout::Span range =
@@ -133,7 +150,9 @@ void share_range(const std::vector<std::size_t>& members, Axis axis, const std::
     // An exponent past the largest number names no limit.
     if (!std::isfinite(range.first) || !std::isfinite(range.second)) continue;
     if (!page_write_range(shared.plots[i], axis, range)) continue;
-    (axis == Axis::X ? shared.fits[i].x_domain_stated : shared.fits[i].y_domain_stated) = true;
+    layout::Fit& fit = shared.fits[i];
+    (axis == Axis::X ? fit.x_domain_stated : fit.y_domain_stated) = true;
+    if (domain_usable) (axis == Axis::X ? fit.x_domain : fit.y_domain) = domain;
   }
 }
 
@@ -243,7 +262,12 @@ std::vector<std::vector<std::size_t>> groups(const std::vector<Drawn>& drawings,
 std::vector<Drawn> draw_cells(const std::vector<Cell>& cells, const data::Tables& tables) {
   std::vector<Drawn> out;
   out.reserve(cells.size());
-  for (const Cell& cell : cells) out.push_back(draw_cell(cell, *cell.plot, layout::Fit{}, tables));
+  for (const Cell& cell : cells) {
+    out.push_back(draw_cell(cell, *cell.plot, layout::Fit{}, tables));
+    // Only the facts are measured; the document is drawn again once the
+    // cells agree, so a page never holds every cell's document at once.
+    out.back().svg = std::string();
+  }
   return out;
 }
 
@@ -419,6 +443,7 @@ PageResult render(const ir::Figure& page, const data::Tables& tables) {
       hidden.show_x_axis = f.show_x_axis;
       hidden.show_y_axis = f.show_y_axis;
       drawings[i] = draw_cell(cells[i], *cells[i].plot, std::move(hidden), tables);
+      drawings[i].svg = std::string();
     }
   }
   PageResult result;

@@ -40,7 +40,8 @@ std::vector<std::vector<std::size_t>> groups(const std::vector<Drawn>& drawings,
 // Each keeps the order it is given; the lists are indexed by cell.
 
 // Draws every cell from its own plot at its rectangle's size, with an empty
-// fit and the font sizes of the plot's resolved theme.
+// fit and the font sizes of the plot's resolved theme. Only the facts are
+// kept: each document is dropped once drawn.
 std::vector<Drawn> draw_cells(const std::vector<Cell>& cells, const data::Tables& tables);
 
 // An independent copy of every cell's plot, to receive what the page shares.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "color.h"
 #include "num.h"
@@ -85,14 +87,17 @@ ColorMap build_color_map(const ir::PlotSpec& plot, std::span<const data::DataFra
     for (std::string_view c : categorical_colors(name)) colors.emplace_back(c);
   }
 
-  // Categories of every layer's own colour binding, first seen first.
+  // Categories of every layer's own colour binding, first seen first. A
+  // column of many distinct texts is met once per text: the set answers
+  // "seen before?" without a walk over the list.
   std::vector<std::string> categories;
+  std::unordered_set<std::string, data::NameHash, std::equal_to<>> listed;
   const std::size_t layers = std::min(plot.layers.size(), tables.size());
   for (std::size_t i = 0; i < layers; ++i) {
     const auto it = plot.layers[i].encodings.find(ir::Channel::Color);
     if (it == plot.layers[i].encodings.end() || !tables[i]) continue;
     for (std::string& c : data::categories_across(*tables[i], it->second.field))
-      if (std::find(categories.begin(), categories.end(), c) == categories.end()) categories.push_back(std::move(c));
+      if (listed.insert(c).second) categories.push_back(std::move(c));
   }
   const std::size_t k = categories.size();
 
@@ -117,12 +122,17 @@ ColorMap build_color_map(const ir::PlotSpec& plot, std::span<const data::DataFra
   ColorMap out;
   out.reserve(k);
   const auto* levels = std::get_if<ir::LevelColors>(&plot.palette.value);
+  // Each level's colour as its first pair names it.
+  std::unordered_map<std::string_view, std::string_view> level_color;
+  if (levels) {
+    level_color.reserve(levels->pairs.size());
+    for (const auto& [level, color] : levels->pairs) level_color.try_emplace(level, color);
+  }
   for (std::size_t i = 0; i < k; ++i) {
     std::string color;
     if (levels) {
-      const auto pair = std::find_if(levels->pairs.begin(), levels->pairs.end(),
-                                     [&](const auto& p) { return p.first == categories[i]; });
-      color = pair != levels->pairs.end() ? text::esc(pair->second) : wheel_color(i, k);
+      const auto pair = level_color.find(categories[i]);
+      color = pair != level_color.end() ? text::esc(pair->second) : wheel_color(i, k);
     } else {
       color = i < colors.size() ? colors[i] : wheel_color(i, k);
     }

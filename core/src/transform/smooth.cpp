@@ -1,6 +1,8 @@
 #include "transform/smooth.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -134,6 +136,75 @@ double nearest_points(const std::vector<double>& xs, double x0, std::size_t k, s
     if (!from_left && !from_right) break;  // NaN distances
   }
   return out.empty() ? 0.0 : dist(out.back());
+}
+
+// What the residual pass gathers: the squared residuals, the trace of the
+// hat matrix and the sum of its squared entries.
+struct ResidualSums {
+  double rss = 0;
+  double trace = 0;
+  double squares = 0;
+};
+
+// The local fit at every point over a run of k consecutive points that
+// slides right, with the same sums in the same order as `local_fit` over
+// that run, so the result is the same to the last bit. Each fit weighs its
+// whole run twice (the sums, then the hat weights), so the pass is O(n k);
+// it keeps that bound cheap: the runs are read in place, the weights and
+// hat weights are worked out in loops of their own, away from the sums that
+// must be added in order, and a point at the same x as the one before it
+// with the same run has the same fit and hat weights, which are reused.
+ResidualSums residual_sums(const FitPoints& p, std::size_t k) {
+  const std::size_t n = p.size();
+  const double* xs = p.x.data();
+  const double* ys = p.y.data();
+  std::vector<double> w(k), hat(k);
+  ResidualSums out;
+  std::size_t start = 0;
+  std::size_t fitted = n;  // the start of the run the hat weights belong to; none yet
+  double fitted_x = 0, fit = 0, squares = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double xi = xs[i];
+    while (start + k < n && std::fabs(xi - xs[start]) > std::fabs(xs[start + k] - xi)) ++start;
+    if (fitted != start || std::bit_cast<std::uint64_t>(fitted_x) != std::bit_cast<std::uint64_t>(xi)) {
+      const double* rx = xs + start;
+      const double* ry = ys + start;
+      const double h = std::max(std::fabs(xi - rx[0]), std::fabs(rx[k - 1] - xi));
+      const double hh = std::max(h, 1e-12);
+      for (std::size_t c = 0; c < k; ++c) w[c] = tricube(std::fabs(rx[c] - xi), hh);
+      double W = 0, Sx = 0, Sxx = 0, Sy = 0, Sxy = 0;
+      for (std::size_t c = 0; c < k; ++c) {
+        const double wc = w[c];
+        const double xc = rx[c];
+        const double yc = ry[c];
+        W += wc;
+        Sx += wc * xc;
+        Sxx += wc * xc * xc;
+        Sy += wc * yc;
+        Sxy += wc * xc * yc;
+      }
+      const double det = Sxx * W - Sx * Sx;
+      if (std::fabs(det) < 1e-12) {
+        const double wsum = std::max(W, 1e-12);
+        for (std::size_t c = 0; c < k; ++c) hat[c] = w[c] / wsum;
+        fit = Sy / wsum;
+      } else {
+        const double b = (W * Sxy - Sx * Sy) / det;
+        const double wx = W * xi;
+        for (std::size_t c = 0; c < k; ++c) hat[c] = w[c] * (Sxx - Sx * (xi + rx[c]) + wx * rx[c]) / det;
+        fit = b * xi + (Sy - Sx * b) / W;
+      }
+      squares = 0;
+      for (std::size_t c = 0; c < k; ++c) squares += hat[c] * hat[c];
+      fitted = start;
+      fitted_x = xi;
+    }
+    const double r = ys[i] - fit;
+    out.rss += r * r;
+    if (i >= start && i < start + k) out.trace += hat[i - start];
+    out.squares += squares;
+  }
+  return out;
 }
 
 std::vector<double> even_positions(double lo, double hi, std::size_t count) {
@@ -277,22 +348,8 @@ DataFrame smooth_band(const DataFrame& frame, std::string_view x, std::string_vi
   hat.reserve(k);
 
   // Residuals of a fit at every point over a window that slides right.
-  double rss = 0, trace = 0, q = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double xi = p.x[i];
-    while (start + k < n && std::fabs(xi - p.x[start]) > std::fabs(p.x[start + k] - xi)) ++start;
-    const double h = std::max(std::fabs(xi - p.x[start]), std::fabs(p.x[start + k - 1] - xi));
-    chosen.clear();
-    for (std::size_t j = start; j < start + k; ++j) chosen.push_back(j);
-    const double fit = local_fit(p, chosen, xi, h, weights, &hat);
-    const double r = p.y[i] - fit;
-    rss += r * r;
-    if (i >= start && i < start + k) trace += hat[i - start];
-    double squares = 0;
-    for (double l : hat) squares += l * l;
-    q += squares;
-  }
+  const ResidualSums sums = residual_sums(p, k);
+  const double rss = sums.rss, trace = sums.trace, q = sums.squares;
   const double nu = static_cast<double>(n) - 2 * trace + q;
   const double t = t_quantile(1 - level, std::max(nu, 1.0));
   const double sigma = nu > 0 ? std::sqrt(rss / nu) : 0.0;

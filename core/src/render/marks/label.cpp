@@ -48,7 +48,7 @@ class LabelGrid {
   // Cells are at least `cell_w` by `cell_h`, and at least twice the reach.
   LabelGrid(const Area& area, std::span<const double> half_w, std::span<const double> half_h, double cell_w,
             double cell_h)
-      : where_(half_w.size(), kApart), words_(half_w.size() / 64 + 1, 0) {
+      : where_(half_w.size(), kApart), slot_(half_w.size(), 0), words_(half_w.size() / 64 + 1, 0) {
     rx_ = reach(half_w);
     ry_ = reach(half_h);
     apart_.reserve(8);
@@ -87,6 +87,7 @@ class LabelGrid {
         continue;
       }
       where_[i] = cell_of(xs[i], ys[i]);
+      slot_[i] = static_cast<std::uint32_t>(cells_[where_[i]].size());
       cells_[where_[i]].push_back(static_cast<std::uint32_t>(i));
     }
   }
@@ -97,9 +98,14 @@ class LabelGrid {
     if (was == kApart) return;
     const std::uint32_t now = cell_of(x, y);
     if (now == was) return;
+    // The cell's last id takes the place of the one leaving: a crowded
+    // cell is never searched.
     auto& from = cells_[was];
-    *std::find(from.begin(), from.end(), id) = from.back();
+    const std::uint32_t last = from.back();
+    from[slot_[id]] = last;
+    slot_[last] = slot_[id];
     from.pop_back();
+    slot_[id] = static_cast<std::uint32_t>(cells_[now].size());
     cells_[now].push_back(id);
     where_[id] = now;
   }
@@ -207,6 +213,7 @@ class LabelGrid {
   std::vector<std::uint32_t> is_apart_;  // ascending
   std::vector<std::uint32_t> apart_;
   std::vector<std::uint32_t> where_;
+  std::vector<std::uint32_t> slot_;  // where each filed id stands in its cell
   std::vector<std::uint32_t> found_;
   std::size_t at_ = 0;
   bool by_bits_ = false;

@@ -140,9 +140,11 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
   const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
   const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
-  auto ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
-  if (!ramp && !color) ramp = StrokeRamp::of(table, whole, transform::kContourLevel, paint.stops, nullptr);
   const StrokeStyle style = StrokeStyle::of(layer, 2.0);
+  auto ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
+  // Contour levels colour the lines only when nothing else does: a set
+  // colour is the user's choice, such as dark lines over filled bands.
+  if (!ramp && !color && !style.fixed) ramp = StrokeRamp::of(table, whole, transform::kContourLevel, paint.stops, nullptr);
   const PathArrow arrow = path_arrow(layer);
 
   // 6. The group.

@@ -63,6 +63,35 @@ std::string_view assembly_channel_word(ir::Channel c) {
   }
 }
 
+// A map's latitudes over a projected y range, lower end first.
+Range map_latitudes_over(ir::Preserve preserve, const Range& y_range) {
+  double a = std::min(y_range.first, y_range.second);
+  double b = std::max(y_range.first, y_range.second);
+  if (std::isnan(a)) a = y_range.first;
+  if (std::isnan(b)) b = y_range.first;
+  return {latitude_at(preserve, a), latitude_at(preserve, b)};
+}
+
+// A map's longitude ticks over `frame`'s longitudes, placed at the lower of
+// `latitudes`, kept within the projected `x_range`.
+AngleTicks map_longitude_ticks(const ir::PlotSpec& plot, const MapFrame& frame, const Range& latitudes,
+                               const Range& x_range) {
+  const ir::Preserve preserve = frame.preserve;
+  return angle_ticks(
+      axis_tick_count(plot, ir::Channel::X).value_or(7),
+      [preserve, at = latitudes.first](double v) { return map_x_at(preserve, at, v); },
+      {frame.lon_low, frame.lon_high}, x_range);
+}
+
+// A map's latitude ticks over `frame`'s latitudes, kept within the projected
+// `y_range`.
+AngleTicks map_latitude_ticks(const ir::PlotSpec& plot, const MapFrame& frame, const Range& y_range) {
+  const ir::Preserve preserve = frame.preserve;
+  return angle_ticks(
+      axis_tick_count(plot, ir::Channel::Y).value_or(5), [preserve](double v) { return map_y(preserve, v); },
+      {frame.lat_low, frame.lat_high}, y_range);
+}
+
 }  // namespace
 
 AxisSettings axis_settings(const PlotScope& scope, const DomainFacts& facts) {
@@ -127,8 +156,8 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
   const data::Tables& tables = world.tables ? *world.tables : kNoTables;
   const ir::CoordKind coord = plot.coord.kind();
 
-  const StatedLimits x_limits = axis_limits(plot, ir::Channel::X);
-  const StatedLimits y_limits = axis_limits(plot, ir::Channel::Y);
+  const StatedLimits x_limits = s.map_framed ? StatedLimits{} : axis_limits(plot, ir::Channel::X);
+  const StatedLimits y_limits = s.map_framed ? StatedLimits{} : axis_limits(plot, ir::Channel::Y);
   const StatedLimits x_axis_limits = limits_in_axis_units(x_limits, s.x_log, s.x_base);
   const StatedLimits y_axis_limits = limits_in_axis_units(y_limits, s.y_log, s.y_base);
   const auto x_count = axis_tick_count(plot, ir::Channel::X);
@@ -340,7 +369,7 @@ legality::Diagnostic widened_ticks_warning(std::string_view channel, std::string
           legality::DiagnosticLevel::Warning};
 }
 
-SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, const std::optional<MapFrame>& map,
+SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, const MapFrames& maps,
                         const BasisScope& panel_scope, std::size_t panels, std::span<const std::vector<TableRef>> drawn,
                         double tick_font_size, std::vector<legality::Diagnostic>& diagnostics) {
   const ir::PlotSpec& plot = *world.plot;
@@ -354,26 +383,15 @@ SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, co
   out.z_ticks = out.whole.z;
 
   // 2. Map axes in degrees.
-  if (plot.coord.kind() == ir::CoordKind::Map && map) {
-    const double y_lo = out.whole.y_range.first;
-    const double y_hi = out.whole.y_range.second;
-    double a = std::min(y_lo, y_hi);
-    double b = std::max(y_lo, y_hi);
-    if (std::isnan(a)) a = y_lo;
-    if (std::isnan(b)) b = y_lo;
-    const Range lat{latitude_at(map->preserve, a), latitude_at(map->preserve, b)};
+  const bool map_axes = plot.coord.kind() == ir::CoordKind::Map && maps.whole;
+  if (map_axes) {
+    const MapFrame& map = *maps.whole;
+    const Range lat = map_latitudes_over(map.preserve, out.whole.y_range);
     out.map_latitudes = lat;
-    const ir::Preserve preserve = map->preserve;
-    AngleTicks lon = angle_ticks(
-        axis_tick_count(plot, ir::Channel::X).value_or(7),
-        [preserve, at = lat.first](double v) { return map_x_at(preserve, at, v); }, {map->lon_low, map->lon_high},
-        out.whole.x_range);
+    AngleTicks lon = map_longitude_ticks(plot, map, lat, out.whole.x_range);
     out.x_ticks = std::move(lon.ticks);
     out.tick_longitudes = std::move(lon.degrees);
-    AngleTicks lats = angle_ticks(
-        axis_tick_count(plot, ir::Channel::Y).value_or(5), [preserve](double v) { return map_y(preserve, v); },
-        {map->lat_low, map->lat_high}, out.whole.y_range);
-    out.y_ticks = std::move(lats.ticks);
+    out.y_ticks = std::move(map_latitude_ticks(plot, map, out.whole.y_range).ticks);
   }
 
   // 3. Free panels.
@@ -383,6 +401,26 @@ SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, co
   };
   const FreeAxes free{free_of(ir::Channel::X), free_of(ir::Channel::Y), free_of(ir::Channel::Z)};
   out.panels = panel_axes(world, panel_scope, panels, drawn, out.whole, free);
+  // A map's free axes are read in degrees like its shared ones, each over
+  // its own panel's degrees (the whole plot's when the panel has none).
+  if (map_axes && !out.panels.empty()) {
+    out.panel_degrees.reserve(out.panels.size());
+    for (std::size_t p = 0; p < out.panels.size(); ++p) {
+      PanelAxes& rec = out.panels[p];
+      const MapFrame& frame = p < maps.panels.size() && maps.panels[p] ? *maps.panels[p] : *maps.whole;
+      MapDegrees degrees{*out.tick_longitudes, map_latitudes_over(frame.preserve, rec.y_range)};
+      // An Equal Earth meridian meets a panel's foot at that panel's lowest
+      // latitude: where y scales freely, the shared longitudes stand there.
+      degrees.own_x_ticks = free.x || (free.y && frame.preserve == ir::Preserve::Area);
+      if (degrees.own_x_ticks) {
+        AngleTicks lon = map_longitude_ticks(plot, free.x ? frame : *maps.whole, degrees.latitudes, rec.x_range);
+        rec.x = std::move(lon.ticks);
+        degrees.longitudes = std::move(lon.degrees);
+      }
+      if (free.y) rec.y = std::move(map_latitude_ticks(plot, frame, rec.y_range).ticks);
+      out.panel_degrees.push_back(std::move(degrees));
+    }
+  }
 
   // 4. Room for free panels' own tick labels.
   out.room_x = free.y ? widest_tick_label(out.panels, tick_font_size) + 8.0 : 0.0;

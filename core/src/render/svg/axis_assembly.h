@@ -50,6 +50,9 @@ struct AxisSettings {
   bool area_slotted = false;
   bool step_binned = false;
   bool slot_axis = false;
+  // A map with a frame: its tables are projected, and limits stated in
+  // degrees have already cut their rows; they do not bound its axes.
+  bool map_framed = false;
 };
 
 // The settings from the plot scope and the domains phase's flags.
@@ -73,6 +76,14 @@ struct MapFrame {
   double lat_low = 0.0;
   double lat_high = 0.0;
   bool operator==(const MapFrame&) const = default;
+};
+
+// A map plot's frames: the whole plot's, and each panel's over its own
+// tables in every play frame (none for a panel without a finite longitude or
+// latitude).
+struct MapFrames {
+  std::optional<MapFrame> whole;
+  std::vector<std::optional<MapFrame>> panels;
 };
 
 // A channel's tick count: its definition's when set and at least 2.
@@ -103,6 +114,16 @@ std::vector<PanelAxes> panel_axes(const AxisWorld& world, const BasisScope& scop
 // projection's latitudes.
 double latitude_at(ir::Preserve preserve, double target);
 
+// The degrees behind a map panel's axes.
+struct MapDegrees {
+  std::vector<double> longitudes;
+  Range latitudes{0.0, 0.0};
+  // The panel draws the x ticks of its own record: its x scales freely, or
+  // it is an Equal Earth panel whose y does (its meridians meet its foot at
+  // its own lowest latitude).
+  bool own_x_ticks = false;
+};
+
 // What the axis phase settles for the later phases.
 struct SettledAxes {
   PanelAxes whole;
@@ -114,6 +135,11 @@ struct SettledAxes {
   ticks::TickSpec z_ticks;
   std::optional<std::vector<double>> tick_longitudes;  // a map with a frame
   std::optional<Range> map_latitudes;
+  // A map with a frame whose axes scale freely: per panel, the longitudes of
+  // the x ticks it draws and the latitudes its y range spans. The ticks in
+  // `panels` of its free axes (and of x where the panel draws its own) are in
+  // degrees like the whole plot's drawn ones.
+  std::vector<MapDegrees> panel_degrees;
   double room_x = 0.0;  // beside each free panel for its y tick labels, px
   double room_y = 0.0;  // below each free panel for its x tick labels
   std::string x_title;
@@ -124,7 +150,8 @@ struct SettledAxes {
 };
 
 // The whole axis phase; tick-count warnings are appended to `diagnostics`.
-SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, const std::optional<MapFrame>& map,
+// `map` holds a map plot's frames (none on other plots).
+SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, const MapFrames& map,
                         const BasisScope& panel_scope, std::size_t panels,
                         std::span<const std::vector<TableRef>> drawn, double tick_font_size,
                         std::vector<legality::Diagnostic>& diagnostics);

@@ -55,6 +55,8 @@ struct TitleInputs {
   std::string y_title;
   bool polar = false;
   bool without_x = false;  // a polar plot with nothing bound on x
+  // The whole plot's x tick list when the grid was laid out with it; none
+  // when it left no room for x tick labels.
   const ticks::TickSpec* whole_x = nullptr;
 };
 

@@ -136,6 +136,7 @@ LabelFit fit_labels(LabelFitInput in, legality::Diagnostics& diagnostics) {
   }
 
   LabelFit out;
+  out.x_labelled = !x_list->labels.empty();
   out.setup = grid_setup(r, plot, x_title, y_title, in.fixed_ratio, std::move(in.col_levels),
                          std::move(in.row_levels), in.room_x, in.room_y);
   const GridFor& setup = out.setup;

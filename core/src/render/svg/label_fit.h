@@ -60,6 +60,10 @@ struct LabelFit {
   ticks::TickSpec y_ticks;
   bool x_rotated = false;
   double x_angle = 0.0;  // the theme's tick_angle, or 90 when turned here
+  // The grid was laid out with x tick labels below its panels; the x title
+  // steps below them only then (never on a polar plot, whose angle labels
+  // stand around the disk).
+  bool x_labelled = false;
   std::size_t x_stride = 1;
   std::size_t y_stride = 1;
   GridFor setup;  // for any later grid of the same drawing

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <variant>
+#include <vector>
 
 #include "render/geo.h"
 
@@ -23,6 +24,10 @@ struct DegreeSpan {
       high = std::max(high, v);
     }
   }
+  void join(const DegreeSpan& other) {
+    low = std::min(low, other.low);
+    high = std::max(high, other.high);
+  }
   bool found() const { return low <= high; }
 };
 
@@ -33,22 +38,44 @@ ir::Preserve map_preserve(const ir::PlotSpec& plot) {
   return view ? view->preserve : ir::Preserve::Area;
 }
 
-std::optional<MapFrame> project_drawn_tables(LayerData& data, ir::Preserve preserve, std::string_view x_field,
-                                             std::string_view y_field) {
+void project_tables(std::span<TableRef> tables, ir::Preserve preserve, std::string_view x_field,
+                    std::string_view y_field) {
+  for (TableRef& table : tables) {
+    const data::DataFrame& t = table.get();
+    // A table holding neither column has nothing to project: keep it as it
+    // is (borrowed tables stay borrowed).
+    const bool projects = (!x_field.empty() && t.float_col(x_field)) || (!y_field.empty() && t.float_col(y_field));
+    if (projects) table = TableRef::own(geo::project_frame(t, preserve, x_field, y_field));
+  }
+}
+
+MapFrames project_drawn_tables(LayerData& data, ir::Preserve preserve, std::string_view x_field,
+                               std::string_view y_field) {
+  const auto frame_of = [preserve](const DegreeSpan& lon, const DegreeSpan& lat) -> std::optional<MapFrame> {
+    if (!lon.found() || !lat.found()) return std::nullopt;
+    return MapFrame{preserve, lon.low, lon.high, lat.low, lat.high};
+  };
+  const std::size_t panels = std::max<std::size_t>(data.panel_count(), 1);
+  std::vector<DegreeSpan> panel_lon(panels);
+  std::vector<DegreeSpan> panel_lat(panels);
+  for (std::size_t e = 0; e < data.drawn.size(); ++e) {
+    for (const TableRef& table : data.drawn[e]) {
+      panel_lon[e % panels].take(table.get(), x_field);
+      panel_lat[e % panels].take(table.get(), y_field);
+    }
+    project_tables(data.drawn[e], preserve, x_field, y_field);
+  }
+  MapFrames out;
   DegreeSpan lon;
   DegreeSpan lat;
-  for (auto& entry : data.drawn)
-    for (TableRef& table : entry) {
-      const data::DataFrame& t = table.get();
-      lon.take(t, x_field);
-      lat.take(t, y_field);
-      // A table holding neither column has nothing to project: keep it as it
-      // is (borrowed tables stay borrowed).
-      const bool projects = (!x_field.empty() && t.float_col(x_field)) || (!y_field.empty() && t.float_col(y_field));
-      if (projects) table = TableRef::own(geo::project_frame(t, preserve, x_field, y_field));
-    }
-  if (!lon.found() || !lat.found()) return std::nullopt;
-  return MapFrame{preserve, lon.low, lon.high, lat.low, lat.high};
+  out.panels.reserve(panels);
+  for (std::size_t p = 0; p < panels; ++p) {
+    lon.join(panel_lon[p]);
+    lat.join(panel_lat[p]);
+    out.panels.push_back(frame_of(panel_lon[p], panel_lat[p]));
+  }
+  out.whole = frame_of(lon, lat);
+  return out;
 }
 
 }  // namespace kiv::render::svg

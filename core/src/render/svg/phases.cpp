@@ -6,6 +6,7 @@
 #include "legality/space.h"
 #include "num.h"
 #include "render/marks/label.h"
+#include "render/svg/map_frame.h"
 #include "transform/driver.h"
 
 namespace kiv::render::svg {
@@ -46,6 +47,11 @@ std::size_t panels_for(const FacetLevels& f, const ir::PlotSpec& plot) {
 }
 
 }  // namespace
+
+std::size_t facet_panel_count(const ir::PlotSpec& resolved, const data::Tables& tables) {
+  const RenderContext context{&resolved, &tables};
+  return panels_for(facet_levels(resolved, tables_of(context, resolved)), resolved);
+}
 
 std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data::Tables& tables) {
   const RenderContext context{&resolved, &tables};
@@ -150,6 +156,11 @@ void build_layer_data(LayerData& out, const DataScope& scope) {
 std::vector<TableRef> whole_tables(const DataScope& scope, const LayerData& data,
                                    std::span<const StatedAxis> stated) {
   std::vector<TableRef> tables = layer_frames(scope, data.shared, {}, nullptr);
+  // A map's whole tables lie in the plane of its projection, as its drawn
+  // tables do.
+  const ir::PlotSpec& plot = *scope.plot;
+  if (plot.coord.kind() == ir::CoordKind::Map)
+    project_tables(tables, map_preserve(plot), scope.axes.x_field, scope.axes.y_field);
   if (!stated.empty()) unplace_outside_domains(scope.plot->layers, std::span<TableRef>(tables), stated);
   return tables;
 }

@@ -28,6 +28,9 @@ namespace kiv::render::svg {
 inline constexpr std::size_t kMaxPlayLevels = 1'000;
 inline constexpr std::size_t kMaxPanels = 400;
 
+// The facet panels of a scope-resolved plot (1 without facets).
+std::size_t facet_panel_count(const ir::PlotSpec& resolved, const data::Tables& tables);
+
 // The refusal for a plot whose play levels or facet panels exceed the
 // ceilings; none when it is within them.
 std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data::Tables& tables);
@@ -65,7 +68,8 @@ struct LayerData {
 void build_layer_data(LayerData& out, const DataScope& scope);
 
 // One table per layer with no panel and no play restriction, through the
-// same pipeline, values outside stated domains removed without a message.
+// same pipeline, projected on a map plot, values outside stated domains
+// removed without a message.
 std::vector<TableRef> whole_tables(const DataScope& scope, const LayerData& data,
                                    std::span<const StatedAxis> stated);
 

@@ -44,10 +44,9 @@ void log_axes(TableRef& t, const PipelineAxes& a) {
 // The cluster step of a zone layer: the label column's categories take the
 // clustering's leaf order as declared levels. A numeric label column is
 // kept as it is: there is no text to give an order to.
-TableRef cluster_zone(TableRef t, const std::string& label, const std::string& over,
-                      const std::optional<std::string>& value) {
-  const auto fit = transform::cluster_fit(t.get(), label, value ? std::string_view(*value) : std::string_view{},
-                                          over.empty() ? std::nullopt : std::optional<std::string_view>(over));
+TableRef cluster_zone(TableRef t, const std::string& label, std::string_view value,
+                      std::optional<std::string_view> over) {
+  const auto fit = transform::cluster_fit(t.get(), label, value, over);
   if (!fit) return t;
   const auto* texts = t.get().str_col(label);
   if (!texts) return t;
@@ -176,22 +175,12 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
     }
     case Branch::Cluster: {
       const bool zone = layer.mark == ir::Mark::Zone;
-      const std::optional<std::string> value = layer.cluster ? layer.cluster->value : std::nullopt;
+      const auto [value, over] = legality::cluster_columns(layer);
       std::string label;
-      if (zone) label = value && *value == a.x_field ? a.y_field : a.x_field;
+      if (zone) label = !value.empty() && value == a.x_field ? a.y_field : a.x_field;
       else label = field_or_axis(plot, layer, ir::Channel::X) ? a.x_field : a.y_field;
-      std::string over;
-      if (layer.cluster && layer.cluster->over) {
-        over = *layer.cluster->over;
-      } else if (zone) {
-        const auto own = layer.encodings.find(ir::Channel::Color);
-        if (own != layer.encodings.end()) over = own->second.field;
-        else if (const auto wide = plot.channels.find(ir::Channel::Color); wide != plot.channels.end())
-          over = wide->second.field;
-      }
-      if (zone) return cluster_zone(std::move(t), label, over, value);
-      return TableRef::own(transform::cluster_tree(t.get(), label, value ? std::string_view(*value) : std::string_view{},
-                                                   over.empty() ? std::nullopt : std::optional<std::string_view>(over)));
+      if (zone) return cluster_zone(std::move(t), label, value, over);
+      return TableRef::own(transform::cluster_tree(t.get(), label, value, over));
     }
     case Branch::Field: {
       log_axes(t, a);

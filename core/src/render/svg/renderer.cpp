@@ -149,9 +149,10 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   // plane of its projection; limits in degrees do not apply there once the
   // map has a frame.
   const ir::CoordKind coord = plot.coord.kind();
-  std::optional<MapFrame> map_frame;
+  MapFrames map_frames;
   if (coord == ir::CoordKind::Map)
-    map_frame = project_drawn_tables(data, map_preserve(plot), scope.x_field, scope.y_field);
+    map_frames = project_drawn_tables(data, map_preserve(plot), scope.x_field, scope.y_field);
+  const std::optional<MapFrame>& map_frame = map_frames.whole;
   const DomainFacts facts = settle_domains(data, data_scope, fit, !map_frame, diagnostics);
 
   // 4. Axis assembly.
@@ -161,6 +162,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   world.context = &context;
   world.fit = &fit;
   world.settings = axis_settings(scope, facts);
+  world.settings.map_framed = map_frame.has_value();
   BasisScope basis_scope;
   basis_scope.plot = &plot;
   basis_scope.x_field = scope.x_field;
@@ -173,7 +175,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   all_entries.reserve(data.drawn.size());
   for (const auto& entry : data.drawn) all_entries.emplace_back(entry);
   const AxisBasis whole_basis = axis_basis(basis_scope, std::move(all_entries));
-  const SettledAxes settled = settle_axes(world, whole_basis, map_frame, basis_scope, data.panel_count(),
+  const SettledAxes settled = settle_axes(world, whole_basis, map_frames, basis_scope, data.panel_count(),
                                           data.drawn, tick_font_size, diagnostics);
   const PanelAxes& whole_axes = settled.whole;
   const std::vector<PanelAxes>& panel_axes = settled.panels;
@@ -258,9 +260,11 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
       grid_directions(plot, theme, scope.sideways, scope.has_dendrogram, whole_axes.x_categories.has_value(),
                       whole_axes.y_categories.has_value());
   const bool bare_polar = kind == PanelKind::Polar && polar_bare(plot);
-  // An Equal Earth map's vertical grid lines follow its tick meridians.
+  // An Equal Earth map's vertical grid lines follow its tick meridians (a
+  // free panel's own when its axes scale freely).
   std::optional<Meridians> meridians;
-  if (map_frame && map_frame->preserve == ir::Preserve::Area && settled.tick_longitudes && settled.map_latitudes)
+  const bool equal_earth = map_frame && map_frame->preserve == ir::Preserve::Area;
+  if (equal_earth && settled.tick_longitudes && settled.map_latitudes)
     meridians = Meridians{*settled.tick_longitudes, *settled.map_latitudes};
   MarkTallies tallies;
   std::vector<GlobeTally> globe_tallies(plot.layers.size());
@@ -273,8 +277,10 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
     const PlotRect rect = plot_rect(panel.plot);
     panel_rects.push_back(rect);
     const PanelAxes& axes = p < panel_axes.size() ? panel_axes[p] : whole_axes;
-    const ticks::TickSpec& px = data.shared.x_free ? axes.x : x_ticks;
+    const MapDegrees* degrees = p < settled.panel_degrees.size() ? &settled.panel_degrees[p] : nullptr;
+    const ticks::TickSpec& px = data.shared.x_free || (degrees && degrees->own_x_ticks) ? axes.x : x_ticks;
     const ticks::TickSpec& py = data.shared.y_free ? axes.y : y_ticks;
+    if (equal_earth && degrees) meridians = Meridians{degrees->longitudes, degrees->latitudes};
 
     PanelContext ctx;
     ctx.plot = &plot;
@@ -377,7 +383,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   }
   titles.polar = kind == PanelKind::Polar;
   titles.without_x = scope.polar_without_x;
-  titles.whole_x = &x_ticks;
+  titles.whole_x = fitted.x_labelled ? &x_ticks : nullptr;
   drawn.y_title_x = write_titles(svg, plot, grid, titles, axis_text, theme);
 
   // 13. Legends, the closing tag, remarks, the room check, repeats dropped

@@ -22,12 +22,32 @@ std::string insert_after(std::string_view text, std::string_view needle, std::st
   return out;
 }
 
-}  // namespace
-
-std::string salt_ids(std::string_view svg, std::string_view salt) {
+std::string clean_salt(std::string_view salt) {
   std::string clean;
   for (char c : salt)
     if (keeps(c)) clean += c;
+  return clean;
+}
+
+std::size_t occurrences(std::string_view text, std::string_view needle) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + needle.size()))
+    ++n;
+  return n;
+}
+
+}  // namespace
+
+std::size_t salted_size(std::string_view svg, std::string_view salt) {
+  const std::size_t clean = clean_salt(salt).size();
+  if (clean == 0 || svg.find("id=\"") == std::string_view::npos) return svg.size();
+  // The prefix goes after each `id="` of the document, then after each
+  // `url(#` of the result: a salt never holds either.
+  return svg.size() + (clean + 1) * (occurrences(svg, "id=\"") + occurrences(svg, "url(#"));
+}
+
+std::string salt_ids(std::string_view svg, std::string_view salt) {
+  std::string clean = clean_salt(salt);
   if (clean.empty() || svg.find("id=\"") == std::string_view::npos) return std::string(svg);
   clean += '-';
   std::string ids = insert_after(svg, "id=\"", clean);

@@ -1,0 +1,84 @@
+// The budget over a whole request at its edges: the work a figure asks for,
+// estimated from the figure and its tables, is within the budget at the
+// budget and past it one unit more; the budget grows with the request's bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+#include "budget.h"
+#include "ceilings.h"
+#include "wire/decode.h"
+#include "wire/request.h"
+
+namespace budget_test {
+
+using namespace kiv;
+
+plot::Work work_of(const std::string& text) {
+  auto read = wire::read_request(text);
+  if (std::holds_alternative<json::Error>(read)) {
+    ADD_FAILURE() << "unread: " << text.substr(0, 200);
+    return {};
+  }
+  auto& request = std::get<wire::RenderRequest>(read);
+  const ir::Figure figure = request.spec;
+  const wire::Decoded decoded = wire::decode(std::move(request));
+  return plot::estimate_work(figure, decoded.tables);
+}
+
+std::string column(int rows) {
+  std::string out = "[";
+  for (int i = 0; i < rows; ++i) out += (i ? "," : "") + std::to_string(i);
+  return out + "]";
+}
+
+std::string layers(int n, int rows, const std::string& layer) {
+  std::string list;
+  for (int i = 0; i < n; ++i) list += (i ? "," : "") + layer;
+  return R"({"spec": {"data": "t", "layers": [)" + list + R"(]}, "data": {"t": {"floats": {"a": )" + column(rows) +
+         R"(, "f": )" + column(rows) + "}}}}";
+}
+
+const std::string kPoint = R"({"mark": "point", "encodings": {"x": {"field": "a"}, "y": {"field": "a"}}})";
+
+TEST(Budget, MarksAreRowsOverEveryLayerAndBinsInPlaceOfRows) {
+  EXPECT_EQ(work_of(layers(3, 10, kPoint)).marks, 30);
+  EXPECT_EQ(work_of(layers(2, 10, R"({"mark": "bar", "transforms": ["bin"], "bin": {"bins": 500},
+                                      "encodings": {"x": {"field": "a"}}})"))
+                .marks,
+            1000);
+  // A played layer's rows are shared among its frames; each frame cuts the
+  // whole table.
+  const plot::Work played = work_of(layers(2, 10, R"({"mark": "point", "encodings": {"x": {"field": "a"},
+                                                       "y": {"field": "a"}, "play": {"field": "f"}}})"));
+  EXPECT_EQ(played.marks, 20);
+  EXPECT_EQ(played.row_visits, 2 * 10 * 10);
+}
+
+TEST(Budget, EachBudgetHoldsAtItsFloorAndGrowsWithTheRequest) {
+  plot::Work at;
+  at.marks = plot::kBudgetMarks;
+  at.row_visits = plot::kBudgetRowVisits;
+  at.bytes = plot::kBudgetDocumentBytes;
+  at.layout_pairs = plot::kBudgetLayoutPairs;
+  EXPECT_EQ(plot::past_budget(at, 0), std::nullopt);
+  for (double plot::Work::*size : {&plot::Work::marks, &plot::Work::row_visits, &plot::Work::bytes,
+                                   &plot::Work::layout_pairs}) {
+    plot::Work past = at;
+    past.*size += 1;
+    EXPECT_NE(plot::past_budget(past, 0), std::nullopt);
+  }
+  // A large request may ask for more marks, rows and bytes, never for more
+  // layout.
+  const std::size_t large = 400000000;
+  plot::Work grown = at;
+  grown.marks = plot::kBudgetMarksPerByte * large;
+  grown.row_visits = plot::kBudgetRowVisitsPerByte * large;
+  grown.bytes = plot::kBudgetDocumentBytesPerByte * large;
+  EXPECT_EQ(plot::past_budget(grown, large), std::nullopt);
+  grown.layout_pairs += 1;
+  EXPECT_NE(plot::past_budget(grown, large), std::nullopt);
+}
+
+}  // namespace budget_test
