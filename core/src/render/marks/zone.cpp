@@ -97,11 +97,7 @@ double ZoneMap::ty(double v) const { return span_fraction(v, panel->y_lo, panel-
 
 std::pair<double, double> ZoneMap::place(double x, double y) const {
   if (!panel->polar) return {sx(x), sy(y)};
-  const polar::Polar& p = *panel->polar;
-  const double a = std::fabs(panel->x_hi - panel->x_lo) < 1e-12 ? p.offset + std::numbers::pi
-                                                                   : p.offset + 2 * std::numbers::pi * tx(x);
-  const double r = std::fabs(panel->y_hi - panel->y_lo) < 1e-12 ? 0.5 * p.radius : std::max(ty(y) * p.radius, 0.0);
-  return {p.cx + r * std::sin(a), p.cy - r * std::cos(a)};
+  return panel->at(x, y);
 }
 
 std::string ramp_color(const scale::ChannelScale& scale, std::span<const std::string> stops, double v) {
