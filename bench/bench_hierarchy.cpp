@@ -1,6 +1,7 @@
 // The hierarchy and network transforms at the sizes the limits allow: the
 // network layout of one connected part of 500 and 5,000 nodes (the node
-// ceiling), and the partition and the flow layout over 1M rows.
+// ceiling), the partition and the flow layout over 1M rows, and flows and
+// partitions of many stages and levels.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -106,6 +107,54 @@ void BM_FlowLayout1M(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FlowLayout1M)->Unit(benchmark::kMillisecond);
+
+// Many stages or levels over 15,000 and 20,000 rows: random categories (5
+// per stage, 3 per level), or, with the argument 1, rows that agree at
+// every stage but the last, so that paths part as far from most stages as
+// they can.
+DataFrame deep_table(std::size_t rows, std::size_t columns, std::size_t kinds, bool part_last) {
+  kiv_bench::Mix mix{kHierarchySeed};
+  DataFrame out;
+  for (std::size_t k = 0; k < columns; ++k) {
+    std::vector<std::string> values;
+    values.reserve(rows);
+    for (std::size_t r = 0; r < rows; ++r) {
+      if (part_last) values.push_back(k + 1 < columns ? std::string("a") : numbered("v", r));
+      else values.push_back(numbered("c", mix.below(kinds)));
+    }
+    out = std::move(out).with_str(numbered("s", k), std::move(values));
+  }
+  return out;
+}
+
+std::vector<std::string> deep_names(std::size_t columns) {
+  std::vector<std::string> out;
+  for (std::size_t k = 0; k < columns; ++k) out.push_back(numbered("s", k));
+  return out;
+}
+
+void BM_FlowBands80Stages(benchmark::State& state) {
+  const DataFrame table = deep_table(15'000, 80, 5, state.range(0) != 0);
+  const std::vector<std::string> stages = deep_names(80);
+  // The renderer's case: one stage read by a colour.
+  const std::vector<std::string> carried = {stages.front()};
+  for (auto _ : state) {
+    auto out = kiv::transform::flow_bands(table, stages, std::nullopt, "y", carried);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_FlowBands80Stages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Partition40Levels(benchmark::State& state) {
+  const DataFrame table = deep_table(20'000, 40, 3, state.range(0) != 0);
+  const std::vector<std::string> levels = deep_names(40);
+  const std::vector<std::string> carried = {levels.front()};
+  for (auto _ : state) {
+    auto out = kiv::transform::partition(table, levels, std::nullopt, "x", "y", false, carried);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_Partition40Levels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -121,9 +121,9 @@ std::string played_layers(std::size_t k) {
          R"(]}, "data": {"t": {"floats": {"a": )" + a + R"(, "y": )" + y + "}}}}";
 }
 
-// The GIF road at its ceilings: 249 frames of 800 x 600 with a still layer.
-std::string gif_at_ceilings(std::size_t k) {
-  const std::size_t frames = 249, still = 1200 * k;
+// The GIF road: `frames` frames of 800 x 600 with a still layer of `still`
+// points.
+std::string gif_frames(std::size_t frames, std::size_t still) {
   const std::string f = whole_numbers(frames, [](std::size_t i) { return static_cast<double>(i); });
   const std::string s = whole_numbers(still, [](std::size_t i) { return static_cast<double>(i % 97); });
   return R"({"spec": {"layers": [
@@ -244,7 +244,10 @@ std::vector<WholeCase> whole_cases() {
       {"page_of_scatters", "380 cells, each 100,000 points", page_of_scatters},
       {"page_of_layouts", "20 cells, each a 5,000-node layout", page_of_layouts},
       {"played_layers", "10 played point layers, 600,000 rows, 1,000 levels", played_layers},
-      {"gif_at_ceilings", "GIF: 249 frames 800 x 600, still layer of 1,200 points", gif_at_ceilings, true},
+      {"gif_249_frames", "GIF: 249 frames 800 x 600, still layer of 1,200 points",
+       [](std::size_t k) { return gif_frames(249, 1200 * k); }, true},
+      {"gif_at_ceilings", "GIF at both ceilings: 125 frames 800 x 600, still layer of 1,500 points",
+       [](std::size_t k) { return gif_frames(125, 1500 * k); }, true},
       {"smooth_band", "smooth_band over 50,000 rows", smooth_band},
       {"crowded_labels", "20,000 repelled labels, crowded", crowded_labels},
       {"coloured_by_texts", "points coloured by 128,000 distinct texts", coloured_by_texts},

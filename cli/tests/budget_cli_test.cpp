@@ -100,7 +100,7 @@ TEST(Budget, RequestsPastTheBudgetAreRefusedWithOneLine) {
       {"a thousand layers of a million bins over two rows",
        layered(1000, R"({"mark": "bar", "transforms": ["bin"], "bin": {"bins": 1000000},
                          "encodings": {"x": {"field": "a"}}})", 2),
-       "kiv: this figure draws about 1000000000 marks over all its layers, cells and frames, past the most for this "
+       "kiv: this figure draws about 250000000 marks over all its layers, cells and frames, past the most for this "
        "request, 8000000" + marks_tail},
       {"a page of 380 cells of 20,000 points each",
        R"({"spec": )" + paged(380, kSmallCell) + R"(, "data": {"t": {"floats": {"a": )" + counted(20000, 20000) +
@@ -111,9 +111,9 @@ TEST(Budget, RequestsPastTheBudgetAreRefusedWithOneLine) {
        "kiv: the network layouts of this figure weigh about 200000000 pairs of nodes (every pair of a layout's "
        "nodes, in every cell that draws it), past the most for one request, 150000000; lay out fewer or smaller "
        "networks."},
-      {"ten layers played over 200,000 rows of 1,000 levels", played(10, 200000, 1000),
-       "kiv: this figure reads about 2000000000 rows to cut its tables into panels and frames (each layer's table "
-       "once for each), past the most for this request, 1000000000; play or facet fewer levels, or draw fewer "
+      {"ten layers played over 500,000 rows of 1,000 levels", played(10, 500000, 1000),
+       "kiv: this figure reads about 5000000000 rows to cut its tables into panels and frames (each layer's table "
+       "once for each), past the most for this request, 1200000000; play or facet fewer levels, or draw fewer "
        "rows."},
       {"boxes over a million categories of one row", boxes(1000000),
        "kiv: this figure's document comes to about 750000000 bytes, past the most for this request, 700000000 "

@@ -56,21 +56,21 @@ void expect_refused(const GifRun& r, const std::string& what) {
 }
 
 TEST(GifWork, PixelsOverAllFramesAreBounded) {
-  const std::string most = "past the most for one GIF, 120000000 pixels; play fewer frames or use a smaller scale.";
-  // 250 frames of 800 x 600 are exactly the ceiling; one more passes it, in
+  const std::string most = "past the most for one GIF, 60000000 pixels; play fewer frames or use a smaller scale.";
+  // 125 frames of 800 x 600 are exactly the ceiling; one more passes it, in
   // either mode.
   for (const auto& env : {std::vector<std::string>{}, std::vector<std::string>{"KIV_STRICT=0"}}) {
-    const GifRun r = gif(played(251), {}, env);
-    expect_refused(r, "251 frames");
-    EXPECT_EQ(r.run.err, "kiv: a GIF of 251 frames of 800 x 600 px at `--scale 1` comes to 120480000 pixels, " +
+    const GifRun r = gif(played(126), {}, env);
+    expect_refused(r, "126 frames");
+    EXPECT_EQ(r.run.err, "kiv: a GIF of 126 frames of 800 x 600 px at `--scale 1` comes to 60480000 pixels, " +
                              most + "\n");
   }
   const GifRun scaled = gif(played(60), {"--scale", "3"}, {});
   expect_refused(scaled, "60 frames at scale 3");
   EXPECT_EQ(scaled.run.err,
             "kiv: a GIF of 60 frames of 2400 x 1800 px at `--scale 3` comes to 259200000 pixels, " + most + "\n");
-  // The same 251 frames at a tenth of the scale are drawn.
-  const GifRun small = gif(played(251), {"--scale", "0.1"}, {});
+  // The same 126 frames at a tenth of the scale are drawn.
+  const GifRun small = gif(played(126), {"--scale", "0.1"}, {});
   EXPECT_EQ(small.run.exit_code, 0) << small.run.err;
   EXPECT_TRUE(small.file_written);
 }
@@ -114,7 +114,7 @@ TEST(GifWork, FrameDocumentsAreBounded) {
   const std::string head = "kiv: a GIF of 200 frames needs about ";
   const std::string tail =
       " bytes of frame documents (each frame is drawn whole, with every still layer), past the most for one GIF, "
-      "32000000 bytes; play fewer frames or draw fewer marks.\n";
+      "16000000 bytes; play fewer frames or draw fewer marks.\n";
   ASSERT_GT(r.run.err.size(), head.size() + tail.size());
   EXPECT_EQ(r.run.err.substr(0, head.size()), head);
   EXPECT_EQ(r.run.err.substr(r.run.err.size() - tail.size()), tail);

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <unordered_set>
+#include <utility>
 
 #include "ceilings.h"
 #include "legality/hierarchy_checks.h"
@@ -40,23 +43,73 @@ double budget_mark_bytes(ir::Mark mark) {
   }
 }
 
-// The bins along one axis of a binned layer over `column`, as the binning
-// counts them: stated, from a stated width over the column's span, else the
-// default for the rows; at most the binning's own bound.
-double budget_axis_bins(const ir::Layer& layer, const std::vector<double>* column, double rows) {
+// The bins along one axis of a binned layer over `column`, by the one bin
+// rule the binning follows (log axes bin log positions), at least 2 and at
+// most the binning's own bound.
+double budget_axis_bins(const ir::PlotSpec& plot, const ir::Layer& layer, const std::vector<double>* column,
+                        ir::Channel axis, double rows) {
   double count = std::ceil(std::log2(std::max(rows, 1.0))) + 1;
-  if (layer.bin && layer.bin->bins) {
+  if (column) {
+    const auto plan = transform::plan_bins(*column, layer.bin, transform::bin_scale_of(plot.axis_def(axis), true));
+    if (plan) count = plan->count;
+  } else if (layer.bin && layer.bin->bins) {
     count = static_cast<double>(std::max<std::uint64_t>(*layer.bin->bins, 1));
-  } else if (layer.bin && layer.bin->width && *layer.bin->width > 0 && column) {
-    double lo = INFINITY, hi = -INFINITY;
-    for (double v : *column)
-      if (std::isfinite(v)) {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-      }
-    if (hi >= lo) count = std::ceil((hi - lo) / *layer.bin->width);
   }
   return std::clamp(count, 2.0, static_cast<double>(transform::kMaxBins));
+}
+
+// Transforms that draw one mark for each group of rows.
+bool budget_summarises(const ir::Layer& layer) {
+  for (ir::Transform t : layer.transforms) switch (t) {
+      case ir::Transform::Count:
+      case ir::Transform::Quantile:
+      case ir::Transform::Sum:
+      case ir::Transform::Mean:
+      case ir::Transform::Median:
+      case ir::Transform::Max:
+      case ir::Transform::Min:
+      case ir::Transform::Proportion:
+      case ir::Transform::Range:
+      case ir::Transform::Confidence:
+      case ir::Transform::Deviation:
+      case ir::Transform::Box:
+      case ir::Transform::Bounds: return true;
+      default: break;
+    }
+  return false;
+}
+
+// Transforms that draw a curve or contours of their own size from the rows.
+bool budget_condenses(const ir::Layer& layer) {
+  return budget_holds(layer, ir::Transform::Density) || budget_holds(layer, ir::Transform::Smooth) ||
+         budget_holds(layer, ir::Transform::SmoothBand);
+}
+
+// The distinct texts of a table's column, counted once for each table and
+// column however many layers group by it.
+using BudgetDistinct = std::map<std::pair<const data::DataFrame*, std::string>, double>;
+
+double budget_distinct(BudgetDistinct& seen, const data::DataFrame& t, const data::Texts& column,
+                       const std::string& field) {
+  const auto [at, fresh] = seen.try_emplace({&t, field}, 0.0);
+  if (fresh) {
+    std::unordered_set<std::string_view> texts;
+    for (std::size_t r = 0; r < column.size(); ++r) texts.insert(column[r]);
+    at->second = static_cast<double>(texts.size());
+  }
+  return at->second;
+}
+
+// The groups a summarising layer draws: at most its rows, and at most the
+// distinct texts of each text column it binds, multiplied together.
+double budget_groups(BudgetDistinct& seen, const data::DataFrame& t, const ir::Layer& layer, double rows) {
+  double groups = 1;
+  for (const auto& [channel, def] : layer.encodings)
+    if (const data::Texts* texts = t.str_col(def.field)) {
+      groups *= budget_distinct(seen, t, *texts, def.field);
+      if (groups >= rows) return rows;
+    }
+  return std::min(groups, rows);
 }
 
 const std::vector<double>* budget_column(const data::DataFrame& t, const ir::Layer& layer, ir::Channel channel) {
@@ -64,7 +117,8 @@ const std::vector<double>* budget_column(const data::DataFrame& t, const ir::Lay
   return found == layer.encodings.end() ? nullptr : t.float_col(found->second.field);
 }
 
-void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double repeats, Work& work) {
+void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double repeats, BudgetDistinct& seen,
+                 Work& work) {
   const ir::PlotSpec plot = legality::resolve_scopes(spec);
   const double frames = static_cast<double>(std::max<std::size_t>(render::svg::play_levels(plot, tables).size(), 1));
   const double panels = static_cast<double>(render::svg::facet_panel_count(plot, tables));
@@ -82,12 +136,26 @@ void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double re
     double drawn = 0;
     for (const auto& step : steps) drawn += step.first <= i && i < step.end ? 1 : 0;
     const bool played = layer.encodings.count(ir::Channel::Play) > 0;
-    double marks = rows * panels * (played ? 1 : std::max(drawn, 1.0));
+    // A table that holds a facet column is shared among the panels; one
+    // that holds none is drawn whole in each.
+    const bool faceted = plot.facet && ((plot.facet->col && t->column(*plot.facet->col)) ||
+                                        (plot.facet->row && t->column(*plot.facet->row)));
+    double marks = rows * (faceted ? 1 : panels) * (played ? 1 : std::max(drawn, 1.0));
     double shown = marks;
+    // A summary or a curve reads every row but draws far fewer marks: its
+    // rows weigh a share of a drawn mark, its groups a whole one.
+    if (budget_condenses(layer)) {
+      marks *= kBudgetReadRowShare;
+      shown = 0;
+    } else if (budget_summarises(layer) && !budget_holds(layer, ir::Transform::Bin)) {
+      shown = std::min(budget_groups(seen, *t, layer, rows) * entries, marks);
+      marks = marks * kBudgetReadRowShare + shown;
+    }
     if (budget_holds(layer, ir::Transform::Bin)) {
-      double bins = budget_axis_bins(layer, budget_column(*t, layer, ir::Channel::X), rows);
-      if (layer.mark == ir::Mark::Zone) bins *= budget_axis_bins(layer, budget_column(*t, layer, ir::Channel::Y), rows);
-      marks = bins * entries;
+      double bins = budget_axis_bins(plot, layer, budget_column(*t, layer, ir::Channel::X), ir::Channel::X, rows);
+      if (layer.mark == ir::Mark::Zone)
+        bins *= budget_axis_bins(plot, layer, budget_column(*t, layer, ir::Channel::Y), ir::Channel::Y, rows);
+      marks = bins * entries * kBudgetBinShare;
       // Only bins that hold rows are drawn.
       shown = std::min(bins, rows) * entries;
     }
@@ -118,7 +186,8 @@ Work estimate_work(const ir::Figure& figure, const data::Tables& tables) {
   Work work;
   // A page measures every cell, then draws it again.
   const double repeats = figure.page() ? 2 : 1;
-  for (const ir::PlotSpec& plot : figure.plots()) budget_plot(plot, tables, repeats, work);
+  BudgetDistinct seen;
+  for (const ir::PlotSpec& plot : figure.plots()) budget_plot(plot, tables, repeats, seen, work);
   return work;
 }
 

@@ -25,16 +25,17 @@ inline constexpr double kLargestGifScale = 10.0;
 inline constexpr double kMostGifPixels = 25000000.0;
 // Pixels rasterised for one GIF over all its frames: the frames times one
 // frame's pixels at the scale. Every pixel is drawn, quantised and encoded,
-// about 50-90 ns each, so this keeps that work to about ten seconds while a
-// 300-frame animation of 720 x 540 px (116.6 million pixels) still passes.
-inline constexpr double kMostGifTotalPixels = 120000000.0;
+// about 70 ns each on one core (the quantiser most of it), so this keeps that
+// work to about four seconds: 125 frames of the default 800 x 600 px pass.
+inline constexpr double kMostGifTotalPixels = 60000000.0;
 // Bytes of the frame documents drawn for one GIF, over all its frames. Every
 // frame is a whole document: axes, still layers and its own marks, so this
 // work grows with the frames times the still marks, whatever the pixels;
-// drawing and reading the documents back run at about 7 MB a second (the fuzz
-// target, which draws them under the sanitizers, at about 1 MB a second).
-// With both GIF ceilings reached at once the whole road takes about 12 s.
-inline constexpr std::size_t kMostGifDocumentBytes = 32000000;
+// drawing the documents, reading them back and rasterising their marks run at
+// about 3.5 MB a second on one core (the fuzz target, which draws them under
+// the sanitizers, at about 1 MB a second). With both GIF ceilings reached at
+// once the whole road takes about 9 s of one core.
+inline constexpr std::size_t kMostGifDocumentBytes = 16000000;
 
 // The budget over a whole request (budget.h): each size may reach the
 // larger of its floor and its share per byte of the request, so that a
@@ -44,8 +45,16 @@ inline constexpr std::size_t kMostGifDocumentBytes = 32000000;
 // panel, frame and page cell.
 inline constexpr double kBudgetMarks = 8000000.0;
 inline constexpr double kBudgetMarksPerByte = 0.125;
-// Rows read to cut the layers' tables into panels and frames.
-inline constexpr double kBudgetRowVisits = 1000000000.0;
+// A row read by a summary or a curve, which draws far fewer marks than it
+// reads rows, counts as this share of a mark (1,000 counts over 127,000 rows
+// take 1.8 s); a bin, made and kept whether it holds rows or not, as this
+// one (a million bins take 0.13 s and 25 MB).
+inline constexpr double kBudgetReadRowShare = 0.015625;
+inline constexpr double kBudgetBinShare = 0.25;
+// Rows read to cut the layers' tables into panels and frames: each layer's
+// table is read for every panel and frame (a billion rows of a still layer
+// beside 1,000 frames take 6.9 s, of played layers 1.1 s).
+inline constexpr double kBudgetRowVisits = 1200000000.0;
 inline constexpr double kBudgetRowVisitsPerByte = 8.0;
 // Pairs of nodes weighed by network layouts (a layout of 5,000 nodes, the
 // most one layer may lay out, weighs 25 million and takes about a second):

@@ -612,24 +612,11 @@ void write_double(std::string& out, double d) {
     out += std::signbit(d) ? "-0.0" : "0.0";
     return;
   }
-  // The shortest digits that read back, as d.ddde±x.
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
-  if (sci.front() == '-') {
-    out += '-';
-    sci.remove_prefix(1);
-  }
-  std::size_t e_at = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e_at))
-    if (c != '.') digits += c;
-  int exponent = 0;
-  std::string_view exp_text = sci.substr(e_at + 1);
-  if (exp_text.front() == '+') exp_text.remove_prefix(1);
-  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
-  const int length = static_cast<int>(digits.size());
-  const int point = exponent + 1;  // the value is 0.digits × 10^point
+  const num::Digits shortest = num::shortest_digits(d);
+  if (shortest.negative) out += '-';
+  const std::string_view digits(shortest.digits, static_cast<std::size_t>(shortest.length));
+  const int length = shortest.length;
+  const int point = shortest.point;  // the value is 0.digits × 10^point
   if (point >= length && point <= 16) {
     out += digits;
     out.append(static_cast<std::size_t>(point - length), '0');

@@ -125,16 +125,64 @@ char* num_special(char* out, double v) {
   return v < 0 ? std::copy_n("-inf", 4, out) : std::copy_n("inf", 3, out);
 }
 
+// The shortest digits laid out in plain notation. (Fixed notation straight
+// from std::to_chars is shortest in characters, not in digits: from 2^53 up
+// it writes the double's exact value, 99999999999999991611392 for 1e23.)
+char* num_plain_shortest(char* out, double v) {
+  const Digits d = shortest_digits(v);
+  if (d.negative) *out++ = '-';
+  if (d.point <= 0) {
+    *out++ = '0';
+    *out++ = '.';
+    out = std::fill_n(out, -d.point, '0');
+    return std::copy_n(d.digits, d.length, out);
+  }
+  if (d.point >= d.length) {
+    out = std::copy_n(d.digits, d.length, out);
+    return std::fill_n(out, d.point - d.length, '0');
+  }
+  out = std::copy_n(d.digits, d.point, out);
+  *out++ = '.';
+  return std::copy_n(d.digits + d.point, d.length - d.point, out);
+}
+
 }  // namespace
+
+Digits shortest_digits(double finite) {
+  // std::to_chars in scientific form gives the shortest digits that read
+  // back: d.ddde±x.
+  char buf[32];
+  const char* const end = std::to_chars(buf, buf + sizeof buf, finite, std::chars_format::scientific).ptr;
+  Digits out;
+  const char* p = buf;
+  if (*p == '-') {
+    out.negative = true;
+    ++p;
+  }
+  for (; p != end && *p != 'e'; ++p)
+    if (*p != '.') out.digits[out.length++] = *p;
+  int exponent = 0;
+  if (p != end) {
+    ++p;
+    if (p != end && *p == '+') ++p;
+    std::from_chars(p, end, exponent);
+  }
+  out.point = exponent + 1;
+  return out;
+}
 
 namespace detail {
 
 char* write_chars(char* first, double v, const int* decimals) {
   if (decimals && num_fast_applies(v, *decimals)) return num_fast_fixed(first, v, *decimals);
   if (!std::isfinite(v)) return num_special(first, v);
-  return (decimals ? std::to_chars(first, first + kFormatRoom, v, std::chars_format::fixed, *decimals)
-                   : std::to_chars(first, first + kFormatRoom, v, std::chars_format::fixed))
-      .ptr;
+  // Below 2^53 a double's exact value is never longer than its shortest
+  // digits, and std::to_chars' fixed notation is the plain shortest form.
+  if (!decimals) {
+    return std::fabs(v) < 0x1p53 ? std::to_chars(first, first + kFormatRoom, v, std::chars_format::fixed).ptr
+                                 : num_plain_shortest(first, v);
+  }
+  return std::to_chars(first, first + kFormatRoom, v, std::chars_format::fixed, *decimals).ptr;
 }
 
 }  // namespace detail

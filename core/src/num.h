@@ -22,9 +22,22 @@ std::int64_t saturating_int64(double v);
 std::int64_t round_int64(double v);
 
 // The shortest decimal text that reads back to the same double, in plain
-// notation (never an exponent): 800, 612.5, 0.00000015, -0. Whole numbers have
-// no decimal point. NaN is "NaN", the infinities "inf" and "-inf".
+// notation (never an exponent): 800, 612.5, 0.00000015, -0, and 1e23 as a 1
+// and 23 zeros (the shortest digits padded with zeros, not the double's exact
+// value). Whole numbers have no decimal point. NaN is "NaN", the infinities
+// "inf" and "-inf".
 std::string shortest(double v);
+
+// The shortest decimal digits that read back to a finite double, and where
+// the point goes: the value is 0.digits × 10^point, with the sign apart.
+// Zero is the one digit "0" with point 1.
+struct Digits {
+  bool negative = false;
+  char digits[17] = {};
+  int length = 0;
+  int point = 0;
+};
+Digits shortest_digits(double finite);
 
 // Fixed notation with `decimals` digits after the point, correctly rounded
 // (ties to even on exact binary ties): fixed(1.005, 2) == "1.00" because

@@ -5,6 +5,21 @@
 
 namespace kiv::scale {
 
+double log_base_of(const ir::ChannelDef& def) {
+  if (def.base && *def.base > 1.0 && std::isfinite(*def.base)) return *def.base;
+  return 10.0;
+}
+
+std::pair<std::optional<double>, std::optional<double>> usable_limits(const std::optional<ir::Limits>& limits) {
+  if (!limits) return {};
+  std::optional<double> lo = limits->first;
+  std::optional<double> hi = limits->second;
+  if (lo && !std::isfinite(*lo)) lo.reset();
+  if (hi && !std::isfinite(*hi)) hi.reset();
+  if (lo && hi && !(*hi > *lo)) return {};
+  return {lo, hi};
+}
+
 double log_position(double v, double base) {
   if (!(v > 0.0)) return std::numeric_limits<double>::quiet_NaN();
   if (base == 10.0) return std::log10(v);

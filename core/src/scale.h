@@ -9,8 +9,17 @@
 #include <utility>
 
 #include "data/frame.h"
+#include "ir/channel.h"
 
 namespace kiv::scale {
+
+// The log base an axis or encoding asks for: its base when set, above 1 and
+// finite; else 10.
+double log_base_of(const ir::ChannelDef& def);
+
+// Stated limits usable as bounds: each end when given and finite; both only
+// when high > low.
+std::pair<std::optional<double>, std::optional<double>> usable_limits(const std::optional<ir::Limits>& limits);
 
 // A value's position on a log scale of base `base`: NaN for v <= 0 or NaN;
 // log10 and log2 exactly for those bases, else ln(v) / ln(base).

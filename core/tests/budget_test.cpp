@@ -47,13 +47,26 @@ TEST(Budget, MarksAreRowsOverEveryLayerAndBinsInPlaceOfRows) {
   EXPECT_EQ(work_of(layers(2, 10, R"({"mark": "bar", "transforms": ["bin"], "bin": {"bins": 500},
                                       "encodings": {"x": {"field": "a"}}})"))
                 .marks,
-            1000);
+            1000 * plot::kBudgetBinShare);
   // A played layer's rows are shared among its frames; each frame cuts the
   // whole table.
   const plot::Work played = work_of(layers(2, 10, R"({"mark": "point", "encodings": {"x": {"field": "a"},
                                                        "y": {"field": "a"}, "play": {"field": "f"}}})"));
   EXPECT_EQ(played.marks, 20);
   EXPECT_EQ(played.row_visits, 2 * 10 * 10);
+}
+
+TEST(Budget, AFacetedTableIsSharedAmongItsPanelsAndAnotherDrawnInEach) {
+  // Ten panels by f; the layer of table u, which lacks f, is drawn whole in
+  // each of them.
+  const std::string text = R"({"spec": {"data": "t", "facet": {"col": "f"}, "layers": [
+      {"mark": "point", "encodings": {"x": {"field": "a"}, "y": {"field": "a"}}},
+      {"mark": "point", "data": "u", "encodings": {"x": {"field": "a"}, "y": {"field": "a"}}}]},
+    "data": {"t": {"floats": {"a": )" + column(10) + R"(}, "strings": {"f": ["a", "b", "c", "d", "e", "f", "g", "h", "i",
+    "j"]}}, "u": {"floats": {"a": )" + column(7) + "}}}}";
+  const plot::Work work = work_of(text);
+  EXPECT_EQ(work.marks, 10 + 7 * 10);
+  EXPECT_EQ(work.row_visits, 10 * 10 + 7 * 10);
 }
 
 TEST(Budget, EachBudgetHoldsAtItsFloorAndGrowsWithTheRequest) {

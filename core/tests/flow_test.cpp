@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+
 #include "frames.h"
 
 namespace flow_test {
@@ -123,6 +127,135 @@ TEST(FlowLayout, NoLayoutGivesEmptyFrames) {
     EXPECT_FALSE(flow_layout(c.table, c.stages, w)) << c.what;
     EXPECT_EQ(flow_nodes(c.table, c.stages, w, "mid"), DataFrame{}) << c.what;
     EXPECT_EQ(flow_bands(c.table, c.stages, w, "mid"), DataFrame{}) << c.what;
+  }
+}
+
+// The offsets as they were first computed: per stage, a stable sort of the
+// paths comparing their categories at u, u − 1, u + 1, u − 2, … one stage
+// after the other. The reference the faster stacking must match exactly.
+std::vector<Nums> reference_offsets(const std::vector<kiv::transform::FlowPath>& paths, std::size_t stages) {
+  std::vector<Nums> out(paths.size(), Nums(stages, 0.0));
+  for (std::size_t u = 0; u < stages; ++u) {
+    std::vector<std::size_t> compare{u};
+    for (std::size_t dist = 1; dist < stages; ++dist) {
+      if (u >= dist) compare.push_back(u - dist);
+      if (u + dist < stages) compare.push_back(u + dist);
+    }
+    std::vector<std::size_t> order(paths.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      for (std::size_t s : compare)
+        if (paths[a].indices[s] != paths[b].indices[s]) return paths[a].indices[s] < paths[b].indices[s];
+      return false;
+    });
+    double running = 0.0;
+    for (std::size_t i : order) {
+      out[i][u] = running;
+      running += paths[i].weight;
+    }
+  }
+  return out;
+}
+
+// A table of `rows` rows over `stages` stage columns "s0", "s1", …, each
+// drawing from its own few categories (an empty text among them), with an
+// optional weight column "w" holding zeros, negatives and NaN.
+DataFrame random_flow_table(std::mt19937& rng, std::size_t rows, std::size_t stages, bool weighted) {
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  DataFrame t;
+  for (std::size_t s = 0; s < stages; ++s) {
+    const std::size_t kinds = 1 + pick(4);
+    Strs values;
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::size_t v = pick(kinds * 8);
+      values.push_back(v == 0 ? "" : std::string(1, static_cast<char>('a' + v % kinds)));
+    }
+    if (pick(5) == 0) {
+      t = std::move(t).with_levels("s" + std::to_string(s), values, {"c", "a", "z"});
+    } else {
+      t = std::move(t).with_str("s" + std::to_string(s), values);
+    }
+  }
+  if (weighted) {
+    Nums w;
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::size_t v = pick(12);
+      w.push_back(v == 0 ? 0.0 : v == 1 ? -1.0 : v == 2 ? kNaN : static_cast<double>(v) * 0.25);
+    }
+    t = std::move(t).with_float("w", std::move(w));
+  }
+  return t;
+}
+
+TEST(FlowLayout, OffsetsSameAsTheStageByStageSort) {
+  std::mt19937 rng(42);
+  std::size_t checked = 0;
+  for (int round = 0; round < 600; ++round) {
+    const std::size_t stages = 2 + rng() % 8;
+    const std::size_t rows = rng() % 80;
+    const bool weighted = rng() % 2 == 0;
+    Strs names;
+    for (std::size_t s = 0; s < stages; ++s) names.push_back("s" + std::to_string(s));
+    const DataFrame t = random_flow_table(rng, rows, stages, weighted);
+    const auto layout = flow_layout(t, names, weighted ? std::optional<std::string_view>("w") : std::nullopt);
+    if (!layout) continue;
+    const std::vector<Nums> want = reference_offsets(layout->paths, stages);
+    for (std::size_t i = 0; i < want.size(); ++i)
+      ASSERT_EQ(layout->paths[i].offsets, want[i]) << "round " << round << " path " << i;
+    ++checked;
+  }
+  EXPECT_GT(checked, 400u);
+}
+
+TEST(FlowLayout, OffsetsOfPathsThatPartFarFromTheStage) {
+  // Every path agrees everywhere but at one stage (first, middle or last),
+  // or at two: the order at each stage is decided that far away.
+  for (const std::vector<std::size_t>& parting : std::vector<std::vector<std::size_t>>{{0}, {4}, {8}, {0, 8}, {3, 5}}) {
+    const std::size_t stages = 9;
+    const std::size_t rows = 40;
+    DataFrame t;
+    Strs names;
+    for (std::size_t s = 0; s < stages; ++s) {
+      names.push_back("s" + std::to_string(s));
+      Strs values;
+      for (std::size_t r = 0; r < rows; ++r) {
+        const bool parts = std::find(parting.begin(), parting.end(), s) != parting.end();
+        // Categories met in an order unlike their row order.
+        values.push_back(parts ? std::to_string((r * 7 + s) % 13) : "same");
+      }
+      t = std::move(t).with_str(names.back(), values);
+    }
+    const auto layout = flow_layout(t, names, std::nullopt);
+    ASSERT_TRUE(layout);
+    const std::vector<Nums> want = reference_offsets(layout->paths, stages);
+    for (std::size_t i = 0; i < want.size(); ++i) ASSERT_EQ(layout->paths[i].offsets, want[i]) << i;
+  }
+}
+
+TEST(FlowBands, OnlyTheCarriedStageColumns) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t stages = 2 + rng() % 5;
+    // Stage names may take the place of computed columns.
+    const Strs pool = {"s0", "s1", "s2", "s3", "s4", "path", "stage", "cell_lower", "mid", "s1"};
+    Strs names;
+    DataFrame source = random_flow_table(rng, rng() % 30, stages, false);
+    DataFrame t;
+    for (std::size_t s = 0; s < stages; ++s) {
+      names.push_back(pool[rng() % pool.size()]);
+      t.insert(names.back(), source.columns.at("s" + std::to_string(s)));
+    }
+    Strs carried;
+    for (const std::string& n : names)
+      if (rng() % 2 == 0) carried.push_back(n);
+    const std::string_view y = rng() % 3 == 0 ? "stage" : "mid";
+    const DataFrame all = flow_bands(t, names, std::nullopt, y);
+    DataFrame want = all;
+    for (const std::string& n : names) {
+      const bool computed = n == "path" || n == "stage" || n == "cell_lower" || (n == "mid" && y == "mid");
+      if (!computed && std::find(carried.begin(), carried.end(), n) == carried.end()) want.columns.erase(n);
+    }
+    ASSERT_EQ(flow_bands(t, names, std::nullopt, y, carried), want) << "round " << round;
   }
 }
 

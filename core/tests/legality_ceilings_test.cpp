@@ -52,9 +52,27 @@ TEST(CellCeilings, DenseGridsAndContourLevels) {
        {}},
       {"a tiny width", R"({"mark": "path", "transforms": ["bin"], "bin": {"width": 1e-9},
           "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})",
-       {"kiv: `path * bin` here cuts the plane into 1000000 × 1000000 = 1000000000000 cells, more than the 1000000 "
-        "one layer can hold. Ask for fewer: `bin(bins = )` sets how many cells each axis gets, and a wider "
-        "`bin(width = )` makes fewer."}},
+       {"kiv: `path * bin` here cuts the x axis into 2000000000 bins, more than the 1000000 one axis can hold. Ask "
+        "for fewer: `bin(bins = )` sets how many bins the axis gets, and a wider `bin(width = )` makes fewer.",
+        "kiv: `path * bin` here cuts the y axis into 2000000000 bins, more than the 1000000 one axis can hold. Ask "
+        "for fewer: `bin(bins = )` sets how many bins the axis gets, and a wider `bin(width = )` makes fewer."}},
+      {"hexagons past the bin ceiling", R"({"mark": "zone", "transforms": ["bin"],
+          "bin": {"bins": 1000001, "tiling": "hex"}, "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})",
+       {"kiv: `zone * bin` here cuts the x axis into 1000001 bins, more than the 1000000 one axis can hold. Ask "
+        "for fewer: `bin(bins = )` sets how many bins the axis gets, and a wider `bin(width = )` makes fewer.",
+        "kiv: `zone * bin` here cuts the y axis into 1000001 bins, more than the 1000000 one axis can hold. Ask "
+        "for fewer: `bin(bins = )` sets how many bins the axis gets, and a wider `bin(width = )` makes fewer."}},
+      {"a histogram past the bin ceiling", R"({"mark": "bar", "transforms": ["bin"], "bin": {"bins": 2000000},
+          "encodings": {"x": {"field": "a"}}})",
+       {"kiv: `bar * bin` here cuts the x axis into 2000000 bins, more than the 1000000 one axis can hold. Ask "
+        "for fewer: `bin(bins = )` sets how many bins the axis gets, and a wider `bin(width = )` makes fewer."}},
+      {"more bins than a count holds", R"({"mark": "bar", "transforms": ["bin", "mean"], "bin": {"width": 1e-320},
+          "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})",
+       {"kiv: `bar * bin` here cuts the x axis into countless bins, more than the 1000000 one axis can hold. Ask "
+        "for fewer: `bin(bins = )` sets how many bins the axis gets, and a wider `bin(width = )` makes fewer."}},
+      {"a million bins fit", R"({"mark": "bar", "transforms": ["bin"], "bin": {"bins": 1000000},
+          "encodings": {"x": {"field": "a"}}})",
+       {}},
       {"hexagons are held sparsely", R"({"mark": "zone", "transforms": ["bin"], "bin": {"bins": 2000, "tiling": "hex"},
           "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})",
        {}},

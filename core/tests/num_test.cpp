@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <cstdlib>
+#include <string>
+
+#include <fmt/format.h>
 
 namespace num_test {
 
@@ -29,6 +33,60 @@ TEST(NumShortest, PlainDecimalThatReadsBack) {
     }
     EXPECT_EQ(s.find('e'), std::string::npos) << s;
     EXPECT_EQ(std::strtod(s.c_str(), nullptr), c.value) << s;
+  }
+}
+
+// From 2^53 up a double's exact value has more digits than it needs: the
+// shortest digits are padded with zeros instead.
+TEST(NumShortest, ShortestDigitsNotExactValue) {
+  const std::string zeros300(299, '0');
+  const Case cases[] = {
+      {1e21, "1000000000000000000000"},
+      {1e22, "10000000000000000000000"},
+      {1e23, "100000000000000000000000"},
+      {-1e23, "-100000000000000000000000"},
+      {1152921504606846976.0, "1152921504606847000"},  // 2^60
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1.7976931348623157e308, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string s = kiv::num::shortest(c.value);
+    if (c.shortest) {
+      EXPECT_EQ(s, c.shortest) << c.value;
+    }
+    EXPECT_EQ(std::strtod(s.c_str(), nullptr), c.value) << s;
+  }
+  EXPECT_EQ(kiv::num::shortest(1.5e300), "15" + zeros300);
+  EXPECT_EQ(kiv::num::shortest(5e-324), "0." + std::string(323, '0') + "5");
+  EXPECT_EQ(kiv::num::shortest(std::numeric_limits<double>::max()),
+            "17976931348623157" + std::string(292, '0'));
+  // The formatter argument writes the same text.
+  EXPECT_EQ(fmt::format("{}", kiv::num::Shortest{1e23}), "100000000000000000000000");
+  EXPECT_EQ(kiv::num::shortest_with_point(1e23), "100000000000000000000000.0");
+}
+
+// Over doubles of every size: plain notation, reads back, and its digits
+// (without sign, point and the zeros that only place the point) are the
+// shortest ones.
+TEST(NumShortest, PlainShortestDigitsEverywhere) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    double v = 0;
+    const std::uint64_t bits = state >> 1;  // positive, any exponent
+    std::memcpy(&v, &bits, sizeof v);
+    if (!std::isfinite(v) || v == 0) continue;
+    if (i % 2) v = -v;
+    const std::string got = kiv::num::shortest(v);
+    ASSERT_EQ(got.find_first_not_of("-0123456789."), std::string::npos) << got;
+    ASSERT_EQ(std::strtod(got.c_str(), nullptr), v) << got;
+    std::string digits;
+    for (char c : got)
+      if (c >= '0' && c <= '9') digits += c;
+    digits.erase(0, digits.find_first_not_of('0'));
+    digits.erase(digits.find_last_not_of('0') + 1);
+    const kiv::num::Digits want = kiv::num::shortest_digits(v);
+    ASSERT_EQ(digits, std::string(want.digits, static_cast<std::size_t>(want.length))) << got;
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "frames.h"
 
 namespace partition_test {
@@ -192,6 +195,40 @@ TEST(PartitionShares, DividesTheWeightAxisByTheWhole) {
   kiv::testing::expect_frame(partition_shares(flat, "cx"), flat, "no positive total");
   DataFrame text = DataFrame{}.with_str("cell_end", {"3"});
   EXPECT_EQ(partition_shares(text, "cx"), text);
+}
+
+TEST(Partition, OnlyTheCarriedLevelColumns) {
+  std::mt19937 rng(11);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  // Level names may take the place of computed columns, and repeat.
+  const Strs pool = {"g", "h", "k", "m", "name", "depth", "cell_start", "cell_upper", "cx", "cy", "g"};
+  const Strs words = {"a", "b", " a", "", "c "};
+  for (int round = 0; round < 400; ++round) {
+    Strs levels;
+    for (std::size_t i = 1 + pick(4); i-- > 0;) levels.push_back(pool[pick(pool.size())]);
+    const std::size_t rows = pick(25);
+    DataFrame t;
+    for (const std::string& level : levels) {
+      Strs values;
+      for (std::size_t r = 0; r < rows; ++r) values.push_back(words[pick(words.size())]);
+      t = std::move(t).with_str(level, std::move(values));
+    }
+    Strs carried;
+    for (const std::string& level : levels)
+      if (pick(2) == 0) carried.push_back(level);
+    const std::string x = pick(3) == 0 ? "" : "cx";
+    const std::string y = pick(3) == 0 ? "depth" : pick(2) ? "cx" : "cy";
+    const bool cross = pick(2) == 0;
+    const DataFrame all = partition(t, levels, std::nullopt, x, y, cross);
+    DataFrame want = all;
+    const bool writes_y = !y.empty() && y != "depth" && y != x;
+    for (const std::string& level : levels) {
+      const bool computed = level == "name" || level == "depth" || level == "cell_start" || level == "cell_upper" ||
+                            (!x.empty() && level == x) || (writes_y && level == y);
+      if (!computed && std::find(carried.begin(), carried.end(), level) == carried.end()) want.columns.erase(level);
+    }
+    ASSERT_EQ(partition(t, levels, std::nullopt, x, y, cross, carried), want) << "round " << round;
+  }
 }
 
 }  // namespace partition_test

@@ -185,8 +185,10 @@ TEST(ReadScalars, ListsAndCounts) {
   EXPECT_EQ(outcome<std::vector<std::string>>(R"("a")"), "invalid type: string \"a\", expected a sequence");
   EXPECT_EQ(outcome<std::vector<std::string>>(R"(["a", 1])"), "invalid type: integer `1`, expected a string");
   EXPECT_EQ(read<std::uint64_t>("18446744073709551615"), 18446744073709551615ull);
+  // 2^64 read as a float is described by its shortest digits, not its exact
+  // value.
   EXPECT_EQ(outcome<std::uint64_t>("18446744073709551616"),
-            "invalid type: floating point `18446744073709551616.0`, expected usize");
+            "invalid type: floating point `18446744073709552000.0`, expected usize");
   EXPECT_EQ(outcome<std::uint64_t>("-0"), "invalid type: floating point `-0.0`, expected usize");
   EXPECT_EQ(outcome<double>("true"), "invalid type: boolean `true`, expected f64");
   EXPECT_EQ(read<double>("-3"), -3.0);

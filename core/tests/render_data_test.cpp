@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "frames.h"
+#include "legality/slots.h"
 #include "legality_fixtures.h"
 #include "render/context.h"
 #include "render/svg/domains.h"
@@ -232,10 +233,10 @@ TEST(FieldSplit, PathAndZoneDropTheirOwnColour) {
 TEST(Orientation, SidewaysTransposesBarsAndSummaries) {
   const PlotSpec plot = plot_of(R"({"layers": [{"mark": "bar"}, {"mark": "point"},
       {"mark": "point", "transforms": ["mean"]}, {"mark": "line"}]})");
-  EXPECT_TRUE(svg::is_transposed(plot, plot.layers[0], nullptr, true));
-  EXPECT_FALSE(svg::is_transposed(plot, plot.layers[1], nullptr, true));
-  EXPECT_TRUE(svg::is_transposed(plot, plot.layers[2], nullptr, true));
-  EXPECT_FALSE(svg::is_transposed(plot, plot.layers[0], nullptr, false));
+  EXPECT_TRUE(kiv::legality::layer_transposed(plot, plot.layers[0], nullptr, true));
+  EXPECT_FALSE(kiv::legality::layer_transposed(plot, plot.layers[1], nullptr, true));
+  EXPECT_TRUE(kiv::legality::layer_transposed(plot, plot.layers[2], nullptr, true));
+  EXPECT_FALSE(kiv::legality::layer_transposed(plot, plot.layers[0], nullptr, false));
   svg::PipelineAxes axes{"x", "y", true, false, 2, 10, true};
   const auto o = svg::orientation(axes, plot, plot.layers[0], nullptr);
   EXPECT_EQ(o.position_field, "y");

@@ -74,15 +74,58 @@ TEST(BinKind, EmptyAndSharedBins) {
   expect_nums(nums(run(xy({}), Transform::Bin, std::nullopt, shared), "y"), {0, 0, 0});
 }
 
-TEST(BinKind, HugeBinCountsAreBounded) {
-  const auto tiny = kiv::transform::bins_for(Nums{0, 1}, kiv::ir::BinSpec{std::nullopt, 1e-300, std::nullopt});
+// Past the bin ceiling an axis gets no bins at all, never a coarser cut
+// whose centres would misplace every row; the checker says why.
+TEST(BinKind, BinCountsPastTheCeilingCutNothing) {
+  const auto tiny = kiv::transform::plan_bins(Nums{0, 1}, kiv::ir::BinSpec{std::nullopt, 1e-300, std::nullopt});
   ASSERT_TRUE(tiny);
-  EXPECT_EQ(tiny->count, kiv::transform::kMaxBins);
-  EXPECT_EQ(tiny->width, 1.0 / kiv::transform::kMaxBins);
+  EXPECT_DOUBLE_EQ(tiny->count, 1e300);
+  EXPECT_FALSE(kiv::transform::bins_for(Nums{0, 1}, kiv::ir::BinSpec{std::nullopt, 1e-300, std::nullopt}));
   EXPECT_FALSE(kiv::transform::bins_for(Nums{-1e308, 1e308}, std::nullopt));  // the range overflows
-  DataFrame many = run(xy({0, 1}), Transform::Bin, kiv::ir::BinSpec{std::uint64_t{1} << 62, std::nullopt, std::nullopt});
-  EXPECT_EQ(nums(many, "y").size(), kiv::transform::kMaxBins);
-  EXPECT_EQ(nums(many, "y").back(), 1);
+  const auto at_ceiling = kiv::transform::bins_for(Nums{0, 1}, kiv::ir::BinSpec{1'000'000, std::nullopt, std::nullopt});
+  ASSERT_TRUE(at_ceiling);
+  EXPECT_EQ(at_ceiling->count, kiv::transform::kMaxBins);
+  EXPECT_FALSE(kiv::transform::bins_for(Nums{0, 1}, kiv::ir::BinSpec{1'000'001, std::nullopt, std::nullopt}));
+  EXPECT_EQ(run(xy({0, 1}), Transform::Bin, kiv::ir::BinSpec{std::uint64_t{1} << 62, std::nullopt, std::nullopt}),
+            DataFrame{});
+}
+
+// One rule for every reader of a bin count: on a log axis the bins stand in
+// log positions, and stated ends replace the values' own.
+TEST(BinKind, BinsFollowTheAxisScale) {
+  using kiv::transform::BinScale;
+  const kiv::ir::BinSpec half{std::nullopt, 0.5, std::nullopt};
+  // 1 to 3,000,000 on a log10 axis: 6.48 decades, 13 bins of half a decade.
+  const auto log = kiv::transform::bins_for(Nums{1, 10, 3e6}, half, BinScale{true, 10, std::nullopt, std::nullopt});
+  ASSERT_TRUE(log);
+  EXPECT_EQ(log->origin, 0);
+  EXPECT_EQ(log->count, 13u);
+  // Raw values would want 6,000,000 bins: past the ceiling.
+  EXPECT_FALSE(kiv::transform::bins_for(Nums{1, 10, 3e6}, half));
+  // Stated ends: a low end of 0 has no log position and is dropped; the
+  // high end 100 is at 2.
+  const auto stated = kiv::transform::bins_for(Nums{1, 10, 3e6}, half, BinScale{true, 10, 0.0, 100.0});
+  ASSERT_TRUE(stated);
+  EXPECT_EQ(stated->origin, 0);
+  EXPECT_EQ(stated->count, 4u);
+  // On a plain axis the stated ends stand as they are, whatever the data.
+  const auto plain = kiv::transform::bins_for(Nums{3, 4}, kiv::ir::BinSpec{4, std::nullopt, std::nullopt},
+                                              BinScale{false, 10, 0.0, 100.0});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(*plain, (AxisBins{0, 25, 4}));
+  // An axis definition gives the scale: log and base from it, limits only
+  // when asked for.
+  kiv::ir::ChannelDef def;
+  def.scale = kiv::ir::ScaleType::Log;
+  def.base = 2.0;
+  def.limits = kiv::ir::Limits{1.0, 8.0};
+  const BinScale with = kiv::transform::bin_scale_of(&def, true);
+  EXPECT_TRUE(with.log);
+  EXPECT_EQ(with.base, 2.0);
+  EXPECT_EQ(with.low, 1.0);
+  EXPECT_EQ(with.high, 8.0);
+  EXPECT_FALSE(kiv::transform::bin_scale_of(&def, false).high);
+  EXPECT_FALSE(kiv::transform::bin_scale_of(nullptr, true).log);
 }
 
 TEST(CountKind, GroupsAndKeys) {

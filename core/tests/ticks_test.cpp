@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -130,6 +132,26 @@ TEST(TicksAt, StepIsTheSmallestRealGap) {
   EXPECT_EQ(ticks_at(std::vector<double>{3, 1, 2}).values, (std::vector<double>{3, 1, 2}));
 }
 
+// Ticks stated between multiples of their step show their own values; the
+// multiples keep the step's labels.
+TEST(TicksAt, ValuesBetweenStepsShowThemselves) {
+  const struct {
+    std::vector<double> values;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {{0.5, 1.5, 2.5}, {"0.5", "1.5", "2.5"}},              // bin centres, step 1
+      {{0, 1, 2.5}, {"0", "1", "2.5"}},                      // one between, step 1
+      {{500, 1500, 2500}, {"0.5K", "1.5K", "2.5K"}},         // in thousands
+      {{0.25, 0.75, 1.25}, {"0.25", "0.75", "1.25"}},        // step 0.5: one decimal is not enough
+      {{0, 0.25, 0.5}, {"0.0", "0.2", "0.5"}},               // multiples of 0.25 keep the step's one decimal
+      {{0, 1500, 3000}, {"0", "2K", "3K"}},                  // multiples of 1500 stay rounded thousands
+      {{1.0 / 3, 4.0 / 3}, {"0.333333", "1.333333"}},        // at most six decimals
+      {{0.0000005, 0.0000015}, {"0.000000", "0.000002"}},    // the step already has six
+      {{-0.5, 0.5}, {"-0.5", "0.5"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ticks_at(c.values).labels, c.labels) << c.labels.front();
+}
+
 // --- Logarithmic ticks --------------------------------------------------------
 
 TEST(LogTicks, Ladders) {
@@ -179,6 +201,92 @@ TEST(LogTicksCounted, PicksAndNotes) {
   expect_values(log_ticks_counted(2, 7, 2, 2, 2, 7).values, {0, 3, 6, 9});
   // Nothing counts above 1: the uncounted ladder.
   EXPECT_EQ(log_ticks_counted(0, 1, 2, 5, 5, 6), log_ticks(0, 1, 2));
+}
+
+// The counted log ticks as the rule reads, every candidate listed whole.
+TickSpec listed_log_ticks_counted(double lo, double hi, double base, std::uint64_t count, double low, double high) {
+  const double a = std::isfinite(lo) ? std::floor(lo) : 0.0;
+  const double b = std::isfinite(hi) && std::ceil(hi) > a ? std::ceil(hi) : a + 1.0;
+  const auto m = std::max<std::int64_t>(static_cast<std::int64_t>(std::round(b - a)), 1);
+  std::vector<LogStride> strides;
+  std::vector<std::vector<double>> values;
+  for (std::int64_t k = m; k >= 1; --k) {
+    const double kd = static_cast<double>(k);
+    std::vector<double> v;
+    for (double j = std::floor(a / kd); j <= std::ceil(b / kd); ++j) v.push_back(j * kd);
+    strides.push_back({LogStride::Powers{k}});
+    values.push_back(std::move(v));
+  }
+  if (base == 10.0) {
+    std::vector<double> v;
+    for (double j = a; j < b; ++j)
+      for (double f : {1.0, 2.0, 5.0}) v.push_back(std::log10(f * std::pow(10.0, j)));
+    v.push_back(b);
+    strides.push_back({LogStride::OneTwoFive{}});
+    values.push_back(std::move(v));
+  }
+  const double tol = std::fabs(high - low) * 1e-9;
+  std::vector<std::uint64_t> counts;
+  for (const auto& v : values)
+    counts.push_back(static_cast<std::uint64_t>(
+        std::count_if(v.begin(), v.end(), [&](double x) { return low - tol <= x && x <= high + tol; })));
+  const auto free = pick_counted(counts, count, false);
+  const auto used = pick_counted(counts, count, true);
+  if (!free || !used) return log_ticks(lo, hi, base);
+  TickSpec out;
+  out.values = values[*used];
+  for (double v : out.values) out.labels.push_back(format_log_tick(std::pow(base, v), base, v));
+  if (*free != *used) out.widening = Widening{phrase(strides[*free], base), phrase(strides[*used], base)};
+  return out;
+}
+
+// A counted log axis over more powers than the old ceiling still honours
+// its count, and the strides it skips never change the pick.
+TEST(LogTicksCounted, WideSpansKeepTheirCount) {
+  const double top = std::log(1e30) / std::log(1.001);  // y from 1 to 1e30, base 1.001
+  const TickSpec wide = log_ticks_counted(0, top, 1.001, 3, 0, top);
+  EXPECT_EQ(wide, listed_log_ticks_counted(0, top, 1.001, 3, 0, top));
+  const double tol = top * 1e-9;
+  EXPECT_EQ(std::count_if(wide.values.begin(), wide.values.end(),
+                          [&](double v) { return -tol <= v && v <= top + tol; }),
+            3);
+  const struct {
+    double lo, hi, base;
+    std::uint64_t count;
+    double low, high;
+  } cases[] = {
+      {0, top, 1.001, 12, 0, top},       {0, top, 1.001, 40, 0, top},    {0, top, 1.001, 1000, -5, top + 5},
+      {0, 6, 10, 7, 0, 6},               {0, 40, 2, 40, 0, 40},          {0, 2, 10, 7, 0, 2},
+      {2, 7, 2, 2, 2, 7},                {0, 1, 2, 5, 5, 6},             {-3.5, 97.2, 1.5, 6, -4, 98},
+      {0, 300, 1.1, 25, 10, 250},        {0, 300, 1.1, 0, 0, 300},       {0, 300, 1.1, 27, 0, 300},
+      {1000, 1500, 1.01, 4, 1100, 1300}, {0, 12, 10, 3, -1, 13},         {5, 5, 2, 3, 5, 5},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(log_ticks_counted(c.lo, c.hi, c.base, c.count, c.low, c.high),
+              listed_log_ticks_counted(c.lo, c.hi, c.base, c.count, c.low, c.high))
+        << c.lo << ".." << c.hi << " base " << c.base << " count " << c.count;
+  // Any range, any count: the same as listing every stride.
+  std::uint64_t state = 12345;
+  auto next = [&state](double span) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0 * span;
+  };
+  for (int i = 0; i < 300; ++i) {
+    const double lo = next(400) - 200;
+    const double hi = lo + next(300);
+    const double low = lo - next(20) + 10;
+    const double high = hi + next(20) - 10;
+    const auto count = static_cast<std::uint64_t>(next(40));
+    ASSERT_EQ(log_ticks_counted(lo, hi, 1.2, count, low, high), listed_log_ticks_counted(lo, hi, 1.2, count, low, high))
+        << lo << ".." << hi << " window " << low << ".." << high << " count " << count;
+  }
+  // A span no listing could hold stays bounded and counted.
+  const TickSpec huge = log_ticks_counted(0, 1e15, 1.0 + 1e-12, 3, 0, 1e15);
+  expect_well_formed(huge);
+  EXPECT_LE(huge.values.size(), 10u);
+  // Within the counted range and its tolerance of a billionth of it.
+  EXPECT_EQ(std::count_if(huge.values.begin(), huge.values.end(), [](double v) { return -1e6 <= v && v <= 1e15 + 1e6; }),
+            3);
 }
 
 TEST(LogStride, Phrases) {

@@ -30,16 +30,15 @@ void add(ColumnSet& out, const std::optional<std::string>& name) {
 
 void add_all(ColumnSet& out, const std::vector<std::string>& names) { out.insert(names.begin(), names.end()); }
 
-// The columns a layer's parameter records name.
-void add_record_columns(ColumnSet& out, const Layer& layer) {
+// The columns a layer's parameter records name, but for the hierarchy's
+// levels and the flow's stages.
+void add_named_record_columns(ColumnSet& out, const Layer& layer) {
   if (layer.bounds) {
     add(out, layer.bounds->lower);
     add(out, layer.bounds->upper);
     add(out, layer.bounds->start);
     add(out, layer.bounds->end);
   }
-  if (layer.partition) add_all(out, layer.partition->levels);
-  if (layer.flow) add_all(out, layer.flow->stages);
   if (layer.layout) {
     out.insert(layer.layout->from);
     out.insert(layer.layout->to);
@@ -66,6 +65,15 @@ ColumnSet PlotSpec::mapped_fields() const {
 }
 
 ColumnSet PlotSpec::columns_read() const {
+  ColumnSet out = columns_named();
+  for (const Layer& layer : layers) {
+    if (layer.partition) add_all(out, layer.partition->levels);
+    if (layer.flow) add_all(out, layer.flow->stages);
+  }
+  return out;
+}
+
+ColumnSet PlotSpec::columns_named() const {
   ColumnSet out = mapped_fields();
   if (order) out.insert(order->field);
   for (const BrushDef& b : brush) out.insert(b.field);
@@ -73,7 +81,7 @@ ColumnSet PlotSpec::columns_read() const {
     out.insert(region->x);
     out.insert(region->y);
   }
-  for (const Layer& layer : layers) add_record_columns(out, layer);
+  for (const Layer& layer : layers) add_named_record_columns(out, layer);
   return out;
 }
 

@@ -66,6 +66,10 @@ struct PlotSpec {
   // brushes' and the region's columns and those named by the layers'
   // bounds, partition, flow, layout and cluster records.
   ColumnSet columns_read() const;
+  // The same but for the partition levels and flow stages that nothing else
+  // names: the columns read by name from a table once those transforms have
+  // laid it out.
+  ColumnSet columns_named() const;
 
   bool operator==(const PlotSpec&) const = default;
 };

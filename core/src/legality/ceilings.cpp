@@ -1,12 +1,15 @@
 #include "legality/ceilings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
 #include "ir/mark.h"
 #include "legality/scopes.h"
+#include "legality/slots.h"
 #include "legality/space.h"
+#include "num.h"
 #include "transform/bins.h"
 #include "transform/cells.h"
 #include "transform/density2d.h"
@@ -15,47 +18,83 @@ namespace kiv::legality {
 
 namespace {
 
-// The cells along one axis of a dense grid: categories of a Text column or
-// bins of a Numeric one; none when the axis has no cells to count.
-std::optional<std::size_t> axis_cells(const data::DataFrame& table, const ir::ChannelDef* def,
-                                      const std::optional<ir::BinSpec>& spec) {
+// The cells along one axis of a grid: categories of a Text column, or the
+// bins the axis asks for on a Numeric one (over the whole table, in the
+// axis's own positions and stated ends, as the bins every panel shares);
+// none when the axis has no cells to count.
+std::optional<double> axis_cells(const LayerTurn& turn, ir::Channel axis) {
+  const ir::ChannelDef* def = binding_of(turn.plot, turn.layer, axis);
   if (!def) return std::nullopt;
-  if (table.str_col(def->field)) return data::categories_across(table, def->field).size();
-  const auto* values = table.float_col(def->field);
+  if (turn.table->str_col(def->field)) return static_cast<double>(data::categories_across(*turn.table, def->field).size());
+  const auto* values = turn.table->float_col(def->field);
   if (!values) return std::nullopt;
-  const auto bins = transform::bins_for(*values, spec);
-  if (!bins) return std::nullopt;
-  return bins->count;
+  const auto plan =
+      transform::plan_bins(*values, turn.layer.bin, transform::bin_scale_of(turn.plot.axis_def(axis), true));
+  if (!plan) return std::nullopt;
+  return plan->count;
 }
 
 bool is_hex_tiling(const std::optional<ir::BinSpec>& spec) {
   return spec && spec->tiling && *spec->tiling == "hex";
 }
 
+// A count as the messages write it: whole bins, or words when it has
+// overflowed.
+std::string count_text(double count) { return std::isfinite(count) ? num::shortest(count) : "countless"; }
+
+// Bins past the ceiling on one axis: the transforms cut nothing that fine.
+bool axis_past_ceiling(const std::string& mark, ir::Channel axis, double count, Diagnostics& out) {
+  if (count <= static_cast<double>(transform::kMaxBins)) return false;
+  out.push_back({"kiv: `" + mark + " * bin` here cuts the " + std::string(ir::name(axis)) + " axis into " +
+                     count_text(count) + " bins, more than the " + std::to_string(transform::kMaxBins) +
+                     " one axis can hold. Ask for fewer: `bin(bins = )` sets how many bins the axis gets, and a "
+                     "wider `bin(width = )` makes fewer.",
+                 DiagnosticLevel::Error});
+  return true;
+}
+
 }  // namespace
 
 void check_cell_ceilings(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!turn.table || !reads_two_dimensions(layer.mark, layer.transforms, space_of(turn.plot))) return;
+  if (!turn.table) return;
   const auto holds = [&](ir::Transform t) {
     return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
   };
   const std::string mark(ir::name(layer.mark));
+  const bool two_dimensions = reads_two_dimensions(layer.mark, layer.transforms, space_of(turn.plot));
 
-  if (holds(ir::Transform::Bin)) {
+  if (holds(ir::Transform::Bin) && !two_dimensions) {
+    // One axis is binned: the one the layer's positions run along.
+    const bool sideways = plot_orient(turn.plot, turn.tables);
+    const ir::Channel axis =
+        layer_transposed(turn.plot, layer, turn.table, sideways) ? ir::Channel::Y : ir::Channel::X;
+    const ir::ChannelDef* def = binding_of(turn.plot, layer, axis);
+    if (def && turn.table->float_col(def->field))
+      if (const auto count = axis_cells(turn, axis)) axis_past_ceiling(mark, axis, *count, out);
+  }
+
+  if (holds(ir::Transform::Bin) && two_dimensions) {
     const ir::ChannelDef* xdef = binding_of(turn.plot, layer, ir::Channel::X);
     const ir::ChannelDef* ydef = binding_of(turn.plot, layer, ir::Channel::Y);
     const bool x_text = xdef && turn.table->str_col(xdef->field);
     const bool y_text = ydef && turn.table->str_col(ydef->field);
+    const auto nx = axis_cells(turn, ir::Channel::X);
+    const auto ny = axis_cells(turn, ir::Channel::Y);
+    // An axis past the bin ceiling is refused on its own, hexagons too.
+    bool past = false;
+    if (nx && !x_text) past = axis_past_ceiling(mark, ir::Channel::X, *nx, out);
+    if (ny && !y_text) past = axis_past_ceiling(mark, ir::Channel::Y, *ny, out) || past;
     // Hexagons over two numeric axes are held sparsely; two categorical
     // axes are not binned at all.
     const bool sparse = is_hex_tiling(layer.bin) && !x_text && !y_text;
-    const auto nx = axis_cells(*turn.table, xdef, layer.bin);
-    const auto ny = axis_cells(*turn.table, ydef, layer.bin);
-    if (!sparse && !(x_text && y_text) && nx && ny && !transform::grid_fits(*nx, *ny)) {
+    if (!past && !sparse && !(x_text && y_text) && nx && ny &&
+        !transform::grid_fits(static_cast<std::size_t>(*nx), static_cast<std::size_t>(*ny))) {
       // Both counts are at most the table's rows or the bin ceiling, so the product fits.
-      out.push_back({"kiv: `" + mark + " * bin` here cuts the plane into " + std::to_string(*nx) + " × " +
-                         std::to_string(*ny) + " = " + std::to_string(*nx * *ny) + " cells, more than the " +
+      const auto cx = static_cast<std::size_t>(*nx);
+      const auto cy = static_cast<std::size_t>(*ny);
+      out.push_back({"kiv: `" + mark + " * bin` here cuts the plane into " + std::to_string(cx) + " × " +
+                         std::to_string(cy) + " = " + std::to_string(cx * cy) + " cells, more than the " +
                          std::to_string(transform::kMaxGridCells) +
                          " one layer can hold. Ask for fewer: `bin(bins = )` sets how many cells each axis gets, "
                          "and a wider `bin(width = )` makes fewer.",
@@ -63,8 +102,8 @@ void check_cell_ceilings(const LayerTurn& turn, Diagnostics& out) {
     }
   }
 
-  if (holds(ir::Transform::Density) && field_geometry(layer) == FieldGeometry::ContourRings && layer.density &&
-      layer.density->levels && *layer.density->levels > transform::kMaxContourLevels) {
+  if (holds(ir::Transform::Density) && two_dimensions && field_geometry(layer) == FieldGeometry::ContourRings &&
+      layer.density && layer.density->levels && *layer.density->levels > transform::kMaxContourLevels) {
     const std::string asked = std::to_string(*layer.density->levels);
     const std::string most = std::to_string(transform::kMaxContourLevels);
     out.push_back({"kiv: `density(levels = " + asked + ")` asks for " + asked + " contour levels, more than the " +

@@ -62,6 +62,19 @@ SlotDensity slot_density(const ir::PlotSpec& plot, const ir::Layer& layer, const
   return SlotDensity::Across;
 }
 
+bool layer_transposed(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table,
+                      bool sideways) {
+  if (sideways) {
+    using M = ir::Mark;
+    using T = ir::Transform;
+    if (layer.mark == M::Interval || layer.mark == M::Box || layer.mark == M::Bar) return true;
+    if (layer.mark == M::Point)
+      for (T t : {T::Quantile, T::Sum, T::Mean, T::Median, T::Max, T::Min})
+        if (std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end()) return true;
+  }
+  return slot_density(plot, layer, table) == SlotDensity::OnY;
+}
+
 SlotReach slot_reach(const ir::PlotSpec& plot, const data::Tables& tables, Channel axis) {
   SlotReach out;
   if (plot.layers.empty() || tables.empty()) return out;

@@ -30,6 +30,12 @@ enum class SlotDensity : std::uint8_t {
 // one position on a Text column with the other on a Numeric one.
 SlotDensity slot_density(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table);
 
+// Whether a layer runs along y, its positions on y and its measure on x: on
+// a sideways plot every bar, interval and box layer and every summarising
+// point layer, and anywhere a density drawn as violins along y.
+bool layer_transposed(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table,
+                      bool sideways);
+
 // The violins' reach in slots along one axis (x or y): the largest among the
 // ribbon layers and among all layers drawn as violins on that axis. A layer
 // reaches by its density record's positive finite `reach`, else 0.4.

@@ -25,21 +25,6 @@ std::vector<std::string> Whole::categories(std::string_view field) const {
   return data::categories_across(all, field);
 }
 
-double log_base_of(const ir::ChannelDef& def) {
-  if (def.base && *def.base > 1.0 && std::isfinite(*def.base)) return *def.base;
-  return 10.0;
-}
-
-std::pair<std::optional<double>, std::optional<double>> usable_limits(const std::optional<ir::Limits>& limits) {
-  if (!limits) return {};
-  std::optional<double> lo = limits->first;
-  std::optional<double> hi = limits->second;
-  if (lo && !std::isfinite(*lo)) lo.reset();
-  if (hi && !std::isfinite(*hi)) hi.reset();
-  if (lo && hi && !(*hi > *lo)) return {};
-  return {lo, hi};
-}
-
 scale::ChannelScale Whole::scale(std::string_view field, const ir::ChannelDef* encoding) const {
   std::size_t total = 0;
   for (const auto* f : frames)

@@ -48,12 +48,9 @@ struct Whole {
   scale::ChannelScale scale(std::string_view field, const ir::ChannelDef* encoding) const;
 };
 
-// The log base an axis or encoding asks for: its base when set, above 1 and
-// finite; else 10.
-double log_base_of(const ir::ChannelDef& def);
-
-// Stated limits usable as bounds: each end when given and finite; both only
-// when high > low.
-std::pair<std::optional<double>, std::optional<double>> usable_limits(const std::optional<ir::Limits>& limits);
+// The log base an axis asks for and its usable stated limits; the bin rule
+// reads them too, so they live with the scales.
+using scale::log_base_of;
+using scale::usable_limits;
 
 }  // namespace kiv::render

@@ -27,10 +27,13 @@ constexpr double kLinearCrowd = 27.0;
 constexpr int kMaxWidenings = 128;
 constexpr std::size_t kMaxCalendarValues = 41;
 constexpr std::uint64_t kCountedLimit = 27;
-// Exponent ranges wider than this many powers (only reachable with a base a
-// hair above 1) are not searched stride by stride: the uncounted ladder
-// serves them, so the work stays bounded whatever the range.
+// A stride's values are listed whole up to this many; past it (only reachable
+// with a base a hair above 1) only those about the counted range are kept,
+// which are all the axis keeps.
 constexpr std::int64_t kMaxLogPowers = 65536;
+// Strides whose count is worked out, at most: a span of powers wider than
+// this is searched only where a count either choice would take can fall.
+constexpr int kMaxLogStridesCounted = 65536;
 // The uncounted ladder holds about eight values; the ceiling only matters
 // where exponents are so large that adding a stride no longer moves them.
 constexpr int kMaxLogLadder = 64;
@@ -43,6 +46,64 @@ std::string tick_unsigned_zero(std::string s) {
 }
 
 std::string tick_fixed(double v, int decimals) { return tick_unsigned_zero(num::fixed(v, decimals)); }
+
+// The most decimals a linear tick label shows.
+constexpr int kMaxTickDecimals = 6;
+
+// How a step writes its labels: the value over `unit` with `decimals`
+// decimals, then `suffix`.
+struct TickForm {
+  double unit = 1.0;
+  const char* suffix = "";
+  int decimals = 0;
+};
+
+TickForm tick_form(double step) {
+  const double s = std::fabs(step);
+  if (s >= 1000000.0) return {1000000.0, "M", 0};
+  if (s >= 1000.0) return {1000.0, "K", 0};
+  if (s >= 1.0) return {};
+  // A zero or NaN step gives the extreme ends of 0..6 decimals, never an
+  // unchecked conversion.
+  const auto decimals =
+      std::clamp<std::int64_t>(num::saturating_int64(-std::floor(std::log10(s))), 0, kMaxTickDecimals);
+  return {1.0, "", static_cast<int>(decimals)};
+}
+
+// Whether x written with `decimals` decimals reads back as x (within 1e-9 of
+// its size, as short decimals are judged).
+bool tick_reads_back(double x, int decimals) {
+  const std::string text = num::fixed(x, decimals);
+  double back = 0.0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
+  return res.ec == std::errc() && std::fabs(back - x) <= std::fabs(x) * 1e-9;
+}
+
+// Stated ticks that stand between multiples of their step (bin centres at
+// 0.5, 1.5, 2.5 with step 1) would be written wrongly by the step's
+// decimals: they get the fewest decimals, up to the cap, that write every
+// one of them as itself. Multiples of the step keep their labels.
+void relabel_between_steps(TickSpec& ticks) {
+  const TickForm form = tick_form(ticks.step);
+  std::vector<std::size_t> between;
+  bool wrong = false;
+  for (std::size_t i = 0; i < ticks.values.size(); ++i) {
+    const double v = ticks.values[i];
+    const double q = v / ticks.step;
+    if (!std::isfinite(q) || std::fabs(q - std::round(q)) <= 1e-9 * std::max(1.0, std::fabs(q))) continue;
+    between.push_back(i);
+    if (!tick_reads_back(v / form.unit, form.decimals)) wrong = true;
+  }
+  if (!wrong || form.decimals >= kMaxTickDecimals) return;
+  int decimals = form.decimals + 1;
+  for (; decimals < kMaxTickDecimals; ++decimals) {
+    const bool all = std::all_of(between.begin(), between.end(), [&](std::size_t i) {
+      return tick_reads_back(ticks.values[i] / form.unit, decimals);
+    });
+    if (all) break;
+  }
+  for (std::size_t i : between) ticks.labels[i] = tick_fixed(ticks.values[i] / form.unit, decimals) + form.suffix;
+}
 
 // Floor division of whole numbers (rounds toward minus infinity); n > 0.
 std::int64_t tick_floor_div(std::int64_t a, std::int64_t n) {
@@ -92,7 +153,7 @@ ExponentRange exponent_range(double lo, double hi) {
 }
 
 // log10 of 1, 2 and 5 times 10^j for every whole j in a..b−1, then b.
-std::vector<double> one_two_five(const ExponentRange& r) {
+std::vector<double> one_two_five_values(const ExponentRange& r) {
   std::vector<double> out;
   const std::int64_t n = std::max<std::int64_t>(r.n, 0);
   out.reserve(static_cast<std::size_t>(n) * 3 + 1);
@@ -106,24 +167,47 @@ std::vector<double> one_two_five(const ExponentRange& r) {
 }
 
 // The values of Powers(k): every k-th whole exponent from floor(a/k)·k to
-// ceil(b/k)·k.
-std::vector<double> powers_values(const ExponentRange& r, std::int64_t k) {
+// ceil(b/k)·k, value i being (first + i)·k.
+struct PowersRun {
+  double first;
+  double k;
+  std::int64_t count;
+  double at(std::int64_t i) const { return (first + static_cast<double>(i)) * k; }
+  // The first index whose value is at least x (`inclusive`) or above x; the
+  // values rise with their index.
+  std::int64_t index_past(double x, bool inclusive) const {
+    std::int64_t lo = 0;
+    std::int64_t hi = count;
+    while (lo < hi) {
+      const std::int64_t mid = lo + (hi - lo) / 2;
+      if (inclusive ? at(mid) < x : at(mid) <= x) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+};
+
+PowersRun powers_run(const ExponentRange& r, std::int64_t k) {
   const double kd = static_cast<double>(k);
   const double j0 = std::floor(r.a / kd);
   const double j1 = std::ceil(r.b / kd);
   // ceil(b/k) − floor(a/k) + 1 is at most n/k + 3; the ceiling guards
   // against rounding at magnitudes where whole exponents no longer differ.
   const std::int64_t cap = r.n / k + 3;
-  const std::int64_t count = std::clamp<std::int64_t>(num::saturating_int64(j1 - j0) + 1, 0, cap);
+  return {j0, kd, std::clamp<std::int64_t>(num::saturating_int64(j1 - j0) + 1, 0, cap)};
+}
+
+std::vector<double> powers_values(const ExponentRange& r, std::int64_t k) {
+  const PowersRun run = powers_run(r, k);
   std::vector<double> out;
-  out.reserve(static_cast<std::size_t>(count));
-  for (std::int64_t i = 0; i < count; ++i) out.push_back((j0 + static_cast<double>(i)) * kd);
+  out.reserve(static_cast<std::size_t>(run.count));
+  for (std::int64_t i = 0; i < run.count; ++i) out.push_back(run.at(i));
   return out;
 }
 
 std::vector<double> stride_values(const ExponentRange& r, const LogStride& stride) {
   if (const auto* p = std::get_if<LogStride::Powers>(&stride.value)) return powers_values(r, std::max<std::int64_t>(p->k, 1));
-  return one_two_five(r);
+  return one_two_five_values(r);
 }
 
 std::uint64_t count_within_ticks(const std::vector<double>& values, double low, double high) {
@@ -133,6 +217,58 @@ std::uint64_t count_within_ticks(const std::vector<double>& values, double low, 
     if (low - tol <= v && v <= high + tol) ++n;
   return n;
 }
+
+// count_within_ticks of Powers(k)'s values, without listing them.
+std::uint64_t powers_count_within(const ExponentRange& r, std::int64_t k, double low, double high) {
+  const double tol = std::fabs(high - low) * 1e-9;
+  const PowersRun run = powers_run(r, k);
+  const std::int64_t first = run.index_past(low - tol, true);
+  const std::int64_t past = run.index_past(high + tol, false);
+  return past > first ? static_cast<std::uint64_t>(past - first) : 0;
+}
+
+// pick_counted over candidates offered one at a time, in order.
+struct CountedChoice {
+  std::uint64_t requested = 0;
+  bool under_limit = false;
+  std::optional<std::size_t> best;
+  std::uint64_t best_count = 0;
+
+  std::uint64_t distance(std::uint64_t c) const { return c > requested ? c - requested : requested - c; }
+  bool takes(std::uint64_t c) const {
+    if (c <= 1 || (under_limit && c >= kCountedLimit)) return false;
+    if (!best) return true;
+    const std::uint64_t d = distance(c);
+    const std::uint64_t b = distance(best_count);
+    return d < b || (d == b && c > best_count);
+  }
+  void offer(std::size_t index, std::uint64_t c) {
+    if (!takes(c)) return;
+    best = index;
+    best_count = c;
+  }
+  // The least count at or above `from` that offer would take now.
+  std::optional<std::uint64_t> least_taken(std::uint64_t from) const {
+    constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
+    from = std::max<std::uint64_t>(from, 2);
+    std::optional<std::uint64_t> t;
+    if (!best) {
+      t = from;
+    } else {
+      // Nearer than the best: requested − d + 1 ..= requested + d − 1; as
+      // near but larger: requested + d when the best lies below.
+      const std::uint64_t d = distance(best_count);
+      if (d > 0) {
+        const std::uint64_t lo = requested >= d - 1 ? requested - (d - 1) : 0;
+        const std::uint64_t hi = requested <= kTop - (d - 1) ? requested + (d - 1) : kTop;
+        if (std::max(from, lo) <= hi) t = std::max(from, lo);
+        if (!t && best_count < requested && requested <= kTop - d && requested + d >= from) t = requested + d;
+      }
+    }
+    if (t && under_limit && *t >= kCountedLimit) return std::nullopt;
+    return t;
+  }
+};
 
 TickSpec log_spec(std::vector<double> values, double base) {
   TickSpec out;
@@ -296,12 +432,13 @@ TickSpec ticks_at(std::span<const double> values) {
   out.values.assign(values.begin(), values.end());
   out.labels.reserve(values.size());
   for (double v : values) out.labels.push_back(format_tick(v, out.step));
+  relabel_between_steps(out);
   return out;
 }
 
 TickSpec log_ticks(double lo, double hi, double base) {
   const ExponentRange r = exponent_range(lo, hi);
-  if (base == 10.0 && r.n <= 2) return log_spec(one_two_five(r), base);
+  if (base == 10.0 && r.n <= 2) return log_spec(one_two_five_values(r), base);
   const double k = std::max(std::ceil(static_cast<double>(r.n) * 0.125), 1.0);
   std::vector<double> values;
   for (int i = 0; i < kMaxLogLadder; ++i) {
@@ -315,22 +452,92 @@ TickSpec log_ticks(double lo, double hi, double base) {
 
 TickSpec log_ticks_counted(double lo, double hi, double base, std::uint64_t count, double low, double high) {
   const ExponentRange r = exponent_range(lo, hi);
-  if (r.n > kMaxLogPowers) return log_ticks(lo, hi, base);
-  std::vector<LogStride> candidates;
+  // 1-2-5 ticks list three values a power: over a base-10 range this wide
+  // (which no finite data reaches) the uncounted ladder serves.
+  const bool one_two_five = base == 10.0;
+  if (one_two_five && r.n > kMaxLogPowers) return log_ticks(lo, hi, base);
+  // Candidates in order: Powers(m), …, Powers(1), then 1-2-5 on base 10;
+  // candidate i is Powers(m − i). Each count is worked out from the stride
+  // alone, and strides whose counts neither choice could take are skipped:
+  // a stride k holds at most floor(reach / k) + 1 values within the counted
+  // range, and every stride below k at least floor(inner / (k − 1)).
   const std::int64_t m = std::max<std::int64_t>(r.n, 1);
-  candidates.reserve(static_cast<std::size_t>(m) + 1);
-  for (std::int64_t k = m; k >= 1; --k) candidates.push_back({LogStride::Powers{k}});
-  if (base == 10.0) candidates.push_back({LogStride::OneTwoFive{}});
+  CountedChoice free{count, false, std::nullopt, 0};
+  CountedChoice used{count, true, std::nullopt, 0};
+  const double tol = std::fabs(high - low) * 1e-9;
+  const double reach = (high + tol) - (low - tol);
+  const double inner = std::min(high + tol, r.b) - std::max(low - tol, r.a);
+  const bool bounded = std::isfinite(reach) && reach >= 0;
+  std::int64_t k = bounded ? std::min(m, num::saturating_int64(std::floor(reach)) + 1) : m;
+  for (int counted = 0; k >= 1 && counted < kMaxLogStridesCounted; ++counted) {
+    const std::uint64_t c = powers_count_within(r, k, low, high);
+    const auto index = static_cast<std::size_t>(m - k);
+    free.offer(index, c);
+    used.offer(index, c);
+    if (k == 1 || !bounded) {
+      --k;
+      continue;
+    }
+    // Both bounds are widened by one against rounding: a stride too many
+    // is only counted, never lost.
+    const std::uint64_t least =
+        inner > 0 ? static_cast<std::uint64_t>(std::max<std::int64_t>(
+                        num::saturating_int64(std::floor(inner / static_cast<double>(k - 1))) - 1, 0))
+                  : 0;
+    const auto a = free.least_taken(least);
+    const auto b = used.least_taken(least);
+    if (!a && !b) break;
+    const std::uint64_t wanted = std::min(a.value_or(b.value_or(0)), b.value_or(a.value_or(0)));
+    const double top = std::floor(reach / static_cast<double>(wanted - 1)) + 1.0;
+    k = top < static_cast<double>(k - 1) ? num::saturating_int64(top) : k - 1;
+    if (low - tol <= 0 && 0 <= high + tol && k > 1) {
+      // A range about exponent 0 holds floor(above / s) + floor(below / s)
+      // + 1 multiples of a stride s, fewer the longer the stride: the
+      // longest that holds enough is found by bisection (one stride longer
+      // is counted too, against rounding).
+      const double above = high + tol;
+      const double below = tol - low;
+      const auto holds = [&](std::int64_t stride) {
+        const double sd = static_cast<double>(stride);
+        return std::floor(above / sd) + std::floor(below / sd) + 1.0 >= static_cast<double>(wanted);
+      };
+      std::int64_t lo = 1;
+      std::int64_t hi = k;
+      while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo + 1) / 2;
+        if (holds(mid)) lo = mid;
+        else hi = mid - 1;
+      }
+      k = std::min(k, lo + 1);
+    }
+  }
+  if (one_two_five) {
+    const auto index = static_cast<std::size_t>(m);
+    const std::uint64_t c = count_within_ticks(one_two_five_values(r), low, high);
+    free.offer(index, c);
+    used.offer(index, c);
+  }
+  if (!free.best || !used.best) return log_ticks(lo, hi, base);
 
-  std::vector<std::uint64_t> counts;
-  counts.reserve(candidates.size());
-  for (const auto& c : candidates) counts.push_back(count_within_ticks(stride_values(r, c), low, high));
-  const auto free = pick_counted(counts, count, false);
-  const auto used = pick_counted(counts, count, true);
-  if (!free || !used) return log_ticks(lo, hi, base);
-
-  TickSpec out = log_spec(stride_values(r, candidates[*used]), base);
-  if (*free != *used) out.widening = Widening{phrase(candidates[*free], base), phrase(candidates[*used], base)};
+  const auto stride_at = [m](std::size_t i) {
+    return static_cast<std::int64_t>(i) < m ? LogStride{LogStride::Powers{m - static_cast<std::int64_t>(i)}}
+                                            : LogStride{LogStride::OneTwoFive{}};
+  };
+  const LogStride chosen = stride_at(*used.best);
+  std::vector<double> values;
+  const auto* powers = std::get_if<LogStride::Powers>(&chosen.value);
+  const PowersRun run = powers ? powers_run(r, powers->k) : PowersRun{0, 1, 0};
+  if (powers && run.count > kMaxLogPowers + 3) {
+    // Too many to list: the values within the counted range and one beyond
+    // each end, all the axis keeps of them.
+    const std::int64_t first = std::max<std::int64_t>(run.index_past(low - tol, true) - 1, 0);
+    const std::int64_t past = std::min(run.index_past(high + tol, false) + 1, run.count);
+    for (std::int64_t i = first; i < past; ++i) values.push_back(run.at(i));
+  } else {
+    values = stride_values(r, chosen);
+  }
+  TickSpec out = log_spec(std::move(values), base);
+  if (*free.best != *used.best) out.widening = Widening{phrase(stride_at(*free.best), base), phrase(chosen, base)};
   return out;
 }
 
@@ -454,45 +661,23 @@ std::vector<double> time_tick_values(const TimeInterval& interval, double lo, do
 
 std::optional<std::size_t> pick_counted(std::span<const std::uint64_t> counts, std::uint64_t requested,
                                         bool under_limit) {
-  std::optional<std::size_t> best;
-  auto distance = [requested](std::uint64_t c) { return c > requested ? c - requested : requested - c; };
-  for (std::size_t i = 0; i < counts.size(); ++i) {
-    const std::uint64_t c = counts[i];
-    if (c <= 1 || (under_limit && c >= kCountedLimit)) continue;
-    if (!best) {
-      best = i;
-      continue;
-    }
-    const std::uint64_t b = counts[*best];
-    if (distance(c) < distance(b) || (distance(c) == distance(b) && c > b)) best = i;
-  }
-  return best;
+  CountedChoice choice{requested, under_limit, std::nullopt, 0};
+  for (std::size_t i = 0; i < counts.size(); ++i) choice.offer(i, counts[i]);
+  return choice.best;
 }
 
 // --- Labels -----------------------------------------------------------------
 
 std::string format_tick(double value, double step) {
-  const double s = std::fabs(step);
-  if (s >= 1000.0) {
-    if (std::fabs(value) < s * 1e-9) return "0";
-    if (s >= 1000000.0) return tick_fixed(value / 1000000.0, 0) + "M";
-    return tick_fixed(value / 1000.0, 0) + "K";
-  }
-  if (s >= 1.0) return tick_fixed(value, 0);
-  // A zero or NaN step gives the extreme ends of 0..6 decimals, never an
-  // unchecked conversion.
-  const auto decimals = std::clamp<std::int64_t>(num::saturating_int64(-std::floor(std::log10(s))), 0, 6);
-  return tick_fixed(value, static_cast<int>(decimals));
+  const TickForm form = tick_form(step);
+  if (form.unit > 1.0 && std::fabs(value) < std::fabs(step) * 1e-9) return "0";
+  return tick_fixed(value / form.unit, form.decimals) + form.suffix;
 }
 
 std::optional<std::string> short_decimal(double x) {
   if (!std::isfinite(x)) return std::nullopt;
-  for (int decimals = 0; decimals <= 3; ++decimals) {
-    std::string text = num::fixed(x, decimals);
-    double back = 0.0;
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
-    if (res.ec == std::errc() && std::fabs(back - x) <= std::fabs(x) * 1e-9) return text;
-  }
+  for (int decimals = 0; decimals <= 3; ++decimals)
+    if (tick_reads_back(x, decimals)) return num::fixed(x, decimals);
   return std::nullopt;
 }
 

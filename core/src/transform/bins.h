@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "ir/channel.h"
 #include "ir/params.h"
 
 namespace kiv::transform {
@@ -28,15 +29,46 @@ struct BinCut {
 };
 
 // The most bins one axis is cut into. A bin count or width asked for beyond
-// it would only exhaust memory; such axes get this many bins over the range.
+// it would only exhaust memory: such an axis gets no bins at all (the checker
+// refuses the layer and says why), never a silently coarser cut.
 inline constexpr std::size_t kMaxBins = 1'000'000;
 
-// The bins of one axis over these values: origin at the least value, over a
-// range of at least 1e-12; `bins` when set (0 reads as 1), else `width` when
-// above 0, else max(2, ceil(log2 n) + 1) bins with n counting every value,
-// NaN too. None when the values have no finite least or greatest value (an
-// infinity among them counts as not finite).
-std::optional<AxisBins> bins_for(std::span<const double> values, const std::optional<ir::BinSpec>& spec);
+// How an axis places the values it bins: a log axis bins the values' log
+// positions in its base, and stated ends (in data units, each finite, high
+// above low when both are given) stand in for the values' least and greatest.
+struct BinScale {
+  bool log = false;
+  double base = 10.0;
+  std::optional<double> low;
+  std::optional<double> high;
+};
+
+// The scale an axis definition gives its bins: log and base from it, and its
+// usable limits when `with_limits` (a page that shares an axis writes limits
+// that are not the user's). No definition gives a plain axis.
+BinScale bin_scale_of(const ir::ChannelDef* def, bool with_limits);
+
+// The bins an axis asks for before the ceiling: `count` may exceed kMaxBins
+// or be infinite.
+struct BinPlan {
+  double origin = 0;
+  double width = 1;
+  double count = 1;
+};
+
+// The one bin rule, for the transforms, the checker and the renderer alike:
+// origin at the least position (or the stated low end), over a range of at
+// least 1e-12; `bins` when set (0 reads as 1), else `width` when above 0, else
+// max(2, ceil(log2 n) + 1) bins with n counting every value, NaN too. None
+// when there is no finite least or greatest position (an infinity counts as
+// not finite) or the range overflows.
+std::optional<BinPlan> plan_bins(std::span<const double> values, const std::optional<ir::BinSpec>& spec,
+                                 const BinScale& scale = {});
+
+// plan_bins within the ceiling: none when the plan asks for more than
+// kMaxBins bins.
+std::optional<AxisBins> bins_for(std::span<const double> values, const std::optional<ir::BinSpec>& spec,
+                                 const BinScale& scale = {});
 
 // The bin of a value: floor((x - origin) / width), negative (and NaN) reading
 // as 0 and anything beyond the last bin as the last.

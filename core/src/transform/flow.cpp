@@ -1,13 +1,16 @@
 #include "transform/flow.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
+#include <string>
 #include <utility>
 
 #include "transform/cells.h"
@@ -79,30 +82,184 @@ StageRead read_stage(const DataFrame& frame, const std::string& name, const data
   return out;
 }
 
-// The stage order in which paths are compared at stage u: u, then the
-// stages at distance 1, 2, …, the earlier one first.
-std::vector<std::size_t> comparison_order(std::size_t u, std::size_t stages) {
-  std::vector<std::size_t> out{u};
-  for (std::size_t dist = 1; dist < stages; ++dist) {
-    if (u >= dist) out.push_back(u - dist);
-    if (u + dist < stages) out.push_back(u + dist);
+constexpr std::uint32_t kNoParting = std::numeric_limits<std::uint32_t>::max();
+
+// The smallest of a list's values over a range of positions, each answer
+// from two precomputed minima of power-of-two runs.
+class RunMinima {
+ public:
+  explicit RunMinima(const std::vector<std::uint32_t>& values) {
+    minima_.push_back(values);
+    for (std::size_t width = 1; width * 2 <= values.size(); width *= 2) {
+      const std::vector<std::uint32_t>& half = minima_.back();
+      std::vector<std::uint32_t> next(values.size() - width * 2 + 1);
+      for (std::size_t i = 0; i < next.size(); ++i) next[i] = std::min(half[i], half[i + width]);
+      minima_.push_back(std::move(next));
+    }
+  }
+  // The smallest value at positions lo … hi − 1, lo < hi.
+  std::uint32_t over(std::size_t lo, std::size_t hi) const {
+    const auto level = static_cast<std::size_t>(std::bit_width(hi - lo) - 1);
+    return std::min(minima_[level][lo], minima_[level][hi - (std::size_t{1} << level)]);
+  }
+
+ private:
+  std::vector<std::vector<std::uint32_t>> minima_;
+};
+
+// Sorts `order` stably by key(p) < kinds, counting (a pass over the order
+// and one over the keys' range).
+template <class Key>
+void count_sort(std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& scratch, std::size_t kinds, Key key) {
+  std::vector<std::size_t> counts(kinds + 1, 0);
+  for (std::uint32_t p : order) ++counts[key(p) + 1];
+  for (std::size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
+  scratch.resize(order.size());
+  for (std::uint32_t p : order) scratch[counts[key(p)]++] = p;
+  order.swap(scratch);
+}
+
+// The paths' category sequences read from one stage outward, away from it
+// in one direction (toward the last stage, or toward the first): each
+// path's rank among the distinct sequences in lexicographic order, and how
+// many leading categories each two sequences of neighbouring ranks share.
+// Two paths then part after as many shared categories as the smallest
+// sharing between their ranks: found in constant time, however many stages
+// they share.
+struct Outward {
+  std::vector<std::uint32_t> rank;    // per path
+  std::vector<std::uint32_t> shared;  // per rank but the last: with the next rank
+};
+
+// Where the sequences of two ranks first differ (kNoParting when they are
+// the same rank).
+std::uint32_t parting(const RunMinima& minima, std::uint32_t ra, std::uint32_t rb) {
+  if (ra == rb) return kNoParting;
+  return minima.over(std::min(ra, rb), std::max(ra, rb));
+}
+
+// The sequences from stage t outward: stage t's category (`at`, per path,
+// below `kinds`) followed by the sequence from the stage beyond (`beyond`,
+// none past the first or last stage).
+Outward outward_at(const std::vector<std::uint32_t>& at, std::size_t kinds, const Outward* beyond,
+                   const RunMinima* beyond_minima) {
+  std::vector<std::uint32_t> order(at.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::vector<std::uint32_t> scratch;
+  if (beyond) count_sort(order, scratch, beyond->shared.size() + 1, [&](std::uint32_t p) { return beyond->rank[p]; });
+  count_sort(order, scratch, kinds, [&](std::uint32_t p) { return at[p]; });
+  const auto beyond_rank = [&](std::uint32_t p) { return beyond ? beyond->rank[p] : 0u; };
+  Outward out;
+  out.rank.assign(at.size(), 0);
+  std::uint32_t rank = 0;
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const std::uint32_t a = order[i - 1];
+    const std::uint32_t b = order[i];
+    if (at[a] != at[b]) {
+      out.shared.push_back(0);
+      ++rank;
+    } else if (beyond_rank(a) != beyond_rank(b)) {
+      out.shared.push_back(1 + parting(*beyond_minima, beyond_rank(a), beyond_rank(b)));
+      ++rank;
+    }
+    out.rank[b] = rank;
   }
   return out;
 }
 
-std::vector<std::size_t> sorted_paths(const std::vector<FlowPath>& paths, const std::vector<std::size_t>& compare) {
-  std::vector<std::size_t> order(paths.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    for (std::size_t s : compare) {
-      if (paths[a].indices[s] != paths[b].indices[s]) return paths[a].indices[s] < paths[b].indices[s];
+// A path at one stage: its category there and at the stages either side
+// (0 where there is none), its ranks toward the first and the last stage
+// (0 where that side is empty), and the path.
+struct StageKey {
+  std::uint32_t category = 0;
+  std::uint32_t before = 0;
+  std::uint32_t after = 0;
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  std::uint32_t path = 0;
+};
+
+// Each path's offset at every stage. At stage u the paths are in the order
+// of their categories at u, u − 1, u + 1, u − 2, u + 2, …: the sequence
+// toward the first stage and the one toward the last, taken in turn. Two
+// paths that agree at u are told apart by whichever side parts them at the
+// smaller distance (the side toward the first stage on a tie), and that
+// side's rank orders them. Paths are distinct, so no two tie.
+void stack_offsets(std::vector<FlowPath>& paths, const std::vector<std::vector<std::string>>& categories) {
+  const std::size_t stages = categories.size();
+  const std::size_t n = paths.size();
+  // Each stage's categories, path by path.
+  std::vector<std::vector<std::uint32_t>> at(stages, std::vector<std::uint32_t>(n));
+  for (std::size_t p = 0; p < n; ++p) {
+    for (std::size_t t = 0; t < stages; ++t) at[t][p] = static_cast<std::uint32_t>(paths[p].indices[t]);
+    paths[p].offsets.assign(stages, 0.0);
+  }
+  // The sequences toward the last stage, from each stage but the first.
+  std::vector<Outward> toward_last(stages);
+  for (std::size_t t = stages; t-- > 1;) {
+    if (t + 1 < stages) {
+      const RunMinima minima(toward_last[t + 1].shared);
+      toward_last[t] = outward_at(at[t], categories[t].size(), &toward_last[t + 1], &minima);
+    } else {
+      toward_last[t] = outward_at(at[t], categories[t].size(), nullptr, nullptr);
     }
-    return false;
-  });
+  }
+  std::optional<Outward> toward_first;  // from stage u − 1
+  std::optional<RunMinima> first_minima;
+  std::vector<StageKey> keys(n);
+  for (std::size_t u = 0; u < stages; ++u) {
+    const Outward* last_side = u + 1 < stages ? &toward_last[u + 1] : nullptr;
+    // Built when two paths first agree at u and either side of it.
+    std::optional<RunMinima> last_minima;
+    for (std::size_t p = 0; p < n; ++p) {
+      keys[p] = StageKey{at[u][p],
+                         u > 0 ? at[u - 1][p] : 0u,
+                         last_side ? at[u + 1][p] : 0u,
+                         toward_first ? toward_first->rank[p] : 0u,
+                         last_side ? last_side->rank[p] : 0u,
+                         static_cast<std::uint32_t>(p)};
+    }
+    std::sort(keys.begin(), keys.end(), [&](const StageKey& a, const StageKey& b) {
+      if (a.category != b.category) return a.category < b.category;
+      if (a.before != b.before) return a.before < b.before;
+      if (a.after != b.after) return a.after < b.after;
+      if (a.first == b.first) return a.last < b.last;
+      if (a.last == b.last) return a.first < b.first;
+      // Both sides part the two further out: the nearer parting decides.
+      if (!last_minima) last_minima.emplace(last_side->shared);
+      if (parting(*first_minima, a.first, b.first) <= parting(*last_minima, a.last, b.last)) return a.first < b.first;
+      return a.last < b.last;
+    });
+    double running = 0.0;
+    for (const StageKey& k : keys) {
+      paths[k.path].offsets[u] = running;
+      running += paths[k.path].weight;
+    }
+    // The side toward the first stage, one stage on.
+    Outward next = outward_at(at[u], categories[u].size(), toward_first ? &*toward_first : nullptr,
+                              first_minima ? &*first_minima : nullptr);
+    toward_first = std::move(next);
+    first_minima.emplace(toward_first->shared);
+    // The side toward the last stage from u + 1 is not asked again.
+    if (last_side) toward_last[u + 1] = Outward{};
+  }
+}
+
+// The paths in the lexicographic order of their category indices, first
+// stage first (ties in path order): a counting sort per stage, last stage
+// first.
+std::vector<std::uint32_t> band_order_of(const FlowLayout& layout) {
+  std::vector<std::uint32_t> order(layout.paths.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::vector<std::uint32_t> scratch;
+  for (std::size_t t = layout.stages.size(); t-- > 0;) {
+    count_sort(order, scratch, layout.categories[t].size(),
+               [&](std::uint32_t p) { return layout.paths[p].indices[t]; });
+  }
   return order;
 }
 
-data::Column stage_names_column(std::vector<std::string> values, std::span<const std::string> stages) {
+data::Column stage_names_column(data::Texts values, std::span<const std::string> stages) {
   return data::Column{data::Column::Text{std::move(values), std::vector<std::string>(stages.begin(), stages.end())}};
 }
 
@@ -167,20 +324,12 @@ std::optional<FlowLayout> flow_layout(const DataFrame& frame, std::span<const st
   std::erase_if(paths, [](const FlowPath& p) { return !(p.weight > 0.0); });
   if (paths.empty()) return std::nullopt;
 
-  for (FlowPath& p : paths) p.offsets.assign(stages.size(), 0.0);
-  for (std::size_t u = 0; u < stages.size(); ++u) {
-    double running = 0.0;
-    for (std::size_t i : sorted_paths(paths, comparison_order(u, stages.size()))) {
-      paths[i].offsets[u] = running;
-      running += paths[i].weight;
-    }
-  }
-
   FlowLayout out;
   out.stages.assign(stages.begin(), stages.end());
   out.categories.reserve(reads.size());
   for (StageRead& read : reads) out.categories.push_back(std::move(read.categories));
   out.paths = std::move(paths);
+  stack_offsets(out.paths, out.categories);
   return out;
 }
 
@@ -222,29 +371,53 @@ DataFrame flow_nodes(const DataFrame& frame, std::span<const std::string> stages
 
 DataFrame flow_bands(const DataFrame& frame, std::span<const std::string> stages,
                      std::optional<std::string_view> weight, std::string_view y) {
+  return flow_bands(frame, stages, weight, y, stages);
+}
+
+DataFrame flow_bands(const DataFrame& frame, std::span<const std::string> stages,
+                     std::optional<std::string_view> weight, std::string_view y,
+                     std::span<const std::string> carried) {
   const std::optional<FlowLayout> layout = flow_layout(frame, stages, weight);
   if (!layout) return DataFrame{};
   const std::size_t n_stages = layout->stages.size();
-  std::vector<std::size_t> first_to_last(n_stages);
-  std::iota(first_to_last.begin(), first_to_last.end(), std::size_t{0});
-  const std::vector<std::size_t> band_order = sorted_paths(layout->paths, first_to_last);
+  const std::vector<std::uint32_t> band_order = band_order_of(*layout);
+
+  // The stage columns written: a band repeats every stage's category on
+  // each of its rows, so all of them would cost bands × stages² texts. One
+  // that takes the place of a computed column is written all the same.
+  const auto computed = [&](std::string_view name) {
+    return name == kFlowPath || name == kFlowStage || name == kCellLower || name == kCellUpper ||
+           (writes_midpoint(y) && name == y);
+  };
+  std::vector<std::size_t> written;
+  for (std::size_t s = 0; s < n_stages; ++s) {
+    if (computed(stages[s]) || std::find(carried.begin(), carried.end(), stages[s]) != carried.end())
+      written.push_back(s);
+  }
 
   const std::size_t n_rows = band_order.size() * n_stages;
-  std::vector<std::string> path_col;
-  std::vector<std::string> stage_col;
+  std::size_t stage_bytes = 0;
+  for (const std::string& stage : layout->stages) stage_bytes += stage.size();
+  data::Texts path_col;
+  data::Texts stage_col;
   std::vector<double> lower;
   std::vector<double> upper;
   std::vector<double> mid;
-  std::vector<std::vector<std::string>> per_stage(n_stages);
-  path_col.reserve(n_rows);
-  stage_col.reserve(n_rows);
+  std::vector<data::Texts> per_stage(written.size());
+  path_col.reserve(n_rows, n_rows * (1 + std::to_string(band_order.size()).size()));
+  stage_col.reserve(n_rows, band_order.size() * stage_bytes);
   lower.reserve(n_rows);
   upper.reserve(n_rows);
   mid.reserve(n_rows);
-  for (auto& column : per_stage) column.reserve(n_rows);
+  for (std::size_t w = 0; w < written.size(); ++w) {
+    std::size_t bytes = 0;
+    for (const FlowPath& p : layout->paths) bytes += p.names[written[w]].size();
+    per_stage[w].reserve(n_rows, bytes * n_stages);
+  }
+  std::string label;
   for (std::size_t k = 0; k < band_order.size(); ++k) {
     const FlowPath& p = layout->paths[band_order[k]];
-    std::string label = "p";
+    label = "p";
     label += std::to_string(k);
     for (std::size_t u = 0; u < n_stages; ++u) {
       path_col.push_back(label);
@@ -252,7 +425,7 @@ DataFrame flow_bands(const DataFrame& frame, std::span<const std::string> stages
       lower.push_back(p.offsets[u]);
       upper.push_back(p.offsets[u] + p.weight);
       mid.push_back(p.offsets[u] + p.weight * 0.5);
-      for (std::size_t s = 0; s < n_stages; ++s) per_stage[s].push_back(p.names[s]);
+      for (std::size_t w = 0; w < written.size(); ++w) per_stage[w].push_back(p.names[written[w]]);
     }
   }
   DataFrame out;
@@ -261,10 +434,11 @@ DataFrame flow_bands(const DataFrame& frame, std::span<const std::string> stages
   out.insert(kCellLower, data::Column{data::Column::Numeric{std::move(lower), std::nullopt}});
   out.insert(kCellUpper, data::Column{data::Column::Numeric{std::move(upper), std::nullopt}});
   if (writes_midpoint(y)) out.insert(std::string(y), data::Column{data::Column::Numeric{std::move(mid), std::nullopt}});
-  for (std::size_t s = 0; s < n_stages; ++s) {
+  for (std::size_t w = 0; w < written.size(); ++w) {
+    const std::string& name = stages[written[w]];
     std::optional<std::vector<std::string>> declared;
-    if (const std::vector<std::string>* lv = frame.levels(stages[s])) declared = *lv;
-    out.insert(stages[s], data::Column{data::Column::Text{std::move(per_stage[s]), std::move(declared)}});
+    if (const std::vector<std::string>* lv = frame.levels(name)) declared = *lv;
+    out.insert(name, data::Column{data::Column::Text{std::move(per_stage[w]), std::move(declared)}});
   }
   return out;
 }

@@ -62,5 +62,11 @@ data::DataFrame flow_nodes(const data::DataFrame& frame, std::span<const std::st
 // declared levels). The empty frame without a layout.
 data::DataFrame flow_bands(const data::DataFrame& frame, std::span<const std::string> stages,
                            std::optional<std::string_view> weight, std::string_view y);
+// The same with only the stage columns named in `carried`: a caller that
+// reads few of them by name spares the table a copy of every stage's
+// category on every row.
+data::DataFrame flow_bands(const data::DataFrame& frame, std::span<const std::string> stages,
+                           std::optional<std::string_view> weight, std::string_view y,
+                           std::span<const std::string> carried);
 
 }  // namespace kiv::transform

@@ -180,11 +180,11 @@ struct NodeRect {
   double s0 = 0.0, s1 = 0.0;  // the parent interval, in weight units
 };
 
-// The node rows being written.
+// The node rows being written; `levels` holds the written level columns.
 struct NodeRows {
-  std::vector<std::string> name;
+  data::Texts name;
   std::vector<double> depth, x0, x1, y0, y1;
-  std::vector<std::vector<std::string>> levels;
+  std::vector<data::Texts> levels;
 };
 
 }  // namespace
@@ -212,6 +212,12 @@ PathFaults path_faults(const DataFrame& frame, std::span<const std::string> leve
 
 DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
                     std::optional<std::string_view> weight, std::string_view x, std::string_view y, bool cross) {
+  return partition(frame, levels, weight, x, y, cross, levels);
+}
+
+DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
+                    std::optional<std::string_view> weight, std::string_view x, std::string_view y, bool cross,
+                    std::span<const std::string> carried) {
   if (levels.empty() || frame.nrows == 0) return DataFrame{};
   const Branches b = read_branches(frame, levels);
   const std::vector<std::uint32_t> order = partition_order(b);
@@ -229,8 +235,21 @@ DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
   if (!(total > 0.0)) return DataFrame{};
 
   const std::size_t n_levels = levels.size();
+  // The level columns written: every node row repeats the values above it,
+  // so all of them would cost nodes × levels texts. One that takes the
+  // place of a computed column is written all the same.
+  const bool writes_y = !y.empty() && y != kPartitionDepth && y != x;
+  const auto computed = [&](std::string_view name) {
+    return name == "name" || name == kPartitionDepth || name == kCellStart || name == kCellEnd ||
+           name == kCellLower || name == kCellUpper || (!x.empty() && name == x) || (writes_y && name == y);
+  };
+  std::vector<std::size_t> written;
+  for (std::size_t j = 0; j < n_levels; ++j) {
+    if (computed(levels[j]) || std::find(carried.begin(), carried.end(), levels[j]) != carried.end())
+      written.push_back(j);
+  }
   NodeRows rows;
-  rows.levels.resize(n_levels);
+  rows.levels.resize(written.size());
   // Each sorted row's node at the depth last walked; node 0 is the whole.
   std::vector<std::uint32_t> node_of(order.size(), 0);
   std::vector<NodeRect> rects{NodeRect{0.0, total, 0.0, 1.0, 0.0, total}};
@@ -238,14 +257,15 @@ DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
 
   auto emit = [&](std::size_t d, std::uint32_t first_row, const NodeRect& r) {
     const std::size_t level = d - 1;
-    rows.name.emplace_back(b.names[level][b.ids[level][first_row]]);
+    rows.name.push_back(b.names[level][b.ids[level][first_row]]);
     rows.depth.push_back(static_cast<double>(d) + 0.5);
     rows.x0.push_back(r.x0);
     rows.x1.push_back(r.x1);
     rows.y0.push_back(r.y0);
     rows.y1.push_back(r.y1);
-    for (std::size_t j = 0; j < n_levels; ++j) {
-      rows.levels[j].emplace_back(j < d ? b.names[j][b.ids[j][first_row]] : std::string_view{});
+    for (std::size_t w = 0; w < written.size(); ++w) {
+      const std::size_t j = written[w];
+      rows.levels[w].push_back(j < d ? b.names[j][b.ids[j][first_row]] : std::string_view{});
     }
   };
 
@@ -315,13 +335,14 @@ DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
   out.insert(kCellLower, data::Column{data::Column::Numeric{std::move(rows.y0), std::nullopt}});
   out.insert(kCellUpper, data::Column{data::Column::Numeric{std::move(rows.y1), std::nullopt}});
   if (!x.empty()) out.insert(std::string(x), data::Column{data::Column::Numeric{std::move(cx), std::nullopt}});
-  if (!y.empty() && y != kPartitionDepth && y != x) {
+  if (writes_y) {
     out.insert(std::string(y), data::Column{data::Column::Numeric{std::move(cy), std::nullopt}});
   }
-  for (std::size_t j = 0; j < n_levels; ++j) {
+  for (std::size_t w = 0; w < written.size(); ++w) {
+    const std::string& name = levels[written[w]];
     std::optional<std::vector<std::string>> declared;
-    if (const std::vector<std::string>* lv = frame.levels(levels[j])) declared = *lv;
-    out.insert(levels[j], data::Column{data::Column::Text{std::move(rows.levels[j]), std::move(declared)}});
+    if (const std::vector<std::string>* lv = frame.levels(name)) declared = *lv;
+    out.insert(name, data::Column{data::Column::Text{std::move(rows.levels[w]), std::move(declared)}});
   }
   return out;
 }

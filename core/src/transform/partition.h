@@ -60,6 +60,12 @@ PathFaults path_faults(const data::DataFrame& frame, std::span<const std::string
 data::DataFrame partition(const data::DataFrame& frame, std::span<const std::string> levels,
                           std::optional<std::string_view> weight, std::string_view x, std::string_view y,
                           bool cross);
+// The same with only the level columns named in `carried`: a caller that
+// reads few of them by name spares the table a copy of every level's value
+// on every node row.
+data::DataFrame partition(const data::DataFrame& frame, std::span<const std::string> levels,
+                          std::optional<std::string_view> weight, std::string_view x, std::string_view y,
+                          bool cross, std::span<const std::string> carried);
 
 // The weight of each of the first `rows` rows, as partitions and flows weigh
 // them: 1 without a Numeric weight column, else its finite non-negative

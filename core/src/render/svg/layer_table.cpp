@@ -143,22 +143,10 @@ bool holds_kind(const ir::Layer& layer, ir::Transform kind) {
   return std::find(layer.transforms.begin(), layer.transforms.end(), kind) != layer.transforms.end();
 }
 
-bool is_transposed(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table, bool sideways) {
-  if (sideways) {
-    using M = ir::Mark;
-    using T = ir::Transform;
-    if (layer.mark == M::Interval || layer.mark == M::Box || layer.mark == M::Bar) return true;
-    if (layer.mark == M::Point)
-      for (T t : {T::Quantile, T::Sum, T::Mean, T::Median, T::Max, T::Min})
-        if (holds_kind(layer, t)) return true;
-  }
-  return legality::slot_density(plot, layer, table) == legality::SlotDensity::OnY;
-}
-
 Orientation orientation(const PipelineAxes& axes, const ir::PlotSpec& plot, const ir::Layer& layer,
                         const data::DataFrame* table) {
   Orientation o;
-  o.transposed = is_transposed(plot, layer, table, axes.sideways);
+  o.transposed = legality::layer_transposed(plot, layer, table, axes.sideways);
   if (o.transposed) {
     o.position_field = axes.y_field;
     o.position_log = axes.y_log;

@@ -115,7 +115,6 @@ struct Orientation {
   double position_base = 10.0;
   double measure_base = 10.0;
 };
-bool is_transposed(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table, bool sideways);
 Orientation orientation(const PipelineAxes& axes, const ir::PlotSpec& plot, const ir::Layer& layer,
                         const data::DataFrame* table);
 

@@ -56,6 +56,16 @@ TableRef cluster_zone(TableRef t, const std::string& label, std::string_view val
   return t;
 }
 
+// The ones of a partition's levels or a flow's stages that the plot reads
+// by name from the laid-out table; the others are not written into it.
+std::vector<std::string> named_by_plot(const ir::PlotSpec& plot, std::span<const std::string> names) {
+  const ir::ColumnSet named = plot.columns_named();
+  std::vector<std::string> out;
+  for (const std::string& name : names)
+    if (named.contains(name)) out.push_back(name);
+  return out;
+}
+
 }  // namespace
 
 FieldStat field_stat_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
@@ -149,7 +159,8 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       const std::optional<std::string> weight = field_or_axis(plot, layer, ir::Channel::X);
       data::DataFrame nodes =
           transform::partition(t.get(), levels, weight ? std::optional<std::string_view>(*weight) : std::nullopt,
-                               a.x_field, a.y_field, layer.partition && layer.partition->cross);
+                               a.x_field, a.y_field, layer.partition && layer.partition->cross,
+                               named_by_plot(plot, levels));
       if (holds_kind(layer, T::Proportion)) nodes = transform::partition_shares(nodes, a.x_field);
       return TableRef::own(std::move(nodes));
     }
@@ -160,7 +171,8 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       const std::optional<std::string_view> weight_field =
           weight ? std::optional<std::string_view>(*weight) : std::nullopt;
       if (layer.mark == ir::Mark::Ribbon)
-        return TableRef::own(transform::flow_bands(t.get(), stages, weight_field, a.y_field));
+        return TableRef::own(
+            transform::flow_bands(t.get(), stages, weight_field, a.y_field, named_by_plot(plot, stages)));
       return TableRef::own(transform::flow_nodes(t.get(), stages, weight_field, a.y_field));
     }
     case Branch::Layout: {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "legality/scopes.h"
+#include "legality/slots.h"
 #include "scale.h"
 #include "transform/density2d.h"
 #include "transform/smooth.h"
@@ -14,58 +15,12 @@ namespace kiv::render::svg {
 std::optional<transform::AxisBins> axis_bins(const data::DataFrame& table, ir::Channel axis, std::string_view field,
                                              bool log, double base, const ir::Layer& layer, const ir::PlotSpec& plot,
                                              bool shared_limits) {
-  // Only the one column is logged: the rest of the table is never read here.
   const auto* raw = table.float_col(field);
   if (!raw) return std::nullopt;
-  std::optional<double> stated_lo;
-  std::optional<double> stated_hi;
-  if (!shared_limits) {
-    if (const ir::ChannelDef* def = plot.axis_def(axis)) {
-      auto [lo, hi] = usable_limits(def->limits);
-      auto place = [&](std::optional<double>& end) {
-        if (!end || !log) return;
-        const double p = scale::log_position(*end, base);
-        if (std::isfinite(p)) end = p;
-        else end.reset();
-      };
-      place(lo);
-      place(hi);
-      stated_lo = lo;
-      stated_hi = hi;
-    }
-  }
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -std::numeric_limits<double>::infinity();
-  for (double v : *raw) {
-    const double p = log ? scale::log_position(v, base) : v;
-    if (std::isnan(p)) continue;
-    lo = std::min(lo, p);
-    hi = std::max(hi, p);
-  }
-  if (stated_lo) lo = *stated_lo;
-  if (stated_hi) hi = *stated_hi;
-  if (!std::isfinite(lo) || !std::isfinite(hi)) return std::nullopt;
-  const double span = std::max(hi - lo, 1e-12);
-  if (!std::isfinite(span)) return std::nullopt;
-  const auto& spec = layer.bin;
-  double count = 0;
-  double width = 0;
-  if (spec && spec->bins) {
-    count = static_cast<double>(std::max<std::uint64_t>(*spec->bins, 1));
-    width = span / count;
-  } else if (spec && spec->width && *spec->width > 0) {
-    width = *spec->width;
-    count = std::max(std::ceil(span / width), 1.0);
-  } else {
-    count = std::max(std::ceil(std::log2(static_cast<double>(raw->size()))) + 1, 2.0);
-    width = span / count;
-  }
-  // The same bound on the bin count as every binning transform.
-  if (!(count <= static_cast<double>(transform::kMaxBins))) {
-    count = static_cast<double>(transform::kMaxBins);
-    width = span / count;
-  }
-  return transform::AxisBins{lo, width, static_cast<std::size_t>(count)};
+  transform::BinScale scale = transform::bin_scale_of(plot.axis_def(axis), !shared_limits);
+  scale.log = log;
+  scale.base = base;
+  return transform::bins_for(*raw, layer.bin, scale);
 }
 
 transform::BinCut layer_bin_cut(const DataScope& scope, const ir::Layer& layer, std::span<const Slice> slices) {
@@ -83,7 +38,7 @@ transform::BinCut layer_bin_cut(const DataScope& scope, const ir::Layer& layer, 
   if (reads_field(*scope.plot, layer)) {
     cut.x = bins_of(ir::Channel::X);
     cut.y = bins_of(ir::Channel::Y);
-  } else if (is_transposed(*scope.plot, layer, &t, a.sideways)) {
+  } else if (legality::layer_transposed(*scope.plot, layer, &t, a.sideways)) {
     cut.y = bins_of(ir::Channel::Y);
   } else {
     cut.x = bins_of(ir::Channel::X);
