@@ -55,9 +55,9 @@ AxisBasis axis_basis(const BasisScope& scope, std::vector<AxisEntry> entries) {
   const auto& shared_x = scope.fit ? scope.fit->x_categories : kNoShared;
   const auto& shared_y = scope.fit ? scope.fit->y_categories : kNoShared;
   b.x_categories = merge_categories(
-      detect_categories(b.tables, plot, scope.x_field, false, scope.x_ranks ? *scope.x_ranks : kNoRanks), shared_x);
+      detect_categories(b.tables, plot, scope.axes->x_field, false, scope.x_ranks ? *scope.x_ranks : kNoRanks), shared_x);
   b.y_categories = merge_categories(
-      detect_categories(b.tables, plot, scope.y_field, true, scope.y_ranks ? *scope.y_ranks : kNoRanks), shared_y);
+      detect_categories(b.tables, plot, scope.axes->y_field, true, scope.y_ranks ? *scope.y_ranks : kNoRanks), shared_y);
 
   for (std::size_t i = 0; i < plot.layers.size(); ++i)
     if (plot.layers[i].mark == ir::Mark::Bar) {
@@ -83,7 +83,7 @@ AxisBasis axis_basis(const BasisScope& scope, std::vector<AxisEntry> entries) {
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
     if (!basis_centred_stack(plot.layers[i])) continue;
     for (const data::DataFrame* t : tables_of_layer(b.entries, i))
-      (scope.sideways ? b.x_columns : b.y_columns).push_back({t, transform::kStackBase});
+      (scope.axes->sideways ? b.x_columns : b.y_columns).push_back({t, transform::kStackBase});
   }
   return b;
 }

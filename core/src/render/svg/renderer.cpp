@@ -165,11 +165,9 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   world.settings.map_framed = map_frame.has_value();
   BasisScope basis_scope;
   basis_scope.plot = &plot;
-  basis_scope.x_field = scope.x_field;
-  basis_scope.y_field = scope.y_field;
+  basis_scope.axes = &world.settings;
   basis_scope.x_ranks = &facts.x_ranks;
   basis_scope.y_ranks = &facts.y_ranks;
-  basis_scope.sideways = scope.sideways;
   basis_scope.fit = &fit;
   std::vector<AxisEntry> all_entries;
   all_entries.reserve(data.drawn.size());
@@ -212,13 +210,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   LabelFitInput fit_in;
   fit_in.renderer = this;
   fit_in.plot = &plot;
-  fit_in.space = scope.space;
-  fit_in.x_log = scope.x_log;
-  fit_in.y_log = scope.y_log;
-  fit_in.x_time = scope.x_time.has_value();
-  fit_in.y_time = scope.y_time.has_value();
-  fit_in.x_field = scope.x_field;
-  fit_in.y_field = scope.y_field;
+  fit_in.axes = &world.settings;
   fit_in.x_ticks = &settled.x_ticks;
   fit_in.y_ticks = &settled.y_ticks;
   fit_in.x_range = whole_axes.x_range;
