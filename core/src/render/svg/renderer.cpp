@@ -280,16 +280,13 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
     ctx.x_range = axes.x_range;
     ctx.y_range = axes.y_range;
     ctx.z_range = axes.z_range;
-    ctx.x_field = scope.x_field;
-    ctx.y_field = scope.y_field;
-    ctx.z_field = scope.z_field;
+    ctx.axes = &world.settings;
     ctx.x_categories = axes.x_categories ? &*axes.x_categories : nullptr;
     ctx.y_categories = axes.y_categories ? &*axes.y_categories : nullptr;
     ctx.colors = &colors;
     ctx.ramp = &ramp;
     ctx.clip_id = clip_id(rect);
     ctx.point_radius = point_radius;
-    ctx.sideways = scope.sideways;
     ctx.renderer = this;
     if (coord == ir::CoordKind::Nest) ctx.nest = NestRect{rect.x0, rect.y0, rect.width(), rect.height()};
 
