@@ -440,7 +440,7 @@ void check_theme(const ir::PlotSpec& plot, Diagnostics& out) {
   }
   if (theme.font_size && !(std::isfinite(*theme.font_size) && *theme.font_size >= kThemeSmallestFont)) {
     space_error(out, fmt::format(kThemeFontSize, num::shortest(*theme.font_size), num::shortest(kThemeSmallestFont),
-                                 num::shortest(ir::kTickFontSize)));
+                                 num::shortest(ir::kFontSizes.tick)));
   }
   check_theme_size(out, theme, "the plot", kThemeSizeAdvice);
 }

@@ -27,16 +27,16 @@
 
 namespace kiv::transform {
 
-// A cell's x extent and y extent.
-inline constexpr char kCellStart[] = "cell_start";
-inline constexpr char kCellEnd[] = "cell_end";
-inline constexpr char kCellLower[] = "cell_lower";
-inline constexpr char kCellUpper[] = "cell_upper";
-// A hexagon's centre and half extents.
-inline constexpr char kCellX[] = "cell_x";
-inline constexpr char kCellY[] = "cell_y";
-inline constexpr char kCellDx[] = "cell_dx";
-inline constexpr char kCellDy[] = "cell_dy";
+// The cell columns of one axis: a rectangle's extent between a start and an
+// end column, a hexagon's around a centre with a half-width.
+struct CellColumns {
+  const char* start;
+  const char* end;
+  const char* centre;
+  const char* half;
+};
+inline constexpr CellColumns kCellColumnsX{"cell_start", "cell_end", "cell_x", "cell_dx"};
+inline constexpr CellColumns kCellColumnsY{"cell_lower", "cell_upper", "cell_y", "cell_dy"};
 // The measures a cell carries: rows, share of all rows, or estimated density.
 inline constexpr char kCellCount[] = "count";
 inline constexpr char kCellProportion[] = "proportion";

@@ -301,10 +301,10 @@ DataFrame density2d_cells(const DataFrame& frame, std::string_view x, std::strin
   return DataFrame{}
       .with_float(std::string(x), std::move(cx))
       .with_float(std::string(y), std::move(cy))
-      .with_float(kCellStart, std::move(start))
-      .with_float(kCellEnd, std::move(end))
-      .with_float(kCellLower, std::move(lower))
-      .with_float(kCellUpper, std::move(upper))
+      .with_float(kCellColumnsX.start, std::move(start))
+      .with_float(kCellColumnsX.end, std::move(end))
+      .with_float(kCellColumnsY.start, std::move(lower))
+      .with_float(kCellColumnsY.end, std::move(upper))
       .with_float(kCellDensity, std::move(dens));
 }
 

@@ -230,7 +230,7 @@ std::optional<std::string_view> cell_measure(std::span<const T> transforms) {
   return std::nullopt;
 }
 
-std::array<std::string_view, 4> cell_bounds() { return {kCellLower, kCellUpper, kCellStart, kCellEnd}; }
+std::array<std::string_view, 4> cell_bounds() { return {kCellColumnsY.start, kCellColumnsY.end, kCellColumnsX.start, kCellColumnsX.end}; }
 
 DataFrame share_cells(DataFrame frame, std::span<const T> transforms, const std::optional<std::string>& measure) {
   if (!list_holds(transforms, T::Proportion)) return frame;

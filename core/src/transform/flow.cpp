@@ -363,8 +363,8 @@ DataFrame flow_nodes(const DataFrame& frame, std::span<const std::string> stages
   DataFrame out;
   out.insert(kFlowStage, stage_names_column(std::move(stage_col), stages));
   out.insert("name", data::Column{data::Column::Text{std::move(names), std::nullopt}});
-  out.insert(kCellLower, data::Column{data::Column::Numeric{std::move(lower_col), std::nullopt}});
-  out.insert(kCellUpper, data::Column{data::Column::Numeric{std::move(upper_col), std::nullopt}});
+  out.insert(kCellColumnsY.start, data::Column{data::Column::Numeric{std::move(lower_col), std::nullopt}});
+  out.insert(kCellColumnsY.end, data::Column{data::Column::Numeric{std::move(upper_col), std::nullopt}});
   if (writes_midpoint(y)) out.insert(std::string(y), data::Column{data::Column::Numeric{std::move(mid), std::nullopt}});
   return out;
 }
@@ -386,7 +386,7 @@ DataFrame flow_bands(const DataFrame& frame, std::span<const std::string> stages
   // each of its rows, so all of them would cost bands × stages² texts. One
   // that takes the place of a computed column is written all the same.
   const auto computed = [&](std::string_view name) {
-    return name == kFlowPath || name == kFlowStage || name == kCellLower || name == kCellUpper ||
+    return name == kFlowPath || name == kFlowStage || name == kCellColumnsY.start || name == kCellColumnsY.end ||
            (writes_midpoint(y) && name == y);
   };
   std::vector<std::size_t> written;
@@ -431,8 +431,8 @@ DataFrame flow_bands(const DataFrame& frame, std::span<const std::string> stages
   DataFrame out;
   out.insert(kFlowPath, data::Column{data::Column::Text{std::move(path_col), std::nullopt}});
   out.insert(kFlowStage, stage_names_column(std::move(stage_col), stages));
-  out.insert(kCellLower, data::Column{data::Column::Numeric{std::move(lower), std::nullopt}});
-  out.insert(kCellUpper, data::Column{data::Column::Numeric{std::move(upper), std::nullopt}});
+  out.insert(kCellColumnsY.start, data::Column{data::Column::Numeric{std::move(lower), std::nullopt}});
+  out.insert(kCellColumnsY.end, data::Column{data::Column::Numeric{std::move(upper), std::nullopt}});
   if (writes_midpoint(y)) out.insert(std::string(y), data::Column{data::Column::Numeric{std::move(mid), std::nullopt}});
   for (std::size_t w = 0; w < written.size(); ++w) {
     const std::string& name = stages[written[w]];

@@ -36,9 +36,9 @@ void write_box_3d(std::string& out, const ir::Layer& layer, const data::DataFram
   const auto* middle = table.float_col(transform::kMiddle);
   const auto* upper = table.float_col(transform::kUpper);
   if (!lower || !middle || !upper) return;
-  const auto xs = cell_edges(table, transform::kCellStart, transform::kCellEnd, panel.x_field, panel.x_slots, 0.62);
+  const auto xs = cell_edges(table, transform::kCellColumnsX.start, transform::kCellColumnsX.end, panel.x_field, panel.x_slots, 0.62);
   if (!xs) return;
-  const auto ys = cell_edges(table, transform::kCellLower, transform::kCellUpper, panel.y_field, panel.y_slots, 0.62);
+  const auto ys = cell_edges(table, transform::kCellColumnsY.start, transform::kCellColumnsY.end, panel.y_field, panel.y_slots, 0.62);
   if (!ys) return;
   const std::size_t n = std::min({z->size(), xs->size(), ys->size()});
   if (n < 2) return;

@@ -28,8 +28,8 @@ std::unordered_map<std::string_view, double> flow_slots(const std::vector<std::s
 
 void write_flow_nodes(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Panel& panel) {
   const auto* stage = table.str_col(transform::kFlowStage);
-  const auto* lower = table.float_col(transform::kCellLower);
-  const auto* upper = table.float_col(transform::kCellUpper);
+  const auto* lower = table.float_col(transform::kCellColumnsY.start);
+  const auto* upper = table.float_col(transform::kCellColumnsY.end);
   if (!stage || !lower || !upper || !panel.x_slots) return;
 
   // Every node of a layer has the one colour: the colour channel is not read.
@@ -66,8 +66,8 @@ void write_flow_bands(std::string& out, const ir::Layer& layer, const data::Data
                       const Panel& panel, const Paint& paint, pattern::FillTexture& textures) {
   const auto* path = table.str_col(transform::kFlowPath);
   const auto* stage = table.str_col(transform::kFlowStage);
-  const auto* lower = table.float_col(transform::kCellLower);
-  const auto* upper = table.float_col(transform::kCellUpper);
+  const auto* lower = table.float_col(transform::kCellColumnsY.start);
+  const auto* upper = table.float_col(transform::kCellColumnsY.end);
   if (!path || !stage || !lower || !upper || !panel.x_slots) return;
 
   const double opacity = layer.style.opacity ? *layer.style.opacity : 0.45;

@@ -229,10 +229,10 @@ void write_surface(std::string& out, const ir::Layer& layer, const data::DataFra
   style.stroke_width = layer.style.border_size.value_or(0.5);
 
   SurfaceBuild build{panel, {}};
-  const auto* x0s = table.float_col(transform::kCellStart);
-  const auto* x1s = table.float_col(transform::kCellEnd);
-  const auto* y0s = table.float_col(transform::kCellLower);
-  const auto* y1s = table.float_col(transform::kCellUpper);
+  const auto* x0s = table.float_col(transform::kCellColumnsX.start);
+  const auto* x1s = table.float_col(transform::kCellColumnsX.end);
+  const auto* y0s = table.float_col(transform::kCellColumnsY.start);
+  const auto* y1s = table.float_col(transform::kCellColumnsY.end);
   if (x0s && x1s && y0s && y1s) {
     binned_faces(build, *z, *x0s, *x1s, *y0s, *y1s);
   } else if (!grid_faces(build, table, *z)) {

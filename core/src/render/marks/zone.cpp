@@ -168,7 +168,7 @@ void write_zone_cells(std::string& out, const ir::Layer& layer, const data::Data
   const std::vector<double>* hex[4] = {nullptr, nullptr, nullptr, nullptr};
   bool hexagons = false;
   if (field && !table.columns.empty()) {
-    static constexpr std::array<std::string_view, 4> kHexColumns = {transform::kCellX, transform::kCellY, transform::kCellDx, transform::kCellDy};
+    static constexpr std::array<std::string_view, 4> kHexColumns = {transform::kCellColumnsX.centre, transform::kCellColumnsY.centre, transform::kCellColumnsX.half, transform::kCellColumnsY.half};
     hexagons = true;
     for (std::size_t k = 0; k < 4 && hexagons; ++k) {
       hex[k] = table.float_col(kHexColumns[k]);

@@ -125,7 +125,7 @@ double lowest_cell_bottom(std::span<const data::DataFrame* const> tables, double
   double m = start;
   for (const data::DataFrame* t : tables) {
     if (!t) continue;
-    if (const auto* col = t->float_col(transform::kCellLower))
+    if (const auto* col = t->float_col(transform::kCellColumnsY.start))
       for (double v : *col)
         if (std::isfinite(v) && v < m) m = v;
   }

@@ -107,7 +107,7 @@ PlotScope plot_scope(const ir::PlotSpec& plot, const RenderContext& context) {
     if (s.space == legality::PlotSpace::Space)
       s.z_field = cube_height_name(plot);
     else if (kind == ir::CoordKind::Network && s.network_3d)
-      s.z_field = transform::kLayoutZ;
+      s.z_field = transform::kNodePlace.z;
   }
 
   s.has_partition = any_layer_holds(plot, ir::Transform::Partition);
@@ -125,8 +125,8 @@ PlotScope plot_scope(const ir::PlotSpec& plot, const RenderContext& context) {
     if (s.y_field.empty()) s.y_field = "count";
   }
   if (any_layer_holds(plot, ir::Transform::Layout)) {
-    if (s.x_field.empty()) s.x_field = transform::kLayoutX;
-    if (s.y_field.empty()) s.y_field = transform::kLayoutY;
+    if (s.x_field.empty()) s.x_field = transform::kNodePlace.x;
+    if (s.y_field.empty()) s.y_field = transform::kNodePlace.y;
   }
   if (s.has_dendrogram) {
     if (s.x_field.empty()) s.x_field = transform::kClusterDistance;
