@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -21,6 +22,9 @@ std::span<const std::pair<std::string_view, Rgb>> named_colors();
 
 // The colour of an exact lower-case CSS name; case-sensitive.
 std::optional<Rgb> css_rgb(std::string_view name);
+
+// The text with its ASCII letters lowered; every other byte kept.
+std::string ascii_lower(std::string_view s);
 
 // The colour a text names: "#rgb", "#rgba", "#rrggbb" or "#rrggbbaa" (alpha
 // ignored), or a CSS name in any case; blanks around it are ignored.

@@ -226,6 +226,22 @@ std::string fixed(double v, int decimals) {
   return s;
 }
 
+std::string compact(double x) {
+  if (!std::isfinite(x)) return {};
+  std::string s;
+  if (x == std::trunc(x) && std::fabs(x) < 1e15) {
+    s = fixed(x, 0);
+  } else {
+    s = fixed(x, 3);
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  // A value that reads as zero (a negative zero, or a tiny negative rounded
+  // away) carries no minus sign.
+  if (s == "-0") s = "0";
+  return s;
+}
+
 std::string shortest_with_point(double v) {
   std::string s = shortest(v);
   if (std::isfinite(v) && s.find('.') == std::string::npos) s += ".0";

@@ -58,6 +58,13 @@ inline constexpr std::size_t kFixedRoom = 1 + 309 + 1 + kRoomDecimals;
 // their own; decimals are taken into [0, kRoomDecimals].
 char* write_fixed(char* first, double v, int decimals);
 
+// A compact number, as label marks show one: whole numbers below 10^15 in
+// magnitude as integers, others with at most three decimals and no trailing
+// zeros ("2.5", "0.0004" gives "0", 10^20 gives all its digits); a value
+// that reads as zero carries no minus sign. NaN and the infinities give the
+// empty text.
+std::string compact(double x);
+
 // Shortest form of a double as a value description would show it: like
 // shortest() but a finite whole number keeps a trailing ".0" (2.0, -0.0).
 std::string shortest_with_point(double v);

@@ -70,7 +70,7 @@ struct Scene {
     return {&plot, &tables, &context, &fit, settings};
   }
   svg::BasisScope scope() const {
-    return {&plot, settings.x_field, settings.y_field, nullptr, nullptr, settings.sideways, &fit};
+    return {&plot, &settings, nullptr, nullptr, &fit};
   }
   svg::AxisBasis basis() const {
     std::vector<svg::AxisEntry> entries;

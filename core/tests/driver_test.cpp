@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frames.h"
+#include "transform/grouping.h"
 #include "transform/summary.h"
 
 namespace driver_test {

@@ -52,6 +52,7 @@ struct Drawing {
   TickSpec y = number_ticks(0, 10, 2);
   std::vector<std::string> x_names;
   std::vector<std::string> y_names;
+  AxisSettings axes;
   LabelFitInput input;
   Diagnostics diagnostics;
 
@@ -71,11 +72,12 @@ struct Drawing {
   }
   LabelFit run() {
     input.renderer = &renderer;
+    input.axes = &axes;
     input.plot = &plot;
     input.x_ticks = &x;
     input.y_ticks = &y;
-    if (input.x_field.empty()) input.x_field = "n";
-    if (input.y_field.empty()) input.y_field = "v";
+    if (axes.x_field.empty()) axes.x_field = "n";
+    if (axes.y_field.empty()) axes.y_field = "v";
     if (input.x_title.empty()) input.x_title = "N";
     if (input.y_title.empty()) input.y_title = "V";
     if (input.y_range == std::pair<double, double>{0.0, 1.0}) input.y_range = {0, 10};
@@ -120,7 +122,7 @@ TEST(LabelFit, ThemeAngleTurnsWithoutATest) {
 
 TEST(LabelFit, NamesStillCollidingUprightAreThinnedAndReported) {
   Drawing d(kScatter);
-  d.input.x_field = "name";
+  d.axes.x_field = "name";
   d.categories_on_x(names("n", 200));
   const LabelFit f = d.run();
   EXPECT_TRUE(f.x_rotated);
@@ -152,7 +154,7 @@ TEST(LabelFit, NamesStillCollidingUprightAreThinnedAndReported) {
 TEST(LabelFit, ManyNamesOnYAreThinnedWithTheHeightTheyNeed) {
   Drawing d(kScatter);
   d.renderer.height = 360;  // a panel of about 300 px
-  d.input.y_field = "state";
+  d.axes.y_field = "state";
   d.x = number_ticks(0, 10, 2);
   d.input.x_range = {0, 10};
   d.categories_on_y(names("s", 40));
@@ -207,7 +209,7 @@ TEST(LabelFit, LogAndTimeAxesTryEveryStride) {
     d.x = number_ticks(0, 20, 1);
     for (auto& l : d.x.labels) l = "10^" + l + "xx";
     d.input.x_range = {0, 20};
-    d.input.x_log = log;
+    d.axes.x_log = log;
     return d.run().x_stride;
   };
   const std::size_t logged = run(true);
@@ -265,7 +267,7 @@ TEST(LabelFit, NoLabelsWhereTheFitHidesTheAxisOrTheSpaceHasNone) {
   EXPECT_NEAR(f.grid.right, 788, 1e-9);
 
   Drawing g(R"({"layers": [{"mark": "point"}], "coord": {"globe": {}}})");
-  g.input.space = kiv::legality::PlotSpace::Globe;
+  g.axes.space = kiv::legality::PlotSpace::Globe;
   g.categories_on_x(names("category_name_", 40));
   f = g.run();
   EXPECT_EQ(f.x_stride, 1u);
@@ -274,7 +276,7 @@ TEST(LabelFit, NoLabelsWhereTheFitHidesTheAxisOrTheSpaceHasNone) {
 
   // Polar: titles only, and the angle ticks stay for the angle labels.
   Drawing p(R"({"layers": [{"mark": "point"}], "coord": {"polar": {}}})");
-  p.input.space = kiv::legality::PlotSpace::Polar;
+  p.axes.space = kiv::legality::PlotSpace::Polar;
   p.categories_on_x(names("category_name_", 40));
   f = p.run();
   EXPECT_EQ(f.x_stride, 1u);

@@ -1,7 +1,9 @@
 // The helpers the 2-D mark writers share, and beeswarm placement.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/marks/shared.h"
@@ -30,6 +32,32 @@ TEST(Positions, NumbersInPlaceSlotsOrNothing) {
   EXPECT_EQ(std::vector<double>(empty->values().begin(), empty->values().end()), (std::vector<double>{0, 0, 0}));
   EXPECT_FALSE(marks::positions(t, "c", nullptr));
   EXPECT_FALSE(marks::positions(t, "missing", &slots));
+}
+
+TEST(PanelAt, PolarRadiusBelowTheCentreOrNotANumber) {
+  const kiv::render::polar::Polar frame{50, 50, 40, 0, false, false};
+  marks::Panel panel;
+  panel.right = 100;
+  panel.bottom = 100;
+  panel.x_hi = 4;
+  panel.y_hi = 2;
+  panel.polar = &frame;
+  // A quarter turn at half the radius; below the radial domain, the centre.
+  const auto [x, y] = panel.at(1, 1);
+  EXPECT_DOUBLE_EQ(x, 70);
+  EXPECT_NEAR(y, 50, 1e-9);
+  EXPECT_EQ(panel.at(3, -5), (std::pair<double, double>{50, 50}));
+  // A radial domain so wide that a finite value's distance from its low end
+  // overflows: the radius is no number, and so is the point, which every
+  // writer then leaves out (it was once drawn at the centre).
+  panel.y_lo = -1e308;
+  panel.y_hi = 1e308;
+  const auto [nx, ny] = panel.at(1, 1e308);
+  EXPECT_FALSE(std::isfinite(nx));
+  EXPECT_FALSE(std::isfinite(ny));
+  std::string pts;
+  EXPECT_FALSE(marks::append_pixel_point(pts, panel, 1, 1e308));
+  EXPECT_EQ(pts, "");
 }
 
 TEST(BarThickness, GapsSlotsAndSingles) {

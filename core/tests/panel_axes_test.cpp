@@ -211,7 +211,10 @@ TEST(AxisBasis, BoundsStacksAndBars) {
   const kiv::render::layout::Fit fit;
 
   // Categories on y only: the bounds' lower and upper go to x.
-  svg::BasisScope scope{&p, "v", "g", nullptr, nullptr, false, &fit};
+  svg::AxisSettings v_g;
+  v_g.x_field = "v";
+  v_g.y_field = "g";
+  svg::BasisScope scope{&p, &v_g, nullptr, nullptr, &fit};
   svg::AxisBasis b = svg::axis_basis(scope, e.entries());
   EXPECT_EQ(b.tables.size(), 12u);
   EXPECT_FALSE(b.x_categories);
@@ -227,7 +230,12 @@ TEST(AxisBasis, BoundsStacksAndBars) {
   EXPECT_EQ(b.bar_tables, (std::vector<const DataFrame*>{&e.owned[5], &e.owned[11]}));
 
   // Otherwise start and end go to x; a sideways plot puts stack feet on x.
-  svg::BasisScope upright{&p, "g", "v", nullptr, nullptr, true, &fit};
+  svg::AxisSettings g_v;
+  g_v.x_field = "g";
+  g_v.y_field = "v";
+  svg::AxisSettings g_v_sideways = g_v;
+  g_v_sideways.sideways = true;
+  svg::BasisScope upright{&p, &g_v_sideways, nullptr, nullptr, &fit};
   svg::AxisBasis u = svg::axis_basis(upright, e.entries());
   EXPECT_EQ(u.x_categories, (Strs{"p", "q"}));
   ASSERT_EQ(u.x_columns.size(), 6u);
@@ -239,7 +247,7 @@ TEST(AxisBasis, BoundsStacksAndBars) {
   // The page's shared order comes first.
   kiv::render::layout::Fit shared;
   shared.x_categories = Strs{"q", "z"};
-  svg::BasisScope paged{&p, "g", "v", nullptr, nullptr, false, &shared};
+  svg::BasisScope paged{&p, &g_v, nullptr, nullptr, &shared};
   EXPECT_EQ(svg::axis_basis(paged, e.entries()).x_categories, (Strs{"q", "p"}));
 }
 

@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "render/svg/labels.h"
+#include "num.h"
 #include "time.h"
 
 namespace ticks_test {
 
 using namespace kiv::render::ticks;
-using kiv::render::svg::fmt_label_num;
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -505,7 +504,7 @@ TEST(FmtLabelNum, Table) {
       {0.0004, "0"}, {-0.0004, "0"}, {-0.0, "0"},                {-2.25, "-2.25"},
       {1.1004, "1.1"}, {kNan, ""},    {kInf, ""},                 {-kInf, ""},
   };
-  for (auto [x, want] : cases) EXPECT_EQ(fmt_label_num(x), want) << x;
+  for (auto [x, want] : cases) EXPECT_EQ(kiv::num::compact(x), want) << x;
 }
 
 }  // namespace ticks_test

@@ -22,9 +22,12 @@ inline constexpr double kDefaultHeight = 600.0;
 // A line of text stands this much of its font size high.
 inline constexpr double kTextHeight = 0.72;
 // Tick labels, axis titles and the plot title, in px.
-inline constexpr double kTickFontSize = 11.0;
-inline constexpr double kLabelFontSize = 13.0;
-inline constexpr double kTitleFontSize = 16.0;
+struct FontSizes {
+  double tick = 11.0;
+  double label = 13.0;
+  double title = 16.0;
+};
+inline constexpr FontSizes kFontSizes{};
 // The panel's background, the ink of axes, legends and outlines, and the
 // colour of marks without one (the first of the default palette).
 inline constexpr std::string_view kPanelBackground = "#f5f5f8";

@@ -179,14 +179,6 @@ NamedKind area_position_kind(const LayerTurn& turn, Channel position) {
   return named_kind(*turn.table, position_column(turn, position));
 }
 
-// The first of the six summaries in the list, in list order.
-std::optional<Transform> first_summary(const ir::Layer& layer) {
-  for (Transform t : layer.transforms) {
-    if (holds(kSummaries, t)) return t;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 void check_area_split(const LayerTurn& turn, Diagnostics& out) {
@@ -328,7 +320,7 @@ void check_cell_summary(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   const ir::TransformSet set = transform_set(layer.transforms);
   if (!is_measure_eligible(layer.mark, space_of(turn.plot))) return;
-  const std::optional<Transform> summary = first_summary(layer);
+  const std::optional<Transform> summary = first_summary(layer.transforms);
   if (!summary || !area_takes(layer.mark, *summary)) return;
   if (holds(set, Transform::Bounds) || builds_field(set)) return;
 

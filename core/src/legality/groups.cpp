@@ -26,4 +26,11 @@ std::optional<std::string_view> measure_word(const ir::TransformSet& set) {
   return "density";
 }
 
+std::optional<ir::Transform> first_summary(std::span<const ir::Transform> transforms) {
+  for (ir::Transform t : transforms) {
+    if (holds(kSummaries, t)) return t;
+  }
+  return std::nullopt;
+}
+
 }  // namespace kiv::legality

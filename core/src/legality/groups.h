@@ -50,5 +50,7 @@ bool is_measured(const ir::TransformSet& set);
 // The measure a field carries: "proportion", "count" or "density"; none when
 // the list builds no field.
 std::optional<std::string_view> measure_word(const ir::TransformSet& set);
+// The first of the six summaries in the list, in list order.
+std::optional<ir::Transform> first_summary(std::span<const ir::Transform> transforms);
 
 }  // namespace kiv::legality

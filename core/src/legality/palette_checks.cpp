@@ -99,14 +99,7 @@ std::string palette_ticked_or(const std::array<std::string_view, N>& names) {
 }
 
 bool palette_grey_spelling(std::string_view name) {
-  if (name.size() != 4) return false;
-  constexpr std::string_view grey = "grey";
-  for (std::size_t i = 0; i < 4; ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != grey[i]) return false;
-  }
-  return true;
+  return name.size() == 4 && color::ascii_lower(name) == "grey";
 }
 
 bool palette_css_name(std::string_view name) { return color::css_rgb(name).has_value(); }
@@ -203,14 +196,6 @@ std::vector<ColoredBy> palette_colored_by(const ir::PlotSpec& plot, const data::
 
 // ---- level suggestions ----
 
-std::string palette_lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // Characters (code points) of a UTF-8 text: every byte that does not continue
 // a sequence starts one.
 std::size_t palette_chars(std::string_view text) {
@@ -268,7 +253,7 @@ void push_distinct(std::vector<std::string>& list, std::unordered_set<std::strin
 // its own length, the lowest score winning, the earliest on ties.
 std::optional<std::string_view> palette_level_suggestion(std::string_view written,
                                                          std::span<const std::string> candidates) {
-  const std::string lowered = palette_lowered(written);
+  const std::string lowered = color::ascii_lower(written);
   const std::size_t written_chars = palette_chars(lowered);
   std::optional<std::string_view> best;
   std::size_t best_score = 0;
@@ -278,7 +263,7 @@ std::optional<std::string_view> palette_level_suggestion(std::string_view writte
     // are passed over without comparing them letter by letter.
     const std::size_t gap = chars > written_chars ? chars - written_chars : written_chars - chars;
     if (gap > 2) continue;
-    const std::size_t score = color::edit_distance(lowered, palette_lowered(candidate));
+    const std::size_t score = color::edit_distance(lowered, color::ascii_lower(candidate));
     if (score > 2 || score >= chars) continue;
     if (!best || score < best_score) {
       best = candidate;

@@ -11,6 +11,7 @@
 
 #include "ir/channel.h"
 #include "ir/mark.h"
+#include "prose.h"
 
 namespace kiv::legality {
 
@@ -19,23 +20,12 @@ namespace kiv::legality {
 // article comes back; the caller writes the word after it.
 std::string_view article(std::string_view word);
 
-// Words joined as prose: "", "a", "a and b", "a, b, and c" (a comma before the
-// conjunction once three or more are joined). or_list the same with "or".
-std::string and_list(std::span<const std::string> words);
-std::string and_list(std::span<const std::string_view> words);
-std::string or_list(std::span<const std::string> words);
-std::string or_list(std::span<const std::string_view> words);
-
-// Words joined with no comma before the conjunction: "", "a", "a and b",
-// "a, b and c".
-std::string series(std::span<const std::string> words);
-
-// Code words in backticks: "", "`a`", "`a` and `b`", "`a`, `b` and `c`"; unlike
-// and_list there is no comma before the conjunction. code_list_or with "or".
-std::string code_list(std::span<const std::string> words);
-std::string code_list(std::span<const std::string_view> words);
-std::string code_list_or(std::span<const std::string> words);
-std::string code_list_or(std::span<const std::string_view> words);
+// The list joiners, which reading uses too.
+using prose::and_list;
+using prose::code_list;
+using prose::code_list_or;
+using prose::or_list;
+using prose::series;
 
 // Each name in backticks, in list order.
 std::vector<std::string> quoted(std::span<const std::string> names);

@@ -225,13 +225,6 @@ bool nest_has_measure(const ir::Layer& layer) {
   return holds(set, Transform::Proportion) && !holds_any(set, kSummaries);
 }
 
-std::optional<Transform> first_summary(const ir::Layer& layer) {
-  for (Transform t : layer.transforms) {
-    if (holds(kSummaries, t)) return t;
-  }
-  return std::nullopt;
-}
-
 // A word setting against the words kiv has.
 template <std::size_t N>
 void theme_word(Diagnostics& out, const std::optional<std::string>& value, const std::array<std::string_view, N>& words,
@@ -358,7 +351,7 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
   const std::vector<const ir::Layer*> summarising = nest_summarising_layers(plot);
   const std::vector<const ir::Layer*> rows = nest_row_layers(plot);
   if (!summarising.empty() && !rows.empty()) {
-    const std::optional<Transform> t = first_summary(*summarising.front());
+    const std::optional<Transform> t = first_summary(summarising.front()->transforms);
     space_error(out, fmt::format(kNestTwoPackings, mark_name(summarising.front()->mark),
                                  t ? transform_name(*t) : std::string_view{}, mark_name(rows.front()->mark)));
   }
@@ -379,7 +372,7 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
 
   // N9: limits under a summary.
   for (const ir::Layer& layer : plot.layers) {
-    const std::optional<Transform> t = first_summary(layer);
+    const std::optional<Transform> t = first_summary(layer.transforms);
     if (!t) continue;
     for (Channel c : {Channel::X, Channel::Y}) {
       const ir::ChannelDef* def = own_binding(layer, c);
@@ -447,7 +440,7 @@ void check_theme(const ir::PlotSpec& plot, Diagnostics& out) {
   }
   if (theme.font_size && !(std::isfinite(*theme.font_size) && *theme.font_size >= kThemeSmallestFont)) {
     space_error(out, fmt::format(kThemeFontSize, num::shortest(*theme.font_size), num::shortest(kThemeSmallestFont),
-                                 num::shortest(ir::kTickFontSize)));
+                                 num::shortest(ir::kFontSizes.tick)));
   }
   check_theme_size(out, theme, "the plot", kThemeSizeAdvice);
 }

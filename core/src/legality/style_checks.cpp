@@ -154,14 +154,7 @@ std::string_view style_trimmed(std::string_view text) {
 }
 
 bool style_is_cross(std::string_view shape) {
-  constexpr std::string_view cross = "cross";
-  if (shape.size() != cross.size()) return false;
-  for (std::size_t i = 0; i < cross.size(); ++i) {
-    char c = shape[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != cross[i]) return false;
-  }
-  return true;
+  return shape.size() == 5 && color::ascii_lower(shape) == "cross";
 }
 
 // The binding a layer holds for a channel that is not a position (its

@@ -69,9 +69,9 @@ struct Panel {
 // What the grid is computed from, besides the cell's fit. The level lists
 // are handed over to the result.
 struct GridSettings {
-  double tick_font_size = ir::kTickFontSize;
-  double label_font_size = ir::kLabelFontSize;
-  double title_font_size = ir::kTitleFontSize;
+  double tick_font_size = ir::kFontSizes.tick;
+  double label_font_size = ir::kFontSizes.label;
+  double title_font_size = ir::kFontSizes.title;
   // The tick labels, borrowed for the call.
   std::span<const std::string> x_labels;
   std::span<const std::string> y_labels;

@@ -266,10 +266,10 @@ DataFrame HexMesh::frame(const HexMesh& mesh, std::string_view x, std::string_vi
   return DataFrame{}
       .with_float(std::string(x), std::move(cx))
       .with_float(std::string(y), std::move(cy))
-      .with_float("cell_x", std::move(cell_x))
-      .with_float("cell_y", std::move(cell_y))
-      .with_float("cell_dx", std::vector<double>(n, mesh.unit_x / 2))
-      .with_float("cell_dy", std::vector<double>(n, mesh.unit_y / 3));
+      .with_float(kCellColumnsX.centre, std::move(cell_x))
+      .with_float(kCellColumnsY.centre, std::move(cell_y))
+      .with_float(kCellColumnsX.half, std::vector<double>(n, mesh.unit_x / 2))
+      .with_float(kCellColumnsY.half, std::vector<double>(n, mesh.unit_y / 3));
 }
 
 DataFrame bin2d(const DataFrame& frame, std::string_view x, std::string_view y, const std::optional<ir::BinSpec>& spec,
@@ -312,9 +312,9 @@ DataFrame bin2d(const DataFrame& frame, std::string_view x, std::string_view y, 
       counts.push_back(c);
     }
   }
-  DataFrame out = std::move(ex).write(DataFrame{}, x, "cell_start", "cell_end");
-  out = std::move(ey).write(std::move(out), y, "cell_lower", "cell_upper");
-  return std::move(out).with_float("count", std::move(counts));
+  DataFrame out = std::move(ex).write(DataFrame{}, x, kCellColumnsX.start, kCellColumnsX.end);
+  out = std::move(ey).write(std::move(out), y, kCellColumnsY.start, kCellColumnsY.end);
+  return std::move(out).with_float(kCellCount, std::move(counts));
 }
 
 DataFrame bin2d_mixed(const DataFrame& frame, std::string_view categorical, std::string_view numeric,
@@ -356,9 +356,9 @@ DataFrame bin2d_mixed(const DataFrame& frame, std::string_view categorical, std:
       keys.emplace_back(order[c]);
     }
   }
-  DataFrame out = std::move(edges).write(DataFrame{}, numeric, numeric_is_x ? "cell_start" : "cell_lower",
-                                         numeric_is_x ? "cell_end" : "cell_upper");
-  out = std::move(out).with_float("count", std::move(counts));
+  DataFrame out = std::move(edges).write(DataFrame{}, numeric, numeric_is_x ? kCellColumnsX.start : kCellColumnsY.start,
+                                         numeric_is_x ? kCellColumnsX.end : kCellColumnsY.end);
+  out = std::move(out).with_float(kCellCount, std::move(counts));
   return keyed(std::move(out), std::string(categorical), std::move(keys), frame);
 }
 
@@ -382,7 +382,7 @@ DataFrame bin2d_hex(std::string_view x, std::string_view y, std::span<const doub
     keys.push_back(key);
     counts.push_back(count);
   }
-  return HexMesh::frame(mesh, x, y, keys).with_float("count", std::move(counts));
+  return HexMesh::frame(mesh, x, y, keys).with_float(kCellCount, std::move(counts));
 }
 
 DataFrame bin2d_agg(const DataFrame& frame, std::string_view x, std::string_view y, double p,
@@ -441,8 +441,8 @@ DataFrame bin2d_agg(const DataFrame& frame, std::string_view x, std::string_view
     }
   }
   DataFrame out = DataFrame{}.with_float(std::string(measure), std::move(reduced));
-  out = std::move(wx).write(std::move(out), x, "cell_start", "cell_end", frame);
-  return std::move(wy).write(std::move(out), y, "cell_lower", "cell_upper", frame);
+  out = std::move(wx).write(std::move(out), x, kCellColumnsX.start, kCellColumnsX.end, frame);
+  return std::move(wy).write(std::move(out), y, kCellColumnsY.start, kCellColumnsY.end, frame);
 }
 
 DataFrame bin2d_hex_agg(std::string_view x, std::string_view y, std::string_view measure, double p,

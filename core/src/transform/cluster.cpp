@@ -280,8 +280,8 @@ data::DataFrame cluster_tree(const data::DataFrame& frame, std::string_view labe
   }
   return data::DataFrame{}
       .with_levels(std::string(label), std::move(names), cluster_order(*fit))
-      .with_float("cluster_at", std::move(at))
-      .with_float("distance", std::move(height))
+      .with_float(kClusterAt, std::move(at))
+      .with_float(kClusterDistance, std::move(height))
       .with_float("cluster_merge", std::move(merge));
 }
 

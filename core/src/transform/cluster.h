@@ -12,6 +12,11 @@
 
 namespace kiv::transform {
 
+// The columns of a dendrogram's frame: a leaf's place along the category
+// axis, and a merge's height.
+inline constexpr char kClusterAt[] = "cluster_at";
+inline constexpr char kClusterDistance[] = "distance";
+
 enum class ClusterNodeKind : std::uint8_t { Leaf, Merge };
 
 struct ClusterNode {

@@ -209,8 +209,8 @@ DataFrame contour_frame(std::vector<double> xs, std::vector<double> ys, std::vec
   return DataFrame{}
       .with_float(std::string(x), std::move(xs))
       .with_float(std::string(y), std::move(ys))
-      .with_float("contour_ring", std::move(rings))
-      .with_float("level", std::move(levels));
+      .with_float(kContourRing, std::move(rings))
+      .with_float(kContourLevel, std::move(levels));
 }
 
 // The estimate over two number columns of a frame; none without both.
@@ -301,11 +301,11 @@ DataFrame density2d_cells(const DataFrame& frame, std::string_view x, std::strin
   return DataFrame{}
       .with_float(std::string(x), std::move(cx))
       .with_float(std::string(y), std::move(cy))
-      .with_float("cell_start", std::move(start))
-      .with_float("cell_end", std::move(end))
-      .with_float("cell_lower", std::move(lower))
-      .with_float("cell_upper", std::move(upper))
-      .with_float("density", std::move(dens));
+      .with_float(kCellColumnsX.start, std::move(start))
+      .with_float(kCellColumnsX.end, std::move(end))
+      .with_float(kCellColumnsY.start, std::move(lower))
+      .with_float(kCellColumnsY.end, std::move(upper))
+      .with_float(kCellDensity, std::move(dens));
 }
 
 std::vector<double> contour_levels(double largest, std::size_t count) {

@@ -17,6 +17,11 @@
 
 namespace kiv::transform {
 
+// The columns of a density's contour rings: the ring a point belongs to, and
+// the ring's level.
+inline constexpr char kContourRing[] = "contour_ring";
+inline constexpr char kContourLevel[] = "level";
+
 // The most contour levels one density layer may ask for; each level is a
 // pass over the grid and may add thousands of ring points, so a layer asking
 // for more is refused by the checker and the transform draws no ring.

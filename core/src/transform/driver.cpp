@@ -18,25 +18,12 @@ using T = ir::Transform;
 
 bool holds(std::span<const T> list, T kind) { return std::find(list.begin(), list.end(), kind) != list.end(); }
 
-bool is_nonempty_text(const DataFrame& frame, std::string_view name) {
-  const auto* values = frame.str_col(name);
-  return values && !values->empty();
-}
-
 // Writes the key column of a group: its category on every row, declared
 // with the key's levels.
 void with_key(DataFrame& part, const std::string& key, const std::string& category,
               const std::optional<std::vector<std::string>>& levels) {
   const auto rows = static_cast<std::size_t>(part.nrows);
   part.insert(key, data::Column{data::Column::Text{data::Texts(rows, category), levels}});
-}
-
-std::vector<std::string> text_keys(const DataFrame& frame, std::span<const std::string> names) {
-  std::vector<std::string> out;
-  for (const std::string& name : names) {
-    if (is_nonempty_text(frame, name)) out.push_back(name);
-  }
-  return out;
 }
 
 }  // namespace
@@ -161,33 +148,6 @@ DataFrame by_groups(const DataFrame& frame, std::span<const std::string> keys, c
     parts.push_back(std::move(part));
   }
   return DataFrame::vconcat(std::move(parts));
-}
-
-std::optional<std::vector<std::size_t>> split_rank(const DataFrame& frame, std::span<const std::string> keys) {
-  const std::vector<std::string> kept = text_keys(frame, keys);
-  if (kept.empty()) return std::nullopt;
-  std::size_t n = std::numeric_limits<std::size_t>::max();
-  for (const std::string& k : kept) n = std::min(n, frame.str_col(k)->size());
-
-  // Ranks refined key by key: a row's code is (rank so far, position of its
-  // category), ranked densely, which keeps the lexicographic order.
-  std::vector<std::size_t> rank(n, 0);
-  std::vector<std::size_t> codes(n);
-  for (const std::string& k : kept) {
-    std::unordered_map<std::string_view, std::size_t> position;
-    const std::vector<std::string> categories = data::categories_across(frame, k);
-    for (std::size_t p = 0; p < categories.size(); ++p) position[categories[p]] = p;
-    const auto& values = *frame.str_col(k);
-    const std::size_t width = categories.size();
-    for (std::size_t r = 0; r < n; ++r) codes[r] = rank[r] * width + position.at(values[r]);
-    std::vector<std::size_t> distinct(codes);
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    for (std::size_t r = 0; r < n; ++r) {
-      rank[r] = static_cast<std::size_t>(std::lower_bound(distinct.begin(), distinct.end(), codes[r]) - distinct.begin());
-    }
-  }
-  return rank;
 }
 
 std::optional<std::vector<std::pair<std::string, double>>> category_ranks(

@@ -62,13 +62,6 @@ data::DataFrame by_groups(const data::DataFrame& frame, std::span<const std::str
 // its bin (without time unit); a missing or Text x leaves the frame as it is.
 data::DataFrame bin_cut(const data::DataFrame& frame, std::string_view x, const AxisBins& bins);
 
-// Series ranks for stacking, dodging and series order: each row's
-// combination of categories over the keys that are non-empty Text columns
-// (positions in categories_across, keys in order), ranked densely in
-// lexicographic order. One rank per row up to the shortest key column; none
-// without such a key.
-std::optional<std::vector<std::size_t>> split_rank(const data::DataFrame& frame, std::span<const std::string> keys);
-
 // A statistic per category (in first-seen row order) for ordering an axis:
 // the list's first aggregation; else the row count with count or
 // proportion; else, when the list holds only collision kinds or nothing,

@@ -12,6 +12,7 @@
 #include "transform/density2d.h"
 #include "transform/driver.h"
 #include "transform/stack.h"
+#include "transform/summary.h"
 
 namespace kiv::transform {
 
@@ -126,7 +127,7 @@ DataFrame count2d(const DataFrame& frame, std::string_view x, std::string_view y
   if (proportion) {
     for (double& m : measure) m = m / std::max(total, 1e-12);
   }
-  DataFrame out = DataFrame{}.with_float(proportion ? "proportion" : "count", std::move(measure));
+  DataFrame out = DataFrame{}.with_float(proportion ? kCellProportion : kCellCount, std::move(measure));
   return with_pair_keys(std::move(out), frame, x, y, pairs.pairs);
 }
 
@@ -203,12 +204,12 @@ DataFrame pairs2d(const DataFrame& frame, std::string_view x, std::string_view y
     row_pairs.insert(row_pairs.end(), values_out.size() - before, pairs.pairs[g]);
   }
   DataFrame out = DataFrame{}.with_float(std::string(measure), std::move(values_out));
-  if (!center.empty()) out = std::move(out).with_float("center", std::move(center));
+  if (!center.empty()) out = std::move(out).with_float(kCenter, std::move(center));
   if (!lower.empty()) {
     out = std::move(out)
-              .with_float("lower", std::move(lower))
-              .with_float("middle", std::move(middle))
-              .with_float("upper", std::move(upper));
+              .with_float(kLower, std::move(lower))
+              .with_float(kMiddle, std::move(middle))
+              .with_float(kUpper, std::move(upper));
   }
   return with_pair_keys(std::move(out), frame, x, y, row_pairs);
 }
@@ -222,19 +223,19 @@ std::optional<std::string_view> cell_measure(std::span<const T> transforms) {
   if (list_holds(transforms, T::Bin) && summary) return std::nullopt;
   if (list_holds(transforms, T::Proportion)) {
     if (summary) return std::nullopt;
-    return "proportion";
+    return kCellProportion;
   }
-  if (any({T::Bin, T::Count})) return "count";
-  if (list_holds(transforms, T::Density)) return "density";
+  if (any({T::Bin, T::Count})) return kCellCount;
+  if (list_holds(transforms, T::Density)) return kCellDensity;
   return std::nullopt;
 }
 
-std::array<std::string_view, 4> cell_bounds() { return {"cell_lower", "cell_upper", "cell_start", "cell_end"}; }
+std::array<std::string_view, 4> cell_bounds() { return {kCellColumnsY.start, kCellColumnsY.end, kCellColumnsX.start, kCellColumnsX.end}; }
 
 DataFrame share_cells(DataFrame frame, std::span<const T> transforms, const std::optional<std::string>& measure) {
   if (!list_holds(transforms, T::Proportion)) return frame;
-  if (frame.float_col("proportion")) return frame;
-  if (const auto* counts = frame.float_col("count")) {
+  if (frame.float_col(kCellProportion)) return frame;
+  if (const auto* counts = frame.float_col(kCellCount)) {
     double total = 0;
     for (double v : *counts) {
       if (std::isfinite(v)) total += v;
@@ -242,7 +243,7 @@ DataFrame share_cells(DataFrame frame, std::span<const T> transforms, const std:
     if (!(total > 0)) return frame;
     std::vector<double> shares(*counts);
     for (double& v : shares) v = v / total;
-    return std::move(frame).without_col("count").with_float("proportion", std::move(shares));
+    return std::move(frame).without_col(kCellCount).with_float(kCellProportion, std::move(shares));
   }
   if (measure) return normalize_shares(std::move(frame), *measure);
   return frame;

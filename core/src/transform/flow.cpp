@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "transform/cells.h"
 #include "transform/partition.h"
 
 namespace kiv::transform {
@@ -262,7 +263,7 @@ data::Column stage_names_column(data::Texts values, std::span<const std::string>
   return data::Column{data::Column::Text{std::move(values), std::vector<std::string>(stages.begin(), stages.end())}};
 }
 
-bool writes_midpoint(std::string_view y) { return !y.empty() && y != "stage"; }
+bool writes_midpoint(std::string_view y) { return !y.empty() && y != kFlowStage; }
 
 }  // namespace
 
@@ -360,10 +361,10 @@ DataFrame flow_nodes(const DataFrame& frame, std::span<const std::string> stages
   std::vector<double> mid(lower_col.size());
   for (std::size_t i = 0; i < mid.size(); ++i) mid[i] = (lower_col[i] + upper_col[i]) * 0.5;
   DataFrame out;
-  out.insert("stage", stage_names_column(std::move(stage_col), stages));
+  out.insert(kFlowStage, stage_names_column(std::move(stage_col), stages));
   out.insert("name", data::Column{data::Column::Text{std::move(names), std::nullopt}});
-  out.insert("cell_lower", data::Column{data::Column::Numeric{std::move(lower_col), std::nullopt}});
-  out.insert("cell_upper", data::Column{data::Column::Numeric{std::move(upper_col), std::nullopt}});
+  out.insert(kCellColumnsY.start, data::Column{data::Column::Numeric{std::move(lower_col), std::nullopt}});
+  out.insert(kCellColumnsY.end, data::Column{data::Column::Numeric{std::move(upper_col), std::nullopt}});
   if (writes_midpoint(y)) out.insert(std::string(y), data::Column{data::Column::Numeric{std::move(mid), std::nullopt}});
   return out;
 }
@@ -385,7 +386,7 @@ DataFrame flow_bands(const DataFrame& frame, std::span<const std::string> stages
   // each of its rows, so all of them would cost bands × stages² texts. One
   // that takes the place of a computed column is written all the same.
   const auto computed = [&](std::string_view name) {
-    return name == "path" || name == "stage" || name == "cell_lower" || name == "cell_upper" ||
+    return name == kFlowPath || name == kFlowStage || name == kCellColumnsY.start || name == kCellColumnsY.end ||
            (writes_midpoint(y) && name == y);
   };
   std::vector<std::size_t> written;
@@ -428,10 +429,10 @@ DataFrame flow_bands(const DataFrame& frame, std::span<const std::string> stages
     }
   }
   DataFrame out;
-  out.insert("path", data::Column{data::Column::Text{std::move(path_col), std::nullopt}});
-  out.insert("stage", stage_names_column(std::move(stage_col), stages));
-  out.insert("cell_lower", data::Column{data::Column::Numeric{std::move(lower), std::nullopt}});
-  out.insert("cell_upper", data::Column{data::Column::Numeric{std::move(upper), std::nullopt}});
+  out.insert(kFlowPath, data::Column{data::Column::Text{std::move(path_col), std::nullopt}});
+  out.insert(kFlowStage, stage_names_column(std::move(stage_col), stages));
+  out.insert(kCellColumnsY.start, data::Column{data::Column::Numeric{std::move(lower), std::nullopt}});
+  out.insert(kCellColumnsY.end, data::Column{data::Column::Numeric{std::move(upper), std::nullopt}});
   if (writes_midpoint(y)) out.insert(std::string(y), data::Column{data::Column::Numeric{std::move(mid), std::nullopt}});
   for (std::size_t w = 0; w < written.size(); ++w) {
     const std::string& name = stages[written[w]];

@@ -15,6 +15,11 @@
 
 namespace kiv::transform {
 
+// The columns of a flow's frames: the stage a node stands at, and the path a
+// link follows.
+inline constexpr char kFlowStage[] = "stage";
+inline constexpr char kFlowPath[] = "path";
+
 struct FlowPath {
   std::vector<std::string> names;    // the category at each stage
   std::vector<std::size_t> indices;  // its position among its stage's categories

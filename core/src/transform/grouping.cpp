@@ -4,7 +4,9 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <limits>
 #include <string_view>
+#include <unordered_map>
 
 #include "data/text_index.h"
 
@@ -88,6 +90,46 @@ RowGroups group_numbers(std::span<const double> values, double tolerance) {
   order.insert(order.end(), high_ids.begin(), high_ids.end());
   order.insert(order.end(), nan_ids.begin(), nan_ids.end());
   return bucketed(group_of, opener, order);
+}
+
+bool is_nonempty_text(const data::DataFrame& frame, std::string_view name) {
+  const auto* values = frame.str_col(name);
+  return values && !values->empty();
+}
+
+std::vector<std::string> text_keys(const data::DataFrame& frame, std::span<const std::string> names) {
+  std::vector<std::string> out;
+  for (const std::string& name : names) {
+    if (is_nonempty_text(frame, name)) out.push_back(name);
+  }
+  return out;
+}
+
+std::optional<std::vector<std::size_t>> split_rank(const data::DataFrame& frame, std::span<const std::string> keys) {
+  const std::vector<std::string> kept = text_keys(frame, keys);
+  if (kept.empty()) return std::nullopt;
+  std::size_t n = std::numeric_limits<std::size_t>::max();
+  for (const std::string& k : kept) n = std::min(n, frame.str_col(k)->size());
+
+  // Ranks refined key by key: a row's code is (rank so far, position of its
+  // category), ranked densely, which keeps the lexicographic order.
+  std::vector<std::size_t> rank(n, 0);
+  std::vector<std::size_t> codes(n);
+  for (const std::string& k : kept) {
+    std::unordered_map<std::string_view, std::size_t> position;
+    const std::vector<std::string> categories = data::categories_across(frame, k);
+    for (std::size_t p = 0; p < categories.size(); ++p) position[categories[p]] = p;
+    const auto& values = *frame.str_col(k);
+    const std::size_t width = categories.size();
+    for (std::size_t r = 0; r < n; ++r) codes[r] = rank[r] * width + position.at(values[r]);
+    std::vector<std::size_t> distinct(codes);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    for (std::size_t r = 0; r < n; ++r) {
+      rank[r] = static_cast<std::size_t>(std::lower_bound(distinct.begin(), distinct.end(), codes[r]) - distinct.begin());
+    }
+  }
+  return rank;
 }
 
 }  // namespace kiv::transform

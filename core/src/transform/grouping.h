@@ -4,10 +4,13 @@
 // its group, one to place the rows, no allocation per row.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "data/frame.h"
 #include "data/texts.h"
 
 namespace kiv::transform {
@@ -37,5 +40,17 @@ RowGroups group_texts(const data::Texts& values, std::size_t rows = SIZE_MAX);
 // time. Groups come out ascending by key,
 // NaN groups last in row order.
 RowGroups group_numbers(std::span<const double> values, double tolerance);
+
+// Whether the frame holds the name as a Text column with rows.
+bool is_nonempty_text(const data::DataFrame& frame, std::string_view name);
+// The names, in order, that are non-empty Text columns.
+std::vector<std::string> text_keys(const data::DataFrame& frame, std::span<const std::string> names);
+
+// Series ranks for stacking, dodging and series order: each row's
+// combination of categories over the keys that are non-empty Text columns
+// (positions in categories_across, keys in order), ranked densely in
+// lexicographic order. One rank per row up to the shortest key column; none
+// without such a key.
+std::optional<std::vector<std::size_t>> split_rank(const data::DataFrame& frame, std::span<const std::string> keys);
 
 }  // namespace kiv::transform

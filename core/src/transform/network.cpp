@@ -388,9 +388,9 @@ DataFrame layout_nodes_at(const NodePlaces& places, const DataFrame& frame, std:
   DataFrame out;
   out.insert("name", data::Column{data::Column::Text{std::move(graph->names), std::nullopt}});
   out = with_numbers(std::move(out), "degree", std::move(graph->degree));
-  out = with_numbers(std::move(out), "layout_x", std::move(coords[0]));
-  out = with_numbers(std::move(out), "layout_y", std::move(coords[1]));
-  if (axes > 2) out = with_numbers(std::move(out), "layout_z", std::move(coords[2]));
+  out = with_numbers(std::move(out), kNodePlace.x, std::move(coords[0]));
+  out = with_numbers(std::move(out), kNodePlace.y, std::move(coords[1]));
+  if (axes > 2) out = with_numbers(std::move(out), kNodePlace.z, std::move(coords[2]));
   return out;
 }
 
@@ -421,13 +421,13 @@ DataFrame layout_edges_at(const NodePlaces& places, const DataFrame& frame, std:
     rows.push_back(row);
   }
   DataFrame out;
-  out = with_numbers(std::move(out), "layout_x", std::move(start[0]));
-  out = with_numbers(std::move(out), "layout_y", std::move(start[1]));
-  out = with_numbers(std::move(out), "edge_x", std::move(end[0]));
-  out = with_numbers(std::move(out), "edge_y", std::move(end[1]));
+  out = with_numbers(std::move(out), kNodePlace.x, std::move(start[0]));
+  out = with_numbers(std::move(out), kNodePlace.y, std::move(start[1]));
+  out = with_numbers(std::move(out), kEdgeEnd.x, std::move(end[0]));
+  out = with_numbers(std::move(out), kEdgeEnd.y, std::move(end[1]));
   if (axes > 2) {
-    out = with_numbers(std::move(out), "layout_z", std::move(start[2]));
-    out = with_numbers(std::move(out), "edge_z", std::move(end[2]));
+    out = with_numbers(std::move(out), kNodePlace.z, std::move(start[2]));
+    out = with_numbers(std::move(out), kEdgeEnd.z, std::move(end[2]));
   }
 
   std::vector<const std::string*> names;

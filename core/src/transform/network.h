@@ -17,6 +17,16 @@
 
 namespace kiv::transform {
 
+// The columns a network's node and edge frames hold: a node's place, and an
+// edge's far end.
+struct PlaceColumns {
+  const char* x;
+  const char* y;
+  const char* z;
+};
+inline constexpr PlaceColumns kNodePlace{"layout_x", "layout_y", "layout_z"};
+inline constexpr PlaceColumns kEdgeEnd{"edge_x", "edge_y", "edge_z"};
+
 // (from node index, to node index, row index).
 using GraphEdge = std::tuple<std::size_t, std::size_t, std::size_t>;
 

@@ -1,4 +1,5 @@
 #include "transform/partition.h"
+#include "transform/cells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -237,10 +238,10 @@ DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
   // The level columns written: every node row repeats the values above it,
   // so all of them would cost nodes × levels texts. One that takes the
   // place of a computed column is written all the same.
-  const bool writes_y = !y.empty() && y != "depth" && y != x;
+  const bool writes_y = !y.empty() && y != kPartitionDepth && y != x;
   const auto computed = [&](std::string_view name) {
-    return name == "name" || name == "depth" || name == "cell_start" || name == "cell_end" || name == "cell_lower" ||
-           name == "cell_upper" || (!x.empty() && name == x) || (writes_y && name == y);
+    return name == "name" || name == kPartitionDepth || name == kCellColumnsX.start || name == kCellColumnsX.end ||
+           name == kCellColumnsY.start || name == kCellColumnsY.end || (!x.empty() && name == x) || (writes_y && name == y);
   };
   std::vector<std::size_t> written;
   for (std::size_t j = 0; j < n_levels; ++j) {
@@ -328,11 +329,11 @@ DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
   }
   DataFrame out;
   out.insert("name", data::Column{data::Column::Text{std::move(rows.name), std::nullopt}});
-  out.insert("depth", data::Column{data::Column::Numeric{std::move(rows.depth), std::nullopt}});
-  out.insert("cell_start", data::Column{data::Column::Numeric{std::move(rows.x0), std::nullopt}});
-  out.insert("cell_end", data::Column{data::Column::Numeric{std::move(rows.x1), std::nullopt}});
-  out.insert("cell_lower", data::Column{data::Column::Numeric{std::move(rows.y0), std::nullopt}});
-  out.insert("cell_upper", data::Column{data::Column::Numeric{std::move(rows.y1), std::nullopt}});
+  out.insert(kPartitionDepth, data::Column{data::Column::Numeric{std::move(rows.depth), std::nullopt}});
+  out.insert(kCellColumnsX.start, data::Column{data::Column::Numeric{std::move(rows.x0), std::nullopt}});
+  out.insert(kCellColumnsX.end, data::Column{data::Column::Numeric{std::move(rows.x1), std::nullopt}});
+  out.insert(kCellColumnsY.start, data::Column{data::Column::Numeric{std::move(rows.y0), std::nullopt}});
+  out.insert(kCellColumnsY.end, data::Column{data::Column::Numeric{std::move(rows.y1), std::nullopt}});
   if (!x.empty()) out.insert(std::string(x), data::Column{data::Column::Numeric{std::move(cx), std::nullopt}});
   if (writes_y) {
     out.insert(std::string(y), data::Column{data::Column::Numeric{std::move(cy), std::nullopt}});
@@ -347,7 +348,7 @@ DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
 }
 
 DataFrame partition_shares(const DataFrame& frame, std::string_view x) {
-  const std::vector<double>* ends = frame.float_col("cell_end");
+  const std::vector<double>* ends = frame.float_col(kCellColumnsX.end);
   if (!ends || ends->empty()) return frame;
   double total = 0.0;
   for (double v : *ends) {
@@ -362,9 +363,9 @@ DataFrame partition_shares(const DataFrame& frame, std::string_view x) {
       for (double& v : numbers->values) v /= total;
     }
   };
-  divide("cell_start");
-  divide("cell_end");
-  if (x != "cell_start" && x != "cell_end") divide(x);
+  divide(kCellColumnsX.start);
+  divide(kCellColumnsX.end);
+  if (x != kCellColumnsX.start && x != kCellColumnsX.end) divide(x);
   return out;
 }
 

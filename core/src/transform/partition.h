@@ -15,6 +15,9 @@
 
 namespace kiv::transform {
 
+// The column of a partition node's depth (the middle of its band).
+inline constexpr char kPartitionDepth[] = "depth";
+
 // The branches of a table's rows. A row's path holds, per level column, its
 // text with surrounding white space removed (the empty text for a missing or
 // Numeric column or a row past the column's end); its depth is the number of

@@ -13,6 +13,7 @@
 #include "transform/grouping.h"
 #include "transform/stack.h"
 #include "transform/stats.h"
+#include "transform/summary.h"
 
 namespace kiv::transform {
 
@@ -376,7 +377,7 @@ DataFrame smooth_band(const DataFrame& frame, std::string_view x, std::string_vi
   return DataFrame{}
       .with_float(std::string(x), std::move(out_x))
       .with_float(std::string(y), std::move(out_y))
-      .with_float("center", std::move(center));
+      .with_float(kCenter, std::move(center));
 }
 
 DataFrame density(const DataFrame& frame, std::string_view x, std::string_view y,

@@ -73,7 +73,7 @@ DataFrame stack_frame(DataFrame frame, std::string_view x, std::string_view y, s
   const std::vector<double>& ys = *ycol;
   const std::size_t n = ys.size();
   const auto ranks = split_rank(frame, keys);
-  if (!ranks || ranks->size() < n) return std::move(frame).with_float("stack_base", zeros(n));
+  if (!ranks || ranks->size() < n) return std::move(frame).with_float(kStackBase, zeros(n));
 
   const RowGroups positions = positions_of(frame, x, n);
   std::vector<double> v(ys);
@@ -156,13 +156,13 @@ DataFrame stack_frame(DataFrame frame, std::string_view x, std::string_view y, s
       std::swap(previous, current);
     }
   }
-  return std::move(frame).with_float(std::string(y), std::move(upper)).with_float("stack_base", std::move(lower));
+  return std::move(frame).with_float(std::string(y), std::move(upper)).with_float(kStackBase, std::move(lower));
 }
 
 DataFrame pile(const DataFrame& frame, std::string_view y) {
   const auto* ycol = frame.float_col(y);
   if (!ycol) return frame;
-  const std::vector<double>* base = frame.float_col("stack_base");
+  const std::vector<double>* base = frame.float_col(kStackBase);
   const auto base_at = [&](std::size_t i) { return base && i < base->size() ? (*base)[i] : 0.0; };
   std::vector<std::size_t> counts(frame.nrows, 0);
   std::size_t total = 0;

@@ -13,6 +13,9 @@
 
 namespace kiv::transform {
 
+// The column of each stacked segment's foot.
+inline constexpr char kStackBase[] = "stack_base";
+
 // The y column divided by the sum of its finite values when that sum is
 // above 0; otherwise (or with y missing, Text or empty) the frame as it is.
 data::DataFrame normalize_shares(data::DataFrame frame, std::string_view y);

@@ -104,7 +104,7 @@ struct RangeRows {
 struct IntervalRows {
   double parameter;
   IntervalFn interval;
-  NamedColumns columns(std::string_view y) const { return {{y, {}}, {"center", {}}}; }
+  NamedColumns columns(std::string_view y) const { return {{y, {}}, {kCenter, {}}}; }
   void add(std::span<const double> values, NamedColumns& out) const {
     const Interval i = interval(parameter, values);
     out[0].second.push_back(i.lower);
@@ -200,9 +200,9 @@ DataFrame box_summary(const DataFrame& frame, std::string_view x, std::string_vi
   }
   NamedColumns columns;
   columns.emplace_back(y, std::move(out_y));
-  columns.emplace_back("lower", std::move(lower));
-  columns.emplace_back("middle", std::move(middle));
-  columns.emplace_back("upper", std::move(upper));
+  columns.emplace_back(kLower, std::move(lower));
+  columns.emplace_back(kMiddle, std::move(middle));
+  columns.emplace_back(kUpper, std::move(upper));
   return written(DataFrame{}, frame, x, *xg->column, x_rows, std::move(columns));
 }
 

@@ -21,6 +21,13 @@
 
 namespace kiv::transform {
 
+// The columns of a box's whisker rows (quartiles) and of an interval's
+// centre.
+inline constexpr char kLower[] = "lower";
+inline constexpr char kMiddle[] = "middle";
+inline constexpr char kUpper[] = "upper";
+inline constexpr char kCenter[] = "center";
+
 // Runs one kind. The positional and layout kinds come back unchanged here;
 // the driver, the renderer and the mark writers act on them.
 data::DataFrame apply_one(const data::DataFrame& frame, ir::Transform kind, std::string_view x, std::string_view y,

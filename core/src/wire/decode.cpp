@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "legality/phrasing.h"
+#include "prose.h"
 
 namespace kiv::wire {
 
@@ -20,7 +20,7 @@ std::string drop_note(std::string_view table, std::size_t dropped, const std::ve
       "kiv: dropped {0} row{1} of `{2}` with a missing value in {3} \u2014 a row with no value in a column the plot "
       "maps cannot be placed, and it is left out of every layer drawn from `{2}`. To keep those rows in a layer "
       "that does not map {4}, give that layer a table of its own.",
-      dropped, dropped == 1 ? "" : "s", table, legality::code_list_or(columns), not_mapped);
+      dropped, dropped == 1 ? "" : "s", table, prose::code_list_or(columns), not_mapped);
 }
 
 // Keeps, in place, the values whose row is not in `drops` (ascending, each

@@ -1,4 +1,5 @@
 #include "render/marks/area.h"
+#include "transform/stack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,7 @@ void write_area(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
   const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
   const std::vector<double>* foot =
-      has_transform(layer, ir::Transform::Stack) ? table.float_col("stack_base") : nullptr;
+      has_transform(layer, ir::Transform::Stack) ? table.float_col(transform::kStackBase) : nullptr;
   const double opacity = layer.style.opacity ? *layer.style.opacity : 0.82;
   const std::optional<std::string> fixed = style_fixed_color(layer);
   const std::optional<std::string_view> style_texture = style_pattern(layer);

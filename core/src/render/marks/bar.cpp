@@ -8,6 +8,7 @@
 
 #include "render/nest.h"
 #include "render/text.h"
+#include "transform/stack.h"
 
 namespace kiv::render::marks::bar {
 
@@ -60,7 +61,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   if (panel.polar) thickness = thickness * safe_span(band_lo, band_hi) / extent;
 
   const auto dodge = Dodge::resolve(layer, table, band_field);
-  const std::vector<double>* stack_base = stacked ? table.float_col("stack_base") : nullptr;
+  const std::vector<double>* stack_base = stacked ? table.float_col(transform::kStackBase) : nullptr;
   const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
   const auto* color_col = color_def ? table.str_col(color_def->field) : nullptr;
   const ir::ChannelDef* opacity_def = binding(layer, ir::Channel::Opacity);

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "render/text.h"
+#include "transform/cells.h"
 
 namespace kiv::render::marks::bar {
 
@@ -14,9 +15,9 @@ void write_bars_3d(std::string& out, const ir::Layer& layer, const data::DataFra
   if (table.columns.empty() || !panel.scene) return;
   const auto* z = table.float_col(panel.z_field);
   if (!z) return;
-  const auto xs = cell_edges(table, "cell_start", "cell_end", panel.x_field, panel.x_slots, 0.8);
+  const auto xs = cell_edges(table, transform::kCellColumnsX.start, transform::kCellColumnsX.end, panel.x_field, panel.x_slots, 0.8);
   if (!xs) return;
-  const auto ys = cell_edges(table, "cell_lower", "cell_upper", panel.y_field, panel.y_slots, 0.8);
+  const auto ys = cell_edges(table, transform::kCellColumnsY.start, transform::kCellColumnsY.end, panel.y_field, panel.y_slots, 0.8);
   if (!ys) return;
   const std::size_t n = std::min({xs->size(), z->size(), ys->size()});
   if (n == 0) return;

@@ -9,6 +9,7 @@
 
 #include "render/marks/interval.h"
 #include "render/text.h"
+#include "transform/summary.h"
 
 namespace kiv::render::marks::boxplot {
 
@@ -69,9 +70,9 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
   if (!cats) return;
   if (table.columns.empty()) return;
   const std::vector<double>* measure = table.float_col(measure_field);
-  const std::vector<double>* lower = table.float_col("lower");
-  const std::vector<double>* middle = table.float_col("middle");
-  const std::vector<double>* upper = table.float_col("upper");
+  const std::vector<double>* lower = table.float_col(transform::kLower);
+  const std::vector<double>* middle = table.float_col(transform::kMiddle);
+  const std::vector<double>* upper = table.float_col(transform::kUpper);
   if (!measure || !lower || !middle || !upper) return;
   const auto p = cats->values();
   const std::size_t n = std::min(p.size(), measure->size());

@@ -10,6 +10,8 @@
 #include <limits>
 
 #include "render/text.h"
+#include "transform/cells.h"
+#include "transform/summary.h"
 
 namespace kiv::render::marks::boxplot {
 
@@ -30,13 +32,13 @@ void write_box_3d(std::string& out, const ir::Layer& layer, const data::DataFram
   if (table.columns.empty() || !panel.scene) return;
   const auto* z = table.float_col(panel.z_field);
   if (!z) return;
-  const auto* lower = table.float_col("lower");
-  const auto* middle = table.float_col("middle");
-  const auto* upper = table.float_col("upper");
+  const auto* lower = table.float_col(transform::kLower);
+  const auto* middle = table.float_col(transform::kMiddle);
+  const auto* upper = table.float_col(transform::kUpper);
   if (!lower || !middle || !upper) return;
-  const auto xs = cell_edges(table, "cell_start", "cell_end", panel.x_field, panel.x_slots, 0.62);
+  const auto xs = cell_edges(table, transform::kCellColumnsX.start, transform::kCellColumnsX.end, panel.x_field, panel.x_slots, 0.62);
   if (!xs) return;
-  const auto ys = cell_edges(table, "cell_lower", "cell_upper", panel.y_field, panel.y_slots, 0.62);
+  const auto ys = cell_edges(table, transform::kCellColumnsY.start, transform::kCellColumnsY.end, panel.y_field, panel.y_slots, 0.62);
   if (!ys) return;
   const std::size_t n = std::min({z->size(), xs->size(), ys->size()});
   if (n < 2) return;

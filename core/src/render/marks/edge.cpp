@@ -9,6 +9,7 @@
 
 #include "render/pattern.h"
 #include "render/text.h"
+#include "transform/network.h"
 
 namespace kiv::render::marks::edge {
 
@@ -129,10 +130,10 @@ void write_heads(std::string& out, const ir::Layer& layer, const data::DataFrame
 
 void write_edges(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                  const Panel& panel, const NodeRadii& radii, const Paint& paint) {
-  const auto* ax = table.float_col("layout_x");
-  const auto* ay = table.float_col("layout_y");
-  const auto* bx = table.float_col("edge_x");
-  const auto* by = table.float_col("edge_y");
+  const auto* ax = table.float_col(transform::kNodePlace.x);
+  const auto* ay = table.float_col(transform::kNodePlace.y);
+  const auto* bx = table.float_col(transform::kEdgeEnd.x);
+  const auto* by = table.float_col(transform::kEdgeEnd.y);
   if (!ax || !ay || !bx || !by) return;
   const EdgeStrokes strokes = edge_strokes(layer, table, whole, paint);
   const std::size_t n = std::min({ax->size(), ay->size(), bx->size(), by->size(), strokes.rows.size()});
@@ -152,12 +153,12 @@ void write_edges(std::string& out, const ir::Layer& layer, const data::DataFrame
 void write_edge_3d(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                    const Panel& panel, const point::Space& space, const NodeRadii& radii, const Paint& paint) {
   if (!space.scene) return;
-  const auto* ax = table.float_col("layout_x");
-  const auto* ay = table.float_col("layout_y");
-  const auto* az = table.float_col("layout_z");
-  const auto* bx = table.float_col("edge_x");
-  const auto* by = table.float_col("edge_y");
-  const auto* bz = table.float_col("edge_z");
+  const auto* ax = table.float_col(transform::kNodePlace.x);
+  const auto* ay = table.float_col(transform::kNodePlace.y);
+  const auto* az = table.float_col(transform::kNodePlace.z);
+  const auto* bx = table.float_col(transform::kEdgeEnd.x);
+  const auto* by = table.float_col(transform::kEdgeEnd.y);
+  const auto* bz = table.float_col(transform::kEdgeEnd.z);
   if (!ax || !ay || !az || !bx || !by || !bz) return;
   const EdgeStrokes strokes = edge_strokes(layer, table, whole, paint);
   const std::size_t n =

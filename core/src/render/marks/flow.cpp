@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "render/text.h"
+#include "transform/cells.h"
+#include "transform/flow.h"
 
 namespace kiv::render::marks::flow {
 
@@ -25,9 +27,9 @@ std::unordered_map<std::string_view, double> flow_slots(const std::vector<std::s
 }  // namespace
 
 void write_flow_nodes(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Panel& panel) {
-  const auto* stage = table.str_col("stage");
-  const auto* lower = table.float_col("cell_lower");
-  const auto* upper = table.float_col("cell_upper");
+  const auto* stage = table.str_col(transform::kFlowStage);
+  const auto* lower = table.float_col(transform::kCellColumnsY.start);
+  const auto* upper = table.float_col(transform::kCellColumnsY.end);
   if (!stage || !lower || !upper || !panel.x_slots) return;
 
   // Every node of a layer has the one colour: the colour channel is not read.
@@ -62,10 +64,10 @@ void write_flow_nodes(std::string& out, const ir::Layer& layer, const data::Data
 
 void write_flow_bands(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                       const Panel& panel, const Paint& paint, pattern::FillTexture& textures) {
-  const auto* path = table.str_col("path");
-  const auto* stage = table.str_col("stage");
-  const auto* lower = table.float_col("cell_lower");
-  const auto* upper = table.float_col("cell_upper");
+  const auto* path = table.str_col(transform::kFlowPath);
+  const auto* stage = table.str_col(transform::kFlowStage);
+  const auto* lower = table.float_col(transform::kCellColumnsY.start);
+  const auto* upper = table.float_col(transform::kCellColumnsY.end);
   if (!path || !stage || !lower || !upper || !panel.x_slots) return;
 
   const double opacity = layer.style.opacity ? *layer.style.opacity : 0.45;

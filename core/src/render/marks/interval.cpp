@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "render/pattern.h"
+#include "transform/summary.h"
 
 namespace kiv::render::marks::interval {
 
@@ -112,7 +113,7 @@ void write_interval(std::string& out, const ir::Layer& layer, const data::DataFr
 
   const IntervalStyle style = interval_style(layer);
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
-  const std::vector<double>* centers = style.center ? table.float_col("center") : nullptr;
+  const std::vector<double>* centers = style.center ? table.float_col(transform::kCenter) : nullptr;
   const data::Texts* colors = color_column(layer, table);
 
   const double band_lo = sideways ? panel.y_lo : panel.x_lo;

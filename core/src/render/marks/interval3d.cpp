@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "render/marks/interval.h"
+#include "transform/cells.h"
+#include "transform/summary.h"
 
 namespace kiv::render::marks::interval {
 
@@ -16,9 +18,9 @@ void write_interval_3d(std::string& out, const ir::Layer& layer, const data::Dat
   if (table.columns.empty() || !panel.scene) return;
   const auto* z = table.float_col(panel.z_field);
   if (!z) return;
-  const auto xs = cell_edges(table, "cell_start", "cell_end", panel.x_field, panel.x_slots, 0.62);
+  const auto xs = cell_edges(table, transform::kCellColumnsX.start, transform::kCellColumnsX.end, panel.x_field, panel.x_slots, 0.62);
   if (!xs) return;
-  const auto ys = cell_edges(table, "cell_lower", "cell_upper", panel.y_field, panel.y_slots, 0.62);
+  const auto ys = cell_edges(table, transform::kCellColumnsY.start, transform::kCellColumnsY.end, panel.y_field, panel.y_slots, 0.62);
   if (!ys) return;
   const std::size_t n = std::min({xs->size(), z->size(), ys->size()});
   if (n < 2) return;
@@ -27,7 +29,7 @@ void write_interval_3d(std::string& out, const ir::Layer& layer, const data::Dat
   // An empty fixed colour (kept only when not strict) leaves the mapped one.
   if (style.color && style.color->empty()) style.color.reset();
   const data::Texts* colors = color_column(layer, table);
-  const auto* centre = style.center ? table.float_col("center") : nullptr;
+  const auto* centre = style.center ? table.float_col(transform::kCenter) : nullptr;
 
   // Pairs in the painter's order of their first row's cell.
   const auto order = floor_order(n, *xs, *ys, panel.x_range, panel.y_range, panel.base, *panel.scene);

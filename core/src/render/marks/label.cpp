@@ -9,12 +9,12 @@
 #include <iterator>
 #include <limits>
 #include <numbers>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "num.h"
 #include "render/nest.h"
-#include "render/svg/labels.h"
 #include "render/text.h"
 
 namespace kiv::render::marks::label {
@@ -674,7 +674,7 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
   if (const auto* t = label_col->text()) {
     labels = &t->values;
   } else if (const auto* numbers = label_col->numeric()) {
-    for (const double v : numbers->values) formatted.push_back(svg::fmt_label_num(v));
+    for (const double v : numbers->values) formatted.push_back(num::compact(v));
     labels = &formatted;
   } else {
     return {};
@@ -787,20 +787,8 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
       if (!(cos_c >= 0)) continue;
       px = gl.cx + gl.r * cp * sd;
       py = gl.cy - gl.r * (gl.cos_tilt * sp - gl.sin_tilt * cp * cd);
-    } else if (panel.polar) {
-      const polar::Polar& p = *panel.polar;
-      const double xs_span = panel.x_hi - panel.x_lo;
-      const double ys_span = panel.y_hi - panel.y_lo;
-      const double angle =
-          (std::fabs(xs_span) < 1e-12 ? std::numbers::pi : (x - panel.x_lo) / xs_span * 2 * std::numbers::pi) +
-          p.offset;
-      const double frac = std::fabs(ys_span) < 1e-12 ? 0.5 : (y - panel.y_lo) / ys_span;
-      const double dist = std::max(frac * p.radius, 0.0);
-      px = p.cx + dist * std::sin(angle);
-      py = p.cy - dist * std::cos(angle);
     } else {
-      px = panel.px(x);
-      py = panel.py(y);
+      std::tie(px, py) = panel.at(x, y);
     }
     if (!all_finite({px, py})) continue;
     points.push_back({r, px, py});

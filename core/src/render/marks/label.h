@@ -122,7 +122,7 @@ std::optional<std::string> label_report(std::size_t drawn, std::size_t rows, std
 // What the drawing hands the text writer beside the panel.
 struct TextLook {
   std::string_view background = ir::kPanelBackground;  // the panel's background colour, escaped
-  double font_size = ir::kLabelFontSize;     // the axis-title size, for labels without a size
+  double font_size = ir::kFontSizes.label;     // the axis-title size, for labels without a size
   double point_radius = 4.5;                 // for labels with no dot at their point
 };
 

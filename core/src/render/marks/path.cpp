@@ -10,6 +10,8 @@
 
 #include "render/globe.h"
 #include "render/pattern.h"
+#include "transform/cluster.h"
+#include "transform/density2d.h"
 
 namespace kiv::render::marks::path {
 
@@ -61,19 +63,6 @@ void path_head(std::string& out, const PathPoint& from, const PathPoint& tip, do
                  color, num::Fixed{opacity, 3});
 }
 
-// The plane position of (x, y): cartesian, or on the panel's polar frame.
-PathPoint path_plane_point(const Panel& panel, double x, double y) {
-  if (!panel.polar) return {panel.px(x), panel.py(y)};
-  const polar::Polar& pl = *panel.polar;
-  const double xs = panel.x_hi - panel.x_lo;
-  const double ys = panel.y_hi - panel.y_lo;
-  const double a =
-      pl.offset + (std::fabs(xs) < 1e-12 ? std::numbers::pi : 2 * std::numbers::pi * (x - panel.x_lo) / xs);
-  double r = std::fabs(ys) < 1e-12 ? pl.radius / 2 : pl.radius * (y - panel.y_lo) / ys;
-  if (r < 0) r = 0;
-  return {pl.cx + r * std::sin(a), pl.cy - r * std::cos(a)};
-}
-
 // Whether two rows of a sub-split column are equal: both past its end are;
 // NaN equals nothing.
 bool path_same_piece(const std::vector<double>& col, std::size_t a, std::size_t b) {
@@ -103,7 +92,7 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
                 const Panel& panel, std::string_view x_field, std::string_view y_field, const point::Space& space,
                 const Paint& paint) {
   // 1-2. Positions; a dendrogram reads its leaf axis from "cluster_at".
-  constexpr std::string_view kClusterAt = "cluster_at";
+  constexpr std::string_view kClusterAt = transform::kClusterAt;
   std::string_view x_use = x_field;
   std::string_view y_use = y_field;
   if (path_numbers(table, kClusterAt)) {
@@ -142,14 +131,14 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
   auto ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
   // Contour levels colour the lines only when nothing else does: a set
   // colour is the user's choice, such as dark lines over filled bands.
-  if (!ramp && !color && !style.fixed) ramp = StrokeRamp::of(table, whole, "level", paint.stops, nullptr);
+  if (!ramp && !color && !style.fixed) ramp = StrokeRamp::of(table, whole, transform::kContourLevel, paint.stops, nullptr);
   const PathArrow arrow = path_arrow(layer);
 
   // 6. The group.
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
 
   // The screen point of a row in a flat or polar panel, or its cube point.
-  const auto plane_of = [&](std::size_t r) { return path_plane_point(panel, xp[r], yp[r]); };
+  const auto plane_of = [&](std::size_t r) { return panel.at(xp[r], yp[r]); };
   const auto cube_of = [&](std::size_t r) {
     return space.scene->project(span_fraction(xp[r], panel.x_lo, panel.x_hi), span_fraction(yp[r], panel.y_lo, panel.y_hi),
                                 span_fraction((*zp)[r], space.z_lo, space.z_hi));
@@ -197,7 +186,7 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
   }
 
   // 8. Contour rings and dendrogram merges cut each series into pieces.
-  const std::vector<double>* pieces = path_numbers(table, "contour_ring");
+  const std::vector<double>* pieces = path_numbers(table, transform::kContourRing);
   if (!pieces) pieces = path_numbers(table, "cluster_merge");
   if (pieces) {
     std::vector<PathSeries> cut;

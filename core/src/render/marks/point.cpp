@@ -181,9 +181,6 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
       g.depth[r] = s.depth;
     }
   } else if (panel.polar) {
-    const polar::Polar& p = *panel.polar;
-    const double xs_span = panel.x_hi - panel.x_lo;
-    const double ys_span = panel.y_hi - panel.y_lo;
     for (std::size_t r = 0; r < n; ++r) {
       double jx = 0.0, jy = 0.0;
       if (jitter) {
@@ -191,13 +188,7 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
         if (jw > 0) jx = jw * (ux - 0.5);
         if (jh > 0) jy = jh * (uy - 0.5);
       }
-      const double angle =
-          (std::fabs(xs_span) < 1e-12 ? std::numbers::pi : (xp[r] + jx - panel.x_lo) / xs_span * 2 * std::numbers::pi) +
-          p.offset;
-      const double frac = std::fabs(ys_span) < 1e-12 ? 0.5 : (yp[r] + jy - panel.y_lo) / ys_span;
-      const double dist = std::max(frac * p.radius, 0.0);
-      g.x[r] = p.cx + dist * std::sin(angle);
-      g.y[r] = p.cy - dist * std::cos(angle);
+      std::tie(g.x[r], g.y[r]) = panel.at(xp[r] + jx, yp[r] + jy);
     }
   } else {
     for (std::size_t r = 0; r < n; ++r) std::tie(g.x[r], g.y[r]) = point_flat_at(panel, xp, yp, r, jw, jh);

@@ -14,7 +14,7 @@
 #include "legality/scopes.h"
 #include "num.h"
 #include "render/text.h"
-#include "transform/driver.h"
+#include "transform/grouping.h"
 
 namespace kiv::render::marks {
 
@@ -43,7 +43,9 @@ std::pair<double, double> Panel::at(double p, double v) const {
   const double a =
       pl.offset + (std::fabs(xs) < 1e-12 ? std::numbers::pi : 2 * std::numbers::pi * (p - x_lo) / xs);
   double r = std::fabs(ys) < 1e-12 ? pl.radius / 2 : pl.radius * (v - y_lo) / ys;
-  if (!(r >= 0)) r = 0;
+  // Below the centre counts as the centre; a radius that is not a number
+  // stays one, and the caller leaves the element out.
+  if (r < 0) r = 0;
   return {pl.cx + r * std::sin(a), pl.cy - r * std::cos(a)};
 }
 

@@ -57,7 +57,8 @@ struct Panel {
   double py(double v) const;
   // A row's pixel point (p along x, v along y) in a flat panel; in a polar
   // panel p is the angle and v the radius, which never falls below the
-  // centre. Not finite where a finite value overflows a degenerate domain.
+  // centre. Not finite where a finite value overflows a degenerate domain:
+  // every writer leaves such a point out. Every writer maps through here.
   std::pair<double, double> at(double p, double v) const;
 };
 

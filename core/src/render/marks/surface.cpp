@@ -12,6 +12,7 @@
 #include "data/lattice.h"
 #include "num.h"
 #include "render/text.h"
+#include "transform/cells.h"
 
 namespace kiv::render::marks::surface {
 
@@ -228,10 +229,10 @@ void write_surface(std::string& out, const ir::Layer& layer, const data::DataFra
   style.stroke_width = layer.style.border_size.value_or(0.5);
 
   SurfaceBuild build{panel, {}};
-  const auto* x0s = table.float_col("cell_start");
-  const auto* x1s = table.float_col("cell_end");
-  const auto* y0s = table.float_col("cell_lower");
-  const auto* y1s = table.float_col("cell_upper");
+  const auto* x0s = table.float_col(transform::kCellColumnsX.start);
+  const auto* x1s = table.float_col(transform::kCellColumnsX.end);
+  const auto* y0s = table.float_col(transform::kCellColumnsY.start);
+  const auto* y1s = table.float_col(transform::kCellColumnsY.end);
   if (x0s && x1s && y0s && y1s) {
     binned_faces(build, *z, *x0s, *x1s, *y0s, *y1s);
   } else if (!grid_faces(build, table, *z)) {

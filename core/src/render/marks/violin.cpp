@@ -12,7 +12,7 @@
 
 #include "legality/scopes.h"
 #include "render/text.h"
-#include "transform/driver.h"
+#include "transform/grouping.h"
 
 namespace kiv::render::marks::violin {
 
@@ -27,19 +27,6 @@ std::optional<double> violin_number(std::string_view s) {
 }
 
 bool violin_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// The pixel of (x, y) in a flat or polar panel.
-std::pair<double, double> violin_pixel(const Panel& panel, double x, double y) {
-  if (!panel.polar) return {panel.px(x), panel.py(y)};
-  const polar::Polar& frame = *panel.polar;
-  const double xs = panel.x_hi - panel.x_lo;
-  const double ys = panel.y_hi - panel.y_lo;
-  const double a = frame.offset +
-                   (std::fabs(xs) < 1e-12 ? std::numbers::pi : 2 * std::numbers::pi * (x - panel.x_lo) / xs);
-  const double f = std::fabs(ys) < 1e-12 ? 0.5 : (y - panel.y_lo) / ys;
-  const double r = std::max(frame.radius * f, 0.0);
-  return {frame.cx + r * std::sin(a), frame.cy - r * std::cos(a)};
-}
 
 }  // namespace
 
@@ -174,7 +161,7 @@ void write_violin(std::string& out, const ir::Layer& layer, const data::DataFram
     bool finite = true;
     pts.clear();
     const auto point = [&](double u, double v) {
-      const auto [px, py] = on_y ? violin_pixel(panel, v, u) : violin_pixel(panel, u, v);
+      const auto [px, py] = on_y ? panel.at(v, u) : panel.at(u, v);
       if (!std::isfinite(px) || !std::isfinite(py)) finite = false;
       fmt::format_to(std::back_inserter(pts), FMT_COMPILE("{},{} "), num::Fixed{px, 2}, num::Fixed{py, 2});
     };

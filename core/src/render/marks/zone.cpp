@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "render/text.h"
+#include "transform/cells.h"
+#include "transform/density2d.h"
 #include "transform/field.h"
 
 namespace kiv::render::marks::zone {
@@ -95,11 +97,7 @@ double ZoneMap::ty(double v) const { return span_fraction(v, panel->y_lo, panel-
 
 std::pair<double, double> ZoneMap::place(double x, double y) const {
   if (!panel->polar) return {sx(x), sy(y)};
-  const polar::Polar& p = *panel->polar;
-  const double a = std::fabs(panel->x_hi - panel->x_lo) < 1e-12 ? p.offset + std::numbers::pi
-                                                                   : p.offset + 2 * std::numbers::pi * tx(x);
-  const double r = std::fabs(panel->y_hi - panel->y_lo) < 1e-12 ? 0.5 * p.radius : std::max(ty(y) * p.radius, 0.0);
-  return {p.cx + r * std::sin(a), p.cy - r * std::cos(a)};
+  return panel->at(x, y);
 }
 
 std::string ramp_color(const scale::ChannelScale& scale, std::span<const std::string> stops, double v) {
@@ -131,7 +129,7 @@ void write_zone(std::string& out, const ir::Layer& layer, const data::DataFrame&
     write_zone_regions(out, layer, table, whole, panel, x_field, y_field, paint, globe);
     return;
   }
-  if (is_zone_field(layer) && !table.columns.empty() && table.float_col("contour_ring")) {
+  if (is_zone_field(layer) && !table.columns.empty() && table.float_col(transform::kContourRing)) {
     write_zone_bands(out, layer, table, whole, panel, x_field, y_field, paint);
     return;
   }
@@ -170,7 +168,7 @@ void write_zone_cells(std::string& out, const ir::Layer& layer, const data::Data
   const std::vector<double>* hex[4] = {nullptr, nullptr, nullptr, nullptr};
   bool hexagons = false;
   if (field && !table.columns.empty()) {
-    static constexpr std::array<std::string_view, 4> kHexColumns = {"cell_x", "cell_y", "cell_dx", "cell_dy"};
+    static constexpr std::array<std::string_view, 4> kHexColumns = {transform::kCellColumnsX.centre, transform::kCellColumnsY.centre, transform::kCellColumnsX.half, transform::kCellColumnsY.half};
     hexagons = true;
     for (std::size_t k = 0; k < 4 && hexagons; ++k) {
       hex[k] = table.float_col(kHexColumns[k]);

@@ -10,6 +10,7 @@
 
 #include "render/marks/zone.h"
 #include "render/text.h"
+#include "transform/density2d.h"
 
 namespace kiv::render::marks::zone {
 
@@ -17,18 +18,18 @@ void write_zone_bands(std::string& out, const ir::Layer& layer, const data::Data
                       const Panel& panel, std::string_view x_field, std::string_view y_field, const Paint& paint) {
   const auto* xs = table.float_col(x_field);
   const auto* ys = table.float_col(y_field);
-  const auto* rings = table.float_col("contour_ring");
+  const auto* rings = table.float_col(transform::kContourRing);
   if (!xs || !ys || !rings) return;
   const std::size_t n = std::min({rings->size(), xs->size(), ys->size()});
   if (n < 3) return;
-  const auto* levels = table.float_col("level");
+  const auto* levels = table.float_col(transform::kContourLevel);
 
   std::optional<std::string> fixed;
   if (layer.style.color) fixed = text::esc(*layer.style.color);
   const double opacity = layer.style.opacity ? *layer.style.opacity : 1.0;
   const std::string border = border_edge(layer);
   const scale::ChannelScale level_scale =
-      levels ? whole.scale("level", binding(layer, ir::Channel::Color)) : scale::ChannelScale{};
+      levels ? whole.scale(transform::kContourLevel, binding(layer, ir::Channel::Color)) : scale::ChannelScale{};
 
   const ZoneMap map{&panel};
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);

@@ -16,6 +16,7 @@
 #include "ir/layer.h"
 #include "render/ticks.h"
 #include "time.h"
+#include "transform/cells.h"
 
 namespace kiv::render::svg {
 
@@ -87,16 +88,10 @@ struct ClippedTicks {
 };
 ClippedTicks clip_ticks(ticks::TickSpec t, double low, double high);
 
-// The cell columns of one axis: between a start and an end column, or around
-// a centre with a half-width.
-struct CellColumns {
-  std::string_view start;
-  std::string_view end;
-  std::string_view centre;
-  std::string_view half;
-};
-inline constexpr CellColumns kCellColumnsX{"cell_start", "cell_end", "cell_x", "cell_dx"};
-inline constexpr CellColumns kCellColumnsY{"cell_lower", "cell_upper", "cell_y", "cell_dy"};
+// The cell columns of each axis.
+using transform::CellColumns;
+using transform::kCellColumnsX;
+using transform::kCellColumnsY;
 
 // How the ticks of a cell axis are settled: 0 keeps the axis ticks, 1 keeps
 // them while two lie among the cells, 2 (and any other) picks new ones.

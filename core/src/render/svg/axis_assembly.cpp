@@ -96,26 +96,8 @@ AngleTicks map_latitude_ticks(const ir::PlotSpec& plot, const MapFrame& frame, c
 
 AxisSettings axis_settings(const PlotScope& scope, const DomainFacts& facts) {
   AxisSettings s;
-  s.x_field = scope.x_field;
-  s.y_field = scope.y_field;
-  s.z_field = scope.z_field;
-  s.space = scope.space;
-  s.network_3d = scope.network_3d;
-  s.sideways = scope.sideways;
-  s.x_log = scope.x_log;
-  s.y_log = scope.y_log;
-  s.x_base = scope.x_base;
-  s.y_base = scope.y_base;
-  s.x_time = scope.x_time;
-  s.y_time = scope.y_time;
-  s.has_partition = scope.has_partition;
-  s.y_is_depth = scope.y_is_depth;
-  s.polar_without_x = scope.polar_without_x;
-  s.bar_binned = facts.bar_binned;
-  s.has_bar = facts.has_bar;
-  s.area_slotted = facts.area_slotted;
-  s.step_binned = facts.step_binned;
-  s.slot_axis = facts.slot_axis;
+  static_cast<PlotScope&>(s) = scope;
+  static_cast<SlotFlags&>(s) = facts;
   return s;
 }
 

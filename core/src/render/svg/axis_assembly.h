@@ -27,34 +27,6 @@
 
 namespace kiv::render::svg {
 
-// The plot scope's values and the slot and bin flags that the axes read.
-struct AxisSettings {
-  std::string_view x_field;
-  std::string_view y_field;
-  std::string_view z_field;
-  legality::PlotSpace space = legality::PlotSpace::Flat;
-  bool network_3d = false;
-  bool sideways = false;
-  bool x_log = false;
-  bool y_log = false;
-  double x_base = 10.0;
-  double y_base = 10.0;
-  std::optional<time::TimeUnit> x_time;
-  std::optional<time::TimeUnit> y_time;
-  bool has_partition = false;
-  bool y_is_depth = false;
-  bool polar_without_x = false;
-  // Slot and bin flags.
-  bool bar_binned = false;
-  bool has_bar = false;
-  bool area_slotted = false;
-  bool step_binned = false;
-  bool slot_axis = false;
-  // A map with a frame: its tables are projected, and limits stated in
-  // degrees have already cut their rows; they do not bound its axes.
-  bool map_framed = false;
-};
-
 // The settings from the plot scope and the domains phase's flags.
 AxisSettings axis_settings(const PlotScope& scope, const DomainFacts& facts);
 

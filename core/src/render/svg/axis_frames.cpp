@@ -5,6 +5,8 @@
 #include <unordered_set>
 
 #include "legality/rules.h"
+#include "transform/cells.h"
+#include "transform/stack.h"
 
 namespace kiv::render::svg {
 
@@ -53,9 +55,9 @@ AxisBasis axis_basis(const BasisScope& scope, std::vector<AxisEntry> entries) {
   const auto& shared_x = scope.fit ? scope.fit->x_categories : kNoShared;
   const auto& shared_y = scope.fit ? scope.fit->y_categories : kNoShared;
   b.x_categories = merge_categories(
-      detect_categories(b.tables, plot, scope.x_field, false, scope.x_ranks ? *scope.x_ranks : kNoRanks), shared_x);
+      detect_categories(b.tables, plot, scope.axes->x_field, false, scope.x_ranks ? *scope.x_ranks : kNoRanks), shared_x);
   b.y_categories = merge_categories(
-      detect_categories(b.tables, plot, scope.y_field, true, scope.y_ranks ? *scope.y_ranks : kNoRanks), shared_y);
+      detect_categories(b.tables, plot, scope.axes->y_field, true, scope.y_ranks ? *scope.y_ranks : kNoRanks), shared_y);
 
   for (std::size_t i = 0; i < plot.layers.size(); ++i)
     if (plot.layers[i].mark == ir::Mark::Bar) {
@@ -81,7 +83,7 @@ AxisBasis axis_basis(const BasisScope& scope, std::vector<AxisEntry> entries) {
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
     if (!basis_centred_stack(plot.layers[i])) continue;
     for (const data::DataFrame* t : tables_of_layer(b.entries, i))
-      (scope.sideways ? b.x_columns : b.y_columns).push_back({t, "stack_base"});
+      (scope.axes->sideways ? b.x_columns : b.y_columns).push_back({t, transform::kStackBase});
   }
   return b;
 }
@@ -123,7 +125,7 @@ double lowest_cell_bottom(std::span<const data::DataFrame* const> tables, double
   double m = start;
   for (const data::DataFrame* t : tables) {
     if (!t) continue;
-    if (const auto* col = t->float_col("cell_lower"))
+    if (const auto* col = t->float_col(transform::kCellColumnsY.start))
       for (double v : *col)
         if (std::isfinite(v) && v < m) m = v;
   }

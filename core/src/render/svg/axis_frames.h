@@ -16,6 +16,7 @@
 #include "render/svg/axis.h"
 #include "render/svg/domains.h"
 #include "render/svg/layer_table.h"
+#include "render/svg/scope.h"
 
 namespace kiv::render::svg {
 
@@ -37,11 +38,9 @@ struct AxisBasis {
 // What the basis reads besides the entries.
 struct BasisScope {
   const ir::PlotSpec* plot = nullptr;  // scope-resolved
-  std::string_view x_field;
-  std::string_view y_field;
+  const AxisSettings* axes = nullptr;  // the axis facts
   const std::optional<CategoryRanks>* x_ranks = nullptr;
   const std::optional<CategoryRanks>* y_ranks = nullptr;
-  bool sideways = false;
   const layout::Fit* fit = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "num.h"
+#include "render/marks/shared.h"
 #include "render/svg/polar_angles.h"
 #include "render/svg/renderer.h"
 #include "render/svg/thinning.h"
@@ -17,15 +18,8 @@ namespace kiv::render::svg {
 
 namespace {
 
-std::string a2(double v) { return num::fixed(v, 2); }
-
-double axis_span(const Range& r) {
-  const double s = r.second - r.first;
-  return std::isnan(s) ? 1e-12 : std::max(s, 1e-12);
-}
-
-double across(const PlotRect& p, const Range& r, double v) { return p.x0 + (v - r.first) / axis_span(r) * p.width(); }
-double up(const PlotRect& p, const Range& r, double v) { return p.y1 - (v - r.first) / axis_span(r) * p.height(); }
+double across(const PlotRect& p, const Range& r, double v) { return p.x0 + (v - r.first) / marks::safe_span(r.first, r.second) * p.width(); }
+double up(const PlotRect& p, const Range& r, double v) { return p.y1 - (v - r.first) / marks::safe_span(r.first, r.second) * p.height(); }
 
 void font_group(std::string& svg, double f, std::string_view fill, std::string_view anchor) {
   fmt::format_to(std::back_inserter(svg), "  <g font-family=\"system-ui,sans-serif\" font-size=\"{}\" fill=\"{}\"",
@@ -42,12 +36,12 @@ void strip_group(std::string& svg, const ir::ThemeSpec& theme, double f) {
 }
 
 void strip_rect(std::string& svg, double x, double y, double w, double h, std::string_view fill) {
-  fmt::format_to(std::back_inserter(svg), "    <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"{}\"/>\n", a2(x),
-                 a2(y), a2(w), a2(h), fill);
+  fmt::format_to(std::back_inserter(svg), "    <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"{}\"/>\n", num::fixed(x, 2),
+                 num::fixed(y, 2), num::fixed(w, 2), num::fixed(h, 2), fill);
 }
 
 void plain_text(std::string& svg, double x, double y, std::string_view label) {
-  fmt::format_to(std::back_inserter(svg), "    <text x=\"{}\" y=\"{}\">{}</text>\n", a2(x), a2(y), text::esc(label));
+  fmt::format_to(std::back_inserter(svg), "    <text x=\"{}\" y=\"{}\">{}</text>\n", num::fixed(x, 2), num::fixed(y, 2), text::esc(label));
 }
 
 }  // namespace
@@ -61,13 +55,13 @@ void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout
   if (!(theme.frame && *theme.frame == "none")) {
     svg += "  <g stroke=\"#5a5a64\" stroke-width=\"1.5\" fill=\"none\">\n";
     if (theme.frame && *theme.frame == "full")
-      fmt::format_to(std::back_inserter(svg), "    <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\"/>\n", a2(p.x0),
-                     a2(p.y0), a2(p.width()), a2(p.height()));
+      fmt::format_to(std::back_inserter(svg), "    <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\"/>\n", num::fixed(p.x0, 2),
+                     num::fixed(p.y0, 2), num::fixed(p.width(), 2), num::fixed(p.height(), 2));
     else {
-      fmt::format_to(std::back_inserter(svg), "    <line x1=\"{0}\" y1=\"{1}\" x2=\"{2}\" y2=\"{1}\"/>\n", a2(p.x0),
-                     a2(p.y1), a2(p.x1));
-      fmt::format_to(std::back_inserter(svg), "    <line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2}\"/>\n", a2(p.x0),
-                     a2(p.y0), a2(p.y1));
+      fmt::format_to(std::back_inserter(svg), "    <line x1=\"{0}\" y1=\"{1}\" x2=\"{2}\" y2=\"{1}\"/>\n", num::fixed(p.x0, 2),
+                     num::fixed(p.y1, 2), num::fixed(p.x1, 2));
+      fmt::format_to(std::back_inserter(svg), "    <line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2}\"/>\n", num::fixed(p.x0, 2),
+                     num::fixed(p.y0, 2), num::fixed(p.y1, 2));
     }
     svg += "  </g>\n";
   }
@@ -87,11 +81,11 @@ void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout
   if (x_labels)
     for (double v : x.values)
       fmt::format_to(std::back_inserter(svg), "    <line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2}\"/>\n",
-                     a2(across(p, x_range, v)), a2(p.y1), a2(p.y1 + 5.0));
+                     num::fixed(across(p, x_range, v), 2), num::fixed(p.y1, 2), num::fixed(p.y1 + 5.0, 2));
   if (y_labels)
     for (double v : y.values)
       fmt::format_to(std::back_inserter(svg), "    <line x1=\"{0}\" y1=\"{1}\" x2=\"{2}\" y2=\"{1}\"/>\n",
-                     a2(p.x0 - 5.0), a2(up(p, y_range, v)), a2(p.x0));
+                     num::fixed(p.x0 - 5.0, 2), num::fixed(up(p, y_range, v), 2), num::fixed(p.x0, 2));
   svg += "  </g>\n";
 
   font_group(svg, f, ir::kInk, "middle");
@@ -104,7 +98,7 @@ void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout
         fmt::format_to(std::back_inserter(svg),
                        "    <text x=\"{0}\" y=\"{1}\" dy=\"{2}\" text-anchor=\"end\" transform=\"rotate({3} {0} {1})\">"
                        "{4}</text>\n",
-                       a2(X), a2(p.y1 + 9.0), a2(0.36 * f), a2(-s.x_angle), text::esc(label));
+                       num::fixed(X, 2), num::fixed(p.y1 + 9.0, 2), num::fixed(0.36 * f, 2), num::fixed(-s.x_angle, 2), text::esc(label));
       } else {
         std::string_view anchor;
         if (grid.cols >= 2) {
@@ -114,8 +108,8 @@ void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout
           else if (X + w / 2.0 > p.x1)
             anchor = " text-anchor=\"end\"";
         }
-        fmt::format_to(std::back_inserter(svg), "    <text x=\"{}\" y=\"{}\"{}>{}</text>\n", a2(X),
-                       a2(p.y1 + 9.0 + h), anchor, text::esc(label));
+        fmt::format_to(std::back_inserter(svg), "    <text x=\"{}\" y=\"{}\"{}>{}</text>\n", num::fixed(X, 2),
+                       num::fixed(p.y1 + 9.0 + h, 2), anchor, text::esc(label));
       }
     }
   }
@@ -141,7 +135,7 @@ void write_polar_labels(std::string& svg, const polar::Polar& frame, const ticks
     const double R = frame.radius + 9.0;
     const std::string_view anchor = s > 0.2 ? "start" : s < -0.2 ? "end" : "middle";
     fmt::format_to(std::back_inserter(svg), "    <text x=\"{}\" y=\"{}\" text-anchor=\"{}\">{}</text>\n",
-                   a2(frame.cx + s * R), a2(frame.cy - c * R - 0.5 * c * h + 0.35 * h), anchor, text::esc(a.label));
+                   num::fixed(frame.cx + s * R, 2), num::fixed(frame.cy - c * R - 0.5 * c * h + 0.35 * h, 2), anchor, text::esc(a.label));
   }
   svg += "  </g>\n";
   font_group(svg, f, "#5a5a64", "start");
@@ -193,8 +187,8 @@ void write_strips(std::string& svg, const layout::PanelGrid& grid, const ir::The
       if (last >= grid.panels.size()) break;
       const PlotRect r = plot_rect(grid.panels[last].plot);
       strip_rect(svg, grid.right - 16.0, r.y0, 16.0, r.height(), fill);
-      const std::string x = a2(grid.right - 16.0 + 8.0 - 0.36 * f);
-      const std::string y = a2(r.y0 + r.height() / 2.0);
+      const std::string x = num::fixed(grid.right - 16.0 + 8.0 - 0.36 * f, 2);
+      const std::string y = num::fixed(r.y0 + r.height() / 2.0, 2);
       fmt::format_to(std::back_inserter(svg), "    <text x=\"{0}\" y=\"{1}\" transform=\"rotate(90 {0} {1})\">{2}</text>\n",
                      x, y, text::esc(grid.row_levels[j]));
     }
@@ -265,7 +259,7 @@ std::optional<double> write_titles(std::string& svg, const ir::PlotSpec& plot, c
     fmt::format_to(std::back_inserter(svg),
                    "  <text x=\"{}\" y=\"{}\" font-family=\"system-ui,sans-serif\" font-size=\"{}\" font-weight=\"600\" "
                    "fill=\"#0f0f19\" text-anchor=\"middle\">{}</text>\n",
-                   a2(x), a2(y), num::shortest(T), text::esc(*plot.title));
+                   num::fixed(x, 2), num::fixed(y, 2), num::shortest(T), text::esc(*plot.title));
   }
 
   std::optional<double> y_title_x;
@@ -274,14 +268,14 @@ std::optional<double> write_titles(std::string& svg, const ir::PlotSpec& plot, c
       fmt::format_to(std::back_inserter(svg),
                      "  <text x=\"{}\" y=\"{}\" font-family=\"system-ui,sans-serif\" font-size=\"{}\" fill=\"#28283a\" "
                      "text-anchor=\"start\">{}</text>\n",
-                     a2(grid.left + dx), a2(grid.top - 6.0), num::shortest(L), text::esc(titles.y_title));
+                     num::fixed(grid.left + dx, 2), num::fixed(grid.top - 6.0, 2), num::shortest(L), text::esc(titles.y_title));
     } else {
       const double x = s.fit_y_title_x ? *s.fit_y_title_x : grid.shift + 2.0 + ir::kTextHeight * L + dx;
       const double y = (grid.top + grid.bottom) / 2.0;
       fmt::format_to(std::back_inserter(svg),
                      "  <text transform=\"rotate(-90 {0} {1})\" x=\"{0}\" y=\"{1}\" font-family=\"system-ui,sans-serif\" "
                      "font-size=\"{2}\" fill=\"#28283a\" text-anchor=\"middle\">{3}</text>\n",
-                     a2(x), a2(y), num::shortest(L), text::esc(titles.y_title));
+                     num::fixed(x, 2), num::fixed(y, 2), num::shortest(L), text::esc(titles.y_title));
       y_title_x = x;
     }
   }
@@ -293,7 +287,7 @@ std::optional<double> write_titles(std::string& svg, const ir::PlotSpec& plot, c
     fmt::format_to(std::back_inserter(svg),
                    "  <text x=\"{}\" y=\"{}\" font-family=\"system-ui,sans-serif\" font-size=\"{}\" fill=\"#28283a\" "
                    "text-anchor=\"{}\">{}</text>\n",
-                   a2(x), a2(y), num::shortest(L), end ? "end" : "middle", text::esc(titles.x_title));
+                   num::fixed(x, 2), num::fixed(y, 2), num::shortest(L), end ? "end" : "middle", text::esc(titles.x_title));
   }
   return y_title_x;
 }

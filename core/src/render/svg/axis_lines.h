@@ -18,9 +18,9 @@ namespace kiv::render::svg {
 
 // The drawing's settings the axis texts read.
 struct AxisText {
-  double tick_font = ir::kTickFontSize;    // f
-  double label_font = ir::kLabelFontSize;  // L
-  double title_font = ir::kTitleFontSize;  // T
+  double tick_font = ir::kFontSizes.tick;    // f
+  double label_font = ir::kFontSizes.label;  // L
+  double title_font = ir::kFontSizes.title;  // T
   double width = 800.0;      // W
   bool show_x_axis = true;
   bool show_y_axis = true;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "num.h"
+#include "transform/cells.h"
 
 namespace kiv::render::svg {
 
@@ -23,7 +24,7 @@ bool keeps_raw_values(const ir::Layer& layer) {
 template <class Edit>
 void unplace_in_table(const data::DataFrame& table, const StatedAxis& axis, LeftOut& count, Edit edit) {
   const bool x = axis.channel == ir::Channel::X;
-  const std::string_view names[3] = {axis.field, x ? "cell_start" : "cell_lower", x ? "cell_end" : "cell_upper"};
+  const std::string_view names[3] = {axis.field, x ? transform::kCellColumnsX.start : transform::kCellColumnsY.start, x ? transform::kCellColumnsX.end : transform::kCellColumnsY.end};
   std::vector<std::string_view> kept;
   std::vector<const std::vector<double>*> columns;
   for (std::string_view n : names) {

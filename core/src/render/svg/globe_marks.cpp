@@ -40,12 +40,12 @@ bool tallied_on_globe(ir::Mark mark) {
 void tally_globe_table(GlobeTally& tally, const ir::Layer& layer, const data::DataFrame& table,
                        const PanelContext& context) {
   if (table.columns.empty()) return;
-  const auto* lon = table.float_col(context.x_field);
-  const auto* lat = table.float_col(context.y_field);
+  const auto* lon = table.float_col(context.axes->x_field);
+  const auto* lat = table.float_col(context.axes->y_field);
   if (!lon || !lat) return;
   const globe::Globe& g = *context.globe;
   const bool bar = layer.mark == ir::Mark::Bar;
-  const auto* values = bar ? table.float_col(context.z_field) : nullptr;
+  const auto* values = bar ? table.float_col(context.axes->z_field) : nullptr;
   const double z_max = context.z_range.second;
   const std::size_t n = std::min(lon->size(), lat->size());
   for (std::size_t r = 0; r < n; ++r) {
@@ -114,7 +114,7 @@ void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
   const marks::Paint paint = writer_paint(context);
   marks::point::Space space;
   space.globe = &globe;
-  space.z_field = context.z_field;
+  space.z_field = context.axes->z_field;
   space.z_lo = context.z_range.first;
   space.z_hi = context.z_range.second;
   const std::string background = panel_fill(plot.theme.resolved());
@@ -128,25 +128,25 @@ void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
     switch (layer.mark) {
       case ir::Mark::Point:
         // No beeswarm runs on a globe: there is no placement to tally.
-        marks::point::write_points(svg, layer, table, whole, panel, context.x_field, context.y_field, space,
+        marks::point::write_points(svg, layer, table, whole, panel, context.axes->x_field, context.axes->y_field, space,
                                    context.point_radius, paint);
         break;
       case ir::Mark::Bar:
-        marks::bar::write_bars_globe(svg, layer, table, whole, globe, context.x_field, context.y_field,
-                                     context.z_field, context.z_range.second, context.clip_id, paint);
+        marks::bar::write_bars_globe(svg, layer, table, whole, globe, context.axes->x_field, context.axes->y_field,
+                                     context.axes->z_field, context.z_range.second, context.clip_id, paint);
         break;
       case ir::Mark::Text: {
         // Labels are clipped to the plot rectangle, not to the sphere.
         marks::Panel labels = panel;
         labels.clip_id = labels_clip;
         const auto in_panel = panel_layers(plot, frame_tables, tables.wholes);
-        const auto obstacles = marks::label::repel_obstacles(layer, in_panel, labels, context.x_field,
-                                                             context.y_field, context.point_radius, &globe);
+        const auto obstacles = marks::label::repel_obstacles(layer, in_panel, labels, context.axes->x_field,
+                                                             context.axes->y_field, context.point_radius, &globe);
         const marks::label::TextLook look{background,
                                           context.renderer ? context.renderer->label_font_size : 13.0,
                                           context.point_radius};
         const marks::label::Crowding counts =
-            marks::label::write_text(svg, layer, table, labels, context.x_field, context.y_field, &globe, paint,
+            marks::label::write_text(svg, layer, table, labels, context.axes->x_field, context.axes->y_field, &globe, paint,
                                      look, obstacles, diagnostics);
         auto& entry = tallies.crowding[{i, panel_index, step.frame}];
         entry.overlapping += counts.overlapping;
@@ -154,14 +154,14 @@ void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
         break;
       }
       case ir::Mark::Path:
-        marks::path::write_path(svg, layer, table, whole, panel, context.x_field, context.y_field, space, paint);
+        marks::path::write_path(svg, layer, table, whole, panel, context.axes->x_field, context.axes->y_field, space, paint);
         break;
       case ir::Mark::Rule:
-        marks::rule::write_rule(svg, layer, table, whole, panel, plot, context.x_field, context.y_field, paint,
+        marks::rule::write_rule(svg, layer, table, whole, panel, plot, context.axes->x_field, context.axes->y_field, paint,
                                 &globe);
         break;
       case ir::Mark::Zone:
-        marks::zone::write_zone(svg, layer, table, whole, panel, context.x_field, context.y_field, paint,
+        marks::zone::write_zone(svg, layer, table, whole, panel, context.axes->x_field, context.axes->y_field, paint,
                                 tallies.textures, &globe);
         break;
       default: break;  // the globe shows no other mark

@@ -9,6 +9,7 @@
 
 #include "num.h"
 #include "render/geo.h"
+#include "render/marks/shared.h"
 #include "render/svg/layer_table.h"
 #include "render/svg/polar_angles.h"
 
@@ -16,15 +17,8 @@ namespace kiv::render::svg {
 
 namespace {
 
-std::string g2(double v) { return num::fixed(v, 2); }
-
 bool guide_grid_allows(const ir::ThemeSpec& theme, std::string_view letter) {
   return !theme.grid || *theme.grid == letter || *theme.grid == "both";
-}
-
-double guide_span(const Range& r) {
-  const double s = r.second - r.first;
-  return std::isnan(s) ? 1e-12 : std::max(s, 1e-12);
 }
 
 // Samples along a meridian from the map's lowest latitude to its highest.
@@ -41,8 +35,8 @@ void write_meridian(std::string& svg, const PlotRect& rect, double lon, const Me
   for (int k = 0; k <= kMeridianSteps; ++k) {
     const double lat = lat_low + k * (lat_high - lat_low) / kMeridianSteps;
     const geo::Plane p = geo::project(ir::Preserve::Area, lon, lat);
-    const double X = rect.x0 + (p.x - x_range.first) / guide_span(x_range) * rect.width();
-    const double Y = rect.y1 - (p.y - y_range.first) / guide_span(y_range) * rect.height();
+    const double X = rect.x0 + (p.x - x_range.first) / marks::safe_span(x_range.first, x_range.second) * rect.width();
+    const double Y = rect.y1 - (p.y - y_range.first) / marks::safe_span(y_range.first, y_range.second) * rect.height();
     // A place no number holds ends the line rather than write a NaN.
     if (!std::isfinite(X) || !std::isfinite(Y)) break;
     const bool inside = X >= rect.x0 && X <= rect.x1;
@@ -57,9 +51,9 @@ void write_meridian(std::string& svg, const PlotRect& rect, double lon, const Me
       py = prev_y + (Y - prev_y) * share;
     }
     if (!points.empty()) points += ' ';
-    points += g2(px);
+    points += num::fixed(px, 2);
     points += ',';
-    points += g2(py);
+    points += num::fixed(py, 2);
     if (!inside) break;
     prev_x = X;
     prev_y = Y;
@@ -98,15 +92,15 @@ void write_plane_grid(std::string& svg, const PlotRect& rect, const ticks::TickS
     for (double lon : meridians->longitudes) write_meridian(svg, rect, lon, *meridians, x_range, y_range);
   else if (directions.vertical)
     for (double t : x.values) {
-      const double X = rect.x0 + (t - x_range.first) / guide_span(x_range) * rect.width();
-      fmt::format_to(std::back_inserter(svg), "    <line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2}\"/>\n", g2(X),
-                     g2(rect.y0), g2(rect.y1));
+      const double X = rect.x0 + (t - x_range.first) / marks::safe_span(x_range.first, x_range.second) * rect.width();
+      fmt::format_to(std::back_inserter(svg), "    <line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2}\"/>\n", num::fixed(X, 2),
+                     num::fixed(rect.y0, 2), num::fixed(rect.y1, 2));
     }
   if (directions.horizontal)
     for (double t : y.values) {
-      const double Y = rect.y1 - (t - y_range.first) / guide_span(y_range) * rect.height();
-      fmt::format_to(std::back_inserter(svg), "    <line x1=\"{0}\" y1=\"{1}\" x2=\"{2}\" y2=\"{1}\"/>\n", g2(rect.x0),
-                     g2(Y), g2(rect.x1));
+      const double Y = rect.y1 - (t - y_range.first) / marks::safe_span(y_range.first, y_range.second) * rect.height();
+      fmt::format_to(std::back_inserter(svg), "    <line x1=\"{0}\" y1=\"{1}\" x2=\"{2}\" y2=\"{1}\"/>\n", num::fixed(rect.x0, 2),
+                     num::fixed(Y, 2), num::fixed(rect.x1, 2));
     }
   svg += "  </g>\n";
 }
@@ -130,8 +124,8 @@ void write_polar_guides(std::string& svg, const polar::Polar& frame, bool bare, 
         const double rho = std::abs(span) < 1e-12 ? std::max(0.5 * frame.radius, 0.0)
                                                   : std::max((t - y_range.first) / span * frame.radius, 0.0);
         if (rho > 0.5 && rho <= frame.radius + 0.5)
-          fmt::format_to(std::back_inserter(svg), "    <circle cx=\"{}\" cy=\"{}\" r=\"{}\"/>\n", g2(frame.cx),
-                         g2(frame.cy), g2(rho));
+          fmt::format_to(std::back_inserter(svg), "    <circle cx=\"{}\" cy=\"{}\" r=\"{}\"/>\n", num::fixed(frame.cx, 2),
+                         num::fixed(frame.cy, 2), num::fixed(rho, 2));
       }
     }
     if (guide_grid_allows(theme, "x")) {
@@ -142,7 +136,7 @@ void write_polar_guides(std::string& svg, const polar::Polar& frame, bool bare, 
         const double s = std::sin(th);
         const double c = std::cos(th);
         fmt::format_to(std::back_inserter(svg), "    <line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\"/>\n",
-                       g2(frame.cx + ri * s), g2(frame.cy - ri * c), g2(frame.cx + ro * s), g2(frame.cy - ro * c));
+                       num::fixed(frame.cx + ri * s, 2), num::fixed(frame.cy - ri * c, 2), num::fixed(frame.cx + ro * s, 2), num::fixed(frame.cy - ro * c, 2));
       }
     }
     svg += "  </g>\n";
@@ -150,7 +144,7 @@ void write_polar_guides(std::string& svg, const polar::Polar& frame, bool bare, 
   if (!(theme.frame && *theme.frame == "none"))
     fmt::format_to(std::back_inserter(svg),
                    "  <circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"none\" stroke=\"#5a5a64\" stroke-width=\"1.5\"/>\n",
-                   g2(frame.cx), g2(frame.cy), g2(frame.radius));
+                   num::fixed(frame.cx, 2), num::fixed(frame.cy, 2), num::fixed(frame.radius, 2));
 }
 
 }  // namespace kiv::render::svg

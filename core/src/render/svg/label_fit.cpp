@@ -105,9 +105,9 @@ LabelFit fit_labels(LabelFitInput in, legality::Diagnostics& diagnostics) {
   const bool polar = coord == ir::CoordKind::Polar;
   const bool map = coord == ir::CoordKind::Map;
   const bool unlabelled = coord == ir::CoordKind::Nest || coord == ir::CoordKind::Network ||
-                          coord == ir::CoordKind::Globe || in.space == legality::PlotSpace::Space ||
-                          in.space == legality::PlotSpace::Nest || in.space == legality::PlotSpace::Globe ||
-                          in.space == legality::PlotSpace::Network;
+                          coord == ir::CoordKind::Globe || in.axes->space == legality::PlotSpace::Space ||
+                          in.axes->space == legality::PlotSpace::Nest || in.axes->space == legality::PlotSpace::Globe ||
+                          in.axes->space == legality::PlotSpace::Network;
   const ir::ChannelDef* x_def = plot.axis_def(ir::Channel::X);
   const ir::ChannelDef* y_def = plot.axis_def(ir::Channel::Y);
   const bool x_free = x_def && x_def->free;
@@ -179,8 +179,8 @@ LabelFit fit_labels(LabelFitInput in, legality::Diagnostics& diagnostics) {
       turned_here ? grid_for(setup, *x_list, *y_list, angle, in.legend_width, r.fit) : std::move(first);
 
   // 4, 5. Strides, tested in the second grid's first panel.
-  const bool x_round = !in.x_log && !in.x_time;
-  const bool y_round = !in.y_log && !in.y_time;
+  const bool x_round = !in.axes->x_log && !in.axes->x_time;
+  const bool y_round = !in.axes->y_log && !in.axes->y_time;
   std::vector<double> x_at;
   std::vector<double> y_at;
   if (!second.panels.empty()) {
@@ -216,10 +216,10 @@ LabelFit fit_labels(LabelFitInput in, legality::Diagnostics& diagnostics) {
       return std::ceil((rows * (range.second - range.first) * gap + e) / 10.0) * 10.0;
     };
     if (x_kind == FitLabels::Names && out.x_stride >= 2)
-      diagnostics.push_back(thinned_names('x', in.x_field, x_list->values.size(), out.x_stride, fit_smallest_gap(x_at),
+      diagnostics.push_back(thinned_names('x', in.axes->x_field, x_list->values.size(), out.x_stride, fit_smallest_gap(x_at),
                                           gap, out.x_angle, needed(in.x_range), out.x_rotated));
     if (y_kind == FitLabels::Names && out.y_stride >= 2)
-      diagnostics.push_back(thinned_names('y', in.y_field, y_list->values.size(), out.y_stride, fit_smallest_gap(y_at),
+      diagnostics.push_back(thinned_names('y', in.axes->y_field, y_list->values.size(), out.y_stride, fit_smallest_gap(y_at),
                                           gap, 0.0, needed(in.y_range), false));
   }
 
@@ -244,7 +244,7 @@ LabelFit fit_labels(LabelFitInput in, legality::Diagnostics& diagnostics) {
 
   // 10. Dot piles.
   if (!out.grid.panels.empty())
-    if (auto w = pile_overlap_warning(plot.layers, in.y_range, out.grid.panels[0].plot, r.point_radius, in.y_field,
+    if (auto w = pile_overlap_warning(plot.layers, in.y_range, out.grid.panels[0].plot, r.point_radius, in.axes->y_field,
                                       in.wholes))
       diagnostics.push_back(std::move(*w));
   return out;

@@ -18,6 +18,7 @@
 #include "render/layout.h"
 #include "render/svg/grid.h"
 #include "render/svg/renderer.h"
+#include "render/svg/scope.h"
 #include "render/ticks.h"
 
 namespace kiv::render::svg {
@@ -27,13 +28,7 @@ namespace kiv::render::svg {
 struct LabelFitInput {
   const SvgRenderer* renderer = nullptr;  // its fit, font sizes and point radius
   const ir::PlotSpec* plot = nullptr;     // the scope-resolved plot
-  legality::PlotSpace space = legality::PlotSpace::Flat;
-  bool x_log = false;
-  bool y_log = false;
-  bool x_time = false;
-  bool y_time = false;
-  std::string_view x_field;
-  std::string_view y_field;
+  const AxisSettings* axes = nullptr;     // the axis facts
   // The drawing ticks of the axis phase, with the axes' ranges (low, high in
   // axis units) and categories.
   const ticks::TickSpec* x_ticks = nullptr;

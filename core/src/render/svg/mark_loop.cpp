@@ -65,7 +65,7 @@ marks::Panel writer_panel(const PanelContext& c) {
     p.nest = true;
   }
   p.polar = c.polar ? &*c.polar : nullptr;
-  p.sideways = c.sideways;
+  p.sideways = c.axes->sideways;
   return p;
 }
 
@@ -163,39 +163,36 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
                        const CrowdingKey& key, std::vector<legality::Diagnostic>& diagnostics) {
   const ir::Layer& layer = plot.layers[layer_index];
   const Whole& whole = wholes[layer_index];
-  (void)frame_tables;
-  (void)diagnostics;
-  // The writers of the marks. A case whose writer has not landed yet writes
-  // nothing.
+  // The writer of each mark.
   switch (layer.mark) {
     case ir::Mark::Point: {
-      tallies.swarm.absorb(marks::point::write_points(svg, layer, rows, whole, writer_panel(context), context.x_field,
-                                                      context.y_field, {}, context.point_radius,
+      tallies.swarm.absorb(marks::point::write_points(svg, layer, rows, whole, writer_panel(context), context.axes->x_field,
+                                                      context.axes->y_field, {}, context.point_radius,
                                                       writer_paint(context)));
       break;
     }
     case ir::Mark::Line:
-      marks::line::write_line(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+      marks::line::write_line(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,
                               writer_paint(context));
       break;
     case ir::Mark::Bar:
-      marks::bar::write_bars(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
-                             measure_base(plot, context.sideways), writer_paint(context), tallies.textures);
+      marks::bar::write_bars(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,
+                             measure_base(plot, context.axes->sideways), writer_paint(context), tallies.textures);
       break;
     case ir::Mark::Area:
-      marks::area::write_area(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+      marks::area::write_area(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,
                               measure_base(plot, false), writer_paint(context), tallies.textures);
       break;
     case ir::Mark::Step:
-      marks::step::write_step(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+      marks::step::write_step(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,
                               measure_base(plot, false), writer_paint(context));
       break;
     case ir::Mark::Interval:
-      marks::interval::write_interval(svg, layer, rows, whole, writer_panel(context), context.x_field,
-                                      context.y_field, context.point_radius, writer_paint(context));
+      marks::interval::write_interval(svg, layer, rows, whole, writer_panel(context), context.axes->x_field,
+                                      context.axes->y_field, context.point_radius, writer_paint(context));
       break;
     case ir::Mark::Box:
-      marks::boxplot::write_box(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+      marks::boxplot::write_box(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,
                                 writer_paint(context), tallies.textures);
       break;
     case ir::Mark::Ribbon:
@@ -203,21 +200,21 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
         marks::flow::write_flow_bands(svg, layer, rows, whole, writer_panel(context), writer_paint(context),
                                       tallies.textures);
       else
-        marks::ribbon::write_ribbon(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+        marks::ribbon::write_ribbon(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,
                                     writer_paint(context), tallies.textures);
       break;
     case ir::Mark::Text: {
       std::vector<marks::point::PanelLayer> in_panel;
       for (std::size_t j = 0; j < std::min({plot.layers.size(), frame_tables.size(), wholes.size()}); ++j)
         in_panel.push_back({&plot.layers[j], &frame_tables[j].get(), &wholes[j]});
-      const auto obstacles = marks::label::repel_obstacles(layer, in_panel, writer_panel(context), context.x_field,
-                                                           context.y_field, context.point_radius, nullptr);
+      const auto obstacles = marks::label::repel_obstacles(layer, in_panel, writer_panel(context), context.axes->x_field,
+                                                           context.axes->y_field, context.point_radius, nullptr);
       const std::string background = panel_fill(plot.theme.resolved());
       const marks::label::TextLook look{background,
                                         context.renderer ? context.renderer->label_font_size : 13.0,
                                         context.point_radius};
       const marks::label::Crowding counts =
-          marks::label::write_text(svg, layer, rows, writer_panel(context), context.x_field, context.y_field, nullptr,
+          marks::label::write_text(svg, layer, rows, writer_panel(context), context.axes->x_field, context.axes->y_field, nullptr,
                                    writer_paint(context), look, obstacles, diagnostics);
       auto& entry = tallies.crowding[key];
       entry.overlapping += counts.overlapping;
@@ -225,18 +222,18 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
       break;
     }
     case ir::Mark::Path:
-      marks::path::write_path(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field, {},
+      marks::path::write_path(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field, {},
                               writer_paint(context));
       break;
     case ir::Mark::Rule:
-      marks::rule::write_rule(svg, layer, rows, whole, writer_panel(context), plot, context.x_field, context.y_field,
+      marks::rule::write_rule(svg, layer, rows, whole, writer_panel(context), plot, context.axes->x_field, context.axes->y_field,
                               writer_paint(context));
       break;
     case ir::Mark::Zone:
       if (holds_kind(layer, ir::Transform::Flow)) {
         marks::flow::write_flow_nodes(svg, layer, rows, writer_panel(context));
       } else {
-        marks::zone::write_zone(svg, layer, rows, whole, writer_panel(context), context.x_field, context.y_field,
+        marks::zone::write_zone(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,
                                 writer_paint(context), tallies.textures);
       }
       break;
@@ -262,7 +259,7 @@ void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
                      const legality::SlotDensity s = legality::slot_density(plot, layer, &rows);
                      if (s != legality::SlotDensity::Across) {
                        marks::violin::write_violin(svg, layer, rows, tables.wholes[i], writer_panel(context),
-                                                   context.x_field, context.y_field,
+                                                   context.axes->x_field, context.axes->y_field,
                                                    s == legality::SlotDensity::OnY, writer_paint(context),
                                                    tallies.textures);
                        return;

@@ -15,6 +15,7 @@
 #include "render/palette.h"
 #include "render/polar.h"
 #include "render/project.h"
+#include "render/svg/scope.h"
 
 namespace kiv::render::svg {
 
@@ -42,9 +43,7 @@ struct PanelContext {
   Range x_range{0.0, 1.0};
   Range y_range{0.0, 1.0};
   Range z_range{0.0, 1.0};
-  std::string_view x_field;
-  std::string_view y_field;
-  std::string_view z_field;
+  const AxisSettings* axes = nullptr;  // the axis facts
   // Present when the axis is categorical, in drawing order.
   const std::vector<std::string>* x_categories = nullptr;
   const std::vector<std::string>* y_categories = nullptr;
@@ -52,7 +51,6 @@ struct PanelContext {
   const std::vector<std::string>* ramp = nullptr;
   std::string clip_id;
   double point_radius = 4.5;
-  bool sideways = false;
   // At most one projection is set: the polar frame of a polar plot, or the
   // globe or 3-D view in those loops.
   std::optional<polar::Polar> polar;

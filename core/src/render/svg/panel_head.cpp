@@ -16,7 +16,6 @@ namespace {
 
 constexpr double kDegree = 0.017453292519943295;
 
-std::string f2(double v) { return num::fixed(v, 2); }
 
 bool grid_allows(const ir::ThemeSpec& theme, std::string_view letter) {
   return !theme.grid || *theme.grid == letter || *theme.grid == "both";
@@ -62,10 +61,10 @@ polar::Polar polar_frame(const PlotRect& rect, double start_degrees, double tick
 }
 
 void write_polar_disk(std::string& svg, const polar::Polar& frame, std::string_view clip, std::string_view fill) {
-  fmt::format_to(std::back_inserter(svg), "  <circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"{}\"/>\n", f2(frame.cx),
-                 f2(frame.cy), f2(frame.radius), fill);
+  fmt::format_to(std::back_inserter(svg), "  <circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"{}\"/>\n", num::fixed(frame.cx, 2),
+                 num::fixed(frame.cy, 2), num::fixed(frame.radius, 2), fill);
   fmt::format_to(std::back_inserter(svg), "  <clipPath id=\"{}\"><circle cx=\"{}\" cy=\"{}\" r=\"{}\"/></clipPath>\n",
-                 clip, f2(frame.cx), f2(frame.cy), f2(frame.radius + 8.0));
+                 clip, num::fixed(frame.cx, 2), num::fixed(frame.cy, 2), num::fixed(frame.radius + 8.0, 2));
 }
 
 double spike_allowance(const ir::PlotSpec& plot, std::string_view z_field) {
@@ -95,10 +94,10 @@ globe::Globe globe_view(const ir::PlotSpec& plot, const PlotRect& rect, double a
 
 void write_globe_panel(std::string& svg, const globe::Globe& view, double allowance, std::string_view clip,
                        std::string_view fill, const ir::ThemeSpec& theme) {
-  fmt::format_to(std::back_inserter(svg), "  <circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"{}\"/>\n", f2(view.cx),
-                 f2(view.cy), f2(view.r), fill);
+  fmt::format_to(std::back_inserter(svg), "  <circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"{}\"/>\n", num::fixed(view.cx, 2),
+                 num::fixed(view.cy, 2), num::fixed(view.r, 2), fill);
   fmt::format_to(std::back_inserter(svg), "  <clipPath id=\"{}\"><circle cx=\"{}\" cy=\"{}\" r=\"{}\"/></clipPath>\n",
-                 clip, f2(view.cx), f2(view.cy), f2((1.0 + allowance) * view.r + 8.0));
+                 clip, num::fixed(view.cx, 2), num::fixed(view.cy, 2), num::fixed((1.0 + allowance) * view.r + 8.0, 2));
   svg += "  <g stroke=\"#d2d2da\" stroke-width=\"1\" fill=\"none\">\n";
   std::vector<globe::Run> runs;
   if (grid_allows(theme, "x")) runs = view.meridians();
@@ -120,7 +119,7 @@ void write_globe_panel(std::string& svg, const globe::Globe& view, double allowa
   if (!(theme.frame && *theme.frame == "none"))
     fmt::format_to(std::back_inserter(svg),
                    "  <circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"none\" stroke=\"#5a5a64\" stroke-width=\"1.5\"/>\n",
-                   f2(view.cx), f2(view.cy), f2(view.r));
+                   num::fixed(view.cx, 2), num::fixed(view.cy, 2), num::fixed(view.r, 2));
 }
 
 }  // namespace kiv::render::svg

@@ -17,6 +17,7 @@
 #include "render/layout.h"
 #include "render/svg/domains.h"
 #include "render/svg/layer_table.h"
+#include "render/svg/scope.h"
 #include "render/svg/pipeline.h"
 #include "render/svg/shared_stats.h"
 #include "render/svg/stated.h"
@@ -78,15 +79,10 @@ std::vector<TableRef> whole_tables(const DataScope& scope, const LayerData& data
 std::vector<Whole> wholes(const LayerData& data, std::span<const TableRef> tables, const SharedCategories* shared);
 
 // What the domains phase settles.
-struct DomainFacts {
+struct DomainFacts : SlotFlags {
   std::vector<StatedAxis> stated;
   std::vector<LeftOut> left_out;
-  bool bar_binned = false;
-  bool has_bar = false;
-  bool area_slotted = false;
-  bool step_binned = false;
   bool ribbon_slotted = false;
-  bool slot_axis = false;
   std::optional<CategoryRanks> x_ranks;
   std::optional<CategoryRanks> y_ranks;
 };

@@ -59,7 +59,7 @@ std::size_t document_room(const ir::PlotSpec& spec, const data::Tables& tables) 
   return kDocumentRoom + static_cast<std::size_t>(std::min(rows, cap) * layers * kRoomPerRow);
 }
 
-// The three kinds of panel a plot is drawn in.
+// The four kinds of panel a plot is drawn in.
 enum class PanelKind : std::uint8_t { Plane, Polar, Globe, Cube };
 
 PanelKind panel_kind_of(const ir::PlotSpec& plot, const PlotScope& scope) {
@@ -165,11 +165,9 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   world.settings.map_framed = map_frame.has_value();
   BasisScope basis_scope;
   basis_scope.plot = &plot;
-  basis_scope.x_field = scope.x_field;
-  basis_scope.y_field = scope.y_field;
+  basis_scope.axes = &world.settings;
   basis_scope.x_ranks = &facts.x_ranks;
   basis_scope.y_ranks = &facts.y_ranks;
-  basis_scope.sideways = scope.sideways;
   basis_scope.fit = &fit;
   std::vector<AxisEntry> all_entries;
   all_entries.reserve(data.drawn.size());
@@ -212,13 +210,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   LabelFitInput fit_in;
   fit_in.renderer = this;
   fit_in.plot = &plot;
-  fit_in.space = scope.space;
-  fit_in.x_log = scope.x_log;
-  fit_in.y_log = scope.y_log;
-  fit_in.x_time = scope.x_time.has_value();
-  fit_in.y_time = scope.y_time.has_value();
-  fit_in.x_field = scope.x_field;
-  fit_in.y_field = scope.y_field;
+  fit_in.axes = &world.settings;
   fit_in.x_ticks = &settled.x_ticks;
   fit_in.y_ticks = &settled.y_ticks;
   fit_in.x_range = whole_axes.x_range;
@@ -243,7 +235,8 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   const std::string& x_title = settled.x_title;
   const std::string& y_title = settled.y_title;
 
-  // 7. Document head: root element and page background.
+  // 7. Document head: root element and page background; then, per panel,
+  // steps 8 to 11.
   write_root(svg, width, height, kPlotRole, accessible_name(plot), position);
   if (paints_background(theme)) write_page_background(svg, width, height);
 
@@ -287,20 +280,17 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
     ctx.x_range = axes.x_range;
     ctx.y_range = axes.y_range;
     ctx.z_range = axes.z_range;
-    ctx.x_field = scope.x_field;
-    ctx.y_field = scope.y_field;
-    ctx.z_field = scope.z_field;
+    ctx.axes = &world.settings;
     ctx.x_categories = axes.x_categories ? &*axes.x_categories : nullptr;
     ctx.y_categories = axes.y_categories ? &*axes.y_categories : nullptr;
     ctx.colors = &colors;
     ctx.ramp = &ramp;
     ctx.clip_id = clip_id(rect);
     ctx.point_radius = point_radius;
-    ctx.sideways = scope.sideways;
     ctx.renderer = this;
     if (coord == ir::CoordKind::Nest) ctx.nest = NestRect{rect.x0, rect.y0, rect.width(), rect.height()};
 
-    // 7. The panel's background and clip path.
+    // 8. The panel's background and clip path.
     std::optional<globe::Globe> globe;
     if (kind == PanelKind::Globe) {
       globe = globe_view(plot, rect, allowance);
@@ -316,7 +306,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
       write_plane_panel(svg, rect, ctx.clip_id, fill);
     }
 
-    // 8. Brush metadata.
+    // 9. Brush metadata.
     if (brush_frames) {
       BrushPanel bp{rect, axes.x_range, axes.y_range, ctx.x_categories, ctx.y_categories, data.panels[p].col,
                     data.panels[p].row};
@@ -324,7 +314,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
                                                data.frame_hold, data.frame_weights});
     }
 
-    // 9. Guides and marks.
+    // 10. Guides and marks.
     PanelTables panel_tables;
     panel_tables.frames.reserve(data.frame_count);
     for (std::size_t f = 0; f < data.frame_count; ++f) panel_tables.frames.push_back(&data.entry(f, p));
@@ -364,7 +354,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
         break;
     }
 
-    // 10. The panel's frame, ticks and tick labels.
+    // 11. The panel's frame, ticks and tick labels.
     if (kind == PanelKind::Polar) {
       if (!scope.polar_without_x) write_polar_labels(svg, *ctx.polar, px, axes.x_range, py, axes.y_range, tick_font_size);
     } else if (axes_plot) {
@@ -372,7 +362,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
     }
   }
 
-  // 10. Strips, play band and titles, once.
+  // 12. Strips, play band and titles, once.
   write_strips(svg, grid, theme, tick_font_size);
   write_play_band(svg, grid, data.levels, timing, theme, tick_font_size);
   TitleInputs titles;
@@ -385,7 +375,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   titles.whole_x = fitted.x_labelled ? &x_ticks : nullptr;
   drawn.y_title_x = write_titles(svg, plot, grid, titles, axis_text, theme);
 
-  // 11. Legends, the closing tag, remarks, the room check, repeats dropped
+  // 13. Legends, the closing tag, remarks, the room check, repeats dropped
   // and the document's id prefix.
   if (!colours.boxes.empty()) {
     const auto [dx, dy] = title_offset(grid, kind == PanelKind::Polar, scope.polar_without_x, tick_font_size);

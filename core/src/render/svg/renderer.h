@@ -30,9 +30,9 @@ struct SvgRenderer {
   // Where the cell stands on its page; unset for a plot drawn alone.
   std::optional<Position> position;
   double point_radius = 4.5;
-  double tick_font_size = ir::kTickFontSize;
-  double label_font_size = ir::kLabelFontSize;
-  double title_font_size = ir::kTitleFontSize;
+  double tick_font_size = ir::kFontSizes.tick;
+  double label_font_size = ir::kFontSizes.label;
+  double title_font_size = ir::kFontSizes.title;
 
   // Draws `spec` (never changed; the drawing works on its scope-resolved
   // copy) from the request's decoded tables. Never fails: problems become

@@ -7,6 +7,11 @@
 #include "legality/slots.h"
 #include "render/svg/domains.h"
 #include "render/svg/layer_table.h"
+#include "transform/cells.h"
+#include "transform/cluster.h"
+#include "transform/flow.h"
+#include "transform/network.h"
+#include "transform/partition.h"
 
 namespace kiv::render::svg {
 
@@ -59,10 +64,10 @@ std::string cube_height_name(const ir::PlotSpec& plot) {
     if (holds(ir::Transform::Bin) && !all_field) continue;
     if (holds(ir::Transform::Proportion)) {
       if (!all_field) continue;
-      return "proportion";
+      return transform::kCellProportion;
     }
-    if (holds(ir::Transform::Bin) || holds(ir::Transform::Count)) return "count";
-    if (holds(ir::Transform::Density)) return "density";
+    if (holds(ir::Transform::Bin) || holds(ir::Transform::Count)) return transform::kCellCount;
+    if (holds(ir::Transform::Density)) return transform::kCellDensity;
   }
   return {};
 }
@@ -102,7 +107,7 @@ PlotScope plot_scope(const ir::PlotSpec& plot, const RenderContext& context) {
     if (s.space == legality::PlotSpace::Space)
       s.z_field = cube_height_name(plot);
     else if (kind == ir::CoordKind::Network && s.network_3d)
-      s.z_field = "layout_z";
+      s.z_field = transform::kNodePlace.z;
   }
 
   s.has_partition = any_layer_holds(plot, ir::Transform::Partition);
@@ -113,21 +118,21 @@ PlotScope plot_scope(const ir::PlotSpec& plot, const RenderContext& context) {
   s.has_dendrogram = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
     return l.mark == ir::Mark::Path && holds_kind(l, ir::Transform::Cluster);
   });
-  if (s.y_field.empty() && depth_partition) s.y_field = "depth";
+  if (s.y_field.empty() && depth_partition) s.y_field = transform::kPartitionDepth;
   if (s.x_field.empty() && s.has_partition) s.x_field = "count";
   if (has_flow) {
-    if (s.x_field.empty()) s.x_field = "stage";
+    if (s.x_field.empty()) s.x_field = transform::kFlowStage;
     if (s.y_field.empty()) s.y_field = "count";
   }
   if (any_layer_holds(plot, ir::Transform::Layout)) {
-    if (s.x_field.empty()) s.x_field = "layout_x";
-    if (s.y_field.empty()) s.y_field = "layout_y";
+    if (s.x_field.empty()) s.x_field = transform::kNodePlace.x;
+    if (s.y_field.empty()) s.y_field = transform::kNodePlace.y;
   }
   if (s.has_dendrogram) {
-    if (s.x_field.empty()) s.x_field = "distance";
-    if (s.y_field.empty()) s.y_field = "distance";
+    if (s.x_field.empty()) s.x_field = transform::kClusterDistance;
+    if (s.y_field.empty()) s.y_field = transform::kClusterDistance;
   }
-  s.y_is_depth = s.y_field == "depth" && depth_partition;
+  s.y_is_depth = s.y_field == transform::kPartitionDepth && depth_partition;
   s.polar_without_x = kind == ir::CoordKind::Polar && x_was_empty && !s.has_partition && !has_flow;
 
   s.sideways = legality::plot_orient(plot, *context.frames);

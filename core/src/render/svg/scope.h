@@ -42,6 +42,23 @@ struct PlotScope {
   bool three_d() const { return space == legality::PlotSpace::Space || network_3d; }
 };
 
+// The slot and bin flags of the domains phase that the axes read.
+struct SlotFlags {
+  bool bar_binned = false;
+  bool has_bar = false;
+  bool area_slotted = false;
+  bool step_binned = false;
+  bool slot_axis = false;
+};
+
+// The plot scope with the slot and bin flags: the one record of axis facts
+// the later phases are handed.
+struct AxisSettings : PlotScope, SlotFlags {
+  // A map with a frame: its tables are projected, and limits stated in
+  // degrees have already cut their rows; they do not bound its axes.
+  bool map_framed = false;
+};
+
 // The plot scope of a scope-resolved plot read through `context`.
 PlotScope plot_scope(const ir::PlotSpec& plot, const RenderContext& context);
 

@@ -61,8 +61,8 @@ struct CubeLabels {
   double turn = 30.0;                  // the view as the plot states it
   double tilt = 25.0;
   std::string halo{ir::kPanelBackground};       // the page background as written
-  double tick_font_size = ir::kTickFontSize;
-  double label_font_size = ir::kLabelFontSize;
+  double tick_font_size = ir::kFontSizes.tick;
+  double label_font_size = ir::kFontSizes.label;
 };
 
 // Places every axis's tick labels and title, writes those that found room

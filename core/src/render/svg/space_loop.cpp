@@ -23,9 +23,9 @@ namespace {
 // The panel as the solid writers read it.
 marks::SpacePanel space_solid_panel(const PanelContext& c) {
   marks::SpacePanel p;
-  p.x_field = c.x_field;
-  p.y_field = c.y_field;
-  p.z_field = c.z_field;
+  p.x_field = c.axes->x_field;
+  p.y_field = c.axes->y_field;
+  p.z_field = c.axes->z_field;
   p.x_slots = c.x_categories;
   p.y_slots = c.y_categories;
   p.x_range = c.x_range;
@@ -47,14 +47,14 @@ void write_space_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
   const marks::Paint paint = writer_paint(context);
   marks::point::Space space;
   space.scene = context.scene;
-  space.z_field = context.z_field;
+  space.z_field = context.axes->z_field;
   space.z_lo = context.z_range.first;
   space.z_hi = context.z_range.second;
   switch (layer.mark) {
     case ir::Mark::Point: {
       // No placement runs in 3-D, so there is no swarm tally to keep.
-      (void)marks::point::write_points(svg, layer, rows, whole, rect_writer_panel(context), context.x_field,
-                                       context.y_field, space, context.point_radius, paint);
+      (void)marks::point::write_points(svg, layer, rows, whole, rect_writer_panel(context), context.axes->x_field,
+                                       context.axes->y_field, space, context.point_radius, paint);
       break;
     }
     case ir::Mark::Bar: marks::bar::write_bars_3d(svg, layer, rows, solid, paint); break;
@@ -64,7 +64,7 @@ void write_space_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
     case ir::Mark::Box: marks::boxplot::write_box_3d(svg, layer, rows, solid, paint); break;
     case ir::Mark::Surface: marks::surface::write_surface(svg, layer, rows, whole, solid, paint); break;
     case ir::Mark::Path:
-      marks::path::write_path(svg, layer, rows, whole, rect_writer_panel(context), context.x_field, context.y_field,
+      marks::path::write_path(svg, layer, rows, whole, rect_writer_panel(context), context.axes->x_field, context.axes->y_field,
                               space, paint);
       break;
     case ir::Mark::Edge:
