@@ -27,6 +27,11 @@
 
 namespace kiv::transform {
 
+// The measures a cell carries: rows, share of all rows, or estimated density.
+inline constexpr char kCellCount[] = "count";
+inline constexpr char kCellProportion[] = "proportion";
+inline constexpr char kCellDensity[] = "density";
+
 // The cell columns of one axis: a rectangle's extent between a start and an
 // end column, a hexagon's around a centre with a half-width.
 struct CellColumns {
@@ -37,10 +42,6 @@ struct CellColumns {
 };
 inline constexpr CellColumns kCellColumnsX{"cell_start", "cell_end", "cell_x", "cell_dx"};
 inline constexpr CellColumns kCellColumnsY{"cell_lower", "cell_upper", "cell_y", "cell_dy"};
-// The measures a cell carries: rows, share of all rows, or estimated density.
-inline constexpr char kCellCount[] = "count";
-inline constexpr char kCellProportion[] = "proportion";
-inline constexpr char kCellDensity[] = "density";
 
 // The most cells a dense two-dimensional grid (rectangular bins, or
 // categories by bins) may hold; a layer asking for more is refused by the

@@ -77,6 +77,23 @@ DataFrame with_pair_keys(DataFrame out, const DataFrame& source, std::string_vie
   return keyed(std::move(out), std::string(y), std::move(ky), source);
 }
 
+// The measure column and the rows of each (x, y) category pair whose measure
+// is finite; none when a column is missing.
+struct MeasuredPairs {
+  const std::vector<double>* values = nullptr;
+  CategoryPairs pairs;
+};
+
+std::optional<MeasuredPairs> measured_pairs(const DataFrame& frame, std::string_view x, std::string_view y,
+                                            std::string_view measure) {
+  const auto* xs = frame.str_col(x);
+  const auto* ys = frame.str_col(y);
+  const auto* ms = frame.float_col(measure);
+  if (!xs || !ys || !ms) return std::nullopt;
+  const std::size_t n = std::min({xs->size(), ys->size(), ms->size()});
+  return MeasuredPairs{ms, pair_rows(*xs, *ys, n, [&](std::size_t i) { return std::isfinite((*ms)[i]); })};
+}
+
 }  // namespace
 
 DataFrame field_statistic(const DataFrame& group, const FieldStat& stat, std::string_view x, std::string_view y,
@@ -133,12 +150,10 @@ DataFrame count2d(const DataFrame& frame, std::string_view x, std::string_view y
 
 DataFrame agg2d(const DataFrame& frame, std::string_view x, std::string_view y, std::string_view measure,
                 const AggFn& agg, double p) {
-  const auto* xs = frame.str_col(x);
-  const auto* ys = frame.str_col(y);
-  const auto* ms = frame.float_col(measure);
-  if (!xs || !ys || !ms) return DataFrame{};
-  const std::size_t n = std::min({xs->size(), ys->size(), ms->size()});
-  const CategoryPairs pairs = pair_rows(*xs, *ys, n, [&](std::size_t i) { return std::isfinite((*ms)[i]); });
+  const std::optional<MeasuredPairs> measured = measured_pairs(frame, x, y, measure);
+  if (!measured) return DataFrame{};
+  const std::vector<double>* ms = measured->values;
+  const CategoryPairs& pairs = measured->pairs;
   const AggFn fn{agg.kind, p};
   std::vector<double> reduced;
   reduced.reserve(pairs.pairs.size());
@@ -155,12 +170,10 @@ DataFrame agg2d(const DataFrame& frame, std::string_view x, std::string_view y, 
 DataFrame pairs2d(const DataFrame& frame, std::string_view x, std::string_view y, std::string_view measure,
                   T kind, const std::optional<ir::ConfidenceSpec>& confidence, const std::optional<ir::BoxSpec>& box,
                   const std::optional<ir::RangeSpec>& range, const std::optional<ir::DeviationSpec>& deviation) {
-  const auto* xs = frame.str_col(x);
-  const auto* ys = frame.str_col(y);
-  const auto* ms = frame.float_col(measure);
-  if (!xs || !ys || !ms) return DataFrame{};
-  const std::size_t n = std::min({xs->size(), ys->size(), ms->size()});
-  const CategoryPairs pairs = pair_rows(*xs, *ys, n, [&](std::size_t i) { return std::isfinite((*ms)[i]); });
+  const std::optional<MeasuredPairs> measured = measured_pairs(frame, x, y, measure);
+  if (!measured) return DataFrame{};
+  const std::vector<double>* ms = measured->values;
+  const CategoryPairs& pairs = measured->pairs;
 
   std::vector<TextPair> row_pairs;
   std::vector<double> values_out, center, lower, middle, upper;

@@ -95,6 +95,42 @@ std::optional<legality::Diagnostic> unsized_drawing(const SvgRenderer& r, const 
 }
 
 
+// Writes into the result each axis's facts and the plot area the panels
+// span (the grid's own bounds without panels).
+void report_axes(Drawn& drawn, const PlotScope& scope, bool geographic, const PanelAxes& whole_axes,
+                 const layout::PanelGrid& grid) {
+  const bool flat = scope.space == legality::PlotSpace::Flat;
+  const auto facts_of = [&](bool log, double base, const std::string& field,
+                            const std::optional<std::vector<std::string>>& cats, const Range& extent,
+                            const Range& domain) {
+    AxisFacts a;
+    if (log) a.log_base = base;
+    if (flat) a.field = field;
+    a.categories = cats;
+    a.extent_low = extent.first;
+    a.extent_high = extent.second;
+    a.domain_low = domain.first;
+    a.domain_high = domain.second;
+    a.geographic = geographic;
+    return a;
+  };
+  drawn.x = facts_of(scope.x_log, scope.x_base, scope.x_field, whole_axes.x_categories, whole_axes.x_range,
+                     whole_axes.x_domain);
+  drawn.y = facts_of(scope.y_log, scope.y_base, scope.y_field, whole_axes.y_categories, whole_axes.y_range,
+                     whole_axes.y_domain);
+  if (grid.panels.empty()) {
+    drawn.plot_left = grid.left;
+    drawn.plot_top = grid.top;
+    drawn.plot_right = grid.right;
+    drawn.plot_bottom = grid.bottom;
+  } else {
+    drawn.plot_left = grid.panels.front().plot.x0;
+    drawn.plot_top = grid.panels.front().plot.y0;
+    drawn.plot_right = grid.panels.back().plot.x1;
+    drawn.plot_bottom = grid.panels.back().plot.y1;
+  }
+}
+
 }  // namespace
 
 SvgRenderer cell_settings(const ir::ThemeSpec& resolved_theme, double width, double height) {
@@ -391,37 +427,8 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   legality::drop_repeated_messages(diagnostics);
   prefix_ids(svg);
 
-  // The result.
-  const bool flat = scope.space == legality::PlotSpace::Flat;
-  const auto facts_of = [&](bool log, double base, const std::string& field,
-                            const std::optional<std::vector<std::string>>& cats, const Range& extent,
-                            const Range& domain) {
-    AxisFacts a;
-    if (log) a.log_base = base;
-    if (flat) a.field = field;
-    a.categories = cats;
-    a.extent_low = extent.first;
-    a.extent_high = extent.second;
-    a.domain_low = domain.first;
-    a.domain_high = domain.second;
-    a.geographic = kind == PanelKind::Globe || map_frame.has_value();
-    return a;
-  };
-  drawn.x = facts_of(scope.x_log, scope.x_base, scope.x_field, whole_axes.x_categories, whole_axes.x_range,
-                     whole_axes.x_domain);
-  drawn.y = facts_of(scope.y_log, scope.y_base, scope.y_field, whole_axes.y_categories, whole_axes.y_range,
-                     whole_axes.y_domain);
-  if (grid.panels.empty()) {
-    drawn.plot_left = grid.left;
-    drawn.plot_top = grid.top;
-    drawn.plot_right = grid.right;
-    drawn.plot_bottom = grid.bottom;
-  } else {
-    drawn.plot_left = grid.panels.front().plot.x0;
-    drawn.plot_top = grid.panels.front().plot.y0;
-    drawn.plot_right = grid.panels.back().plot.x1;
-    drawn.plot_bottom = grid.panels.back().plot.y1;
-  }
+  // 14. The result: what the drawing's axes and plot area came to.
+  report_axes(drawn, scope, kind == PanelKind::Globe || map_frame.has_value(), whole_axes, grid);
   return drawn;
 }
 
