@@ -61,7 +61,7 @@ TEST(Ceilings, PlotAndPageSizes) {
     expect_refused(run_strict({}, request(c.spec)), c.line, c.spec);
     {
       // The GIF road refuses the same way, before it looks for frames.
-      const std::string path = std::filesystem::temp_directory_path() / "kiv-ceilings-never.gif";
+      const std::string path = kiv_cli::testing::temp_path("ceilings-never.gif");
       std::filesystem::remove(path);
       expect_refused(run_strict({"--gif", path}, request(c.spec)), c.line, "gif " + c.spec);
       EXPECT_FALSE(std::filesystem::exists(path));
@@ -166,7 +166,7 @@ std::string played(int frames, const std::string& theme = "") {
 }
 
 TEST(Ceilings, GifScaleFrameAndFrameCount) {
-  const std::string path = std::filesystem::temp_directory_path() / "kiv-ceilings-gif-never.gif";
+  const std::string path = kiv_cli::testing::temp_path("ceilings-gif-never.gif");
   std::filesystem::remove(path);
   // 800 x 600 at 8 is 6400 x 4800, past 25 million pixels.
   expect_refused(run_strict({"--gif", path, "--scale", "8"}, played(3)),
@@ -187,7 +187,7 @@ TEST(Ceilings, GifScaleFrameAndFrameCount) {
   EXPECT_FALSE(std::filesystem::exists(path));
 
   // A small animation at a large scale is drawn: 4 million pixels a frame.
-  const std::string drawn = std::filesystem::temp_directory_path() / "kiv-ceilings-scale-20.gif";
+  const std::string drawn = kiv_cli::testing::temp_path("ceilings-scale-20.gif");
   CliRun r = run_strict({"--gif", drawn, "--scale", "20"}, played(3, small));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err_lines(), Lines{"kiv: wrote 3 frames at 2000x2000 to " + drawn});
@@ -197,7 +197,7 @@ TEST(Ceilings, GifScaleFrameAndFrameCount) {
 // A still plot or a page gets the GIF road's own refusal (exit 2) whatever
 // the scale, before any GIF ceiling is tested.
 TEST(Ceilings, StillFiguresAtAnyScaleAreRefusedInTheirOwnWords) {
-  const std::string path = std::filesystem::temp_directory_path() / "kiv-ceilings-still-never.gif";
+  const std::string path = kiv_cli::testing::temp_path("ceilings-still-never.gif");
   std::filesystem::remove(path);
   const std::string still_message =
       "kiv: a GIF of a still plot is valid grammar, but this engine does not draw it: this plot does not play, so it "

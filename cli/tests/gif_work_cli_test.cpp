@@ -33,9 +33,8 @@ struct GifRun {
 
 GifRun gif(const std::string& input, std::vector<std::string> extra, const std::vector<std::string>& env) {
   // One file per test: the tests may run side by side.
-  const std::string path = std::filesystem::temp_directory_path() /
-                           ("kiv-gif-work-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                            ".gif");
+  const std::string path = kiv_cli::testing::temp_path(
+      "gif-work-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".gif");
   std::filesystem::remove(path);
   std::vector<std::string> args{"--gif", path};
   args.insert(args.end(), extra.begin(), extra.end());

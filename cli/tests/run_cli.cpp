@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <fstream>
 #include <sstream>
@@ -135,6 +136,10 @@ void expect_checked(const std::string& what, const std::string& input, const std
   EXPECT_EQ(lenient.err_lines(), want) << what;
   EXPECT_EQ(lenient.exit_code, 0) << what;
   EXPECT_TRUE(lenient.out.starts_with("<svg")) << what;
+}
+
+std::string temp_path(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("kiv-" + std::to_string(::getpid()) + "-" + name)).string();
 }
 
 }  // namespace kiv_cli::testing

@@ -46,4 +46,9 @@ void expect_checked(const std::string& what, const std::string& input, const std
 
 std::string read_file(const std::string& path);
 
+// A path in the system's temporary folder named `name` and this process's
+// id, so that test processes running side by side (several builds' suites at
+// once) never write one another's files.
+std::string temp_path(const std::string& name);
+
 }  // namespace kiv_cli::testing
