@@ -54,6 +54,11 @@ inline constexpr double kBudgetMarksPerByte = 0.125;
 // one (a million bins take 0.13 s and 25 MB).
 inline constexpr double kBudgetReadRowShare = 0.015625;
 inline constexpr double kBudgetBinShare = 0.25;
+// A flow's band at one stage, or a partition's node, counts as this many
+// marks: laid out, carried through the drawing and written, each costs
+// several points' time and memory (80 stages of 15,000 bands take 2.8 s and
+// 520 MB; 680,000 nodes of a partition 0.8 s and 180 MB).
+inline constexpr double kBudgetNodeMarks = 4.0;
 // Rows read to cut the layers' tables into panels and frames: each layer's
 // table is read for every panel and frame (a billion rows of a still layer
 // beside 1,000 frames take 6.9 s, of played layers 1.1 s).

@@ -69,6 +69,42 @@ TEST(Budget, AFacetedTableIsSharedAmongItsPanelsAndAnotherDrawnInEach) {
   EXPECT_EQ(work.row_visits, 10 * 10 + 7 * 10);
 }
 
+// Twelve rows of three text columns of 2, 3 and 12 distinct values.
+std::string hierarchy(const std::string& layer) {
+  std::string s0 = "[", s1 = "[", s2 = "[";
+  for (int i = 0; i < 12; ++i) {
+    const std::string sep = i ? "," : "";
+    s0 += sep + "\"a" + std::to_string(i % 2) + "\"";
+    s1 += sep + "\"b" + std::to_string(i % 3) + "\"";
+    s2 += sep + "\"c" + std::to_string(i) + "\"";
+  }
+  return R"({"spec": {"data": "t", "layers": [)" + layer + R"(]}, "data": {"t": {"floats": {"v": )" + column(12) +
+         R"(}, "strings": {"s0": )" + s0 + R"(], "s1": )" + s1 + R"(], "s2": )" + s2 + "]}}}}";
+}
+
+TEST(Budget, AFlowCountsEachBandAtEveryStageAndAPartitionEachNode) {
+  // A flow's bands are its distinct paths: at most the rows (12 over three
+  // stages), at most the product of the stages' categories (2 x 3 over two).
+  const double bands = plot::kBudgetNodeMarks;
+  EXPECT_EQ(work_of(hierarchy(R"({"mark": "ribbon", "transforms": ["flow"], "flow": {"stages": ["s0", "s1", "s2"]},
+                                   "encodings": {"y": {"field": "v"}}})"))
+                .marks,
+            12 * 3 * bands);
+  EXPECT_EQ(work_of(hierarchy(R"({"mark": "ribbon", "transforms": ["flow"], "flow": {"stages": ["s0", "s1"]},
+                                   "encodings": {"y": {"field": "v"}}})"))
+                .marks,
+            6 * 2 * bands);
+  // Its nodes, one for each category of each stage.
+  EXPECT_EQ(work_of(hierarchy(R"({"mark": "zone", "transforms": ["flow"], "flow": {"stages": ["s0", "s1", "s2"]}})"))
+                .marks,
+            (2 + 3 + 12) * bands);
+  // A partition's nodes at each depth: 2, then 2 x 3, then the 12 rows.
+  EXPECT_EQ(work_of(hierarchy(R"({"mark": "zone", "transforms": ["partition"],
+                                   "partition": {"levels": ["s0", "s1", "s2"]}, "encodings": {"x": {"field": "v"}}})"))
+                .marks,
+            (2 + 6 + 12) * bands);
+}
+
 TEST(Budget, EachBudgetHoldsAtItsFloorAndGrowsWithTheRequest) {
   plot::Work at;
   at.marks = plot::kBudgetMarks;
