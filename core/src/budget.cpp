@@ -195,6 +195,10 @@ void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double re
   const ir::PlotSpec plot = legality::resolve_scopes(spec);
   const double frames = static_cast<double>(std::max<std::size_t>(render::svg::play_levels(plot, tables).size(), 1));
   const double panels = static_cast<double>(render::svg::facet_panel_count(plot, tables));
+  // Each facet panel's axes, grid and strips, and each play frame's groups
+  // (its marks' and its label's) with their timing, in every panel.
+  if (panels > 1) work.bytes += repeats * panels * kBudgetPanelBytes;
+  if (frames > 1) work.bytes += repeats * panels * frames * kBudgetFrameBytes;
   const std::vector<render::svg::DrawStep> steps =
       render::svg::draw_steps(plot.layers, static_cast<std::size_t>(frames), 1, true);
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {

@@ -54,6 +54,8 @@ TEST(Budget, MarksAreRowsOverEveryLayerAndBinsInPlaceOfRows) {
                                                        "y": {"field": "a"}, "play": {"field": "f"}}})"));
   EXPECT_EQ(played.marks, 20);
   EXPECT_EQ(played.row_visits, 2 * 10 * 10);
+  // Its document: the points, and the groups of each frame.
+  EXPECT_EQ(played.bytes, 20 * 85 + 10 * plot::kBudgetFrameBytes);
 }
 
 TEST(Budget, AFacetedTableIsSharedAmongItsPanelsAndAnotherDrawnInEach) {
@@ -67,6 +69,8 @@ TEST(Budget, AFacetedTableIsSharedAmongItsPanelsAndAnotherDrawnInEach) {
   const plot::Work work = work_of(text);
   EXPECT_EQ(work.marks, 10 + 7 * 10);
   EXPECT_EQ(work.row_visits, 10 * 10 + 7 * 10);
+  // Each panel's axes and strips come with its marks.
+  EXPECT_EQ(work.bytes, (10 + 7 * 10) * 85 + 10 * plot::kBudgetPanelBytes);
 }
 
 // Twelve rows of three text columns of 2, 3 and 12 distinct values.
