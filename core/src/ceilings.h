@@ -71,7 +71,7 @@ inline constexpr double kBudgetLayoutPairs = 150000000.0;
 // Bytes of the document, salted ids included.
 inline constexpr double kBudgetDocumentBytes = 700000000.0;
 // A typical size in the document of a facet panel's axes, grid and strips
-// (34,596 panels of one point each take 52 MB, and 4.1 s) and of a play
+// (34,596 panels of one point each come to 52 MB, in about 4 s) and of a play
 // frame's groups and their timing (10,000 frames of one point 5.8 MB).
 inline constexpr double kBudgetPanelBytes = 1500.0;
 inline constexpr double kBudgetFrameBytes = 400.0;
