@@ -155,14 +155,17 @@ double budget_level_texts(BudgetDistinct& seen, const data::DataFrame& t, const 
 // every stage (at most the rows, and at most the product of the stages'
 // categories), its other marks each node (a stage's categories); a
 // partition draws each node of its tree, a depth's nodes at most the rows
-// and at most the product of the categories of the levels down to it. Only
-// the columns that can still narrow the count are read.
-double budget_hierarchy_rows(BudgetDistinct& seen, const data::DataFrame& t, const ir::Layer& layer, double rows) {
+// and at most the product of the categories of the levels down to it. A
+// table shared among `parts` panels and frames makes its paths and nodes
+// in each (the same path may run in all of them), still at most the rows.
+// Only the columns that can still narrow the count are read.
+double budget_hierarchy_rows(BudgetDistinct& seen, const data::DataFrame& t, const ir::Layer& layer, double rows,
+                             double parts) {
   if (budget_holds(layer, ir::Transform::Flow) && layer.flow) {
     const auto& stages = layer.flow->stages;
     const double count = static_cast<double>(stages.size());
     if (layer.mark == ir::Mark::Ribbon) {
-      double paths = 1;
+      double paths = parts;
       for (const std::string& stage : stages) {
         if (paths >= rows) break;
         paths *= budget_level_texts(seen, t, stage);
@@ -170,12 +173,12 @@ double budget_hierarchy_rows(BudgetDistinct& seen, const data::DataFrame& t, con
       return std::min(paths, rows) * count;
     }
     double nodes = 0;
-    for (const std::string& stage : stages) nodes += std::min(budget_level_texts(seen, t, stage), rows);
+    for (const std::string& stage : stages) nodes += std::min(budget_level_texts(seen, t, stage) * parts, rows);
     return nodes;
   }
   if (budget_holds(layer, ir::Transform::Partition) && layer.partition) {
     double nodes = 0;
-    double branches = 1;
+    double branches = parts;
     for (const std::string& level : layer.partition->levels) {
       if (branches < rows) branches *= budget_level_texts(seen, t, level);
       nodes += std::min(branches, rows);
@@ -219,8 +222,9 @@ void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double re
                                         (plot.facet->row && t->column(*plot.facet->row)));
     const bool hierarchy =
         budget_holds(layer, ir::Transform::Flow) || budget_holds(layer, ir::Transform::Partition);
-    double marks = (hierarchy ? budget_hierarchy_rows(seen, *t, layer, rows) : rows) * (faceted ? 1 : panels) *
-                   (played ? 1 : std::max(drawn, 1.0));
+    const double parts = (faceted ? panels : 1) * (played ? frames : 1);
+    double marks = (hierarchy ? budget_hierarchy_rows(seen, *t, layer, rows, parts) : rows) *
+                   (faceted ? 1 : panels) * (played ? 1 : std::max(drawn, 1.0));
     double shown = marks;
     // A flow's band at a stage or a partition's node is laid out, carried
     // and drawn at several times a point's cost. A summary or a curve reads

@@ -74,7 +74,7 @@ TEST(Budget, AFacetedTableIsSharedAmongItsPanelsAndAnotherDrawnInEach) {
 }
 
 // Twelve rows of three text columns of 2, 3 and 12 distinct values.
-std::string hierarchy(const std::string& layer) {
+std::string hierarchy(const std::string& layer, const std::string& facet = "") {
   std::string s0 = "[", s1 = "[", s2 = "[";
   for (int i = 0; i < 12; ++i) {
     const std::string sep = i ? "," : "";
@@ -82,7 +82,8 @@ std::string hierarchy(const std::string& layer) {
     s1 += sep + "\"b" + std::to_string(i % 3) + "\"";
     s2 += sep + "\"c" + std::to_string(i) + "\"";
   }
-  return R"({"spec": {"data": "t", "layers": [)" + layer + R"(]}, "data": {"t": {"floats": {"v": )" + column(12) +
+  return R"({"spec": {"data": "t", )" + facet + R"("layers": [)" + layer + R"(]}, "data": {"t": {"floats": {"v": )" +
+         column(12) +
          R"(}, "strings": {"s0": )" + s0 + R"(], "s1": )" + s1 + R"(], "s2": )" + s2 + "]}}}}";
 }
 
@@ -98,6 +99,13 @@ TEST(Budget, AFlowCountsEachBandAtEveryStageAndAPartitionEachNode) {
                                    "encodings": {"y": {"field": "v"}}})"))
                 .marks,
             6 * 2 * bands);
+  // Faceted by the twelve texts of s2, the same path runs in each panel:
+  // twelve bands, not the table's six paths.
+  EXPECT_EQ(work_of(hierarchy(R"({"mark": "ribbon", "transforms": ["flow"], "flow": {"stages": ["s0", "s1"]},
+                                   "encodings": {"y": {"field": "v"}}})",
+                              R"("facet": {"col": "s2"}, )"))
+                .marks,
+            12 * 2 * bands);
   // Its nodes, one for each category of each stage.
   EXPECT_EQ(work_of(hierarchy(R"({"mark": "zone", "transforms": ["flow"], "flow": {"stages": ["s0", "s1", "s2"]}})"))
                 .marks,
