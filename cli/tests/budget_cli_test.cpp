@@ -80,6 +80,31 @@ std::string boxes(int n) {
          counted(n, 89) + R"(}, "strings": {"c": )" + names + "]}}}}";
 }
 
+// A page of 380 cells, each a flow (or a partition) over one table of
+// `rows` rows through `stages` text columns s0 ..: the first stage holds
+// `first` distinct values (the row's number modulo it), every other one a
+// single value.
+std::string hierarchy_page(const std::string& transform, int rows, int stages, int first) {
+  std::string names = "[", columns;
+  for (int s = 0; s < stages; ++s) {
+    names += (s ? ",\"s" : "\"s") + std::to_string(s) + "\"";
+    std::string values = "[";
+    for (int r = 0; r < rows; ++r)
+      values += (r ? ",\"v" : "\"v") + std::to_string(s == 0 ? r % first : 0) + "\"";
+    columns += (s ? ", \"s" : "\"s") + std::to_string(s) + "\": " + values + "]";
+  }
+  names += "]";
+  const std::string cell =
+      transform == "flow"
+          ? R"({"data": "t", "theme": {"width": 200, "height": 150}, "layers": [{"mark": "ribbon",
+              "transforms": ["flow"], "flow": {"stages": )" + names + R"(}, "encodings": {"y": {"field": "v"}}}]})"
+          : R"({"data": "t", "theme": {"width": 200, "height": 150}, "layers": [{"mark": "zone",
+              "transforms": ["partition"], "partition": {"levels": )" + names +
+                R"(}, "encodings": {"x": {"field": "v"}}}]})";
+  return R"({"spec": )" + paged(380, cell) + R"(, "data": {"t": {"floats": {"v": )" + counted(rows, 7) +
+         R"(}, "strings": {)" + columns + "}}}}";
+}
+
 void expect_past_budget(const CliRun& r, const std::string& line, const std::string& what) {
   EXPECT_EQ(r.exit_code, 1) << what << "\n" << r.err.substr(0, 400);
   EXPECT_EQ(r.out, "") << what;
@@ -115,6 +140,14 @@ TEST(Budget, RequestsPastTheBudgetAreRefusedWithOneLine) {
        "kiv: this figure reads about 5000000000 rows to cut its tables into panels and frames (each layer's table "
        "once for each), past the most for this request, 1200000000; play or facet fewer levels, or draw fewer "
        "rows."},
+      // 100 bands through 30 stages, or 100 nodes at each of 30 depths, in
+      // each of 380 cells measured and drawn: 4 marks each.
+      {"a page of flows of 100 bands through 30 stages", hierarchy_page("flow", 100, 30, 100),
+       "kiv: this figure draws about 9120000 marks over all its layers, cells and frames, past the most for this "
+       "request, 8000000" + marks_tail},
+      {"a page of partitions of 100 nodes at each of 30 depths", hierarchy_page("partition", 100, 30, 100),
+       "kiv: this figure draws about 9120000 marks over all its layers, cells and frames, past the most for this "
+       "request, 8000000" + marks_tail},
       {"boxes over a million categories of one row", boxes(1000000),
        "kiv: this figure's document comes to about 750000000 bytes, past the most for this request, 700000000 "
        "bytes; draw fewer marks."},
@@ -156,6 +189,10 @@ TEST(Budget, CheapFiguresOfManyLayersCellsAndFramesStillDraw) {
       {"a page of 380 cells of 100 points", R"({"spec": )" + paged(380, kSmallCell) +
                                                 R"(, "data": {"t": {"floats": {"a": )" + counted(100, 100) + "}}}}"},
       {"a page of two cells laying out 1,000 nodes", laid_out_page(2, 1000)},
+      // As many rows through as many stages as above, but only two paths:
+      // the bands and nodes drawn, not the rows read, are counted.
+      {"a page of flows of 100 rows in two bands", hierarchy_page("flow", 100, 30, 2)},
+      {"a page of partitions of 100 rows in two branches", hierarchy_page("partition", 100, 30, 2)},
   };
   for (const Case& c : cases) {
     const CliRun r = run_strict({}, c.input);

@@ -242,25 +242,42 @@ std::string levels_request(int n, const std::string& layer_and_facet) {
 
 // Plots beyond the work ceilings are refused with one message and exit 1, in
 // strict and lenient mode alike, before anything is drawn.
-TEST(Ceilings, TooManyPanelsOrFramesExitOne) {
+TEST(Ceilings, TooManyPanelsOrFramesExitOneOnTheGifRoad) {
   using kiv_cli::testing::Options;
   using kiv_cli::testing::run_cli;
-  const std::string facets = levels_request(401, R"("facet": {"col": "c"}, "layers": [{"mark": "point",
-      "encodings": {"x": {"field": "year"}, "y": {"field": "year"}}}])");
+  // Each frame of a GIF is a whole document, rasterised: its panels and
+  // frames are bounded.
+  const std::string gif = std::filesystem::temp_directory_path() / "kiv-ceilings-panels-never.gif";
+  std::filesystem::remove(gif);
+  const std::string facets = levels_request(401, R"("facet": {"col": "c"}, "theme": {"width": 100000},
+      "layers": [{"mark": "point", "encodings": {"x": {"field": "year"}, "y": {"field": "year"},
+      "play": {"field": "year"}}}])");
   for (const char* strict : {"KIV_STRICT=1", "KIV_STRICT=0"}) {
-    CliRun r = run_cli(Options{{}, facets, {strict}, {}, ""});
+    CliRun r = run_cli(Options{{"--gif", gif}, facets, {strict}, {}, ""});
     EXPECT_EQ(r.exit_code, 1) << strict;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err_lines(), (std::vector<std::string>{
                                  "kiv: this plot's facets make 401 panels, more than the 400 a plot may have. Facet "
                                  "by a column with fewer levels, or filter the rows."}));
   }
+  EXPECT_FALSE(std::filesystem::exists(gif));
+  // In an SVG a panel is one set of axes and a frame one group: the budget
+  // over the whole request bounds the work behind them, and more of them
+  // than a GIF may hold are drawn.
   const std::string frames = levels_request(1001, R"("layers": [{"mark": "point",
       "encodings": {"x": {"field": "year"}, "y": {"field": "year"}, "play": {"field": "year"}}}])");
+  for (const std::string& svg : {facets, frames}) {
+    CliRun r = run_cli(Options{{}, svg, {}, {"KIV_STRICT"}, ""});
+    EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 400);
+    EXPECT_TRUE(r.out.starts_with("<svg ")) << r.err.substr(0, 400);
+  }
   CliRun played = run_cli(Options{{}, frames, {}, {"KIV_STRICT"}, ""});
-  EXPECT_EQ(played.exit_code, 1);
-  ASSERT_EQ(played.err_lines().size(), 1u);
-  EXPECT_TRUE(played.err_lines()[0].starts_with("kiv: `play(year)` makes 1001 frames, more than the 1000"));
+  // Two groups a frame, each shown in turn: its marks and its label.
+  std::size_t shown = 0;
+  for (std::size_t at = played.out.find("calcMode=\"discrete\""); at != std::string::npos;
+       at = played.out.find("calcMode=\"discrete\"", at + 1))
+    ++shown;
+  EXPECT_EQ(shown, 2002u);
   // Within the ceilings: drawn, on a plot wide enough for 400 panels side by side.
   CliRun fine = run_cli(Options{{}, levels_request(400, R"("facet": {"col": "c"}, "theme": {"width": 8000},
       "layers": [{"mark": "point",

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "ceilings.h"
+#include "data/text_index.h"
 #include "legality/hierarchy_checks.h"
 #include "legality/scopes.h"
 #include "legality/tables.h"
@@ -41,6 +42,13 @@ double budget_mark_bytes(ir::Mark mark) {
     case ir::Mark::Text: return 160;
     default: return 120;
   }
+}
+
+// The same for a layer's marks: a flow's ribbon draws each band at a stage
+// as a stretch of curved outline, not a point of a path.
+double budget_layer_bytes(const ir::Layer& layer) {
+  if (layer.mark == ir::Mark::Ribbon && budget_holds(layer, ir::Transform::Flow)) return 170;
+  return budget_mark_bytes(layer.mark);
 }
 
 // The bins along one axis of a binned layer over `column`, by the one bin
@@ -85,6 +93,33 @@ bool budget_condenses(const ir::Layer& layer) {
          budget_holds(layer, ir::Transform::SmoothBand);
 }
 
+// The distinct texts of a column, told apart by their 64-bit hashes alone:
+// an estimate needs no more, and a column of millions of distinct texts is
+// counted in a fraction of the time and memory an index of the texts takes.
+double budget_count_texts(const data::Texts& column) {
+  std::vector<std::uint64_t> slots(64, 0);  // 0: empty; a hash of 0 is kept as 1
+  std::size_t count = 0;
+  for (const std::string_view text : column) {
+    const std::uint64_t h = std::max<std::uint64_t>(data::text_hash(text), 1);
+    std::size_t mask = slots.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    while (slots[i] != 0 && slots[i] != h) i = (i + 1) & mask;
+    if (slots[i] == h) continue;
+    slots[i] = h;
+    if (++count * 2 <= slots.size()) continue;
+    std::vector<std::uint64_t> wider(slots.size() * 2, 0);
+    mask = wider.size() - 1;
+    for (const std::uint64_t s : slots) {
+      if (s == 0) continue;
+      std::size_t j = static_cast<std::size_t>(s) & mask;
+      while (wider[j] != 0) j = (j + 1) & mask;
+      wider[j] = s;
+    }
+    slots = std::move(wider);
+  }
+  return static_cast<double>(count);
+}
+
 // The distinct texts of a table's column, counted once for each table and
 // column however many layers group by it.
 using BudgetDistinct = std::map<std::pair<const data::DataFrame*, std::string>, double>;
@@ -92,11 +127,7 @@ using BudgetDistinct = std::map<std::pair<const data::DataFrame*, std::string>, 
 double budget_distinct(BudgetDistinct& seen, const data::DataFrame& t, const data::Texts& column,
                        const std::string& field) {
   const auto [at, fresh] = seen.try_emplace({&t, field}, 0.0);
-  if (fresh) {
-    std::unordered_set<std::string_view> texts;
-    for (std::size_t r = 0; r < column.size(); ++r) texts.insert(column[r]);
-    at->second = static_cast<double>(texts.size());
-  }
+  if (fresh) at->second = budget_count_texts(column);
   return at->second;
 }
 
@@ -112,6 +143,51 @@ double budget_groups(BudgetDistinct& seen, const data::DataFrame& t, const ir::L
   return std::min(groups, rows);
 }
 
+// The distinct texts of a flow's stage or a partition's level column; a
+// column that holds no texts draws as one empty category.
+double budget_level_texts(BudgetDistinct& seen, const data::DataFrame& t, const std::string& field) {
+  const data::Texts* texts = t.str_col(field);
+  return texts ? std::max(budget_distinct(seen, t, *texts, field), 1.0) : 1.0;
+}
+
+// The rows a flow or a partition makes from `rows` rows, before any is
+// drawn: a flow's ribbon draws each distinct path of categories once at
+// every stage (at most the rows, and at most the product of the stages'
+// categories), its other marks each node (a stage's categories); a
+// partition draws each node of its tree, a depth's nodes at most the rows
+// and at most the product of the categories of the levels down to it. A
+// table shared among `parts` panels and frames makes its paths and nodes
+// in each (the same path may run in all of them), still at most the rows.
+// Only the columns that can still narrow the count are read.
+double budget_hierarchy_rows(BudgetDistinct& seen, const data::DataFrame& t, const ir::Layer& layer, double rows,
+                             double parts) {
+  if (budget_holds(layer, ir::Transform::Flow) && layer.flow) {
+    const auto& stages = layer.flow->stages;
+    const double count = static_cast<double>(stages.size());
+    if (layer.mark == ir::Mark::Ribbon) {
+      double paths = parts;
+      for (const std::string& stage : stages) {
+        if (paths >= rows) break;
+        paths *= budget_level_texts(seen, t, stage);
+      }
+      return std::min(paths, rows) * count;
+    }
+    double nodes = 0;
+    for (const std::string& stage : stages) nodes += std::min(budget_level_texts(seen, t, stage) * parts, rows);
+    return nodes;
+  }
+  if (budget_holds(layer, ir::Transform::Partition) && layer.partition) {
+    double nodes = 0;
+    double branches = parts;
+    for (const std::string& level : layer.partition->levels) {
+      if (branches < rows) branches *= budget_level_texts(seen, t, level);
+      nodes += std::min(branches, rows);
+    }
+    return nodes;
+  }
+  return rows;
+}
+
 const std::vector<double>* budget_column(const data::DataFrame& t, const ir::Layer& layer, ir::Channel channel) {
   const auto found = layer.encodings.find(channel);
   return found == layer.encodings.end() ? nullptr : t.float_col(found->second.field);
@@ -122,6 +198,10 @@ void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double re
   const ir::PlotSpec plot = legality::resolve_scopes(spec);
   const double frames = static_cast<double>(std::max<std::size_t>(render::svg::play_levels(plot, tables).size(), 1));
   const double panels = static_cast<double>(render::svg::facet_panel_count(plot, tables));
+  // Each facet panel's axes, grid and strips, and each play frame's groups
+  // (its marks' and its label's) with their timing, in every panel.
+  if (panels > 1) work.bytes += repeats * panels * kBudgetPanelBytes;
+  if (frames > 1) work.bytes += repeats * panels * frames * kBudgetFrameBytes;
   const std::vector<render::svg::DrawStep> steps =
       render::svg::draw_steps(plot.layers, static_cast<std::size_t>(frames), 1, true);
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
@@ -140,11 +220,19 @@ void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double re
     // that holds none is drawn whole in each.
     const bool faceted = plot.facet && ((plot.facet->col && t->column(*plot.facet->col)) ||
                                         (plot.facet->row && t->column(*plot.facet->row)));
-    double marks = rows * (faceted ? 1 : panels) * (played ? 1 : std::max(drawn, 1.0));
+    const bool hierarchy =
+        budget_holds(layer, ir::Transform::Flow) || budget_holds(layer, ir::Transform::Partition);
+    const double parts = (faceted ? panels : 1) * (played ? frames : 1);
+    double marks = (hierarchy ? budget_hierarchy_rows(seen, *t, layer, rows, parts) : rows) *
+                   (faceted ? 1 : panels) * (played ? 1 : std::max(drawn, 1.0));
     double shown = marks;
-    // A summary or a curve reads every row but draws far fewer marks: its
-    // rows weigh a share of a drawn mark, its groups a whole one.
-    if (budget_condenses(layer)) {
+    // A flow's band at a stage or a partition's node is laid out, carried
+    // and drawn at several times a point's cost. A summary or a curve reads
+    // every row but draws far fewer marks: its rows weigh a share of a drawn
+    // mark, its groups a whole one.
+    if (hierarchy) {
+      marks *= kBudgetNodeMarks;
+    } else if (budget_condenses(layer)) {
       marks *= kBudgetReadRowShare;
       shown = 0;
     } else if (budget_summarises(layer) && !budget_holds(layer, ir::Transform::Bin)) {
@@ -168,7 +256,7 @@ void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double re
       }
     }
     work.marks += repeats * marks;
-    work.bytes += repeats * shown * budget_mark_bytes(layer.mark);
+    work.bytes += repeats * shown * budget_layer_bytes(layer);
   }
 }
 

@@ -54,6 +54,11 @@ inline constexpr double kBudgetMarksPerByte = 0.125;
 // one (a million bins take 0.13 s and 25 MB).
 inline constexpr double kBudgetReadRowShare = 0.015625;
 inline constexpr double kBudgetBinShare = 0.25;
+// A flow's band at one stage, or a partition's node, counts as this many
+// marks: laid out, carried through the drawing and written, each costs
+// several points' time and memory (80 stages of 15,000 bands take 2.8 s and
+// 520 MB; 680,000 nodes of a partition 0.8 s and 180 MB).
+inline constexpr double kBudgetNodeMarks = 4.0;
 // Rows read to cut the layers' tables into panels and frames: each layer's
 // table is read for every panel and frame (a billion rows of a still layer
 // beside 1,000 frames take 6.9 s, of played layers 1.1 s).
@@ -65,6 +70,11 @@ inline constexpr double kBudgetRowVisitsPerByte = 8.0;
 inline constexpr double kBudgetLayoutPairs = 150000000.0;
 // Bytes of the document, salted ids included.
 inline constexpr double kBudgetDocumentBytes = 700000000.0;
+// A typical size in the document of a facet panel's axes, grid and strips
+// (34,596 panels of one point each come to 52 MB, in about 4 s) and of a play
+// frame's groups and their timing (10,000 frames of one point 5.8 MB).
+inline constexpr double kBudgetPanelBytes = 1500.0;
+inline constexpr double kBudgetFrameBytes = 400.0;
 inline constexpr double kBudgetDocumentBytesPerByte = 6.0;
 
 // The message for the first ceiling the figure passes: the layers of a plot,

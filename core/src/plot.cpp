@@ -52,12 +52,13 @@ double hold_unit(const ir::PlotSpec& plot) {
   return kHoldUnit;
 }
 
-// The first plot of the figure beyond the work ceilings, as its message;
-// then the whole request beyond its budget.
+// The first plot of the figure beyond the work ceilings (those of the GIF
+// road too with `gif`), as its message; then the whole request beyond its
+// budget.
 std::optional<std::string> beyond_ceilings(const ir::Figure& figure, const data::Tables& tables,
-                                           std::size_t request_bytes) {
+                                           std::size_t request_bytes, bool gif) {
   for (const ir::PlotSpec& plot : figure.plots())
-    if (auto message = render::svg::work_ceiling(legality::resolve_scopes(plot), tables)) return message;
+    if (auto message = render::svg::work_ceiling(legality::resolve_scopes(plot), tables, gif)) return message;
   return past_budget(estimate_work(figure, tables), request_bytes);
 }
 
@@ -83,7 +84,7 @@ DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& t
   legality::Diagnostics list = legality::check_figure(figure, tables);
   if (blocks(list, strictness)) return Refusal{std::move(list)};
   if (auto message = size_past_ceiling(figure)) return PastCeiling{std::move(*message), std::move(list)};
-  if (auto message = beyond_ceilings(figure, tables, request_bytes)) return PastCeiling{std::move(*message)};
+  if (auto message = beyond_ceilings(figure, tables, request_bytes, false)) return PastCeiling{std::move(*message)};
 
   std::string svg;
   if (const ir::PlotSpec* plot = figure.plot()) {
@@ -105,7 +106,7 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
   legality::Diagnostics list = legality::check_figure(figure, tables);
   if (blocks(list, strictness)) return Refusal{std::move(list)};
   if (auto message = size_past_ceiling(figure)) return PastCeiling{std::move(*message), std::move(list)};
-  if (auto message = beyond_ceilings(figure, tables, request_bytes)) return PastCeiling{std::move(*message)};
+  if (auto message = beyond_ceilings(figure, tables, request_bytes, true)) return PastCeiling{std::move(*message)};
 
   const ir::PlotSpec* plot = figure.plot();
   if (!plot) {

@@ -54,6 +54,8 @@ TEST(Budget, MarksAreRowsOverEveryLayerAndBinsInPlaceOfRows) {
                                                        "y": {"field": "a"}, "play": {"field": "f"}}})"));
   EXPECT_EQ(played.marks, 20);
   EXPECT_EQ(played.row_visits, 2 * 10 * 10);
+  // Its document: the points, and the groups of each frame.
+  EXPECT_EQ(played.bytes, 20 * 85 + 10 * plot::kBudgetFrameBytes);
 }
 
 TEST(Budget, AFacetedTableIsSharedAmongItsPanelsAndAnotherDrawnInEach) {
@@ -67,6 +69,52 @@ TEST(Budget, AFacetedTableIsSharedAmongItsPanelsAndAnotherDrawnInEach) {
   const plot::Work work = work_of(text);
   EXPECT_EQ(work.marks, 10 + 7 * 10);
   EXPECT_EQ(work.row_visits, 10 * 10 + 7 * 10);
+  // Each panel's axes and strips come with its marks.
+  EXPECT_EQ(work.bytes, (10 + 7 * 10) * 85 + 10 * plot::kBudgetPanelBytes);
+}
+
+// Twelve rows of three text columns of 2, 3 and 12 distinct values.
+std::string hierarchy(const std::string& layer, const std::string& facet = "") {
+  std::string s0 = "[", s1 = "[", s2 = "[";
+  for (int i = 0; i < 12; ++i) {
+    const std::string sep = i ? "," : "";
+    s0 += sep + "\"a" + std::to_string(i % 2) + "\"";
+    s1 += sep + "\"b" + std::to_string(i % 3) + "\"";
+    s2 += sep + "\"c" + std::to_string(i) + "\"";
+  }
+  return R"({"spec": {"data": "t", )" + facet + R"("layers": [)" + layer + R"(]}, "data": {"t": {"floats": {"v": )" +
+         column(12) +
+         R"(}, "strings": {"s0": )" + s0 + R"(], "s1": )" + s1 + R"(], "s2": )" + s2 + "]}}}}";
+}
+
+TEST(Budget, AFlowCountsEachBandAtEveryStageAndAPartitionEachNode) {
+  // A flow's bands are its distinct paths: at most the rows (12 over three
+  // stages), at most the product of the stages' categories (2 x 3 over two).
+  const double bands = plot::kBudgetNodeMarks;
+  EXPECT_EQ(work_of(hierarchy(R"({"mark": "ribbon", "transforms": ["flow"], "flow": {"stages": ["s0", "s1", "s2"]},
+                                   "encodings": {"y": {"field": "v"}}})"))
+                .marks,
+            12 * 3 * bands);
+  EXPECT_EQ(work_of(hierarchy(R"({"mark": "ribbon", "transforms": ["flow"], "flow": {"stages": ["s0", "s1"]},
+                                   "encodings": {"y": {"field": "v"}}})"))
+                .marks,
+            6 * 2 * bands);
+  // Faceted by the twelve texts of s2, the same path runs in each panel:
+  // twelve bands, not the table's six paths.
+  EXPECT_EQ(work_of(hierarchy(R"({"mark": "ribbon", "transforms": ["flow"], "flow": {"stages": ["s0", "s1"]},
+                                   "encodings": {"y": {"field": "v"}}})",
+                              R"("facet": {"col": "s2"}, )"))
+                .marks,
+            12 * 2 * bands);
+  // Its nodes, one for each category of each stage.
+  EXPECT_EQ(work_of(hierarchy(R"({"mark": "zone", "transforms": ["flow"], "flow": {"stages": ["s0", "s1", "s2"]}})"))
+                .marks,
+            (2 + 3 + 12) * bands);
+  // A partition's nodes at each depth: 2, then 2 x 3, then the 12 rows.
+  EXPECT_EQ(work_of(hierarchy(R"({"mark": "zone", "transforms": ["partition"],
+                                   "partition": {"levels": ["s0", "s1", "s2"]}, "encodings": {"x": {"field": "v"}}})"))
+                .marks,
+            (2 + 6 + 12) * bands);
 }
 
 TEST(Budget, EachBudgetHoldsAtItsFloorAndGrowsWithTheRequest) {

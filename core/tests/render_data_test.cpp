@@ -540,7 +540,7 @@ TEST(SettleDomains, WarningsInOrderAndFlags) {
   EXPECT_NE(list[0].message.find("no place on the log `y` axis"), std::string::npos);
 }
 
-TEST(WorkCeiling, RefusesTooManyPanelsAndFrames) {
+TEST(WorkCeiling, RefusesTooManyPanelsAndFramesOnTheGifRoad) {
   Strs many;
   Nums years;
   for (int i = 0; i < 1001; ++i) {
@@ -549,17 +549,20 @@ TEST(WorkCeiling, RefusesTooManyPanelsAndFrames) {
   }
   kiv::data::Tables tables{{"t", DataFrame{}.with_str("c", many).with_float("year", years)}};
   const PlotSpec faceted = plot_of(R"({"data": "t", "facet": {"col": "c"}, "layers": [{"mark": "point"}]})");
-  const auto panels = svg::work_ceiling(faceted, tables);
+  const auto panels = svg::work_ceiling(faceted, tables, true);
   ASSERT_TRUE(panels);
   EXPECT_EQ(*panels,
             "kiv: this plot's facets make 1001 panels, more than the 400 a plot may have. Facet by a column with "
             "fewer levels, or filter the rows.");
   const PlotSpec played =
       plot_of(R"({"data": "t", "layers": [{"mark": "point", "encodings": {"play": {"field": "year"}}}]})");
-  ASSERT_TRUE(svg::work_ceiling(played, tables));
+  ASSERT_TRUE(svg::work_ceiling(played, tables, true));
+  // Both are bounded on the GIF road alone; an SVG's are the budget's.
+  EXPECT_FALSE(svg::work_ceiling(faceted, tables, false));
+  EXPECT_FALSE(svg::work_ceiling(played, tables, false));
   kiv::data::Tables few{{"t", DataFrame{}.with_str("c", {"a"}).with_float("year", {1})}};
-  EXPECT_FALSE(svg::work_ceiling(faceted, few));
-  EXPECT_FALSE(svg::work_ceiling(played, few));
+  EXPECT_FALSE(svg::work_ceiling(faceted, few, true));
+  EXPECT_FALSE(svg::work_ceiling(played, few, true));
 }
 
 }  // namespace render_data_test

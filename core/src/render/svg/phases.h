@@ -25,16 +25,20 @@
 namespace kiv::render::svg {
 
 // Work is bounded by the request: every (frame, panel) pair runs every
-// layer's pipeline. Beyond these level counts a plot is refused.
+// layer's pipeline. Beyond these level counts a plot is refused on the GIF
+// road, where every frame is a whole document, rasterised. In an SVG a frame
+// is one group and a panel one set of axes, and the work behind them (each
+// cut of the tables, each mark, each byte) is the whole request's budget.
 inline constexpr std::size_t kMaxPlayLevels = 1'000;
 inline constexpr std::size_t kMaxPanels = 400;
 
 // The facet panels of a scope-resolved plot (1 without facets).
 std::size_t facet_panel_count(const ir::PlotSpec& resolved, const data::Tables& tables);
 
-// The refusal for a plot whose play levels or facet panels exceed the
-// ceilings; none when it is within them.
-std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data::Tables& tables);
+// The refusal for a plot whose facet panels or play levels exceed the
+// ceilings on the GIF road (`gif`); none when it is within them, or for an
+// SVG.
+std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data::Tables& tables, bool gif);
 
 // What the per-layer data phase builds. Keep it where it was built: the
 // slices borrow from its panel keys and play levels.
