@@ -33,10 +33,10 @@ inline constexpr std::size_t kMostRepelledLabels = 20'000;
 
 // Pairs of labels and (label, point) pairs the repulsion weighs, at most:
 // once a step has brought the work past it, the labels stay where that step
-// left them. The steps' own count holds the work near 4e7 pairs (6e7 at
-// most) unless its floor of 24 steps binds, which only a crowd of more than
-// about 1,300 labels reaches; a pile of 20,000 labels on one point weighs
-// 4e8 pairs in its first step alone (about 7 s).
+// left them. The steps' own count holds the work under 6e7 pairs unless its
+// floor of 24 steps binds (past about 1,300 labels without dots); a pile of
+// 20,000 labels on one point weighs 4e8 pairs in its first step alone
+// (about 8 s).
 inline constexpr std::uint64_t kMostRepelWork = 100'000'000;
 
 // One label's rectangle while labels are pushed apart, px.
