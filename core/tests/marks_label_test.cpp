@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -56,7 +57,8 @@ void ref_hold(LabelBox& b, const label::Area& a) {
 
 label::Repelled every_pair(const std::vector<label::PlacedPoint>& points, const std::vector<std::string>& labels,
                            double f, std::optional<std::string_view> nudge, const label::Area& area,
-                           const std::vector<double>& radii, const std::vector<label::Dot>& obstacles) {
+                           const std::vector<double>& radii, const std::vector<label::Dot>& obstacles,
+                           std::size_t most_steps = SIZE_MAX) {
   const std::size_t n = points.size(), m = obstacles.size();
   label::Repelled out;
   out.labels = n;
@@ -142,7 +144,9 @@ label::Repelled every_pair(const std::vector<label::PlacedPoint>& points, const 
         }
       }
     for (auto& x : b) ref_hold(x, area);
+    out.steps = i + 1;
     if (i >= settling && !moved) break;
+    if (out.steps == most_steps) break;
   }
   for (auto& x : b) ref_hold(x, area);
   for (std::size_t j = 0; j < n; ++j)
@@ -219,12 +223,48 @@ TEST(PlaceRepelled, GridGivesTheEveryPairResult) {
       ASSERT_EQ(grid.boxes[i], reference.boxes[i]) << c.name << ": label " << i;
     EXPECT_EQ(grid.overlapping, reference.overlapping) << c.name;
     EXPECT_EQ(grid.labels, c.labels) << c.name;
+    // Each crowd stays within the bound on the work and takes every step.
+    EXPECT_EQ(grid.steps, reference.steps) << c.name;
     // The crowds are crowded enough to move labels; a test that moved none
     // would compare nothing.
     std::size_t moved = 0;
     for (const auto& b : grid.boxes) moved += b.x != b.home_x || b.y != b.home_y;
     EXPECT_GT(moved, c.labels / 4) << c.name;
   }
+}
+
+// A pile past the bound on the work stops after the step that passed it,
+// where the every-pair form stopped after as many steps is, and still counts
+// the labels it leaves overlapping.
+TEST(PlaceRepelled, APilePastTheWorkBoundStopsAfterTheStepThatPassedIt) {
+  const label::Area area{40, 20, 640, 420};
+  std::vector<std::string> texts;
+  std::vector<label::PlacedPoint> pts;
+  for (std::size_t i = 0; i < 600; ++i) {
+    texts.push_back(std::string(1 + i % 7, static_cast<char>('a' + i % 26)));
+    pts.push_back({i, i % 2 ? 300.0 : 420.0, 200});
+  }
+  const std::vector<double> radii(pts.size(), 5.5);
+  const std::vector<label::Dot> dots{{330, 230, 6}, {500, 100, 9}};
+  const auto whole = label::place_repelled(pts, texts, 13, std::nullopt, area, radii, dots);
+  EXPECT_EQ(whole.steps, 110u);  // floor(4e7 / (600 x 602)): every step
+  // The first step alone weighs more than 300 x 299 pairs of each pile.
+  for (const std::uint64_t bound : {std::uint64_t{0}, std::uint64_t{1'000}, std::uint64_t{2'000'000}}) {
+    const auto cut = label::place_repelled(pts, texts, 13, std::nullopt, area, radii, dots, bound);
+    ASSERT_LT(cut.steps, whole.steps) << bound;
+    if (bound < 1'000'000) {
+      EXPECT_EQ(cut.steps, 1u) << bound;
+    } else {
+      EXPECT_GT(cut.steps, 1u) << bound;
+    }
+    const auto reference = every_pair(pts, texts, 13, std::nullopt, area, radii, dots, cut.steps);
+    ASSERT_EQ(reference.steps, cut.steps) << bound;
+    ASSERT_EQ(cut.boxes, reference.boxes) << bound;
+    EXPECT_EQ(cut.overlapping, reference.overlapping) << bound;
+    EXPECT_GT(cut.overlapping, 0u) << bound;
+    EXPECT_EQ(cut.labels, 600u);
+  }
+  EXPECT_EQ(label::place_repelled(pts, texts, 13, std::nullopt, area, radii, dots, 4'000'000'000).boxes, whole.boxes);
 }
 
 TEST(PlaceRepelled, OneLabelStartsAboveItsDotAndIsOnlyHeld) {

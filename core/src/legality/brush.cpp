@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -45,6 +46,11 @@ double in_units(double v, std::optional<double> base) { return base ? std::log(v
 // point of it, by its heights alone when the point is left of its stretch
 // and not at all when right of it; one with coordinates too large for that
 // bound is weighed in full.
+//
+// A band where many edges end (a jagged outline puts hundreds of ends in
+// every band) files those edges again in bands of its own, finer, the same
+// way: the edges that end in a band are then weighed by the finer index and
+// the others as before, each edge once, so the parity is unchanged.
 class EdgeBands {
  public:
   explicit EdgeBands(const std::vector<Point>& path) {
@@ -55,6 +61,19 @@ class EdgeBands {
       if (std::isnan(a.second) || std::isnan(b.second) || a.second == b.second) continue;
       edges_.push_back({a, b});
     }
+    const double inf = std::numeric_limits<double>::infinity();
+    build(-inf, inf, 32, std::size_t{1} << 20, true);
+  }
+
+  // The edges (none level, none with a NaN height) filed in bands over
+  // their heights held within [floor, ceiling]; heights beyond go to the
+  // outer bands.
+  EdgeBands(std::vector<std::pair<Point, Point>> edges, double floor, double ceiling) : edges_(std::move(edges)) {
+    build(floor, ceiling, kFinerPerEdge, 64, false);
+  }
+
+ private:
+  void build(double floor, double ceiling, std::size_t per_edge, std::size_t spare, bool nest) {
     double lo = std::numeric_limits<double>::infinity();
     double hi = -lo;
     for (const auto& [a, b] : edges_) {
@@ -64,13 +83,15 @@ class EdgeBands {
         hi = std::max(hi, v);
       }
     }
+    lo = std::max(lo, floor);
+    hi = std::min(hi, ceiling);
     origin_ = lo;
     // About one band an edge, fewer when tall edges would be filed in so
     // many bands that the index outgrows some entries an edge.
     std::size_t bands = std::max<std::size_t>(edges_.size(), 1);
     const double span = hi - lo;
     if (!(span > 0) || !std::isfinite(span)) bands = 1;
-    const std::size_t most = 32 * edges_.size() + (std::size_t{1} << 20);
+    const std::size_t most = per_edge * edges_.size() + spare;
     for (;;) {
       set_bands(bands, span);
       std::size_t filed = 0;
@@ -155,11 +176,41 @@ class EdgeBands {
       double& r = block_right_[i / kBlock];
       if (!(runs_[i].right <= r)) r = runs_[i].right;
     }
+    if (!nest || bands_ == 1) return;
+    finer_.resize(bands_);
+    for (std::size_t g = 0; g < bands_; ++g) {
+      if (ends_first_[g + 1] - ends_first_[g] < kFinerAt) continue;
+      std::vector<std::pair<Point, Point>> edges;
+      edges.reserve(ends_first_[g + 1] - ends_first_[g]);
+      for (std::size_t i = ends_first_[g]; i < ends_first_[g + 1]; ++i) edges.push_back(edges_[ends_[i].edge]);
+      // The band's heights, half a band wider on each side.
+      const double below = origin_ + (static_cast<double>(g) - 0.5) / scale_;
+      const double above = origin_ + (static_cast<double>(g) + 1.5) / scale_;
+      const double inf = std::numeric_limits<double>::infinity();
+      finer_[g] = std::make_unique<EdgeBands>(std::move(edges), g == 0 ? -inf : below,
+                                              g + 1 == bands_ ? inf : above);
+    }
   }
+
+ public:
+  // Points of one band weigh the same edges: asked band by band, they
+  // find them in the cache.
+  std::size_t bands() const { return bands_; }
+  std::size_t band(double y) const { return band_of(y); }
 
   bool inside(double x, double y) const {
     const std::size_t g = band_of(y);
     bool in = false;
+    if (!finer_.empty() && finer_[g]) {
+      in = finer_[g]->inside(x, y);
+    } else {
+      ends_inside(g, x, y, in);
+    }
+    return runs_inside(g, x, y, in);
+  }
+
+ private:
+  void ends_inside(std::size_t g, double x, double y, bool& in) const {
     for (std::size_t i = ends_first_[g]; i < ends_first_[g + 1]; ++i) {
       const End& end = ends_[i];
       if (end.right < x) continue;  // clear of the ray, wherever it crosses y
@@ -169,6 +220,9 @@ class EdgeBands {
         in ^= crosses(edges_[end.edge], x, y);
       }
     }
+  }
+
+  bool runs_inside(std::size_t g, double x, double y, bool in) const {
     const auto from = runs_.begin() + static_cast<std::ptrdiff_t>(runs_first_[g]);
     const auto to = runs_.begin() + static_cast<std::ptrdiff_t>(runs_first_[g + 1]);
     if (from == to) return in;
@@ -197,13 +251,16 @@ class EdgeBands {
     return in;
   }
 
- private:
   // A relative bound, with room to spare, on how far a crossing computed
   // below can fall outside its edge's x, for coordinates of at most
   // kBoundedCoordinate in size: a few roundings of the largest of them.
   static constexpr double kRoundSlack = 1e-14;
   static constexpr double kBoundedCoordinate = 1e300;
   static constexpr std::size_t kBlock = 32;
+  // Ends in one band from which they are filed again in finer bands.
+  static constexpr std::size_t kFinerAt = 48;
+  // Entries an edge, about, in the finer bands.
+  static constexpr std::size_t kFinerPerEdge = 8;
 
   struct Run {
     double left = 0.0;   // no crossing of the edge lies left of this ...
@@ -263,6 +320,7 @@ class EdgeBands {
   std::vector<Run> runs_;
   std::vector<double> widest_;
   std::vector<double> block_right_;
+  std::vector<std::unique_ptr<EdgeBands>> finer_;  // by band; none where few edges end
   std::size_t bands_ = 1;
   double origin_ = 0.0;
   double scale_ = 0.0;
@@ -316,10 +374,25 @@ std::optional<std::vector<bool>> brush_keeps(const ir::PlotSpec& plot, const dat
     path.reserve(region->path.size());
     for (const auto& [px, py] : region->path) path.emplace_back(in_units(px, xbase), in_units(py, ybase));
     const EdgeBands bands(path);
+    // The rows are weighed band by band; each row's answer is its own.
+    constexpr std::size_t kUnplaced = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> first(bands.bands() + 1, 0);
+    std::vector<std::size_t> band(rows, kUnplaced);
     for (std::size_t i = 0; i < rows; ++i) {
       const bool placed = i < xs->size() && i < ys->size() && std::isfinite((*xs)[i]) && std::isfinite((*ys)[i]);
-      if (!placed || !bands.inside((*xs)[i], (*ys)[i])) mask[i] = false;
+      if (!placed) {
+        mask[i] = false;
+        continue;
+      }
+      band[i] = bands.band((*ys)[i]);
+      ++first[band[i] + 1];
     }
+    for (std::size_t g = 0; g < bands.bands(); ++g) first[g + 1] += first[g];
+    std::vector<std::size_t> order(first.back());
+    for (std::size_t i = 0; i < rows; ++i)
+      if (band[i] != kUnplaced) order[first[band[i]]++] = i;
+    for (const std::size_t i : order)
+      if (!bands.inside((*xs)[i], (*ys)[i])) mask[i] = false;
     return mask;
   }
   if (!applied) return std::nullopt;

@@ -280,6 +280,7 @@ struct Repulsion {
   LabelGrid points;
   std::vector<double> xs, ys;
   std::vector<Dot> spots;  // the anchors with their radii, then the obstacles
+  std::uint64_t work = 0;  // pairs and points weighed so far
 
   double point_x(std::size_t p) const { return p < n ? b[p].anchor_x : obstacles[p - n][0]; }
   double point_y(std::size_t p) const { return p < n ? b[p].anchor_y : obstacles[p - n][1]; }
@@ -330,6 +331,7 @@ struct Repulsion {
       gather_near(labels, bj, static_cast<std::int64_t>(j));
       while (const auto found = labels.next()) {
         const std::size_t k = *found;
+        ++work;
         LabelBox& bk = b[k];
         const double dx = bk.x - bj.x;
         const double dy = bk.y - bj.y;
@@ -384,6 +386,7 @@ struct Repulsion {
           points.drop();
           break;
         }
+        ++work;
         const auto [px, py, r] = spots[p];
         const double ox = bk.x - px;
         const double oy = bk.y - py;
@@ -466,7 +469,7 @@ std::optional<LabelBox::Line> LabelBox::leader(double threshold) const {
 
 Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& labels, double font_size,
                         std::optional<std::string_view> nudge, const Area& area, std::span<const double> radii,
-                        std::span<const Dot> obstacles) {
+                        std::span<const Dot> obstacles, std::uint64_t most_work) {
   const double f = font_size;
   const std::size_t n = points.size();
   Repelled out;
@@ -558,7 +561,11 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
       const bool moved = rep.pairwise(marked);
       if (i < settling) rep.off_points();
       for (LabelBox& x : b) label_hold(x, area);
+      out.steps = i + 1;
       if (i >= settling && !moved) break;
+      // A crowd that cannot part weighs nearly every pair in every step;
+      // past the bound the labels stay where this step left them.
+      if (rep.work > most_work) break;
     }
   }
 

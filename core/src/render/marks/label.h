@@ -31,6 +31,14 @@ namespace kiv::render::marks::label {
 // square of the labels crowded together.
 inline constexpr std::size_t kMostRepelledLabels = 20'000;
 
+// Pairs of labels and (label, point) pairs the repulsion weighs, at most:
+// once a step has brought the work past it, the labels stay where that step
+// left them. The steps' own count holds the work under 6e7 pairs unless its
+// floor of 24 steps binds (past about 1,300 labels without dots); a pile of
+// 20,000 labels on one point weighs 4e8 pairs in its first step alone
+// (about 8 s).
+inline constexpr std::uint64_t kMostRepelWork = 100'000'000;
+
 // One label's rectangle while labels are pushed apart, px.
 struct LabelBox {
   double half_width = 0.0;   // (text width + 0.3 f) / 2
@@ -92,6 +100,7 @@ struct Repelled {
   std::vector<LabelBox> boxes;  // in point order
   std::uint64_t overlapping = 0;
   std::uint64_t labels = 0;
+  std::size_t steps = 0;  // steps of the repulsion taken
 };
 
 // Pushes the labels of the points apart and off the dots. `labels` holds the
@@ -100,7 +109,7 @@ struct Repelled {
 // work grows with the labels and their crowding, not with every pair.
 Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& labels, double font_size,
                         std::optional<std::string_view> nudge, const Area& area, std::span<const double> radii,
-                        std::span<const Dot> obstacles);
+                        std::span<const Dot> obstacles, std::uint64_t most_work = kMostRepelWork);
 
 // One label to write: where and what.
 struct Placed {
