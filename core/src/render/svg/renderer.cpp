@@ -199,18 +199,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   world.fit = &fit;
   world.settings = axis_settings(scope, facts);
   world.settings.map_framed = map_frame.has_value();
-  BasisScope basis_scope;
-  basis_scope.plot = &plot;
-  basis_scope.axes = &world.settings;
-  basis_scope.x_ranks = &facts.x_ranks;
-  basis_scope.y_ranks = &facts.y_ranks;
-  basis_scope.fit = &fit;
-  std::vector<AxisEntry> all_entries;
-  all_entries.reserve(data.drawn.size());
-  for (const auto& entry : data.drawn) all_entries.emplace_back(entry);
-  const AxisBasis whole_basis = axis_basis(basis_scope, std::move(all_entries));
-  const SettledAxes settled = settle_axes(world, whole_basis, map_frames, basis_scope, data.panel_count(),
-                                          data.drawn, tick_font_size, diagnostics);
+  const SettledAxes settled = settle_plot_axes(world, facts, data, map_frames, tick_font_size, diagnostics);
   const PanelAxes& whole_axes = settled.whole;
   const std::vector<PanelAxes>& panel_axes = settled.panels;
   // A map keeps the shape of its projection.
@@ -236,10 +225,8 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
     const bool y_titled = kind == PanelKind::Polar ? !settled.y_title.empty() : y_shown && !settled.y_title.empty();
     const GridFor trial_setup = grid_setup(*this, plot, x_titled, y_titled, fixed_ratio, data.col_levels,
                                            data.row_levels, settled.room_x, settled.room_y);
-    const layout::PanelGrid trial =
-        grid_for(trial_setup, x_shown ? settled.x_ticks : kNoTicks, y_shown ? settled.y_ticks : kNoTicks,
-                 theme.tick_angle, colours.legend_width, layout::Fit{});
-    legend_room(colours, trial.right - trial.left, width, diagnostics);
+    legend_room(colours, trial_setup, x_shown ? settled.x_ticks : kNoTicks, y_shown ? settled.y_ticks : kNoTicks,
+                theme.tick_angle, width, diagnostics);
   }
 
   // 6. Panel grid and tick-label fitting.
