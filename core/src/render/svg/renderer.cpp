@@ -345,7 +345,6 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   // 5. Colour maps, whole-plot views and legends, with the legends' room test.
   ColorPhase colours;
   build_colors(colours, data_scope, data, facts.stated, tick_font_size, label_font_size, diagnostics);
-  const std::vector<Whole>& whole_views = colours.wholes;
   const bool axes_plot = kind == PanelKind::Plane && coord != ir::CoordKind::Nest && coord != ir::CoordKind::Network;
   const bool titled_axes = axes_plot || kind == PanelKind::Polar;
   if (!colours.boxes.empty()) {
@@ -362,26 +361,9 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   }
 
   // 6. Panel grid and tick-label fitting.
-  LabelFitInput fit_in;
-  fit_in.renderer = this;
-  fit_in.plot = &plot;
-  fit_in.axes = &world.settings;
-  fit_in.x_ticks = &settled.x_ticks;
-  fit_in.y_ticks = &settled.y_ticks;
-  fit_in.x_range = whole_axes.x_range;
-  fit_in.y_range = whole_axes.y_range;
-  fit_in.x_categories = whole_axes.x_categories ? &*whole_axes.x_categories : nullptr;
-  fit_in.y_categories = whole_axes.y_categories ? &*whole_axes.y_categories : nullptr;
-  fit_in.x_title = settled.x_title;
-  fit_in.y_title = settled.y_title;
-  fit_in.legend_width = colours.legend_width;
-  fit_in.room_x = settled.room_x;
-  fit_in.room_y = settled.room_y;
-  fit_in.fixed_ratio = fixed_ratio;
-  fit_in.col_levels = data.col_levels;
-  fit_in.row_levels = data.row_levels;
-  fit_in.wholes = whole_views;
-  const LabelFit fitted = fit_labels(std::move(fit_in), diagnostics);
+  const LabelFit fitted = fit_labels(label_fit_input(*this, plot, world.settings, settled, data, colours.wholes,
+                                                    colours.legend_width, fixed_ratio),
+                                    diagnostics);
   const layout::PanelGrid& grid = fitted.grid;
   const ticks::TickSpec& x_ticks = fitted.x_ticks;
   const std::string& x_title = settled.x_title;
