@@ -35,9 +35,8 @@ bool bar_positions_overlap(std::span<const double> pos, std::size_t count) {
 struct BarGeometry {
   std::span<const double> pos;
   const std::vector<double>* measure = nullptr;
+  BandAxes axes;
   double thickness = 0.0;
-  double band_lo = 0.0, band_hi = 0.0;
-  double m_lo = 0.0, m_hi = 0.0;
   double base = 0.0;
   const std::vector<double>* stack_base = nullptr;
   const std::optional<Dodge>* dodge = nullptr;
@@ -66,7 +65,7 @@ bool bar_head(std::string& head, const BarGeometry& geo, const Panel& panel, std
     o = r < dodge.ranks.size() ? (static_cast<double>(dodge.ranks[r]) - (g - 1) / 2) * (geo.thickness / g) : 0.0;
   }
   double b = geo.stack_base && r < geo.stack_base->size() ? (*geo.stack_base)[r] : geo.base;
-  if (!std::isnan(b)) b = std::clamp(b, geo.m_lo, geo.m_hi);
+  if (!std::isnan(b)) b = std::clamp(b, geo.axes.m_lo, geo.axes.m_hi);
   const double p = geo.pos[r];
   const double m = (*geo.measure)[r];
   const double w = geo.thickness * f;
@@ -81,20 +80,20 @@ bool bar_head(std::string& head, const BarGeometry& geo, const Panel& panel, std
   }
   if (panel.polar) {
     const polar::Polar& pl = *panel.polar;
-    const double s = geo.m_hi - geo.m_lo;
-    const double c = std::fabs(s) < 1e-12 ? 0.5 : (b - geo.m_lo) / s;
-    const double d = std::fabs(s) < 1e-12 ? 0.5 : (m - geo.m_lo) / s;
+    const double s = geo.axes.m_hi - geo.axes.m_lo;
+    const double c = std::fabs(s) < 1e-12 ? 0.5 : (b - geo.axes.m_lo) / s;
+    const double d = std::fabs(s) < 1e-12 ? 0.5 : (m - geo.axes.m_lo) / s;
     if (!std::isfinite(c) || !std::isfinite(d)) return false;
     std::string path;
     if (pl.full_turn) {
       if (std::fabs(d - c) * pl.radius < 0.25) return false;
       path = pl.sector(c, d, 0.0, 1.0);
     } else {
-      const double bs = geo.band_hi - geo.band_lo;
+      const double bs = geo.axes.band_hi - geo.axes.band_lo;
       const double lo_edge = p + o - w / 2;
       const double hi_edge = p + o + w / 2;
-      const double e0 = std::fabs(bs) < 1e-12 ? 0.5 : (lo_edge - geo.band_lo) / bs;
-      const double e1 = std::fabs(bs) < 1e-12 ? 0.5 : (hi_edge - geo.band_lo) / bs;
+      const double e0 = std::fabs(bs) < 1e-12 ? 0.5 : (lo_edge - geo.axes.band_lo) / bs;
+      const double e1 = std::fabs(bs) < 1e-12 ? 0.5 : (hi_edge - geo.axes.band_lo) / bs;
       if (!std::isfinite(e0) || !std::isfinite(e1) || std::fabs(d - c) * pl.radius < 0.5) return false;
       path = sideways ? pl.sector(c, d, e0, e1) : pl.sector(e0, e1, c, d);
     }
@@ -211,13 +210,10 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   BarGeometry geo;
   geo.pos = pos;
   geo.measure = measure;
-  geo.band_lo = sideways ? panel.y_lo : panel.x_lo;
-  geo.band_hi = sideways ? panel.y_hi : panel.x_hi;
-  geo.m_lo = sideways ? panel.x_lo : panel.y_lo;
-  geo.m_hi = sideways ? panel.x_hi : panel.y_hi;
-  const double extent = sideways ? panel.bottom - panel.top : panel.right - panel.left;
-  geo.thickness = bar_thickness_svg(pos, count, binned, extent, geo.band_lo, geo.band_hi);
-  if (panel.polar) geo.thickness = geo.thickness * safe_span(geo.band_lo, geo.band_hi) / extent;
+  geo.axes = BandAxes::of(panel);
+  const double thickness_px =
+      bar_thickness_svg(pos, count, binned, geo.axes.extent, geo.axes.band_lo, geo.axes.band_hi);
+  geo.thickness = geo.axes.drawn(thickness_px, panel.polar != nullptr);
   geo.base = base;
   geo.stack_base = stacked ? table.float_col(transform::kStackBase) : nullptr;
   geo.dodge = &dodge;

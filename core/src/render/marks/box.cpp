@@ -69,8 +69,7 @@ struct BoxGeometry {
   const std::vector<double>* middle = nullptr;
   const std::vector<double>* upper = nullptr;
   bool sideways = false;
-  double cat_lo = 0.0, cat_hi = 0.0;
-  double m_lo = 0.0, m_hi = 0.0;
+  BandAxes axes;  // the category axis is the band axis
   double t = 0.0;  // a category's thickness
   double g = 1.0;  // the dodge's groups
   double w = 0.0, h = 0.0, cap = 0.0;
@@ -85,7 +84,7 @@ struct BoxGeometry {
                                                  : 0.0;
   }
   // The fraction of the measure's domain at v.
-  double fm(double v) const { return span_fraction(v, m_lo, m_hi); }
+  double fm(double v) const { return span_fraction(v, axes.m_lo, axes.m_hi); }
 };
 
 // One box's five numbers, at its first row a.
@@ -175,8 +174,8 @@ void write_polar_box(std::string& out, std::string& d, const BoxGeometry& geo, c
   const bool sideways = geo.sideways;
   const double sw = ink.sw;
   const auto fm = [&](double v) { return geo.fm(v); };
-  const double fc = span_fraction(geo.p[st.a] + geo.shift(st.a), geo.cat_lo, geo.cat_hi);
-  const double hw = geo.h / safe_span(geo.cat_lo, geo.cat_hi);
+  const double fc = span_fraction(geo.p[st.a] + geo.shift(st.a), geo.axes.band_lo, geo.axes.band_hi);
+  const double hw = geo.h / safe_span(geo.axes.band_lo, geo.axes.band_hi);
   const double a0 = fc - hw, a1 = fc + hw;
   // A segment given as (along the category, along the measure) fractions.
   const auto segment = [&](double u1, double m1, double u2, double m2) {
@@ -220,7 +219,7 @@ std::pair<double, double> box_outlier_at(const BoxGeometry& geo, const Panel& pa
   const double s = geo.shift(r);
   if (!panel.polar)
     return {sideways ? panel.px(v) : panel.px(geo.p[r]) + s, sideways ? panel.py(geo.p[r]) + s : panel.py(v)};
-  const double fc = span_fraction(geo.p[r] + s, geo.cat_lo, geo.cat_hi);
+  const double fc = span_fraction(geo.p[r] + s, geo.axes.band_lo, geo.axes.band_hi);
   const polar::Point at = sideways ? panel.polar->at(geo.fm(v), fc) : panel.polar->at(fc, geo.fm(v));
   return {at.x, at.y};
 }
@@ -249,13 +248,9 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
 
   // 2. The sizes every box shares.
   geo.sideways = sideways;
-  geo.cat_lo = sideways ? panel.y_lo : panel.x_lo;
-  geo.cat_hi = sideways ? panel.y_hi : panel.x_hi;
-  geo.m_lo = sideways ? panel.x_lo : panel.y_lo;
-  geo.m_hi = sideways ? panel.x_hi : panel.y_hi;
-  const double extent = sideways ? panel.bottom - panel.top : panel.right - panel.left;
-  const double t_px = bar_thickness_svg(geo.p, n, false, extent, geo.cat_lo, geo.cat_hi);
-  geo.t = panel.polar ? t_px * safe_span(geo.cat_lo, geo.cat_hi) / extent : t_px;
+  geo.axes = BandAxes::of(panel);
+  geo.t = geo.axes.drawn(bar_thickness_svg(geo.p, n, false, geo.axes.extent, geo.axes.band_lo, geo.axes.band_hi),
+                         panel.polar != nullptr);
   const auto dodge = Dodge::resolve(layer, table, cat_field);
   geo.dodge = &dodge;
   geo.g = dodge ? static_cast<double>(dodge->groups) : 1.0;
