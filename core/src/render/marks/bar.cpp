@@ -52,6 +52,29 @@ struct BarOutline {
   bool binned = false;
 };
 
+// The fill colour and opacity of each row's bar: the category's colour, else
+// the style's; the opacity channel's, else the layer's.
+struct BarInk {
+  std::string fixed_color;
+  const data::Texts* color_col = nullptr;
+  const std::vector<double>* opacity_col = nullptr;
+  scale::ChannelScale opacity_scale{};
+  double default_opacity = 0.82;
+
+  std::string_view color_of(std::size_t r, const Paint& paint) const {
+    if (color_col && paint.colors && !paint.colors->empty()) {
+      const auto hit = paint.colors->find(r < color_col->size() ? (*color_col)[r] : std::string_view());
+      if (hit != paint.colors->end()) return hit->second;
+    }
+    return fixed_color;
+  }
+  double opacity_of(std::size_t r) const {
+    if (!opacity_col) return default_opacity;
+    const double v = r < opacity_col->size() ? (*opacity_col)[r] : kBarNaN;
+    return mapped_opacity(scale_fraction(opacity_scale, v));
+  }
+};
+
 // The element head ("<rect …" or "<path d=…") of row r's bar, with no
 // attribute after its shape; false when the bar is too small to see or does
 // not land on the screen.
@@ -223,21 +246,20 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   }
 
   // 3. Colour, opacity, texture and outline.
+  BarInk ink;
   const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
-  const auto* color_col = color_def ? table.str_col(color_def->field) : nullptr;
+  ink.color_col = color_def ? table.str_col(color_def->field) : nullptr;
   const ir::ChannelDef* opacity_def = binding(layer, ir::Channel::Opacity);
-  const auto* opacity_col = opacity_def ? table.float_col(opacity_def->field) : nullptr;
-  const scale::ChannelScale opacity_scale =
-      opacity_col ? whole.channel_scale(layer, ir::Channel::Opacity) : scale::ChannelScale{};
+  ink.opacity_col = opacity_def ? table.float_col(opacity_def->field) : nullptr;
+  if (ink.opacity_col) ink.opacity_scale = whole.channel_scale(layer, ir::Channel::Opacity);
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
 
   BarOutline stroke;
-  stroke.overlap = color_col && !stacked && !dodge && !panel.nest && bar_positions_overlap(pos, count);
+  stroke.overlap = ink.color_col && !stacked && !dodge && !panel.nest && bar_positions_overlap(pos, count);
   stroke.binned = binned;
-  double default_opacity = stroke.overlap ? 0.4 : 0.82;
-  if (layer.style.opacity) default_opacity = *layer.style.opacity;
+  ink.default_opacity = layer.style.opacity.value_or(stroke.overlap ? 0.4 : 0.82);
 
-  const std::string fixed_color = layer.style.color ? text::esc(*layer.style.color) : std::string(kDefaultColor);
+  ink.fixed_color = layer.style.color ? text::esc(*layer.style.color) : std::string(kDefaultColor);
   if (layer.style.border_color) stroke.border_color = text::esc(*layer.style.border_color);
   stroke.border_size = layer.style.border_size;
   const std::optional<std::string_view> fixed_texture = style_pattern(layer);
@@ -249,19 +271,11 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   std::string head;
   std::string outline;
   for (std::size_t r = 0; r < count; ++r) {
-    std::string_view color = fixed_color;
-    if (color_col && paint.colors && !paint.colors->empty()) {
-      const auto hit = paint.colors->find(r < color_col->size() ? (*color_col)[r] : std::string_view());
-      if (hit != paint.colors->end()) color = hit->second;
-    }
-    double opacity = default_opacity;
-    if (opacity_col) {
-      const double v = r < opacity_col->size() ? (*opacity_col)[r] : kBarNaN;
-      opacity = mapped_opacity(scale_fraction(opacity_scale, v));
-    }
     head.clear();
     if (!bar_head(head, geo, panel, r)) continue;
+    const double opacity = ink.opacity_of(r);
     if (!std::isfinite(opacity)) continue;
+    const std::string_view color = ink.color_of(r, paint);
 
     outline.clear();
     bar_stroke(outline, stroke, panel.nest, color);
