@@ -1,6 +1,7 @@
 // The helpers the 2-D mark writers share, and beeswarm placement.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -69,6 +70,29 @@ TEST(BarThickness, GapsSlotsAndSingles) {
   EXPECT_DOUBLE_EQ(marks::bar_thickness_svg(slots, 1, false, 300, 0, 3), 60);
   const double with_nan[] = {5, std::nan(""), 1, 3};
   EXPECT_DOUBLE_EQ(marks::bar_thickness_svg(with_nan, 4, false, 100, 0, 10), 100 * 2.0 / 10 * 0.8);
+}
+
+TEST(BandAxes, SidewaysSwapsTheAxesAndPolarDrawsInBandUnits) {
+  marks::Panel panel;
+  panel.left = 10;
+  panel.right = 310;  // 300 px across
+  panel.top = 20;
+  panel.bottom = 220;  // 200 px down
+  panel.x_lo = 0;
+  panel.x_hi = 3;
+  panel.y_lo = -1;
+  panel.y_hi = 9;
+  const marks::BandAxes upright = marks::BandAxes::of(panel);
+  EXPECT_EQ((std::array{upright.band_lo, upright.band_hi, upright.m_lo, upright.m_hi, upright.extent}),
+            (std::array{0.0, 3.0, -1.0, 9.0, 300.0}));
+  panel.sideways = true;
+  const marks::BandAxes sideways = marks::BandAxes::of(panel);
+  EXPECT_EQ((std::array{sideways.band_lo, sideways.band_hi, sideways.m_lo, sideways.m_hi, sideways.extent}),
+            (std::array{-1.0, 9.0, 0.0, 3.0, 200.0}));
+  // 40 px of 200 along a band axis spanning 10 is 2 units on a polar panel;
+  // a flat one keeps pixels.
+  EXPECT_DOUBLE_EQ(sideways.drawn(40, true), 2.0);
+  EXPECT_DOUBLE_EQ(sideways.drawn(40, false), 40.0);
 }
 
 TEST(Dodge, SubGroupsWithoutTheBandField) {

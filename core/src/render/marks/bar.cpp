@@ -28,11 +28,187 @@ bool bar_positions_overlap(std::span<const double> pos, std::size_t count) {
   return false;
 }
 
+// Where a layer's bars stand: the band positions and measures of its rows,
+// the thickness of one band, the domains along and across the bands, the
+// base each bar grows from (the stack's own when stacked), the dodge, and
+// the nest's regions when the panel nests.
+struct BarGeometry {
+  std::span<const double> pos;
+  const std::vector<double>* measure = nullptr;
+  BandAxes axes;
+  double thickness = 0.0;
+  double base = 0.0;
+  const std::vector<double>* stack_base = nullptr;
+  const std::optional<Dodge>* dodge = nullptr;
+  nest::Regions regions;
+};
+
+// The outline a layer's bars take: the style's border over the writer's own
+// (thicker where bars overlap, the panel colour between bins).
+struct BarOutline {
+  std::optional<std::string> border_color;
+  std::optional<double> border_size;
+  bool overlap = false;
+  bool binned = false;
+};
+
+// The fill colour and opacity of each row's bar: the category's colour, else
+// the style's; the opacity channel's, else the layer's.
+struct BarInk {
+  std::string fixed_color;
+  const data::Texts* color_col = nullptr;
+  const std::vector<double>* opacity_col = nullptr;
+  scale::ChannelScale opacity_scale{};
+  double default_opacity = 0.82;
+
+  std::string_view color_of(std::size_t r, const Paint& paint) const {
+    if (color_col && paint.colors && !paint.colors->empty()) {
+      const auto hit = paint.colors->find(r < color_col->size() ? (*color_col)[r] : std::string_view());
+      if (hit != paint.colors->end()) return hit->second;
+    }
+    return fixed_color;
+  }
+  double opacity_of(std::size_t r) const {
+    if (!opacity_col) return default_opacity;
+    const double v = r < opacity_col->size() ? (*opacity_col)[r] : kBarNaN;
+    return mapped_opacity(scale_fraction(opacity_scale, v));
+  }
+};
+
+// The element head ("<rect …" or "<path d=…") of row r's bar, with no
+// attribute after its shape; false when the bar is too small to see or does
+// not land on the screen.
+bool bar_head(std::string& head, const BarGeometry& geo, const Panel& panel, std::size_t r) {
+  const bool sideways = panel.sideways;
+  double f = 1.0, o = 0.0;
+  if (*geo.dodge) {
+    const Dodge& dodge = **geo.dodge;
+    const double g = static_cast<double>(dodge.groups);
+    f = 1.0 / g;
+    o = r < dodge.ranks.size() ? (static_cast<double>(dodge.ranks[r]) - (g - 1) / 2) * (geo.thickness / g) : 0.0;
+  }
+  double b = geo.stack_base && r < geo.stack_base->size() ? (*geo.stack_base)[r] : geo.base;
+  if (!std::isnan(b)) b = std::clamp(b, geo.axes.m_lo, geo.axes.m_hi);
+  const double p = geo.pos[r];
+  const double m = (*geo.measure)[r];
+  const double w = geo.thickness * f;
+
+  if (panel.nest) {
+    if (r >= geo.regions.rows.size()) return false;
+    const nest::Rect& q = geo.regions.rows[r];
+    if (!all_finite({q.x, q.y, q.w, q.h}) || !(q.w >= 0.5 && q.h >= 0.5)) return false;
+    fmt::format_to(std::back_inserter(head), FMT_COMPILE("<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\""),
+                   num::Fixed{q.x, 2}, num::Fixed{q.y, 2}, num::Fixed{q.w, 2}, num::Fixed{q.h, 2});
+    return true;
+  }
+  if (panel.polar) {
+    const polar::Polar& pl = *panel.polar;
+    const double s = geo.axes.m_hi - geo.axes.m_lo;
+    const double c = std::fabs(s) < 1e-12 ? 0.5 : (b - geo.axes.m_lo) / s;
+    const double d = std::fabs(s) < 1e-12 ? 0.5 : (m - geo.axes.m_lo) / s;
+    if (!std::isfinite(c) || !std::isfinite(d)) return false;
+    std::string path;
+    if (pl.full_turn) {
+      if (std::fabs(d - c) * pl.radius < 0.25) return false;
+      path = pl.sector(c, d, 0.0, 1.0);
+    } else {
+      const double bs = geo.axes.band_hi - geo.axes.band_lo;
+      const double lo_edge = p + o - w / 2;
+      const double hi_edge = p + o + w / 2;
+      const double e0 = std::fabs(bs) < 1e-12 ? 0.5 : (lo_edge - geo.axes.band_lo) / bs;
+      const double e1 = std::fabs(bs) < 1e-12 ? 0.5 : (hi_edge - geo.axes.band_lo) / bs;
+      if (!std::isfinite(e0) || !std::isfinite(e1) || std::fabs(d - c) * pl.radius < 0.5) return false;
+      path = sideways ? pl.sector(c, d, e0, e1) : pl.sector(e0, e1, c, d);
+    }
+    // The frame itself might not be finite.
+    if (path.find("NaN") != std::string::npos || path.find("inf") != std::string::npos) return false;
+    fmt::format_to(std::back_inserter(head), FMT_COMPILE("<path d=\"{}\""), path);
+    return true;
+  }
+  double x, y, width, height, length;
+  if (!sideways) {
+    const double b1 = panel.py(b), m1 = panel.py(m);
+    x = panel.px(p) + o - w / 2;
+    y = std::min(b1, m1);
+    width = w;
+    height = std::fabs(b1 - m1);
+    length = height;
+  } else {
+    const double b1 = panel.px(b), m1 = panel.px(m);
+    x = std::min(b1, m1);
+    y = panel.py(p) + o - w / 2;
+    width = std::fabs(m1 - b1);
+    height = w;
+    length = width;
+  }
+  if (!all_finite({x, y, width, height}) || length < 0.5) return false;
+  fmt::format_to(std::back_inserter(head), FMT_COMPILE("<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\""),
+                 num::Fixed{x, 2}, num::Fixed{y, 2}, num::Fixed{width, 2}, num::Fixed{height, 2});
+  return true;
+}
+
+// The stroke attributes of a bar filled with `color`.
+void bar_stroke(std::string& outline, const BarOutline& style, bool nested, std::string_view color) {
+  const auto& border_color = style.border_color;
+  const auto& border_size = style.border_size;
+  if (nested) {
+    const std::string_view oc = border_color ? std::string_view(*border_color) : ir::kPanelBackground;
+    const double ow = border_size ? *border_size : 1.0;
+    if (border_size && !(ow > 0)) {
+      outline = " stroke=\"none\"";
+    } else {
+      fmt::format_to(std::back_inserter(outline),
+                     FMT_COMPILE(" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"1\""), oc, num::Shortest{ow});
+    }
+    return;
+  }
+  const bool border_set = border_color || border_size;
+  std::string_view oc = color;
+  double ow = 0.5, oo = 0.5;
+  if (style.overlap) {
+    ow = 1.3;
+    oo = 1.0;
+  } else if (style.binned) {
+    oc = ir::kPanelBackground;
+    ow = 1.0;
+    oo = 1.0;
+  }
+  if (border_set) {
+    if (border_color) oc = *border_color;
+    if (border_size) ow = *border_size;
+    oo = 1.0;
+  }
+  if (border_set && !(ow > 0 && std::isfinite(ow))) {
+    outline = " stroke=\"none\"";
+  } else {
+    fmt::format_to(std::back_inserter(outline), FMT_COMPILE(" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\""),
+                   oc, num::Shortest{ow}, num::Shortest{oo});
+  }
+}
+
+// The frames of a nest's upper levels, drawn over its leaves.
+void write_nest_levels(std::string& out, const nest::Regions& regions, const BarOutline& style) {
+  const auto& border_color = style.border_color;
+  const auto& border_size = style.border_size;
+  if (regions.levels.size() < 2 || (border_size && !(*border_size > 0))) return;
+  const std::string_view oc = border_color ? std::string_view(*border_color) : ir::kPanelBackground;
+  const double ow = border_size ? 3 * *border_size : 3.0;
+  for (const nest::Rect& q : regions.levels) {
+    if (!all_finite({q.x, q.y, q.w, q.h}) || !(q.w >= 0.5 && q.h >= 0.5) || !std::isfinite(ow)) continue;
+    fmt::format_to(std::back_inserter(out),
+                   FMT_COMPILE("    <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"none\" stroke=\"{}\" "
+                               "stroke-width=\"{}\"/>\n"),
+                   num::Fixed{q.x, 2}, num::Fixed{q.y, 2}, num::Fixed{q.w, 2}, num::Fixed{q.h, 2}, oc,
+                   num::Shortest{ow});
+  }
+}
+
 }  // namespace
 
 void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                 const Panel& panel, std::string_view x_field, std::string_view y_field, double base, const Paint& paint,
                 pattern::FillTexture& textures) {
+  // 1. Band positions and measures.
   const bool sideways = panel.sideways;
   const std::string_view measure_field = sideways ? x_field : y_field;
   const std::string_view band_field = sideways ? y_field : x_field;
@@ -50,157 +226,59 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const std::size_t count = std::min(pos.size(), measure->size());
   if (count == 0) return;
 
+  // 2. The geometry every bar shares.
   const bool binned = has_transform(layer, ir::Transform::Bin);
   const bool stacked = has_transform(layer, ir::Transform::Stack);
-  const double band_lo = sideways ? panel.y_lo : panel.x_lo;
-  const double band_hi = sideways ? panel.y_hi : panel.x_hi;
-  const double m_lo = sideways ? panel.x_lo : panel.y_lo;
-  const double m_hi = sideways ? panel.x_hi : panel.y_hi;
-  const double extent = sideways ? panel.bottom - panel.top : panel.right - panel.left;
-  double thickness = bar_thickness_svg(pos, count, binned, extent, band_lo, band_hi);
-  if (panel.polar) thickness = thickness * safe_span(band_lo, band_hi) / extent;
-
   const auto dodge = Dodge::resolve(layer, table, band_field);
-  const std::vector<double>* stack_base = stacked ? table.float_col(transform::kStackBase) : nullptr;
-  const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
-  const auto* color_col = color_def ? table.str_col(color_def->field) : nullptr;
-  const ir::ChannelDef* opacity_def = binding(layer, ir::Channel::Opacity);
-  const auto* opacity_col = opacity_def ? table.float_col(opacity_def->field) : nullptr;
-  const scale::ChannelScale opacity_scale =
-      opacity_col ? whole.channel_scale(layer, ir::Channel::Opacity) : scale::ChannelScale{};
-  const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
-
-  const bool overlap = color_col && !stacked && !dodge && !panel.nest && bar_positions_overlap(pos, count);
-  double default_opacity = overlap ? 0.4 : 0.82;
-  if (layer.style.opacity) default_opacity = *layer.style.opacity;
-
-  const std::string fixed_color = layer.style.color ? text::esc(*layer.style.color) : std::string(kDefaultColor);
-  const std::optional<std::string> border_color =
-      layer.style.border_color ? std::optional(text::esc(*layer.style.border_color)) : std::nullopt;
-  const std::optional<double> border_size = layer.style.border_size;
-  const bool border_set = border_color || border_size;
-  const std::optional<std::string_view> fixed_texture = style_pattern(layer);
-
-  nest::Regions regions;
+  BarGeometry geo;
+  geo.pos = pos;
+  geo.measure = measure;
+  geo.axes = BandAxes::of(panel);
+  const double thickness_px =
+      bar_thickness_svg(pos, count, binned, geo.axes.extent, geo.axes.band_lo, geo.axes.band_hi);
+  geo.thickness = geo.axes.drawn(thickness_px, panel.polar != nullptr);
+  geo.base = base;
+  geo.stack_base = stacked ? table.float_col(transform::kStackBase) : nullptr;
+  geo.dodge = &dodge;
   if (panel.nest) {
     const nest::Rect frame{panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top};
-    regions = nest::Nest::regions(frame, pos.first(count), std::span<const double>(*measure).first(count));
+    geo.regions = nest::Nest::regions(frame, pos.first(count), std::span<const double>(*measure).first(count));
   }
 
+  // 3. Colour, opacity, texture and outline.
+  BarInk ink;
+  const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
+  ink.color_col = color_def ? table.str_col(color_def->field) : nullptr;
+  const ir::ChannelDef* opacity_def = binding(layer, ir::Channel::Opacity);
+  ink.opacity_col = opacity_def ? table.float_col(opacity_def->field) : nullptr;
+  if (ink.opacity_col) ink.opacity_scale = whole.channel_scale(layer, ir::Channel::Opacity);
+  const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
+
+  BarOutline stroke;
+  stroke.overlap = ink.color_col && !stacked && !dodge && !panel.nest && bar_positions_overlap(pos, count);
+  stroke.binned = binned;
+  ink.default_opacity = layer.style.opacity.value_or(stroke.overlap ? 0.4 : 0.82);
+
+  ink.fixed_color = layer.style.color ? text::esc(*layer.style.color) : std::string(kDefaultColor);
+  if (layer.style.border_color) stroke.border_color = text::esc(*layer.style.border_color);
+  stroke.border_size = layer.style.border_size;
+  const std::optional<std::string_view> fixed_texture = style_pattern(layer);
+
+  // 4. The bars.
   auto it = std::back_inserter(out);
   fmt::format_to(it, FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
 
   std::string head;
   std::string outline;
   for (std::size_t r = 0; r < count; ++r) {
-    std::string_view color = fixed_color;
-    if (color_col && paint.colors && !paint.colors->empty()) {
-      const auto hit = paint.colors->find(r < color_col->size() ? (*color_col)[r] : std::string_view());
-      if (hit != paint.colors->end()) color = hit->second;
-    }
-    double opacity = default_opacity;
-    if (opacity_col) {
-      const double v = r < opacity_col->size() ? (*opacity_col)[r] : kBarNaN;
-      opacity = mapped_opacity(scale_fraction(opacity_scale, v));
-    }
-    double f = 1.0, o = 0.0;
-    if (dodge) {
-      const double g = static_cast<double>(dodge->groups);
-      f = 1.0 / g;
-      o = r < dodge->ranks.size() ? (static_cast<double>(dodge->ranks[r]) - (g - 1) / 2) * (thickness / g) : 0.0;
-    }
-    double b = stack_base && r < stack_base->size() ? (*stack_base)[r] : base;
-    if (!std::isnan(b)) b = std::clamp(b, m_lo, m_hi);
-    const double p = pos[r];
-    const double m = (*measure)[r];
-    const double w = thickness * f;
-
     head.clear();
-    if (panel.nest) {
-      if (r >= regions.rows.size()) continue;
-      const nest::Rect& q = regions.rows[r];
-      if (!all_finite({q.x, q.y, q.w, q.h}) || !(q.w >= 0.5 && q.h >= 0.5)) continue;
-      fmt::format_to(std::back_inserter(head), FMT_COMPILE("<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\""),
-                     num::Fixed{q.x, 2}, num::Fixed{q.y, 2}, num::Fixed{q.w, 2}, num::Fixed{q.h, 2});
-    } else if (panel.polar) {
-      const polar::Polar& pl = *panel.polar;
-      const double s = m_hi - m_lo;
-      const double c = std::fabs(s) < 1e-12 ? 0.5 : (b - m_lo) / s;
-      const double d = std::fabs(s) < 1e-12 ? 0.5 : (m - m_lo) / s;
-      if (!std::isfinite(c) || !std::isfinite(d)) continue;
-      std::string path;
-      if (pl.full_turn) {
-        if (std::fabs(d - c) * pl.radius < 0.25) continue;
-        path = pl.sector(c, d, 0.0, 1.0);
-      } else {
-        const double bs = band_hi - band_lo;
-        const double lo_edge = p + o - w / 2;
-        const double hi_edge = p + o + w / 2;
-        const double e0 = std::fabs(bs) < 1e-12 ? 0.5 : (lo_edge - band_lo) / bs;
-        const double e1 = std::fabs(bs) < 1e-12 ? 0.5 : (hi_edge - band_lo) / bs;
-        if (!std::isfinite(e0) || !std::isfinite(e1) || std::fabs(d - c) * pl.radius < 0.5) continue;
-        path = sideways ? pl.sector(c, d, e0, e1) : pl.sector(e0, e1, c, d);
-      }
-      // The frame itself might not be finite.
-      if (path.find("NaN") != std::string::npos || path.find("inf") != std::string::npos) continue;
-      fmt::format_to(std::back_inserter(head), FMT_COMPILE("<path d=\"{}\""), path);
-    } else {
-      double x, y, width, height, length;
-      if (!sideways) {
-        const double b1 = panel.py(b), m1 = panel.py(m);
-        x = panel.px(p) + o - w / 2;
-        y = std::min(b1, m1);
-        width = w;
-        height = std::fabs(b1 - m1);
-        length = height;
-      } else {
-        const double b1 = panel.px(b), m1 = panel.px(m);
-        x = std::min(b1, m1);
-        y = panel.py(p) + o - w / 2;
-        width = std::fabs(m1 - b1);
-        height = w;
-        length = width;
-      }
-      if (!all_finite({x, y, width, height}) || length < 0.5) continue;
-      fmt::format_to(std::back_inserter(head), FMT_COMPILE("<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\""),
-                     num::Fixed{x, 2}, num::Fixed{y, 2}, num::Fixed{width, 2}, num::Fixed{height, 2});
-    }
+    if (!bar_head(head, geo, panel, r)) continue;
+    const double opacity = ink.opacity_of(r);
     if (!std::isfinite(opacity)) continue;
+    const std::string_view color = ink.color_of(r, paint);
 
     outline.clear();
-    if (panel.nest) {
-      const std::string_view oc = border_color ? std::string_view(*border_color) : ir::kPanelBackground;
-      const double ow = border_size ? *border_size : 1.0;
-      if (border_size && !(ow > 0)) {
-        outline = " stroke=\"none\"";
-      } else {
-        fmt::format_to(std::back_inserter(outline),
-                       FMT_COMPILE(" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"1\""), oc, num::Shortest{ow});
-      }
-    } else {
-      std::string_view oc = color;
-      double ow = 0.5, oo = 0.5;
-      if (overlap) {
-        ow = 1.3;
-        oo = 1.0;
-      } else if (binned) {
-        oc = ir::kPanelBackground;
-        ow = 1.0;
-        oo = 1.0;
-      }
-      if (border_set) {
-        if (border_color) oc = *border_color;
-        if (border_size) ow = *border_size;
-        oo = 1.0;
-      }
-      if (border_set && !(ow > 0 && std::isfinite(ow))) {
-        outline = " stroke=\"none\"";
-      } else {
-        fmt::format_to(std::back_inserter(outline),
-                       FMT_COMPILE(" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\""), oc, num::Shortest{ow},
-                       num::Shortest{oo});
-      }
-    }
+    bar_stroke(outline, stroke, panel.nest, color);
 
     std::optional<std::string_view> texture = fixed_texture;
     if (patterns) texture = patterns->fill_texture(patterns->value_at(r));
@@ -209,18 +287,8 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
                    outline);
   }
 
-  if (panel.nest && regions.levels.size() >= 2 && !(border_size && !(*border_size > 0))) {
-    const std::string_view oc = border_color ? std::string_view(*border_color) : ir::kPanelBackground;
-    const double ow = border_size ? 3 * *border_size : 3.0;
-    for (const nest::Rect& q : regions.levels) {
-      if (!all_finite({q.x, q.y, q.w, q.h}) || !(q.w >= 0.5 && q.h >= 0.5) || !std::isfinite(ow)) continue;
-      fmt::format_to(it,
-                     FMT_COMPILE("    <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"none\" stroke=\"{}\" "
-                                 "stroke-width=\"{}\"/>\n"),
-                     num::Fixed{q.x, 2}, num::Fixed{q.y, 2}, num::Fixed{q.w, 2}, num::Fixed{q.h, 2}, oc,
-                     num::Shortest{ow});
-    }
-  }
+  // 5. The nest's upper levels.
+  if (panel.nest) write_nest_levels(out, geo.regions, stroke);
   out += "  </g>\n";
 }
 

@@ -116,11 +116,8 @@ void write_interval(std::string& out, const ir::Layer& layer, const data::DataFr
   const std::vector<double>* centers = style.center ? table.float_col(transform::kCenter) : nullptr;
   const data::Texts* colors = color_column(layer, table);
 
-  const double band_lo = sideways ? panel.y_lo : panel.x_lo;
-  const double band_hi = sideways ? panel.y_hi : panel.x_hi;
-  const double m_lo = sideways ? panel.x_lo : panel.y_lo;
-  const double m_hi = sideways ? panel.x_hi : panel.y_hi;
-  const double extent = sideways ? panel.bottom - panel.top : panel.right - panel.left;
+  const BandAxes axes = BandAxes::of(panel);
+  const double band_lo = axes.band_lo, band_hi = axes.band_hi, m_lo = axes.m_lo, m_hi = axes.m_hi;
 
   const auto dodge = Dodge::resolve(layer, table, band_field);
   double thickness = 0.0;
@@ -128,9 +125,9 @@ void write_interval(std::string& out, const ir::Layer& layer, const data::DataFr
   double groups = 1.0;
   if (dodge) {
     groups = static_cast<double>(dodge->groups);
-    const double t_px = bar_thickness_svg(bp, n, false, extent, band_lo, band_hi);
+    const double t_px = bar_thickness_svg(bp, n, false, axes.extent, band_lo, band_hi);
     cap = std::min(0.4 * t_px / groups, 4.0);
-    thickness = panel.polar ? t_px * safe_span(band_lo, band_hi) / extent : t_px;
+    thickness = axes.drawn(t_px, panel.polar != nullptr);
   }
 
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);

@@ -667,120 +667,158 @@ std::optional<legality::Diagnostic> Crowding::remark(
       legality::DiagnosticLevel::Warning};
 }
 
-Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Panel& panel,
-                    std::string_view x_field, std::string_view y_field, const globe::Globe* globe,
-                    const Paint& paint, const TextLook& look, std::span<const Dot> obstacles,
-                    std::vector<legality::Diagnostic>& diagnostics) {
-  // Reading the layer: the label texts, the font, the fills and the nudge.
+namespace {
+
+// The texts of a layer's label column, numbers written compactly into
+// `formatted`; none without a label binding or a readable column.
+const data::Texts* text_labels(const ir::Layer& layer, const data::DataFrame& table, data::Texts& formatted) {
   const ir::ChannelDef* label_def = binding(layer, ir::Channel::Label);
-  if (!label_def) return {};
+  if (!label_def) return nullptr;
   const data::Column* label_col = table.column(label_def->field);
-  if (!label_col) return {};
-  data::Texts formatted;
-  const data::Texts* labels = nullptr;
-  if (const auto* t = label_col->text()) {
-    labels = &t->values;
-  } else if (const auto* numbers = label_col->numeric()) {
+  if (!label_col) return nullptr;
+  if (const auto* t = label_col->text()) return &t->values;
+  if (const auto* numbers = label_col->numeric()) {
     for (const double v : numbers->values) formatted.push_back(num::compact(v));
-    labels = &formatted;
-  } else {
-    return {};
+    return &formatted;
+  }
+  return nullptr;
+}
+
+// The fill of each row's label: the style's colour, else its category's,
+// else the label ink.
+class TextInk {
+ public:
+  TextInk(const ir::Layer& layer, const data::DataFrame& table, const Paint& paint) {
+    if (layer.style.color) style_fill_ = render::text::esc(*layer.style.color);
+    const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
+    color_col_ = color_def && !style_fill_ ? table.str_col(color_def->field) : nullptr;
+    if (color_col_ && paint.colors)
+      for (const auto& [cat, color] : *paint.colors) mapped_.emplace(cat, color);
   }
 
-  const ir::StyleSpec& style = layer.style;
-  const double f = style.size.value_or(look.font_size);
-  const double opacity = style.opacity.value_or(1.0);
-  if (!std::isfinite(f) || !std::isfinite(opacity)) return {};
-  const std::optional<std::string> style_fill = style.color ? std::optional(render::text::esc(*style.color)) : std::nullopt;
-  const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
-  const data::Texts* color_col = color_def && !style_fill ? table.str_col(color_def->field) : nullptr;
-  std::unordered_map<std::string_view, std::string_view> mapped;
-  if (color_col && paint.colors)
-    for (const auto& [cat, color] : *paint.colors) mapped.emplace(cat, color);
-  constexpr std::string_view kLabelInk = "#28283a";
-  const auto fill_of = [&](std::size_t row) -> std::string_view {
-    if (style_fill) return *style_fill;
-    if (!color_col) return kLabelInk;
-    const std::string_view cat = row < color_col->size() ? std::string_view((*color_col)[row]) : std::string_view();
-    const auto hit = mapped.find(cat);
-    return hit == mapped.end() ? kLabelInk : hit->second;
-  };
+  std::string_view fill_of(std::size_t row) const {
+    if (style_fill_) return *style_fill_;
+    if (!color_col_) return kInk;
+    const std::string_view cat = row < color_col_->size() ? std::string_view((*color_col_)[row]) : std::string_view();
+    const auto hit = mapped_.find(cat);
+    return hit == mapped_.end() ? kInk : hit->second;
+  }
 
-  double dx = 0.0, dy = 0.0;
+ private:
+  static constexpr std::string_view kInk = "#28283a";
+  std::optional<std::string> style_fill_;
+  const data::Texts* color_col_ = nullptr;
+  std::unordered_map<std::string_view, std::string_view> mapped_;
+};
+
+// How far the style's nudge moves a label from its point, and the anchor it
+// then takes.
+struct TextNudge {
+  double dx = 0.0;
+  double dy = 0.0;
   std::string_view anchor = "middle";
+};
+
+TextNudge text_nudge(const ir::StyleSpec& style, double f) {
+  TextNudge n;
   if (style.nudge) {
-    if (*style.nudge == "right") dx = 0.6 * f, anchor = "start";
-    else if (*style.nudge == "left") dx = -0.6 * f, anchor = "end";
-    else if (*style.nudge == "down") dy = f;
-    else if (*style.nudge == "up") dy = -f;
+    if (*style.nudge == "right") n.dx = 0.6 * f, n.anchor = "start";
+    else if (*style.nudge == "left") n.dx = -0.6 * f, n.anchor = "end";
+    else if (*style.nudge == "down") n.dy = f;
+    else if (*style.nudge == "up") n.dy = -f;
   }
+  return n;
+}
 
-  auto it = std::back_inserter(out);
+// What writing a layer's labels reads beside their places.
+struct TextWriting {
+  const ir::StyleSpec& style;
+  const data::Texts& labels;
+  const TextInk& ink;
+  std::string_view background;
+  std::string_view clip_id;
+  double f;
+  double opacity;
+};
+
+// The halos and the group of labels at `at`.
+void write_label_group(std::string& out, const TextWriting& w, std::span<const LabelAt> at,
+                       std::string_view group_anchor) {
+  std::vector<Placed> placed;
+  placed.reserve(at.size());
+  for (const LabelAt& l : at) placed.push_back({l.x, l.y, w.labels[l.row]});
+  write_halos(out, w.style, w.background, w.clip_id, w.f, group_anchor, placed);
+  label_group_open(out, w.clip_id, w.f, group_anchor);
+  for (const LabelAt& l : at) {
+    if (!all_finite({l.x, l.y})) continue;
+    fmt::format_to(std::back_inserter(out), FMT_COMPILE("    <text x=\"{}\" y=\"{}\" fill=\"{}\" fill-opacity=\"{}\">"),
+                   num::Fixed{l.x, 2}, num::Fixed{l.y, 2}, w.ink.fill_of(l.row), num::Fixed{w.opacity, 3});
+    render::text::append_esc(out, w.labels[l.row]);
+    out += "</text>\n";
+  }
+  out += "  </g>\n";
+}
+
+// A nest panel's labels, each centred in its row's packed region when it
+// fits there, and the counts of those left out.
+struct NestLabels {
   std::vector<LabelAt> at;
-  const auto write_labels = [&](std::string_view group_anchor) {
-    std::vector<Placed> placed;
-    placed.reserve(at.size());
-    for (const LabelAt& l : at) placed.push_back({l.x, l.y, (*labels)[l.row]});
-    write_halos(out, style, look.background, panel.clip_id, f, group_anchor, placed);
-    label_group_open(out, panel.clip_id, f, group_anchor);
-    for (const LabelAt& l : at) {
-      if (!all_finite({l.x, l.y})) continue;
-      fmt::format_to(it, FMT_COMPILE("    <text x=\"{}\" y=\"{}\" fill=\"{}\" fill-opacity=\"{}\">"),
-                     num::Fixed{l.x, 2}, num::Fixed{l.y, 2}, fill_of(l.row), num::Fixed{opacity, 3});
-      render::text::append_esc(out, (*labels)[l.row]);
-      out += "</text>\n";
-    }
-    out += "  </g>\n";
-  };
+  std::size_t rows = 0;
+  std::size_t not_fitting = 0;
+  std::size_t too_small = 0;
+};
 
-  // A nest panel: each label inside its row's packed region, when it fits.
-  if (panel.nest) {
-    const std::vector<double>* sizes = table.float_col(y_field);
-    if (!sizes) return {};
-    std::optional<Positions> keys;
-    if (x_field.empty()) {
-      keys = Positions::owned(std::vector<double>(sizes->size(), 0.0));
-    } else {
-      keys = positions(table, x_field, panel.x_slots);
-      if (!keys) return {};
-    }
-    const std::size_t n = std::min({keys->size(), sizes->size(), labels->size()});
-    const nest::Rect frame{panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top};
-    const nest::Regions regions =
-        nest::Nest::regions(frame, keys->values().first(n), std::span<const double>(*sizes).first(n));
-    std::size_t not_fitting = 0, too_small = 0;
-    for (std::size_t r = 0; r < n && r < regions.rows.size(); ++r) {
-      const nest::Rect& g = regions.rows[r];
-      const double w = render::text::estimate_text_width((*labels)[r], f);
-      if (g.w >= w + 2 && g.h >= ir::kTextHeight * f + 2) {
-        at.push_back({g.x + g.w / 2, g.y + g.h / 2 + 0.36 * f, r});
-      } else if (g.w < 0.5 || g.h < 0.5) {
-        ++too_small;
-      } else {
-        ++not_fitting;
-      }
-    }
-    write_labels("middle");
-    if (auto report = label_report(at.size(), n, not_fitting, too_small))
-      diagnostics.push_back({std::move(*report), legality::DiagnosticLevel::Warning});
-    return {};
+std::optional<NestLabels> nest_labels(const data::DataFrame& table, const Panel& panel, std::string_view x_field,
+                                      std::string_view y_field, const data::Texts& labels, double f) {
+  const std::vector<double>* sizes = table.float_col(y_field);
+  if (!sizes) return std::nullopt;
+  std::optional<Positions> keys;
+  if (x_field.empty()) {
+    keys = Positions::owned(std::vector<double>(sizes->size(), 0.0));
+  } else {
+    keys = positions(table, x_field, panel.x_slots);
+    if (!keys) return std::nullopt;
   }
+  NestLabels out;
+  const std::size_t n = std::min({keys->size(), sizes->size(), labels.size()});
+  out.rows = n;
+  const nest::Rect frame{panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top};
+  const nest::Regions regions =
+      nest::Nest::regions(frame, keys->values().first(n), std::span<const double>(*sizes).first(n));
+  for (std::size_t r = 0; r < n && r < regions.rows.size(); ++r) {
+    const nest::Rect& g = regions.rows[r];
+    const double w = render::text::estimate_text_width(labels[r], f);
+    if (g.w >= w + 2 && g.h >= ir::kTextHeight * f + 2) {
+      out.at.push_back({g.x + g.w / 2, g.y + g.h / 2 + 0.36 * f, r});
+    } else if (g.w < 0.5 || g.h < 0.5) {
+      ++out.too_small;
+    } else {
+      ++out.not_fitting;
+    }
+  }
+  return out;
+}
 
-  // Plane and globe panels: the rows' points.
+// The screen points of the rows a plane or globe panel labels: finite
+// positions that land on the screen (on the globe's near side), and with
+// `repel` a text that is not blank.
+std::optional<std::vector<PlacedPoint>> text_points(const data::DataFrame& table, const Panel& panel,
+                                                    std::string_view x_field, std::string_view y_field,
+                                                    const globe::Globe* globe, const data::Texts& labels,
+                                                    bool repel) {
   const auto xs = positions(table, x_field, globe ? nullptr : panel.x_slots);
   const auto ys = positions(table, y_field, globe ? nullptr : panel.y_slots);
-  if (!xs || !ys) return {};
+  if (!xs || !ys) return std::nullopt;
   const auto xp = xs->values();
   const auto yp = ys->values();
-  const std::size_t n = std::min({xp.size(), yp.size(), labels->size()});
-  const bool repel = has_transform(layer, ir::Transform::Repel);
+  const std::size_t n = std::min({xp.size(), yp.size(), labels.size()});
   std::vector<PlacedPoint> points;
   points.reserve(n);
   constexpr double rad = std::numbers::pi / 180.0;
   for (std::size_t r = 0; r < n; ++r) {
     const double x = xp[r], y = yp[r];
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
-    if (repel && label_trim((*labels)[r]).empty()) continue;
+    if (repel && label_trim(labels[r]).empty()) continue;
     double px, py;
     // The same arithmetic as the dots', so that a label finds the dot it
     // names at exactly its position.
@@ -800,16 +838,18 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
     if (!all_finite({px, py})) continue;
     points.push_back({r, px, py});
   }
+  return points;
+}
 
-  if (!repel) {
-    at.reserve(points.size());
-    for (const PlacedPoint& p : points) at.push_back({p.x + dx, p.y + 0.36 * f + dy, p.row});
-    write_labels(anchor);
-    return {};
-  }
+// What repulsion keeps each label clear of: each point's own dot sets its
+// radius; the other dots are obstacles, one per position.
+struct TextClearance {
+  std::vector<double> radii;  // one per point
+  std::vector<Dot> clear_of;
+};
 
-  // Repulsion: each point's own dot sets its radius; the other dots are
-  // obstacles, one per position.
+TextClearance text_clearance(std::span<const PlacedPoint> points, std::span<const Dot> obstacles,
+                             double point_radius) {
   std::unordered_map<LabelSpot, std::size_t, LabelSpotHash> dot_at;
   std::vector<Dot> spots;
   for (const Dot& d : obstacles) {
@@ -817,45 +857,96 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
     if (fresh) spots.push_back(d);
     else spots[found->second][2] = std::max(spots[found->second][2], d[2]);
   }
-  std::vector<double> radii;
-  radii.reserve(points.size());
+  TextClearance out;
+  out.radii.reserve(points.size());
   std::unordered_set<std::size_t> labelled;
   for (const PlacedPoint& p : points) {
     const auto found = dot_at.find(label_spot(p.x, p.y));
     if (found == dot_at.end()) {
-      radii.push_back(look.point_radius + 1);
+      out.radii.push_back(point_radius + 1);
     } else {
-      radii.push_back(spots[found->second][2] + 1);
+      out.radii.push_back(spots[found->second][2] + 1);
       labelled.insert(found->second);
     }
   }
-  std::vector<Dot> clear_of;
-  clear_of.reserve(spots.size());
+  out.clear_of.reserve(spots.size());
   for (std::size_t s = 0; s < spots.size(); ++s)
-    if (!labelled.count(s)) clear_of.push_back({spots[s][0], spots[s][1], spots[s][2] + 1});
+    if (!labelled.count(s)) out.clear_of.push_back({spots[s][0], spots[s][1], spots[s][2] + 1});
+  return out;
+}
 
-  const Area area{panel.left, panel.top, panel.right, panel.bottom};
-  const Repelled placed = place_repelled(points, *labels, f, style.nudge, area, radii, clear_of);
-
+// The leader lines from moved labels back to their points, in a group of
+// their own when there is any.
+void write_leaders(std::string& out, const TextWriting& w, std::span<const LabelBox> boxes,
+                   std::span<const PlacedPoint> points) {
   std::string leaders;
-  for (std::size_t i = 0; i < placed.boxes.size(); ++i) {
-    const auto line = placed.boxes[i].leader(f);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const auto line = boxes[i].leader(w.f);
     if (!line || !all_finite({line->x1, line->y1, line->x2, line->y2})) continue;
     fmt::format_to(std::back_inserter(leaders),
                    FMT_COMPILE("    <line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"{}\" stroke-width=\"0.7\" "
                                "stroke-opacity=\"{}\"/>\n"),
                    num::Fixed{line->x1, 2}, num::Fixed{line->y1, 2}, num::Fixed{line->x2, 2}, num::Fixed{line->y2, 2},
-                   fill_of(points[i].row), num::Fixed{opacity * 0.55, 3});
+                   w.ink.fill_of(points[i].row), num::Fixed{w.opacity * 0.55, 3});
   }
-  if (!leaders.empty()) {
-    fmt::format_to(it, FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
-    out += leaders;
-    out += "  </g>\n";
+  if (leaders.empty()) return;
+  fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), w.clip_id);
+  out += leaders;
+  out += "  </g>\n";
+}
+
+}  // namespace
+
+Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Panel& panel,
+                    std::string_view x_field, std::string_view y_field, const globe::Globe* globe,
+                    const Paint& paint, const TextLook& look, std::span<const Dot> obstacles,
+                    std::vector<legality::Diagnostic>& diagnostics) {
+  // 1. Reading the layer: the label texts, the font, the fills and the nudge.
+  data::Texts formatted;
+  const data::Texts* labels = text_labels(layer, table, formatted);
+  if (!labels) return {};
+  const ir::StyleSpec& style = layer.style;
+  const double f = style.size.value_or(look.font_size);
+  const double opacity = style.opacity.value_or(1.0);
+  if (!std::isfinite(f) || !std::isfinite(opacity)) return {};
+  const TextInk ink(layer, table, paint);
+  const TextWriting writing{style, *labels, ink, look.background, panel.clip_id, f, opacity};
+
+  // 2. A nest panel: each label inside its row's packed region, when it fits.
+  if (panel.nest) {
+    const auto nested = nest_labels(table, panel, x_field, y_field, *labels, f);
+    if (!nested) return {};
+    write_label_group(out, writing, nested->at, "middle");
+    if (auto report = label_report(nested->at.size(), nested->rows, nested->not_fitting, nested->too_small))
+      diagnostics.push_back({std::move(*report), legality::DiagnosticLevel::Warning});
+    return {};
   }
+
+  // 3. Plane and globe panels: the rows' points.
+  const bool repel = has_transform(layer, ir::Transform::Repel);
+  const auto points = text_points(table, panel, x_field, y_field, globe, *labels, repel);
+  if (!points) return {};
+  std::vector<LabelAt> at;
+
+  // 4. Without repulsion each label stands at its point, nudged.
+  if (!repel) {
+    const TextNudge nudge = text_nudge(style, f);
+    at.reserve(points->size());
+    for (const PlacedPoint& p : *points) at.push_back({p.x + nudge.dx, p.y + 0.36 * f + nudge.dy, p.row});
+    write_label_group(out, writing, at, nudge.anchor);
+    return {};
+  }
+
+  // 5. Repulsion: the labels pushed apart and off the dots, with leaders
+  // back to the points they left.
+  const TextClearance clearance = text_clearance(*points, obstacles, look.point_radius);
+  const Area area{panel.left, panel.top, panel.right, panel.bottom};
+  const Repelled placed = place_repelled(*points, *labels, f, style.nudge, area, clearance.radii, clearance.clear_of);
+  write_leaders(out, writing, placed.boxes, *points);
   at.reserve(placed.boxes.size());
   for (std::size_t i = 0; i < placed.boxes.size(); ++i)
-    at.push_back({placed.boxes[i].x, placed.boxes[i].y + 0.36 * f, points[i].row});
-  write_labels("middle");
+    at.push_back({placed.boxes[i].x, placed.boxes[i].y + 0.36 * f, (*points)[i].row});
+  write_label_group(out, writing, at, "middle");
   return {placed.overlapping, placed.labels};
 }
 

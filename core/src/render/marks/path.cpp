@@ -86,12 +86,18 @@ PathArrow path_arrow(const ir::Layer& layer) {
 bool path_end_head(PathArrow a) { return a == PathArrow::End || a == PathArrow::Both; }
 bool path_start_head(PathArrow a) { return a == PathArrow::Start || a == PathArrow::Both; }
 
-}  // namespace
+// Where a path layer's rows stand: x and y positions (a dendrogram reads its
+// leaf axis from "cluster_at"), the z numbers in the cube, and n the rows all
+// of them have.
+struct PathColumns {
+  Positions x;
+  Positions y;
+  const std::vector<double>* z = nullptr;
+  std::size_t n = 0;
+};
 
-void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
-                const Panel& panel, std::string_view x_field, std::string_view y_field, const point::Space& space,
-                const Paint& paint) {
-  // 1-2. Positions; a dendrogram reads its leaf axis from "cluster_at".
+std::optional<PathColumns> path_columns(const data::DataFrame& table, const Panel& panel, std::string_view x_field,
+                                        std::string_view y_field, const point::Space& space) {
   constexpr std::string_view kClusterAt = transform::kClusterAt;
   std::string_view x_use = x_field;
   std::string_view y_use = y_field;
@@ -99,54 +105,51 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
     if (table.str_col(x_use)) x_use = kClusterAt;
     if (table.str_col(y_use)) y_use = kClusterAt;
   }
-  const auto xs = positions(table, x_use, panel.x_slots);
-  const auto ys = positions(table, y_use, panel.y_slots);
-  if (!xs || !ys) return;
-  const std::span<const double> xp = xs->values();
-  std::span<const double> yp = ys->values();
+  auto xs = positions(table, x_use, panel.x_slots);
+  auto ys = positions(table, y_use, panel.y_slots);
+  if (!xs || !ys) return std::nullopt;
   // Leaves are counted from the top of a categorical y axis. Without
   // categories there is nothing to count from, and y is read as it stands.
-  std::vector<double> mirrored;
   if (y_use == kClusterAt && panel.y_slots) {
     const double last = static_cast<double>(panel.y_slots->size()) - 1.0;
-    mirrored.reserve(yp.size());
-    for (const double v : yp) mirrored.push_back(last - v);
-    yp = mirrored;
+    std::vector<double> mirrored;
+    mirrored.reserve(ys->size());
+    for (const double v : ys->values()) mirrored.push_back(last - v);
+    ys = Positions::owned(std::move(mirrored));
   }
-
-  // 3. Rows.
-  std::size_t n = std::min(xp.size(), yp.size());
-  const std::vector<double>* zp = nullptr;
+  PathColumns cols{std::move(*xs), std::move(*ys), nullptr, 0};
+  cols.n = std::min(cols.x.size(), cols.y.size());
   if (space.scene) {
-    zp = path_numbers(table, space.z_field);
-    n = zp ? std::min(n, zp->size()) : 0;
+    cols.z = path_numbers(table, space.z_field);
+    cols.n = cols.z ? std::min(cols.n, cols.z->size()) : 0;
   }
-  if (n < 2) return;
+  return cols;
+}
 
-  // 4-5. Patterns, the stroke ramp and the style.
-  const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
-  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
-  const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
-  const StrokeStyle style = StrokeStyle::of(layer, 2.0);
-  auto ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
-  // Contour levels colour the lines only when nothing else does: a set
-  // colour is the user's choice, such as dark lines over filled bands.
-  if (!ramp && !color && !style.fixed) ramp = StrokeRamp::of(table, whole, transform::kContourLevel, paint.stops, nullptr);
-  const PathArrow arrow = path_arrow(layer);
+// What every drawing step reads: the rows' positions, the panel and space
+// they land in, and the stroke.
+struct PathDraw {
+  std::span<const double> xp;
+  std::span<const double> yp;
+  const std::vector<double>* zp;
+  const Panel& panel;
+  const point::Space& space;
+  const StrokeStyle& style;
+  const std::optional<StrokeRamp>& ramp;
+  PathArrow arrow;
 
-  // 6. The group.
-  fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
-
-  // The screen point of a row in a flat or polar panel, or its cube point.
-  const auto plane_of = [&](std::size_t r) { return panel.at(xp[r], yp[r]); };
-  const auto cube_of = [&](std::size_t r) {
-    return space.scene->project(span_fraction(xp[r], panel.x_lo, panel.x_hi), span_fraction(yp[r], panel.y_lo, panel.y_hi),
+  // The screen point of a row in a flat or polar panel.
+  PathPoint plane_of(std::size_t r) const { return panel.at(xp[r], yp[r]); }
+  // The cube point of a row.
+  project::Screen cube_of(std::size_t r) const {
+    return space.scene->project(span_fraction(xp[r], panel.x_lo, panel.x_hi),
+                                span_fraction(yp[r], panel.y_lo, panel.y_hi),
                                 span_fraction((*zp)[r], space.z_lo, space.z_hi));
-  };
+  }
   // A row is kept when its values are numbers and, off the globe, when its
   // screen point is: a finite value on a degenerate domain may still land
   // nowhere.
-  const auto keeps = [&](std::size_t r) {
+  bool keeps(std::size_t r) const {
     if (!std::isfinite(xp[r]) || !std::isfinite(yp[r])) return false;
     if (space.globe) return true;
     if (space.scene) {
@@ -155,192 +158,240 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
       return std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.depth);
     }
     return path_finite(plane_of(r));
-  };
+  }
+  // The colour of the stretch between a series' i-th and j-th rows.
+  std::string ramp_color(const std::vector<std::size_t>& rows, std::size_t i, std::size_t j) const {
+    return ramp->segment(rows[i], rows[j]);
+  }
+  std::string head_color(const PathSeries& s, std::size_t row) const {
+    return ramp ? ramp->segment(row, row) : std::string(s.color);
+  }
+};
 
-  // 7. Series.
+// The kept rows of the first n, one series per colour, group and pattern
+// value (all in one without any), each with its colour and dash; none when
+// the fields cannot split the rows.
+std::optional<std::vector<PathSeries>> path_series(const ir::Layer& layer, const data::DataFrame& table,
+                                                   const PathDraw& d, std::size_t n, const ir::ChannelDef* color,
+                                                   const std::optional<pattern::PatternMap>& patterns,
+                                                   const Paint& paint) {
+  const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
   std::vector<PathSeries> series;
-  const bool by_color = color && !ramp;
+  const bool by_color = color && !d.ramp;
   if (!patterns && !group && !by_color) {
     // One series of every kept row, gathered without an index list of all rows.
-    PathSeries one{{}, style.fixed ? std::string_view(*style.fixed) : kDefaultColor, style.dash};
+    PathSeries one{{}, d.style.fixed ? std::string_view(*d.style.fixed) : kDefaultColor, d.style.dash};
     one.rows.reserve(n);
     for (std::size_t r = 0; r < n; ++r)
-      if (keeps(r)) one.rows.push_back(r);
+      if (d.keeps(r)) one.rows.push_back(r);
     series.push_back(std::move(one));
-  } else {
-    const auto split = layer_series(table, n, by_color ? color : nullptr, group, patterns);
-    if (!split) {
-      out += "  </g>\n";
-      return;
-    }
-    series.reserve(split->size());
-    for (std::size_t k = 0; k < split->size(); ++k) {
-      const Series& s = (*split)[k];
-      PathSeries one{{}, series_color(style.fixed, by_color, paint, s.label, k), style.dash};
-      for (const std::size_t r : s.rows)
-        if (keeps(r)) one.rows.push_back(r);
-      if (patterns && !one.rows.empty())
-        one.dash = pattern::pattern_dasharray(patterns->dash(patterns->value_at(one.rows.front())));
-      series.push_back(std::move(one));
-    }
+    return series;
   }
+  const auto split = layer_series(table, n, by_color ? color : nullptr, group, patterns);
+  if (!split) return std::nullopt;
+  series.reserve(split->size());
+  for (std::size_t k = 0; k < split->size(); ++k) {
+    const Series& s = (*split)[k];
+    PathSeries one{{}, series_color(d.style.fixed, by_color, paint, s.label, k), d.style.dash};
+    for (const std::size_t r : s.rows)
+      if (d.keeps(r)) one.rows.push_back(r);
+    if (patterns && !one.rows.empty())
+      one.dash = pattern::pattern_dasharray(patterns->dash(patterns->value_at(one.rows.front())));
+    series.push_back(std::move(one));
+  }
+  return series;
+}
 
-  // 8. Contour rings and dendrogram merges cut each series into pieces.
+// Contour rings and dendrogram merges cut each series into pieces.
+void path_cut_pieces(const data::DataFrame& table, std::vector<PathSeries>& series) {
   const std::vector<double>* pieces = path_numbers(table, transform::kContourRing);
   if (!pieces) pieces = path_numbers(table, "cluster_merge");
-  if (pieces) {
-    std::vector<PathSeries> cut;
-    cut.reserve(series.size());
-    for (PathSeries& s : series) {
-      std::size_t from = 0;
-      for (std::size_t k = 1; k <= s.rows.size(); ++k) {
-        if (k < s.rows.size() && path_same_piece(*pieces, s.rows[k - 1], s.rows[k])) continue;
-        cut.push_back({std::vector<std::size_t>(s.rows.begin() + static_cast<std::ptrdiff_t>(from),
-                                                s.rows.begin() + static_cast<std::ptrdiff_t>(k)),
-                       s.color, s.dash});
-        from = k;
-      }
-    }
-    series = std::move(cut);
-  }
-
-  // 9. Drawing, by space.
-  const auto ramp_color = [&](const std::vector<std::size_t>& rows, std::size_t i, std::size_t j) {
-    return ramp->segment(rows[i], rows[j]);
-  };
-  const auto head_color = [&](const PathSeries& s, std::size_t row) -> std::string {
-    return ramp ? ramp->segment(row, row) : std::string(s.color);
-  };
-
-  if (space.globe) {
-    const globe::Globe& g = *space.globe;
-    std::vector<globe::LonLat> dense;
-    std::vector<std::size_t> tags;
-    std::vector<std::vector<PathPoint>> runs;
-    std::vector<std::vector<std::size_t>> run_tags;
-    for (const PathSeries& s : series) {
-      const std::vector<std::size_t>& rows = s.rows;
-      if (rows.size() < 2) continue;
-      dense.clear();
-      tags.clear();
-      dense.push_back({xp[rows[0]], yp[rows[0]]});
-      tags.push_back(0);
-      for (std::size_t k = 0; k + 1 < rows.size(); ++k) {
-        const auto leg = globe::geodesic(xp[rows[k]], yp[rows[k]], xp[rows[k + 1]], yp[rows[k + 1]]);
-        dense.insert(dense.end(), leg.begin(), leg.end());
-        tags.insert(tags.end(), leg.size(), k);
-      }
-      // A hidden point ends the run it follows; the next visible one starts
-      // another.
-      runs.clear();
-      run_tags.clear();
-      bool last_seen = false;
-      for (std::size_t p = 0; p < dense.size(); ++p) {
-        bool seen = g.cos_c(dense[p].lon, dense[p].lat) >= 0.0;
-        PathPoint screen{};
-        if (seen) {
-          const globe::Point at = g.project(dense[p].lon, dense[p].lat);
-          screen = {at.x, at.y};
-          seen = path_finite(screen);
-        }
-        if (!seen) {
-          last_seen = false;
-          continue;
-        }
-        if (!last_seen) {
-          runs.emplace_back();
-          run_tags.emplace_back();
-        }
-        runs.back().push_back(screen);
-        run_tags.back().push_back(tags[p]);
-        last_seen = true;
-      }
-      double offset = 0.0;
-      for (std::size_t q = 0; q < runs.size(); ++q) {
-        const auto& run = runs[q];
-        if (run.size() < 2) continue;
-        if (!ramp) {
-          path_polyline(out, run, s.color, style.width, style.opacity, s.dash);
-          continue;
-        }
-        const std::size_t cap = rows.size() - 2;
-        offset = write_ramped_runs(
-            out, run,
-            [&](std::size_t i) {
-              const std::size_t m = std::min(run_tags[q][i + 1], cap);
-              return ramp_color(rows, m, m + 1);
-            },
-            s.dash, style.width, style.opacity, offset, "round", "round");
-      }
-      // Heads stand on a run that reaches a visible tip row.
-      if (path_end_head(arrow) && !runs.empty() && g.cos_c(xp[rows.back()], yp[rows.back()]) >= 0.0) {
-        const auto& run = runs.back();
-        if (run.size() >= 2)
-          path_head(out, run[run.size() - 2], run.back(), style.width, head_color(s, rows.back()), style.opacity);
-      }
-      if (path_start_head(arrow) && !runs.empty() && g.cos_c(xp[rows.front()], yp[rows.front()]) >= 0.0) {
-        const auto& run = runs.front();
-        if (run.size() >= 2) path_head(out, run[1], run[0], style.width, head_color(s, rows.front()), style.opacity);
-      }
-    }
-  } else if (space.scene) {
-    // Every segment and head of every series, painted far to near.
-    std::vector<std::pair<double, std::string>> items;
-    std::vector<project::Screen> pts;
-    for (const PathSeries& s : series) {
-      const std::vector<std::size_t>& rows = s.rows;
-      if (rows.size() < 2) continue;
-      pts.clear();
-      for (const std::size_t r : rows) pts.push_back(cube_of(r));
-      double offset = 0.0;
-      for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-        const project::Screen& a = pts[i];
-        const project::Screen& b = pts[i + 1];
-        std::string text;
-        const std::string colour = ramp ? ramp_color(rows, i, i + 1) : std::string(s.color);
-        segment_svg_capped(text, a.x, a.y, b.x, b.y, colour, style.width, style.opacity, s.dash, offset, "round");
-        offset += std::hypot(b.x - a.x, b.y - a.y);
-        items.emplace_back((a.depth + b.depth) / 2, std::move(text));
-      }
-      const std::size_t last = pts.size() - 1;
-      if (path_end_head(arrow)) {
-        std::string text;
-        path_head(text, {pts[last - 1].x, pts[last - 1].y}, {pts[last].x, pts[last].y}, style.width,
-                  head_color(s, rows.back()), style.opacity);
-        if (!text.empty()) items.emplace_back(pts[last].depth, std::move(text));
-      }
-      if (path_start_head(arrow)) {
-        std::string text;
-        path_head(text, {pts[1].x, pts[1].y}, {pts[0].x, pts[0].y}, style.width, head_color(s, rows.front()),
-                  style.opacity);
-        if (!text.empty()) items.emplace_back(pts[0].depth, std::move(text));
-      }
-    }
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& item : items) out += item.second;
-  } else {
-    std::vector<PathPoint> pts;
-    for (const PathSeries& s : series) {
-      const std::vector<std::size_t>& rows = s.rows;
-      if (rows.size() < 2) continue;
-      pts.clear();
-      for (const std::size_t r : rows) pts.push_back(plane_of(r));
-      if (ramp) {
-        write_ramped_runs(
-            out, pts, [&](std::size_t i) { return ramp_color(rows, i, i + 1); }, s.dash, style.width,
-            style.opacity, 0.0, "round", "round");
-      } else {
-        path_polyline(out, pts, s.color, style.width, style.opacity, s.dash);
-      }
-      const std::size_t last = pts.size() - 1;
-      if (path_end_head(arrow))
-        path_head(out, pts[last - 1], pts[last], style.width, head_color(s, rows.back()), style.opacity);
-      if (path_start_head(arrow))
-        path_head(out, pts[1], pts[0], style.width, head_color(s, rows.front()), style.opacity);
+  if (!pieces) return;
+  std::vector<PathSeries> cut;
+  cut.reserve(series.size());
+  for (PathSeries& s : series) {
+    std::size_t from = 0;
+    for (std::size_t k = 1; k <= s.rows.size(); ++k) {
+      if (k < s.rows.size() && path_same_piece(*pieces, s.rows[k - 1], s.rows[k])) continue;
+      cut.push_back({std::vector<std::size_t>(s.rows.begin() + static_cast<std::ptrdiff_t>(from),
+                                              s.rows.begin() + static_cast<std::ptrdiff_t>(k)),
+                     s.color, s.dash});
+      from = k;
     }
   }
+  series = std::move(cut);
+}
 
-  // 10. The group's end.
+// Great circles between the rows, split where they pass behind the sphere.
+void write_globe_paths(std::string& out, const PathDraw& d, const std::vector<PathSeries>& series) {
+  const globe::Globe& g = *d.space.globe;
+  const StrokeStyle& style = d.style;
+  std::vector<globe::LonLat> dense;
+  std::vector<std::size_t> tags;
+  std::vector<std::vector<PathPoint>> runs;
+  std::vector<std::vector<std::size_t>> run_tags;
+  for (const PathSeries& s : series) {
+    const std::vector<std::size_t>& rows = s.rows;
+    if (rows.size() < 2) continue;
+    dense.clear();
+    tags.clear();
+    dense.push_back({d.xp[rows[0]], d.yp[rows[0]]});
+    tags.push_back(0);
+    for (std::size_t k = 0; k + 1 < rows.size(); ++k) {
+      const auto leg = globe::geodesic(d.xp[rows[k]], d.yp[rows[k]], d.xp[rows[k + 1]], d.yp[rows[k + 1]]);
+      dense.insert(dense.end(), leg.begin(), leg.end());
+      tags.insert(tags.end(), leg.size(), k);
+    }
+    // A hidden point ends the run it follows; the next visible one starts
+    // another.
+    runs.clear();
+    run_tags.clear();
+    bool last_seen = false;
+    for (std::size_t p = 0; p < dense.size(); ++p) {
+      bool seen = g.cos_c(dense[p].lon, dense[p].lat) >= 0.0;
+      PathPoint screen{};
+      if (seen) {
+        const globe::Point at = g.project(dense[p].lon, dense[p].lat);
+        screen = {at.x, at.y};
+        seen = path_finite(screen);
+      }
+      if (!seen) {
+        last_seen = false;
+        continue;
+      }
+      if (!last_seen) {
+        runs.emplace_back();
+        run_tags.emplace_back();
+      }
+      runs.back().push_back(screen);
+      run_tags.back().push_back(tags[p]);
+      last_seen = true;
+    }
+    double offset = 0.0;
+    for (std::size_t q = 0; q < runs.size(); ++q) {
+      const auto& run = runs[q];
+      if (run.size() < 2) continue;
+      if (!d.ramp) {
+        path_polyline(out, run, s.color, style.width, style.opacity, s.dash);
+        continue;
+      }
+      const std::size_t cap = rows.size() - 2;
+      offset = write_ramped_runs(
+          out, run,
+          [&](std::size_t i) {
+            const std::size_t m = std::min(run_tags[q][i + 1], cap);
+            return d.ramp_color(rows, m, m + 1);
+          },
+          s.dash, style.width, style.opacity, offset, "round", "round");
+    }
+    // Heads stand on a run that reaches a visible tip row.
+    if (path_end_head(d.arrow) && !runs.empty() && g.cos_c(d.xp[rows.back()], d.yp[rows.back()]) >= 0.0) {
+      const auto& run = runs.back();
+      if (run.size() >= 2)
+        path_head(out, run[run.size() - 2], run.back(), style.width, d.head_color(s, rows.back()), style.opacity);
+    }
+    if (path_start_head(d.arrow) && !runs.empty() && g.cos_c(d.xp[rows.front()], d.yp[rows.front()]) >= 0.0) {
+      const auto& run = runs.front();
+      if (run.size() >= 2) path_head(out, run[1], run[0], style.width, d.head_color(s, rows.front()), style.opacity);
+    }
+  }
+}
+
+// Every segment and head of every series in the cube, painted far to near.
+void write_scene_paths(std::string& out, const PathDraw& d, const std::vector<PathSeries>& series) {
+  const StrokeStyle& style = d.style;
+  std::vector<std::pair<double, std::string>> items;
+  std::vector<project::Screen> pts;
+  for (const PathSeries& s : series) {
+    const std::vector<std::size_t>& rows = s.rows;
+    if (rows.size() < 2) continue;
+    pts.clear();
+    for (const std::size_t r : rows) pts.push_back(d.cube_of(r));
+    double offset = 0.0;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+      const project::Screen& a = pts[i];
+      const project::Screen& b = pts[i + 1];
+      std::string text;
+      const std::string colour = d.ramp ? d.ramp_color(rows, i, i + 1) : std::string(s.color);
+      segment_svg_capped(text, a.x, a.y, b.x, b.y, colour, style.width, style.opacity, s.dash, offset, "round");
+      offset += std::hypot(b.x - a.x, b.y - a.y);
+      items.emplace_back((a.depth + b.depth) / 2, std::move(text));
+    }
+    const std::size_t last = pts.size() - 1;
+    if (path_end_head(d.arrow)) {
+      std::string text;
+      path_head(text, {pts[last - 1].x, pts[last - 1].y}, {pts[last].x, pts[last].y}, style.width,
+                d.head_color(s, rows.back()), style.opacity);
+      if (!text.empty()) items.emplace_back(pts[last].depth, std::move(text));
+    }
+    if (path_start_head(d.arrow)) {
+      std::string text;
+      path_head(text, {pts[1].x, pts[1].y}, {pts[0].x, pts[0].y}, style.width, d.head_color(s, rows.front()),
+                style.opacity);
+      if (!text.empty()) items.emplace_back(pts[0].depth, std::move(text));
+    }
+  }
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& item : items) out += item.second;
+}
+
+// One polyline (or ramped runs) per series in a flat or polar panel.
+void write_plane_paths(std::string& out, const PathDraw& d, const std::vector<PathSeries>& series) {
+  const StrokeStyle& style = d.style;
+  std::vector<PathPoint> pts;
+  for (const PathSeries& s : series) {
+    const std::vector<std::size_t>& rows = s.rows;
+    if (rows.size() < 2) continue;
+    pts.clear();
+    for (const std::size_t r : rows) pts.push_back(d.plane_of(r));
+    if (d.ramp) {
+      write_ramped_runs(
+          out, pts, [&](std::size_t i) { return d.ramp_color(rows, i, i + 1); }, s.dash, style.width,
+          style.opacity, 0.0, "round", "round");
+    } else {
+      path_polyline(out, pts, s.color, style.width, style.opacity, s.dash);
+    }
+    const std::size_t last = pts.size() - 1;
+    if (path_end_head(d.arrow))
+      path_head(out, pts[last - 1], pts[last], style.width, d.head_color(s, rows.back()), style.opacity);
+    if (path_start_head(d.arrow))
+      path_head(out, pts[1], pts[0], style.width, d.head_color(s, rows.front()), style.opacity);
+  }
+}
+
+}  // namespace
+
+void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
+                const Panel& panel, std::string_view x_field, std::string_view y_field, const point::Space& space,
+                const Paint& paint) {
+  // 1. Positions and rows.
+  const auto cols = path_columns(table, panel, x_field, y_field, space);
+  if (!cols || cols->n < 2) return;
+
+  // 2. Patterns, the stroke ramp and the style.
+  const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
+  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
+  const StrokeStyle style = StrokeStyle::of(layer, 2.0);
+  auto ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
+  // Contour levels colour the lines only when nothing else does: a set
+  // colour is the user's choice, such as dark lines over filled bands.
+  if (!ramp && !color && !style.fixed) ramp = StrokeRamp::of(table, whole, transform::kContourLevel, paint.stops, nullptr);
+  const PathDraw d{cols->x.values(), cols->y.values(), cols->z, panel, space, style, ramp, path_arrow(layer)};
+
+  // 3. The group.
+  fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
+
+  // 4. Series, cut into pieces.
+  auto series = path_series(layer, table, d, cols->n, color, patterns, paint);
+  if (series) {
+    path_cut_pieces(table, *series);
+    // 5. Drawing, by space.
+    if (space.globe) write_globe_paths(out, d, *series);
+    else if (space.scene) write_scene_paths(out, d, *series);
+    else write_plane_paths(out, d, *series);
+  }
+
+  // 6. The group's end.
   out += "  </g>\n";
 }
 

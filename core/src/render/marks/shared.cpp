@@ -80,6 +80,17 @@ std::optional<Positions> positions(const data::DataFrame& table, std::string_vie
   return Positions::owned(std::move(out));
 }
 
+BandAxes BandAxes::of(const Panel& panel) {
+  const bool sideways = panel.sideways;
+  BandAxes a;
+  a.band_lo = sideways ? panel.y_lo : panel.x_lo;
+  a.band_hi = sideways ? panel.y_hi : panel.x_hi;
+  a.m_lo = sideways ? panel.x_lo : panel.y_lo;
+  a.m_hi = sideways ? panel.x_hi : panel.y_hi;
+  a.extent = sideways ? panel.bottom - panel.top : panel.right - panel.left;
+  return a;
+}
+
 double bar_thickness_svg(std::span<const double> positions, std::size_t n, bool full_gap, double extent, double lo,
                          double hi) {
   n = std::min(n, positions.size());

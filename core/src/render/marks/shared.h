@@ -113,6 +113,22 @@ struct PlaneColumns {
 std::optional<PlaneColumns> plane_columns(const data::DataFrame& table, std::string_view x_field,
                                           std::string_view y_field, const Panel& panel);
 
+// A banded layer's axes in a panel: the band axis across the bands (y when
+// the panel lies sideways), the measure axis along them, and the panel's
+// extent along the band axis, px.
+struct BandAxes {
+  double band_lo = 0.0;
+  double band_hi = 1.0;
+  double m_lo = 0.0;
+  double m_hi = 1.0;
+  double extent = 0.0;
+
+  static BandAxes of(const Panel& panel);
+  // A thickness of `px` in the units the panel draws bands in: px in a flat
+  // panel, band-axis units in a polar one.
+  double drawn(double px, bool polar) const { return polar ? px * safe_span(band_lo, band_hi) / extent : px; }
+};
+
 // Band thickness in px from the smallest gap between the first n positions:
 // extent × gap / span × (1 with `full_gap`, else 0.8); extent × 0.2 when
 // there is no gap.

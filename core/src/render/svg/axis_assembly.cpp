@@ -471,4 +471,21 @@ SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, co
   return out;
 }
 
+SettledAxes settle_plot_axes(const AxisWorld& world, const DomainFacts& facts, const LayerData& data,
+                             const MapFrames& map, double tick_font_size,
+                             std::vector<legality::Diagnostic>& diagnostics) {
+  BasisScope basis_scope;
+  basis_scope.plot = world.plot;
+  basis_scope.axes = &world.settings;
+  basis_scope.x_ranks = &facts.x_ranks;
+  basis_scope.y_ranks = &facts.y_ranks;
+  basis_scope.fit = world.fit;
+  std::vector<AxisEntry> all_entries;
+  all_entries.reserve(data.drawn.size());
+  for (const auto& entry : data.drawn) all_entries.emplace_back(entry);
+  const AxisBasis whole_basis = axis_basis(basis_scope, std::move(all_entries));
+  return settle_axes(world, whole_basis, map, basis_scope, data.panel_count(), data.drawn, tick_font_size,
+                     diagnostics);
+}
+
 }  // namespace kiv::render::svg

@@ -128,6 +128,12 @@ SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, co
                         std::span<const std::vector<TableRef>> drawn, double tick_font_size,
                         std::vector<legality::Diagnostic>& diagnostics);
 
+// The axis phase of a drawing: the whole plot's basis over every drawn
+// table, each panel's over its own, then settle_axes.
+SettledAxes settle_plot_axes(const AxisWorld& world, const DomainFacts& facts, const LayerData& data,
+                             const MapFrames& map, double tick_font_size,
+                             std::vector<legality::Diagnostic>& diagnostics);
+
 // The warning about a tick count whose spacing had to be widened.
 legality::Diagnostic widened_ticks_warning(std::string_view channel, std::string_view field, std::uint64_t count,
                                            const ticks::Widening& widening);

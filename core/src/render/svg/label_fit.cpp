@@ -250,4 +250,30 @@ LabelFit fit_labels(LabelFitInput in, legality::Diagnostics& diagnostics) {
   return out;
 }
 
+LabelFitInput label_fit_input(const SvgRenderer& renderer, const ir::PlotSpec& plot, const AxisSettings& axes,
+                              const SettledAxes& settled, const LayerData& data, std::span<const Whole> wholes,
+                              double legend_width, std::optional<double> fixed_ratio) {
+  const PanelAxes& whole = settled.whole;
+  LabelFitInput in;
+  in.renderer = &renderer;
+  in.plot = &plot;
+  in.axes = &axes;
+  in.x_ticks = &settled.x_ticks;
+  in.y_ticks = &settled.y_ticks;
+  in.x_range = whole.x_range;
+  in.y_range = whole.y_range;
+  in.x_categories = whole.x_categories ? &*whole.x_categories : nullptr;
+  in.y_categories = whole.y_categories ? &*whole.y_categories : nullptr;
+  in.x_title = settled.x_title;
+  in.y_title = settled.y_title;
+  in.legend_width = legend_width;
+  in.room_x = settled.room_x;
+  in.room_y = settled.room_y;
+  in.fixed_ratio = fixed_ratio;
+  in.col_levels = data.col_levels;
+  in.row_levels = data.row_levels;
+  in.wholes = wholes;
+  return in;
+}
+
 }  // namespace kiv::render::svg

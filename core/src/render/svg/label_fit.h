@@ -16,6 +16,7 @@
 #include "legality/space.h"
 #include "render/context.h"
 #include "render/layout.h"
+#include "render/svg/axis_assembly.h"
 #include "render/svg/grid.h"
 #include "render/svg/renderer.h"
 #include "render/svg/scope.h"
@@ -63,6 +64,12 @@ struct LabelFit {
   std::size_t y_stride = 1;
   GridFor setup;  // for any later grid of the same drawing
 };
+
+// The phase's input from the axis phase's settled axes: the whole plot's
+// ranges, categories, ticks, titles and room, with the data's facet levels.
+LabelFitInput label_fit_input(const SvgRenderer& renderer, const ir::PlotSpec& plot, const AxisSettings& axes,
+                              const SettledAxes& settled, const LayerData& data, std::span<const Whole> wholes,
+                              double legend_width, std::optional<double> fixed_ratio);
 
 // Runs the phase; its Warnings are appended to `diagnostics` in order.
 LabelFit fit_labels(LabelFitInput input, legality::Diagnostics& diagnostics);

@@ -131,6 +131,141 @@ void report_axes(Drawn& drawn, const PlotScope& scope, bool geographic, const Pa
   }
 }
 
+// What every panel of one drawing reads: the facts phases 1 to 7 settled
+// for the whole plot. All borrowed.
+struct PanelPass {
+  const SvgRenderer& renderer;
+  const ir::PlotSpec& plot;  // scope-resolved
+  const PlotScope& scope;
+  PanelKind kind;
+  const ir::ThemeSpec& theme;
+  const LayerData& data;
+  const SettledAxes& settled;
+  const AxisSettings& axes;
+  const LabelFit& fitted;
+  const ColorPhase& colours;
+  std::string_view fill;
+  double allowance;
+  const FrameTiming& timing;
+  const AxisText& axis_text;
+  bool brush_frames;
+  GridDirections directions;
+  bool bare_polar;
+  bool equal_earth;
+  bool axes_plot;
+};
+
+// What the panels add to as they are drawn, in panel order. The meridians
+// carry over to a panel without degrees of its own.
+struct PanelRun {
+  MarkTallies tallies;
+  std::vector<GlobeTally> globe_tallies;
+  std::vector<PlotRect> rects;
+  std::optional<Meridians> meridians;
+};
+
+// Draws panel p: phases 8 to 11.
+void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun& run,
+                std::vector<legality::Diagnostic>& diagnostics) {
+  const SvgRenderer& r = pass.renderer;
+  const ir::PlotSpec& plot = pass.plot;
+  const PlotScope& scope = pass.scope;
+  const LayerData& data = pass.data;
+  const SettledAxes& settled = pass.settled;
+  const layout::PanelGrid& grid = pass.fitted.grid;
+  const ir::CoordKind coord = plot.coord.kind();
+  const layout::Panel& panel = grid.panels[p];
+  const PlotRect rect = plot_rect(panel.plot);
+  run.rects.push_back(rect);
+  const PanelAxes& axes = p < settled.panels.size() ? settled.panels[p] : settled.whole;
+  const MapDegrees* degrees = p < settled.panel_degrees.size() ? &settled.panel_degrees[p] : nullptr;
+  const ticks::TickSpec& px = data.shared.x_free || (degrees && degrees->own_x_ticks) ? axes.x : pass.fitted.x_ticks;
+  const ticks::TickSpec& py = data.shared.y_free ? axes.y : pass.fitted.y_ticks;
+  if (pass.equal_earth && degrees) run.meridians = Meridians{degrees->longitudes, degrees->latitudes};
+
+  PanelContext ctx;
+  ctx.plot = &plot;
+  ctx.rect = rect;
+  ctx.x_range = axes.x_range;
+  ctx.y_range = axes.y_range;
+  ctx.z_range = axes.z_range;
+  ctx.axes = &pass.axes;
+  ctx.x_categories = axes.x_categories ? &*axes.x_categories : nullptr;
+  ctx.y_categories = axes.y_categories ? &*axes.y_categories : nullptr;
+  ctx.colors = &pass.colours.color_map;
+  ctx.ramp = &pass.colours.ramp;
+  ctx.clip_id = clip_id(rect);
+  ctx.point_radius = r.point_radius;
+  ctx.renderer = &r;
+  if (coord == ir::CoordKind::Nest) ctx.nest = NestRect{rect.x0, rect.y0, rect.width(), rect.height()};
+
+  // 8. The panel's background and clip path.
+  std::optional<globe::Globe> globe;
+  if (pass.kind == PanelKind::Globe) {
+    globe = globe_view(plot, rect, pass.allowance);
+    write_globe_panel(svg, *globe, pass.allowance, ctx.clip_id, pass.fill, pass.theme);
+    ctx.globe = &*globe;
+  } else if (pass.kind == PanelKind::Polar) {
+    const auto* view = std::get_if<ir::PolarView>(&plot.coord.value);
+    ctx.polar = polar_frame(rect, view ? view->start : 0.0, r.tick_font_size, scope.polar_without_x,
+                            axes.x_categories ? axes.x_categories->size() : 0);
+    write_polar_disk(svg, *ctx.polar, ctx.clip_id, pass.fill);
+    write_polar_guides(svg, *ctx.polar, pass.bare_polar, px, axes.x_range, py, axes.y_range, axes.baseline,
+                       pass.theme);
+  } else {
+    write_plane_panel(svg, rect, ctx.clip_id, pass.fill);
+  }
+
+  // 9. Brush metadata.
+  if (pass.brush_frames) {
+    BrushPanel bp{rect, axes.x_range, axes.y_range, ctx.x_categories, ctx.y_categories, data.panels[p].col,
+                  data.panels[p].row};
+    write_brush_frame(svg, plot, scope, bp, {data.play ? &*data.play : nullptr, data.levels, data.frame_count,
+                                             data.frame_hold, data.frame_weights});
+  }
+
+  // 10. Guides and marks.
+  PanelTables panel_tables;
+  panel_tables.frames.reserve(data.frame_count);
+  for (std::size_t f = 0; f < data.frame_count; ++f) panel_tables.frames.push_back(&data.entry(f, p));
+  panel_tables.wholes = pass.colours.wholes;
+  switch (pass.kind) {
+    case PanelKind::Globe:
+      globe_panel_marks(svg, p, plot, panel_tables, ctx, pass.timing, run.tallies, run.globe_tallies, diagnostics);
+      break;
+    case PanelKind::Cube: {
+      CubeLabels cube;
+      cube.plot = &plot;
+      cube.rect = rect;
+      cube.axes = {CubeAxis{&px, axes.x_range, settled.x_title, axes.x_categories.has_value()},
+                   CubeAxis{&py, axes.y_range, settled.y_title, axes.y_categories.has_value()},
+                   CubeAxis{&axes.z, axes.z_range, settled.z_title, false}};
+      cube.turn = scope.view_turn;
+      cube.tilt = scope.view_tilt;
+      cube.halo = pass.theme.background.value_or(std::string(ir::kPanelBackground));
+      cube.tick_font_size = r.tick_font_size;
+      cube.label_font_size = r.label_font_size;
+      write_cube_panel(svg, plot, panel_tables, ctx, pass.timing, std::move(cube), diagnostics);
+      break;
+    }
+    case PanelKind::Polar:
+    case PanelKind::Plane:
+      if (coord == ir::CoordKind::Flat || coord == ir::CoordKind::Space || coord == ir::CoordKind::Map)
+        write_plane_grid(svg, rect, px, axes.x_range, py, axes.y_range, pass.directions,
+                         run.meridians ? &*run.meridians : nullptr);
+      plane_panel_marks(svg, p, plot, panel_tables, ctx, pass.timing, run.tallies, diagnostics);
+      break;
+  }
+
+  // 11. The panel's frame, ticks and tick labels.
+  if (pass.kind == PanelKind::Polar) {
+    if (!scope.polar_without_x)
+      write_polar_labels(svg, *ctx.polar, px, axes.x_range, py, axes.y_range, r.tick_font_size);
+  } else if (pass.axes_plot) {
+    write_plane_axes(svg, panel, grid, px, axes.x_range, py, axes.y_range, pass.axis_text, pass.theme);
+  }
+}
+
 }  // namespace
 
 SvgRenderer cell_settings(const ir::ThemeSpec& resolved_theme, double width, double height) {
@@ -199,20 +334,8 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   world.fit = &fit;
   world.settings = axis_settings(scope, facts);
   world.settings.map_framed = map_frame.has_value();
-  BasisScope basis_scope;
-  basis_scope.plot = &plot;
-  basis_scope.axes = &world.settings;
-  basis_scope.x_ranks = &facts.x_ranks;
-  basis_scope.y_ranks = &facts.y_ranks;
-  basis_scope.fit = &fit;
-  std::vector<AxisEntry> all_entries;
-  all_entries.reserve(data.drawn.size());
-  for (const auto& entry : data.drawn) all_entries.emplace_back(entry);
-  const AxisBasis whole_basis = axis_basis(basis_scope, std::move(all_entries));
-  const SettledAxes settled = settle_axes(world, whole_basis, map_frames, basis_scope, data.panel_count(),
-                                          data.drawn, tick_font_size, diagnostics);
+  const SettledAxes settled = settle_plot_axes(world, facts, data, map_frames, tick_font_size, diagnostics);
   const PanelAxes& whole_axes = settled.whole;
-  const std::vector<PanelAxes>& panel_axes = settled.panels;
   // A map keeps the shape of its projection.
   const std::optional<double> fixed_ratio =
       map_frame ? map_ratio(whole_axes.x_range.second - whole_axes.x_range.first,
@@ -222,9 +345,6 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   // 5. Colour maps, whole-plot views and legends, with the legends' room test.
   ColorPhase colours;
   build_colors(colours, data_scope, data, facts.stated, tick_font_size, label_font_size, diagnostics);
-  const palette::ColorMap& colors = colours.color_map;
-  const std::vector<std::string>& ramp = colours.ramp;
-  const std::vector<Whole>& whole_views = colours.wholes;
   const bool axes_plot = kind == PanelKind::Plane && coord != ir::CoordKind::Nest && coord != ir::CoordKind::Network;
   const bool titled_axes = axes_plot || kind == PanelKind::Polar;
   if (!colours.boxes.empty()) {
@@ -236,38 +356,16 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
     const bool y_titled = kind == PanelKind::Polar ? !settled.y_title.empty() : y_shown && !settled.y_title.empty();
     const GridFor trial_setup = grid_setup(*this, plot, x_titled, y_titled, fixed_ratio, data.col_levels,
                                            data.row_levels, settled.room_x, settled.room_y);
-    const layout::PanelGrid trial =
-        grid_for(trial_setup, x_shown ? settled.x_ticks : kNoTicks, y_shown ? settled.y_ticks : kNoTicks,
-                 theme.tick_angle, colours.legend_width, layout::Fit{});
-    legend_room(colours, trial.right - trial.left, width, diagnostics);
+    legend_room(colours, trial_setup, x_shown ? settled.x_ticks : kNoTicks, y_shown ? settled.y_ticks : kNoTicks,
+                theme.tick_angle, width, diagnostics);
   }
 
   // 6. Panel grid and tick-label fitting.
-  LabelFitInput fit_in;
-  fit_in.renderer = this;
-  fit_in.plot = &plot;
-  fit_in.axes = &world.settings;
-  fit_in.x_ticks = &settled.x_ticks;
-  fit_in.y_ticks = &settled.y_ticks;
-  fit_in.x_range = whole_axes.x_range;
-  fit_in.y_range = whole_axes.y_range;
-  fit_in.x_categories = whole_axes.x_categories ? &*whole_axes.x_categories : nullptr;
-  fit_in.y_categories = whole_axes.y_categories ? &*whole_axes.y_categories : nullptr;
-  fit_in.x_title = settled.x_title;
-  fit_in.y_title = settled.y_title;
-  fit_in.legend_width = colours.legend_width;
-  fit_in.room_x = settled.room_x;
-  fit_in.room_y = settled.room_y;
-  fit_in.fixed_ratio = fixed_ratio;
-  fit_in.col_levels = data.col_levels;
-  fit_in.row_levels = data.row_levels;
-  fit_in.wholes = whole_views;
-  const LabelFit fitted = fit_labels(std::move(fit_in), diagnostics);
+  const LabelFit fitted = fit_labels(label_fit_input(*this, plot, world.settings, settled, data, colours.wholes,
+                                                    colours.legend_width, fixed_ratio),
+                                    diagnostics);
   const layout::PanelGrid& grid = fitted.grid;
   const ticks::TickSpec& x_ticks = fitted.x_ticks;
-  const ticks::TickSpec& y_ticks = fitted.y_ticks;
-  const bool x_rotated = fitted.x_rotated;
-  const double x_angle = fitted.x_angle;
   const std::string& x_title = settled.x_title;
   const std::string& y_title = settled.y_title;
 
@@ -277,126 +375,40 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   if (paints_background(theme)) write_page_background(svg, width, height);
 
   const std::string fill = panel_fill(theme);
-  const double allowance = kind == PanelKind::Globe ? spike_allowance(plot, scope.z_field) : 0.0;
   const FrameTiming timing{data.frame_count, data.frame_weights, data.frame_hold,
                            std::min(play_frame.value_or(0), data.frame_count - 1), play_frame.has_value(),
                            play_frame.has_value() && shown_frame_only};
   const AxisText axis_text{tick_font_size, label_font_size, title_font_size, width, fit.show_x_axis,
-                           fit.show_y_axis, fit.y_title_x, x_rotated, x_angle};
-  const bool brush_frames = writes_brush_frame(plot, scope);
-  const GridDirections directions =
-      grid_directions(plot, theme, scope.sideways, scope.has_dendrogram, whole_axes.x_categories.has_value(),
-                      whole_axes.y_categories.has_value());
-  const bool bare_polar = kind == PanelKind::Polar && polar_bare(plot);
+                           fit.show_y_axis, fit.y_title_x, fitted.x_rotated, fitted.x_angle};
+  const PanelPass pass{*this,
+                       plot,
+                       scope,
+                       kind,
+                       theme,
+                       data,
+                       settled,
+                       world.settings,
+                       fitted,
+                       colours,
+                       fill,
+                       kind == PanelKind::Globe ? spike_allowance(plot, scope.z_field) : 0.0,
+                       timing,
+                       axis_text,
+                       writes_brush_frame(plot, scope),
+                       grid_directions(plot, theme, scope.sideways, scope.has_dendrogram,
+                                       whole_axes.x_categories.has_value(), whole_axes.y_categories.has_value()),
+                       kind == PanelKind::Polar && polar_bare(plot),
+                       map_frame && map_frame->preserve == ir::Preserve::Area,
+                       axes_plot};
+  PanelRun run;
+  run.globe_tallies.resize(plot.layers.size());
+  run.rects.reserve(grid.panels.size());
   // An Equal Earth map's vertical grid lines follow its tick meridians (a
   // free panel's own when its axes scale freely).
-  std::optional<Meridians> meridians;
-  const bool equal_earth = map_frame && map_frame->preserve == ir::Preserve::Area;
-  if (equal_earth && settled.tick_longitudes && settled.map_latitudes)
-    meridians = Meridians{*settled.tick_longitudes, *settled.map_latitudes};
-  MarkTallies tallies;
-  std::vector<GlobeTally> globe_tallies(plot.layers.size());
-  std::vector<PlotRect> panel_rects;
-  panel_rects.reserve(grid.panels.size());
-
+  if (pass.equal_earth && settled.tick_longitudes && settled.map_latitudes)
+    run.meridians = Meridians{*settled.tick_longitudes, *settled.map_latitudes};
   const std::size_t panel_count = std::min(grid.panels.size(), data.panel_count());
-  for (std::size_t p = 0; p < panel_count; ++p) {
-    const layout::Panel& panel = grid.panels[p];
-    const PlotRect rect = plot_rect(panel.plot);
-    panel_rects.push_back(rect);
-    const PanelAxes& axes = p < panel_axes.size() ? panel_axes[p] : whole_axes;
-    const MapDegrees* degrees = p < settled.panel_degrees.size() ? &settled.panel_degrees[p] : nullptr;
-    const ticks::TickSpec& px = data.shared.x_free || (degrees && degrees->own_x_ticks) ? axes.x : x_ticks;
-    const ticks::TickSpec& py = data.shared.y_free ? axes.y : y_ticks;
-    if (equal_earth && degrees) meridians = Meridians{degrees->longitudes, degrees->latitudes};
-
-    PanelContext ctx;
-    ctx.plot = &plot;
-    ctx.rect = rect;
-    ctx.x_range = axes.x_range;
-    ctx.y_range = axes.y_range;
-    ctx.z_range = axes.z_range;
-    ctx.axes = &world.settings;
-    ctx.x_categories = axes.x_categories ? &*axes.x_categories : nullptr;
-    ctx.y_categories = axes.y_categories ? &*axes.y_categories : nullptr;
-    ctx.colors = &colors;
-    ctx.ramp = &ramp;
-    ctx.clip_id = clip_id(rect);
-    ctx.point_radius = point_radius;
-    ctx.renderer = this;
-    if (coord == ir::CoordKind::Nest) ctx.nest = NestRect{rect.x0, rect.y0, rect.width(), rect.height()};
-
-    // 8. The panel's background and clip path.
-    std::optional<globe::Globe> globe;
-    if (kind == PanelKind::Globe) {
-      globe = globe_view(plot, rect, allowance);
-      write_globe_panel(svg, *globe, allowance, ctx.clip_id, fill, theme);
-      ctx.globe = &*globe;
-    } else if (kind == PanelKind::Polar) {
-      const auto* view = std::get_if<ir::PolarView>(&plot.coord.value);
-      ctx.polar = polar_frame(rect, view ? view->start : 0.0, tick_font_size, scope.polar_without_x,
-                              axes.x_categories ? axes.x_categories->size() : 0);
-      write_polar_disk(svg, *ctx.polar, ctx.clip_id, fill);
-      write_polar_guides(svg, *ctx.polar, bare_polar, px, axes.x_range, py, axes.y_range, axes.baseline, theme);
-    } else {
-      write_plane_panel(svg, rect, ctx.clip_id, fill);
-    }
-
-    // 9. Brush metadata.
-    if (brush_frames) {
-      BrushPanel bp{rect, axes.x_range, axes.y_range, ctx.x_categories, ctx.y_categories, data.panels[p].col,
-                    data.panels[p].row};
-      write_brush_frame(svg, plot, scope, bp, {data.play ? &*data.play : nullptr, data.levels, data.frame_count,
-                                               data.frame_hold, data.frame_weights});
-    }
-
-    // 10. Guides and marks.
-    PanelTables panel_tables;
-    panel_tables.frames.reserve(data.frame_count);
-    for (std::size_t f = 0; f < data.frame_count; ++f) panel_tables.frames.push_back(&data.entry(f, p));
-    panel_tables.wholes = whole_views;
-    switch (kind) {
-      case PanelKind::Globe:
-        globe_panel_marks(svg, p, plot, panel_tables, ctx, timing, tallies, globe_tallies, diagnostics);
-        break;
-      case PanelKind::Cube: {
-        const project::Scene scene =
-            project::Scene::make(scope.view_turn, scope.view_tilt, rect.x0, rect.y0, rect.x1, rect.y1, 0.14);
-        ctx.scene = &scene;
-        write_space_box(svg, scene);
-        space_panel_marks(svg, plot, panel_tables, ctx, timing);
-        CubeLabels cube;
-        cube.plot = &plot;
-        cube.scene = &scene;
-        cube.rect = rect;
-        cube.axes = {CubeAxis{&px, axes.x_range, x_title, axes.x_categories.has_value()},
-                     CubeAxis{&py, axes.y_range, y_title, axes.y_categories.has_value()},
-                     CubeAxis{&axes.z, axes.z_range, settled.z_title, false}};
-        cube.turn = scope.view_turn;
-        cube.tilt = scope.view_tilt;
-        cube.halo = theme.background.value_or(std::string(ir::kPanelBackground));
-        cube.tick_font_size = tick_font_size;
-        cube.label_font_size = label_font_size;
-        write_space_labels(svg, cube, diagnostics);
-        ctx.scene = nullptr;
-        break;
-      }
-      case PanelKind::Polar:
-      case PanelKind::Plane:
-        if (coord == ir::CoordKind::Flat || coord == ir::CoordKind::Space || coord == ir::CoordKind::Map)
-          write_plane_grid(svg, rect, px, axes.x_range, py, axes.y_range, directions,
-                           meridians ? &*meridians : nullptr);
-        plane_panel_marks(svg, p, plot, panel_tables, ctx, timing, tallies, diagnostics);
-        break;
-    }
-
-    // 11. The panel's frame, ticks and tick labels.
-    if (kind == PanelKind::Polar) {
-      if (!scope.polar_without_x) write_polar_labels(svg, *ctx.polar, px, axes.x_range, py, axes.y_range, tick_font_size);
-    } else if (axes_plot) {
-      write_plane_axes(svg, panel, grid, px, axes.x_range, py, axes.y_range, axis_text, theme);
-    }
-  }
+  for (std::size_t p = 0; p < panel_count; ++p) draw_panel(svg, pass, p, run, diagnostics);
 
   // 12. Strips, play band and titles, once.
   write_strips(svg, grid, theme, tick_font_size);
@@ -418,12 +430,12 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
     // The document's textures: one the marks defined is not defined again.
     legend::write_legends(svg, {grid.left, grid.top + dy, grid.right - dx, grid.bottom}, colours.boxes,
                           !paints_background(theme), diagnostics, tick_font_size, label_font_size, height - 10.0,
-                          tallies.textures);
+                          run.tallies.textures);
   }
   svg += "</svg>\n";
-  tally_remarks(diagnostics, tallies, plot.layers.size(), data.panels, data.frame_count);
-  if (kind == PanelKind::Globe) globe_remarks(diagnostics, plot, globe_tallies);
-  if (auto room = room_error(panel_rects, width, height)) diagnostics.push_back(std::move(*room));
+  tally_remarks(diagnostics, run.tallies, plot.layers.size(), data.panels, data.frame_count);
+  if (kind == PanelKind::Globe) globe_remarks(diagnostics, plot, run.globe_tallies);
+  if (auto room = room_error(run.rects, width, height)) diagnostics.push_back(std::move(*room));
   legality::drop_repeated_messages(diagnostics);
   prefix_ids(svg);
 

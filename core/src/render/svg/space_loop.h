@@ -8,11 +8,18 @@
 #include "ir/plot.h"
 #include "render/svg/mark_loop.h"
 #include "render/svg/panel_context.h"
+#include "render/svg/space_frame.h"
 
 namespace kiv::render::svg {
 
 // Writes one 3-D panel's marks; the context carries the panel's scene.
 void space_panel_marks(std::string& svg, const ir::PlotSpec& plot, const PanelTables& tables,
                        const PanelContext& context, const FrameTiming& timing);
+
+// Writes one 3-D panel whole: the cube's box as the labels' view and rect
+// see it, the marks (the context carries the scene while they are written),
+// then the axis labels, whose warnings go into `diagnostics`.
+void write_cube_panel(std::string& svg, const ir::PlotSpec& plot, const PanelTables& tables, PanelContext& context,
+                      const FrameTiming& timing, CubeLabels labels, std::vector<legality::Diagnostic>& diagnostics);
 
 }  // namespace kiv::render::svg
