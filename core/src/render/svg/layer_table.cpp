@@ -147,21 +147,10 @@ Orientation orientation(const PipelineAxes& axes, const ir::PlotSpec& plot, cons
                         const data::DataFrame* table) {
   Orientation o;
   o.transposed = legality::layer_transposed(plot, layer, table, axes.sideways);
-  if (o.transposed) {
-    o.position_field = axes.y_field;
-    o.position_log = axes.y_log;
-    o.position_base = axes.y_base;
-    o.measure_field = axes.x_field;
-    o.measure_log = axes.x_log;
-    o.measure_base = axes.x_base;
-  } else {
-    o.position_field = axes.x_field;
-    o.position_log = axes.x_log;
-    o.position_base = axes.x_base;
-    o.measure_field = axes.y_field;
-    o.measure_log = axes.y_log;
-    o.measure_base = axes.y_base;
-  }
+  const AxisRead x{axes.x_field, axes.x_log, axes.x_base};
+  const AxisRead y{axes.y_field, axes.y_log, axes.y_base};
+  o.position = o.transposed ? y : x;
+  o.measure = o.transposed ? x : y;
   return o;
 }
 

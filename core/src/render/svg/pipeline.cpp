@@ -221,13 +221,13 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
     }
     case Branch::General: {
       const Orientation o = orientation(a, plot, layer, &t.get());
-      if (o.position_log) log_into(t, o.position_field, o.position_base);
+      if (o.position.log) log_into(t, o.position.field, o.position.base);
       std::vector<std::string> keys;
       for (std::string_view k : legality::split_fields_of(layer)) keys.emplace_back(k);
       transform::Params params = transform::Params::of(layer);
       // Along x when upright with a number (or missing) position column, or
       // transposed with a text one.
-      const bool position_text = t.get().str_col(o.position_field) != nullptr;
+      const bool position_text = t.get().str_col(o.position.field) != nullptr;
       const bool along_x = o.transposed ? position_text : !position_text;
       const std::optional<double> width = along_x ? smoothing.x : smoothing.y;
       if (width) {
@@ -238,10 +238,10 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       }
       const std::optional<transform::AxisBins>& bins = o.transposed ? cut.y : cut.x;
       data::DataFrame out =
-          transform::apply(t.get(), layer.transforms, o.position_field, o.measure_field, params, bins, keys);
-      if (layer.mark == ir::Mark::Point && holds_kind(layer, T::Stack)) out = transform::pile(out, o.measure_field);
+          transform::apply(t.get(), layer.transforms, o.position.field, o.measure.field, params, bins, keys);
+      if (layer.mark == ir::Mark::Point && holds_kind(layer, T::Stack)) out = transform::pile(out, o.measure.field);
       TableRef result = TableRef::own(std::move(out));
-      if (o.measure_log) log_into(result, o.measure_field, o.measure_base);
+      if (o.measure.log) log_into(result, o.measure.field, o.measure.base);
       return result;
     }
     case Branch::Plain:

@@ -82,14 +82,14 @@ Smoothing layer_smoothing(const DataScope& scope, const ir::Layer& layer, std::s
     }
     if (layer.mark == ir::Mark::Zone) return;
     const Orientation o = orientation(a, *scope.plot, layer, &t.get());
-    if (o.position_log) log_column_of(o.position_field, o.position_base);
+    if (o.position.log) log_column_of(o.position.field, o.position.base);
     std::vector<std::string> keys;
     for (std::string_view k : legality::split_fields_of(layer)) keys.emplace_back(k);
     const std::vector<double> widths =
-        transform::density_own_bandwidths(t.get(), keys, o.position_field, o.measure_field);
+        transform::density_own_bandwidths(t.get(), keys, o.position.field, o.measure.field);
     // Along x when upright with a number (or missing) position column, or
     // transposed with a text one.
-    const bool position_text = t.get().str_col(o.position_field) != nullptr;
+    const bool position_text = t.get().str_col(o.position.field) != nullptr;
     const bool along_x = o.transposed ? position_text : !position_text;
     std::vector<double>& list = along_x ? xs : ys;
     list.insert(list.end(), widths.begin(), widths.end());
