@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "mix.h"
 #include "transform/ceilings.h"
 
 namespace kiv::transform {
@@ -52,11 +53,7 @@ std::optional<EdgeRead> read_edges(const DataFrame& frame, std::string_view from
 double start_coordinate(std::string_view name, std::size_t k) {
   std::uint64_t inner = 0;
   for (unsigned char c : name) inner = inner * 31u + c;
-  std::uint64_t z = 0x9e3779b97f4a7c15ull + inner + static_cast<std::uint64_t>(k) * 1000003ull;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-  z = z ^ (z >> 31);
-  return static_cast<double>(z >> 11) * 0x1.0p-53;
+  return mix::unit(inner + static_cast<std::uint64_t>(k) * 1000003ull);
 }
 
 std::size_t part_root(std::vector<std::size_t>& parent, std::size_t x) {
