@@ -1,5 +1,15 @@
 #include "ir/layer.h"
 
+#include <algorithm>
+
+namespace kiv::ir {
+
+bool has_transform(const Layer& layer, Transform t) {
+  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
+}
+
+}  // namespace kiv::ir
+
 namespace kiv::ir::read {
 
 ir::Layer Reader<ir::Layer>::read(const Value& v) {

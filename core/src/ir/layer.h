@@ -49,6 +49,9 @@ struct Layer {
   bool operator==(const Layer&) const = default;
 };
 
+// Whether the layer's transform list holds `t`.
+bool has_transform(const Layer& layer, Transform t);
+
 }  // namespace kiv::ir
 
 namespace kiv::ir::read {

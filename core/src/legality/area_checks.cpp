@@ -121,10 +121,6 @@ constexpr std::string_view kCellNumericPosition =
     "axis into cells first: `{0} * bin * {1} + x(<a>) + y(<b>) + {5}({2})` bins where your data lives and {1}s `{2}` "
     "inside each cell.";
 
-bool area_holds(const ir::Layer& layer, Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 bool area_takes(Mark mark, Transform t) { return mark_takes_transform(mark, t) != TransformState::None; }
 
 void push_area_finding(Diagnostics& out, std::string message, DiagnosticLevel level) {
@@ -183,7 +179,7 @@ NamedKind area_position_kind(const LayerTurn& turn, Channel position) {
 
 void check_area_split(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (layer.mark != Mark::Area || layer.style.opacity || area_holds(layer, Transform::Stack)) return;
+  if (layer.mark != Mark::Area || layer.style.opacity || ir::has_transform(layer, Transform::Stack)) return;
   if (slot_density(turn.plot, layer, turn.table) != SlotDensity::Across) return;
   const ir::ChannelDef* split = binding_of(turn.plot, layer, Channel::Color);
   if (!split) split = binding_of(turn.plot, layer, Channel::Group);
@@ -225,7 +221,7 @@ void check_border_on_crosses(const LayerTurn& turn, Diagnostics& out) {
 
 void check_jitter(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!area_holds(layer, Transform::Jitter)) return;
+  if (!ir::has_transform(layer, Transform::Jitter)) return;
   if (!area_takes(layer.mark, Transform::Jitter)) {
     push_area_finding(out, fmt::format(kJitterMark, mark_name(layer.mark), jitter_advice(layer.mark)),
                       DiagnosticLevel::Error);
@@ -248,7 +244,7 @@ void check_jitter(const LayerTurn& turn, Diagnostics& out) {
 
 void check_point_dodge(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (layer.mark != Mark::Point || !area_holds(layer, Transform::Dodge)) return;
+  if (layer.mark != Mark::Point || !ir::has_transform(layer, Transform::Dodge)) return;
   switch (space_of(turn.plot)) {
     case PlotSpace::Space: push_area_finding(out, std::string(kDodgeCube), DiagnosticLevel::Unsupported); return;
     case PlotSpace::Polar: push_area_finding(out, std::string(kDodgePolar), DiagnosticLevel::Unsupported); return;
@@ -266,7 +262,7 @@ void check_point_dodge(const LayerTurn& turn, Diagnostics& out) {
 
 void check_bounds(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!area_holds(layer, Transform::Bounds)) return;
+  if (!ir::has_transform(layer, Transform::Bounds)) return;
   const std::string_view mark = mark_name(layer.mark);
   if (!area_takes(layer.mark, Transform::Bounds)) {
     push_area_finding(out, fmt::format(kBoundsMark, mark), DiagnosticLevel::Error);

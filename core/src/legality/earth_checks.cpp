@@ -119,10 +119,6 @@ constexpr std::string_view kMapBeyondLimit =
 // The latitude at which the conformal map stops: atan(sinh(pi)) in degrees.
 constexpr double kConformalLimit = 85.05112877980659;
 
-bool earth_holds(const ir::Layer& layer, Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 std::vector<ir::Mark> earth_all_marks() {
   std::vector<Mark> out;
   for (std::size_t i = 0; i < ir::kMarkCount; ++i) out.push_back(static_cast<Mark>(i));
@@ -143,7 +139,7 @@ void earth_axis_marks(const ir::PlotSpec& plot, std::span<const Mark> measuring,
   const std::string listed = or_list(drawn);
   for (const ir::Layer& layer : plot.layers) {
     if (std::find(measuring.begin(), measuring.end(), layer.mark) == measuring.end()) continue;
-    if (earth_holds(layer, Transform::Layout)) continue;
+    if (ir::has_transform(layer, Transform::Layout)) continue;
     out.push_back({fmt::format(fmt::runtime(message), mark_name(layer.mark), listed), DiagnosticLevel::Error});
   }
 }

@@ -33,10 +33,6 @@ void error(Diagnostics& out, std::string message) {
   out.push_back(Diagnostic{std::move(message), DiagnosticLevel::Error});
 }
 
-bool has_transform(const ir::Layer& layer, ir::Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 // An (axis, column) pair, the key every shared-axis rule files under.
 struct AxisColumn {
   Channel axis;
@@ -300,7 +296,7 @@ bool cluster_orders(const ir::PlotSpec& written, Channel channel, std::string_vi
   if (channel != Channel::X && channel != Channel::Y && channel != Channel::Z) return false;
   const ir::PlotSpec plot = resolve_scopes(written);
   for (const ir::Layer& layer : plot.layers) {
-    if (!has_transform(layer, ir::Transform::Cluster)) continue;
+    if (!ir::has_transform(layer, ir::Transform::Cluster)) continue;
     const std::optional<std::string_view> over = cluster_columns(layer).over;
     const ir::ChannelDef* b = binding_of(plot, layer, channel);
     if (b && b->field == column && over != column) return true;
@@ -313,7 +309,7 @@ void check_cluster_orders(PlotRefs plots, const data::Tables& tables, Diagnostic
   for (const ir::PlotSpec& written : plots) {
     const ir::PlotSpec plot = resolve_scopes(written);
     for (const ir::Layer& layer : plot.layers) {
-      if (!has_transform(layer, ir::Transform::Cluster)) continue;
+      if (!ir::has_transform(layer, ir::Transform::Cluster)) continue;
       const data::DataFrame* table = layer_table(plot, layer, tables);
       if (!table) continue;
       const auto [value, over] = cluster_columns(layer);

@@ -164,10 +164,6 @@ void hier_push(Diagnostics& out, std::string message, DiagnosticLevel level = Di
   out.push_back(Diagnostic{std::move(message), level});
 }
 
-bool hier_has(const ir::Layer& layer, Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 bool hier_takes(const ir::Layer& layer, Transform t) {
   return mark_takes_transform(layer.mark, t) != TransformState::None;
 }
@@ -210,7 +206,7 @@ std::size_t node_count(const data::Texts& from, const data::Texts& to, std::size
 void check_edge_without_layout(const LayerTurn& turn, Diagnostics& out) {
   if (turn.layer.mark != Mark::Edge) return;
   bool laid_out = false;
-  for (const ir::Layer& other : turn.plot.layers) laid_out = laid_out || hier_has(other, Transform::Layout);
+  for (const ir::Layer& other : turn.plot.layers) laid_out = laid_out || ir::has_transform(other, Transform::Layout);
   if (turn.plot.coord.kind() != ir::CoordKind::Network || laid_out) hier_push(out, std::string(kHierL12));
 }
 
@@ -391,7 +387,7 @@ std::vector<std::string> numeric_names(std::string_view first, std::string_view 
 
 void check_partition(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!hier_has(layer, Transform::Partition)) return;
+  if (!ir::has_transform(layer, Transform::Partition)) return;
   if (!hier_takes(layer, Transform::Partition)) {
     hier_push(out, fmt::format(kHierP1, mark_name(layer.mark)));
     return;
@@ -433,7 +429,7 @@ void check_partition(const LayerTurn& turn, Diagnostics& out) {
 
 void check_flow(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!hier_has(layer, Transform::Flow)) return;
+  if (!ir::has_transform(layer, Transform::Flow)) return;
   if (!hier_takes(layer, Transform::Flow)) {
     hier_push(out, fmt::format(kHierF1, mark_name(layer.mark)));
     return;
@@ -521,7 +517,7 @@ void check_flow(const LayerTurn& turn, Diagnostics& out) {
 
 void check_layout(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!hier_has(layer, Transform::Layout)) {
+  if (!ir::has_transform(layer, Transform::Layout)) {
     check_edge_without_layout(turn, out);
     return;
   }
@@ -578,7 +574,7 @@ void check_layout(const LayerTurn& turn, Diagnostics& out) {
 
 void check_cluster(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!hier_has(layer, Transform::Cluster)) return;
+  if (!ir::has_transform(layer, Transform::Cluster)) return;
   if (!hier_takes(layer, Transform::Cluster)) {
     hier_push(out, fmt::format(kHierC1, mark_name(layer.mark)));
     return;

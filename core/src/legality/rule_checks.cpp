@@ -67,10 +67,6 @@ constexpr std::string_view kLimitsNoRows =
     "kiv: `{}({}, limits = …)` leaves no rows at all — {} does not meet {}, so the panel would be empty with axes "
     "drawn over nothing. Widen the limits, or remove them.";
 
-bool rule_holds(const ir::Layer& layer, Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 void push_rule_finding(Diagnostics& out, std::string message, DiagnosticLevel level) {
   out.push_back(Diagnostic{std::move(message), level});
 }
@@ -206,7 +202,7 @@ std::optional<std::pair<std::size_t, std::size_t>> opposite_sign_pair(std::span<
 
 void check_stack_signs(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!rule_holds(layer, Transform::Stack) || mark_takes_transform(layer.mark, Transform::Stack) == TransformState::None) {
+  if (!ir::has_transform(layer, Transform::Stack) || mark_takes_transform(layer.mark, Transform::Stack) == TransformState::None) {
     return;
   }
   const data::DataFrame& table = *turn.table;

@@ -202,10 +202,6 @@ constexpr std::array<std::string_view, 3> kThemeFrames = {"full", "axes", "none"
 constexpr double kThemeSmallestFont = 4.0;
 constexpr double kThemeSteepestLabel = 90.0;
 
-bool space_holds(const ir::Layer& layer, Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 void space_error(Diagnostics& out, std::string message) {
   out.push_back(Diagnostic{std::move(message), DiagnosticLevel::Error});
 }
@@ -272,7 +268,7 @@ void check_cube(const ir::PlotSpec& plot, Diagnostics& out) {
         break;
       }
       case Mark::Point:
-        if (space_holds(layer, Transform::Smooth)) space_error(out, fmt::format(kSmoothOnFloor, "point", "smooth", "bar"));
+        if (ir::has_transform(layer, Transform::Smooth)) space_error(out, fmt::format(kSmoothOnFloor, "point", "smooth", "bar"));
         break;
       default: break;
     }
@@ -320,15 +316,15 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
   const std::string packed = or_list(marks_a_nest_packs(space_all_marks()));
   for (const ir::Layer& layer : plot.layers) {
     for (Transform t : {Transform::Stack, Transform::Dodge, Transform::Jitter}) {
-      if (space_holds(layer, t)) {
+      if (ir::has_transform(layer, t)) {
         space_error(out, fmt::format(kNestCollision, transform_name(t)));
         break;
       }
     }
-    if (space_holds(layer, Transform::Repel)) space_error(out, std::string(kNestRepel));
+    if (ir::has_transform(layer, Transform::Repel)) space_error(out, std::string(kNestRepel));
     if (layer.mark == Mark::Text && layer.style.nudge) space_error(out, std::string(kNestNudge));
     if (layer.mark != Mark::Bar && layer.mark != Mark::Text && layer.mark != Mark::Edge &&
-        !space_holds(layer, Transform::Layout)) {
+        !ir::has_transform(layer, Transform::Layout)) {
       space_error(out, fmt::format(kNestPlaced, mark_name(layer.mark), packed));
     }
   }
@@ -336,7 +332,7 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
   // N4: something to size the regions by.
   if (!plot.axis_def(Channel::X) && !plot.axis_def(Channel::Y) && !plot.layers.empty()) {
     const bool sized = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
-      return nest_has_measure(l) || l.mark == Mark::Edge || space_holds(l, Transform::Layout);
+      return nest_has_measure(l) || l.mark == Mark::Edge || ir::has_transform(l, Transform::Layout);
     });
     if (!sized) space_error(out, std::string(kNestNoMeasure));
   }
@@ -403,13 +399,13 @@ void check_network(const ir::PlotSpec& plot, Diagnostics& out) {
   const auto* view = std::get_if<ir::NetworkView>(&plot.coord.value);
   if (!view) return;
   if (std::none_of(plot.layers.begin(), plot.layers.end(),
-                   [](const ir::Layer& l) { return space_holds(l, Transform::Layout); })) {
+                   [](const ir::Layer& l) { return ir::has_transform(l, Transform::Layout); })) {
     space_error(out, std::string(kNetworkNoLayout));
     return;
   }
   for (const ir::Layer& layer : plot.layers) {
     if (layer.mark != Mark::Point && layer.mark != Mark::Text && layer.mark != Mark::Edge &&
-        !space_holds(layer, Transform::Layout)) {
+        !ir::has_transform(layer, Transform::Layout)) {
       space_error(out, fmt::format(kNetworkAxisMark, mark_name(layer.mark)));
     }
   }

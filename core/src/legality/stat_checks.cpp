@@ -154,10 +154,6 @@ void stat_push(Diagnostics& out, std::string message, DiagnosticLevel level = Di
   out.push_back(Diagnostic{std::move(message), level});
 }
 
-bool stat_holds(const ir::Layer& layer, Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 // A finite probability: within [0, 1].
 bool stat_probability(double p) { return std::isfinite(p) && p >= 0.0 && p <= 1.0; }
 
@@ -166,7 +162,7 @@ bool stat_planar(const LayerTurn& turn) { return is_measure_eligible(turn.layer.
 
 // A planar layer that bins or estimates a density over both axes.
 bool stat_field_density(const LayerTurn& turn) {
-  return stat_planar(turn) && (stat_holds(turn.layer, Transform::Bin) || stat_holds(turn.layer, Transform::Density));
+  return stat_planar(turn) && (ir::has_transform(turn.layer, Transform::Bin) || ir::has_transform(turn.layer, Transform::Density));
 }
 
 // Whether the binding of a position names a Text column of the table.
@@ -183,7 +179,7 @@ void stat_check_surface(const LayerTurn& turn, Diagnostics& out) {
     return;
   }
   // With a bin or a density the sheet is the estimate's grid, not the rows'.
-  if (!turn.table || stat_holds(layer, Transform::Bin) || stat_holds(layer, Transform::Density)) return;
+  if (!turn.table || ir::has_transform(layer, Transform::Bin) || ir::has_transform(layer, Transform::Density)) return;
   const ir::ChannelDef* x = binding_of(turn.plot, layer, Channel::X);
   const ir::ChannelDef* y = binding_of(turn.plot, layer, Channel::Y);
   if (!x || !y) return;
@@ -252,7 +248,7 @@ void stat_check_deviation(const LayerTurn& turn, Diagnostics& out) {
 }
 
 void stat_check_quantile(const LayerTurn& turn, Diagnostics& out) {
-  if (!stat_holds(turn.layer, Transform::Quantile)) return;
+  if (!ir::has_transform(turn.layer, Transform::Quantile)) return;
   if (!turn.layer.quantile || !turn.layer.quantile->p) {
     stat_push(out, std::string(kStatQuantileWithoutP));
     return;

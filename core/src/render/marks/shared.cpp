@@ -100,10 +100,6 @@ double bar_thickness_svg(std::span<const double> positions, std::size_t n, bool 
   return extent * gap / std::max(hi - lo, 1e-12) * (full_gap ? 1.0 : 0.8);
 }
 
-bool has_transform(const ir::Layer& layer, ir::Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 bool interval_rows(const ir::Layer& layer) {
   using T = ir::Transform;
   for (const T t : {T::Range, T::Confidence, T::SmoothBand, T::Deviation, T::Bounds})

@@ -227,8 +227,8 @@ std::optional<std::string> head_points(double x0, double y0, double x1, double y
 // The outline attribute of a filled mark, without a leading space.
 std::string border_edge(const ir::Layer& layer);
 
-// Whether the layer's transform list holds t.
-bool has_transform(const ir::Layer& layer, ir::Transform t);
+// Whether the layer's transform list holds t: one rule for every stage.
+using ir::has_transform;
 // Whether the layer's transforms leave two rows per place (an interval's low
 // and high ends), so line-like writers draw a series' even and odd rows apart.
 bool interval_rows(const ir::Layer& layer);

@@ -139,10 +139,6 @@ std::vector<std::string> field_split(const ir::Layer& layer) {
   return out;
 }
 
-bool holds_kind(const ir::Layer& layer, ir::Transform kind) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), kind) != layer.transforms.end();
-}
-
 Orientation orientation(const PipelineAxes& axes, const ir::PlotSpec& plot, const ir::Layer& layer,
                         const data::DataFrame* table) {
   Orientation o;

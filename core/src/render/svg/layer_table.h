@@ -125,7 +125,4 @@ Orientation orientation(const PipelineAxes& axes, const ir::PlotSpec& plot, cons
 // Whether the layer builds a field over both positions in this plot.
 bool reads_field(const ir::PlotSpec& plot, const ir::Layer& layer);
 
-// Whether the layer's transform list holds the kind.
-bool holds_kind(const ir::Layer& layer, ir::Transform kind);
-
 }  // namespace kiv::render::svg

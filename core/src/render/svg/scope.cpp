@@ -20,7 +20,7 @@ namespace {
 
 bool any_layer_holds(const ir::PlotSpec& plot, ir::Transform kind) {
   return std::any_of(plot.layers.begin(), plot.layers.end(),
-                     [&](const ir::Layer& layer) { return holds_kind(layer, kind); });
+                     [&](const ir::Layer& layer) { return ir::has_transform(layer, kind); });
 }
 
 double scope_base(const ir::ChannelDef* def) {
@@ -81,11 +81,11 @@ PlotScope plot_scope(const ir::PlotSpec& plot, const RenderContext& context) {
 
   s.has_partition = any_layer_holds(plot, ir::Transform::Partition);
   const bool depth_partition = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
-    return holds_kind(l, ir::Transform::Partition) && (!l.partition || !l.partition->cross);
+    return ir::has_transform(l, ir::Transform::Partition) && (!l.partition || !l.partition->cross);
   });
   const bool has_flow = any_layer_holds(plot, ir::Transform::Flow);
   s.has_dendrogram = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
-    return l.mark == ir::Mark::Path && holds_kind(l, ir::Transform::Cluster);
+    return l.mark == ir::Mark::Path && ir::has_transform(l, ir::Transform::Cluster);
   });
   if (s.y_field.empty() && depth_partition) s.y_field = transform::kPartitionDepth;
   if (s.x_field.empty() && s.has_partition) s.x_field = transform::kCellCount;

@@ -24,7 +24,7 @@ std::optional<transform::AxisBins> axis_bins(const data::DataFrame& table, ir::C
 }
 
 transform::BinCut layer_bin_cut(const DataScope& scope, const ir::Layer& layer, std::span<const Slice> slices) {
-  if (!holds_kind(layer, ir::Transform::Bin)) return {};
+  if (!ir::has_transform(layer, ir::Transform::Bin)) return {};
   const auto table = layer_table(*scope.context, *scope.plot, layer, slices);
   if (!table) return {};
   const auto& a = scope.axes;
@@ -55,7 +55,7 @@ std::vector<transform::BinCut> layer_bin_cuts(const DataScope& scope) {
 
 Smoothing layer_smoothing(const DataScope& scope, const ir::Layer& layer, std::span<const Slices> panels,
                           std::span<const data::FrameLevel> levels) {
-  if (!holds_kind(layer, ir::Transform::Density)) return {};
+  if (!ir::has_transform(layer, ir::Transform::Density)) return {};
   if (layer.density && layer.density->bandwidth) return {};
   std::vector<double> xs;
   std::vector<double> ys;
@@ -130,7 +130,7 @@ std::vector<std::optional<NodePlaces>> layer_node_places(const DataScope& scope,
   out.reserve(scope.plot->layers.size());
   for (const ir::Layer& layer : scope.plot->layers) {
     std::optional<NodePlaces> places;
-    if (holds_kind(layer, ir::Transform::Layout) && layer.layout) {
+    if (ir::has_transform(layer, ir::Transform::Layout) && layer.layout) {
       if (const auto table = layer_table(*scope.context, *scope.plot, layer, {}))
         places = transform::layout_places(table->get(), layer.layout->from, layer.layout->to,
                                           dimensions == 3 ? 3 : 2);
