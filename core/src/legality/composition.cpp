@@ -303,10 +303,6 @@ constexpr std::string_view kPanelsTail =
     "Facet by a different column, or drop `{} facet({})` — with `x({})` the whole point of the panels is already on "
     "the axis.";
 
-void add_finding(Diagnostics& out, std::string message, DiagnosticLevel level = DiagnosticLevel::Error) {
-  out.push_back(Diagnostic{std::move(message), level});
-}
-
 bool mark_takes(Mark m, Transform t) { return mark_takes_transform(m, t) != TransformState::None; }
 
 bool is_summary_kind(Transform t) { return holds(kSummaries, t); }
