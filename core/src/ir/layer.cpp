@@ -4,6 +4,11 @@
 
 namespace kiv::ir {
 
+const ChannelDef* own_binding(const Layer& layer, Channel channel) {
+  const auto found = layer.encodings.find(channel);
+  return found == layer.encodings.end() ? nullptr : &found->second;
+}
+
 bool has_transform(const Layer& layer, Transform t) {
   return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
 }

@@ -23,11 +23,6 @@ bool draws_in_place(const ir::Layer& layer) {
 
 }  // namespace
 
-const ir::ChannelDef* own_binding(const ir::Layer& layer, Channel channel) {
-  auto it = layer.encodings.find(channel);
-  return it == layer.encodings.end() ? nullptr : &it->second;
-}
-
 ir::PlotSpec resolve_scopes(const ir::PlotSpec& plot) {
   ir::PlotSpec out = plot;
   for (ir::Layer& layer : out.layers) {

@@ -153,10 +153,6 @@ bool style_is_cross(std::string_view shape) {
   return shape.size() == 5 && color::ascii_lower(shape) == "cross";
 }
 
-// The binding a layer holds for a channel that is not a position (its
-// scope-resolved encodings, so a plot-wide binding counts as its own).
-const ir::ChannelDef* style_bound(const ir::Layer& layer, Channel channel) { return own_binding(layer, channel); }
-
 void check_constant_channels(const ir::Layer& layer, Diagnostics& out) {
   const ir::StyleSpec& style = layer.style;
   const std::string_view mark = mark_name(layer.mark);
@@ -167,7 +163,7 @@ void check_constant_channels(const ir::Layer& layer, Diagnostics& out) {
                                         code_list_or(marks_that_take(channel, false))));
       continue;
     }
-    if (const ir::ChannelDef* bound = style_bound(layer, channel)) {
+    if (const ir::ChannelDef* bound = own_binding(layer, channel)) {
       add_finding(out, fmt::format(kStyleMapsAndSets, word, bound->field, literal, mark));
       continue;
     }
@@ -208,7 +204,7 @@ void check_fade_on_nothing(const ir::Layer& layer, Diagnostics& out) {
   std::string source;
   if (style.opacity) {
     source = fmt::format("style(opacity = {})", num::shortest(*style.opacity));
-  } else if (const ir::ChannelDef* bound = style_bound(layer, Channel::Opacity)) {
+  } else if (const ir::ChannelDef* bound = own_binding(layer, Channel::Opacity)) {
     source = fmt::format("opacity({})", bound->field);
   } else {
     return;
@@ -321,7 +317,7 @@ void check_pattern_setting(const ir::Layer& layer, Diagnostics& out) {
   const std::string& value = *layer.style.pattern;
   const Mark m = layer.mark;
   const std::string_view mark = mark_name(m);
-  if (const ir::ChannelDef* bound = style_bound(layer, Channel::Pattern)) {
+  if (const ir::ChannelDef* bound = own_binding(layer, Channel::Pattern)) {
     add_finding(out, fmt::format(kStylePatternMapped, bound->field, mark));
     return;
   }

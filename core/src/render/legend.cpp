@@ -21,13 +21,8 @@ namespace {
 // colour of a category the map does not hold.
 constexpr double kDefaultKeyOpacity = 0.82;
 
-const ir::ChannelDef* bound(const ir::Layer& layer, ir::Channel channel) {
-  const auto found = layer.encodings.find(channel);
-  return found == layer.encodings.end() ? nullptr : &found->second;
-}
-
 bool binds_to(const ir::Layer& layer, ir::Channel channel, std::string_view field) {
-  const ir::ChannelDef* def = bound(layer, channel);
+  const ir::ChannelDef* def = ir::own_binding(layer, channel);
   return def && def->field == field;
 }
 
@@ -73,7 +68,7 @@ std::optional<LegendBox> categorical_color_box(const ir::PlotSpec& plot, const d
                                                const palette::ColorMap& colors, bool shape_keyed,
                                                bool pattern_keyed) {
   for (const ir::Layer& layer : plot.layers) {
-    const ir::ChannelDef* color = bound(layer, ir::Channel::Color);
+    const ir::ChannelDef* color = ir::own_binding(layer, ir::Channel::Color);
     const data::DataFrame* source = color ? source_table(plot, tables, layer) : nullptr;
     if (!source || !source->str_col(color->field)) continue;
     const std::string& field = color->field;
@@ -111,7 +106,7 @@ std::optional<LegendBox> continuous_color_box(const ir::PlotSpec& plot, const da
                                               std::span<const Whole> wholes) {
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
     const ir::Layer& layer = plot.layers[i];
-    const ir::ChannelDef* color = bound(layer, ir::Channel::Color);
+    const ir::ChannelDef* color = ir::own_binding(layer, ir::Channel::Color);
     std::string_view column;
     if (color) {
       column = color->field;
@@ -147,7 +142,7 @@ std::optional<LegendBox> category_box(const ir::PlotSpec& plot, const data::Tabl
                                       std::span<const Whole> wholes, KeysFor keys_for) {
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
     const ir::Layer& layer = plot.layers[i];
-    const ir::ChannelDef* def = bound(layer, channel);
+    const ir::ChannelDef* def = ir::own_binding(layer, channel);
     const data::DataFrame* source = def ? source_table(plot, tables, layer) : nullptr;
     if (!source || !source->str_col(def->field)) continue;
     const std::string& field = def->field;
@@ -198,7 +193,7 @@ std::optional<LegendBox> pattern_box(const ir::PlotSpec& plot, const data::Table
     const bool lines = is_line_type(layer.mark);
     const bool merged = color_keyed && any_binds_to(plot, ir::Channel::Color, field);
     const bool neutral = std::any_of(plot.layers.begin(), plot.layers.end(), [&](const ir::Layer& l) {
-      const ir::ChannelDef* c = bound(l, ir::Channel::Color);
+      const ir::ChannelDef* c = ir::own_binding(l, ir::Channel::Color);
       return c && c->field != field;
     });
     std::string own = layer.style.color ? text::esc(*layer.style.color) : std::string(ir::kFirstColor);
@@ -216,7 +211,7 @@ std::optional<LegendBox> continuous_box(const ir::PlotSpec& plot, const data::Ta
                                         std::span<const Whole> wholes, MakeKey make_key) {
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
     const ir::Layer& layer = plot.layers[i];
-    const ir::ChannelDef* def = bound(layer, channel);
+    const ir::ChannelDef* def = ir::own_binding(layer, channel);
     if (!def) continue;
     const Whole* whole = whole_at(wholes, i);
     const auto source = key_source(plot, tables, layer, whole, def->field);
@@ -296,7 +291,7 @@ std::string continuous_label(const data::DataFrame& table, std::string_view fiel
 void neutral_beside_a_color_guide(ir::PlotSpec& plot) {
   if (!keyed(plot, ir::Channel::Color)) return;
   const auto coloured = [](const ir::Layer& l) {
-    return bound(l, ir::Channel::Color) != nullptr || legality::field_measure(l).has_value();
+    return ir::own_binding(l, ir::Channel::Color) != nullptr || legality::field_measure(l).has_value();
   };
   if (std::none_of(plot.layers.begin(), plot.layers.end(), coloured)) return;
   for (ir::Layer& layer : plot.layers)

@@ -119,8 +119,7 @@ std::string_view series_color(const std::optional<std::string>& fixed, bool colo
 }
 
 const ir::ChannelDef* binding(const ir::Layer& layer, ir::Channel channel) {
-  const auto it = layer.encodings.find(channel);
-  return it == layer.encodings.end() ? nullptr : &it->second;
+  return ir::own_binding(layer, channel);
 }
 
 std::optional<std::string> style_fixed_color(const ir::Layer& layer) {
