@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "legality/groups.h"
+#include "transform/field.h"
 
 namespace legality_groups_test {
 
@@ -36,7 +37,7 @@ TEST(TransformGroups, FieldsAndMeasures) {
     auto set = kiv::legality::transform_set(c.transforms);
     EXPECT_EQ(kiv::legality::builds_field(set), c.field) << set;
     EXPECT_EQ(kiv::legality::is_measured(set), c.measured) << set;
-    EXPECT_EQ(kiv::legality::measure_word(set), c.word) << set;
+    EXPECT_EQ(kiv::transform::cell_measure(c.transforms), c.word) << set;
   }
 }
 

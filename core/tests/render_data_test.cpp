@@ -239,10 +239,10 @@ TEST(Orientation, SidewaysTransposesBarsAndSummaries) {
   EXPECT_FALSE(kiv::legality::layer_transposed(plot, plot.layers[0], nullptr, false));
   svg::PipelineAxes axes{"x", "y", true, false, 2, 10, true};
   const auto o = svg::orientation(axes, plot, plot.layers[0], nullptr);
-  EXPECT_EQ(o.position_field, "y");
-  EXPECT_EQ(o.measure_field, "x");
-  EXPECT_TRUE(o.measure_log);
-  EXPECT_EQ(o.measure_base, 2);
+  EXPECT_EQ(o.position.field, "y");
+  EXPECT_EQ(o.measure.field, "x");
+  EXPECT_TRUE(o.measure.log);
+  EXPECT_EQ(o.measure.base, 2);
 }
 
 TEST(AxisBins, CountWidthOriginAndStatedEnds) {

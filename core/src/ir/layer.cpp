@@ -1,5 +1,20 @@
 #include "ir/layer.h"
 
+#include <algorithm>
+
+namespace kiv::ir {
+
+const ChannelDef* own_binding(const Layer& layer, Channel channel) {
+  const auto found = layer.encodings.find(channel);
+  return found == layer.encodings.end() ? nullptr : &found->second;
+}
+
+bool has_transform(const Layer& layer, Transform t) {
+  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
+}
+
+}  // namespace kiv::ir
+
 namespace kiv::ir::read {
 
 ir::Layer Reader<ir::Layer>::read(const Value& v) {

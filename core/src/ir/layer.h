@@ -49,6 +49,12 @@ struct Layer {
   bool operator==(const Layer&) const = default;
 };
 
+// The layer's own binding of `channel`; none when it binds no such channel.
+const ChannelDef* own_binding(const Layer& layer, Channel channel);
+
+// Whether the layer's transform list holds `t`.
+bool has_transform(const Layer& layer, Transform t);
+
 }  // namespace kiv::ir
 
 namespace kiv::ir::read {

@@ -12,8 +12,7 @@ const ChannelDef* PlotSpec::axis_def(Channel channel) const {
   }
   if (*own) return &**own;
   for (const Layer& layer : layers) {
-    auto found = layer.encodings.find(channel);
-    if (found != layer.encodings.end()) return &found->second;
+    if (const ChannelDef* def = own_binding(layer, channel)) return def;
   }
   return nullptr;
 }

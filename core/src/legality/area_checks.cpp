@@ -121,15 +121,7 @@ constexpr std::string_view kCellNumericPosition =
     "axis into cells first: `{0} * bin * {1} + x(<a>) + y(<b>) + {5}({2})` bins where your data lives and {1}s `{2}` "
     "inside each cell.";
 
-bool area_holds(const ir::Layer& layer, Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 bool area_takes(Mark mark, Transform t) { return mark_takes_transform(mark, t) != TransformState::None; }
-
-void push_area_finding(Diagnostics& out, std::string message, DiagnosticLevel level) {
-  out.push_back(Diagnostic{std::move(message), level});
-}
 
 // How many distinct values a channel draws on a mark, and what they are
 // called; none when the mark draws no such set.
@@ -183,13 +175,13 @@ NamedKind area_position_kind(const LayerTurn& turn, Channel position) {
 
 void check_area_split(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (layer.mark != Mark::Area || layer.style.opacity || area_holds(layer, Transform::Stack)) return;
+  if (layer.mark != Mark::Area || layer.style.opacity || ir::has_transform(layer, Transform::Stack)) return;
   if (slot_density(turn.plot, layer, turn.table) != SlotDensity::Across) return;
   const ir::ChannelDef* split = binding_of(turn.plot, layer, Channel::Color);
   if (!split) split = binding_of(turn.plot, layer, Channel::Group);
   if (!split) return;
   const std::size_t n = data::categories_across(*turn.table, split->field).size();
-  if (n >= 2) push_area_finding(out, fmt::format(kAreaSplit, split->field, n), DiagnosticLevel::Warning);
+  if (n >= 2) add_finding(out, fmt::format(kAreaSplit, split->field, n), DiagnosticLevel::Warning);
 }
 
 void check_shape_cycles(const LayerTurn& turn, Diagnostics& out) {
@@ -203,7 +195,7 @@ void check_shape_cycles(const LayerTurn& turn, Diagnostics& out) {
     if (n <= words->count) continue;
     const std::size_t over = n - words->count;
     const std::string overflow = over == 1 ? std::string("1 category") : fmt::format("{} categories", over);
-    push_area_finding(out,
+    add_finding(out,
                       fmt::format(kCycleOverflow, channel_name(channel), def->field, n, mark_name(mark), words->count,
                                   words->plural, overflow, over == 1 ? "shares" : "share", words->singular,
                                   def->field, def->field),
@@ -220,60 +212,60 @@ void check_border_on_crosses(const LayerTurn& turn, Diagnostics& out) {
   if (!shape) return;
   const std::vector<std::string> crosses = cross_categories(data::categories_across(*turn.table, shape->field));
   if (crosses.empty()) return;
-  push_area_finding(out, fmt::format(kCrossBorders, shape->field, series(crosses)), DiagnosticLevel::Warning);
+  add_finding(out, fmt::format(kCrossBorders, shape->field, series(crosses)), DiagnosticLevel::Warning);
 }
 
 void check_jitter(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!area_holds(layer, Transform::Jitter)) return;
+  if (!ir::has_transform(layer, Transform::Jitter)) return;
   if (!area_takes(layer.mark, Transform::Jitter)) {
-    push_area_finding(out, fmt::format(kJitterMark, mark_name(layer.mark), jitter_advice(layer.mark)),
+    add_finding(out, fmt::format(kJitterMark, mark_name(layer.mark), jitter_advice(layer.mark)),
                       DiagnosticLevel::Error);
     return;
   }
   if (area_position_kind(turn, Channel::X) == NamedKind::Numeric &&
       area_position_kind(turn, Channel::Y) == NamedKind::Numeric) {
-    push_area_finding(out, std::string(kJitterContinuous), DiagnosticLevel::Error);
+    add_finding(out, std::string(kJitterContinuous), DiagnosticLevel::Error);
     return;
   }
   if (!layer.jitter || !layer.jitter->amount) return;
   const double amount = *layer.jitter->amount;
   if (amount > kWidestJitter) {
     const std::string widest = num::shortest(kWidestJitter);
-    push_area_finding(out, fmt::format(kJitterWide, num::shortest(amount), widest, widest), DiagnosticLevel::Error);
+    add_finding(out, fmt::format(kJitterWide, num::shortest(amount), widest, widest), DiagnosticLevel::Error);
   } else if (amount == 0.0) {
-    push_area_finding(out, fmt::format(kJitterNothing, mark_name(layer.mark)), DiagnosticLevel::Warning);
+    add_finding(out, fmt::format(kJitterNothing, mark_name(layer.mark)), DiagnosticLevel::Warning);
   }
 }
 
 void check_point_dodge(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (layer.mark != Mark::Point || !area_holds(layer, Transform::Dodge)) return;
+  if (layer.mark != Mark::Point || !ir::has_transform(layer, Transform::Dodge)) return;
   switch (space_of(turn.plot)) {
-    case PlotSpace::Space: push_area_finding(out, std::string(kDodgeCube), DiagnosticLevel::Unsupported); return;
-    case PlotSpace::Polar: push_area_finding(out, std::string(kDodgePolar), DiagnosticLevel::Unsupported); return;
+    case PlotSpace::Space: add_finding(out, std::string(kDodgeCube), DiagnosticLevel::Unsupported); return;
+    case PlotSpace::Polar: add_finding(out, std::string(kDodgePolar), DiagnosticLevel::Unsupported); return;
     case PlotSpace::Nest: return;
     default: break;
   }
   const bool x_text = area_position_kind(turn, Channel::X) == NamedKind::Text;
   const bool y_text = area_position_kind(turn, Channel::Y) == NamedKind::Text;
   if (x_text && y_text) {
-    push_area_finding(out, std::string(kDodgeTwoCategories), DiagnosticLevel::Error);
+    add_finding(out, std::string(kDodgeTwoCategories), DiagnosticLevel::Error);
   } else if (!x_text && !y_text) {
-    push_area_finding(out, std::string(kDodgeNoCategory), DiagnosticLevel::Error);
+    add_finding(out, std::string(kDodgeNoCategory), DiagnosticLevel::Error);
   }
 }
 
 void check_bounds(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!area_holds(layer, Transform::Bounds)) return;
+  if (!ir::has_transform(layer, Transform::Bounds)) return;
   const std::string_view mark = mark_name(layer.mark);
   if (!area_takes(layer.mark, Transform::Bounds)) {
-    push_area_finding(out, fmt::format(kBoundsMark, mark), DiagnosticLevel::Error);
+    add_finding(out, fmt::format(kBoundsMark, mark), DiagnosticLevel::Error);
     return;
   }
   if (!layer.bounds) {
-    push_area_finding(out, std::string(layer.mark == Mark::Zone ? kBoundsZoneNoRecord : kBoundsTwoNames),
+    add_finding(out, std::string(layer.mark == Mark::Zone ? kBoundsZoneNoRecord : kBoundsTwoNames),
                       DiagnosticLevel::Error);
     return;
   }
@@ -282,23 +274,23 @@ void check_bounds(const LayerTurn& turn, Diagnostics& out) {
     if (!((b.lower && b.upper) || (b.start && b.end))) {
       const std::vector<std::string_view> given = bounds_given(b);
       if (given.empty()) {
-        push_area_finding(out, std::string(kBoundsNoPair), DiagnosticLevel::Error);
+        add_finding(out, std::string(kBoundsNoPair), DiagnosticLevel::Error);
       } else {
-        push_area_finding(out, fmt::format(kBoundsHalfPair, fmt::join(given, "`, `")), DiagnosticLevel::Error);
+        add_finding(out, fmt::format(kBoundsHalfPair, fmt::join(given, "`, `")), DiagnosticLevel::Error);
       }
       return;
     }
   } else if (b.start || b.end) {
-    push_area_finding(out, fmt::format(kBoundsDomain, article(mark), mark), DiagnosticLevel::Error);
+    add_finding(out, fmt::format(kBoundsDomain, article(mark), mark), DiagnosticLevel::Error);
     return;
   } else if (!b.lower || !b.upper) {
-    push_area_finding(out, std::string(kBoundsTwoNames), DiagnosticLevel::Error);
+    add_finding(out, std::string(kBoundsTwoNames), DiagnosticLevel::Error);
     return;
   }
   for (const std::optional<std::string>* end : {&b.lower, &b.upper, &b.start, &b.end}) {
     if (!*end) continue;
     if (named_kind(*turn.table, **end) != NamedKind::Numeric) {
-      push_area_finding(out, fmt::format(kBoundsColumn, **end), DiagnosticLevel::Error);
+      add_finding(out, fmt::format(kBoundsColumn, **end), DiagnosticLevel::Error);
     }
   }
 }
@@ -313,7 +305,7 @@ void check_zone_sides(const LayerTurn& turn, Diagnostics& out) {
   if (holds_any(transform_set(layer.transforms), kSideGivers)) return;
   if (area_position_kind(turn, Channel::X) == NamedKind::Text) return;
   if (area_position_kind(turn, Channel::Y) == NamedKind::Text) return;
-  push_area_finding(out, std::string(kZoneNoSides), DiagnosticLevel::Error);
+  add_finding(out, std::string(kZoneNoSides), DiagnosticLevel::Error);
 }
 
 void check_cell_summary(const LayerTurn& turn, Diagnostics& out) {
@@ -330,11 +322,11 @@ void check_cell_summary(const LayerTurn& turn, Diagnostics& out) {
   const std::string_view m_word = channel_name(m);
   const ir::ChannelDef* b = binding_of(turn.plot, layer, m);
   if (!b) {
-    push_area_finding(out, fmt::format(kCellNoMeasure, mark, s, m_word), DiagnosticLevel::Error);
+    add_finding(out, fmt::format(kCellNoMeasure, mark, s, m_word), DiagnosticLevel::Error);
     return;
   }
   if (named_kind(*turn.table, b->field) != NamedKind::Numeric && turn.table->nrows > 0) {
-    push_area_finding(out, fmt::format(kCellMeasureText, mark, s, m_word, b->field), DiagnosticLevel::Error);
+    add_finding(out, fmt::format(kCellMeasureText, mark, s, m_word, b->field), DiagnosticLevel::Error);
     return;
   }
   if (holds(set, Transform::Bin)) return;
@@ -346,7 +338,7 @@ void check_cell_summary(const LayerTurn& turn, Diagnostics& out) {
     }
   }
   if (numeric.empty()) return;
-  push_area_finding(out,
+  add_finding(out,
                     fmt::format(kCellNumericPosition, mark, s, b->field, fmt::join(numeric, "` and `"),
                                 numeric.size() == 1 ? "carries" : "both carry", m_word),
                     DiagnosticLevel::Error);

@@ -141,10 +141,6 @@ struct ChanLayer {
   ir::TransformSet set;
 };
 
-void chan_error(Diagnostics& out, std::string message, DiagnosticLevel level = DiagnosticLevel::Error) {
-  out.push_back(Diagnostic{std::move(message), level});
-}
-
 bool chan_position(Channel c) { return c == Channel::X || c == Channel::Y || c == Channel::Z; }
 
 std::string_view chan_kind_word(Accepts kind) {
@@ -183,9 +179,9 @@ bool chan_cannot_take(const ChanLayer& l, Channel c, std::string_view column, Di
   const std::string_view ch = channel_name(c);
   const std::string marks = code_list_or(marks_that_take(c, true));
   if (rule.settable) {
-    chan_error(out, fmt::format(kChanTakesOne, ch, m, article(m), m, ch, column, ch, ch, marks));
+    add_finding(out, fmt::format(kChanTakesOne, ch, m, article(m), m, ch, column, ch, ch, marks));
   } else {
-    chan_error(out, fmt::format(kChanNoFeature, ch, m, article(m), m, ch, column, ch, marks));
+    add_finding(out, fmt::format(kChanNoFeature, ch, m, article(m), m, ch, column, ch, marks));
   }
   return true;
 }
@@ -247,7 +243,7 @@ void chan_never_read(const ChanLayer& l, Channel c, std::string_view column, Dia
     advice = fmt::format(kChanCountMean, column, mark);
   }
   const std::string_view ch = channel_name(c);
-  chan_error(out, fmt::format(kChanNeverRead, chain, verb, ch, ch, column, column, column, advice, ch));
+  add_finding(out, fmt::format(kChanNeverRead, chain, verb, ch, ch, column, column, column, advice, ch));
 }
 
 // Step 6: the column a binding names is missing from the table.
@@ -256,14 +252,14 @@ void chan_missing_column(const ChanLayer& l, Channel c, std::string_view column,
   if (column.size() >= 2 && column.front() == '"' && column.back() == '"') {
     const std::string_view quoted = column.substr(1, column.size() - 2);
     if (c == Channel::Color && color::is_valid_color(quoted)) {
-      chan_error(out, fmt::format(kChanPaintSetting, ch, column, quoted, mark_name(l.turn.layer.mark), quoted,
+      add_finding(out, fmt::format(kChanPaintSetting, ch, column, quoted, mark_name(l.turn.layer.mark), quoted,
                                   column));
     } else {
-      chan_error(out, fmt::format(kChanQuotedName, ch, column, quoted, ch, quoted));
+      add_finding(out, fmt::format(kChanQuotedName, ch, column, quoted, ch, quoted));
     }
     return;
   }
-  chan_error(out, fmt::format(kChanNotInData, ch, column, column));
+  add_finding(out, fmt::format(kChanNotInData, ch, column, column));
 }
 
 std::string chan_kind_tail(Mark mark, Channel c, Accepts kind) {
@@ -309,23 +305,23 @@ void chan_z_draws_nothing(const ChanLayer& l, std::string_view column, Diagnosti
       } else {
         route = fmt::format(kChanFillRoute, mark);
       }
-      chan_error(out, fmt::format(kChanDomainInCube, mark, layer.mark == Mark::Area ? "An" : "A", mark, route,
+      add_finding(out, fmt::format(kChanDomainInCube, mark, layer.mark == Mark::Area ? "An" : "A", mark, route,
                                   column));
       return;
     }
-    case Mark::Text: chan_error(out, fmt::format(kChanZOnText, mark, column), DiagnosticLevel::Unsupported); return;
-    case Mark::Zone: chan_error(out, fmt::format(kChanZoneSlab, column), DiagnosticLevel::Unsupported); return;
+    case Mark::Text: add_finding(out, fmt::format(kChanZOnText, mark, column), DiagnosticLevel::Unsupported); return;
+    case Mark::Zone: add_finding(out, fmt::format(kChanZoneSlab, column), DiagnosticLevel::Unsupported); return;
     case Mark::Rule: {
       const auto own = layer_positions(layer);
       if (own.size() == 1) {
-        chan_error(out, rule_plane(own.front().first, own.front().second), DiagnosticLevel::Unsupported);
+        add_finding(out, rule_plane(own.front().first, own.front().second), DiagnosticLevel::Unsupported);
       } else if (own.empty()) {
         std::optional<Channel> axis = rule_axis(l.turn.plot, *l.turn.table, layer);
         const ir::ChannelDef* def = axis ? l.turn.plot.axis_def(*axis) : nullptr;
         if (def) {
-          chan_error(out, rule_plane(channel_name(*axis), def->field), DiagnosticLevel::Unsupported);
+          add_finding(out, rule_plane(channel_name(*axis), def->field), DiagnosticLevel::Unsupported);
         } else {
-          chan_error(out, rule_plane("z", column), DiagnosticLevel::Unsupported);
+          add_finding(out, rule_plane("z", column), DiagnosticLevel::Unsupported);
         }
       }
       return;
@@ -350,7 +346,7 @@ void chan_check_binding(const ChanLayer& l, const ChannelBinding& b, Diagnostics
       l.slots == SlotDensity::Across) {
     if (!turn.table) return;
     if (holds(l.set, Transform::Bounds) && turn.table->str_col(column)) {
-      chan_error(out, fmt::format(kChanBoundsOnCategories, mark, ch, ch, column, column, column, column, column,
+      add_finding(out, fmt::format(kChanBoundsOnCategories, mark, ch, ch, column, column, column, column, column,
                                   column, column));
       return;
     }
@@ -363,7 +359,7 @@ void chan_check_binding(const ChanLayer& l, const ChannelBinding& b, Diagnostics
     if (is_field_layer(layer)) return;
     const std::optional<std::string_view> measure = measurement_column(turn.plot, layer);
     if (measure && *measure == column && rule_for(layer.mark, c).renders == Accepts::Discrete) {
-      chan_error(out, fmt::format(kChanColorIsHeight, ch, column, column, mark, ch, mark, ch, column, column));
+      add_finding(out, fmt::format(kChanColorIsHeight, ch, column, column, mark, ch, mark, ch, column, column));
       return;
     }
   }
@@ -387,7 +383,7 @@ void chan_check_binding(const ChanLayer& l, const ChannelBinding& b, Diagnostics
   const Rule rule = rule_for(layer.mark, c);
   const bool exempt = (c == Channel::X || c == Channel::Y) && l.slots != SlotDensity::Across;
   if (rule.accepts != Accepts::Either && rule.accepts != kind && !exempt) {
-    chan_error(out, fmt::format(kChanWrongKind, ch, column, chan_kind_word(kind), ch, mark,
+    add_finding(out, fmt::format(kChanWrongKind, ch, column, chan_kind_word(kind), ch, mark,
                                 chan_kind_word(rule.accepts), chan_kind_tail(layer.mark, c, kind)));
     return;
   }
@@ -398,12 +394,12 @@ void chan_check_binding(const ChanLayer& l, const ChannelBinding& b, Diagnostics
   // Step 9: what this engine draws.
   if (exempt || rule.renders == Accepts::Either || rule.renders == kind) return;
   if (rule.renders) {
-    chan_error(out,
+    add_finding(out,
                fmt::format(kChanDrawsOnly, ch, column, mark, column, chan_kind_word(kind), ch, mark,
                            chan_kind_word(*rule.renders)),
                DiagnosticLevel::Unsupported);
   } else if (c != Channel::Z) {
-    chan_error(out, fmt::format(kChanNoEffect, ch, mark, ch, column), DiagnosticLevel::Unsupported);
+    add_finding(out, fmt::format(kChanNoEffect, ch, mark, ch, column), DiagnosticLevel::Unsupported);
   } else {
     chan_z_draws_nothing(l, column, out);
   }

@@ -115,10 +115,6 @@ constexpr std::string_view kSetFreeOnePanel =
     "kiv: `free` on `{}({})` fits one scale per panel, and this plot has one panel. Facet it — `plot | "
     "facet(<column>)` — or drop `free`.";
 
-void set_error(Diagnostics& out, std::string message) {
-  out.push_back(Diagnostic{std::move(message), DiagnosticLevel::Error});
-}
-
 bool set_measurable(Channel c) {
   return c == Channel::X || c == Channel::Y || c == Channel::Z || c == Channel::Color || c == Channel::Size ||
          c == Channel::Opacity;
@@ -131,32 +127,32 @@ void set_check_scale_kind(const LayerTurn& turn, const ir::ChannelDef& d, std::s
                           std::string_view column, bool computed, std::optional<ColumnKind> kind, Diagnostics& out) {
   switch (*d.scale) {
     case ScaleType::Linear:
-      if (kind == ColumnKind::Date) set_error(out, fmt::format(kSetLinearDate, ch, column, column));
+      if (kind == ColumnKind::Date) add_finding(out, fmt::format(kSetLinearDate, ch, column, column));
       return;
     case ScaleType::Log:
       if (d.base && !(std::isfinite(*d.base) && *d.base > 1.0)) {
-        set_error(out, fmt::format(kSetBadBase, ch, column, num::shortest(*d.base)));
+        add_finding(out, fmt::format(kSetBadBase, ch, column, num::shortest(*d.base)));
       } else if (kind == ColumnKind::Text) {
-        set_error(out, fmt::format(kSetLogText, ch, column, column));
+        add_finding(out, fmt::format(kSetLogText, ch, column, column));
       } else if (kind == ColumnKind::Date) {
-        set_error(out, fmt::format(kSetLogDate, ch, column, column));
+        add_finding(out, fmt::format(kSetLogDate, ch, column, column));
       } else if (!computed) {
         if (auto bad = scale::unplaceable(*turn.table, column)) {
-          set_error(out, fmt::format(kSetLogUnplaceable, ch, column, bad->count, bad->length, column,
+          add_finding(out, fmt::format(kSetLogUnplaceable, ch, column, bad->count, bad->length, column,
                                      num::shortest(bad->smallest)));
         }
       }
       return;
     case ScaleType::Time:
-      if (kind != ColumnKind::Date) set_error(out, fmt::format(kSetTimeNotDate, ch, column, column));
+      if (kind != ColumnKind::Date) add_finding(out, fmt::format(kSetTimeNotDate, ch, column, column));
       return;
     case ScaleType::Category:
       if (computed) {
-        set_error(out, fmt::format(kSetCategoryComputed, ch, column, ch, column));
+        add_finding(out, fmt::format(kSetCategoryComputed, ch, column, ch, column));
       } else if (kind == ColumnKind::Date) {
-        set_error(out, fmt::format(kSetCategoryDate, ch, column, column));
+        add_finding(out, fmt::format(kSetCategoryDate, ch, column, column));
       } else if (kind == ColumnKind::Number) {
-        set_error(out, fmt::format(kSetCategoryNumber, ch, column, column));
+        add_finding(out, fmt::format(kSetCategoryNumber, ch, column, column));
       }
       return;
   }
@@ -169,17 +165,17 @@ void set_check_limits(const ir::ChannelDef& d, Channel c, std::string_view ch, s
   const std::optional<double> high = d.limits->second;
   if (!low && !high) return;
   if (!set_measurable(c)) {
-    set_error(out, fmt::format(kSetLimitsNotMeasured, ch, column, ch));
+    add_finding(out, fmt::format(kSetLimitsNotMeasured, ch, column, ch));
   } else if (kind == ColumnKind::Text) {
-    set_error(out, fmt::format(kSetLimitsText, ch, column, column, column));
+    add_finding(out, fmt::format(kSetLimitsText, ch, column, column, column));
   } else if (low && high && !(*high > *low)) {
     // A NaN end gives way to the other in the suggestion.
-    set_error(out, fmt::format(kSetLimitsBackwards, ch, column, num::shortest(*low), num::shortest(*high),
+    add_finding(out, fmt::format(kSetLimitsBackwards, ch, column, num::shortest(*low), num::shortest(*high),
                                num::shortest(std::fmin(*low, *high)), num::shortest(std::fmax(*low, *high))));
   } else if (d.scale == ScaleType::Log && low && *low <= 0.0) {
-    set_error(out, fmt::format(kSetLimitsLog, ch, column, "lower", num::shortest(*low)));
+    add_finding(out, fmt::format(kSetLimitsLog, ch, column, "lower", num::shortest(*low)));
   } else if (d.scale == ScaleType::Log && high && *high <= 0.0) {
-    set_error(out, fmt::format(kSetLimitsLog, ch, column, "upper", num::shortest(*high)));
+    add_finding(out, fmt::format(kSetLimitsLog, ch, column, "upper", num::shortest(*high)));
   }
 }
 
@@ -188,15 +184,15 @@ void set_check_free(const LayerTurn& turn, const ir::ChannelDef& d, Channel c, s
   if (!d.free) return;
   const ir::PlotSpec& plot = turn.plot;
   if (!set_position(c)) {
-    set_error(out, fmt::format(kSetFreeNoAxis, ch, column));
+    add_finding(out, fmt::format(kSetFreeNoAxis, ch, column));
     return;
   }
   if (d.limits) {
-    set_error(out, fmt::format(kSetFreeWithLimits, ch, column));
+    add_finding(out, fmt::format(kSetFreeWithLimits, ch, column));
     return;
   }
   if (plot.coord.kind() == ir::CoordKind::Nest) {
-    set_error(out, fmt::format(kSetFreeNest, ch, column));
+    add_finding(out, fmt::format(kSetFreeNest, ch, column));
     return;
   }
   if (plot.facet && (plot.facet->col || plot.facet->row)) return;
@@ -204,9 +200,9 @@ void set_check_free(const LayerTurn& turn, const ir::ChannelDef& d, Channel c, s
                      std::any_of(plot.layers.begin(), plot.layers.end(),
                                  [](const ir::Layer& l) { return l.encodings.contains(Channel::Play); });
   if (plays) {
-    set_error(out, fmt::format(kSetFreeFrames, ch, column));
+    add_finding(out, fmt::format(kSetFreeFrames, ch, column));
   } else {
-    set_error(out, fmt::format(kSetFreeOnePanel, ch, column));
+    add_finding(out, fmt::format(kSetFreeOnePanel, ch, column));
   }
 }
 
@@ -224,9 +220,9 @@ void check_channel_settings(const LayerTurn& turn, Channel channel, std::string_
   if (d.scale || d.base) {
     if (!set_measurable(channel)) {
       const std::string_view what = d.scale && d.base ? "scale` and `base" : d.scale ? "scale" : "base";
-      set_error(out, fmt::format(kSetNotMeasured, what, ch, column, ch, what));
+      add_finding(out, fmt::format(kSetNotMeasured, what, ch, column, ch, what));
     } else if (d.base && d.scale != ScaleType::Log) {
-      set_error(out, fmt::format(kSetBaseWithoutLog, ch, column));
+      add_finding(out, fmt::format(kSetBaseWithoutLog, ch, column));
     } else {
       set_check_scale_kind(turn, d, ch, column, computed_here, kind, out);
     }
@@ -237,20 +233,20 @@ void check_channel_settings(const LayerTurn& turn, Channel channel, std::string_
   if (d.tick_count) {
     const std::uint64_t m = *d.tick_count;
     if (!set_position(channel)) {
-      set_error(out, fmt::format(kSetTicksNoAxis, ch, column, ch));
+      add_finding(out, fmt::format(kSetTicksNoAxis, ch, column, ch));
     } else if (kind == ColumnKind::Text) {
-      set_error(out, fmt::format(kSetTicksText, ch, column, m, column, column));
+      add_finding(out, fmt::format(kSetTicksText, ch, column, m, column, column));
     } else if (m < 2) {
-      set_error(out, fmt::format(kSetTicksTooFew, ch, column, m));
+      add_finding(out, fmt::format(kSetTicksTooFew, ch, column, m));
     }
   }
 
   if (d.speed) {
     const double s = *d.speed;
     if (channel != Channel::Play) {
-      set_error(out, fmt::format(kSetSpeedNoPace, ch, column, ch));
+      add_finding(out, fmt::format(kSetSpeedNoPace, ch, column, ch));
     } else if (!(std::isfinite(s) && s > 0.0)) {
-      set_error(out, fmt::format(kSetPlaySpeed, column, num::shortest(s)));
+      add_finding(out, fmt::format(kSetPlaySpeed, column, num::shortest(s)));
     }
   }
 

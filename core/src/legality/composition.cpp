@@ -303,14 +303,6 @@ constexpr std::string_view kPanelsTail =
     "Facet by a different column, or drop `{} facet({})` — with `x({})` the whole point of the panels is already on "
     "the axis.";
 
-void add_finding(Diagnostics& out, std::string message, DiagnosticLevel level = DiagnosticLevel::Error) {
-  out.push_back(Diagnostic{std::move(message), level});
-}
-
-bool composes_with(const ir::Layer& layer, Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 bool mark_takes(Mark m, Transform t) { return mark_takes_transform(m, t) != TransformState::None; }
 
 bool is_summary_kind(Transform t) { return holds(kSummaries, t); }
@@ -465,7 +457,7 @@ void check_marks_that_take_no_transform(const LayerTurn& turn, Diagnostics& out)
 
 void check_dodge(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!composes_with(layer, Transform::Dodge)) return;
+  if (!ir::has_transform(layer, Transform::Dodge)) return;
   const std::string_view mk = mark_name(layer.mark);
   if (!mark_takes(layer.mark, Transform::Dodge)) {
     add_finding(out, fmt::format(kDodgeNotTaken, mk, dodge_reason(layer.mark)));
@@ -478,16 +470,16 @@ void check_dodge(const LayerTurn& turn, Diagnostics& out) {
 
 void check_stack(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!composes_with(layer, Transform::Stack)) return;
+  if (!ir::has_transform(layer, Transform::Stack)) return;
   const std::string_view mk = mark_name(layer.mark);
   if (!mark_takes(layer.mark, Transform::Stack)) {
     add_finding(out, fmt::format(kStackNotTaken, mk, stack_reason(layer.mark)));
     return;
   }
   if (layer.mark == Mark::Point) {
-    if (!composes_with(layer, Transform::Bin) && !composes_with(layer, Transform::Count)) {
+    if (!ir::has_transform(layer, Transform::Bin) && !ir::has_transform(layer, Transform::Count)) {
       add_finding(out, std::string(kDotPlotUncounted));
-    } else if (composes_with(layer, Transform::Proportion)) {
+    } else if (ir::has_transform(layer, Transform::Proportion)) {
       add_finding(out, std::string(kDotPlotShares));
     }
     return;
@@ -517,7 +509,7 @@ void check_baseline(const LayerTurn& turn, Diagnostics& out) {
 
 void check_repel(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!composes_with(layer, Transform::Repel) || mark_takes(layer.mark, Transform::Repel)) return;
+  if (!ir::has_transform(layer, Transform::Repel) || mark_takes(layer.mark, Transform::Repel)) return;
   add_finding(out, fmt::format(kRepelNotTaken, mark_name(layer.mark), repel_reason(layer.mark)));
 }
 
@@ -550,7 +542,7 @@ void chain_message(const LayerTurn& turn, std::size_t since, Diagnostics& out) {
   const bool stack_shares = layer.stack && layer.stack->share.value_or(false);
   const auto clash = transform::job_conflict(layer.transforms, bounds_extent, stack_shares);
   if (!clash) {
-    if (composes_with(layer, Transform::Count) && composes_with(layer, Transform::Proportion)) {
+    if (ir::has_transform(layer, Transform::Count) && ir::has_transform(layer, Transform::Proportion)) {
       const std::string_view mk = mark_name(layer.mark);
       add_finding(out, fmt::format(kCountProportion, mk, mk, mk), DiagnosticLevel::Warning);
     }
@@ -565,13 +557,13 @@ void chain_message(const LayerTurn& turn, std::size_t since, Diagnostics& out) {
 
 void check_proportion(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!composes_with(layer, Transform::Proportion)) return;
+  if (!ir::has_transform(layer, Transform::Proportion)) return;
   const std::string_view mk = mark_name(layer.mark);
-  if (composes_with(layer, Transform::Density)) {
+  if (ir::has_transform(layer, Transform::Density)) {
     add_finding(out, fmt::format(kShareOfDensity, mk, mk));
     return;
   }
-  if (composes_with(layer, Transform::Smooth)) {
+  if (ir::has_transform(layer, Transform::Smooth)) {
     add_finding(out, fmt::format(kShareOfSmooth, mk, mk));
     return;
   }

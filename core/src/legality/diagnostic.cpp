@@ -5,6 +5,10 @@
 
 namespace kiv::legality {
 
+void add_finding(Diagnostics& out, std::string message, DiagnosticLevel level) {
+  out.push_back(Diagnostic{std::move(message), level});
+}
+
 void drop_repeated_messages(Diagnostics& list, std::unordered_set<std::string>& seen) {
   // A walk front to back, so that the first occurrence is the one kept.
   std::size_t out = 0;

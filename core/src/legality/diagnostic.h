@@ -25,6 +25,9 @@ struct Diagnostic {
 // Findings in the order the checks ran.
 using Diagnostics = std::vector<Diagnostic>;
 
+// Appends one finding; most are errors.
+void add_finding(Diagnostics& out, std::string message, DiagnosticLevel level = DiagnosticLevel::Error);
+
 // Removes, in place, every finding whose text is already in `seen` (or met
 // earlier in the list), adding each kept text to `seen`. The first occurrence
 // keeps its place and its level; the survivors keep their order.

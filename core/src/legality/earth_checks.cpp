@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,14 +119,29 @@ constexpr std::string_view kMapBeyondLimit =
 // The latitude at which the conformal map stops: atan(sinh(pi)) in degrees.
 constexpr double kConformalLimit = 85.05112877980659;
 
-bool earth_holds(const ir::Layer& layer, Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 std::vector<ir::Mark> earth_all_marks() {
   std::vector<Mark> out;
   for (std::size_t i = 0; i < ir::kMarkCount; ++i) out.push_back(static_cast<Mark>(i));
   return out;
+}
+
+// Marks that measure along an axis: on a globe a bar stands along the radius,
+// and a map spares no axis for it either.
+constexpr std::array kGlobeAxisMarks{Mark::Line, Mark::Area, Mark::Step, Mark::Interval,
+                                     Mark::Box,  Mark::Ribbon, Mark::Surface};
+constexpr std::array kMapAxisMarks{Mark::Line,     Mark::Area, Mark::Bar,    Mark::Step,
+                                   Mark::Interval, Mark::Box,  Mark::Ribbon, Mark::Surface};
+
+// Each layer drawing one of `measuring` without a layout, refused with
+// `message`, which names the mark and lists the marks the plot does draw.
+void earth_axis_marks(const ir::PlotSpec& plot, std::span<const Mark> measuring, std::string_view message,
+                      const std::vector<std::string>& drawn, Diagnostics& out) {
+  const std::string listed = or_list(drawn);
+  for (const ir::Layer& layer : plot.layers) {
+    if (std::find(measuring.begin(), measuring.end(), layer.mark) == measuring.end()) continue;
+    if (ir::has_transform(layer, Transform::Layout)) continue;
+    out.push_back({fmt::format(fmt::runtime(message), mark_name(layer.mark), listed), DiagnosticLevel::Error});
+  }
 }
 
 // The first setting that shapes an axis, of those a definition states.
@@ -237,23 +253,7 @@ void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
     out.push_back({fmt::format(kGlobeTilt, num::shortest(view->tilt), num::shortest(nearest)), DiagnosticLevel::Error});
   }
   // G5: marks that measure along an axis.
-  const std::string globe_marks = or_list(marks_a_globe_draws(earth_all_marks()));
-  for (const ir::Layer& layer : plot.layers) {
-    switch (layer.mark) {
-      case Mark::Line:
-      case Mark::Area:
-      case Mark::Step:
-      case Mark::Interval:
-      case Mark::Box:
-      case Mark::Ribbon:
-      case Mark::Surface:
-        if (!earth_holds(layer, Transform::Layout)) {
-          out.push_back({fmt::format(kGlobeAxisMark, mark_name(layer.mark), globe_marks), DiagnosticLevel::Error});
-        }
-        break;
-      default: break;
-    }
-  }
+  earth_axis_marks(plot, kGlobeAxisMarks, kGlobeAxisMark, marks_a_globe_draws(earth_all_marks()), out);
   // G6, G7: positions are places in degrees.
   earth_categories(plot, tables, kGlobeCategory, out);
   for (Channel c : {Channel::X, Channel::Y}) {
@@ -289,24 +289,7 @@ void check_map(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics
   const auto* view = std::get_if<ir::MapView>(&plot.coord.value);
   if (!view) return;
   if (plot.axis_def(Channel::Z)) out.push_back({std::string(kMapZ), DiagnosticLevel::Error});
-  const std::string map_marks = or_list(marks_a_map_draws(earth_all_marks()));
-  for (const ir::Layer& layer : plot.layers) {
-    switch (layer.mark) {
-      case Mark::Line:
-      case Mark::Area:
-      case Mark::Bar:
-      case Mark::Step:
-      case Mark::Interval:
-      case Mark::Box:
-      case Mark::Ribbon:
-      case Mark::Surface:
-        if (!earth_holds(layer, Transform::Layout)) {
-          out.push_back({fmt::format(kMapAxisMark, mark_name(layer.mark), map_marks), DiagnosticLevel::Error});
-        }
-        break;
-      default: break;
-    }
-  }
+  earth_axis_marks(plot, kMapAxisMarks, kMapAxisMark, marks_a_map_draws(earth_all_marks()), out);
   if (plot.theme.ratio) out.push_back({std::string(kMapRatio), DiagnosticLevel::Error});
   earth_categories(plot, tables, kMapCategory, out);
   if (view->preserve == ir::Preserve::Angle) {

@@ -129,10 +129,6 @@ constexpr std::string_view kDodgePlaced =
     "a swarmed point is placed by where the other points in its slot sit, so every point would move when the "
     "selection changed";
 
-bool facet_holds(const ir::Layer& layer, Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 std::string_view facet_table_name(const ir::PlotSpec& plot, const ir::Layer& layer) {
   if (layer.data) return *layer.data;
   return plot.data ? std::string_view(*plot.data) : std::string_view{};
@@ -197,7 +193,7 @@ struct SortedLayer {
 };
 
 SortedLayer brush_sort(const ir::Layer& layer) {
-  const bool interval_bounds = layer.mark == Mark::Interval && facet_holds(layer, Transform::Bounds);
+  const bool interval_bounds = layer.mark == Mark::Interval && ir::has_transform(layer, Transform::Bounds);
   if (layer.mark != Mark::Zone && rule_for(layer.mark, Channel::Group).obligation != Obligation::Cannot &&
       !interval_bounds) {
     return {&layer, BrushSort::Shape, {}};
@@ -206,9 +202,9 @@ SortedLayer brush_sort(const ir::Layer& layer) {
     if (t != Transform::Bounds && !transform::is_collision(t)) return {&layer, BrushSort::Summary, transform_name(t)};
   }
   if (layer.mark == Mark::Bar) return {&layer, BrushSort::Placed, kBarPlaced};
-  if (facet_holds(layer, Transform::Jitter)) return {&layer, BrushSort::Placed, kJitterPlaced};
-  if (facet_holds(layer, Transform::Repel)) return {&layer, BrushSort::Placed, kRepelPlaced};
-  if (layer.mark == Mark::Point && facet_holds(layer, Transform::Dodge)) {
+  if (ir::has_transform(layer, Transform::Jitter)) return {&layer, BrushSort::Placed, kJitterPlaced};
+  if (ir::has_transform(layer, Transform::Repel)) return {&layer, BrushSort::Placed, kRepelPlaced};
+  if (layer.mark == Mark::Point && ir::has_transform(layer, Transform::Dodge)) {
     return {&layer, BrushSort::Placed, kDodgePlaced};
   }
   return {&layer, BrushSort::Selectable, {}};
@@ -218,7 +214,7 @@ SortedLayer brush_sort(const ir::Layer& layer) {
 void brush_layers(const ir::PlotSpec& plot, Diagnostics& out) {
   std::vector<SortedLayer> sorted;
   for (const ir::Layer& layer : plot.layers) {
-    if (layer.mark == Mark::Edge || facet_holds(layer, Transform::Layout)) continue;
+    if (layer.mark == Mark::Edge || ir::has_transform(layer, Transform::Layout)) continue;
     sorted.push_back(brush_sort(layer));
   }
   auto of = [&](BrushSort s) {

@@ -115,10 +115,6 @@ constexpr ir::TransformSet kFieldNotGrouping{transform_mask(
     {Transform::Bin, Transform::Smooth, Transform::Density, Transform::SmoothBand, Transform::Bounds,
      Transform::Partition, Transform::Flow, Transform::Layout, Transform::Cluster})};
 
-void field_push(Diagnostics& out, std::string message, DiagnosticLevel level = DiagnosticLevel::Error) {
-  out.push_back(Diagnostic{std::move(message), level});
-}
-
 bool field_slotted(Mark m) { return m == Mark::Bar || m == Mark::Interval || m == Mark::Box; }
 
 // One part of a group key: its length, then its bytes, so that no two lists of
@@ -269,7 +265,7 @@ void check_field(const LayerTurn& turn, Diagnostics& out) {
     description = tally ? "fills the cell where each pair of categories crosses" : "cuts both axes into cells";
   }
   const std::string missing = field_missing_axes(turn);
-  if (!missing.empty()) field_push(out, fmt::format(kFieldNeedsBothAxes, mark, word, description, missing));
+  if (!missing.empty()) add_finding(out, fmt::format(kFieldNeedsBothAxes, mark, word, description, missing));
 
   const ir::ChannelDef* color = own_binding(layer, Channel::Color);
   const std::optional<std::string_view> measure = field_measure(layer);
@@ -286,7 +282,7 @@ void check_field(const LayerTurn& turn, Diagnostics& out) {
   }
   const std::string tail = layer.mark == Mark::Path ? fmt::format(kFieldPathTail, color->field)
                                                     : fmt::format(kFieldZoneTail, color->field);
-  field_push(out,
+  add_finding(out,
              fmt::format(kFieldOwnsColor, mark, word, phrase, color->field, rings ? "bands" : "cells", *measure, tail));
 }
 
@@ -310,7 +306,7 @@ void check_measure_axis(const LayerTurn& turn, Diagnostics& out) {
     category = "y";
   }
   if (layer.mark == Mark::Bar && measure && column_kind(table, measure->field) == ColumnKind::Date) {
-    field_push(out, fmt::format(kFieldBarOnDate, measure->field, category));
+    add_finding(out, fmt::format(kFieldBarOnDate, measure->field, category));
     return;
   }
 
@@ -336,7 +332,7 @@ void check_measure_axis(const LayerTurn& turn, Diagnostics& out) {
   } else {
     advice = fmt::format(kFieldCountEither, phrase, x->field, y->field);
   }
-  field_push(out, fmt::format(kFieldNoMeasure, mark_name(layer.mark), x->field, y->field, verb, advice));
+  add_finding(out, fmt::format(kFieldNoMeasure, mark_name(layer.mark), x->field, y->field, verb, advice));
 }
 
 void check_smooth_rows(const LayerTurn& turn, Diagnostics& out) {
@@ -358,7 +354,7 @@ void check_smooth_rows(const LayerTurn& turn, Diagnostics& out) {
   if (band && sizes.largest > transform::kSmoothBandRowCeiling) {
     const std::string where =
         keys.empty() ? std::string(kFieldWholeHas) : fmt::format(kFieldSplitLargest, or_list(quoted(keys)));
-    field_push(out, fmt::format(kFieldBandCeiling, transform::kSmoothBandRowCeiling, where, sizes.largest));
+    add_finding(out, fmt::format(kFieldBandCeiling, transform::kSmoothBandRowCeiling, where, sizes.largest));
   }
   const std::uint64_t smallest = sizes.smallest;
   if (smallest >= needed) return;
@@ -373,7 +369,7 @@ void check_smooth_rows(const LayerTurn& turn, Diagnostics& out) {
     situation = fmt::format(kFieldDataHas, smallest);
     advice = fallback ? fmt::format(kFieldFallback, kSmoothRows) : std::string(kFieldPoints);
   }
-  field_push(out, fmt::format(kFieldTooFewRows, transform_name(*fit), band ? kFieldBandNeeds : kFieldSmoothNeeds,
+  add_finding(out, fmt::format(kFieldTooFewRows, transform_name(*fit), band ? kFieldBandNeeds : kFieldSmoothNeeds,
                               needed, situation, advice));
 }
 
@@ -426,7 +422,7 @@ void check_one_row_groups(const LayerTurn& turn, Diagnostics& out) {
     }
   }
   const auto [reason, advice] = field_one_row_reading(t, mark, channel_name(group), def->field);
-  field_push(out, fmt::format(kFieldOneRowGroups, subject, def->field, within_text, reason, advice),
+  add_finding(out, fmt::format(kFieldOneRowGroups, subject, def->field, within_text, reason, advice),
              DiagnosticLevel::Warning);
 }
 

@@ -29,14 +29,6 @@ constexpr double kTolerance = 0.5;
 
 constexpr std::array<Channel, 2> kPageAxes = {Channel::X, Channel::Y};
 
-void error(Diagnostics& out, std::string message) {
-  out.push_back(Diagnostic{std::move(message), DiagnosticLevel::Error});
-}
-
-bool has_transform(const ir::Layer& layer, ir::Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 // An (axis, column) pair, the key every shared-axis rule files under.
 struct AxisColumn {
   Channel axis;
@@ -103,21 +95,22 @@ void check_along(Diagnostics& out, const ir::PageSpec& page, double page_size, b
             : fmt::format("A page whose plots all state a size is as big as they are; drop the page's "
                           "`theme({0} = )`, or make a plot's smaller.",
                           dim);
-    error(out, fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, and the {3}px between them makes "
+    add_finding(out, fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, and the {3}px between them makes "
                            "{4}px; the page has {5}. {6}",
                            side, num::shortest(s), dim, num::shortest(g), num::shortest(t),
                            num::shortest(page_size), advice));
   } else if (unsized > 0 && t >= page_size - kTolerance) {
-    error(out, fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, and with the {3}px between them "
+    add_finding(out, fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, and with the {3}px between them "
                            "that is all {4}px the page has, which leaves no room for {5} for no size. Make a stated "
                            "size smaller, or the page larger: `(…) + theme({2} = )`.",
                            side, num::shortest(s), dim, num::shortest(g), num::shortest(page_size),
                            unsized == 1 ? "the plot that asks" : "the plots that ask"));
   } else if (unsized == 0 && page_states && std::abs(t - *page_states) > kTolerance) {
-    error(out, fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, {3}px with the space between them, "
-                           "and the page states {4}. A page whose plots all state a size is as big as they are; "
-                           "drop the page's `theme({2} = )`, or change a plot's.",
-                           side, num::shortest(s), dim, num::shortest(t), num::shortest(*page_states)));
+    add_finding(out,
+                fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, {3}px with the space between them, "
+                            "and the page states {4}. A page whose plots all state a size is as big as they are; "
+                            "drop the page's `theme({2} = )`, or change a plot's.",
+                            side, num::shortest(s), dim, num::shortest(t), num::shortest(*page_states)));
   }
 }
 
@@ -134,9 +127,10 @@ void check_across(Diagnostics& out, const ir::PageSpec& page, bool width) {
     if (kept.empty() || std::abs(v - kept.back()) > kTolerance) kept.push_back(v);
   }
   if (kept.size() < 2) return;
-  error(out, fmt::format("kiv: plots {0} each other share one {1}, and {2} are asked for{3}. Give them one {1}, or "
-                         "state it once on the page: `(…) + theme({1} = )`.",
-                         side, dim, series(pixel_texts(kept)), page_states ? " between them and the page" : ""));
+  add_finding(out,
+              fmt::format("kiv: plots {0} each other share one {1}, and {2} are asked for{3}. Give them one {1}, or "
+                          "state it once on the page: `(…) + theme({1} = )`.",
+                          side, dim, series(pixel_texts(kept)), page_states ? " between them and the page" : ""));
 }
 
 // ---- cluster orders ----
@@ -257,9 +251,10 @@ void check_theme_size(Diagnostics& out, const ir::ThemeSpec& theme, std::string_
                       std::string_view advice) {
   auto check_one = [&](std::string_view dim, const std::optional<double>& value) {
     if (!value || (std::isfinite(*value) && *value >= kSmallestSize)) return;
-    error(out, fmt::format("kiv: `theme({0} = {1})` is not a size — it is how many pixels {2} asks for, so it must "
-                           "be at least {3}. {4}",
-                           dim, num::shortest(*value), subject, num::shortest(kSmallestSize), advice));
+    add_finding(out,
+                fmt::format("kiv: `theme({0} = {1})` is not a size — it is how many pixels {2} asks for, so it must "
+                            "be at least {3}. {4}",
+                            dim, num::shortest(*value), subject, num::shortest(kSmallestSize), advice));
   };
   check_one("width", theme.width);
   check_one("height", theme.height);
@@ -300,7 +295,7 @@ bool cluster_orders(const ir::PlotSpec& written, Channel channel, std::string_vi
   if (channel != Channel::X && channel != Channel::Y && channel != Channel::Z) return false;
   const ir::PlotSpec plot = resolve_scopes(written);
   for (const ir::Layer& layer : plot.layers) {
-    if (!has_transform(layer, ir::Transform::Cluster)) continue;
+    if (!ir::has_transform(layer, ir::Transform::Cluster)) continue;
     const std::optional<std::string_view> over = cluster_columns(layer).over;
     const ir::ChannelDef* b = binding_of(plot, layer, channel);
     if (b && b->field == column && over != column) return true;
@@ -313,7 +308,7 @@ void check_cluster_orders(PlotRefs plots, const data::Tables& tables, Diagnostic
   for (const ir::PlotSpec& written : plots) {
     const ir::PlotSpec plot = resolve_scopes(written);
     for (const ir::Layer& layer : plot.layers) {
-      if (!has_transform(layer, ir::Transform::Cluster)) continue;
+      if (!ir::has_transform(layer, ir::Transform::Cluster)) continue;
       const data::DataFrame* table = layer_table(plot, layer, tables);
       if (!table) continue;
       const auto [value, over] = cluster_columns(layer);
@@ -330,10 +325,11 @@ void check_cluster_orders(PlotRefs plots, const data::Tables& tables, Diagnostic
   }
   for (const ClusterGroup& g : groups) {
     if (g.orders.size() < 2) continue;
-    error(out, fmt::format("kiv: two composed panels each derive an order for `{0}` on {1} and they disagree — one "
-                           "axis cannot hold two orders. Cluster it in one panel, or give both the same value and "
-                           "profile columns.",
-                           g.key.column, ir::name(g.key.axis)));
+    add_finding(out,
+                fmt::format("kiv: two composed panels each derive an order for `{0}` on {1} and they disagree — one "
+                            "axis cannot hold two orders. Cluster it in one panel, or give both the same value and "
+                            "profile columns.",
+                            g.key.column, ir::name(g.key.axis)));
   }
 }
 
@@ -348,7 +344,7 @@ void check_page_scales(PlotRefs plots, Diagnostics& out) {
       return;
     }
     if (same_reading(*it->second, d) || !first_report(reported, axis, d.field)) return;
-    error(out, fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, one read with {2} and one "
+    add_finding(out, fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, one read with {2} and one "
                            "with {3}. A page reads a column on one scale, so both plots have to read it the same "
                            "way. Write the same scale and limits in both, or give the column another name in one "
                            "of them.",
@@ -370,11 +366,12 @@ void check_panel_splits(PlotRefs plots, Diagnostics& out) {
     if (it->split == here || !first_report(reported, axis, d.field)) return;
     const std::string& by = it->split.column ? *it->split.column : *here.column;
     const std::string facet = axis == Channel::X ? fmt::format("`| facet({})`", by) : fmt::format("`/ facet({})`", by);
-    error(out, fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, and they are split into panels "
-                           "differently: one is {2}, the other {3}. A page lines a shared axis up across its plots, "
-                           "and one panel cannot line up with a row of them. Split both plots the same way, with {4} "
-                           "on each, or give the column another name in one of them.",
-                           d.field, ir::name(axis), describe(it->split), describe(here), facet));
+    add_finding(out,
+                fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, and they are split into panels "
+                            "differently: one is {2}, the other {3}. A page lines a shared axis up across its plots, "
+                            "and one panel cannot line up with a row of them. Split both plots the same way, with {4} "
+                            "on each, or give the column another name in one of them.",
+                            d.field, ir::name(axis), describe(it->split), describe(here), facet));
   });
 }
 

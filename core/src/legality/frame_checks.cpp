@@ -246,16 +246,12 @@ constexpr std::string_view kFlatSpaceView =
     "takes one, such as `point` or `bar`, or use a transform that stands a count up on `z`: `bar * bin` over two "
     "numbers, `bar * count` over two categories.";
 
-void push(Diagnostics& out, std::string message, DiagnosticLevel level) {
-  out.push_back(Diagnostic{std::move(message), level});
-}
-
 }  // namespace
 
 void check_has_a_mark(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
   const std::vector<WrittenAxis> axes = plot_axes_written(plot);
   if (axes.empty()) {
-    push(out, std::string(kNoMarkNoPosition), DiagnosticLevel::Error);
+    add_finding(out, std::string(kNoMarkNoPosition), DiagnosticLevel::Error);
     return;
   }
   const std::vector<std::string> namings = axis_naming_texts(axes);
@@ -269,15 +265,15 @@ void check_has_a_mark(const ir::PlotSpec& plot, const data::Tables& tables, Diag
       text = it != tables.end() && it->second.str_col(a.column) != nullptr;
     }
     std::string phrase = text ? fmt::format(kCountsRows, a.column) : fmt::format(kShowsSpread, a.column);
-    push(out, fmt::format(kNamesOne, a.axis, a.column, kEmptyPanel, text ? "bar * count" : "bar * bin", phrase),
+    add_finding(out, fmt::format(kNamesOne, a.axis, a.column, kEmptyPanel, text ? "bar * count" : "bar * bin", phrase),
          DiagnosticLevel::Error);
     return;
   }
   if (missing.empty()) {
-    push(out, fmt::format(kNamesBoth, and_list(namings), kEmptyPanel), DiagnosticLevel::Error);
+    add_finding(out, fmt::format(kNamesBoth, and_list(namings), kEmptyPanel), DiagnosticLevel::Error);
     return;
   }
-  push(out,
+  add_finding(out,
        fmt::format(kNamesWithoutFloor, and_list(namings), axes.size() == 1 ? "it" : "them", kEmptyPanel,
                    and_list(missing)),
        DiagnosticLevel::Error);
@@ -304,7 +300,8 @@ void check_shared_axis(const LayerTurn& turn, Diagnostics& out) {
     } else {
       continue;
     }
-    push(out, fmt::format(kOwnScale, axis, own->field, words, axis, advice, axis, own->field), DiagnosticLevel::Error);
+    add_finding(out, fmt::format(kOwnScale, axis, own->field, words, axis, advice, axis, own->field),
+                DiagnosticLevel::Error);
   }
 }
 
@@ -314,7 +311,7 @@ void check_palette_without_color(const ir::PlotSpec& plot, Diagnostics& out) {
   for (const ir::Layer& layer : plot.layers) {
     if (layer.encodings.contains(Channel::Color) || is_field_layer(layer)) return;
   }
-  push(out, std::string(kPaletteWithoutColor), DiagnosticLevel::Error);
+  add_finding(out, std::string(kPaletteWithoutColor), DiagnosticLevel::Error);
 }
 
 void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
@@ -341,7 +338,7 @@ void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, Dia
     std::string_view mark = mark_name(layer.mark);
     std::string number_color = (color && layer.mark == Mark::Line) ? fmt::format(kNumberColor, color->field) : "";
     std::string_view split = color ? "`group(<field>)`" : "`color(<field>)` or `group(<field>)`";
-    push(out,
+    add_finding(out,
          fmt::format(kJoinedRows, m, mark, x->field, layer.mark == Mark::Line ? "the stroke" : "the outline",
                      number_color, split, mark),
          DiagnosticLevel::Warning);
@@ -356,7 +353,7 @@ void check_flat_space_view(const ir::PlotSpec& plot, Diagnostics& out) {
       return;
     }
   }
-  push(out, std::string(kFlatSpaceView), DiagnosticLevel::Warning);
+  add_finding(out, std::string(kFlatSpaceView), DiagnosticLevel::Warning);
 }
 
 }  // namespace kiv::legality

@@ -19,13 +19,6 @@ bool is_measured(const ir::TransformSet& set) {
   return builds_field(set) || holds_any(set, kSummaries) || holds_any(set, kIntervals);
 }
 
-std::optional<std::string_view> measure_word(const ir::TransformSet& set) {
-  if (!builds_field(set)) return std::nullopt;
-  if (holds(set, ir::Transform::Proportion)) return "proportion";
-  if (holds(set, ir::Transform::Bin) || holds(set, ir::Transform::Count)) return "count";
-  return "density";
-}
-
 std::optional<ir::Transform> first_summary(std::span<const ir::Transform> transforms) {
   for (ir::Transform t : transforms) {
     if (holds(kSummaries, t)) return t;

@@ -47,9 +47,6 @@ inline bool within(const ir::TransformSet& set, const ir::TransformSet& group) {
 bool builds_field(const ir::TransformSet& set);
 // The list builds a field, or holds a summary or an interval.
 bool is_measured(const ir::TransformSet& set);
-// The measure a field carries: "proportion", "count" or "density"; none when
-// the list builds no field.
-std::optional<std::string_view> measure_word(const ir::TransformSet& set);
 // The first of the six summaries in the list, in list order.
 std::optional<ir::Transform> first_summary(std::span<const ir::Transform> transforms);
 

@@ -160,14 +160,6 @@ constexpr std::string_view kHierClusterCeiling =
     "again, so the work grows with the cube of the leaves and a tree this large would take hours to build. Keep the "
     "rows of the leaves you want to compare, or group the levels, where your data lives.";
 
-void hier_push(Diagnostics& out, std::string message, DiagnosticLevel level = DiagnosticLevel::Error) {
-  out.push_back(Diagnostic{std::move(message), level});
-}
-
-bool hier_has(const ir::Layer& layer, Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 bool hier_takes(const ir::Layer& layer, Transform t) {
   return mark_takes_transform(layer.mark, t) != TransformState::None;
 }
@@ -210,8 +202,8 @@ std::size_t node_count(const data::Texts& from, const data::Texts& to, std::size
 void check_edge_without_layout(const LayerTurn& turn, Diagnostics& out) {
   if (turn.layer.mark != Mark::Edge) return;
   bool laid_out = false;
-  for (const ir::Layer& other : turn.plot.layers) laid_out = laid_out || hier_has(other, Transform::Layout);
-  if (turn.plot.coord.kind() != ir::CoordKind::Network || laid_out) hier_push(out, std::string(kHierL12));
+  for (const ir::Layer& other : turn.plot.layers) laid_out = laid_out || ir::has_transform(other, Transform::Layout);
+  if (turn.plot.coord.kind() != ir::CoordKind::Network || laid_out) add_finding(out, std::string(kHierL12));
 }
 
 // The tile plot's leaf column, or none after its finding.
@@ -222,15 +214,15 @@ std::optional<std::string> zone_leaf(const LayerTurn& turn, const std::optional<
   const std::string xf = xb ? xb->field : std::string{};
   const std::string yf = yb ? yb->field : std::string{};
   if (xf.empty()) {
-    hier_push(out, fmt::format(kHierC2, "y", "x", kHierTileAdvice));
+    add_finding(out, fmt::format(kHierC2, "y", "x", kHierTileAdvice));
     return std::nullopt;
   }
   if (yf.empty()) {
-    hier_push(out, fmt::format(kHierC2, "x", "y", kHierTileAdvice));
+    add_finding(out, fmt::format(kHierC2, "x", "y", kHierTileAdvice));
     return std::nullopt;
   }
   if (!over || over->empty()) {
-    hier_push(out, std::string(kHierC3));
+    add_finding(out, std::string(kHierC3));
     return std::nullopt;
   }
   if (*over == xf) return yf;
@@ -245,7 +237,7 @@ std::optional<std::string> zone_leaf(const LayerTurn& turn, const std::optional<
   } else {
     tail = fmt::format("Name `{0}` or `{1}`.", xf, yf);
   }
-  hier_push(out, fmt::format(kHierC4, *over, tail));
+  add_finding(out, fmt::format(kHierC4, *over, tail));
   return std::nullopt;
 }
 
@@ -255,15 +247,15 @@ std::optional<std::string> path_leaf(const LayerTurn& turn, const std::optional<
   const ir::ChannelDef* xb = binding_of(turn.plot, turn.layer, Channel::X);
   const ir::ChannelDef* yb = binding_of(turn.plot, turn.layer, Channel::Y);
   if (xb && yb) {
-    hier_push(out, std::string(kHierC5));
+    add_finding(out, std::string(kHierC5));
     return std::nullopt;
   }
   if (!xb && !yb) {
-    hier_push(out, std::string(kHierC7));
+    add_finding(out, std::string(kHierC7));
     return std::nullopt;
   }
   if (!value || value->empty()) {
-    hier_push(out, std::string(kHierC6));
+    add_finding(out, std::string(kHierC6));
     return std::nullopt;
   }
   return (xb ? xb : yb)->field;
@@ -310,10 +302,10 @@ void check_profile_counts(const data::DataFrame& table, const std::string& leaf,
       if (c == 1) continue;
       if (c == 0) {
         std::string where = over ? fmt::format("no value at `{0}` = {1}", *over, entries[e]) : "no value";
-        hier_push(out, fmt::format(kHierC24, leaf, levels[l], where));
+        add_finding(out, fmt::format(kHierC24, leaf, levels[l], where));
       } else {
         std::string where = over ? fmt::format(" at `{0}` = {1}", *over, entries[e]) : "";
-        hier_push(out, fmt::format(kHierC25, leaf, levels[l], where, c));
+        add_finding(out, fmt::format(kHierC25, leaf, levels[l], where, c));
       }
       return;
     }
@@ -391,75 +383,75 @@ std::vector<std::string> numeric_names(std::string_view first, std::string_view 
 
 void check_partition(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!hier_has(layer, Transform::Partition)) return;
+  if (!ir::has_transform(layer, Transform::Partition)) return;
   if (!hier_takes(layer, Transform::Partition)) {
-    hier_push(out, fmt::format(kHierP1, mark_name(layer.mark)));
+    add_finding(out, fmt::format(kHierP1, mark_name(layer.mark)));
     return;
   }
   const std::vector<std::string> levels =
       layer.partition ? partition_levels(layer.partition->levels) : std::vector<std::string>{};
   if (levels.empty()) {
-    hier_push(out, std::string(kHierP2));
+    add_finding(out, std::string(kHierP2));
     return;
   }
   if (!turn.table) return;
   const data::DataFrame& table = *turn.table;
   if (auto missing = first_missing_column(levels, table)) {
     const std::string& name = levels[missing->index];
-    hier_push(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kHierP3 : kHierP4), name));
+    add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kHierP3 : kHierP4), name));
     return;
   }
   const transform::PathFaults faults = transform::path_faults(table, levels);
   if (faults.gap) {
-    hier_push(out, fmt::format(kHierP5, hierarchy_text(*faults.gap)));
+    add_finding(out, fmt::format(kHierP5, hierarchy_text(*faults.gap)));
     return;
   }
   if (faults.mixed) {
-    hier_push(out, fmt::format(kHierP6, hierarchy_text(*faults.mixed)));
+    add_finding(out, fmt::format(kHierP6, hierarchy_text(*faults.mixed)));
     return;
   }
   if (const ir::ChannelDef* y = binding_of(turn.plot, layer, Channel::Y); y && y->field != "depth") {
-    hier_push(out, fmt::format(kHierP7, y->field));
+    add_finding(out, fmt::format(kHierP7, y->field));
     return;
   }
   if (const ir::ChannelDef* x = binding_of(turn.plot, layer, Channel::X)) {
     if (table.float_col(x->field) && has_negative(table, x->field)) {
-      hier_push(out, fmt::format(kHierP8, x->field));
+      add_finding(out, fmt::format(kHierP8, x->field));
     } else if (table.str_col(x->field)) {
-      hier_push(out, fmt::format(kHierP9, x->field));
+      add_finding(out, fmt::format(kHierP9, x->field));
     }
   }
 }
 
 void check_flow(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!hier_has(layer, Transform::Flow)) return;
+  if (!ir::has_transform(layer, Transform::Flow)) return;
   if (!hier_takes(layer, Transform::Flow)) {
-    hier_push(out, fmt::format(kHierF1, mark_name(layer.mark)));
+    add_finding(out, fmt::format(kHierF1, mark_name(layer.mark)));
     return;
   }
   if (!layer.flow || layer.flow->stages.size() < 2) {
-    hier_push(out, std::string(kHierF2));
+    add_finding(out, std::string(kHierF2));
     return;
   }
   const std::vector<std::string>& stages = layer.flow->stages;
   for (std::size_t i = 0; i < stages.size(); ++i) {
     if (std::find(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(i), stages[i]) !=
         stages.begin() + static_cast<std::ptrdiff_t>(i)) {
-      hier_push(out, fmt::format(kHierF3, stages[i]));
+      add_finding(out, fmt::format(kHierF3, stages[i]));
       return;
     }
   }
   const PlotSpace space = space_of(turn.plot);
   if (space == PlotSpace::Polar) {
-    hier_push(out, std::string(kHierF4), DiagnosticLevel::Unsupported);
+    add_finding(out, std::string(kHierF4), DiagnosticLevel::Unsupported);
     return;
   }
   if (space != PlotSpace::Flat) {
-    hier_push(out, fmt::format(kHierF5, name(space)));
+    add_finding(out, fmt::format(kHierF5, name(space)));
     return;
   }
-  if (binding_of(turn.plot, layer, Channel::X)) hier_push(out, std::string(kHierF6));
+  if (binding_of(turn.plot, layer, Channel::X)) add_finding(out, std::string(kHierF6));
 
   for (const auto& [channel, def] : own_encodings(layer)) {
     switch (channel) {
@@ -468,22 +460,22 @@ void check_flow(const LayerTurn& turn, Diagnostics& out) {
       case Channel::Color:
       case Channel::Pattern:
         if (layer.mark != Mark::Ribbon) {
-          hier_push(out, fmt::format(kHierF8, channel_name(channel), mark_name(layer.mark)));
+          add_finding(out, fmt::format(kHierF8, channel_name(channel), mark_name(layer.mark)));
         } else if (std::find(stages.begin(), stages.end(), def->field) == stages.end()) {
           std::vector<std::string> names = quoted(stages);
           std::string joined;
           for (std::size_t i = 0; i < names.size(); ++i) joined += (i ? ", " : "") + names[i];
-          hier_push(out, fmt::format(kHierF7, channel_name(channel), def->field, joined));
+          add_finding(out, fmt::format(kHierF7, channel_name(channel), def->field, joined));
         }
         break;
       case Channel::Label:
         if (layer.mark != Mark::Text) {
-          hier_push(out, fmt::format(kHierF8, channel_name(channel), mark_name(layer.mark)));
+          add_finding(out, fmt::format(kHierF8, channel_name(channel), mark_name(layer.mark)));
         } else if (def->field != "name") {
-          hier_push(out, fmt::format(kHierF9, def->field));
+          add_finding(out, fmt::format(kHierF9, def->field));
         }
         break;
-      default: hier_push(out, fmt::format(kHierF8, channel_name(channel), mark_name(layer.mark))); break;
+      default: add_finding(out, fmt::format(kHierF8, channel_name(channel), mark_name(layer.mark))); break;
     }
   }
 
@@ -491,16 +483,16 @@ void check_flow(const LayerTurn& turn, Diagnostics& out) {
   const data::DataFrame& table = *turn.table;
   if (auto missing = first_missing_column(stages, table)) {
     const std::string& stage = stages[missing->index];
-    hier_push(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kHierF10 : kHierF11), stage));
+    add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kHierF10 : kHierF11), stage));
     return;
   }
   if (const ir::ChannelDef* y = binding_of(turn.plot, layer, Channel::Y)) {
     if (table.str_col(y->field)) {
-      hier_push(out, fmt::format(kHierF12, y->field));
+      add_finding(out, fmt::format(kHierF12, y->field));
       return;
     }
     if (table.float_col(y->field) && has_negative(table, y->field)) {
-      hier_push(out, fmt::format(kHierF13, y->field));
+      add_finding(out, fmt::format(kHierF13, y->field));
       return;
     }
   }
@@ -516,38 +508,38 @@ void check_flow(const LayerTurn& turn, Diagnostics& out) {
       }
     }
   }
-  if (missing_rows > 0) hier_push(out, fmt::format(kHierF14, missing_rows, rows), DiagnosticLevel::Warning);
+  if (missing_rows > 0) add_finding(out, fmt::format(kHierF14, missing_rows, rows), DiagnosticLevel::Warning);
 }
 
 void check_layout(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!hier_has(layer, Transform::Layout)) {
+  if (!ir::has_transform(layer, Transform::Layout)) {
     check_edge_without_layout(turn, out);
     return;
   }
   if (!hier_takes(layer, Transform::Layout)) {
-    hier_push(out, fmt::format(kHierL1, mark_name(layer.mark)));
+    add_finding(out, fmt::format(kHierL1, mark_name(layer.mark)));
     return;
   }
   if (!layer.layout || layer.layout->from.empty() || layer.layout->to.empty()) {
-    hier_push(out, std::string(kHierL2));
+    add_finding(out, std::string(kHierL2));
     return;
   }
   if (space_of(turn.plot) != PlotSpace::Network) {
-    hier_push(out, std::string(kHierL3));
+    add_finding(out, std::string(kHierL3));
     return;
   }
   for (Channel c : {Channel::X, Channel::Y, Channel::Z}) {
-    if (binding_of(turn.plot, layer, c)) hier_push(out, fmt::format(kHierL4, channel_name(c)));
+    if (binding_of(turn.plot, layer, c)) add_finding(out, fmt::format(kHierL4, channel_name(c)));
   }
-  if (own_binding(layer, Channel::Play)) hier_push(out, std::string(kHierL5), DiagnosticLevel::Unsupported);
+  if (own_binding(layer, Channel::Play)) add_finding(out, std::string(kHierL5), DiagnosticLevel::Unsupported);
   if (layer.mark == Mark::Point || layer.mark == Mark::Text) {
     for (const auto& [channel, def] : own_encodings(layer)) {
       if (channel == Channel::Play || def->field == "name" || def->field == "degree") continue;
       if (channel == Channel::Label) {
-        hier_push(out, fmt::format(kHierL6, def->field, mark_name(layer.mark)));
+        add_finding(out, fmt::format(kHierL6, def->field, mark_name(layer.mark)));
       } else {
-        hier_push(out, fmt::format(kHierL7, channel_name(channel), def->field));
+        add_finding(out, fmt::format(kHierL7, channel_name(channel), def->field));
       }
     }
   }
@@ -557,7 +549,7 @@ void check_layout(const LayerTurn& turn, Diagnostics& out) {
   const std::vector<std::string> ends{layer.layout->from, layer.layout->to};
   if (auto missing = first_missing_column(ends, table)) {
     const std::string& end = ends[missing->index];
-    hier_push(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kHierL8 : kHierL9), end));
+    add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kHierL8 : kHierL9), end));
     return;
   }
   const data::Texts& from = *table.str_col(ends[0]);
@@ -565,22 +557,22 @@ void check_layout(const LayerTurn& turn, Diagnostics& out) {
   const auto rows = static_cast<std::size_t>(table.nrows);
   const std::string suffix = table_suffix(turn.plot, layer);
   if (std::size_t loops = self_loop_count(from, to, rows); loops > 0) {
-    hier_push(out, fmt::format(kHierL10, loops, suffix));
+    add_finding(out, fmt::format(kHierL10, loops, suffix));
     return;
   }
   if (std::size_t open = open_end_count(from, to, rows); open > 0) {
-    hier_push(out, fmt::format(kHierL11, open, rows, suffix), DiagnosticLevel::Warning);
+    add_finding(out, fmt::format(kHierL11, open, rows, suffix), DiagnosticLevel::Warning);
   }
   if (std::size_t nodes = node_count(from, to, rows); nodes > transform::kLayoutNodeCeiling) {
-    hier_push(out, fmt::format(kHierLayoutCeiling, transform::kLayoutNodeCeiling, suffix, nodes));
+    add_finding(out, fmt::format(kHierLayoutCeiling, transform::kLayoutNodeCeiling, suffix, nodes));
   }
 }
 
 void check_cluster(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!hier_has(layer, Transform::Cluster)) return;
+  if (!ir::has_transform(layer, Transform::Cluster)) return;
   if (!hier_takes(layer, Transform::Cluster)) {
-    hier_push(out, fmt::format(kHierC1, mark_name(layer.mark)));
+    add_finding(out, fmt::format(kHierC1, mark_name(layer.mark)));
     return;
   }
   const std::optional<std::string> value = layer.cluster ? layer.cluster->value : std::nullopt;
@@ -590,49 +582,49 @@ void check_cluster(const LayerTurn& turn, Diagnostics& out) {
   const std::optional<std::string> leaf = zone ? zone_leaf(turn, over, out) : path_leaf(turn, value, out);
   if (!leaf) return;
   if (!zone && over && *over == *leaf) {
-    hier_push(out, fmt::format(kHierC8, *over));
+    add_finding(out, fmt::format(kHierC8, *over));
     return;
   }
 
   const ir::ChannelDef* color = own_binding(layer, Channel::Color);
   if (zone) {
     if (value && color && *value != color->field) {
-      hier_push(out, fmt::format(kHierC9, *value, color->field));
+      add_finding(out, fmt::format(kHierC9, *value, color->field));
       return;
     }
     if (!value && !color) {
-      hier_push(out, std::string(kHierC10));
+      add_finding(out, std::string(kHierC10));
       return;
     }
   } else {
     for (Channel c : {Channel::Color, Channel::Group, Channel::Pattern, Channel::Size, Channel::Opacity,
                       Channel::Shape, Channel::Label}) {
       if (own_binding(layer, c)) {
-        hier_push(out, fmt::format(kHierC11, channel_name(c)));
+        add_finding(out, fmt::format(kHierC11, channel_name(c)));
         return;
       }
     }
     if (own_binding(layer, Channel::Z)) {
-      hier_push(out, std::string(kHierC12));
+      add_finding(out, std::string(kHierC12));
       return;
     }
     if (space_of(turn.plot) == PlotSpace::Polar) {
-      hier_push(out, std::string(kHierC13), DiagnosticLevel::Unsupported);
+      add_finding(out, std::string(kHierC13), DiagnosticLevel::Unsupported);
       return;
     }
   }
   if (own_binding(layer, Channel::Play)) {
-    hier_push(out, std::string(kHierC14), DiagnosticLevel::Unsupported);
+    add_finding(out, std::string(kHierC14), DiagnosticLevel::Unsupported);
     return;
   }
   if (turn.plot.facet) {
-    hier_push(out, std::string(kHierC15), DiagnosticLevel::Unsupported);
+    add_finding(out, std::string(kHierC15), DiagnosticLevel::Unsupported);
     return;
   }
   if (const auto& order = turn.plot.order) {
     const bool profile_order = zone && over && *over == order->field;
     if (!profile_order) {
-      hier_push(out, fmt::format(kHierC16, order->field, *leaf));
+      add_finding(out, fmt::format(kHierC16, order->field, *leaf));
       return;
     }
   }
@@ -641,36 +633,36 @@ void check_cluster(const LayerTurn& turn, Diagnostics& out) {
   const data::DataFrame& table = *turn.table;
   const std::string value_column = (zone && !value) ? color->field : *value;
   if (!table.float_col(value_column)) {
-    hier_push(out, fmt::format(fmt::runtime(table.str_col(value_column) ? kHierC17 : kHierC18), value_column));
+    add_finding(out, fmt::format(fmt::runtime(table.str_col(value_column) ? kHierC17 : kHierC18), value_column));
     return;
   }
   if (over) {
     const std::optional<Accepts> kind = actual_type(table, *over);
     if (!kind) {
-      hier_push(out, fmt::format(kHierC20, *over));
+      add_finding(out, fmt::format(kHierC20, *over));
       return;
     }
     if (*kind == Accepts::Continuous) {
-      hier_push(out, fmt::format(kHierC19, *over));
+      add_finding(out, fmt::format(kHierC19, *over));
       return;
     }
   }
   const std::optional<Accepts> leaf_kind = actual_type(table, *leaf);
   if (!leaf_kind) {
-    hier_push(out, fmt::format(kHierC22, *leaf));
+    add_finding(out, fmt::format(kHierC22, *leaf));
     return;
   }
   if (*leaf_kind == Accepts::Continuous) {
-    hier_push(out, fmt::format(kHierC21, *leaf));
+    add_finding(out, fmt::format(kHierC21, *leaf));
     return;
   }
   const std::vector<std::string> levels = data::categories_across(table, *leaf);
   if (levels.size() < 2) {
-    hier_push(out, fmt::format(kHierC23, *leaf, levels.size()));
+    add_finding(out, fmt::format(kHierC23, *leaf, levels.size()));
     return;
   }
   if (levels.size() > transform::kClusterLeafCeiling) {
-    hier_push(out, fmt::format(kHierClusterCeiling, *leaf, levels.size(), transform::kClusterLeafCeiling));
+    add_finding(out, fmt::format(kHierClusterCeiling, *leaf, levels.size(), transform::kClusterLeafCeiling));
     return;
   }
   check_profile_counts(table, *leaf, levels, value_column, over, out);

@@ -203,21 +203,17 @@ std::size_t palette_chars(std::string_view text) {
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-void push_palette_error(Diagnostics& out, std::string message) {
-  out.push_back(Diagnostic{std::move(message), DiagnosticLevel::Error});
-}
-
 void check_palette_name(const ir::PlotSpec& plot, const data::Tables& tables, const std::string& name,
                         Diagnostics& out) {
   const ColorKind kind = palette_color_kind(plot, tables);
   if (kind == ColorKind::Numeric && palette_in(kCategoricalPalettes, name)) {
-    push_palette_error(out, fmt::format(kCategoricalOnNumbers, name, palette_ticked_or(kSequentialRamps),
+    add_finding(out, fmt::format(kCategoricalOnNumbers, name, palette_ticked_or(kSequentialRamps),
                                         palette_ticked_or(kDivergingRamps)));
     return;
   }
   if (kind == ColorKind::Text && palette_is_ramp(name)) {
     const bool diverging = palette_in(kDivergingRamps, name);
-    push_palette_error(out, fmt::format(kRampOnText, name, diverging ? "diverging" : "sequential",
+    add_finding(out, fmt::format(kRampOnText, name, diverging ? "diverging" : "sequential",
                                         palette_ticked_or(kCategoricalPalettes),
                                         name == "gray" ? colorless_split_advice(plot) : std::string()));
     return;
@@ -229,17 +225,17 @@ void check_palette_name(const ir::PlotSpec& plot, const data::Tables& tables, co
   } else if (color::is_valid_color(name)) {
     advice = fmt::format(kColorNotPalette, name);
   }
-  push_palette_error(out, fmt::format(kUnknownPalette, name, palette_plain(kCategoricalPalettes),
+  add_finding(out, fmt::format(kUnknownPalette, name, palette_plain(kCategoricalPalettes),
                                       palette_plain(kSequentialRamps), palette_plain(kDivergingRamps), advice));
 }
 
 void check_custom_palette(const std::vector<std::string>& colors, Diagnostics& out) {
   if (colors.empty()) {
-    push_palette_error(out, std::string(kNoCustomColors));
+    add_finding(out, std::string(kNoCustomColors));
     return;
   }
   for (const std::string& entry : colors) {
-    if (!color::is_valid_color(entry)) push_palette_error(out, fmt::format(kCustomNotColor, entry, color_advice(entry)));
+    if (!color::is_valid_color(entry)) add_finding(out, fmt::format(kCustomNotColor, entry, color_advice(entry)));
   }
 }
 
@@ -325,7 +321,7 @@ void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, c
                          Diagnostics& out) {
   const auto& pairs = levels.pairs;
   if (pairs.empty()) {
-    push_palette_error(out, std::string(kNoLevelColors));
+    add_finding(out, std::string(kNoLevelColors));
     return;
   }
   const std::size_t start = out.size();
@@ -344,12 +340,12 @@ void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, c
     const std::vector<std::string>& colours = colours_of[level];
     const std::size_t n = colours.size();
     if (n < 2) continue;
-    push_palette_error(out, fmt::format(kLevelTwice, level, n == 2 ? std::string("twice") : fmt::format("{} times", n),
+    add_finding(out, fmt::format(kLevelTwice, level, n == 2 ? std::string("twice") : fmt::format("{} times", n),
                                         or_list(colours)));
   }
   for (const auto& [level, colour] : pairs) {
     if (!color::is_valid_color(colour)) {
-      push_palette_error(out, fmt::format(kLevelNotColor, level, colour, color_advice(colour)));
+      add_finding(out, fmt::format(kLevelNotColor, level, colour, color_advice(colour)));
     }
   }
   if (out.size() != start) return;
@@ -357,7 +353,7 @@ void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, c
   const std::vector<ColoredBy> colored = palette_colored_by(plot, tables);
   for (const ColoredBy& entry : colored) {
     if (const auto* numbers = std::get_if<ColoredByNumbers>(&entry)) {
-      push_palette_error(out, fmt::format(kLevelsOnNumbers, numbers->column));
+      add_finding(out, fmt::format(kLevelsOnNumbers, numbers->column));
       return;
     }
   }
@@ -394,13 +390,13 @@ void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, c
     if (std::optional<std::string_view> best = palette_level_suggestion(level, unnamed)) {
       suggestion = fmt::format(" Did you mean \"{}\"?", *best);
     }
-    push_palette_error(out, fmt::format(kLevelMissing, level, column_words, suggestion, quoted_levels(known)));
+    add_finding(out, fmt::format(kLevelMissing, level, column_words, suggestion, quoted_levels(known)));
   }
   if (out.size() != before_missing || unnamed.empty()) return;
 
   const std::vector<std::string> left_out = levels_without_color(drawn, pairs);
   const bool one = left_out.size() == 1;
-  push_palette_error(out, fmt::format(kLevelsLeftOut, column_words, and_list(left_out),
+  add_finding(out, fmt::format(kLevelsLeftOut, column_words, and_list(left_out),
                                       one ? "it would be drawn in a color" : "they would be drawn in colors",
                                       one ? "Give it a color too" : "Give each of them a color too"));
 }

@@ -67,14 +67,6 @@ constexpr std::string_view kLimitsNoRows =
     "kiv: `{}({}, limits = …)` leaves no rows at all — {} does not meet {}, so the panel would be empty with axes "
     "drawn over nothing. Widen the limits, or remove them.";
 
-bool rule_holds(const ir::Layer& layer, Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
-void push_rule_finding(Diagnostics& out, std::string message, DiagnosticLevel level) {
-  out.push_back(Diagnostic{std::move(message), level});
-}
-
 bool rule_column_present(const data::DataFrame& table, const ir::ChannelDef* def) {
   return def && named_kind(table, def->field) != NamedKind::Missing;
 }
@@ -118,7 +110,7 @@ void check_rule(const LayerTurn& turn, Diagnostics& out) {
     const std::string advice = (own_x && own_y && positions.size() == 2)
                                    ? fmt::format(kRuleBothAxes, own_x->field, own_y->field)
                                    : fmt::format(kRuleOnePosition, code_list_or(rule_suggestions(positions)));
-    push_rule_finding(out,
+    add_finding(out,
                       fmt::format(kRuleManyPositions, own_binding(written, Channel::Z) ? kRulePlacedLead : kRuleLinesLead,
                                   positions.size() == 2 ? "two" : "three", code_list(positions), advice),
                       DiagnosticLevel::Error);
@@ -131,7 +123,7 @@ void check_rule(const LayerTurn& turn, Diagnostics& out) {
   const ir::ChannelDef* dx = turn.plot.axis_def(Channel::X);
   const ir::ChannelDef* dy = turn.plot.axis_def(Channel::Y);
   if (rule_column_present(table, dx) && rule_column_present(table, dy)) {
-    push_rule_finding(out, fmt::format(kRuleBothColumns, dx->field, dy->field), DiagnosticLevel::Error);
+    add_finding(out, fmt::format(kRuleBothColumns, dx->field, dy->field), DiagnosticLevel::Error);
     return;
   }
   std::string tail;
@@ -140,7 +132,7 @@ void check_rule(const LayerTurn& turn, Diagnostics& out) {
   } else if (dx || dy) {
     tail = fmt::format(" — this table has no `{}`", (dx ? dx : dy)->field);
   }
-  push_rule_finding(out, fmt::format(kRuleNoPosition, tail), DiagnosticLevel::Error);
+  add_finding(out, fmt::format(kRuleNoPosition, tail), DiagnosticLevel::Error);
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> opposite_sign_pair(std::span<const double> values,
@@ -206,7 +198,7 @@ std::optional<std::pair<std::size_t, std::size_t>> opposite_sign_pair(std::span<
 
 void check_stack_signs(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!rule_holds(layer, Transform::Stack) || mark_takes_transform(layer.mark, Transform::Stack) == TransformState::None) {
+  if (!ir::has_transform(layer, Transform::Stack) || mark_takes_transform(layer.mark, Transform::Stack) == TransformState::None) {
     return;
   }
   const data::DataFrame& table = *turn.table;
@@ -257,7 +249,7 @@ void check_stack_signs(const LayerTurn& turn, Diagnostics& out) {
   const auto columns = label_column_values(label_names, drawn);
   const std::string label_i = pile_labels(columns, i, i + 1).front();
   const std::string label_j = pile_labels(columns, j, j + 1).front();
-  push_rule_finding(out,
+  add_finding(out,
                     fmt::format(kStackSigns, mark_name(layer.mark), place, label_i, num::shortest((*values)[i]),
                                 label_j, num::shortest((*values)[j]), num::shortest(std::fabs((*values)[j])),
                                 stack_advice(layer.mark)),
@@ -285,7 +277,7 @@ void check_limit_cuts(const LayerTurn& turn, Diagnostics& out) {
                                           high ? limit_number(*high, unit) : "…");
     const std::string_view channel = channel_name(c.channel);
     if (kept) {
-      push_rule_finding(out, fmt::format(kLimitsSomeRows, channel, c.column, c.count, cut.rows, range),
+      add_finding(out, fmt::format(kLimitsSomeRows, channel, c.column, c.count, cut.rows, range),
                         DiagnosticLevel::Warning);
       continue;
     }
@@ -303,7 +295,7 @@ void check_limit_cuts(const LayerTurn& turn, Diagnostics& out) {
                               limit_number(greatest, unit));
       }
     }
-    push_rule_finding(out, fmt::format(kLimitsNoRows, channel, c.column, subject, range), DiagnosticLevel::Error);
+    add_finding(out, fmt::format(kLimitsNoRows, channel, c.column, subject, range), DiagnosticLevel::Error);
   }
 }
 

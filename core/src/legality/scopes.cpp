@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "legality/groups.h"
+#include "transform/field.h"
 
 namespace kiv::legality {
 
@@ -21,11 +22,6 @@ bool draws_in_place(const ir::Layer& layer) {
 }
 
 }  // namespace
-
-const ir::ChannelDef* own_binding(const ir::Layer& layer, Channel channel) {
-  auto it = layer.encodings.find(channel);
-  return it == layer.encodings.end() ? nullptr : &it->second;
-}
 
 ir::PlotSpec resolve_scopes(const ir::PlotSpec& plot) {
   ir::PlotSpec out = plot;
@@ -89,7 +85,7 @@ std::optional<std::string_view> field_measure(const ir::Layer& layer) {
     case FieldGeometry::ContourRings: return "level";
     case FieldGeometry::Cells: break;
   }
-  return measure_word(transform_set(layer.transforms));
+  return transform::cell_measure(layer.transforms);
 }
 
 ClusterColumns cluster_columns(const ir::Layer& layer) {
@@ -115,7 +111,7 @@ bool is_measure_eligible(Mark mark, PlotSpace space) {
 std::optional<std::string_view> measurement_column(const ir::PlotSpec& plot, const ir::Layer& layer) {
   if (layer.mark == Mark::Path || layer.mark == Mark::Zone) return field_measure(layer);
   if (!is_measure_eligible(layer.mark, space_of(plot))) return std::nullopt;
-  return measure_word(transform_set(layer.transforms));
+  return transform::cell_measure(layer.transforms);
 }
 
 bool color_is_the_measurement(const ir::PlotSpec& plot, const ir::Layer& layer) {

@@ -24,7 +24,7 @@ namespace kiv::legality {
 ir::PlotSpec resolve_scopes(const ir::PlotSpec& plot);
 
 // The layer's own encodings entry for a channel, or none.
-const ir::ChannelDef* own_binding(const ir::Layer& layer, ir::Channel channel);
+using ir::own_binding;
 
 // The definition a layer reads for a channel: its own; for x, y and z else
 // the plot's (ir::PlotSpec::axis_def), except that on a globe only `bar`

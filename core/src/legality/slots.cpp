@@ -24,16 +24,12 @@ std::optional<Accepts> kind_on(const ir::PlotSpec& plot, const ir::Layer& layer,
   return def ? actual_type(table, def->field) : std::nullopt;
 }
 
-bool has(const ir::Layer& layer, Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 }  // namespace
 
 bool plot_orient(const ir::PlotSpec& plot, const data::Tables& tables) {
   if (plot.layers.empty() || space_of(plot) == PlotSpace::Nest) return false;
   for (const ir::Layer& layer : plot.layers) {
-    if (layer.mark == Mark::Path && has(layer, Transform::Cluster)) {
+    if (layer.mark == Mark::Path && ir::has_transform(layer, Transform::Cluster)) {
       return binding_of(plot, layer, Channel::Y) && !binding_of(plot, layer, Channel::X);
     }
   }
@@ -54,7 +50,7 @@ bool plot_orient(const ir::PlotSpec& plot, const data::Tables& tables) {
 SlotDensity slot_density(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table) {
   const bool drawn_along = layer.mark == Mark::Line || layer.mark == Mark::Area || layer.mark == Mark::Step ||
                            layer.mark == Mark::Ribbon;
-  if (!drawn_along || !has(layer, Transform::Density) || !table) return SlotDensity::Across;
+  if (!drawn_along || !ir::has_transform(layer, Transform::Density) || !table) return SlotDensity::Across;
   const std::optional<Accepts> x = kind_on(plot, layer, *table, Channel::X);
   const std::optional<Accepts> y = kind_on(plot, layer, *table, Channel::Y);
   if (x == Accepts::Discrete && y == Accepts::Continuous) return SlotDensity::OnX;

@@ -202,14 +202,6 @@ constexpr std::array<std::string_view, 3> kThemeFrames = {"full", "axes", "none"
 constexpr double kThemeSmallestFont = 4.0;
 constexpr double kThemeSteepestLabel = 90.0;
 
-bool space_holds(const ir::Layer& layer, Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
-void space_error(Diagnostics& out, std::string message) {
-  out.push_back(Diagnostic{std::move(message), DiagnosticLevel::Error});
-}
-
 std::vector<Mark> space_all_marks() {
   std::vector<Mark> out;
   for (std::size_t i = 0; i < ir::kMarkCount; ++i) out.push_back(static_cast<Mark>(i));
@@ -232,11 +224,11 @@ void theme_word(Diagnostics& out, const std::optional<std::string>& value, const
   if (!value || std::find(words.begin(), words.end(), *value) != words.end()) return;
   std::vector<std::string> ticked;
   for (std::string_view w : words) ticked.push_back(fmt::format("`{}`", w));
-  space_error(out, fmt::format(fmt::runtime(message), *value, or_list(ticked)));
+  add_finding(out, fmt::format(fmt::runtime(message), *value, or_list(ticked)));
 }
 
 void theme_color(Diagnostics& out, const std::optional<std::string>& value, std::string_view message) {
-  if (value && !color::is_valid_color(*value)) space_error(out, fmt::format(fmt::runtime(message), *value));
+  if (value && !color::is_valid_color(*value)) add_finding(out, fmt::format(fmt::runtime(message), *value));
 }
 
 }  // namespace
@@ -245,7 +237,7 @@ void check_cube(const ir::PlotSpec& plot, Diagnostics& out) {
   if (const auto* view = std::get_if<ir::SpaceView>(&plot.coord.value)) {
     if (!std::isfinite(view->tilt) || std::abs(view->tilt) > kCubeSteepest) {
       const double nearest = std::isfinite(view->tilt) ? std::clamp(view->tilt, -kCubeSteepest, kCubeSteepest) : kCubeTiltDefault;
-      space_error(out, fmt::format(kCubeTilt, num::shortest(view->tilt), num::shortest(nearest)));
+      add_finding(out, fmt::format(kCubeTilt, num::shortest(view->tilt), num::shortest(nearest)));
     }
   }
   const bool cube = space_of(plot) == PlotSpace::Space;
@@ -267,14 +259,16 @@ void check_cube(const ir::PlotSpec& plot, Diagnostics& out) {
         auto smooth = std::find_if(layer.transforms.begin(), layer.transforms.end(),
                                    [](Transform t) { return t == Transform::Smooth || t == Transform::SmoothBand; });
         if (smooth != layer.transforms.end()) {
-          space_error(out, fmt::format(kSmoothOnFloor, mark, transform_name(*smooth), mark));
+          add_finding(out, fmt::format(kSmoothOnFloor, mark, transform_name(*smooth), mark));
         }
         break;
       }
       case Mark::Point:
-        if (space_holds(layer, Transform::Smooth)) space_error(out, fmt::format(kSmoothOnFloor, "point", "smooth", "bar"));
+        if (ir::has_transform(layer, Transform::Smooth))
+          add_finding(out, fmt::format(kSmoothOnFloor, "point", "smooth", "bar"));
         break;
-      default: break;
+      default:
+        break;
     }
   }
   const ir::ChannelDef* z = plot.axis_def(Channel::Z);
@@ -283,9 +277,9 @@ void check_cube(const ir::PlotSpec& plot, Diagnostics& out) {
 
 void check_polar(const ir::PlotSpec& plot, Diagnostics& out) {
   if (plot.coord.kind() != ir::CoordKind::Polar) return;
-  if (plot.axis_def(Channel::Z)) space_error(out, std::string(kPolarZ));
+  if (plot.axis_def(Channel::Z)) add_finding(out, std::string(kPolarZ));
   for (const ir::Layer& layer : plot.layers) {
-    if (layer.bin && layer.bin->tiling == "hex") space_error(out, fmt::format(kPolarHex, *layer.bin->tiling));
+    if (layer.bin && layer.bin->tiling == "hex") add_finding(out, fmt::format(kPolarHex, *layer.bin->tiling));
   }
 }
 
@@ -297,54 +291,54 @@ void check_order(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
   const std::string& f = plot.order->field;
   const std::vector<std::string_view> axes = categorical_positions(plot, table);
   if (axes.empty()) {
-    space_error(out, fmt::format(kOrderNoCategories, f, kDeclaredLevels));
+    add_finding(out, fmt::format(kOrderNoCategories, f, kDeclaredLevels));
     return;
   }
   if (std::find(axes.begin(), axes.end(), f) != axes.end()) return;
   if (table.float_col(f)) return;
   if (table.str_col(f)) {
-    space_error(out, fmt::format(kOrderByText, f, axes.front()));
+    add_finding(out, fmt::format(kOrderByText, f, axes.front()));
   } else {
-    space_error(out, fmt::format(kOrderNoColumn, f, axes.front()));
+    add_finding(out, fmt::format(kOrderNoColumn, f, axes.front()));
   }
 }
 
 void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
   if (plot.coord.kind() != ir::CoordKind::Nest) return;
   // N1, N2: no cube, no axes to name.
-  if (plot.axis_def(Channel::Z)) space_error(out, std::string(kNestZ));
-  if (plot.x_axis.label) space_error(out, fmt::format(kNestAxisLabel, "x_label"));
-  if (plot.y_axis.label) space_error(out, fmt::format(kNestAxisLabel, "y_label"));
+  if (plot.axis_def(Channel::Z)) add_finding(out, std::string(kNestZ));
+  if (plot.x_axis.label) add_finding(out, fmt::format(kNestAxisLabel, "x_label"));
+  if (plot.y_axis.label) add_finding(out, fmt::format(kNestAxisLabel, "y_label"));
 
   // N3: what each layer asks of a packing.
   const std::string packed = or_list(marks_a_nest_packs(space_all_marks()));
   for (const ir::Layer& layer : plot.layers) {
     for (Transform t : {Transform::Stack, Transform::Dodge, Transform::Jitter}) {
-      if (space_holds(layer, t)) {
-        space_error(out, fmt::format(kNestCollision, transform_name(t)));
+      if (ir::has_transform(layer, t)) {
+        add_finding(out, fmt::format(kNestCollision, transform_name(t)));
         break;
       }
     }
-    if (space_holds(layer, Transform::Repel)) space_error(out, std::string(kNestRepel));
-    if (layer.mark == Mark::Text && layer.style.nudge) space_error(out, std::string(kNestNudge));
+    if (ir::has_transform(layer, Transform::Repel)) add_finding(out, std::string(kNestRepel));
+    if (layer.mark == Mark::Text && layer.style.nudge) add_finding(out, std::string(kNestNudge));
     if (layer.mark != Mark::Bar && layer.mark != Mark::Text && layer.mark != Mark::Edge &&
-        !space_holds(layer, Transform::Layout)) {
-      space_error(out, fmt::format(kNestPlaced, mark_name(layer.mark), packed));
+        !ir::has_transform(layer, Transform::Layout)) {
+      add_finding(out, fmt::format(kNestPlaced, mark_name(layer.mark), packed));
     }
   }
 
   // N4: something to size the regions by.
   if (!plot.axis_def(Channel::X) && !plot.axis_def(Channel::Y) && !plot.layers.empty()) {
     const bool sized = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
-      return nest_has_measure(l) || l.mark == Mark::Edge || space_holds(l, Transform::Layout);
+      return nest_has_measure(l) || l.mark == Mark::Edge || ir::has_transform(l, Transform::Layout);
     });
-    if (!sized) space_error(out, std::string(kNestNoMeasure));
+    if (!sized) add_finding(out, std::string(kNestNoMeasure));
   }
 
   // N5: a share has no log.
   for (Channel c : {Channel::X, Channel::Y}) {
     const ir::ChannelDef* def = plot.axis_def(c);
-    if (def && def->scale == ir::ScaleType::Log) space_error(out, fmt::format(kNestLog, channel_name(c)));
+    if (def && def->scale == ir::ScaleType::Log) add_finding(out, fmt::format(kNestLog, channel_name(c)));
   }
 
   // N6: one packing for every layer.
@@ -352,21 +346,22 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
   const std::vector<const ir::Layer*> rows = nest_row_layers(plot);
   if (!summarising.empty() && !rows.empty()) {
     const std::optional<Transform> t = first_summary(summarising.front()->transforms);
-    space_error(out, fmt::format(kNestTwoPackings, mark_name(summarising.front()->mark),
+    add_finding(out, fmt::format(kNestTwoPackings, mark_name(summarising.front()->mark),
                                  t ? transform_name(*t) : std::string_view{}, mark_name(rows.front()->mark)));
   }
 
   // N7: theme settings that draw axes.
   const ir::ThemeSpec& theme = plot.theme;
-  if (theme.grid) space_error(out, fmt::format(kNestThemeKey, "grid", "draws lines across the panel at an axis's ticks"));
-  if (theme.tick_angle) space_error(out, fmt::format(kNestThemeKey, "tick_angle", "turns an axis's tick labels"));
-  if (theme.axis_label) space_error(out, fmt::format(kNestThemeKey, "axis_label", "places an axis's name"));
-  if (theme.frame) space_error(out, fmt::format(kNestThemeKey, "frame", "draws the lines that bound the panel"));
+  if (theme.grid)
+    add_finding(out, fmt::format(kNestThemeKey, "grid", "draws lines across the panel at an axis's ticks"));
+  if (theme.tick_angle) add_finding(out, fmt::format(kNestThemeKey, "tick_angle", "turns an axis's tick labels"));
+  if (theme.axis_label) add_finding(out, fmt::format(kNestThemeKey, "axis_label", "places an axis's name"));
+  if (theme.frame) add_finding(out, fmt::format(kNestThemeKey, "frame", "draws the lines that bound the panel"));
 
   // N8: ticks along an axis.
   for (Channel c : {Channel::X, Channel::Y}) {
     for (const ir::ChannelDef* def : nest_axis_definitions(plot, c)) {
-      if (def->tick_count) space_error(out, fmt::format(kNestTicks, channel_name(c), def->field, *def->tick_count));
+      if (def->tick_count) add_finding(out, fmt::format(kNestTicks, channel_name(c), def->field, *def->tick_count));
     }
   }
 
@@ -378,7 +373,7 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
       const ir::ChannelDef* def = own_binding(layer, c);
       if (!def) def = plot.axis_def(c);
       if (def && def->limits) {
-        space_error(out, fmt::format(kNestLimits, channel_name(c), def->field, mark_name(layer.mark),
+        add_finding(out, fmt::format(kNestLimits, channel_name(c), def->field, mark_name(layer.mark),
                                      transform_name(*t)));
       }
     }
@@ -392,7 +387,7 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
     for (Channel c : {Channel::X, Channel::Y}) {
       const ir::ChannelDef* def = plot.axis_def(c);
       if (def && has_negative(*table, def->field)) {
-        space_error(out, fmt::format(kNestNegative, def->field));
+        add_finding(out, fmt::format(kNestNegative, def->field));
         break;
       }
     }
@@ -403,24 +398,24 @@ void check_network(const ir::PlotSpec& plot, Diagnostics& out) {
   const auto* view = std::get_if<ir::NetworkView>(&plot.coord.value);
   if (!view) return;
   if (std::none_of(plot.layers.begin(), plot.layers.end(),
-                   [](const ir::Layer& l) { return space_holds(l, Transform::Layout); })) {
-    space_error(out, std::string(kNetworkNoLayout));
+                   [](const ir::Layer& l) { return ir::has_transform(l, Transform::Layout); })) {
+    add_finding(out, std::string(kNetworkNoLayout));
     return;
   }
   for (const ir::Layer& layer : plot.layers) {
     if (layer.mark != Mark::Point && layer.mark != Mark::Text && layer.mark != Mark::Edge &&
-        !space_holds(layer, Transform::Layout)) {
-      space_error(out, fmt::format(kNetworkAxisMark, mark_name(layer.mark)));
+        !ir::has_transform(layer, Transform::Layout)) {
+      add_finding(out, fmt::format(kNetworkAxisMark, mark_name(layer.mark)));
     }
   }
   if ((view->turn || view->tilt) &&
       std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) { return l.mark == Mark::Text; })) {
     out.push_back({std::string(kNetworkCubeNames), DiagnosticLevel::Unsupported});
   }
-  if (plot.x_axis.label) space_error(out, fmt::format(kNetworkAxisLabel, "x_label"));
-  if (plot.y_axis.label) space_error(out, fmt::format(kNetworkAxisLabel, "y_label"));
-  if (plot.z_axis.label) space_error(out, fmt::format(kNetworkAxisLabel, "z_label"));
-  if (!plot.brush.empty()) space_error(out, std::string(kNetworkBrush));
+  if (plot.x_axis.label) add_finding(out, fmt::format(kNetworkAxisLabel, "x_label"));
+  if (plot.y_axis.label) add_finding(out, fmt::format(kNetworkAxisLabel, "y_label"));
+  if (plot.z_axis.label) add_finding(out, fmt::format(kNetworkAxisLabel, "z_label"));
+  if (!plot.brush.empty()) add_finding(out, std::string(kNetworkBrush));
 }
 
 void check_theme(const ir::PlotSpec& plot, Diagnostics& out) {
@@ -433,13 +428,13 @@ void check_theme(const ir::PlotSpec& plot, Diagnostics& out) {
   theme_color(out, theme.strip_text, kThemeStripText);
   theme_color(out, theme.background, kThemeBackground);
   if (theme.ratio && !(std::isfinite(*theme.ratio) && *theme.ratio > 0.0)) {
-    space_error(out, fmt::format(kThemeRatio, num::shortest(*theme.ratio)));
+    add_finding(out, fmt::format(kThemeRatio, num::shortest(*theme.ratio)));
   }
   if (theme.tick_angle && !(std::isfinite(*theme.tick_angle) && std::abs(*theme.tick_angle) <= kThemeSteepestLabel)) {
-    space_error(out, fmt::format(kThemeTickAngle, num::shortest(*theme.tick_angle)));
+    add_finding(out, fmt::format(kThemeTickAngle, num::shortest(*theme.tick_angle)));
   }
   if (theme.font_size && !(std::isfinite(*theme.font_size) && *theme.font_size >= kThemeSmallestFont)) {
-    space_error(out, fmt::format(kThemeFontSize, num::shortest(*theme.font_size), num::shortest(kThemeSmallestFont),
+    add_finding(out, fmt::format(kThemeFontSize, num::shortest(*theme.font_size), num::shortest(kThemeSmallestFont),
                                  num::shortest(ir::kFontSizes.tick)));
   }
   check_theme_size(out, theme, "the plot", kThemeSizeAdvice);

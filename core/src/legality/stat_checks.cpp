@@ -150,14 +150,6 @@ constexpr std::string_view kStatDensityOnCategories =
     "kiv: `density` estimates a continuous distribution, and `{0}` {1} categorical — there is no number line for "
     "the curve to spread along. For the share of rows in each category, that is `bar * proportion`.";
 
-void stat_push(Diagnostics& out, std::string message, DiagnosticLevel level = DiagnosticLevel::Error) {
-  out.push_back(Diagnostic{std::move(message), level});
-}
-
-bool stat_holds(const ir::Layer& layer, Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 // A finite probability: within [0, 1].
 bool stat_probability(double p) { return std::isfinite(p) && p >= 0.0 && p <= 1.0; }
 
@@ -166,7 +158,7 @@ bool stat_planar(const LayerTurn& turn) { return is_measure_eligible(turn.layer.
 
 // A planar layer that bins or estimates a density over both axes.
 bool stat_field_density(const LayerTurn& turn) {
-  return stat_planar(turn) && (stat_holds(turn.layer, Transform::Bin) || stat_holds(turn.layer, Transform::Density));
+  return stat_planar(turn) && (ir::has_transform(turn.layer, Transform::Bin) || ir::has_transform(turn.layer, Transform::Density));
 }
 
 // Whether the binding of a position names a Text column of the table.
@@ -179,11 +171,11 @@ void stat_check_surface(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Surface) return;
   if (space_of(turn.plot) != PlotSpace::Space) {
-    stat_push(out, std::string(kStatSurfaceNeedsCube));
+    add_finding(out, std::string(kStatSurfaceNeedsCube));
     return;
   }
   // With a bin or a density the sheet is the estimate's grid, not the rows'.
-  if (!turn.table || stat_holds(layer, Transform::Bin) || stat_holds(layer, Transform::Density)) return;
+  if (!turn.table || ir::has_transform(layer, Transform::Bin) || ir::has_transform(layer, Transform::Density)) return;
   const ir::ChannelDef* x = binding_of(turn.plot, layer, Channel::X);
   const ir::ChannelDef* y = binding_of(turn.plot, layer, Channel::Y);
   if (!x || !y) return;
@@ -199,9 +191,9 @@ void stat_check_surface(const LayerTurn& turn, Diagnostics& out) {
   if (lattice->faces().empty()) {
     const ir::ChannelDef* z = binding_of(turn.plot, layer, Channel::Z);
     std::string_view height = z ? std::string_view(z->field) : std::string_view("<height>");
-    stat_push(out, fmt::format(kStatSurfaceNoFace, filled, nx, x->field, ny, y->field, height));
+    add_finding(out, fmt::format(kStatSurfaceNoFace, filled, nx, x->field, ny, y->field, height));
   } else if (filled < total) {
-    stat_push(out, fmt::format(kStatSurfaceGaps, filled, total, total - filled, x->field, y->field),
+    add_finding(out, fmt::format(kStatSurfaceGaps, filled, total, total - filled, x->field, y->field),
               DiagnosticLevel::Warning);
   }
 }
@@ -212,23 +204,23 @@ void stat_check_density(const LayerTurn& turn, Diagnostics& out) {
   const ir::DensitySpec& d = *layer.density;
   const std::string_view mark = mark_name(layer.mark);
   const bool field = stat_field_density(turn);
-  if (d.levels && !field) stat_push(out, fmt::format(kStatLevelsOnCurve, article(mark), mark));
-  if (d.levels && layer.mark == Mark::Surface) stat_push(out, std::string(kStatLevelsOnSurface));
-  if (d.bandwidth && field) stat_push(out, fmt::format(kStatBandwidthOnField, mark));
+  if (d.levels && !field) add_finding(out, fmt::format(kStatLevelsOnCurve, article(mark), mark));
+  if (d.levels && layer.mark == Mark::Surface) add_finding(out, std::string(kStatLevelsOnSurface));
+  if (d.bandwidth && field) add_finding(out, fmt::format(kStatBandwidthOnField, mark));
   const bool across = slot_density(turn.plot, layer, turn.table) != SlotDensity::Across;
   if (d.reach) {
     if (!across) {
-      stat_push(out, fmt::format(kStatReachWithoutSlots, mark, num::shortest(*d.reach)));
+      add_finding(out, fmt::format(kStatReachWithoutSlots, mark, num::shortest(*d.reach)));
     } else if (!(std::isfinite(*d.reach) && *d.reach > 0.0)) {
-      stat_push(out, fmt::format(kStatReachNotPositive, num::shortest(*d.reach)));
+      add_finding(out, fmt::format(kStatReachNotPositive, num::shortest(*d.reach)));
     }
   }
   if (d.compare) {
     if (!across) {
       std::string_view estimates = field ? "a field over both axes" : "one curve along one axis";
-      stat_push(out, fmt::format(kStatCompareWithoutSlots, mark, estimates, *d.compare));
+      add_finding(out, fmt::format(kStatCompareWithoutSlots, mark, estimates, *d.compare));
     } else if (*d.compare != "shape" && *d.compare != "count") {
-      stat_push(out, fmt::format(kStatCompareUnknown, *d.compare));
+      add_finding(out, fmt::format(kStatCompareUnknown, *d.compare));
     }
   }
 }
@@ -237,34 +229,34 @@ void stat_check_range(const LayerTurn& turn, Diagnostics& out) {
   if (!turn.layer.range) return;
   const double low = turn.layer.range->low.value_or(0.0);
   const double high = turn.layer.range->high.value_or(1.0);
-  if (!stat_probability(low)) stat_push(out, fmt::format(kStatRangeNotProbability, "low", num::shortest(low)));
-  if (!stat_probability(high)) stat_push(out, fmt::format(kStatRangeNotProbability, "high", num::shortest(high)));
+  if (!stat_probability(low)) add_finding(out, fmt::format(kStatRangeNotProbability, "low", num::shortest(low)));
+  if (!stat_probability(high)) add_finding(out, fmt::format(kStatRangeNotProbability, "high", num::shortest(high)));
   if (stat_probability(low) && stat_probability(high) && low >= high) {
     std::string_view tail = low == high ? kStatRangeEqualEnds : kStatRangeSwap;
-    stat_push(out, fmt::format(kStatRangeNoBand, num::shortest(low), num::shortest(high), tail));
+    add_finding(out, fmt::format(kStatRangeNoBand, num::shortest(low), num::shortest(high), tail));
   }
 }
 
 void stat_check_deviation(const LayerTurn& turn, Diagnostics& out) {
   if (!turn.layer.deviation || !turn.layer.deviation->multiplier) return;
   const double m = *turn.layer.deviation->multiplier;
-  if (!(std::isfinite(m) && m > 0.0)) stat_push(out, fmt::format(kStatDeviationNotWidth, num::shortest(m)));
+  if (!(std::isfinite(m) && m > 0.0)) add_finding(out, fmt::format(kStatDeviationNotWidth, num::shortest(m)));
 }
 
 void stat_check_quantile(const LayerTurn& turn, Diagnostics& out) {
-  if (!stat_holds(turn.layer, Transform::Quantile)) return;
+  if (!ir::has_transform(turn.layer, Transform::Quantile)) return;
   if (!turn.layer.quantile || !turn.layer.quantile->p) {
-    stat_push(out, std::string(kStatQuantileWithoutP));
+    add_finding(out, std::string(kStatQuantileWithoutP));
     return;
   }
   const double p = *turn.layer.quantile->p;
   if (!stat_probability(p)) {
-    stat_push(out, fmt::format(kStatQuantileNotProbability, num::shortest(p)));
+    add_finding(out, fmt::format(kStatQuantileNotProbability, num::shortest(p)));
     return;
   }
   std::string_view plain = p == 0.0 ? "min" : p == 0.5 ? "median" : p == 1.0 ? "max" : "";
   if (!plain.empty()) {
-    stat_push(out, fmt::format(kStatQuantilePlainName, num::shortest(p), plain), DiagnosticLevel::Warning);
+    add_finding(out, fmt::format(kStatQuantilePlainName, num::shortest(p), plain), DiagnosticLevel::Warning);
   }
 }
 
@@ -320,18 +312,18 @@ void check_tiling(const LayerTurn& turn, Diagnostics& out) {
   const std::string& t = *layer.bin->tiling;
   if (t != "rect" && t != "hex") {
     std::vector<std::string> words = quoted_value_words(kStatTilings);
-    stat_push(out, fmt::format(kStatNotATiling, t, fmt::join(words, " or ")));
+    add_finding(out, fmt::format(kStatNotATiling, t, fmt::join(words, " or ")));
     return;
   }
   const std::string_view mark = mark_name(layer.mark);
   if (layer.mark != Mark::Zone) {
-    stat_push(out, fmt::format(kStatTilingOneAxis, article(mark), mark, t));
+    add_finding(out, fmt::format(kStatTilingOneAxis, article(mark), mark, t));
     return;
   }
   if (!turn.table || t == "rect") return;
   const bool x = stat_categorical(turn, Channel::X);
   const bool y = stat_categorical(turn, Channel::Y);
-  if (x != y) stat_push(out, fmt::format(kStatTilingMixedMesh, t, x ? "x" : "y"));
+  if (x != y) add_finding(out, fmt::format(kStatTilingMixedMesh, t, x ? "x" : "y"));
 }
 
 void check_statistic_parameters(const LayerTurn& turn, Diagnostics& out) {
@@ -391,7 +383,7 @@ void check_distribution_axis(const LayerTurn& turn, Diagnostics& out) {
     }
     if (channels.empty()) continue;
     std::vector<WrittenBinding> found = distribution_axes(channels, ky, kx, wanted);
-    if (!found.empty()) stat_push(out, stat_axis_message(turn, t, planar, found));
+    if (!found.empty()) add_finding(out, stat_axis_message(turn, t, planar, found));
   }
 }
 

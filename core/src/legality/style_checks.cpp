@@ -124,10 +124,6 @@ constexpr std::string_view kStyleSurfacePattern =
     "density on every face. That is a texture that changes with the viewing angle instead of with the data. A "
     "surface says its shape with slope shading; `style(border_color = )` draws its mesh lines, and `color` ramps it.";
 
-void push_style_error(Diagnostics& out, std::string message) {
-  out.push_back(Diagnostic{std::move(message), DiagnosticLevel::Error});
-}
-
 bool style_mark_in(Mark mark, std::initializer_list<Mark> marks) {
   return std::find(marks.begin(), marks.end(), mark) != marks.end();
 }
@@ -157,42 +153,38 @@ bool style_is_cross(std::string_view shape) {
   return shape.size() == 5 && color::ascii_lower(shape) == "cross";
 }
 
-// The binding a layer holds for a channel that is not a position (its
-// scope-resolved encodings, so a plot-wide binding counts as its own).
-const ir::ChannelDef* style_bound(const ir::Layer& layer, Channel channel) { return own_binding(layer, channel); }
-
 void check_constant_channels(const ir::Layer& layer, Diagnostics& out) {
   const ir::StyleSpec& style = layer.style;
   const std::string_view mark = mark_name(layer.mark);
   for (const auto& [channel, literal] : style.set_features()) {
     const std::string_view word = channel_name(channel);
     if (!rule_for(layer.mark, channel).settable) {
-      push_style_error(out, fmt::format(kStyleNoSetting, word, literal, article(mark), mark,
+      add_finding(out, fmt::format(kStyleNoSetting, word, literal, article(mark), mark,
                                         code_list_or(marks_that_take(channel, false))));
       continue;
     }
-    if (const ir::ChannelDef* bound = style_bound(layer, channel)) {
-      push_style_error(out, fmt::format(kStyleMapsAndSets, word, bound->field, literal, mark));
+    if (const ir::ChannelDef* bound = own_binding(layer, channel)) {
+      add_finding(out, fmt::format(kStyleMapsAndSets, word, bound->field, literal, mark));
       continue;
     }
     switch (channel) {
       case Channel::Color:
         if (!color::is_valid_color(*style.color)) {
-          push_style_error(out, fmt::format(kStyleNotColor, literal, color_advice(*style.color)));
+          add_finding(out, fmt::format(kStyleNotColor, literal, color_advice(*style.color)));
         }
         break;
       case Channel::Size:
         if (*style.size <= 0.0) {
-          push_style_error(out, fmt::format(kStyleSize, literal,
+          add_finding(out, fmt::format(kStyleSize, literal,
                                             layer.mark == Mark::Line ? "the stroke width, default 2"
                                                                      : "the point radius, default 4.5"));
         }
         break;
       case Channel::Shape:
-        if (!style_one_of(kGlyphNames, *style.shape)) push_style_error(out, fmt::format(kStyleGlyph, literal));
+        if (!style_one_of(kGlyphNames, *style.shape)) add_finding(out, fmt::format(kStyleGlyph, literal));
         break;
       case Channel::Opacity:
-        if (*style.opacity < 0.0 || *style.opacity > 1.0) push_style_error(out, fmt::format(kStyleOpacity, literal));
+        if (*style.opacity < 0.0 || *style.opacity > 1.0) add_finding(out, fmt::format(kStyleOpacity, literal));
         break;
       default: break;
     }
@@ -212,7 +204,7 @@ void check_fade_on_nothing(const ir::Layer& layer, Diagnostics& out) {
   std::string source;
   if (style.opacity) {
     source = fmt::format("style(opacity = {})", num::shortest(*style.opacity));
-  } else if (const ir::ChannelDef* bound = style_bound(layer, Channel::Opacity)) {
+  } else if (const ir::ChannelDef* bound = own_binding(layer, Channel::Opacity)) {
     source = fmt::format("opacity({})", bound->field);
   } else {
     return;
@@ -232,7 +224,7 @@ void check_fade_on_nothing(const ir::Layer& layer, Diagnostics& out) {
   } else {
     advice = fmt::format(kStyleFadeStroke, source, mark);
   }
-  push_style_error(out, fmt::format(kStyleFadeNothing, source, style_trimmed(*style.color), advice));
+  add_finding(out, fmt::format(kStyleFadeNothing, source, style_trimmed(*style.color), advice));
 }
 
 void check_borders(const ir::Layer& layer, Diagnostics& out) {
@@ -244,27 +236,27 @@ void check_borders(const ir::Layer& layer, Diagnostics& out) {
     case Mark::Step:
     case Mark::Interval:
     case Mark::Rule:
-    case Mark::Edge: push_style_error(out, fmt::format(kStyleStrokeBorder, article(mark), mark)); return;
-    case Mark::Area: push_style_error(out, std::string(kStyleAreaBorder)); return;
-    case Mark::Path: push_style_error(out, std::string(kStylePathBorder)); return;
+    case Mark::Edge: add_finding(out, fmt::format(kStyleStrokeBorder, article(mark), mark)); return;
+    case Mark::Area: add_finding(out, std::string(kStyleAreaBorder)); return;
+    case Mark::Path: add_finding(out, std::string(kStylePathBorder)); return;
     case Mark::Ribbon: {
       const bool flow =
           std::find(layer.transforms.begin(), layer.transforms.end(), ir::Transform::Flow) != layer.transforms.end();
-      push_style_error(out, std::string(flow ? kStyleFlowBorder : kStyleRibbonBorder));
+      add_finding(out, std::string(flow ? kStyleFlowBorder : kStyleRibbonBorder));
       return;
     }
     case Mark::Point:
       if (style.shape && style_is_cross(*style.shape) && (!style.border_size || *style.border_size != 0.0)) {
-        push_style_error(out, std::string(kStyleCrossBorder));
+        add_finding(out, std::string(kStyleCrossBorder));
       }
       break;
     default: break;
   }
   if (style.border_color && !color::is_valid_color(*style.border_color)) {
-    push_style_error(out, fmt::format(kStyleBorderColor, *style.border_color, color_advice(*style.border_color)));
+    add_finding(out, fmt::format(kStyleBorderColor, *style.border_color, color_advice(*style.border_color)));
   }
   if (style.border_size && *style.border_size < 0.0) {
-    push_style_error(out, fmt::format(kStyleBorderSize, num::shortest(*style.border_size)));
+    add_finding(out, fmt::format(kStyleBorderSize, num::shortest(*style.border_size)));
   }
 }
 
@@ -272,7 +264,7 @@ void check_halo(const ir::PlotSpec& plot, const ir::Layer& layer, Diagnostics& o
   const ir::StyleSpec& style = layer.style;
   if (layer.mark != Mark::Text || style.border_color || !style.border_size || !(*style.border_size > 0.0)) return;
   const ir::ThemeSpec theme = plot.theme.resolved();
-  if (theme.background && color::paints_nothing(*theme.background)) push_style_error(out, std::string(kStyleHalo));
+  if (theme.background && color::paints_nothing(*theme.background)) add_finding(out, std::string(kStyleHalo));
 }
 
 std::string_view arrow_reason(Mark m) {
@@ -291,31 +283,31 @@ void check_mark_settings(const ir::Layer& layer, Diagnostics& out) {
   const Mark m = layer.mark;
   const std::string_view mark = mark_name(m);
   if (style.caps && m != Mark::Interval && m != Mark::Box) {
-    push_style_error(out, fmt::format(kStyleCaps, article(mark), mark));
+    add_finding(out, fmt::format(kStyleCaps, article(mark), mark));
   }
   if (style.arrow) {
     if (m == Mark::Path || m == Mark::Edge) {
       constexpr std::array<std::string_view, 3> ends = {"end", "start", "both"};
-      if (!style_one_of(ends, *style.arrow)) push_style_error(out, fmt::format(kStyleArrowValue, *style.arrow));
+      if (!style_one_of(ends, *style.arrow)) add_finding(out, fmt::format(kStyleArrowValue, *style.arrow));
     } else {
-      push_style_error(out, fmt::format(kStyleArrowMark, article(mark), mark, arrow_reason(m)));
+      add_finding(out, fmt::format(kStyleArrowMark, article(mark), mark, arrow_reason(m)));
     }
   }
-  if (style.center && m != Mark::Interval) push_style_error(out, fmt::format(kStyleCenter, article(mark), mark));
+  if (style.center && m != Mark::Interval) add_finding(out, fmt::format(kStyleCenter, article(mark), mark));
   if (style.nudge) {
     if (m == Mark::Text) {
       constexpr std::array<std::string_view, 4> directions = {"up", "down", "left", "right"};
-      if (!style_one_of(directions, *style.nudge)) push_style_error(out, fmt::format(kStyleNudgeValue, *style.nudge));
+      if (!style_one_of(directions, *style.nudge)) add_finding(out, fmt::format(kStyleNudgeValue, *style.nudge));
     } else {
-      push_style_error(out, fmt::format(kStyleNudgeMark, article(mark), mark));
+      add_finding(out, fmt::format(kStyleNudgeMark, article(mark), mark));
     }
   }
   if (style.reach) {
     if (m == Mark::Rule) {
       constexpr std::array<std::string_view, 2> reaches = {"panel", "edge"};
-      if (!style_one_of(reaches, *style.reach)) push_style_error(out, fmt::format(kStyleReachValue, *style.reach));
+      if (!style_one_of(reaches, *style.reach)) add_finding(out, fmt::format(kStyleReachValue, *style.reach));
     } else {
-      push_style_error(out, fmt::format(kStyleReachMark, article(mark), mark));
+      add_finding(out, fmt::format(kStyleReachMark, article(mark), mark));
     }
   }
 }
@@ -325,24 +317,24 @@ void check_pattern_setting(const ir::Layer& layer, Diagnostics& out) {
   const std::string& value = *layer.style.pattern;
   const Mark m = layer.mark;
   const std::string_view mark = mark_name(m);
-  if (const ir::ChannelDef* bound = style_bound(layer, Channel::Pattern)) {
-    push_style_error(out, fmt::format(kStylePatternMapped, bound->field, mark));
+  if (const ir::ChannelDef* bound = own_binding(layer, Channel::Pattern)) {
+    add_finding(out, fmt::format(kStylePatternMapped, bound->field, mark));
     return;
   }
   if (style_is_stroke(m)) {
-    if (!style_one_of(kDashPatterns, value)) push_style_error(out, fmt::format(kStyleDash, value, advise(kDashPatterns)));
+    if (!style_one_of(kDashPatterns, value)) add_finding(out, fmt::format(kStyleDash, value, advise(kDashPatterns)));
   } else if (style_is_fill(m)) {
     if (!style_one_of(kFillTextures, value)) {
       const std::string note = (value == "dashed" || value == "dotted")
                                    ? fmt::format("`\"{}\"` is a stroke's dash, not a fill texture.", value)
                                    : fmt::format("`\"{}\"` is not a fill texture.", value);
-      push_style_error(out, fmt::format(kStyleTexture, article(mark), mark, note, advise(kFillTextures)));
+      add_finding(out, fmt::format(kStyleTexture, article(mark), mark, note, advise(kFillTextures)));
     }
   } else if (m == Mark::Point || m == Mark::Text) {
-    push_style_error(out, fmt::format(kStyleGlyphPattern, article(mark), mark, marks_with_texture(false),
+    add_finding(out, fmt::format(kStyleGlyphPattern, article(mark), mark, marks_with_texture(false),
                                       marks_with_texture(true)));
   } else if (m == Mark::Surface) {
-    push_style_error(out, std::string(kStyleSurfacePattern));
+    add_finding(out, std::string(kStyleSurfacePattern));
   }
 }
 

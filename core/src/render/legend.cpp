@@ -21,13 +21,8 @@ namespace {
 // colour of a category the map does not hold.
 constexpr double kDefaultKeyOpacity = 0.82;
 
-const ir::ChannelDef* bound(const ir::Layer& layer, ir::Channel channel) {
-  const auto found = layer.encodings.find(channel);
-  return found == layer.encodings.end() ? nullptr : &found->second;
-}
-
 bool binds_to(const ir::Layer& layer, ir::Channel channel, std::string_view field) {
-  const ir::ChannelDef* def = bound(layer, channel);
+  const ir::ChannelDef* def = ir::own_binding(layer, channel);
   return def && def->field == field;
 }
 
@@ -73,7 +68,7 @@ std::optional<LegendBox> categorical_color_box(const ir::PlotSpec& plot, const d
                                                const palette::ColorMap& colors, bool shape_keyed,
                                                bool pattern_keyed) {
   for (const ir::Layer& layer : plot.layers) {
-    const ir::ChannelDef* color = bound(layer, ir::Channel::Color);
+    const ir::ChannelDef* color = ir::own_binding(layer, ir::Channel::Color);
     const data::DataFrame* source = color ? source_table(plot, tables, layer) : nullptr;
     if (!source || !source->str_col(color->field)) continue;
     const std::string& field = color->field;
@@ -111,7 +106,7 @@ std::optional<LegendBox> continuous_color_box(const ir::PlotSpec& plot, const da
                                               std::span<const Whole> wholes) {
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
     const ir::Layer& layer = plot.layers[i];
-    const ir::ChannelDef* color = bound(layer, ir::Channel::Color);
+    const ir::ChannelDef* color = ir::own_binding(layer, ir::Channel::Color);
     std::string_view column;
     if (color) {
       column = color->field;
@@ -139,21 +134,24 @@ std::optional<LegendBox> continuous_color_box(const ir::PlotSpec& plot, const da
   return std::nullopt;
 }
 
-std::optional<LegendBox> shape_box(const ir::PlotSpec& plot, const data::Tables& tables,
-                                   const palette::ColorMap& colors, bool color_keyed, std::span<const Whole> wholes) {
+// Shape and pattern: a row for each drawn category of the first layer that
+// binds `channel` to a text column. `keys_for(layer, field)` gives that
+// layer's key maker, called with each row's index and category.
+template <typename KeysFor>
+std::optional<LegendBox> category_box(const ir::PlotSpec& plot, const data::Tables& tables, ir::Channel channel,
+                                      std::span<const Whole> wholes, KeysFor keys_for) {
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
     const ir::Layer& layer = plot.layers[i];
-    const ir::ChannelDef* shape = bound(layer, ir::Channel::Shape);
-    const data::DataFrame* source = shape ? source_table(plot, tables, layer) : nullptr;
-    if (!source || !source->str_col(shape->field)) continue;
-    const std::string& field = shape->field;
-    const bool merged = color_keyed && any_binds_to(plot, ir::Channel::Color, field);
+    const ir::ChannelDef* def = ir::own_binding(layer, channel);
+    const data::DataFrame* source = def ? source_table(plot, tables, layer) : nullptr;
+    if (!source || !source->str_col(def->field)) continue;
+    const std::string& field = def->field;
+    const auto key_of = keys_for(layer, field);
     LegendBox box;
     std::size_t j = 0;
     for (std::string& c : drawn_categories(whole_at(wholes, i), *source, field)) {
-      Glyph g{static_cast<std::uint8_t>(j % 7), std::nullopt};
-      if (merged) g.color = mapped_color(colors, c);
-      box.rows.push_back({std::move(c), std::move(g)});
+      Key key = key_of(j, c);
+      box.rows.push_back({std::move(c), std::move(key)});
       ++j;
     }
     if (box.rows.empty()) continue;
@@ -162,6 +160,18 @@ std::optional<LegendBox> shape_box(const ir::PlotSpec& plot, const data::Tables&
     return box;
   }
   return std::nullopt;
+}
+
+std::optional<LegendBox> shape_box(const ir::PlotSpec& plot, const data::Tables& tables,
+                                   const palette::ColorMap& colors, bool color_keyed, std::span<const Whole> wholes) {
+  return category_box(plot, tables, ir::Channel::Shape, wholes, [&](const ir::Layer&, const std::string& field) {
+    const bool merged = color_keyed && any_binds_to(plot, ir::Channel::Color, field);
+    return [&colors, merged](std::size_t j, const std::string& c) {
+      Glyph g{static_cast<std::uint8_t>(j % 7), std::nullopt};
+      if (merged) g.color = mapped_color(colors, c);
+      return Key{std::move(g)};
+    };
+  });
 }
 
 bool is_line_type(ir::Mark mark) {
@@ -179,33 +189,20 @@ bool is_line_type(ir::Mark mark) {
 std::optional<LegendBox> pattern_box(const ir::PlotSpec& plot, const data::Tables& tables,
                                      const palette::ColorMap& colors, bool color_keyed,
                                      std::span<const Whole> wholes) {
-  for (std::size_t i = 0; i < plot.layers.size(); ++i) {
-    const ir::Layer& layer = plot.layers[i];
-    const ir::ChannelDef* pattern = bound(layer, ir::Channel::Pattern);
-    const data::DataFrame* source = pattern ? source_table(plot, tables, layer) : nullptr;
-    if (!source || !source->str_col(pattern->field)) continue;
-    const std::string& field = pattern->field;
+  return category_box(plot, tables, ir::Channel::Pattern, wholes, [&](const ir::Layer& layer, const std::string& field) {
     const bool lines = is_line_type(layer.mark);
     const bool merged = color_keyed && any_binds_to(plot, ir::Channel::Color, field);
     const bool neutral = std::any_of(plot.layers.begin(), plot.layers.end(), [&](const ir::Layer& l) {
-      const ir::ChannelDef* c = bound(l, ir::Channel::Color);
+      const ir::ChannelDef* c = ir::own_binding(l, ir::Channel::Color);
       return c && c->field != field;
     });
-    const std::string own = layer.style.color ? text::esc(*layer.style.color) : std::string(ir::kFirstColor);
-    LegendBox box;
-    std::size_t j = 0;
-    for (std::string& c : drawn_categories(whole_at(wholes, i), *source, field)) {
+    std::string own = layer.style.color ? text::esc(*layer.style.color) : std::string(ir::kFirstColor);
+    return [&colors, lines, merged, neutral, own = std::move(own)](std::size_t j, const std::string& c) {
       std::string ink = merged ? mapped_color(colors, c) : neutral ? std::string(ir::kInk) : own;
-      Key key = lines ? Key{Dash{pattern::kDashNames[j % 5], std::move(ink)}} : Key{Pattern{pattern::kTextureNames[j % 6], std::move(ink)}};
-      box.rows.push_back({std::move(c), std::move(key)});
-      ++j;
-    }
-    if (box.rows.empty()) continue;
-    box.opacity = layer.style.opacity;
-    box.title = ticks::auto_label(field);
-    return box;
-  }
-  return std::nullopt;
+      return lines ? Key{Dash{pattern::kDashNames[j % 5], std::move(ink)}}
+                   : Key{Pattern{pattern::kTextureNames[j % 6], std::move(ink)}};
+    };
+  });
 }
 
 // Size and opacity: three rows sampled low to high.
@@ -214,7 +211,7 @@ std::optional<LegendBox> continuous_box(const ir::PlotSpec& plot, const data::Ta
                                         std::span<const Whole> wholes, MakeKey make_key) {
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
     const ir::Layer& layer = plot.layers[i];
-    const ir::ChannelDef* def = bound(layer, channel);
+    const ir::ChannelDef* def = ir::own_binding(layer, channel);
     if (!def) continue;
     const Whole* whole = whole_at(wholes, i);
     const auto source = key_source(plot, tables, layer, whole, def->field);
@@ -294,7 +291,7 @@ std::string continuous_label(const data::DataFrame& table, std::string_view fiel
 void neutral_beside_a_color_guide(ir::PlotSpec& plot) {
   if (!keyed(plot, ir::Channel::Color)) return;
   const auto coloured = [](const ir::Layer& l) {
-    return bound(l, ir::Channel::Color) != nullptr || legality::field_measure(l).has_value();
+    return ir::own_binding(l, ir::Channel::Color) != nullptr || legality::field_measure(l).has_value();
   };
   if (std::none_of(plot.layers.begin(), plot.layers.end(), coloured)) return;
   for (ir::Layer& layer : plot.layers)

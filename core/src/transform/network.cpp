@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "mix.h"
 #include "transform/ceilings.h"
 
 namespace kiv::transform {
@@ -52,11 +53,7 @@ std::optional<EdgeRead> read_edges(const DataFrame& frame, std::string_view from
 double start_coordinate(std::string_view name, std::size_t k) {
   std::uint64_t inner = 0;
   for (unsigned char c : name) inner = inner * 31u + c;
-  std::uint64_t z = 0x9e3779b97f4a7c15ull + inner + static_cast<std::uint64_t>(k) * 1000003ull;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-  z = z ^ (z >> 31);
-  return static_cast<double>(z >> 11) * 0x1.0p-53;
+  return mix::unit(inner + static_cast<std::uint64_t>(k) * 1000003ull);
 }
 
 std::size_t part_root(std::vector<std::size_t>& parent, std::size_t x) {
@@ -370,24 +367,46 @@ std::optional<std::vector<std::vector<double>>> places_of(const NodePlaces& plac
   return out;
 }
 
+namespace {
+
+// A panel's graph with every node's place, each holding at least `axes`
+// coordinates.
+struct PlacedGraph {
+  PanelGraph graph;
+  std::vector<std::vector<double>> at;
+};
+
+// None when the panel has no graph, or a node has no place or too few
+// coordinates in it.
+std::optional<PlacedGraph> placed_graph(const NodePlaces& places, const DataFrame& frame, std::string_view from,
+                                        std::string_view to, std::size_t axes) {
+  std::optional<PanelGraph> graph = panel_graph(frame, from, to);
+  if (!graph) return std::nullopt;
+  std::optional<std::vector<std::vector<double>>> at = places_of(places, graph->names);
+  if (!at) return std::nullopt;
+  for (const auto& p : *at) {
+    if (p.size() < axes) return std::nullopt;
+  }
+  return PlacedGraph{std::move(*graph), std::move(*at)};
+}
+
+}  // namespace
+
 DataFrame layout_nodes_at(const NodePlaces& places, const DataFrame& frame, std::string_view from,
                           std::string_view to, std::size_t d) {
-  std::optional<PanelGraph> graph = panel_graph(frame, from, to);
-  if (!graph) return DataFrame{};
-  std::optional<std::vector<std::vector<double>>> at = places_of(places, graph->names);
-  if (!at) return DataFrame{};
   const std::size_t axes = d > 2 ? 3 : 2;
-  for (const auto& p : *at) {
-    if (p.size() < axes) return DataFrame{};
-  }
+  std::optional<PlacedGraph> placed = placed_graph(places, frame, from, to, axes);
+  if (!placed) return DataFrame{};
+  PanelGraph& graph = placed->graph;
+  const std::vector<std::vector<double>>& at = placed->at;
   std::array<std::vector<double>, 3> coords;
   for (std::size_t c = 0; c < axes; ++c) {
-    coords[c].reserve(at->size());
-    for (const auto& p : *at) coords[c].push_back(p[c]);
+    coords[c].reserve(at.size());
+    for (const auto& p : at) coords[c].push_back(p[c]);
   }
   DataFrame out;
-  out.insert("name", data::Column{data::Column::Text{std::move(graph->names), std::nullopt}});
-  out = with_numbers(std::move(out), "degree", std::move(graph->degree));
+  out.insert("name", data::Column{data::Column::Text{std::move(graph.names), std::nullopt}});
+  out = with_numbers(std::move(out), "degree", std::move(graph.degree));
   out = with_numbers(std::move(out), kNodePlace.x, std::move(coords[0]));
   out = with_numbers(std::move(out), kNodePlace.y, std::move(coords[1]));
   if (axes > 2) out = with_numbers(std::move(out), kNodePlace.z, std::move(coords[2]));
@@ -396,15 +415,12 @@ DataFrame layout_nodes_at(const NodePlaces& places, const DataFrame& frame, std:
 
 DataFrame layout_edges_at(const NodePlaces& places, const DataFrame& frame, std::string_view from,
                           std::string_view to, std::size_t d) {
-  std::optional<PanelGraph> graph = panel_graph(frame, from, to);
-  if (!graph) return DataFrame{};
-  std::optional<std::vector<std::vector<double>>> at = places_of(places, graph->names);
-  if (!at) return DataFrame{};
   const std::size_t axes = d > 2 ? 3 : 2;
-  for (const auto& p : *at) {
-    if (p.size() < axes) return DataFrame{};
-  }
-  const std::size_t m = graph->edges.size();
+  std::optional<PlacedGraph> placed = placed_graph(places, frame, from, to, axes);
+  if (!placed) return DataFrame{};
+  const PanelGraph& graph = placed->graph;
+  const std::vector<std::vector<double>>& at = placed->at;
+  const std::size_t m = graph.edges.size();
   std::array<std::vector<double>, 3> start;
   std::array<std::vector<double>, 3> end;
   std::vector<std::size_t> rows;
@@ -413,10 +429,10 @@ DataFrame layout_edges_at(const NodePlaces& places, const DataFrame& frame, std:
     start[c].reserve(m);
     end[c].reserve(m);
   }
-  for (const auto& [a, b, row] : graph->edges) {
+  for (const auto& [a, b, row] : graph.edges) {
     for (std::size_t c = 0; c < axes; ++c) {
-      start[c].push_back((*at)[a][c]);
-      end[c].push_back((*at)[b][c]);
+      start[c].push_back(at[a][c]);
+      end[c].push_back(at[b][c]);
     }
     rows.push_back(row);
   }

@@ -65,41 +65,59 @@ double tricube(double d, double h) {
   return t * t * t;
 }
 
+// The weighted sums of a local linear fit, added one point at a time; every
+// fit adds them in the same order, so equal runs give bit-equal fits.
+struct LineSums {
+  double W = 0, Sx = 0, Sxx = 0, Sy = 0, Sxy = 0;
+
+  void add(double w, double x, double y) {
+    W += w;
+    Sx += w * x;
+    Sxx += w * x * x;
+    Sy += w * y;
+    Sxy += w * x * y;
+  }
+  double det() const { return Sxx * W - Sx * Sx; }
+  // The weight total a degenerate fit (all weight at one x) divides by.
+  double wsum() const { return std::max(W, 1e-12); }
+  // The fitted line at x0; the weighted mean when the points leave the slope
+  // undetermined.
+  double fit_at(double x0) const {
+    const double d = det();
+    if (std::fabs(d) < 1e-12) return Sy / wsum();
+    const double b = (W * Sxy - Sx * Sy) / d;
+    return b * x0 + (Sy - Sx * b) / W;
+  }
+};
+
 // A local linear fit at x0 over the chosen points, summed in the order
 // given; the hat weights (one per chosen point, same order) when asked.
 double local_fit(const FitPoints& p, std::span<const std::size_t> chosen, double x0, double h,
                  std::vector<double>& weights, std::vector<double>* hat) {
   const double hh = std::max(h, 1e-12);
   weights.clear();
-  double W = 0, Sx = 0, Sxx = 0, Sy = 0, Sxy = 0;
+  LineSums sums;
   for (std::size_t j : chosen) {
     const double xj = p.x[j];
-    const double yj = p.y[j];
     const double w = tricube(std::fabs(xj - x0), hh);
     weights.push_back(w);
-    W += w;
-    Sx += w * xj;
-    Sxx += w * xj * xj;
-    Sy += w * yj;
-    Sxy += w * xj * yj;
+    sums.add(w, xj, p.y[j]);
   }
-  const double det = Sxx * W - Sx * Sx;
+  const double det = sums.det();
   if (hat) hat->clear();
   if (std::fabs(det) < 1e-12) {
-    const double wsum = std::max(W, 1e-12);
     if (hat) {
-      for (double w : weights) hat->push_back(w / wsum);
+      for (double w : weights) hat->push_back(w / sums.wsum());
     }
-    return Sy / wsum;
+    return sums.fit_at(x0);
   }
-  const double b = (W * Sxy - Sx * Sy) / det;
   if (hat) {
     for (std::size_t c = 0; c < chosen.size(); ++c) {
       const double xj = p.x[chosen[c]];
-      hat->push_back(weights[c] * (Sxx - Sx * (x0 + xj) + W * x0 * xj) / det);
+      hat->push_back(weights[c] * (sums.Sxx - sums.Sx * (x0 + xj) + sums.W * x0 * xj) / det);
     }
   }
-  return b * x0 + (Sy - Sx * b) / W;
+  return sums.fit_at(x0);
 }
 
 // The k points nearest x0 in the order a stable sort of their distances
@@ -173,28 +191,19 @@ ResidualSums residual_sums(const FitPoints& p, std::size_t k) {
       const double h = std::max(std::fabs(xi - rx[0]), std::fabs(rx[k - 1] - xi));
       const double hh = std::max(h, 1e-12);
       for (std::size_t c = 0; c < k; ++c) w[c] = tricube(std::fabs(rx[c] - xi), hh);
-      double W = 0, Sx = 0, Sxx = 0, Sy = 0, Sxy = 0;
-      for (std::size_t c = 0; c < k; ++c) {
-        const double wc = w[c];
-        const double xc = rx[c];
-        const double yc = ry[c];
-        W += wc;
-        Sx += wc * xc;
-        Sxx += wc * xc * xc;
-        Sy += wc * yc;
-        Sxy += wc * xc * yc;
-      }
-      const double det = Sxx * W - Sx * Sx;
+      LineSums sums;
+      for (std::size_t c = 0; c < k; ++c) sums.add(w[c], rx[c], ry[c]);
+      const double det = sums.det();
       if (std::fabs(det) < 1e-12) {
-        const double wsum = std::max(W, 1e-12);
+        const double wsum = sums.wsum();
         for (std::size_t c = 0; c < k; ++c) hat[c] = w[c] / wsum;
-        fit = Sy / wsum;
       } else {
-        const double b = (W * Sxy - Sx * Sy) / det;
-        const double wx = W * xi;
+        const double Sxx = sums.Sxx;
+        const double Sx = sums.Sx;
+        const double wx = sums.W * xi;
         for (std::size_t c = 0; c < k; ++c) hat[c] = w[c] * (Sxx - Sx * (xi + rx[c]) + wx * rx[c]) / det;
-        fit = b * xi + (Sy - Sx * b) / W;
       }
+      fit = sums.fit_at(xi);
       squares = 0;
       for (std::size_t c = 0; c < k; ++c) squares += hat[c] * hat[c];
       fitted = start;

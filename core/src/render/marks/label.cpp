@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "mix.h"
 #include "num.h"
 #include "render/nest.h"
 #include "render/text.h"
@@ -21,17 +22,11 @@ namespace kiv::render::marks::label {
 
 namespace {
 
-constexpr std::uint64_t kLabelGolden = 0x9e3779b97f4a7c15ull;
+constexpr std::uint64_t kLabelGolden = mix::kGolden;
 constexpr double kLabelTau = 2.0 * std::numbers::pi;
 
-// One SplitMix64 step from `seed` as the state: a number in [0, 1).
-double label_unit(std::uint64_t seed) {
-  std::uint64_t z = seed + kLabelGolden;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-  z = z ^ (z >> 31);
-  return static_cast<double>(z >> 11) * 0x1.0p-53;
-}
+// The repulsion's seeded directions draw from the shared scatter.
+double label_unit(std::uint64_t seed) { return mix::unit(seed); }
 
 std::uint64_t label_bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 

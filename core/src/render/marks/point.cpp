@@ -10,6 +10,7 @@
 
 #include "data/pages.h"
 #include "data/text_index.h"
+#include "mix.h"
 #include "render/palette.h"
 #include "render/shape.h"
 #include "render/text.h"
@@ -21,15 +22,7 @@ namespace {
 // Bytes of a circle element besides its fill text.
 constexpr std::size_t kPointElementRoom = 80;
 constexpr double kPointNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr std::uint64_t kPointGolden = 0x9e3779b97f4a7c15ull;
 
-double point_splitmix_unit(std::uint64_t s) {
-  std::uint64_t z = s + kPointGolden;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-  z = z ^ (z >> 31);
-  return static_cast<double>(z >> 11) * 0x1.0p-53;
-}
 
 double point_value_at(const std::vector<double>* values, std::size_t i) {
   return values && i < values->size() ? (*values)[i] : kPointNaN;
@@ -104,9 +97,9 @@ void point_fresh(std::vector<double>& v, std::size_t n) {
 }  // namespace
 
 std::pair<double, double> jitter_units(std::uint64_t row, double x, double y) {
-  const std::uint64_t s = (row * kPointGolden) ^ std::rotl(std::bit_cast<std::uint64_t>(x), 17) ^
+  const std::uint64_t s = (row * mix::kGolden) ^ std::rotl(std::bit_cast<std::uint64_t>(x), 17) ^
                           std::rotl(std::bit_cast<std::uint64_t>(y), 43);
-  return {point_splitmix_unit(s), point_splitmix_unit(s ^ 0x5deece66dull)};
+  return {mix::unit(s), mix::unit(s ^ 0x5deece66dull)};
 }
 
 std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,

@@ -111,10 +111,6 @@ double bar_thickness_svg(std::span<const double> positions, std::size_t n, bool 
   return extent * gap / std::max(hi - lo, 1e-12) * (full_gap ? 1.0 : 0.8);
 }
 
-bool has_transform(const ir::Layer& layer, ir::Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 bool interval_rows(const ir::Layer& layer) {
   using T = ir::Transform;
   for (const T t : {T::Range, T::Confidence, T::SmoothBand, T::Deviation, T::Bounds})
@@ -134,8 +130,7 @@ std::string_view series_color(const std::optional<std::string>& fixed, bool colo
 }
 
 const ir::ChannelDef* binding(const ir::Layer& layer, ir::Channel channel) {
-  const auto it = layer.encodings.find(channel);
-  return it == layer.encodings.end() ? nullptr : &it->second;
+  return ir::own_binding(layer, channel);
 }
 
 std::optional<std::string> style_fixed_color(const ir::Layer& layer) {

@@ -243,8 +243,8 @@ std::optional<std::string> head_points(double x0, double y0, double x1, double y
 // The outline attribute of a filled mark, without a leading space.
 std::string border_edge(const ir::Layer& layer);
 
-// Whether the layer's transform list holds t.
-bool has_transform(const ir::Layer& layer, ir::Transform t);
+// Whether the layer's transform list holds t: one rule for every stage.
+using ir::has_transform;
 // Whether the layer's transforms leave two rows per place (an interval's low
 // and high ends), so line-like writers draw a series' even and odd rows apart.
 bool interval_rows(const ir::Layer& layer);
@@ -253,7 +253,8 @@ bool interval_rows(const ir::Layer& layer);
 // colour of the series' label, else palette entry k.
 std::string_view series_color(const std::optional<std::string>& fixed, bool color_splits, const Paint& paint,
                               std::string_view label, std::size_t k);
-// The layer's binding of a channel; none when unbound.
+// The layer's binding of a channel; none when unbound (ir::own_binding, under
+// the name the mark writers call it by).
 const ir::ChannelDef* binding(const ir::Layer& layer, ir::Channel channel);
 
 // The style's fixed colour, escaped; none when unset.

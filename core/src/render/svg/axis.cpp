@@ -384,11 +384,9 @@ ClippedTicks fit_to_cells(std::span<const data::DataFrame* const> frames, const 
 }
 
 std::optional<std::string> synth_y_label(std::span<const ir::Layer> layers) {
-  auto holds = [](const ir::Layer& layer, ir::Transform kind) {
-    return std::find(layer.transforms.begin(), layer.transforms.end(), kind) != layer.transforms.end();
-  };
   for (const ir::Layer& layer : layers)
-    if (holds(layer, ir::Transform::Proportion) && !holds(layer, ir::Transform::Partition)) return "Proportion";
+    if (ir::has_transform(layer, ir::Transform::Proportion) && !ir::has_transform(layer, ir::Transform::Partition))
+      return "Proportion";
   for (const ir::Layer& layer : layers) {
     for (ir::Transform kind : layer.transforms) {
       switch (kind) {

@@ -20,16 +20,12 @@ constexpr double kFootInf = std::numeric_limits<double>::infinity();
 // The most ticks one axis draws, as the warning states it.
 constexpr int kMostTicksQuoted = 26;
 
-bool assembly_holds(const ir::Layer& layer, ir::Transform kind) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), kind) != layer.transforms.end();
-}
-
 // How a cell axis settles its ticks.
 CellFit assembly_cell_mode(const ir::PlotSpec& plot, bool categorical, bool log, bool time, bool has_partition) {
   if (categorical || log || time) return CellFit::Keep;
   if (has_partition) return CellFit::Fresh;
   for (const ir::Layer& layer : plot.layers)
-    if (assembly_holds(layer, ir::Transform::Flow)) return CellFit::Fresh;
+    if (ir::has_transform(layer, ir::Transform::Flow)) return CellFit::Fresh;
   return CellFit::KeepIfTwo;
 }
 
@@ -46,7 +42,7 @@ double assembly_high_of(double a, double b) {
 // Some layer stacks from a baseline other than zero (an unset one is zero).
 bool assembly_stacks_off_zero(const ir::PlotSpec& plot) {
   for (const ir::Layer& layer : plot.layers)
-    if (assembly_holds(layer, ir::Transform::Stack) && layer.stack && layer.stack->baseline &&
+    if (ir::has_transform(layer, ir::Transform::Stack) && layer.stack && layer.stack->baseline &&
         *layer.stack->baseline != "zero")
       return true;
   return false;

@@ -12,13 +12,9 @@ namespace kiv::render::svg {
 
 namespace {
 
-bool frames_hold(const ir::Layer& layer, ir::Transform kind) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), kind) != layer.transforms.end();
-}
-
 // A stack whose feet move off zero: an unset baseline reads as "zero".
 bool basis_centred_stack(const ir::Layer& layer) {
-  return frames_hold(layer, ir::Transform::Stack) && layer.stack && layer.stack->baseline &&
+  return ir::has_transform(layer, ir::Transform::Stack) && layer.stack && layer.stack->baseline &&
          *layer.stack->baseline != "zero";
 }
 
@@ -93,8 +89,8 @@ std::vector<const data::DataFrame*> cell_tables(const ir::PlotSpec& plot, std::s
   std::vector<const data::DataFrame*> out;
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
     const ir::Layer& layer = plot.layers[i];
-    bool cells = frames_hold(layer, ir::Transform::Partition) || frames_hold(layer, ir::Transform::Flow);
-    if (!cells && (frames_hold(layer, ir::Transform::Bin) || frames_hold(layer, ir::Transform::Density))) {
+    bool cells = ir::has_transform(layer, ir::Transform::Partition) || ir::has_transform(layer, ir::Transform::Flow);
+    if (!cells && (ir::has_transform(layer, ir::Transform::Bin) || ir::has_transform(layer, ir::Transform::Density))) {
       const ir::Mark m = layer.mark;
       if (m == ir::Mark::Path || m == ir::Mark::Zone) {
         cells = true;
@@ -114,7 +110,7 @@ std::vector<const data::DataFrame*> binned_bar_tables(const ir::PlotSpec& plot, 
   std::vector<const data::DataFrame*> out;
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
     const ir::Layer& layer = plot.layers[i];
-    if (layer.mark != ir::Mark::Bar || !frames_hold(layer, ir::Transform::Bin)) continue;
+    if (layer.mark != ir::Mark::Bar || !ir::has_transform(layer, ir::Transform::Bin)) continue;
     const auto t = tables_of_layer(entries, i);
     out.insert(out.end(), t.begin(), t.end());
   }

@@ -69,7 +69,7 @@ GridDirections grid_directions(const ir::PlotSpec& plot, const ir::ThemeSpec& th
                                bool x_categorical, bool y_categorical) {
   GridDirections d{guide_grid_allows(theme, "x"), guide_grid_allows(theme, "y")};
   const bool plain_bars = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
-    return l.mark == ir::Mark::Bar && !holds_kind(l, ir::Transform::Bin);
+    return l.mark == ir::Mark::Bar && !ir::has_transform(l, ir::Transform::Bin);
   });
   if (plain_bars) {
     if (sideways)
@@ -109,7 +109,7 @@ bool polar_bare(const ir::PlotSpec& plot) {
   const ir::ChannelDef* x = plot.axis_def(ir::Channel::X);
   if (x && !x->field.empty()) return false;
   return std::none_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
-    return holds_kind(l, ir::Transform::Partition) || holds_kind(l, ir::Transform::Flow);
+    return ir::has_transform(l, ir::Transform::Partition) || ir::has_transform(l, ir::Transform::Flow);
   });
 }
 

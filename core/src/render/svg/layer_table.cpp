@@ -139,29 +139,14 @@ std::vector<std::string> field_split(const ir::Layer& layer) {
   return out;
 }
 
-bool holds_kind(const ir::Layer& layer, ir::Transform kind) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), kind) != layer.transforms.end();
-}
-
 Orientation orientation(const PipelineAxes& axes, const ir::PlotSpec& plot, const ir::Layer& layer,
                         const data::DataFrame* table) {
   Orientation o;
   o.transposed = legality::layer_transposed(plot, layer, table, axes.sideways);
-  if (o.transposed) {
-    o.position_field = axes.y_field;
-    o.position_log = axes.y_log;
-    o.position_base = axes.y_base;
-    o.measure_field = axes.x_field;
-    o.measure_log = axes.x_log;
-    o.measure_base = axes.x_base;
-  } else {
-    o.position_field = axes.x_field;
-    o.position_log = axes.x_log;
-    o.position_base = axes.x_base;
-    o.measure_field = axes.y_field;
-    o.measure_log = axes.y_log;
-    o.measure_base = axes.y_base;
-  }
+  const AxisRead x{axes.x_field, axes.x_log, axes.x_base};
+  const AxisRead y{axes.y_field, axes.y_log, axes.y_base};
+  o.position = o.transposed ? y : x;
+  o.measure = o.transposed ? x : y;
   return o;
 }
 

@@ -105,23 +105,24 @@ struct PipelineAxes {
   bool sideways = false;
 };
 
+// One axis as a layer's transforms read it: its field, and whether and in
+// which base it is logged.
+struct AxisRead {
+  std::string_view field;
+  bool log = false;
+  double base = 10.0;
+};
+
 // Which axis carries a layer's positions: transposed puts them along y.
 struct Orientation {
   bool transposed = false;
-  std::string_view position_field;
-  std::string_view measure_field;
-  bool position_log = false;
-  bool measure_log = false;
-  double position_base = 10.0;
-  double measure_base = 10.0;
+  AxisRead position;
+  AxisRead measure;
 };
 Orientation orientation(const PipelineAxes& axes, const ir::PlotSpec& plot, const ir::Layer& layer,
                         const data::DataFrame* table);
 
 // Whether the layer builds a field over both positions in this plot.
 bool reads_field(const ir::PlotSpec& plot, const ir::Layer& layer);
-
-// Whether the layer's transform list holds the kind.
-bool holds_kind(const ir::Layer& layer, ir::Transform kind);
 
 }  // namespace kiv::render::svg

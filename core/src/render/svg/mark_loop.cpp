@@ -76,7 +76,7 @@ marks::Paint writer_paint(const PanelContext& c) {
 bool static_layer(const ir::Layer& layer) {
   if (layer.encodings.count(ir::Channel::Play)) return false;
   if (layer.mark == ir::Mark::Edge) return false;
-  return !(layer.mark == ir::Mark::Text && holds_kind(layer, ir::Transform::Repel));
+  return !(layer.mark == ir::Mark::Text && ir::has_transform(layer, ir::Transform::Repel));
 }
 
 std::vector<DrawStep> draw_steps(std::span<const ir::Layer> layers, std::size_t frame_count, std::size_t passes,
@@ -110,7 +110,7 @@ bool brushable(const ir::Layer& layer) {
   if (mark == ir::Mark::Edge || mark == ir::Mark::Bar) return false;
   const bool kind_divides = mark == ir::Mark::Zone ||
                             legality::rule_for(mark, ir::Channel::Group).obligation == legality::Obligation::Cannot ||
-                            (mark == ir::Mark::Interval && holds_kind(layer, ir::Transform::Bounds));
+                            (mark == ir::Mark::Interval && ir::has_transform(layer, ir::Transform::Bounds));
   if (!kind_divides) return false;
   return std::all_of(layer.transforms.begin(), layer.transforms.end(), [&](ir::Transform t) {
     switch (t) {
@@ -196,7 +196,7 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
                                 writer_paint(context), tallies.textures);
       break;
     case ir::Mark::Ribbon:
-      if (holds_kind(layer, ir::Transform::Flow))
+      if (ir::has_transform(layer, ir::Transform::Flow))
         marks::flow::write_flow_bands(svg, layer, rows, whole, writer_panel(context), writer_paint(context),
                                       tallies.textures);
       else
@@ -230,7 +230,7 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
                               writer_paint(context));
       break;
     case ir::Mark::Zone:
-      if (holds_kind(layer, ir::Transform::Flow)) {
+      if (ir::has_transform(layer, ir::Transform::Flow)) {
         marks::flow::write_flow_nodes(svg, layer, rows, writer_panel(context));
       } else {
         marks::zone::write_zone(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,

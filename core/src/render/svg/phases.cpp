@@ -207,7 +207,7 @@ DomainFacts settle_domains(LayerData& data, const DataScope& scope, const layout
   // Slot and bin flags.
   bool has_point = false;
   for (const ir::Layer& layer : plot.layers) {
-    const bool bins = holds_kind(layer, ir::Transform::Bin);
+    const bool bins = ir::has_transform(layer, ir::Transform::Bin);
     const auto slotted = [&] {
       return legality::slot_density(plot, layer, scope.context->resolve_data(layer)) ==
              legality::SlotDensity::Across;

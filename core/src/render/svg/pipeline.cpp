@@ -88,14 +88,14 @@ FieldStat field_stat_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
     if (const ir::ChannelDef* def =
             legality::binding_of(plot, layer, own_value ? ir::Channel::Color : ir::Channel::Z))
       value = def->field;
-  const bool proportion = holds_kind(layer, T::Proportion);
-  if (holds_kind(layer, T::Bin)) {
+  const bool proportion = ir::has_transform(layer, T::Proportion);
+  if (ir::has_transform(layer, T::Bin)) {
     if (agg && value) return S{S::BinAggregate{*value, *agg, agg->p}};
     return S{S::Cells{}};
   }
-  if (holds_kind(layer, T::Density)) return S{S::Cells{}};
-  if (holds_kind(layer, T::Range) || holds_kind(layer, T::Confidence) || holds_kind(layer, T::Deviation) ||
-      holds_kind(layer, T::Box)) {
+  if (ir::has_transform(layer, T::Density)) return S{S::Cells{}};
+  if (ir::has_transform(layer, T::Range) || ir::has_transform(layer, T::Confidence) || ir::has_transform(layer, T::Deviation) ||
+      ir::has_transform(layer, T::Box)) {
     if (value) return S{S::PairIntervals{*value}};
     return S{S::PairCounts{proportion}};
   }
@@ -110,10 +110,10 @@ std::optional<std::string> field_stat_measure(const FieldStat& stat) {
 }
 
 Branch branch_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
-  if (holds_kind(layer, T::Partition)) return Branch::Partition;
-  if (holds_kind(layer, T::Flow)) return Branch::Flow;
-  if (holds_kind(layer, T::Layout)) return Branch::Layout;
-  if (holds_kind(layer, T::Cluster)) return Branch::Cluster;
+  if (ir::has_transform(layer, T::Partition)) return Branch::Partition;
+  if (ir::has_transform(layer, T::Flow)) return Branch::Flow;
+  if (ir::has_transform(layer, T::Layout)) return Branch::Layout;
+  if (ir::has_transform(layer, T::Cluster)) return Branch::Cluster;
   if (reads_field(plot, layer)) return Branch::Field;
   if (layer.mark == ir::Mark::Zone) return Branch::ZoneBounds;
   if (!layer.transforms.empty()) return Branch::General;
@@ -137,12 +137,12 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
   transform::BinCut cut = index < shared.bin_cuts.size() ? shared.bin_cuts[index] : transform::BinCut{};
   Smoothing smoothing = index < shared.smoothings.size() ? shared.smoothings[index] : Smoothing{};
   if (shared.any_free) {
-    if (holds_kind(layer, T::Bin)) {
+    if (ir::has_transform(layer, T::Bin)) {
       const transform::BinCut own = layer_bin_cut(scope, layer, panel);
       if (shared.x_free) cut.x = own.x;
       if (shared.y_free) cut.y = own.y;
     }
-    if (holds_kind(layer, T::Density)) {
+    if (ir::has_transform(layer, T::Density)) {
       const Slices panel_copy(panel.begin(), panel.end());
       const Smoothing own = layer_smoothing(scope, layer, std::span<const Slices>(&panel_copy, 1), shared.levels);
       if (shared.x_free) smoothing.x = own.x;
@@ -161,7 +161,7 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
           transform::partition(t.get(), levels, weight ? std::optional<std::string_view>(*weight) : std::nullopt,
                                a.x_field, a.y_field, layer.partition && layer.partition->cross,
                                named_by_plot(plot, levels));
-      if (holds_kind(layer, T::Proportion)) nodes = transform::partition_shares(nodes, a.x_field);
+      if (ir::has_transform(layer, T::Proportion)) nodes = transform::partition_shares(nodes, a.x_field);
       return TableRef::own(std::move(nodes));
     }
     case Branch::Flow: {
@@ -221,13 +221,13 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
     }
     case Branch::General: {
       const Orientation o = orientation(a, plot, layer, &t.get());
-      if (o.position_log) log_into(t, o.position_field, o.position_base);
+      if (o.position.log) log_into(t, o.position.field, o.position.base);
       std::vector<std::string> keys;
       for (std::string_view k : legality::split_fields_of(layer)) keys.emplace_back(k);
       transform::Params params = transform::Params::of(layer);
       // Along x when upright with a number (or missing) position column, or
       // transposed with a text one.
-      const bool position_text = t.get().str_col(o.position_field) != nullptr;
+      const bool position_text = t.get().str_col(o.position.field) != nullptr;
       const bool along_x = o.transposed ? position_text : !position_text;
       const std::optional<double> width = along_x ? smoothing.x : smoothing.y;
       if (width) {
@@ -238,10 +238,10 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       }
       const std::optional<transform::AxisBins>& bins = o.transposed ? cut.y : cut.x;
       data::DataFrame out =
-          transform::apply(t.get(), layer.transforms, o.position_field, o.measure_field, params, bins, keys);
-      if (layer.mark == ir::Mark::Point && holds_kind(layer, T::Stack)) out = transform::pile(out, o.measure_field);
+          transform::apply(t.get(), layer.transforms, o.position.field, o.measure.field, params, bins, keys);
+      if (layer.mark == ir::Mark::Point && ir::has_transform(layer, T::Stack)) out = transform::pile(out, o.measure.field);
       TableRef result = TableRef::own(std::move(out));
-      if (o.measure_log) log_into(result, o.measure_field, o.measure_base);
+      if (o.measure.log) log_into(result, o.measure.field, o.measure.base);
       return result;
     }
     case Branch::Plain:

@@ -9,6 +9,7 @@
 #include "render/svg/layer_table.h"
 #include "transform/cells.h"
 #include "transform/cluster.h"
+#include "transform/field.h"
 #include "transform/flow.h"
 #include "transform/network.h"
 #include "transform/partition.h"
@@ -19,28 +20,7 @@ namespace {
 
 bool any_layer_holds(const ir::PlotSpec& plot, ir::Transform kind) {
   return std::any_of(plot.layers.begin(), plot.layers.end(),
-                     [&](const ir::Layer& layer) { return holds_kind(layer, kind); });
-}
-
-// The transforms after which a binned layer still reads as a count field.
-bool counts_as_field(ir::Transform t) {
-  switch (t) {
-    case ir::Transform::Bin:
-    case ir::Transform::Smooth:
-    case ir::Transform::Count:
-    case ir::Transform::Density:
-    case ir::Transform::Proportion:
-    case ir::Transform::SmoothBand:
-    case ir::Transform::Dodge:
-    case ir::Transform::Stack:
-    case ir::Transform::Jitter:
-    case ir::Transform::Repel:
-    case ir::Transform::Partition:
-    case ir::Transform::Flow:
-    case ir::Transform::Layout:
-    case ir::Transform::Cluster: return true;
-    default: return false;
-  }
+                     [&](const ir::Layer& layer) { return ir::has_transform(layer, kind); });
 }
 
 double scope_base(const ir::ChannelDef* def) {
@@ -56,18 +36,7 @@ bool is_log(const ir::ChannelDef* def) { return def && def->scale && *def->scale
 std::string cube_height_name(const ir::PlotSpec& plot) {
   for (const ir::Layer& layer : plot.layers) {
     if (!legality::reads_two_dimensions(layer.mark, layer.transforms, legality::PlotSpace::Space)) continue;
-    const auto holds = [&](ir::Transform t) { return holds_kind(layer, t); };
-    if (holds(ir::Transform::Partition) || holds(ir::Transform::Flow) || holds(ir::Transform::Layout) ||
-        holds(ir::Transform::Cluster))
-      continue;
-    const bool all_field = std::all_of(layer.transforms.begin(), layer.transforms.end(), counts_as_field);
-    if (holds(ir::Transform::Bin) && !all_field) continue;
-    if (holds(ir::Transform::Proportion)) {
-      if (!all_field) continue;
-      return transform::kCellProportion;
-    }
-    if (holds(ir::Transform::Bin) || holds(ir::Transform::Count)) return transform::kCellCount;
-    if (holds(ir::Transform::Density)) return transform::kCellDensity;
+    if (auto measure = transform::cell_measure(layer.transforms)) return std::string(*measure);
   }
   return {};
 }
@@ -112,17 +81,17 @@ PlotScope plot_scope(const ir::PlotSpec& plot, const RenderContext& context) {
 
   s.has_partition = any_layer_holds(plot, ir::Transform::Partition);
   const bool depth_partition = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
-    return holds_kind(l, ir::Transform::Partition) && (!l.partition || !l.partition->cross);
+    return ir::has_transform(l, ir::Transform::Partition) && (!l.partition || !l.partition->cross);
   });
   const bool has_flow = any_layer_holds(plot, ir::Transform::Flow);
   s.has_dendrogram = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
-    return l.mark == ir::Mark::Path && holds_kind(l, ir::Transform::Cluster);
+    return l.mark == ir::Mark::Path && ir::has_transform(l, ir::Transform::Cluster);
   });
   if (s.y_field.empty() && depth_partition) s.y_field = transform::kPartitionDepth;
-  if (s.x_field.empty() && s.has_partition) s.x_field = "count";
+  if (s.x_field.empty() && s.has_partition) s.x_field = transform::kCellCount;
   if (has_flow) {
     if (s.x_field.empty()) s.x_field = transform::kFlowStage;
-    if (s.y_field.empty()) s.y_field = "count";
+    if (s.y_field.empty()) s.y_field = transform::kCellCount;
   }
   if (any_layer_holds(plot, ir::Transform::Layout)) {
     if (s.x_field.empty()) s.x_field = transform::kNodePlace.x;

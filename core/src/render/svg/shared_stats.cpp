@@ -24,7 +24,7 @@ std::optional<transform::AxisBins> axis_bins(const data::DataFrame& table, ir::C
 }
 
 transform::BinCut layer_bin_cut(const DataScope& scope, const ir::Layer& layer, std::span<const Slice> slices) {
-  if (!holds_kind(layer, ir::Transform::Bin)) return {};
+  if (!ir::has_transform(layer, ir::Transform::Bin)) return {};
   const auto table = layer_table(*scope.context, *scope.plot, layer, slices);
   if (!table) return {};
   const auto& a = scope.axes;
@@ -55,7 +55,7 @@ std::vector<transform::BinCut> layer_bin_cuts(const DataScope& scope) {
 
 Smoothing layer_smoothing(const DataScope& scope, const ir::Layer& layer, std::span<const Slices> panels,
                           std::span<const data::FrameLevel> levels) {
-  if (!holds_kind(layer, ir::Transform::Density)) return {};
+  if (!ir::has_transform(layer, ir::Transform::Density)) return {};
   if (layer.density && layer.density->bandwidth) return {};
   std::vector<double> xs;
   std::vector<double> ys;
@@ -82,14 +82,14 @@ Smoothing layer_smoothing(const DataScope& scope, const ir::Layer& layer, std::s
     }
     if (layer.mark == ir::Mark::Zone) return;
     const Orientation o = orientation(a, *scope.plot, layer, &t.get());
-    if (o.position_log) log_column_of(o.position_field, o.position_base);
+    if (o.position.log) log_column_of(o.position.field, o.position.base);
     std::vector<std::string> keys;
     for (std::string_view k : legality::split_fields_of(layer)) keys.emplace_back(k);
     const std::vector<double> widths =
-        transform::density_own_bandwidths(t.get(), keys, o.position_field, o.measure_field);
+        transform::density_own_bandwidths(t.get(), keys, o.position.field, o.measure.field);
     // Along x when upright with a number (or missing) position column, or
     // transposed with a text one.
-    const bool position_text = t.get().str_col(o.position_field) != nullptr;
+    const bool position_text = t.get().str_col(o.position.field) != nullptr;
     const bool along_x = o.transposed ? position_text : !position_text;
     std::vector<double>& list = along_x ? xs : ys;
     list.insert(list.end(), widths.begin(), widths.end());
@@ -130,7 +130,7 @@ std::vector<std::optional<NodePlaces>> layer_node_places(const DataScope& scope,
   out.reserve(scope.plot->layers.size());
   for (const ir::Layer& layer : scope.plot->layers) {
     std::optional<NodePlaces> places;
-    if (holds_kind(layer, ir::Transform::Layout) && layer.layout) {
+    if (ir::has_transform(layer, ir::Transform::Layout) && layer.layout) {
       if (const auto table = layer_table(*scope.context, *scope.plot, layer, {}))
         places = transform::layout_places(table->get(), layer.layout->from, layer.layout->to,
                                           dimensions == 3 ? 3 : 2);

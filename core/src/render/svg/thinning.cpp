@@ -10,10 +10,6 @@ namespace kiv::render::svg {
 
 namespace {
 
-bool thin_holds(const ir::Layer& layer, ir::Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 ticks::TickSpec thin_from(const ticks::TickSpec& t, std::size_t stride, std::size_t first) {
   ticks::TickSpec out;
   auto [values, labels] = keep_every(t.values, t.labels, stride, first);
@@ -123,7 +119,7 @@ std::optional<legality::Diagnostic> pile_overlap_warning(std::span<const ir::Lay
   const double u = height / std::fabs(span);
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const ir::Layer& layer = layers[i];
-    if (layer.mark != ir::Mark::Point || !thin_holds(layer, ir::Transform::Stack)) continue;
+    if (layer.mark != ir::Mark::Point || !ir::has_transform(layer, ir::Transform::Stack)) continue;
     const double r = layer.style.size ? *layer.style.size : point_radius;
     if (u >= 2.0 * r) continue;
     double m = 0.0;
@@ -135,7 +131,7 @@ std::optional<legality::Diagnostic> pile_overlap_warning(std::span<const ir::Lay
           if (std::isfinite(v) && v > m) m = v;
       }
     if (m < 2.0) continue;
-    const bool binned = thin_holds(layer, ir::Transform::Bin);
+    const bool binned = ir::has_transform(layer, ir::Transform::Bin);
     std::string text = "kiv: `";
     text += binned ? "point * bin * stack" : "point * count * stack";
     text += "` piled ";
