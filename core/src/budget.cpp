@@ -24,10 +24,6 @@ namespace kiv::plot {
 
 namespace {
 
-bool budget_holds(const ir::Layer& layer, ir::Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-}
-
 // A typical size in the document of one mark of each kind, in bytes: a point
 // is one circle element; a box five elements; a line or an area one point of
 // a path.
@@ -47,7 +43,7 @@ double budget_mark_bytes(ir::Mark mark) {
 // The same for a layer's marks: a flow's ribbon draws each band at a stage
 // as a stretch of curved outline, not a point of a path.
 double budget_layer_bytes(const ir::Layer& layer) {
-  if (layer.mark == ir::Mark::Ribbon && budget_holds(layer, ir::Transform::Flow)) return 170;
+  if (layer.mark == ir::Mark::Ribbon && ir::has_transform(layer, ir::Transform::Flow)) return 170;
   return budget_mark_bytes(layer.mark);
 }
 
@@ -89,8 +85,8 @@ bool budget_summarises(const ir::Layer& layer) {
 
 // Transforms that draw a curve or contours of their own size from the rows.
 bool budget_condenses(const ir::Layer& layer) {
-  return budget_holds(layer, ir::Transform::Density) || budget_holds(layer, ir::Transform::Smooth) ||
-         budget_holds(layer, ir::Transform::SmoothBand);
+  return ir::has_transform(layer, ir::Transform::Density) || ir::has_transform(layer, ir::Transform::Smooth) ||
+         ir::has_transform(layer, ir::Transform::SmoothBand);
 }
 
 // The distinct texts of a column, told apart by their 64-bit hashes alone:
@@ -161,7 +157,7 @@ double budget_level_texts(BudgetDistinct& seen, const data::DataFrame& t, const 
 // Only the columns that can still narrow the count are read.
 double budget_hierarchy_rows(BudgetDistinct& seen, const data::DataFrame& t, const ir::Layer& layer, double rows,
                              double parts) {
-  if (budget_holds(layer, ir::Transform::Flow) && layer.flow) {
+  if (ir::has_transform(layer, ir::Transform::Flow) && layer.flow) {
     const auto& stages = layer.flow->stages;
     const double count = static_cast<double>(stages.size());
     if (layer.mark == ir::Mark::Ribbon) {
@@ -176,7 +172,7 @@ double budget_hierarchy_rows(BudgetDistinct& seen, const data::DataFrame& t, con
     for (const std::string& stage : stages) nodes += std::min(budget_level_texts(seen, t, stage) * parts, rows);
     return nodes;
   }
-  if (budget_holds(layer, ir::Transform::Partition) && layer.partition) {
+  if (ir::has_transform(layer, ir::Transform::Partition) && layer.partition) {
     double nodes = 0;
     double branches = parts;
     for (const std::string& level : layer.partition->levels) {
@@ -189,8 +185,8 @@ double budget_hierarchy_rows(BudgetDistinct& seen, const data::DataFrame& t, con
 }
 
 const std::vector<double>* budget_column(const data::DataFrame& t, const ir::Layer& layer, ir::Channel channel) {
-  const auto found = layer.encodings.find(channel);
-  return found == layer.encodings.end() ? nullptr : t.float_col(found->second.field);
+  const ir::ChannelDef* def = ir::own_binding(layer, channel);
+  return def ? t.float_col(def->field) : nullptr;
 }
 
 void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double repeats, BudgetDistinct& seen,
@@ -221,7 +217,7 @@ void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double re
     const bool faceted = plot.facet && ((plot.facet->col && t->column(*plot.facet->col)) ||
                                         (plot.facet->row && t->column(*plot.facet->row)));
     const bool hierarchy =
-        budget_holds(layer, ir::Transform::Flow) || budget_holds(layer, ir::Transform::Partition);
+        ir::has_transform(layer, ir::Transform::Flow) || ir::has_transform(layer, ir::Transform::Partition);
     const double parts = (faceted ? panels : 1) * (played ? frames : 1);
     double marks = (hierarchy ? budget_hierarchy_rows(seen, *t, layer, rows, parts) : rows) *
                    (faceted ? 1 : panels) * (played ? 1 : std::max(drawn, 1.0));
@@ -235,11 +231,11 @@ void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double re
     } else if (budget_condenses(layer)) {
       marks *= kBudgetReadRowShare;
       shown = 0;
-    } else if (budget_summarises(layer) && !budget_holds(layer, ir::Transform::Bin)) {
+    } else if (budget_summarises(layer) && !ir::has_transform(layer, ir::Transform::Bin)) {
       shown = std::min(budget_groups(seen, *t, layer, rows) * entries, marks);
       marks = marks * kBudgetReadRowShare + shown;
     }
-    if (budget_holds(layer, ir::Transform::Bin)) {
+    if (ir::has_transform(layer, ir::Transform::Bin)) {
       double bins = budget_axis_bins(plot, layer, budget_column(*t, layer, ir::Channel::X), ir::Channel::X, rows);
       if (layer.mark == ir::Mark::Zone)
         bins *= budget_axis_bins(plot, layer, budget_column(*t, layer, ir::Channel::Y), ir::Channel::Y, rows);
@@ -247,7 +243,7 @@ void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double re
       // Only bins that hold rows are drawn.
       shown = std::min(bins, rows) * entries;
     }
-    if (budget_holds(layer, ir::Transform::Layout) && layer.layout) {
+    if (ir::has_transform(layer, ir::Transform::Layout) && layer.layout) {
       const data::Texts* from = t->str_col(layer.layout->from);
       const data::Texts* to = t->str_col(layer.layout->to);
       if (from && to) {

@@ -18,8 +18,8 @@ void write_area(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const std::size_t n = columns->n;
 
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
-  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
-  const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
+  const ir::ChannelDef* color = ir::own_binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* group = ir::own_binding(layer, ir::Channel::Group);
   const std::vector<double>* foot =
       has_transform(layer, ir::Transform::Stack) ? table.float_col(transform::kStackBase) : nullptr;
   const double opacity = layer.style.opacity ? *layer.style.opacity : 0.82;

@@ -247,9 +247,9 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
 
   // 3. Colour, opacity, texture and outline.
   BarInk ink;
-  const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* color_def = ir::own_binding(layer, ir::Channel::Color);
   ink.color_col = color_def ? table.str_col(color_def->field) : nullptr;
-  const ir::ChannelDef* opacity_def = binding(layer, ir::Channel::Opacity);
+  const ir::ChannelDef* opacity_def = ir::own_binding(layer, ir::Channel::Opacity);
   ink.opacity_col = opacity_def ? table.float_col(opacity_def->field) : nullptr;
   if (ink.opacity_col) ink.opacity_scale = whole.channel_scale(layer, ir::Channel::Opacity);
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);

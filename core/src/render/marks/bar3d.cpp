@@ -22,7 +22,7 @@ void write_bars_3d(std::string& out, const ir::Layer& layer, const data::DataFra
   const std::size_t n = std::min({xs->size(), z->size(), ys->size()});
   if (n == 0) return;
 
-  const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* color_def = ir::own_binding(layer, ir::Channel::Color);
   const auto* color_col = color_def ? table.str_col(color_def->field) : nullptr;
   const std::string fixed = layer.style.color ? text::esc(*layer.style.color) : std::string(kDefaultColor);
   const double opacity = layer.style.opacity.value_or(1.0);

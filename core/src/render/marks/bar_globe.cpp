@@ -54,7 +54,7 @@ void write_bars_globe(std::string& out, const ir::Layer& layer, const data::Data
   const std::size_t n = std::min({lon->size(), lat->size(), val->size()});
 
   // 3. Colour source.
-  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* color = ir::own_binding(layer, ir::Channel::Color);
   const auto* color_text = color ? table.str_col(color->field) : nullptr;
   const auto* color_num = color && !color_text ? table.float_col(color->field) : nullptr;
   const scale::ChannelScale color_scale =

@@ -266,7 +266,7 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
 
   // 4. Paint.
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
-  const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* color_def = ir::own_binding(layer, ir::Channel::Color);
   const data::Texts* categories = color_def ? table.str_col(color_def->field) : nullptr;
   const BoxInk ink{layer.style.opacity.value_or(box_default_opacity(geo, box_rows)),
                    layer.style.border_size ? *layer.style.border_size : layer.style.size.value_or(1.5),

@@ -44,7 +44,7 @@ void write_box_3d(std::string& out, const ir::Layer& layer, const data::DataFram
   if (n < 2) return;
 
   const ir::StyleSpec& style = layer.style;
-  const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* color_def = ir::own_binding(layer, ir::Channel::Color);
   const auto* color_col = color_def ? table.str_col(color_def->field) : nullptr;
   const std::string fill = style.color ? text::esc(*style.color) : std::string();
   const std::string stroke = style.border_color ? text::esc(*style.border_color) : std::string();

@@ -61,7 +61,7 @@ NodeRadii node_radii(std::span<const point::PanelLayer> layers, double default_r
     if (layer.mark != ir::Mark::Point || !has_transform(layer, ir::Transform::Layout)) continue;
     const auto* names = pl.table->str_col("name");
     if (!names) continue;
-    const ir::ChannelDef* size = binding(layer, ir::Channel::Size);
+    const ir::ChannelDef* size = ir::own_binding(layer, ir::Channel::Size);
     const auto* sizes = size ? pl.table->float_col(size->field) : nullptr;
     const scale::ChannelScale sc = sizes ? pl.whole->channel_scale(layer, ir::Channel::Size) : scale::ChannelScale{};
     const double fixed = layer.style.size ? *layer.style.size : default_radius;
@@ -81,9 +81,9 @@ NodeRadii node_radii(std::span<const point::PanelLayer> layers, double default_r
 
 EdgeStrokes edge_strokes(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                          const Paint& paint) {
-  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* color = ir::own_binding(layer, ir::Channel::Color);
   const auto* color_text = color ? table.str_col(color->field) : nullptr;
-  const ir::ChannelDef* opacity = binding(layer, ir::Channel::Opacity);
+  const ir::ChannelDef* opacity = ir::own_binding(layer, ir::Channel::Opacity);
   const auto* opacity_num = opacity ? table.float_col(opacity->field) : nullptr;
   const scale::ChannelScale opacity_scale =
       opacity_num ? whole.channel_scale(layer, ir::Channel::Opacity) : scale::ChannelScale{};

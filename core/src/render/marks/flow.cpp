@@ -71,7 +71,7 @@ void write_flow_bands(std::string& out, const ir::Layer& layer, const data::Data
   if (!path || !stage || !lower || !upper || !panel.x_slots) return;
 
   const double opacity = layer.style.opacity ? *layer.style.opacity : 0.45;
-  const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* color_def = ir::own_binding(layer, ir::Channel::Color);
   const auto* color_col = color_def ? table.str_col(color_def->field) : nullptr;
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
   const std::string_view fallback = layer.style.color ? std::string_view(*layer.style.color) : kDefaultColor;

@@ -27,7 +27,7 @@ IntervalStyle interval_style(const ir::Layer& layer) {
 }
 
 const data::Texts* color_column(const ir::Layer& layer, const data::DataFrame& table) {
-  const ir::ChannelDef* def = binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* def = ir::own_binding(layer, ir::Channel::Color);
   return def ? table.str_col(def->field) : nullptr;
 }
 

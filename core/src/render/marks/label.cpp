@@ -22,11 +22,7 @@ namespace kiv::render::marks::label {
 
 namespace {
 
-constexpr std::uint64_t kLabelGolden = mix::kGolden;
 constexpr double kLabelTau = 2.0 * std::numbers::pi;
-
-// The repulsion's seeded directions draw from the shared scatter.
-double label_unit(std::uint64_t seed) { return mix::unit(seed); }
 
 std::uint64_t label_bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
@@ -338,9 +334,9 @@ struct Repulsion {
         const double d = std::sqrt(dx * dx + dy * dy);
         double ux, uy;
         if (d <= 1e-9) {
-          const std::uint64_t seed = (j * kLabelGolden) ^ std::rotl(std::uint64_t{k}, 23) ^
+          const std::uint64_t seed = (j * mix::kGolden) ^ std::rotl(std::uint64_t{k}, 23) ^
                                      std::rotl(label_bits(bj.anchor_x), 17) ^ std::rotl(label_bits(bk.anchor_x), 43);
-          const double theta = kLabelTau * label_unit(seed);
+          const double theta = kLabelTau * mix::unit(seed);
           ux = std::cos(theta);
           uy = std::sin(theta);
         } else {
@@ -391,9 +387,9 @@ struct Repulsion {
         const double d = std::sqrt(ox * ox + oy * oy);
         double ux, uy;
         if (d <= 1e-9) {
-          const std::uint64_t seed = (k * kLabelGolden) ^ std::rotl(std::uint64_t{p}, 23) ^
+          const std::uint64_t seed = (k * mix::kGolden) ^ std::rotl(std::uint64_t{p}, 23) ^
                                      std::rotl(label_bits(bk.anchor_x), 17) ^ std::rotl(label_bits(px), 43);
-          const double theta = kLabelTau * label_unit(seed);
+          const double theta = kLabelTau * mix::unit(seed);
           ux = std::cos(theta);
           uy = std::sin(theta);
         } else {
@@ -546,9 +542,9 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
           x.x += (x.home_x - x.x) * pull;
           x.y += (x.home_y - x.y) * pull;
           if (!marked[k]) continue;
-          const std::uint64_t seed = (k * kLabelGolden) ^ std::rotl(std::uint64_t{i}, 31) ^
+          const std::uint64_t seed = (k * mix::kGolden) ^ std::rotl(std::uint64_t{i}, 31) ^
                                      std::rotl(label_bits(x.anchor_x), 17) ^ std::rotl(label_bits(x.anchor_y), 43);
-          const double theta = kLabelTau * label_unit(seed);
+          const double theta = kLabelTau * mix::unit(seed);
           x.x += kick * std::cos(theta);
           x.y += kick * std::sin(theta);
         }
@@ -667,7 +663,7 @@ namespace {
 // The texts of a layer's label column, numbers written compactly into
 // `formatted`; none without a label binding or a readable column.
 const data::Texts* text_labels(const ir::Layer& layer, const data::DataFrame& table, data::Texts& formatted) {
-  const ir::ChannelDef* label_def = binding(layer, ir::Channel::Label);
+  const ir::ChannelDef* label_def = ir::own_binding(layer, ir::Channel::Label);
   if (!label_def) return nullptr;
   const data::Column* label_col = table.column(label_def->field);
   if (!label_col) return nullptr;
@@ -685,7 +681,7 @@ class TextInk {
  public:
   TextInk(const ir::Layer& layer, const data::DataFrame& table, const Paint& paint) {
     if (layer.style.color) style_fill_ = render::text::esc(*layer.style.color);
-    const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
+    const ir::ChannelDef* color_def = ir::own_binding(layer, ir::Channel::Color);
     color_col_ = color_def && !style_fill_ ? table.str_col(color_def->field) : nullptr;
     if (color_col_ && paint.colors)
       for (const auto& [cat, color] : *paint.colors) mapped_.emplace(cat, color);

@@ -175,7 +175,7 @@ std::optional<std::vector<PathSeries>> path_series(const ir::Layer& layer, const
                                                    const PathDraw& d, std::size_t n, const ir::ChannelDef* color,
                                                    const std::optional<pattern::PatternMap>& patterns,
                                                    const Paint& paint) {
-  const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
+  const ir::ChannelDef* group = ir::own_binding(layer, ir::Channel::Group);
   std::vector<PathSeries> series;
   const bool by_color = color && !d.ramp;
   if (!patterns && !group && !by_color) {
@@ -370,7 +370,7 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
 
   // 2. Patterns, the stroke ramp and the style.
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
-  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* color = ir::own_binding(layer, ir::Channel::Color);
   const StrokeStyle style = StrokeStyle::of(layer, 2.0);
   auto ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
   // Contour levels colour the lines only when nothing else does: a set

@@ -72,7 +72,7 @@ struct PointRadius {
   static PointRadius of(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                         double default_radius) {
     PointRadius pr;
-    const ir::ChannelDef* size = binding(layer, ir::Channel::Size);
+    const ir::ChannelDef* size = ir::own_binding(layer, ir::Channel::Size);
     pr.sizes = size ? table.float_col(size->field) : nullptr;
     if (pr.sizes) {
       pr.scale = whole.channel_scale(layer, ir::Channel::Size);
@@ -234,12 +234,12 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
     n = geometry->x.size();
   }
 
-  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* color = ir::own_binding(layer, ir::Channel::Color);
   const auto* color_text = color ? table.str_col(color->field) : nullptr;
   const auto* color_num = color ? table.float_col(color->field) : nullptr;
-  const ir::ChannelDef* shape_def = binding(layer, ir::Channel::Shape);
+  const ir::ChannelDef* shape_def = ir::own_binding(layer, ir::Channel::Shape);
   const auto* shape_text = shape_def ? table.str_col(shape_def->field) : nullptr;
-  const ir::ChannelDef* opacity_def = binding(layer, ir::Channel::Opacity);
+  const ir::ChannelDef* opacity_def = ir::own_binding(layer, ir::Channel::Opacity);
   const auto* opacity_num = opacity_def ? table.float_col(opacity_def->field) : nullptr;
 
   const std::string fixed_fill = layer.style.color ? text::esc(*layer.style.color) : std::string(kDefaultColor);

@@ -30,8 +30,8 @@ void write_ribbon(std::string& out, const ir::Layer& layer, const data::DataFram
   const std::optional<std::string> fixed = style_fixed_color(layer);
   const std::optional<std::string_view> style_texture = style_pattern(layer);
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
-  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
-  const ir::ChannelDef* group = binding(layer, ir::Channel::Group);
+  const ir::ChannelDef* color = ir::own_binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* group = ir::own_binding(layer, ir::Channel::Group);
   const bool close = panel.polar && panel.polar->categorical;
 
   auto it = std::back_inserter(out);

@@ -27,7 +27,7 @@ double rule_tick(double extent) { return std::clamp(0.035 * std::fabs(extent), 4
 // reads its own column: the axis's definition may come from another layer
 // and name a column this rule's table does not hold.
 const ir::ChannelDef* rule_field(const ir::PlotSpec& plot, const ir::Layer& layer, ir::Channel axis) {
-  if (const ir::ChannelDef* own = binding(layer, axis)) return own;
+  if (const ir::ChannelDef* own = ir::own_binding(layer, axis)) return own;
   return plot.axis_def(axis);
 }
 
@@ -79,7 +79,7 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
   // 3. Category colours: the map's, else the default palette by the
   // category's place among the whole plot's categories of the field, so that
   // one category keeps one colour in every panel.
-  const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* color_def = ir::own_binding(layer, ir::Channel::Color);
   const data::Texts* color_col = color_def ? table.str_col(color_def->field) : nullptr;
   std::unordered_map<std::string_view, std::size_t> color_rank;
   std::unordered_map<std::string_view, std::string_view> mapped;

@@ -129,10 +129,6 @@ std::string_view series_color(const std::optional<std::string>& fixed, bool colo
   return kDefaultPalette[k % kDefaultPalette.size()];
 }
 
-const ir::ChannelDef* binding(const ir::Layer& layer, ir::Channel channel) {
-  return ir::own_binding(layer, channel);
-}
-
 std::optional<std::string> style_fixed_color(const ir::Layer& layer) {
   return layer.style.color ? std::optional(text::esc(*layer.style.color)) : std::nullopt;
 }
@@ -152,9 +148,9 @@ StrokeChannels StrokeChannels::resolve(const ir::Layer& layer, const data::DataF
   StrokeChannels out;
   out.patterns = pattern::PatternMap::resolve(layer, table, whole);
   out.ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
-  const ir::ChannelDef* color = binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* color = ir::own_binding(layer, ir::Channel::Color);
   out.split_color = out.ramp ? nullptr : color;
-  out.group = binding(layer, ir::Channel::Group);
+  out.group = ir::own_binding(layer, ir::Channel::Group);
   return out;
 }
 
@@ -265,7 +261,7 @@ std::optional<StrokeRamp> StrokeRamp::of(const data::DataFrame& table, const Who
 
 std::optional<StrokeRamp> StrokeRamp::resolve(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                                               std::span<const std::string> stops) {
-  const ir::ChannelDef* def = binding(layer, ir::Channel::Color);
+  const ir::ChannelDef* def = ir::own_binding(layer, ir::Channel::Color);
   if (!def) return std::nullopt;
   return of(table, whole, def->field, stops, def);
 }

@@ -253,9 +253,6 @@ bool interval_rows(const ir::Layer& layer);
 // colour of the series' label, else palette entry k.
 std::string_view series_color(const std::optional<std::string>& fixed, bool color_splits, const Paint& paint,
                               std::string_view label, std::size_t k);
-// The layer's binding of a channel; none when unbound (ir::own_binding, under
-// the name the mark writers call it by).
-const ir::ChannelDef* binding(const ir::Layer& layer, ir::Channel channel);
 
 // The style's fixed colour, escaped; none when unset.
 std::optional<std::string> style_fixed_color(const ir::Layer& layer);

@@ -215,12 +215,12 @@ void write_surface(std::string& out, const ir::Layer& layer, const data::DataFra
   style.colors = paint.colors;
   style.ramp = paint.stops;
   style.base_color = layer.style.color ? text::esc(*layer.style.color) : std::string(kDefaultColor);
-  if (const ir::ChannelDef* c = binding(layer, ir::Channel::Color)) {
+  if (const ir::ChannelDef* c = ir::own_binding(layer, ir::Channel::Color)) {
     style.color_texts = table.str_col(c->field);
     style.color_numbers = table.float_col(c->field);
     if (style.color_numbers) style.color_scale = whole.channel_scale(layer, ir::Channel::Color);
   }
-  if (const ir::ChannelDef* o = binding(layer, ir::Channel::Opacity)) {
+  if (const ir::ChannelDef* o = ir::own_binding(layer, ir::Channel::Opacity)) {
     style.opacity_numbers = table.float_col(o->field);
     if (style.opacity_numbers) style.opacity_scale = whole.channel_scale(layer, ir::Channel::Opacity);
   }

@@ -83,8 +83,8 @@ void write_violin(std::string& out, const ir::Layer& layer, const data::DataFram
   const data::Texts* keys = nullptr;
   {
     std::string_view key_field;
-    if (const ir::ChannelDef* c = binding(layer, ir::Channel::Color)) key_field = c->field;
-    else if (const ir::ChannelDef* g = binding(layer, ir::Channel::Group)) key_field = g->field;
+    if (const ir::ChannelDef* c = ir::own_binding(layer, ir::Channel::Color)) key_field = c->field;
+    else if (const ir::ChannelDef* g = ir::own_binding(layer, ir::Channel::Group)) key_field = g->field;
     else if (patterns) key_field = patterns->field;
     if (!key_field.empty()) keys = table.str_col(key_field);
   }

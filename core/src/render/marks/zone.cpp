@@ -125,7 +125,7 @@ bool is_zone_field(const ir::Layer& layer) {
 void write_zone(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                 const Panel& panel, std::string_view x_field, std::string_view y_field, const Paint& paint,
                 pattern::FillTexture& textures, const globe::Globe* globe) {
-  if (binding(layer, ir::Channel::Group)) {
+  if (ir::own_binding(layer, ir::Channel::Group)) {
     write_zone_regions(out, layer, table, whole, panel, x_field, y_field, paint, globe);
     return;
   }
@@ -200,7 +200,7 @@ void write_zone_cells(std::string& out, const ir::Layer& layer, const data::Data
   if (layer.style.color) {
     colors.fixed = text::esc(*layer.style.color);
   } else {
-    const ir::ChannelDef* color_def = binding(layer, ir::Channel::Color);
+    const ir::ChannelDef* color_def = ir::own_binding(layer, ir::Channel::Color);
     std::optional<std::string_view> column;
     if (color_def) column = color_def->field;
     else column = transform::cell_measure(layer.transforms);

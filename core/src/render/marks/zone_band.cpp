@@ -29,7 +29,7 @@ void write_zone_bands(std::string& out, const ir::Layer& layer, const data::Data
   const double opacity = layer.style.opacity ? *layer.style.opacity : 1.0;
   const std::string border = border_edge(layer);
   const scale::ChannelScale level_scale =
-      levels ? whole.scale(transform::kContourLevel, binding(layer, ir::Channel::Color)) : scale::ChannelScale{};
+      levels ? whole.scale(transform::kContourLevel, ir::own_binding(layer, ir::Channel::Color)) : scale::ChannelScale{};
 
   const ZoneMap map{&panel};
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);

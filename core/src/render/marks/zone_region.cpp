@@ -51,7 +51,7 @@ void write_zone_regions(std::string& out, const ir::Layer& layer, const data::Da
                         const Panel& panel, std::string_view x_field, std::string_view y_field, const Paint& paint,
                         const globe::Globe* globe) {
   if (table.columns.empty()) return;
-  const ir::ChannelDef* group_def = binding(layer, ir::Channel::Group);
+  const ir::ChannelDef* group_def = ir::own_binding(layer, ir::Channel::Group);
   const auto* xs = table.float_col(x_field);
   const auto* ys = table.float_col(y_field);
   const auto* groups = group_def ? table.str_col(group_def->field) : nullptr;
@@ -67,7 +67,7 @@ void write_zone_regions(std::string& out, const ir::Layer& layer, const data::Da
   const std::vector<double>* color_numbers = nullptr;
   scale::ChannelScale color_scale;
   if (!fixed) {
-    if (const ir::ChannelDef* def = binding(layer, ir::Channel::Color)) {
+    if (const ir::ChannelDef* def = ir::own_binding(layer, ir::Channel::Color)) {
       color_texts = table.str_col(def->field);
       if (!color_texts) {
         color_numbers = table.float_col(def->field);
