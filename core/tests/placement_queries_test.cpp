@@ -13,6 +13,7 @@
 #include "legality/placement.h"
 #include "legality/slots.h"
 #include "legality_fixtures.h"
+#include "mix.h"
 
 namespace placement_queries_test {
 
@@ -271,11 +272,9 @@ bool every_edge_inside(const std::vector<std::pair<double, double>>& path, doubl
 struct RegionMix {
   std::uint64_t s;
   double next() {
-    s += 0x9e3779b97f4a7c15ull;
-    std::uint64_t z = s;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
+    const double u = kiv::mix::unit(s);
+    s += kiv::mix::kGolden;
+    return u;
   }
   std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() * static_cast<double>(n)); }
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "frames.h"
+#include "mix.h"
 #include "transform/params.h"
 #include "transform/stats.h"
 #include "transform/summary.h"
@@ -149,15 +150,13 @@ DataFrame ref_band(const Nums& x, const Nums& y, double level) {
   return DataFrame{}.with_float("x", std::move(out_x)).with_float("y", std::move(out_y)).with_float("center", std::move(center));
 }
 
-// A small generator of its own, so the cases do not hang on a library's.
+// The cases' random numbers: the shared reproducible scatter, stepped as a stream.
 struct BandMix {
   std::uint64_t s;
   double next() {
-    s += 0x9e3779b97f4a7c15ull;
-    std::uint64_t z = s;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
+    const double u = kiv::mix::unit(s);
+    s += kiv::mix::kGolden;
+    return u;
   }
 };
 
