@@ -10,6 +10,7 @@
 
 #include "ceilings.h"
 #include "data/text_index.h"
+#include "legality/groups.h"
 #include "legality/hierarchy_checks.h"
 #include "legality/scopes.h"
 #include "legality/tables.h"
@@ -62,31 +63,20 @@ double budget_axis_bins(const ir::PlotSpec& plot, const ir::Layer& layer, const 
   return std::clamp(count, 2.0, static_cast<double>(transform::kMaxBins));
 }
 
-// Transforms that draw one mark for each group of rows.
+// Transforms that draw one mark for each group of rows: the summaries and
+// intervals, and the counts and bounds.
 bool budget_summarises(const ir::Layer& layer) {
-  for (ir::Transform t : layer.transforms) switch (t) {
-      case ir::Transform::Count:
-      case ir::Transform::Quantile:
-      case ir::Transform::Sum:
-      case ir::Transform::Mean:
-      case ir::Transform::Median:
-      case ir::Transform::Max:
-      case ir::Transform::Min:
-      case ir::Transform::Proportion:
-      case ir::Transform::Range:
-      case ir::Transform::Confidence:
-      case ir::Transform::Deviation:
-      case ir::Transform::Box:
-      case ir::Transform::Bounds: return true;
-      default: break;
-    }
-  return false;
+  static constexpr ir::TransformSet kCounts{
+      legality::transform_mask({ir::Transform::Count, ir::Transform::Proportion, ir::Transform::Bounds})};
+  return legality::holds_any(legality::transform_set(layer.transforms),
+                             legality::kSummaries | legality::kIntervals | kCounts);
 }
 
 // Transforms that draw a curve or contours of their own size from the rows.
 bool budget_condenses(const ir::Layer& layer) {
-  return ir::has_transform(layer, ir::Transform::Density) || ir::has_transform(layer, ir::Transform::Smooth) ||
-         ir::has_transform(layer, ir::Transform::SmoothBand);
+  static constexpr ir::TransformSet kCurves{
+      legality::transform_mask({ir::Transform::Density, ir::Transform::Smooth, ir::Transform::SmoothBand})};
+  return legality::holds_any(legality::transform_set(layer.transforms), kCurves);
 }
 
 // The distinct texts of a column, told apart by their 64-bit hashes alone:
@@ -198,19 +188,27 @@ void budget_plot(const ir::PlotSpec& spec, const data::Tables& tables, double re
   // (its marks' and its label's) with their timing, in every panel.
   if (panels > 1) work.bytes += repeats * panels * kBudgetPanelBytes;
   if (frames > 1) work.bytes += repeats * panels * frames * kBudgetFrameBytes;
+  // The steps that draw each layer, counted in one pass over the steps (one
+  // a frame): each step adds one over its run of layers.
   const std::vector<render::svg::DrawStep> steps =
       render::svg::draw_steps(plot.layers, static_cast<std::size_t>(frames), 1, true);
+  std::vector<double> step_starts(plot.layers.size() + 1, 0.0);
+  for (const auto& step : steps) {
+    if (step.first >= step.end) continue;
+    step_starts[std::min(step.first, plot.layers.size())] += 1;
+    step_starts[std::min(step.end, plot.layers.size())] -= 1;
+  }
+  double drawn = 0;
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
+    drawn += step_starts[i];
     const ir::Layer& layer = plot.layers[i];
     const data::DataFrame* t = legality::layer_table(plot, layer, tables);
     if (!t) continue;
     const double rows = static_cast<double>(t->nrows);
     const double entries = frames * panels;
     if (entries > 1) work.row_visits += repeats * rows * entries;
-    // The steps that draw the layer: a played layer's rows are shared among
-    // its frames; a still one is drawn in each step that holds it.
-    double drawn = 0;
-    for (const auto& step : steps) drawn += step.first <= i && i < step.end ? 1 : 0;
+    // A played layer's rows are shared among its frames; a still one is
+    // drawn in each step that holds it.
     const bool played = layer.encodings.count(ir::Channel::Play) > 0;
     // A table that holds a facet column is shared among the panels; one
     // that holds none is drawn whole in each.
