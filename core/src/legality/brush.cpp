@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "scale.h"
+
 namespace kiv::legality {
 
 namespace {
@@ -20,8 +22,7 @@ std::optional<double> log_base(const ir::PlotSpec& plot, std::string_view column
   for (ir::Channel ch : {ir::Channel::X, ir::Channel::Y, ir::Channel::Z}) {
     const ir::ChannelDef* def = plot.axis_def(ch);
     if (!def || def->field != column || def->scale != ir::ScaleType::Log) continue;
-    const double base = def->base.value_or(10.0);
-    return base > 1.0 && std::isfinite(base) ? base : 10.0;
+    return scale::log_base_of(*def);
   }
   return std::nullopt;
 }

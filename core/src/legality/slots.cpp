@@ -62,11 +62,8 @@ bool layer_transposed(const ir::PlotSpec& plot, const ir::Layer& layer, const da
                       bool sideways) {
   if (sideways) {
     using M = ir::Mark;
-    using T = ir::Transform;
     if (layer.mark == M::Interval || layer.mark == M::Box || layer.mark == M::Bar) return true;
-    if (layer.mark == M::Point)
-      for (T t : {T::Quantile, T::Sum, T::Mean, T::Median, T::Max, T::Min})
-        if (std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end()) return true;
+    if (layer.mark == M::Point && holds_any(transform_set(layer.transforms), kSummaries)) return true;
   }
   return slot_density(plot, layer, table) == SlotDensity::OnY;
 }

@@ -122,11 +122,20 @@ bool brushable(const ir::Layer& layer) {
   });
 }
 
+std::optional<std::vector<bool>> SvgRenderer::divided_rows(const ir::PlotSpec& plot, const ir::Layer& layer,
+                                                           const data::DataFrame& table) {
+  if (!brushable(layer)) return std::nullopt;
+  return legality::brush_keeps(plot, table);
+}
+
 std::optional<TableRef> SvgRenderer::pass_rows(const ir::PlotSpec& plot, const ir::Layer& layer,
                                                const data::DataFrame& table, std::uint8_t pass) {
-  const auto keeps = legality::brush_keeps(plot, table);
+  return pass_rows(table, divided_rows(plot, layer, table), pass);
+}
+
+std::optional<TableRef> SvgRenderer::pass_rows(const data::DataFrame& table,
+                                               const std::optional<std::vector<bool>>& keeps, std::uint8_t pass) {
   if (!keeps) return pass == 0 ? std::optional<TableRef>(TableRef::borrow(table)) : std::nullopt;
-  if (!brushable(layer)) return pass == 0 ? std::optional<TableRef>(TableRef::borrow(table)) : std::nullopt;
   if (pass == 0) return TableRef::own(table.keep_rows(*keeps));
   std::vector<bool> others(keeps->size());
   for (std::size_t i = 0; i < keeps->size(); ++i) others[i] = !(*keeps)[i];

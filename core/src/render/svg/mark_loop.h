@@ -116,10 +116,14 @@ void each_drawn_layer(std::string& svg, const ir::PlotSpec& plot, const PanelTab
     if (grouped && timing.shown_only && step.frame != timing.shown_first) continue;
     if (grouped) svg += step.frame == timing.shown_first ? "  <g display=\"inline\">\n" : "  <g display=\"none\">\n";
     const std::size_t n = std::min({plot.layers.size(), frame_tables.size(), tables.wholes.size()});
+    // What the selection keeps of each layer, worked out once for both passes.
+    std::vector<std::optional<std::vector<bool>>> keeps(n);
+    for (std::size_t i = step.first; i < std::min(step.end, n); ++i)
+      keeps[i] = SvgRenderer::divided_rows(plot, plot.layers[i], frame_tables[i].get());
     for (const std::uint8_t pass : passes) {
       if (pass == 1) svg += "  <g opacity=\"0.150\">\n";
       for (std::size_t i = step.first; i < std::min(step.end, n); ++i) {
-        const auto rows = SvgRenderer::pass_rows(plot, plot.layers[i], frame_tables[i].get(), pass);
+        const auto rows = SvgRenderer::pass_rows(frame_tables[i].get(), keeps[i], pass);
         if (!rows || rows->get().nrows == 0) continue;
         draw(step, frame_tables, i, rows->get());
       }

@@ -44,6 +44,14 @@ struct SvgRenderer {
   // nothing is selected), pass 1 the others (none when nothing is divided).
   static std::optional<TableRef> pass_rows(const ir::PlotSpec& plot, const ir::Layer& layer,
                                            const data::DataFrame& table, std::uint8_t pass);
+  // The same from the rows the selection keeps (none: nothing is divided),
+  // worked out once for both passes by `divided_rows`.
+  static std::optional<TableRef> pass_rows(const data::DataFrame& table, const std::optional<std::vector<bool>>& keeps,
+                                           std::uint8_t pass);
+  // The rows of a layer's table that the selection keeps; none when the
+  // layer cannot be divided or nothing is selected.
+  static std::optional<std::vector<bool>> divided_rows(const ir::PlotSpec& plot, const ir::Layer& layer,
+                                                       const data::DataFrame& table);
 
   // Ends the group of one play frame: with two or more frames, the timing
   // that shows the frame for its share of the endless cycle (none when the

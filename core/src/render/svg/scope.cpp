@@ -7,6 +7,7 @@
 #include "legality/slots.h"
 #include "render/svg/domains.h"
 #include "render/svg/layer_table.h"
+#include "scale.h"
 #include "transform/cells.h"
 #include "transform/cluster.h"
 #include "transform/field.h"
@@ -23,11 +24,7 @@ bool any_layer_holds(const ir::PlotSpec& plot, ir::Transform kind) {
                      [&](const ir::Layer& layer) { return ir::has_transform(layer, kind); });
 }
 
-double scope_base(const ir::ChannelDef* def) {
-  if (!def || !def->base) return 10.0;
-  const double b = *def->base;
-  return std::isfinite(b) && b > 1.0 ? b : 10.0;
-}
+double scope_base(const ir::ChannelDef* def) { return def ? scale::log_base_of(*def) : 10.0; }
 
 bool is_log(const ir::ChannelDef* def) { return def && def->scale && *def->scale == ir::ScaleType::Log; }
 
