@@ -34,8 +34,8 @@ def inputs(root):
             body = json.dumps(case["stdin"]).encode()
         else:
             body = b""
-        args = [a for a in case.get("args", []) if a != "--gif"]
-        if "--gif" in case.get("args", []):
+        args = case.get("args", [])
+        if "--gif" in args:
             continue
         yield "acceptance/" + os.path.relpath(path, shared), body, args
 

@@ -247,7 +247,7 @@ TEST(Ceilings, TooManyPanelsOrFramesExitOneOnTheGifRoad) {
   using kiv_cli::testing::run_cli;
   // Each frame of a GIF is a whole document, rasterised: its panels and
   // frames are bounded.
-  const std::string gif = std::filesystem::temp_directory_path() / "kiv-ceilings-panels-never.gif";
+  const std::string gif = kiv_cli::testing::temp_path("ceilings-panels-never.gif");
   std::filesystem::remove(gif);
   const std::string facets = levels_request(401, R"("facet": {"col": "c"}, "theme": {"width": 100000},
       "layers": [{"mark": "point", "encodings": {"x": {"field": "year"}, "y": {"field": "year"},

@@ -58,9 +58,9 @@ TEST(NumberTextCli, CountedLogTicksOverManyPowers) {
                                  true);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const std::vector<std::string> labels = tick_labels(run.out);
+  ASSERT_EQ(labels.size(), 9u);  // six on x, three on y
   const std::vector<std::string> y(labels.end() - 3, labels.end());
   EXPECT_EQ(y, (std::vector<std::string>{"1", "1.001³⁶²⁸³", "1.001⁷²⁵⁶⁶"}));
-  EXPECT_EQ(labels.size(), 9u);  // six on x, three on y
 }
 
 }  // namespace number_text_cli_test

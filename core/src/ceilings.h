@@ -43,9 +43,9 @@ inline constexpr std::size_t kMostGifDocumentBytes = 16000000;
 // The budget over a whole request (budget.h): each size may reach the
 // larger of its floor and its share per byte of the request, so that a
 // request's work grows with its own size and no more. At the floors a
-// request draws in about ten seconds and under 2 GB.
-// Marks drawn (a binned layer's bins counted whole), over every layer,
-// panel, frame and page cell.
+// request draws in a few seconds and under 1 GB of one core's work.
+// Marks drawn over every layer, panel, frame and page cell (a binned
+// layer's bins at kBudgetBinShare each, in place of its rows).
 inline constexpr double kBudgetMarks = 8000000.0;
 inline constexpr double kBudgetMarksPerByte = 0.125;
 // A row read by a summary or a curve, which draws far fewer marks than it
