@@ -682,24 +682,23 @@ class TextInk {
   TextInk(const ir::Layer& layer, const data::DataFrame& table, const Paint& paint) {
     if (layer.style.color) style_fill_ = render::text::esc(*layer.style.color);
     const ir::ChannelDef* color_def = ir::own_binding(layer, ir::Channel::Color);
-    color_col_ = color_def && !style_fill_ ? table.str_col(color_def->field) : nullptr;
-    if (color_col_ && paint.colors)
-      for (const auto& [cat, color] : *paint.colors) mapped_.emplace(cat, color);
+    color_col_ = color_def && !style_fill_ && paint.colors ? table.str_col(color_def->field) : nullptr;
+    colors_ = paint.colors;
   }
 
   std::string_view fill_of(std::size_t row) const {
     if (style_fill_) return *style_fill_;
     if (!color_col_) return kInk;
     const std::string_view cat = row < color_col_->size() ? std::string_view((*color_col_)[row]) : std::string_view();
-    const auto hit = mapped_.find(cat);
-    return hit == mapped_.end() ? kInk : hit->second;
+    const auto hit = colors_->find(cat);
+    return hit == colors_->end() ? std::string_view(kInk) : std::string_view(hit->second);
   }
 
  private:
   static constexpr std::string_view kInk = "#28283a";
   std::optional<std::string> style_fill_;
   const data::Texts* color_col_ = nullptr;
-  std::unordered_map<std::string_view, std::string_view> mapped_;
+  const palette::ColorMap* colors_ = nullptr;
 };
 
 // How far the style's nudge moves a label from its point, and the anchor it

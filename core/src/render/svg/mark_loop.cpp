@@ -220,7 +220,7 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
                                                            context.axes->y_field, context.point_radius, nullptr);
       const std::string background = panel_fill(plot.theme.resolved());
       const marks::label::TextLook look{background,
-                                        context.renderer ? context.renderer->label_font_size : 13.0,
+                                        context.renderer ? context.renderer->label_font_size : ir::kFontSizes.label,
                                         context.point_radius};
       const marks::label::Crowding counts =
           marks::label::write_text(svg, layer, rows, writer_panel(context), context.axes->x_field, context.axes->y_field, nullptr,
