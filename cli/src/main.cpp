@@ -17,7 +17,6 @@
 
 #include <fmt/format.h>
 
-#include "budget.h"
 #include "ceilings.h"
 #include "flags.h"
 #include "gif_loader.h"
@@ -29,6 +28,7 @@
 #include "wire/decode.h"
 #include "wire/prune.h"
 #include "wire/request.h"
+#include "work/meter.h"
 
 namespace {
 
@@ -141,28 +141,33 @@ int run(int argc, char** argv, Output& out) {
   auto& req = std::get<kiv::wire::RenderRequest>(request);
   const kiv::ir::Figure figure = req.spec;
   const std::optional<std::string> salt = req.salt;
-  const std::size_t request_bytes = input.size();
   kiv::wire::Decoded decoded = kiv::wire::decode(std::move(req));
   text.release();  // the text is no longer needed; give its pages back
   for (const auto& note : decoded.notes) line_err(note);
 
+  // One meter over the whole request: the drawing, the salt and the GIF's
+  // frames all charge it.
+  kiv::work::Meter meter = kiv::work::meter_for(figure, decoded.tables);
   const std::optional<std::string> gif_path = flag_value(args, "--gif");
   if (!gif_path) {
-    kiv::plot::DrawingResult result = kiv::plot::render_figure(figure, decoded.tables, request_bytes);
+    kiv::plot::DrawingResult result = kiv::plot::render_figure(figure, decoded.tables, &meter);
     if (auto* refused = std::get_if<kiv::plot::Refusal>(&result)) return refuse(refused->diagnostics);
     if (auto* past = std::get_if<kiv::plot::PastCeiling>(&result)) return past_ceiling(*past);
     auto& drawing = std::get<kiv::plot::Drawing>(result);
-    if (salt)
-      if (auto message = kiv::plot::salted_past_budget(drawing.svg, *salt, request_bytes))
-        return past_ceiling({std::move(*message)});
+    if (salt) {
+      try {
+        drawing.svg = kiv::plot::salted(drawing.svg, *salt, &meter);
+      } catch (const kiv::work::Exhausted& exhausted) {
+        return past_ceiling({kiv::work::exhausted_message(exhausted)});
+      }
+    }
     print_all(drawing.diagnostics);
-    if (salt) drawing.svg = kiv::plot::salted(drawing.svg, *salt);
     write_out(out, drawing.svg);
     return 0;
   }
 
   const float scale = gif_scale(flag_value(args, "--scale"));
-  kiv::plot::FramesResult result = kiv::plot::render_frames(figure, decoded.tables, scale, request_bytes);
+  kiv::plot::FramesResult result = kiv::plot::render_frames(figure, decoded.tables, scale, &meter);
   if (auto* refused = std::get_if<kiv::plot::Refusal>(&result)) return refuse(refused->diagnostics);
   if (auto* past = std::get_if<kiv::plot::PastCeiling>(&result)) return past_ceiling(*past);
   auto& frames = std::get<kiv::plot::Frames>(result);

@@ -261,7 +261,7 @@ TEST(Ceilings, TooManyPanelsOrFramesExitOneOnTheGifRoad) {
                                  "by a column with fewer levels, or filter the rows."}));
   }
   EXPECT_FALSE(std::filesystem::exists(gif));
-  // In an SVG a panel is one set of axes and a frame one group: the budget
+  // In an SVG a panel is one set of axes and a frame one group: the meter
   // over the whole request bounds the work behind them, and more of them
   // than a GIF may hold are drawn.
   const std::string frames = levels_request(1001, R"("layers": [{"mark": "point",

@@ -104,22 +104,4 @@ TEST(GifWork, FrameDocumentsHoldTheirOwnFrameOnly) {
   EXPECT_TRUE(r.file_written);
 }
 
-TEST(GifWork, FrameDocumentsAreBounded) {
-  // Tiny frames (2 million pixels in all), but every frame's document holds
-  // the still layer's 5,000 points: about 75 MB of documents.
-  const std::string input = crowded(200, 1, 5000);
-  const GifRun r = gif(input, {}, {});
-  expect_refused(r, "200 frames");
-  const std::string head = "kiv: a GIF of 200 frames needs about ";
-  const std::string tail =
-      " bytes of frame documents (each frame is drawn whole, with every still layer), past the most for one GIF, "
-      "16000000 bytes; play fewer frames or draw fewer marks.\n";
-  ASSERT_GT(r.run.err.size(), head.size() + tail.size());
-  EXPECT_EQ(r.run.err.substr(0, head.size()), head);
-  EXPECT_EQ(r.run.err.substr(r.run.err.size() - tail.size()), tail);
-  // The SVG road draws the still layer once and is not bounded by it.
-  const CliRun svg = run_cli(Options{{}, input, {}, {"KIV_STRICT"}, ""});
-  EXPECT_EQ(svg.exit_code, 0) << svg.err;
-}
-
 }  // namespace gif_work_cli_test

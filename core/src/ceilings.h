@@ -40,43 +40,6 @@ inline constexpr double kMostGifTotalPixels = 60000000.0;
 // once the whole road takes about 9 s of one core.
 inline constexpr std::size_t kMostGifDocumentBytes = 16000000;
 
-// The budget over a whole request (budget.h): each size may reach the
-// larger of its floor and its share per byte of the request, so that a
-// request's work grows with its own size and no more. At the floors a
-// request draws in a few seconds and under 1 GB of one core's work.
-// Marks drawn over every layer, panel, frame and page cell (a binned
-// layer's bins at kBudgetBinShare each, in place of its rows).
-inline constexpr double kBudgetMarks = 8000000.0;
-inline constexpr double kBudgetMarksPerByte = 0.125;
-// A row read by a summary or a curve, which draws far fewer marks than it
-// reads rows, counts as this share of a mark (1,000 counts over 127,000 rows
-// take 1.8 s); a bin, made and kept whether it holds rows or not, as this
-// one (a million bins take 0.13 s and 25 MB).
-inline constexpr double kBudgetReadRowShare = 0.015625;
-inline constexpr double kBudgetBinShare = 0.25;
-// A flow's band at one stage, or a partition's node, counts as this many
-// marks: laid out, carried through the drawing and written, each costs
-// several points' time and memory (80 stages of 15,000 bands take 2.8 s and
-// 520 MB; 680,000 nodes of a partition 0.8 s and 180 MB).
-inline constexpr double kBudgetNodeMarks = 4.0;
-// Rows read to cut the layers' tables into panels and frames: each layer's
-// table is read for every panel and frame (a billion rows of a still layer
-// beside 1,000 frames take 6.9 s, of played layers 1.1 s).
-inline constexpr double kBudgetRowVisits = 1200000000.0;
-inline constexpr double kBudgetRowVisitsPerByte = 8.0;
-// Pairs of nodes weighed by network layouts (a layout of 5,000 nodes, the
-// most one layer may lay out, weighs 25 million and takes about a second):
-// not scaled by the request, whose bytes do not grow with the pairs.
-inline constexpr double kBudgetLayoutPairs = 150000000.0;
-// Bytes of the document, salted ids included.
-inline constexpr double kBudgetDocumentBytes = 700000000.0;
-// A typical size in the document of a facet panel's axes, grid and strips
-// (34,596 panels of one point each come to 52 MB, in about 4 s) and of a play
-// frame's groups and their timing (10,000 frames of one point 5.8 MB).
-inline constexpr double kBudgetPanelBytes = 1500.0;
-inline constexpr double kBudgetFrameBytes = 400.0;
-inline constexpr double kBudgetDocumentBytesPerByte = 6.0;
-
 // The message for the first ceiling the figure passes: the layers of a plot,
 // the cells of a page.
 std::optional<std::string> past_ceiling(const ir::Figure& figure);

@@ -8,7 +8,6 @@
 #include "data/levels.h"
 #include "legality/figure_checks.h"
 #include "legality/scopes.h"
-#include "budget.h"
 #include "ceilings.h"
 #include "render/page.h"
 #include "render/svg/phases.h"
@@ -53,13 +52,11 @@ double hold_unit(const ir::PlotSpec& plot) {
 }
 
 // The first plot of the figure beyond the work ceilings (those of the GIF
-// road too with `gif`), as its message; then the whole request beyond its
-// budget.
-std::optional<std::string> beyond_ceilings(const ir::Figure& figure, const data::Tables& tables,
-                                           std::size_t request_bytes, bool gif) {
+// road too with `gif`), as its message.
+std::optional<std::string> beyond_ceilings(const ir::Figure& figure, const data::Tables& tables, bool gif) {
   for (const ir::PlotSpec& plot : figure.plots())
     if (auto message = render::svg::work_ceiling(legality::resolve_scopes(plot), tables, gif)) return message;
-  return past_budget(estimate_work(figure, tables), request_bytes);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -69,45 +66,56 @@ Strictness strictness_from_env() {
   return v && std::strcmp(v, "0") == 0 ? Strictness::Lenient : Strictness::Strict;
 }
 
-DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables, std::size_t request_bytes) {
-  return render_figure_with(figure, tables, strictness_from_env(), request_bytes);
+DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables, work::Meter* meter) {
+  return render_figure_with(figure, tables, strictness_from_env(), meter);
 }
 
-FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables, double scale,
-                           std::size_t request_bytes) {
-  return render_frames_with(figure, tables, strictness_from_env(), scale, request_bytes);
+FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables, double scale, work::Meter* meter) {
+  return render_frames_with(figure, tables, strictness_from_env(), scale, meter);
 }
 
 DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
-                                 std::size_t request_bytes) {
+                                 work::Meter* meter) {
   if (auto message = past_ceiling(figure)) return PastCeiling{std::move(*message)};
   legality::Diagnostics list = legality::check_figure(figure, tables);
   if (blocks(list, strictness)) return Refusal{std::move(list)};
   if (auto message = size_past_ceiling(figure)) return PastCeiling{std::move(*message), std::move(list)};
-  if (auto message = beyond_ceilings(figure, tables, request_bytes, false)) return PastCeiling{std::move(*message)};
+  if (auto message = beyond_ceilings(figure, tables, false)) return PastCeiling{std::move(*message)};
 
+  work::Meter own;
+  if (!meter) {
+    own = work::meter_for(figure, tables);
+    meter = &own;
+  }
   std::string svg;
-  if (const ir::PlotSpec* plot = figure.plot()) {
-    render::Drawn drawn = settings_for(*plot).draw(*plot, tables);
-    svg = std::move(drawn.svg);
-    append(list, std::move(drawn.diagnostics));
-  } else {
-    render::page::PageResult page = render::page::render(figure, tables);
-    svg = std::move(page.svg);
-    append(list, std::move(page.diagnostics));
+  try {
+    if (const ir::PlotSpec* plot = figure.plot()) {
+      render::svg::SvgRenderer settings = settings_for(*plot);
+      settings.meter = meter;
+      render::Drawn drawn = settings.draw(*plot, tables);
+      svg = std::move(drawn.svg);
+      append(list, std::move(drawn.diagnostics));
+    } else {
+      render::page::PageResult page = render::page::render(figure, tables, meter);
+      svg = std::move(page.svg);
+      append(list, std::move(page.diagnostics));
+    }
+  } catch (const work::Exhausted& exhausted) {
+    return PastCeiling{work::exhausted_message(exhausted)};
   }
   if (blocks(list, strictness)) return Refusal{std::move(list)};
   return Drawing{std::move(svg), std::move(list)};
 }
 
 FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
-                                double scale, std::size_t request_bytes) {
+                                double scale, work::Meter* meter) {
   if (auto message = past_ceiling(figure)) return PastCeiling{std::move(*message)};
   legality::Diagnostics list = legality::check_figure(figure, tables);
   if (blocks(list, strictness)) return Refusal{std::move(list)};
   if (auto message = size_past_ceiling(figure)) return PastCeiling{std::move(*message), std::move(list)};
-  if (auto message = beyond_ceilings(figure, tables, request_bytes, true)) return PastCeiling{std::move(*message)};
 
+  // A page or a still plot has no frames to write: refused in the grammar's
+  // words before any of the GIF's own ceilings is weighed.
   const ir::PlotSpec* plot = figure.plot();
   if (!plot) {
     list.push_back({std::string(kPageGifMessage), legality::DiagnosticLevel::Unsupported});
@@ -118,27 +126,30 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
     list.push_back({std::string(kStillGifMessage), legality::DiagnosticLevel::Unsupported});
     return Refusal{std::move(list)};
   }
+  if (auto message = beyond_ceilings(figure, tables, true)) return PastCeiling{std::move(*message)};
   if (auto message = gif_past_ceiling(figure, scale, levels.size())) return PastCeiling{std::move(*message)};
 
+  work::Meter own;
+  if (!meter) {
+    own = work::meter_for(figure, tables);
+    meter = &own;
+  }
   Frames out;
   render::svg::SvgRenderer settings = settings_for(*plot);
-  // The findings are those of the first frame drawn whole, every frame's
-  // marks included, as before frames were drawn lean; its document is not
-  // kept.
-  settings.play_frame = 0;
-  append(list, settings.draw(*plot, tables).diagnostics);
-  settings.shown_frame_only = true;
-  out.frames.reserve(levels.size());
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < levels.size(); ++i) {
-    settings.play_frame = i;
-    render::Drawn drawn = settings.draw(*plot, tables);
-    bytes += drawn.svg.size();
-    // Frames cost about the same (the still layers and axes, then their own
-    // marks), so those drawn so far tell early whether all of them fit.
-    if (auto message = gif_documents_past_ceiling(levels.size(), i + 1, bytes))
-      return PastCeiling{std::move(*message)};
-    out.frames.push_back(std::move(drawn.svg));
+  settings.meter = meter;
+  try {
+    // The findings are those of the first frame drawn whole, every frame's
+    // marks included; its document is not kept.
+    settings.play_frame = 0;
+    append(list, settings.draw(*plot, tables).diagnostics);
+    settings.shown_frame_only = true;
+    out.frames.reserve(levels.size());
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      settings.play_frame = i;
+      out.frames.push_back(settings.draw(*plot, tables).svg);
+    }
+  } catch (const work::Exhausted& exhausted) {
+    return PastCeiling{work::exhausted_message(exhausted)};
   }
   const double unit = hold_unit(*plot);
   out.holds = data::frame_holds(levels);
@@ -149,6 +160,8 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
   return out;
 }
 
-std::string salted(std::string_view svg, std::string_view salt) { return render::svg::salt_ids(svg, salt); }
+std::string salted(std::string_view svg, std::string_view salt, work::Meter* meter) {
+  return render::svg::salt_ids(svg, salt, meter);
+}
 
 }  // namespace kiv::plot

@@ -13,6 +13,7 @@
 #include "data/frame.h"
 #include "ir/figure.h"
 #include "legality/diagnostic.h"
+#include "work/meter.h"
 
 namespace kiv::plot {
 
@@ -55,23 +56,24 @@ struct PastCeiling {
 using DrawingResult = std::variant<Drawing, Refusal, PastCeiling>;
 using FramesResult = std::variant<Frames, Refusal, PastCeiling>;
 
-// `request_bytes`, the size of the request the figure and tables were read
-// from, sets the budget over the whole request (budget.h); past it the
-// request is refused as `PastCeiling` before anything is drawn.
-DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables, std::size_t request_bytes = 0);
+// `meter` counts the work of the whole request and stops it past its
+// allowance (work/meter.h): the request is then refused as `PastCeiling`.
+// Without one, the drawing counts against a meter of its own with the
+// request's allowance.
+DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables, work::Meter* meter = nullptr);
 DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
-                                 std::size_t request_bytes = 0);
-// The frames of a GIF rasterised at `scale`: past the GIF's ceilings on its
-// pixels (tested once the frames are counted, before any is drawn) and on its
-// frame documents (tested as the frames are drawn, from the first on), the
-// request is refused as `PastCeiling`.
+                                 work::Meter* meter = nullptr);
+// The frames of a GIF rasterised at `scale`: a still plot or a page is
+// refused in the grammar's words first, then a plot past the GIF's ceilings
+// (ceilings.h), then any request whose work passes the meter's allowance.
 FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables, double scale = 1.0,
-                           std::size_t request_bytes = 0);
+                           work::Meter* meter = nullptr);
 FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
-                                double scale = 1.0, std::size_t request_bytes = 0);
+                                double scale = 1.0, work::Meter* meter = nullptr);
 
-// The document with the request's salt put before its ids.
-std::string salted(std::string_view svg, std::string_view salt);
+// The document with the request's salt put before its ids; the salted
+// document's bytes are charged to `meter`.
+std::string salted(std::string_view svg, std::string_view salt, work::Meter* meter = nullptr);
 
 inline constexpr std::string_view kPageGifMessage =
     "kiv: a GIF of a composed page is valid grammar, but this engine does not draw it: a composed page has no "

@@ -557,7 +557,7 @@ TEST(WorkCeiling, RefusesTooManyPanelsAndFramesOnTheGifRoad) {
   const PlotSpec played =
       plot_of(R"({"data": "t", "layers": [{"mark": "point", "encodings": {"play": {"field": "year"}}}]})");
   ASSERT_TRUE(svg::work_ceiling(played, tables, true));
-  // Both are bounded on the GIF road alone; an SVG's are the budget's.
+  // Both are bounded on the GIF road alone; an SVG's work is metered.
   EXPECT_FALSE(svg::work_ceiling(faceted, tables, false));
   EXPECT_FALSE(svg::work_ceiling(played, tables, false));
   kiv::data::Tables few{{"t", DataFrame{}.with_str("c", {"a"}).with_float("year", {1})}};

@@ -12,6 +12,7 @@
 #include "data/frame.h"
 #include "ir/plot.h"
 #include "scale.h"
+#include "work/meter.h"
 
 namespace kiv::render {
 
@@ -19,6 +20,9 @@ namespace kiv::render {
 struct RenderContext {
   const ir::PlotSpec* spec = nullptr;  // the scope-resolved plot
   const data::Tables* frames = nullptr;
+  // The request's meter, charged by the work the drawing does; never null
+  // while a plot is drawn.
+  work::Meter* meter = nullptr;
 
   // The layer's own table name, else the plot's; none when neither is set or
   // no table has the name (a layer naming a missing table gets no fallback).

@@ -190,9 +190,11 @@ void share_extent(const std::vector<std::size_t>& members, Axis axis, const std:
 }
 
 // Draws one cell at its rectangle's size with `fit`.
-Drawn draw_cell(const Cell& cell, const ir::PlotSpec& plot, layout::Fit fit, const data::Tables& tables) {
+Drawn draw_cell(const Cell& cell, const ir::PlotSpec& plot, layout::Fit fit, const data::Tables& tables,
+                work::Meter* meter) {
   svg::SvgRenderer settings = svg::cell_settings(plot.theme.resolved(), cell.x1 - cell.x0, cell.y1 - cell.y0);
   settings.fit = std::move(fit);
+  settings.meter = meter;
   return settings.draw(plot, tables);
 }
 
@@ -259,11 +261,11 @@ std::vector<std::vector<std::size_t>> groups(const std::vector<Drawn>& drawings,
   return out;
 }
 
-std::vector<Drawn> draw_cells(const std::vector<Cell>& cells, const data::Tables& tables) {
+std::vector<Drawn> draw_cells(const std::vector<Cell>& cells, const data::Tables& tables, work::Meter* meter) {
   std::vector<Drawn> out;
   out.reserve(cells.size());
   for (const Cell& cell : cells) {
-    out.push_back(draw_cell(cell, *cell.plot, layout::Fit{}, tables));
+    out.push_back(draw_cell(cell, *cell.plot, layout::Fit{}, tables, meter));
     // Only the facts are measured; the document is drawn again once the
     // cells agree, so a page never holds every cell's document at once.
     out.back().svg = std::string();
@@ -424,7 +426,7 @@ void align(const std::vector<Cell>& cells, const std::vector<Drawn>& drawings, s
   }
 }
 
-PageResult render(const ir::Figure& page, const data::Tables& tables) {
+PageResult render(const ir::Figure& page, const data::Tables& tables, work::Meter* meter) {
   const double width = page.ask(true).value_or(ir::kDefaultWidth);
   const double height = page.ask(false).value_or(ir::kDefaultHeight);
   std::vector<Cell> cells;
@@ -432,7 +434,7 @@ PageResult render(const ir::Figure& page, const data::Tables& tables) {
 
   // Measure every cell; redraw those that hide a shared axis, since their
   // margins change; share and align from what the drawings report.
-  std::vector<Drawn> drawings = draw_cells(cells, tables);
+  std::vector<Drawn> drawings = draw_cells(cells, tables, meter);
   {
     legality::Diagnostics dropped;
     const Shared first = share(cells, drawings, dropped);
@@ -442,7 +444,7 @@ PageResult render(const ir::Figure& page, const data::Tables& tables) {
       layout::Fit hidden;
       hidden.show_x_axis = f.show_x_axis;
       hidden.show_y_axis = f.show_y_axis;
-      drawings[i] = draw_cell(cells[i], *cells[i].plot, std::move(hidden), tables);
+      drawings[i] = draw_cell(cells[i], *cells[i].plot, std::move(hidden), tables, meter);
       drawings[i].svg = std::string();
     }
   }
@@ -453,6 +455,9 @@ PageResult render(const ir::Figure& page, const data::Tables& tables) {
 
   std::string& doc = result.svg;
   doc.reserve(kPageRoom);
+  // Each cell's document is copied into the page's, which the meter counts
+  // beside the cell's own drawing.
+  work::DocumentMeter written{meter};
   svg::write_root(doc, width, height, svg::kPageRole, fmt::format("A page of {} plots", cells.size()));
   if (std::any_of(cells.begin(), cells.end(),
                   [](const Cell& c) { return svg::paints_background(c.plot->theme.resolved()); }))
@@ -460,7 +465,7 @@ PageResult render(const ir::Figure& page, const data::Tables& tables) {
 
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const Cell& cell = cells[i];
-    Drawn drawn = draw_cell(cell, shared.plots[i], std::move(shared.fits[i]), tables);
+    Drawn drawn = draw_cell(cell, shared.plots[i], std::move(shared.fits[i]), tables, meter);
     // The cell's own root element becomes a nested one at the cell's place.
     constexpr std::string_view kRootStart = "<svg ";
     if (drawn.svg.starts_with(kRootStart)) {
@@ -471,6 +476,7 @@ PageResult render(const ir::Figure& page, const data::Tables& tables) {
       doc += drawn.svg;
     }
     for (auto& d : drawn.diagnostics) result.diagnostics.push_back(std::move(d));
+    written.sync(doc);
   }
   doc += "</svg>\n";
   return result;

@@ -17,6 +17,7 @@
 #include "legality/diagnostic.h"
 #include "render/drawn.h"
 #include "render/layout.h"
+#include "work/meter.h"
 
 namespace kiv::render::page {
 
@@ -42,7 +43,8 @@ std::vector<std::vector<std::size_t>> groups(const std::vector<Drawn>& drawings,
 // Draws every cell from its own plot at its rectangle's size, with an empty
 // fit and the font sizes of the plot's resolved theme. Only the facts are
 // kept: each document is dropped once drawn.
-std::vector<Drawn> draw_cells(const std::vector<Cell>& cells, const data::Tables& tables);
+std::vector<Drawn> draw_cells(const std::vector<Cell>& cells, const data::Tables& tables,
+                             work::Meter* meter = nullptr);
 
 // An independent copy of every cell's plot, to receive what the page shares.
 std::vector<ir::PlotSpec> copy_plots(const std::vector<Cell>& cells);
@@ -97,6 +99,6 @@ struct PageResult {
 // its axes, drawn again when it hides a shared axis, and drawn a last time
 // with what it shares. The diagnostics are the sharing Warnings, then the
 // final drawings' diagnostics in cell order. Never fails.
-PageResult render(const ir::Figure& page, const data::Tables& tables);
+PageResult render(const ir::Figure& page, const data::Tables& tables, work::Meter* meter = nullptr);
 
 }  // namespace kiv::render::page

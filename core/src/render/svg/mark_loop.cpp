@@ -261,7 +261,7 @@ void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
                        std::vector<legality::Diagnostic>& diagnostics) {
   const ir::CoordKind kind = plot.coord.kind();
   const bool split = kind != ir::CoordKind::Network && kind != ir::CoordKind::Nest;
-  each_drawn_layer(svg, plot, tables, timing, split,
+  each_drawn_layer(svg, context.written, plot, tables, timing, split,
                    [&](const DrawStep& step, const std::vector<TableRef>& frame_tables, std::size_t i,
                        const data::DataFrame& rows) {
                      const ir::Layer& layer = plot.layers[i];

@@ -101,10 +101,11 @@ struct PanelTables {
 // lets the still layers stand outside the frame groups), the step's frame
 // group with its timing, each brush pass (the dimmed one first), and each
 // layer of the step that keeps rows in that pass, handing
-// `draw(step, frame_tables, layer_index, rows)` the rows to draw.
+// `draw(step, frame_tables, layer_index, rows)` the rows to draw. The meter
+// of `written` is charged with each layer's bytes as soon as they are written.
 template <typename Draw>
-void each_drawn_layer(std::string& svg, const ir::PlotSpec& plot, const PanelTables& tables,
-                      const FrameTiming& timing, bool split, Draw&& draw) {
+void each_drawn_layer(std::string& svg, work::DocumentMeter* written, const ir::PlotSpec& plot,
+                      const PanelTables& tables, const FrameTiming& timing, bool split, Draw&& draw) {
   const std::array<std::uint8_t, 2> both{1, 0};
   const std::array<std::uint8_t, 1> one{0};
   const std::span<const std::uint8_t> passes =
@@ -126,6 +127,7 @@ void each_drawn_layer(std::string& svg, const ir::PlotSpec& plot, const PanelTab
         const auto rows = SvgRenderer::pass_rows(frame_tables[i].get(), keeps[i], pass);
         if (!rows || rows->get().nrows == 0) continue;
         draw(step, frame_tables, i, rows->get());
+        if (written) written->sync(svg);
       }
       if (pass == 1) svg += "  </g>\n";
     }

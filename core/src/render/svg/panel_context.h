@@ -16,6 +16,7 @@
 #include "render/polar.h"
 #include "render/project.h"
 #include "render/svg/scope.h"
+#include "work/meter.h"
 
 namespace kiv::render::svg {
 
@@ -58,6 +59,9 @@ struct PanelContext {
   const globe::Globe* globe = nullptr;
   const project::Scene* scene = nullptr;
   const SvgRenderer* renderer = nullptr;
+  // The document's bytes as the meter has seen them; the loops bring it up
+  // to date after each layer they write.
+  work::DocumentMeter* written = nullptr;
 };
 
 }  // namespace kiv::render::svg

@@ -28,7 +28,7 @@ namespace kiv::render::svg {
 // layer's pipeline. Beyond these level counts a plot is refused on the GIF
 // road, where every frame is a whole document, rasterised. In an SVG a frame
 // is one group and a panel one set of axes, and the work behind them (each
-// cut of the tables, each mark, each byte) is the whole request's budget.
+// cut of the tables, each mark, each byte) is charged to the request's meter.
 inline constexpr std::size_t kMaxPlayLevels = 1'000;
 inline constexpr std::size_t kMaxPanels = 400;
 

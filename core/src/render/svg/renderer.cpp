@@ -145,6 +145,7 @@ struct PanelPass {
   const LabelFit& fitted;
   const ColorPhase& colours;
   std::string_view fill;
+  work::DocumentMeter& written;
   double allowance;
   const FrameTiming& timing;
   const AxisText& axis_text;
@@ -197,6 +198,7 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
   ctx.clip_id = clip_id(rect);
   ctx.point_radius = r.point_radius;
   ctx.renderer = &r;
+  ctx.written = &pass.written;
   if (coord == ir::CoordKind::Nest) ctx.nest = NestRect{rect.x0, rect.y0, rect.width(), rect.height()};
 
   // 8. The panel's background and clip path.
@@ -294,7 +296,9 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   // 1. Plot scope: the scope-resolved copy and what is derived from it once.
   ir::PlotSpec plot = legality::resolve_scopes(spec);
   legend::neutral_beside_a_color_guide(plot);
-  const RenderContext context{&plot, &tables};
+  work::Meter unmetered;
+  const RenderContext context{&plot, &tables, meter ? meter : &unmetered};
+  work::DocumentMeter written{context.meter};
   const ir::ThemeSpec theme = plot.theme.resolved();
   if (auto refusal = unsized_drawing(*this, theme)) {
     diagnostics.push_back(std::move(*refusal));
@@ -391,6 +395,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
                        fitted,
                        colours,
                        fill,
+                       written,
                        kind == PanelKind::Globe ? spike_allowance(plot, scope.z_field) : 0.0,
                        timing,
                        axis_text,
@@ -408,7 +413,10 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   if (pass.equal_earth && settled.tick_longitudes && settled.map_latitudes)
     run.meridians = Meridians{*settled.tick_longitudes, *settled.map_latitudes};
   const std::size_t panel_count = std::min(grid.panels.size(), data.panel_count());
-  for (std::size_t p = 0; p < panel_count; ++p) draw_panel(svg, pass, p, run, diagnostics);
+  for (std::size_t p = 0; p < panel_count; ++p) {
+    draw_panel(svg, pass, p, run, diagnostics);
+    written.sync(svg);
+  }
 
   // 12. Strips, play band and titles, once.
   write_strips(svg, grid, theme, tick_font_size);
@@ -438,6 +446,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   if (auto room = room_error(run.rects, width, height)) diagnostics.push_back(std::move(*room));
   legality::drop_repeated_messages(diagnostics);
   prefix_ids(svg);
+  written.sync(svg);
 
   // 14. The result: what the drawing's axes and plot area came to.
   report_axes(drawn, scope, kind == PanelKind::Globe || map_frame.has_value(), whole_axes, grid);

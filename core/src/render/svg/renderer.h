@@ -15,6 +15,7 @@
 #include "render/layout.h"
 #include "render/svg/head.h"
 #include "render/svg/layer_table.h"
+#include "work/meter.h"
 
 namespace kiv::render::svg {
 
@@ -33,10 +34,13 @@ struct SvgRenderer {
   double tick_font_size = ir::kFontSizes.tick;
   double label_font_size = ir::kFontSizes.label;
   double title_font_size = ir::kFontSizes.title;
+  // The request's meter; a drawing without one counts its work without a
+  // limit.
+  work::Meter* meter = nullptr;
 
   // Draws `spec` (never changed; the drawing works on its scope-resolved
-  // copy) from the request's decoded tables. Never fails: problems become
-  // diagnostics in the result.
+  // copy) from the request's decoded tables. Problems become diagnostics in
+  // the result; work past the meter's allowance throws work::Exhausted.
   Drawn draw(const ir::PlotSpec& spec, const data::Tables& tables) const;
 
   // The rows of a layer's table drawn in a brush pass: pass 0 the rows the

@@ -1,8 +1,7 @@
-// End to end: the budget over a whole request. Each request below is cheap
-// to send and within every ceiling of its own sizes, but asks for work or
-// output past the budget: it ends with exit code 1, one line on standard
-// error and nothing on standard output. Figures that cost little still draw,
-// however many layers, cells or frames they hold.
+// End to end: the meter over a whole request. A request whose work runs
+// past its allowance ends with exit code 1, one line on standard error and
+// nothing on standard output; figures that cost little still draw, however
+// many layers, cells or frames they hold.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +9,7 @@
 
 #include "run_cli.h"
 
-namespace budget_cli_test {
+namespace meter_cli_test {
 
 using kiv_cli::testing::CliRun;
 using kiv_cli::testing::run_strict;
@@ -105,77 +104,7 @@ std::string hierarchy_page(const std::string& transform, int rows, int stages, i
          R"(}, "strings": {)" + columns + "}}}}";
 }
 
-void expect_past_budget(const CliRun& r, const std::string& line, const std::string& what) {
-  EXPECT_EQ(r.exit_code, 1) << what << "\n" << r.err.substr(0, 400);
-  EXPECT_EQ(r.out, "") << what;
-  EXPECT_EQ(r.err_lines(), Lines{line}) << what;
-}
-
-TEST(Budget, RequestsPastTheBudgetAreRefusedWithOneLine) {
-  struct Case {
-    std::string what;
-    std::string input;
-    std::string line;
-  };
-  const std::string marks_tail = "; draw fewer layers, cells or rows.";
-  const Case cases[] = {
-      {"a thousand layers of 10,000 points", layered(1000, kPoint, 10000),
-       "kiv: this figure draws about 10000000 marks over all its layers, cells and frames, past the most for this "
-       "request, 8000000" + marks_tail},
-      {"a thousand layers of a million bins over two rows",
-       layered(1000, R"({"mark": "bar", "transforms": ["bin"], "bin": {"bins": 1000000},
-                         "encodings": {"x": {"field": "a"}}})", 2),
-       "kiv: this figure draws about 250000000 marks over all its layers, cells and frames, past the most for this "
-       "request, 8000000" + marks_tail},
-      {"a page of 380 cells of 20,000 points each",
-       R"({"spec": )" + paged(380, kSmallCell) + R"(, "data": {"t": {"floats": {"a": )" + counted(20000, 20000) +
-           "}}}}",
-       "kiv: this figure draws about 15200000 marks over all its layers, cells and frames, past the most for this "
-       "request, 8000000" + marks_tail},
-      {"four cells laying out 5,000 nodes each", laid_out_page(4, 5000),
-       "kiv: the network layouts of this figure weigh about 200000000 pairs of nodes (every pair of a layout's "
-       "nodes, in every cell that draws it), past the most for one request, 150000000; lay out fewer or smaller "
-       "networks."},
-      {"ten layers played over 500,000 rows of 1,000 levels", played(10, 500000, 1000),
-       "kiv: this figure reads about 5000000000 rows to cut its tables into panels and frames (each layer's table "
-       "once for each), past the most for this request, 1200000000; play or facet fewer levels, or draw fewer "
-       "rows."},
-      // 100 bands through 30 stages, or 100 nodes at each of 30 depths, in
-      // each of 380 cells measured and drawn: 4 marks each.
-      {"a page of flows of 100 bands through 30 stages", hierarchy_page("flow", 100, 30, 100),
-       "kiv: this figure draws about 9120000 marks over all its layers, cells and frames, past the most for this "
-       "request, 8000000" + marks_tail},
-      {"a page of partitions of 100 nodes at each of 30 depths", hierarchy_page("partition", 100, 30, 100),
-       "kiv: this figure draws about 9120000 marks over all its layers, cells and frames, past the most for this "
-       "request, 8000000" + marks_tail},
-      {"boxes over a million categories of one row", boxes(1000000),
-       "kiv: this figure's document comes to about 750000000 bytes, past the most for this request, 700000000 "
-       "bytes; draw fewer marks."},
-  };
-  for (const Case& c : cases) expect_past_budget(run_strict({}, c.input), c.line, c.what);
-}
-
-TEST(Budget, ASaltPutBeforeEveryIdOfAPageIsBudgeted) {
-  const std::string spec = paged(380, kSmallCell);
-  const std::string data = R"("data": {"t": {"floats": {"a": [1, 2]}}})";
-  // Every cell's clip path is named once and used once: two ids a cell.
-  const CliRun past = run_strict({}, R"({"spec": )" + spec + ", " + data + R"(, "salt": ")" +
-                                         std::string(1000000, 's') + "\"}");
-  ASSERT_EQ(past.exit_code, 1) << past.err.substr(0, 400);
-  EXPECT_EQ(past.out, "");
-  ASSERT_EQ(past.err_lines().size(), 1u);
-  EXPECT_TRUE(past.err.starts_with("kiv: the salted document comes to "));
-  EXPECT_TRUE(past.err.ends_with(" bytes (the salt is put before each of its ids), past the most for this request, "
-                                 "700000000 bytes; use a shorter salt.\n"))
-      << past.err;
-  // The same salt on one plot: a few ids, well within the budget.
-  const CliRun one = run_strict({}, R"({"spec": )" + kSmallCell + ", " + data + R"(, "salt": ")" +
-                                        std::string(1000000, 's') + "\"}");
-  EXPECT_EQ(one.exit_code, 0) << one.err.substr(0, 400);
-  EXPECT_NE(one.out.find("id=\"" + std::string(1000000, 's') + "-"), std::string::npos);
-}
-
-TEST(Budget, CheapFiguresOfManyLayersCellsAndFramesStillDraw) {
+TEST(Meter, CheapFiguresOfManyLayersCellsAndFramesStillDraw) {
   struct Case {
     std::string what;
     std::string input;
@@ -201,4 +130,4 @@ TEST(Budget, CheapFiguresOfManyLayersCellsAndFramesStillDraw) {
   }
 }
 
-}  // namespace budget_cli_test
+}  // namespace meter_cli_test

@@ -1,0 +1,91 @@
+#pragma once
+// The meter over a whole request: the loops that do the work charge it as
+// they go, in units of about a nanosecond of one core (memory counted in the
+// time its first touch costs), and the work stops once the request's
+// allowance is spent. The allowance grows with what the request carries, so
+// a large table may ask for large work, and a small request for no more than
+// a few seconds of it.
+//
+// A meter is carried by the render context (and on to the GIF road); a
+// charge that passes the allowance throws `Exhausted`, which the plot driver
+// or the command line turns into one refusal with nothing written.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "data/frame.h"
+#include "ir/figure.h"
+
+namespace kiv::work {
+
+// What the meter counts. Each kind is charged where its loop runs, by the
+// amount that loop does.
+enum class Kind : std::uint8_t {
+  RowsCut,        // rows read to cut a layer's table into one panel or frame
+  Rows,           // rows made by a transform (bins, cells, curve points, nodes, bands)
+  DocumentBytes,  // bytes written to a document, salted ids included
+  LayoutPairs,    // pairs of nodes weighed by a network layout, pass by pass
+  LabelPairs,     // pairs weighed while repelled labels are moved apart
+  WindowSteps,    // rows weighed by a smoothing or density window, position by position
+  ClusterSteps,   // pairs of groups compared while clusters merge
+  GridCells,      // cells of a bin or density grid, made whether they hold rows or not
+  GifPixels,      // pixels of GIF frames, rasterised, quantised and encoded
+  GifFrames,      // GIF frames, each a whole document read back and rasterised
+};
+inline constexpr std::size_t kKinds = 10;
+
+// Units a piece of work of each kind costs (about nanoseconds of one core on
+// the machine the units were measured on, first touch of memory included).
+double units_per(Kind kind);
+
+// The allowance of a request: a floor that any figure of ordinary size stays
+// well inside, and a share of each table cell and text byte the figure reads
+// (the cells of the columns its plots name in the tables their layers draw),
+// so that whitespace, unused tables and unused columns buy nothing.
+inline constexpr double kFloorUnits = 8e9;
+inline constexpr double kUnitsPerCell = 300.0;
+inline constexpr double kUnitsPerTextByte = 60.0;
+
+double allowance_of(const ir::Figure& figure, const data::Tables& tables);
+
+// Thrown by `Meter::charge` when the allowance is spent: the work stops there.
+struct Exhausted {
+  Kind kind;
+  double allowance = 0;
+};
+
+// The one line that refuses a request whose work ran past its allowance.
+std::string exhausted_message(const Exhausted& e);
+
+struct Meter {
+  double allowance = std::numeric_limits<double>::infinity();
+  double spent = 0;
+  // The amount charged of each kind (not weighed), for reports and tests.
+  std::array<double, kKinds> counted{};
+
+  void charge(Kind kind, double amount);
+  double count(Kind kind) const { return counted[static_cast<std::size_t>(kind)]; }
+};
+
+// A meter with the request's allowance.
+Meter meter_for(const ir::Figure& figure, const data::Tables& tables);
+
+// Charges `meter` (when there is one) with `amount` of `kind`.
+inline void charge(Meter* meter, Kind kind, double amount) {
+  if (meter) meter->charge(kind, amount);
+}
+
+// Charges a document's bytes as it grows: each call charges what was written
+// since the last one, so any loop that writes may call it without counting a
+// byte twice.
+struct DocumentMeter {
+  Meter* meter = nullptr;
+  std::size_t charged = 0;
+
+  void sync(const std::string& document);
+};
+
+}  // namespace kiv::work
