@@ -1,0 +1,158 @@
+// The meter over a whole request: what it counts is what the drawing did,
+// it stops the work soon after the allowance is spent, and the allowance
+// grows with what the request carries, not with its text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+#include "plot.h"
+#include "wire/decode.h"
+#include "wire/request.h"
+#include "work/meter.h"
+
+namespace meter_test {
+
+using kiv::work::Kind;
+using kiv::work::Meter;
+
+struct Request {
+  kiv::ir::Figure figure;
+  kiv::wire::Decoded decoded;
+};
+
+Request request(const std::string& text) {
+  auto read = kiv::wire::read_request(text);
+  if (auto* error = std::get_if<kiv::json::Error>(&read)) {
+    ADD_FAILURE() << error->message;
+    return {};
+  }
+  auto& r = std::get<kiv::wire::RenderRequest>(read);
+  kiv::ir::Figure figure = r.spec;
+  return {std::move(figure), kiv::wire::decode(std::move(r))};
+}
+
+std::string numbers(int n, int mod) {
+  std::string out = "[";
+  for (int i = 0; i < n; ++i) out += (i ? "," : "") + std::to_string(i % mod);
+  return out + "]";
+}
+
+std::string texts(int n, int mod, const std::string& stem = "k") {
+  std::string out = "[";
+  for (int i = 0; i < n; ++i) out += (i ? ",\"" : "\"") + stem + std::to_string(i % mod) + "\"";
+  return out + "]";
+}
+
+std::string repeated(int n, const std::string& each) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += (i ? "," : "") + each;
+  return out;
+}
+
+const std::string kPoint = R"({"mark": "point", "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})";
+
+// A table "t": a and b numbers, c a text of `groups` values, over `rows` rows.
+std::string table(int rows, int groups) {
+  return R"("data": {"t": {"floats": {"a": )" + numbers(rows, 97) + R"(, "b": )" + numbers(rows, 89) +
+         R"(}, "strings": {"c": )" + texts(rows, groups) + "}}}";
+}
+
+std::string plot(const std::string& layers, const std::string& more = "") {
+  return R"({"spec": {"data": "t", )" + more + R"("layers": [)" + layers + "]}, ";
+}
+
+struct Drawn {
+  std::string svg;
+  Meter meter;
+};
+
+Drawn draw(const std::string& text) {
+  Request r = request(text);
+  Drawn out;
+  auto result = kiv::plot::render_figure_with(r.figure, r.decoded.tables, kiv::plot::Strictness::Lenient, &out.meter);
+  if (auto* drawing = std::get_if<kiv::plot::Drawing>(&result)) out.svg = std::move(drawing->svg);
+  else ADD_FAILURE() << "not drawn: " << text.substr(0, 200);
+  return out;
+}
+
+TEST(Meter, DocumentBytesAreCountedAsWrittenWhateverTheFigure) {
+  struct Case {
+    std::string what;
+    std::string text;
+  };
+  const std::string label =
+      R"({"mark": "text", "encodings": {"x": {"field": "a"}, "y": {"field": "b"}, "label": {"field": "c"}}})";
+  const Case cases[] = {
+      {"a scatter", plot(kPoint) + table(300, 5) + "}"},
+      {"ten layers", plot(repeated(10, kPoint)) + table(50, 5) + "}"},
+      {"facet panels", plot(kPoint, R"("facet": {"col": "c"}, )") + table(200, 7) + "}"},
+      {"play frames", plot(R"({"mark": "point", "encodings": {"x": {"field": "a"}, "y": {"field": "b"},
+                                "play": {"field": "c"}}}, )" + kPoint) +
+                          table(200, 9) + "}"},
+      {"labels in panels", plot(label, R"("facet": {"row": "c"}, )") + table(40, 4) + "}"},
+      {"boxes over numbers", plot(R"({"mark": "box", "transforms": ["box"],
+                                      "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})") +
+                                 table(500, 3) + "}"},
+  };
+  for (const Case& c : cases) {
+    const Drawn d = draw(c.text);
+    EXPECT_GT(d.svg.size(), 0u) << c.what;
+    EXPECT_EQ(d.meter.count(Kind::DocumentBytes), static_cast<double>(d.svg.size())) << c.what;
+    EXPECT_GE(d.meter.spent, kiv::work::units_per(Kind::DocumentBytes) * static_cast<double>(d.svg.size())) << c.what;
+  }
+}
+
+TEST(Meter, APageCountsEveryCellsDrawingAndThePageItself) {
+  const std::string cell = R"({"data": "t", "layers": [)" + kPoint + "]}";
+  const std::string text = R"({"spec": {"arrange": "beside", "cells": [)" + repeated(3, cell) + "]}, " +
+                           table(100, 3) + "}";
+  const Drawn d = draw(text);
+  // Each cell is measured once and drawn once more; the page copies the
+  // drawn cells into its own document.
+  EXPECT_GT(d.meter.count(Kind::DocumentBytes), 2.0 * static_cast<double>(d.svg.size()));
+}
+
+TEST(Meter, TheWorkStopsSoonAfterTheAllowanceIsSpent) {
+  // A thousand layers of 300 points: each layer's bytes are charged as soon
+  // as they are written, so the drawing stops within a layer of the
+  // allowance instead of writing the whole document first.
+  const Request r = request(plot(repeated(1000, kPoint)) + table(300, 3) + "}");
+  Meter meter;
+  meter.allowance = 1e6;
+  auto result = kiv::plot::render_figure_with(r.figure, r.decoded.tables, kiv::plot::Strictness::Lenient, &meter);
+  ASSERT_TRUE(std::holds_alternative<kiv::plot::PastCeiling>(result));
+  const auto& past = std::get<kiv::plot::PastCeiling>(result);
+  EXPECT_EQ(past.message, kiv::work::exhausted_message({Kind::DocumentBytes, 1e6}));
+  EXPECT_TRUE(past.message.starts_with("kiv: this request asks for more work than its data allows: it ran past its "
+                                       "allowance while writing the document."))
+      << past.message;
+  // One layer of 300 points is about 25 KB.
+  EXPECT_LT(meter.count(Kind::DocumentBytes), 1e6 / kiv::work::units_per(Kind::DocumentBytes) + 40000);
+}
+
+TEST(Meter, TheAllowanceGrowsWithTheCellsAndTextsTheFigureReadsAndNothingElse) {
+  const auto allowance = [](const std::string& text) {
+    const Request r = request(text);
+    return kiv::work::allowance_of(r.figure, r.decoded.tables);
+  };
+  const std::string small = plot(kPoint) + table(1000, 10) + "}";
+  const double base = allowance(small);
+  EXPECT_EQ(base, kiv::work::kFloorUnits + kiv::work::kUnitsPerCell * 2000);
+  // Whitespace, an unused table and an unused column buy nothing.
+  EXPECT_EQ(allowance(std::string(small).insert(1, 100000, ' ')), base);
+  EXPECT_EQ(allowance(plot(kPoint) + R"("data": {"t": {"floats": {"a": )" + numbers(1000, 97) + R"(, "b": )" +
+                      numbers(1000, 89) + R"(, "unused": )" + numbers(1000, 3) + R"(}}, "other": {"floats": {"z": )" +
+                      numbers(5000, 7) + "}}}}"),
+            base);
+  // A text column the figure reads adds its cells and its bytes.
+  const std::string coloured = R"({"mark": "point", "encodings": {"x": {"field": "a"}, "y": {"field": "b"},
+                                   "color": {"field": "c"}}})";
+  const double texts_bytes = 1000 * 2;  // "k0" .. "k9"
+  EXPECT_EQ(allowance(plot(coloured) + table(1000, 10) + "}"),
+            base + kiv::work::kUnitsPerCell * 1000 + kiv::work::kUnitsPerTextByte * texts_bytes);
+  // Two layers over one table count its columns once.
+  EXPECT_EQ(allowance(plot(repeated(2, kPoint)) + table(1000, 10) + "}"), base);
+}
+
+}  // namespace meter_test
