@@ -173,6 +173,9 @@ def geyser():
 
 def partition():
     # Household spending by category and item, as an icicle weighed by amount.
+    # Coloured by category, so that the top level's blocks stand apart and
+    # each item takes its category's colour; every block carries its name, so
+    # no legend is needed, in type small enough for the narrowest items.
     rng = random.Random(61)
     items = {"Home": ["Rent", "Energy", "Repairs"], "Food": ["Groceries", "Eating out"],
              "Travel": ["Fares", "Car", "Holidays"], "Other": ["Health", "Gifts"]}
@@ -182,13 +185,17 @@ def partition():
             group.append(g)
             item.append(name)
             amount.append(round(rng.uniform(40, 900)))
+    levels = {"levels": ["category", "item"]}
     write("partition", {
         "spec": {
             "data": "spending",
             "title": "Monthly spending by category and item",
-            "layers": [{"mark": "zone", "transforms": ["partition"],
-                        "partition": {"levels": ["category", "item"]},
-                        "encodings": {"x": {"field": "amount"}, "color": {"field": "item"}}}]},
+            "layers": [{"mark": "zone", "transforms": ["partition"], "partition": levels,
+                        "encodings": {"x": {"field": "amount"}, "color": {"field": "category", "legend": False}},
+                        "style": {"border_color": "white", "border_size": 2}},
+                       {"mark": "text", "transforms": ["partition"], "partition": levels,
+                        "encodings": {"x": {"field": "amount"}, "label": {"field": "name"}},
+                        "style": {"size": 9}}]},
         "data": {"spending": {"floats": {"amount": amount},
                               "strings": {"category": group, "item": item}}}})
 

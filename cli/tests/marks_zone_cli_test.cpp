@@ -189,4 +189,61 @@ TEST(ZoneCli, ContourLinesOverBandsKeepTheirSetColour) {
   EXPECT_GE(lines, 4u);
 }
 
+// The titles of the legend cards, in drawing order.
+std::vector<std::string> legend_titles(const std::string& svg) {
+  std::vector<std::string> out;
+  const std::regex title(R"re(font-weight="600" fill="#28283a">([^<]*)</text>)re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), title); it != std::sregex_iterator(); ++it)
+    out.push_back((*it)[1]);
+  return out;
+}
+
+TEST(ZoneCli, AMeasureGetsALegendOnlyWhereItColoursTheMarks) {
+  // A set colour paints every line or cell of its layer, so its measure's
+  // ramp is nowhere on the plot; a layer the measure does colour keeps it.
+  const std::string lines = R"({"mark": "path", "transforms": ["density"], "density": {"levels": 4})";
+  const std::string bands = R"({"mark": "zone", "transforms": ["density"], "density": {"levels": 4})";
+  const std::string cells = R"({"mark": "zone", "transforms": ["bin"], "bin": {"bins": 4})";
+  const std::string dark = R"(, "style": {"color": "#333333"}})";
+  const struct {
+    std::string layers;
+    std::vector<std::string> titles;
+  } cases[] = {
+      {lines + "}", {"Level"}},
+      {lines + dark, {}},
+      {lines + dark + ", " + lines + dark, {}},
+      {lines + dark + ", " + lines + "}", {"Level"}},
+      {bands + "}, " + lines + dark, {"Level"}},
+      {cells + "}", {"Count"}},
+      {cells + dark, {}},
+      {lines + dark + R"(, {"mark": "point", "encodings": {"color": {"field": "x"}}})", {"X"}},
+  };
+  for (const auto& c : cases) {
+    const auto run = draw(R"({"spec": {"data": "t", "layers": [)" + c.layers +
+                              R"(], "channels": {"x": {"field": "x"}, "y": {"field": "y"}}}, "data": )" +
+                              two_clusters() + "}",
+                          c.layers);
+    EXPECT_EQ(legend_titles(run.out), c.titles) << c.layers;
+    EXPECT_EQ(run.out.find("<linearGradient") != std::string::npos, !c.titles.empty()) << c.layers;
+  }
+}
+
+TEST(ZoneCli, MarksBesideSetColourContoursKeepThePalette) {
+  // Neutral ink marks the marks a colour legend does not speak for; with no
+  // legend on the plot the points keep the palette's first colour.
+  const auto points_ink = [](const std::string& contour_style) {
+    const auto run = draw(R"({"spec": {"data": "t", "layers": [
+        {"mark": "path", "transforms": ["density"], "density": {"levels": 4})" + contour_style + R"(},
+        {"mark": "point"}], "channels": {"x": {"field": "x"}, "y": {"field": "y"}}}, "data": )" +
+                              two_clusters() + "}",
+                          contour_style);
+    const std::regex circle(R"re(<circle [^>]*fill="(#[0-9a-f]{6})")re");
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(run.out, m, circle)) << contour_style;
+    return m.empty() ? std::string() : m[1].str();
+  };
+  EXPECT_EQ(points_ink(""), "#3c3c46");
+  EXPECT_EQ(points_ink(R"(, "style": {"color": "#333333"})"), "#4e79a7");
+}
+
 }  // namespace marks_zone_cli_test

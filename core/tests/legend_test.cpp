@@ -157,9 +157,12 @@ TEST(NeutralBesideAColorGuide, UncolouredLayersTakeNeutralInk) {
   EXPECT_EQ(plot.layers[3].style.color, "red");
   EXPECT_FALSE(plot.layers[0].style.color);
 
-  // No colour guide, or a colour guide switched off: nothing changes.
+  // No colour guide, a colour guide switched off, or contours whose set
+  // colour paints every line in place of their levels: nothing changes.
   for (const char* json : {R"({"layers": [{"mark": "point"}, {"mark": "line"}]})",
                            R"({"layers": [{"mark": "point", "encodings": {"color": {"field": "c", "legend": false}}},
+                                          {"mark": "line"}]})",
+                           R"({"layers": [{"mark": "path", "transforms": ["density"], "style": {"color": "#333333"}},
                                           {"mark": "line"}]})"}) {
     PlotSpec p = plot_of(json);
     const PlotSpec before = p;

@@ -97,8 +97,10 @@ std::vector<std::string> drawn_categories(const Whole* whole, const data::DataFr
 // short number ("12.3K", "1.5M", "0.123"); see the source for the bands.
 std::string continuous_label(const data::DataFrame& table, std::string_view field, double value);
 
-// Beside a colour legend, layers with no colour of their own (no binding,
-// no style colour, no measure, not text) are drawn in neutral ink.
+// Beside a colour legend (some layer binds colour, or is coloured by the
+// measure it draws and sets no colour), layers with no colour of their own
+// (no binding, no style colour, no measure, not text) are drawn in neutral
+// ink.
 void neutral_beside_a_color_guide(ir::PlotSpec& plot);
 
 // Every legend box of the plot in drawing order. `tables` are the layers'
