@@ -127,29 +127,53 @@ TEST(TicksAt, StepIsTheSmallestRealGap) {
   EXPECT_EQ(ticks_at(std::vector<double>{2, 2}).step, 1);
   const TickSpec t = ticks_at(std::vector<double>{0, 1500, 3000, kNan});
   EXPECT_EQ(t.step, 1500);
-  EXPECT_EQ(t.labels[1], "2K");
-  EXPECT_EQ(t.labels[2], "3K");
+  EXPECT_EQ(t.labels.size(), 4u);
   EXPECT_EQ(ticks_at(std::vector<double>{3, 1, 2}).values, (std::vector<double>{3, 1, 2}));
 }
 
-// Ticks stated between multiples of their step show their own values; the
-// multiples keep the step's labels.
-TEST(TicksAt, ValuesBetweenStepsShowThemselves) {
+// Labels are written for the step; when any of them misses its value by more
+// than a twentieth of the step, the whole list gets one decimal more (of the
+// thousand or million in those forms), at most six, and a zero tick written
+// "0" keeps it.
+TEST(TicksAt, OneDecimalMoreWhenALabelMissesItsValue) {
   const struct {
     std::vector<double> values;
     std::vector<std::string> labels;
   } cases[] = {
-      {{0.5, 1.5, 2.5}, {"0.5", "1.5", "2.5"}},              // bin centres, step 1
-      {{0, 1, 2.5}, {"0", "1", "2.5"}},                      // one between, step 1
-      {{500, 1500, 2500}, {"0.5K", "1.5K", "2.5K"}},         // in thousands
-      {{0.25, 0.75, 1.25}, {"0.25", "0.75", "1.25"}},        // step 0.5: one decimal is not enough
-      {{0, 0.25, 0.5}, {"0.0", "0.2", "0.5"}},               // multiples of 0.25 keep the step's one decimal
-      {{0, 1500, 3000}, {"0", "2K", "3K"}},                  // multiples of 1500 stay rounded thousands
-      {{1.0 / 3, 4.0 / 3}, {"0.333333", "1.333333"}},        // at most six decimals
-      {{0.0000005, 0.0000015}, {"0.000000", "0.000002"}},    // the step already has six
-      {{-0.5, 0.5}, {"-0.5", "0.5"}},
+      {{0.5, 1.5, 2.5}, {"0.5", "1.5", "2.5"}},                   // bin centres, step 1
+      {{1, 2, 3.5}, {"1.0", "2.0", "3.5"}},                       // one off the step: all get the decimal
+      {{2.5, 7.5, 12.5}, {"2.5", "7.5", "12.5"}},                 // step 5
+      {{12.5, 37.5, 62.5, 87.5}, {"12", "38", "62", "88"}},       // step 25: half a unit is within a twentieth
+      {{0.25, 0.5, 0.75}, {"0.25", "0.50", "0.75"}},              // step 0.25: two decimals
+      {{500, 1500, 2500}, {"0.5K", "1.5K", "2.5K"}},              // one decimal of the thousand
+      {{1500, 3000, 4500}, {"1.5K", "3.0K", "4.5K"}},             // "2K" under 1500 would misstate it
+      {{0, 1500, 3000}, {"0", "1.5K", "3.0K"}},                   // the zero tick stays "0"
+      {{0, 1, 2.5}, {"0", "1.0", "2.5"}},
+      {{500000, 3500000}, {"0.5M", "3.5M"}},                      // one decimal of the million
+      {{-1.5, 0, 1.5}, {"-1.5", "0", "1.5"}},
+      {{1.0 / 3, 4.0 / 3}, {"0.3", "1.3"}},                       // one more, not as many as the value has
+      {{0.000025, 0.000075}, {"0.000025", "0.000075"}},           // five decimals to the cap of six
+      {{0.0000005, 0.0000015}, {"0.000000", "0.000002"}},         // the step already has six
+      {{0, 0.25, 0.5}, {"0.00", "0.25", "0.50"}},                 // a zero written "0.0" gets the decimal too
+      {{10, 20.4, 30}, {"10", "20", "30"}},                       // 0.4 off under a step of 9.6: within
+      {{10, 20.5, 30}, {"10.0", "20.5", "30.0"}},                 // 0.5 off under a step of 9.5: beyond
+      {{-1, 0, 1.05}, {"-1", "0", "1"}},                          // a twentieth exactly is not beyond
+      {{0, 1, 2, 3}, {"0", "1", "2", "3"}},                       // on the step: unchanged
   };
-  for (const auto& c : cases) EXPECT_EQ(ticks_at(c.values).labels, c.labels) << c.labels.front();
+  for (const auto& c : cases) {
+    const TickSpec t = ticks_at(c.values);
+    EXPECT_EQ(t.labels, c.labels) << c.labels.front();
+    EXPECT_EQ(t.values.size(), t.labels.size());
+  }
+}
+
+// The step's own labels are those of the label function.
+TEST(TicksAt, LabelsOnTheStepAreThoseOfTheLabelFunction) {
+  for (const std::vector<double>& values :
+       {std::vector<double>{0, 2000, 4000}, {-0.3, -0.1, 0.1}, {1e6, 3e6}, {7, 8, 9}}) {
+    const TickSpec t = ticks_at(values);
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(t.labels[i], format_tick(values[i], t.step));
+  }
 }
 
 // --- Logarithmic ticks --------------------------------------------------------

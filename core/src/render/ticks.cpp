@@ -79,30 +79,39 @@ bool tick_reads_back(double x, int decimals) {
   return res.ec == std::errc() && std::fabs(back - x) <= std::fabs(x) * 1e-9;
 }
 
-// Stated ticks that stand between multiples of their step (bin centres at
-// 0.5, 1.5, 2.5 with step 1) would be written wrongly by the step's
-// decimals: they get the fewest decimals, up to the cap, that write every
-// one of them as itself. Multiples of the step keep their labels.
+// A tick at zero under a step of 1 or more reads "0", in thousands and
+// millions too.
+bool tick_is_zero(double value, double step) { return std::fabs(value) < std::fabs(step) * 1e-9; }
+
+// The number a label of `form` with `decimals` decimals reads as.
+double tick_read_as(double value, const TickForm& form, int decimals) {
+  const std::string text = num::fixed(value / form.unit, decimals);
+  double back = 0.0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
+  return res.ec == std::errc() ? back * form.unit : value;
+}
+
+// Stated ticks need not fall on multiples of their step (bin centres at
+// 0.5, 1.5, 2.5 with step 1), and the step's decimals can then misstate
+// them ("0", "2", "2"). When any label misses its value by more than a
+// twentieth of the step, the whole list gets one decimal more, which always
+// suffices; a zero tick written "0" stays so.
 void relabel_between_steps(TickSpec& ticks) {
-  const TickForm form = tick_form(ticks.step);
-  std::vector<std::size_t> between;
-  bool wrong = false;
+  const double step = std::fabs(ticks.step);
+  const TickForm form = tick_form(step);
+  if (form.decimals >= kMaxTickDecimals) return;
+  // The tolerance keeps a value a twentieth off in decimal (1.05 under a
+  // step of 1) from tipping over on the binary rounding of its miss.
+  const double allowed = step / 20.0 + step * 1e-9;
+  const bool misses = std::any_of(ticks.values.begin(), ticks.values.end(), [&](double v) {
+    return std::fabs(tick_read_as(v, form, form.decimals) - v) > allowed;
+  });
+  if (!misses) return;
   for (std::size_t i = 0; i < ticks.values.size(); ++i) {
     const double v = ticks.values[i];
-    const double q = v / ticks.step;
-    if (!std::isfinite(q) || std::fabs(q - std::round(q)) <= 1e-9 * std::max(1.0, std::fabs(q))) continue;
-    between.push_back(i);
-    if (!tick_reads_back(v / form.unit, form.decimals)) wrong = true;
+    if (form.decimals == 0 && tick_is_zero(v, step)) continue;
+    ticks.labels[i] = tick_fixed(v / form.unit, form.decimals + 1) + form.suffix;
   }
-  if (!wrong || form.decimals >= kMaxTickDecimals) return;
-  int decimals = form.decimals + 1;
-  for (; decimals < kMaxTickDecimals; ++decimals) {
-    const bool all = std::all_of(between.begin(), between.end(), [&](std::size_t i) {
-      return tick_reads_back(ticks.values[i] / form.unit, decimals);
-    });
-    if (all) break;
-  }
-  for (std::size_t i : between) ticks.labels[i] = tick_fixed(ticks.values[i] / form.unit, decimals) + form.suffix;
 }
 
 // Floor division of whole numbers (rounds toward minus infinity); n > 0.
@@ -676,7 +685,7 @@ std::optional<std::size_t> pick_counted(std::span<const std::uint64_t> counts, s
 
 std::string format_tick(double value, double step) {
   const TickForm form = tick_form(step);
-  if (form.unit > 1.0 && std::fabs(value) < std::fabs(step) * 1e-9) return "0";
+  if (form.unit > 1.0 && tick_is_zero(value, step)) return "0";
   return tick_fixed(value / form.unit, form.decimals) + form.suffix;
 }
 
