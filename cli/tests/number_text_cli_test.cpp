@@ -78,4 +78,19 @@ TEST(NumberTextCli, CountedLogTicksOverManyPowers) {
   EXPECT_EQ(y, (std::vector<std::string>{"1", "1.001³⁶²⁸³", "1.001⁷²⁵⁶⁶"}));
 }
 
+// y from 1e100 to 1e300 on base 1.001 lies far from exponent 0: five ticks
+// asked, five drawn, every 119,026th power.
+TEST(NumberTextCli, CountedLogTicksFarFromExponentZero) {
+  const CliRun run = run_checked(R"({"spec": {"data": "t", "layers": [{"mark": "point",
+      "encodings": {"x": {"field": "x"}, "y": {"field": "y", "scale": "log", "base": 1.001, "tick_count": 5}}}]},
+      "data": {"t": {"floats": {"x": [0, 1], "y": [1e100, 1e300]}}}})",
+                                 true);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::string> labels = tick_labels(run.out);
+  ASSERT_EQ(labels.size(), 11u);  // six on x, five on y
+  const std::vector<std::string> y(labels.end() - 5, labels.end());
+  EXPECT_EQ(y, (std::vector<std::string>{"1.001²³⁸⁰⁵²", "1.001³⁵⁷⁰⁷⁸", "1.001⁴⁷⁶¹⁰⁴", "1.001⁵⁹⁵¹³⁰",
+                                         "1.001⁷¹⁴¹⁵⁶"}));
+}
+
 }  // namespace number_text_cli_test
