@@ -53,6 +53,13 @@ TEST(BinsCli, BinsPastTheCeilingAreRefused) {
       "kiv: `bar * bin` here cuts the x axis into 2000000 bins, more than the 1000000 one axis can hold. Ask for "
       "fewer: `bin(bins = )` sets how many bins the axis gets, and a wider `bin(width = )` makes fewer.";
   expect_checked("two million bins", with_bins("2000000"), {refusal}, true);
+  // The largest count a request can state is quoted as stated, not as the
+  // nearest double ("18446744073709552000").
+  expect_checked("the largest count", with_bins("18446744073709551615"),
+                 {"kiv: `bar * bin` here cuts the x axis into 18446744073709551615 bins, more than the 1000000 one "
+                  "axis can hold. Ask for fewer: `bin(bins = )` sets how many bins the axis gets, and a wider "
+                  "`bin(width = )` makes fewer."},
+                 true);
   // Drawn anyway, the layer has no bars: nothing is cut that fine.
   const std::string bar = R"(fill="#4e79a7" fill-opacity="0.820")";
   EXPECT_EQ(count_of(run_checked(with_bins("2000000"), false).out, bar), 0u);

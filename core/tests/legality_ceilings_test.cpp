@@ -70,6 +70,19 @@ TEST(CellCeilings, DenseGridsAndContourLevels) {
           "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})",
        {"kiv: `bar * bin` here cuts the x axis into countless bins, more than the 1000000 one axis can hold. Ask "
         "for fewer: `bin(bins = )` sets how many bins the axis gets, and a wider `bin(width = )` makes fewer."}},
+      {"a count past 2^53 quoted as stated", R"({"mark": "bar", "transforms": ["bin"],
+          "bin": {"bins": 18446744073709551615}, "encodings": {"x": {"field": "a"}}})",
+       {"kiv: `bar * bin` here cuts the x axis into 18446744073709551615 bins, more than the 1000000 one axis can "
+        "hold. Ask for fewer: `bin(bins = )` sets how many bins the axis gets, and a wider `bin(width = )` makes "
+        "fewer."}},
+      {"an odd count past 2^53 on both axes", R"({"mark": "zone", "transforms": ["bin"],
+          "bin": {"bins": 9007199254740993}, "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})",
+       {"kiv: `zone * bin` here cuts the x axis into 9007199254740993 bins, more than the 1000000 one axis can "
+        "hold. Ask for fewer: `bin(bins = )` sets how many bins the axis gets, and a wider `bin(width = )` makes "
+        "fewer.",
+        "kiv: `zone * bin` here cuts the y axis into 9007199254740993 bins, more than the 1000000 one axis can "
+        "hold. Ask for fewer: `bin(bins = )` sets how many bins the axis gets, and a wider `bin(width = )` makes "
+        "fewer."}},
       {"a million bins fit", R"({"mark": "bar", "transforms": ["bin"], "bin": {"bins": 1000000},
           "encodings": {"x": {"field": "a"}}})",
        {}},

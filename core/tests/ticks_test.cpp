@@ -127,29 +127,53 @@ TEST(TicksAt, StepIsTheSmallestRealGap) {
   EXPECT_EQ(ticks_at(std::vector<double>{2, 2}).step, 1);
   const TickSpec t = ticks_at(std::vector<double>{0, 1500, 3000, kNan});
   EXPECT_EQ(t.step, 1500);
-  EXPECT_EQ(t.labels[1], "2K");
-  EXPECT_EQ(t.labels[2], "3K");
+  EXPECT_EQ(t.labels.size(), 4u);
   EXPECT_EQ(ticks_at(std::vector<double>{3, 1, 2}).values, (std::vector<double>{3, 1, 2}));
 }
 
-// Ticks stated between multiples of their step show their own values; the
-// multiples keep the step's labels.
-TEST(TicksAt, ValuesBetweenStepsShowThemselves) {
+// Labels are written for the step; when any of them misses its value by more
+// than a twentieth of the step, the whole list gets one decimal more (of the
+// thousand or million in those forms), at most six, and a zero tick written
+// "0" keeps it.
+TEST(TicksAt, OneDecimalMoreWhenALabelMissesItsValue) {
   const struct {
     std::vector<double> values;
     std::vector<std::string> labels;
   } cases[] = {
-      {{0.5, 1.5, 2.5}, {"0.5", "1.5", "2.5"}},              // bin centres, step 1
-      {{0, 1, 2.5}, {"0", "1", "2.5"}},                      // one between, step 1
-      {{500, 1500, 2500}, {"0.5K", "1.5K", "2.5K"}},         // in thousands
-      {{0.25, 0.75, 1.25}, {"0.25", "0.75", "1.25"}},        // step 0.5: one decimal is not enough
-      {{0, 0.25, 0.5}, {"0.0", "0.2", "0.5"}},               // multiples of 0.25 keep the step's one decimal
-      {{0, 1500, 3000}, {"0", "2K", "3K"}},                  // multiples of 1500 stay rounded thousands
-      {{1.0 / 3, 4.0 / 3}, {"0.333333", "1.333333"}},        // at most six decimals
-      {{0.0000005, 0.0000015}, {"0.000000", "0.000002"}},    // the step already has six
-      {{-0.5, 0.5}, {"-0.5", "0.5"}},
+      {{0.5, 1.5, 2.5}, {"0.5", "1.5", "2.5"}},                   // bin centres, step 1
+      {{1, 2, 3.5}, {"1.0", "2.0", "3.5"}},                       // one off the step: all get the decimal
+      {{2.5, 7.5, 12.5}, {"2.5", "7.5", "12.5"}},                 // step 5
+      {{12.5, 37.5, 62.5, 87.5}, {"12", "38", "62", "88"}},       // step 25: half a unit is within a twentieth
+      {{0.25, 0.5, 0.75}, {"0.25", "0.50", "0.75"}},              // step 0.25: two decimals
+      {{500, 1500, 2500}, {"0.5K", "1.5K", "2.5K"}},              // one decimal of the thousand
+      {{1500, 3000, 4500}, {"1.5K", "3.0K", "4.5K"}},             // "2K" under 1500 would misstate it
+      {{0, 1500, 3000}, {"0", "1.5K", "3.0K"}},                   // the zero tick stays "0"
+      {{0, 1, 2.5}, {"0", "1.0", "2.5"}},
+      {{500000, 3500000}, {"0.5M", "3.5M"}},                      // one decimal of the million
+      {{-1.5, 0, 1.5}, {"-1.5", "0", "1.5"}},
+      {{1.0 / 3, 4.0 / 3}, {"0.3", "1.3"}},                       // one more, not as many as the value has
+      {{0.000025, 0.000075}, {"0.000025", "0.000075"}},           // five decimals to the cap of six
+      {{0.0000005, 0.0000015}, {"0.000000", "0.000002"}},         // the step already has six
+      {{0, 0.25, 0.5}, {"0.00", "0.25", "0.50"}},                 // a zero written "0.0" gets the decimal too
+      {{10, 20.4, 30}, {"10", "20", "30"}},                       // 0.4 off under a step of 9.6: within
+      {{10, 20.5, 30}, {"10.0", "20.5", "30.0"}},                 // 0.5 off under a step of 9.5: beyond
+      {{-1, 0, 1.05}, {"-1", "0", "1"}},                          // a twentieth exactly is not beyond
+      {{0, 1, 2, 3}, {"0", "1", "2", "3"}},                       // on the step: unchanged
   };
-  for (const auto& c : cases) EXPECT_EQ(ticks_at(c.values).labels, c.labels) << c.labels.front();
+  for (const auto& c : cases) {
+    const TickSpec t = ticks_at(c.values);
+    EXPECT_EQ(t.labels, c.labels) << c.labels.front();
+    EXPECT_EQ(t.values.size(), t.labels.size());
+  }
+}
+
+// The step's own labels are those of the label function.
+TEST(TicksAt, LabelsOnTheStepAreThoseOfTheLabelFunction) {
+  for (const std::vector<double>& values :
+       {std::vector<double>{0, 2000, 4000}, {-0.3, -0.1, 0.1}, {1e6, 3e6}, {7, 8, 9}}) {
+    const TickSpec t = ticks_at(values);
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(t.labels[i], format_tick(values[i], t.step));
+  }
 }
 
 // --- Logarithmic ticks --------------------------------------------------------
@@ -203,41 +227,106 @@ TEST(LogTicksCounted, PicksAndNotes) {
   EXPECT_EQ(log_ticks_counted(0, 1, 2, 5, 5, 6), log_ticks(0, 1, 2));
 }
 
-// The counted log ticks as the rule reads, every candidate listed whole.
+// The counted log ticks as the rule reads: every candidate's values listed
+// and counted one by one.
 TickSpec listed_log_ticks_counted(double lo, double hi, double base, std::uint64_t count, double low, double high) {
   const double a = std::isfinite(lo) ? std::floor(lo) : 0.0;
   const double b = std::isfinite(hi) && std::ceil(hi) > a ? std::ceil(hi) : a + 1.0;
   const auto m = std::max<std::int64_t>(static_cast<std::int64_t>(std::round(b - a)), 1);
-  std::vector<LogStride> strides;
-  std::vector<std::vector<double>> values;
-  for (std::int64_t k = m; k >= 1; --k) {
+  const double tol = std::fabs(high - low) * 1e-9;
+  const auto inside = [&](double x) { return low - tol <= x && x <= high + tol; };
+  const auto powers = [&](std::int64_t k) {
     const double kd = static_cast<double>(k);
     std::vector<double> v;
     for (double j = std::floor(a / kd); j <= std::ceil(b / kd); ++j) v.push_back(j * kd);
-    strides.push_back({LogStride::Powers{k}});
-    values.push_back(std::move(v));
-  }
-  if (base == 10.0) {
-    std::vector<double> v;
-    for (double j = a; j < b; ++j)
-      for (double f : {1.0, 2.0, 5.0}) v.push_back(std::log10(f * std::pow(10.0, j)));
-    v.push_back(b);
-    strides.push_back({LogStride::OneTwoFive{}});
-    values.push_back(std::move(v));
-  }
-  const double tol = std::fabs(high - low) * 1e-9;
+    return v;
+  };
+  std::vector<double> one_two_five;
+  for (double j = a; j < b; ++j)
+    for (double f : {1.0, 2.0, 5.0}) one_two_five.push_back(std::log10(f * std::pow(10.0, j)));
+  one_two_five.push_back(b);
   std::vector<std::uint64_t> counts;
-  for (const auto& v : values)
-    counts.push_back(static_cast<std::uint64_t>(
-        std::count_if(v.begin(), v.end(), [&](double x) { return low - tol <= x && x <= high + tol; })));
+  for (std::int64_t k = m; k >= 1; --k) {
+    const double kd = static_cast<double>(k);
+    std::uint64_t n = 0;
+    for (double j = std::floor(a / kd); j <= std::ceil(b / kd); ++j) n += inside(j * kd) ? 1 : 0;
+    counts.push_back(n);
+  }
+  if (base == 10.0)
+    counts.push_back(static_cast<std::uint64_t>(std::count_if(one_two_five.begin(), one_two_five.end(), inside)));
+  const auto stride = [&](std::size_t i) {
+    return static_cast<std::int64_t>(i) < m ? LogStride{LogStride::Powers{m - static_cast<std::int64_t>(i)}}
+                                            : LogStride{LogStride::OneTwoFive{}};
+  };
   const auto free = pick_counted(counts, count, false);
   const auto used = pick_counted(counts, count, true);
   if (!free || !used) return log_ticks(lo, hi, base);
   TickSpec out;
-  out.values = values[*used];
+  out.values = static_cast<std::int64_t>(*used) < m ? powers(m - static_cast<std::int64_t>(*used)) : one_two_five;
   for (double v : out.values) out.labels.push_back(format_log_tick(std::pow(base, v), base, v));
-  if (*free != *used) out.widening = Widening{phrase(strides[*free], base), phrase(strides[*used], base)};
+  if (*free != *used) out.widening = Widening{phrase(stride(*free), base), phrase(stride(*used), base)};
   return out;
+}
+
+// A pseudo-random number in 0..span, the same on every run.
+struct Scatter {
+  std::uint64_t state;
+  double operator()(double span) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0 * span;
+  }
+};
+
+// Far from exponent 0 a counted log axis still gets the stride the rule
+// picks: y from 1e100 to 1e300 on base 1.001, padded a twentieth each way as
+// the axis pads it, gives five ticks, every 119,026th power, where every
+// stride once went uncounted.
+TEST(LogTicksCounted, FarFromExponentZeroTheCountHolds) {
+  const double lo = std::log(1e100) / std::log(1.001);
+  const double hi = std::log(1e300) / std::log(1.001);
+  const double pad = 0.05 * (hi - lo);
+  const TickSpec t = log_ticks_counted(lo, hi, 1.001, 5, lo - pad, hi + pad);
+  // The stride's values run from below the range; the axis keeps the five
+  // within it.
+  expect_values(t.values, {119026, 238052, 357078, 476104, 595130, 714156});
+  EXPECT_LT(t.values.front(), lo - pad);
+  EXPECT_FALSE(t.widening);
+  EXPECT_EQ(t, listed_log_ticks_counted(lo, hi, 1.001, 5, lo - pad, hi + pad));
+
+  // Ranges of the same kind: y between two powers of ten on base 1.001,
+  // anywhere from 1e-300 to 1e300, and the same ranges below exponent 0.
+  Scatter next{47};
+  for (int i = 0; i < 24; ++i) {
+    const double p = std::round(next(560)) - 280;
+    const double q = p + 1 + std::round(next(std::min(120.0, 299 - p)));
+    const auto count = static_cast<std::uint64_t>(2 + next(12));
+    const double sign = i % 2 == 0 ? 1.0 : -1.0;
+    const double l = sign * std::log(std::pow(10.0, sign > 0 ? p : q)) / std::log(1.001);
+    const double h = sign * std::log(std::pow(10.0, sign > 0 ? q : p)) / std::log(1.001);
+    const double w = 0.05 * (h - l);
+    ASSERT_EQ(log_ticks_counted(l, h, 1.001, count, l - w, h + w),
+              listed_log_ticks_counted(l, h, 1.001, count, l - w, h + w))
+        << "1e" << p << " to 1e" << q << (sign > 0 ? "" : ", inverted") << ", count " << count;
+  }
+}
+
+// Small ranges far out, over short and long spans, windows wider and
+// narrower than the range, any count: the same as listing every stride.
+TEST(LogTicksCounted, FarRangesMatchTheListing) {
+  Scatter next{2024};
+  const double offsets[] = {1e3, -1e3, 4e4, -7e4, 1e6, -3e6, 2.5e7, -1e8};
+  const double bases[] = {1.2, 2.0, 10.0};
+  for (int i = 0; i < 400; ++i) {
+    const double lo = offsets[i % 8] + next(1000);
+    const double hi = lo + 0.5 + next(i % 5 == 0 ? 6000 : 300);
+    const double span = hi - lo;
+    const double low = lo + next(0.4 * span) - 0.2 * span;
+    const double high = hi + next(0.4 * span) - 0.2 * span;
+    const std::uint64_t count = i % 7 == 0 ? static_cast<std::uint64_t>(next(5000)) : static_cast<std::uint64_t>(next(40));
+    const double base = bases[i % 3];
+    ASSERT_EQ(log_ticks_counted(lo, hi, base, count, low, high), listed_log_ticks_counted(lo, hi, base, count, low, high))
+        << lo << ".." << hi << " window " << low << ".." << high << " base " << base << " count " << count;
+  }
 }
 
 // A counted log axis over more powers than the old ceiling still honours
@@ -266,11 +355,7 @@ TEST(LogTicksCounted, WideSpansKeepTheirCount) {
               listed_log_ticks_counted(c.lo, c.hi, c.base, c.count, c.low, c.high))
         << c.lo << ".." << c.hi << " base " << c.base << " count " << c.count;
   // Any range, any count: the same as listing every stride.
-  std::uint64_t state = 12345;
-  auto next = [&state](double span) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<double>(state >> 11) / 9007199254740992.0 * span;
-  };
+  Scatter next{12345};
   for (int i = 0; i < 300; ++i) {
     const double lo = next(400) - 200;
     const double hi = lo + next(300);

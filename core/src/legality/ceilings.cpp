@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -38,15 +39,20 @@ bool is_hex_tiling(const std::optional<ir::BinSpec>& spec) {
   return spec && spec->tiling && *spec->tiling == "hex";
 }
 
-// A count as the messages write it: whole bins, or words when it has
-// overflowed.
-std::string count_text(double count) { return std::isfinite(count) ? num::shortest(count) : "countless"; }
+// A count as the messages write it: the whole number the request stated
+// (`bins = `), which a double would round past 2^53; else the bins a width
+// makes, or words when they have overflowed.
+std::string count_text(const std::optional<ir::BinSpec>& spec, double count) {
+  if (spec && spec->bins) return std::to_string(std::max<std::uint64_t>(*spec->bins, 1));
+  return std::isfinite(count) ? num::shortest(count) : "countless";
+}
 
 // Bins past the ceiling on one axis: the transforms cut nothing that fine.
-bool axis_past_ceiling(const std::string& mark, ir::Channel axis, double count, Diagnostics& out) {
+bool axis_past_ceiling(const ir::Layer& layer, ir::Channel axis, double count, Diagnostics& out) {
   if (count <= static_cast<double>(transform::kMaxBins)) return false;
-  out.push_back({"kiv: `" + mark + " * bin` here cuts the " + std::string(ir::name(axis)) + " axis into " +
-                     count_text(count) + " bins, more than the " + std::to_string(transform::kMaxBins) +
+  out.push_back({"kiv: `" + std::string(ir::name(layer.mark)) + " * bin` here cuts the " +
+                     std::string(ir::name(axis)) + " axis into " + count_text(layer.bin, count) +
+                     " bins, more than the " + std::to_string(transform::kMaxBins) +
                      " one axis can hold. Ask for fewer: `bin(bins = )` sets how many bins the axis gets, and a "
                      "wider `bin(width = )` makes fewer.",
                  DiagnosticLevel::Error});
@@ -71,7 +77,7 @@ void check_cell_ceilings(const LayerTurn& turn, Diagnostics& out) {
         layer_transposed(turn.plot, layer, turn.table, sideways) ? ir::Channel::Y : ir::Channel::X;
     const ir::ChannelDef* def = binding_of(turn.plot, layer, axis);
     if (def && turn.table->float_col(def->field))
-      if (const auto count = axis_cells(turn, axis)) axis_past_ceiling(mark, axis, *count, out);
+      if (const auto count = axis_cells(turn, axis)) axis_past_ceiling(layer, axis, *count, out);
   }
 
   if (holds(ir::Transform::Bin) && two_dimensions) {
@@ -83,8 +89,8 @@ void check_cell_ceilings(const LayerTurn& turn, Diagnostics& out) {
     const auto ny = axis_cells(turn, ir::Channel::Y);
     // An axis past the bin ceiling is refused on its own, hexagons too.
     bool past = false;
-    if (nx && !x_text) past = axis_past_ceiling(mark, ir::Channel::X, *nx, out);
-    if (ny && !y_text) past = axis_past_ceiling(mark, ir::Channel::Y, *ny, out) || past;
+    if (nx && !x_text) past = axis_past_ceiling(layer, ir::Channel::X, *nx, out);
+    if (ny && !y_text) past = axis_past_ceiling(layer, ir::Channel::Y, *ny, out) || past;
     // Hexagons over two numeric axes are held sparsely; two categorical
     // axes are not binned at all.
     const bool sparse = is_hex_tiling(layer.bin) && !x_text && !y_text;

@@ -31,9 +31,17 @@ constexpr std::uint64_t kCountedLimit = 27;
 // with a base a hair above 1) only those about the counted range are kept,
 // which are all the axis keeps.
 constexpr std::int64_t kMaxLogPowers = 65536;
-// Strides whose count is worked out, at most: a span of powers wider than
-// this is searched only where a count either choice would take can fall.
-constexpr int kMaxLogStridesCounted = 65536;
+// Runs of strides of one count walked, at most, in choosing a counted
+// stride. The search walks only strides whose count a choice could take, a
+// whole run at a time: near exponent 0 a run spans many strides, far out few
+// strides are worth a look, and in between (exponents near 2^60 over spans
+// near 2^30, the hardest) about 2^17 runs are walked at most. The ceiling
+// only bounds the work; a search cut by it keeps the best stride met.
+constexpr int kMaxLogStrideRuns = 1 << 19;
+// Whole exponents are counted as 64-bit integers up to this magnitude, with
+// room for the sums of the search; past it (no whole exponent is a double of
+// its own there) the uncounted ladder serves.
+constexpr double kMaxWholeExponent = 1152921504606846976.0;  // 2^60
 // The uncounted ladder holds about eight values; the ceiling only matters
 // where exponents are so large that adding a stride no longer moves them.
 constexpr int kMaxLogLadder = 64;
@@ -79,30 +87,39 @@ bool tick_reads_back(double x, int decimals) {
   return res.ec == std::errc() && std::fabs(back - x) <= std::fabs(x) * 1e-9;
 }
 
-// Stated ticks that stand between multiples of their step (bin centres at
-// 0.5, 1.5, 2.5 with step 1) would be written wrongly by the step's
-// decimals: they get the fewest decimals, up to the cap, that write every
-// one of them as itself. Multiples of the step keep their labels.
+// A tick at zero under a step of 1 or more reads "0", in thousands and
+// millions too.
+bool tick_is_zero(double value, double step) { return std::fabs(value) < std::fabs(step) * 1e-9; }
+
+// The number a label of `form` with `decimals` decimals reads as.
+double tick_read_as(double value, const TickForm& form, int decimals) {
+  const std::string text = num::fixed(value / form.unit, decimals);
+  double back = 0.0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
+  return res.ec == std::errc() ? back * form.unit : value;
+}
+
+// Stated ticks need not fall on multiples of their step (bin centres at
+// 0.5, 1.5, 2.5 with step 1), and the step's decimals can then misstate
+// them ("0", "2", "2"). When any label misses its value by more than a
+// twentieth of the step, the whole list gets one decimal more, which always
+// suffices; a zero tick written "0" stays so.
 void relabel_between_steps(TickSpec& ticks) {
-  const TickForm form = tick_form(ticks.step);
-  std::vector<std::size_t> between;
-  bool wrong = false;
+  const double step = std::fabs(ticks.step);
+  const TickForm form = tick_form(step);
+  if (form.decimals >= kMaxTickDecimals) return;
+  // The tolerance keeps a value a twentieth off in decimal (1.05 under a
+  // step of 1) from tipping over on the binary rounding of its miss.
+  const double allowed = step / 20.0 + step * 1e-9;
+  const bool misses = std::any_of(ticks.values.begin(), ticks.values.end(), [&](double v) {
+    return std::fabs(tick_read_as(v, form, form.decimals) - v) > allowed;
+  });
+  if (!misses) return;
   for (std::size_t i = 0; i < ticks.values.size(); ++i) {
     const double v = ticks.values[i];
-    const double q = v / ticks.step;
-    if (!std::isfinite(q) || std::fabs(q - std::round(q)) <= 1e-9 * std::max(1.0, std::fabs(q))) continue;
-    between.push_back(i);
-    if (!tick_reads_back(v / form.unit, form.decimals)) wrong = true;
+    if (form.decimals == 0 && tick_is_zero(v, step)) continue;
+    ticks.labels[i] = tick_fixed(v / form.unit, form.decimals + 1) + form.suffix;
   }
-  if (!wrong || form.decimals >= kMaxTickDecimals) return;
-  int decimals = form.decimals + 1;
-  for (; decimals < kMaxTickDecimals; ++decimals) {
-    const bool all = std::all_of(between.begin(), between.end(), [&](std::size_t i) {
-      return tick_reads_back(ticks.values[i] / form.unit, decimals);
-    });
-    if (all) break;
-  }
-  for (std::size_t i : between) ticks.labels[i] = tick_fixed(ticks.values[i] / form.unit, decimals) + form.suffix;
 }
 
 // Floor division of whole numbers (rounds toward minus infinity); n > 0.
@@ -221,14 +238,42 @@ std::uint64_t count_within_ticks(const std::vector<double>& values, double low, 
   return n;
 }
 
-// count_within_ticks of Powers(k)'s values, without listing them.
-std::uint64_t powers_count_within(const ExponentRange& r, std::int64_t k, double low, double high) {
-  const double tol = std::fabs(high - low) * 1e-9;
-  const PowersRun run = powers_run(r, k);
-  const std::int64_t first = run.index_past(low - tol, true);
-  const std::int64_t past = run.index_past(high + tol, false);
-  return past > first ? static_cast<std::uint64_t>(past - first) : 0;
+// Ceiling division of whole numbers; n > 0 and |a| well inside 64 bits.
+std::int64_t tick_ceil_div(std::int64_t a, std::int64_t n) { return -tick_floor_div(-a, n); }
+
+// The least k' >= 1 with floor(x / k') = floor(x / k), and likewise for the
+// ceiling; k' runs up to k. |x| well inside 64 bits.
+std::int64_t tick_floor_run(std::int64_t x, std::int64_t k);
+std::int64_t tick_ceil_run(std::int64_t x, std::int64_t k) {
+  if (x == 0) return 1;
+  if (x < 0) return tick_floor_run(-x, k);  // ceil(x / k) = −floor(−x / k)
+  return tick_ceil_div(x, tick_ceil_div(x, k));
 }
+std::int64_t tick_floor_run(std::int64_t x, std::int64_t k) {
+  if (x < 0) return tick_ceil_run(-x, k);  // floor(x / k) = −ceil(−x / k)
+  return x / (x / k + 1) + 1;
+}
+
+// How many values of Powers(k) fall within the counted range, in whole
+// numbers: the multiples of k from floor(a/k)·k to ceil(b/k)·k that lie in
+// low..high (the range's ends taken inward to whole exponents).
+struct TickStrideCounter {
+  std::int64_t low;
+  std::int64_t high;
+  std::int64_t a;
+  std::int64_t b;
+
+  std::uint64_t count(std::int64_t k) const {
+    const std::int64_t first = std::max(tick_ceil_div(low, k), tick_floor_div(a, k));
+    const std::int64_t last = std::min(tick_floor_div(high, k), tick_ceil_div(b, k));
+    return last >= first ? static_cast<std::uint64_t>(last - first) + 1 : 0;
+  }
+  // The least stride with the same four quotients as k, and so the same
+  // count: every stride from it to k counts alike.
+  std::int64_t run_start(std::int64_t k) const {
+    return std::max({tick_ceil_run(low, k), tick_floor_run(a, k), tick_floor_run(high, k), tick_ceil_run(b, k)});
+  }
+};
 
 // pick_counted over candidates offered one at a time, in order.
 struct CountedChoice {
@@ -250,28 +295,77 @@ struct CountedChoice {
     best = index;
     best_count = c;
   }
-  // The least count at or above `from` that offer would take now.
-  std::optional<std::uint64_t> least_taken(std::uint64_t from) const {
+  // The counts from 2 to `cap` that offer would take now, as one range.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> taken_range(std::uint64_t cap) const {
     constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
-    from = std::max<std::uint64_t>(from, 2);
-    std::optional<std::uint64_t> t;
-    if (!best) {
-      t = from;
-    } else {
+    std::uint64_t lo = 2;
+    std::uint64_t hi = under_limit ? std::min(cap, kCountedLimit - 1) : cap;
+    if (best) {
       // Nearer than the best: requested − d + 1 ..= requested + d − 1; as
-      // near but larger: requested + d when the best lies below.
+      // near and larger: requested + d when the best lies below.
       const std::uint64_t d = distance(best_count);
-      if (d > 0) {
-        const std::uint64_t lo = requested >= d - 1 ? requested - (d - 1) : 0;
-        const std::uint64_t hi = requested <= kTop - (d - 1) ? requested + (d - 1) : kTop;
-        if (std::max(from, lo) <= hi) t = std::max(from, lo);
-        if (!t && best_count < requested && requested <= kTop - d && requested + d >= from) t = requested + d;
-      }
+      if (d == 0) return std::nullopt;
+      const std::uint64_t reach = best_count < requested ? d : d - 1;
+      lo = std::max(lo, requested >= d - 1 ? requested - (d - 1) : 0);
+      hi = std::min(hi, requested <= kTop - reach ? requested + reach : kTop);
     }
-    if (t && under_limit && *t >= kCountedLimit) return std::nullopt;
-    return t;
+    if (lo > hi) return std::nullopt;
+    return std::pair{lo, hi};
   }
 };
+
+// The stride of Powers(m) … Powers(1) that pick_counted would choose, with
+// its count, found without counting every stride. Of the whole exponents in
+// the counted range (reach + 1 of them) and of those also in a..b (inner), a
+// stride k holds at least floor(inner / k) and at most floor(reach / k) + 1
+// and floor((inner − 3) / k) + 3 (its values reach less than k past a and
+// b), so only strides between those bounds for the counts still worth taking
+// are walked, from the widest down, a run of strides of equal count at a
+// time. `runs` is the shared budget of runs walked.
+std::optional<std::pair<std::int64_t, std::uint64_t>> tick_counted_stride(const TickStrideCounter& sc,
+                                                                           std::int64_t m, std::uint64_t requested,
+                                                                           bool under_limit, int& runs) {
+  if (sc.high < sc.low) return std::nullopt;
+  const auto reach = static_cast<std::uint64_t>(sc.high - sc.low);
+  const std::int64_t inner_span = std::min(sc.high, sc.b) - std::max(sc.low, sc.a) + 1;
+  const std::uint64_t inner = inner_span > 0 ? static_cast<std::uint64_t>(inner_span) : 0;
+  const std::uint64_t cap = reach + 1;
+  CountedChoice choice{requested, under_limit, std::nullopt, 0};
+  // A first guess at how near the pick comes, from the strides about where
+  // the requested count falls: no count farther off is worth a walk.
+  std::optional<std::uint64_t> near;
+  const auto taken = choice.taken_range(cap);
+  if (!taken) return std::nullopt;
+  const std::uint64_t aim = std::clamp(requested, taken->first, taken->second);
+  for (std::uint64_t guess : {reach / (aim - 1), inner / aim}) {
+    const auto k = std::max<std::int64_t>(static_cast<std::int64_t>(std::min(guess, static_cast<std::uint64_t>(m))), 1);
+    const std::uint64_t c = sc.count(k);
+    if (c < taken->first || c > taken->second) continue;
+    const std::uint64_t d = choice.distance(c);
+    near = near ? std::min(*near, d) : d;
+  }
+  std::int64_t k = m;
+  while (k >= 1 && runs > 0) {
+    auto counts = choice.taken_range(cap);
+    if (!counts) break;
+    if (near) {
+      counts->first = std::max(counts->first, requested >= *near ? requested - *near : 0);
+      if (requested <= std::numeric_limits<std::uint64_t>::max() - *near)
+        counts->second = std::min(counts->second, requested + *near);
+      if (counts->first > counts->second) break;
+    }
+    std::uint64_t widest = reach / (counts->first - 1);
+    if (counts->first > 3 && inner >= 3) widest = std::min(widest, (inner - 3) / (counts->first - 3));
+    const auto narrowest = static_cast<std::int64_t>(inner / (counts->second + 1) + 1);
+    if (widest < static_cast<std::uint64_t>(k)) k = static_cast<std::int64_t>(widest);
+    if (k < narrowest || k < 1) break;
+    choice.offer(static_cast<std::size_t>(m - k), sc.count(k));
+    --runs;
+    k = sc.run_start(k) - 1;
+  }
+  if (!choice.best) return std::nullopt;
+  return std::pair{m - static_cast<std::int64_t>(*choice.best), choice.best_count};
+}
 
 TickSpec log_spec(std::vector<double> values, double base) {
   TickSpec out;
@@ -460,63 +554,37 @@ TickSpec log_ticks_counted(double lo, double hi, double base, std::uint64_t coun
   const bool one_two_five = base == 10.0;
   if (one_two_five && r.n > kMaxLogPowers) return log_ticks(lo, hi, base);
   // Candidates in order: Powers(m), …, Powers(1), then 1-2-5 on base 10;
-  // candidate i is Powers(m − i). Each count is worked out from the stride
-  // alone, and strides whose counts neither choice could take are skipped:
-  // a stride k holds at most floor(reach / k) + 1 values within the counted
-  // range, and every stride below k at least floor(inner / (k − 1)).
+  // candidate i is Powers(m − i).
   const std::int64_t m = std::max<std::int64_t>(r.n, 1);
+  const double tol = std::fabs(high - low) * 1e-9;
+  const double inside_low = low - tol;
+  const double inside_high = high + tol;
+  if (std::isnan(inside_low) || std::isnan(inside_high) || !(std::fabs(r.a) <= kMaxWholeExponent) ||
+      !(std::fabs(r.b) <= kMaxWholeExponent))
+    return log_ticks(lo, hi, base);
+  // Every stride's values lie within m of a..b, so the counted range is
+  // clamped there, which keeps its ends (and infinite ones) whole numbers.
+  const auto a = static_cast<std::int64_t>(r.a);
+  const auto b = static_cast<std::int64_t>(r.b);
+  const std::int64_t floor_end = a - m;
+  const std::int64_t ceil_end = b + m;
+  const auto whole = [&](double x) {
+    if (!(x > static_cast<double>(floor_end))) return floor_end;
+    if (!(x < static_cast<double>(ceil_end))) return ceil_end;
+    return static_cast<std::int64_t>(x);
+  };
+  const TickStrideCounter counter{whole(std::ceil(inside_low)), whole(std::floor(inside_high)), a, b};
   CountedChoice free{count, false, std::nullopt, 0};
   CountedChoice used{count, true, std::nullopt, 0};
-  const double tol = std::fabs(high - low) * 1e-9;
-  const double reach = (high + tol) - (low - tol);
-  const double inner = std::min(high + tol, r.b) - std::max(low - tol, r.a);
-  const bool bounded = std::isfinite(reach) && reach >= 0;
-  // The widest stride that can hold two values within the counted range;
-  // worked out in floating point, since the reach may pass any integer.
-  std::int64_t k = m;
-  if (bounded && std::floor(reach) + 1 < static_cast<double>(m)) k = static_cast<std::int64_t>(std::floor(reach)) + 1;
-  for (int counted = 0; k >= 1 && counted < kMaxLogStridesCounted; ++counted) {
-    const std::uint64_t c = powers_count_within(r, k, low, high);
-    const auto index = static_cast<std::size_t>(m - k);
-    free.offer(index, c);
-    used.offer(index, c);
-    if (k == 1 || !bounded) {
-      --k;
-      continue;
-    }
-    // Both bounds are widened by one against rounding: a stride too many
-    // is only counted, never lost.
-    const std::uint64_t least =
-        inner > 0 ? static_cast<std::uint64_t>(std::max<std::int64_t>(
-                        num::saturating_int64(std::floor(inner / static_cast<double>(k - 1))) - 1, 0))
-                  : 0;
-    const auto a = free.least_taken(least);
-    const auto b = used.least_taken(least);
-    if (!a && !b) break;
-    const std::uint64_t wanted = std::min(a.value_or(b.value_or(0)), b.value_or(a.value_or(0)));
-    const double top = std::floor(reach / static_cast<double>(wanted - 1)) + 1.0;
-    k = top < static_cast<double>(k - 1) ? num::saturating_int64(top) : k - 1;
-    if (low - tol <= 0 && 0 <= high + tol && k > 1) {
-      // A range about exponent 0 holds floor(above / s) + floor(below / s)
-      // + 1 multiples of a stride s, fewer the longer the stride: the
-      // longest that holds enough is found by bisection (one stride longer
-      // is counted too, against rounding).
-      const double above = high + tol;
-      const double below = tol - low;
-      const auto holds = [&](std::int64_t stride) {
-        const double sd = static_cast<double>(stride);
-        return std::floor(above / sd) + std::floor(below / sd) + 1.0 >= static_cast<double>(wanted);
-      };
-      std::int64_t lo = 1;
-      std::int64_t hi = k;
-      while (lo < hi) {
-        const std::int64_t mid = lo + (hi - lo + 1) / 2;
-        if (holds(mid)) lo = mid;
-        else hi = mid - 1;
-      }
-      k = std::min(k, lo + 1);
-    }
-  }
+  int runs = kMaxLogStrideRuns;
+  const auto free_pick = tick_counted_stride(counter, m, count, false, runs);
+  // A free pick below the limit is the limited pick too: it is the best of
+  // more candidates.
+  const auto used_pick = free_pick && free_pick->second < kCountedLimit
+                             ? free_pick
+                             : tick_counted_stride(counter, m, count, true, runs);
+  if (free_pick) free.offer(static_cast<std::size_t>(m - free_pick->first), free_pick->second);
+  if (used_pick) used.offer(static_cast<std::size_t>(m - used_pick->first), used_pick->second);
   if (one_two_five) {
     const auto index = static_cast<std::size_t>(m);
     const std::uint64_t c = count_within_ticks(one_two_five_values(r), low, high);
@@ -536,8 +604,8 @@ TickSpec log_ticks_counted(double lo, double hi, double base, std::uint64_t coun
   if (powers && run.count > kMaxLogPowers + 3) {
     // Too many to list: the values within the counted range and one beyond
     // each end, all the axis keeps of them.
-    const std::int64_t first = std::max<std::int64_t>(run.index_past(low - tol, true) - 1, 0);
-    const std::int64_t past = std::min(run.index_past(high + tol, false) + 1, run.count);
+    const std::int64_t first = std::max<std::int64_t>(run.index_past(inside_low, true) - 1, 0);
+    const std::int64_t past = std::min(run.index_past(inside_high, false) + 1, run.count);
     for (std::int64_t i = first; i < past; ++i) values.push_back(run.at(i));
   } else {
     values = stride_values(r, chosen);
@@ -676,7 +744,7 @@ std::optional<std::size_t> pick_counted(std::span<const std::uint64_t> counts, s
 
 std::string format_tick(double value, double step) {
   const TickForm form = tick_form(step);
-  if (form.unit > 1.0 && std::fabs(value) < std::fabs(step) * 1e-9) return "0";
+  if (form.unit > 1.0 && tick_is_zero(value, step)) return "0";
   return tick_fixed(value / form.unit, form.decimals) + form.suffix;
 }
 

@@ -84,7 +84,9 @@ std::string phrase(const TimeInterval& interval);
 TickSpec nice_ticks_within(double lo, double hi, std::uint64_t count, std::optional<std::pair<double, double>> within);
 
 // Ticks exactly at `values`, in the order given (the caller sorts); the
-// step is the smallest gap above 1e-12, else 1.
+// step is the smallest gap above 1e-12, else 1. Labels are written for the
+// step, all with one decimal more when one of them would miss its value by
+// more than a twentieth of the step.
 TickSpec ticks_at(std::span<const double> values);
 
 // Logarithmic ticks over the exponent range lo..hi of base `base`.
