@@ -161,6 +161,47 @@ TEST(DrawingCli, PlayFramesAndTheirTiming) {
   EXPECT_TRUE(std::regex_search(svg, std::regex(R"re(  <g display="none">\n    <text x="[0-9.]+" y="[0-9.]+">2002</text>)re")));
 }
 
+TEST(DrawingCli, MomentsPastTheCalendarReadAsSecondsWhereverTheyAreWritten) {
+  // -1e300 s once read "-25252734927761847-05-04 -2562047788015215:-30:-8" as
+  // a play label, and 1e300 s "2562047788015215:30:07" as a tick.
+  const std::string ten_to_300 = "1" + std::string(300, '0');
+  const std::string dates = R"(, "dates": {"d": "second"}}}})";
+  const std::string table = R"(, "data": {"t": {"floats": {"b": [1, 2, 3], "d": [-1e300, 0, 1e20]})" + dates;
+  const struct {
+    const char* what;
+    std::string input;
+    std::vector<std::string> fragments;
+  } cases[] = {
+      {"play labels",
+       R"({"spec": {"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "b"},
+           "y": {"field": "b"}, "play": {"field": "d"}}}]})" + table,
+       {">-" + ten_to_300 + "</text>", ">1970-01-01 00:00</text>", ">3168873852651-02-22 09:46:40</text>"}},
+      {"a time axis tick",
+       R"({"spec": {"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "d"},
+           "y": {"field": "b"}}}]}, "data": {"t": {"floats": {"b": [1, 2], "d": [1e300, 1e300]})" + dates,
+       {">" + ten_to_300 + "</text>"}},
+      {"legend rows",
+       R"({"spec": {"data": "t", "theme": {"width": 9000}, "layers": [{"mark": "point", "encodings": {
+           "x": {"field": "b"}, "y": {"field": "b"}, "color": {"field": "d"}}}]},
+           "data": {"t": {"floats": {"b": [1, 2, 3], "d": [-1e300, 0, 1e300]})" + dates,
+       {">" + ten_to_300 + "</text>", ">1970-01-01 00:00</text>", ">-" + ten_to_300 + "</text>"}},
+  };
+  for (const auto& c : cases) {
+    // Lenient: a label this long leaves the panel no room, which is refused.
+    const CliRun r = run_cli(Options{{}, c.input, {"KIV_STRICT=0"}, {}, ""});
+    EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err;
+    for (const auto& fragment : c.fragments) EXPECT_TRUE(has(r.out, fragment)) << c.what << ": " << fragment;
+  }
+  // The checker quotes a limit past the calendar the same way.
+  const CliRun limits = draw(R"({"spec": {"data": "t", "layers": [{"mark": "point", "encodings": {
+      "x": {"field": "d", "limits": [-1e300, 0]}, "y": {"field": "b"}}}]})" + table);
+  EXPECT_EQ(limits.exit_code, 0) << limits.err;
+  EXPECT_EQ(limits.err_lines(),
+            std::vector<std::string>{"kiv: `x(d, limits = …)` excludes 1 of 3 rows, which fall outside [-" + ten_to_300 +
+                                     ", 1970-01-01 00:00]. Stating a domain is what removes them — widen the limits if "
+                                     "they should be drawn."});
+}
+
 TEST(DrawingCli, BrushedPlotDimsAPassAndWritesItsFrame) {
   const CliRun r = drawn_ok(request(R"("brush": [{"field": "a", "at": [0, 5]}], )" + kScatterLayer), "brushed");
   const std::string& svg = r.out;

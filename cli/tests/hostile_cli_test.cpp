@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -186,19 +188,58 @@ TEST(CliHostile, WrongJsonTypesInTheFiguresFields) {
   }
 }
 
-// Inputs that once went wrong somewhere on the road, as they were found.
+// Inputs that once went wrong somewhere on the road, kept as they were found,
+// each with what it must now come to: the exit code strict and lenient, the
+// first line on standard error (the same in both modes) and the exit code of
+// pruning it. A new input needs its outcome here.
+struct Replay {
+  int strict_exit = 0;
+  int lenient_exit = 0;
+  std::string first_message;
+  int prune_exit = 0;
+};
+
 TEST(CliHostile, RegressionInputsReplay) {
-  std::size_t seen = 0;
+  const std::map<std::string, Replay> expected = {
+      // Refused strictly and drawn leniently; the first finding is the text
+      // layer's missing y.
+      {"control-characters-in-texts.json",
+       {2, 0, "kiv: `text` needs `y()` but none is set. Add `y(<column>)` — a text cannot be drawn without it.", 0}},
+      {"lone-trailing-surrogate.json",
+       {1, 1, "kiv-cli: JSON parse error: lone leading surrogate in hex escape at line 1 column 24", 1}},
+  };
+  std::set<std::string> seen;
   for (const auto& dir : {kRoot / "cli/tests/fixtures/regress", kRoot / "core/tests/fixtures/regress"}) {
     if (!std::filesystem::exists(dir)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       const std::string name = entry.path().filename().string();
-      expect_an_outcome(run(read_file(entry.path().string())), name);
-      expect_an_outcome(run(read_file(entry.path().string()), {"KIV_STRICT=0"}), name + " (lenient)");
-      ++seen;
+      seen.insert(name);
+      const std::string text = read_file(entry.path().string());
+      const CliRun strict = run(text);
+      const CliRun lenient = run(text, {"KIV_STRICT=0"});
+      const CliRun pruned = run_cli(Options{.args = {"--prune"}, .stdin_text = text, .env = {}, .unset = {}, .cwd = {}});
+      expect_an_outcome(strict, name);
+      expect_an_outcome(lenient, name + " (lenient)");
+      const auto first = [](const CliRun& r) {
+        const auto lines = r.err_lines();
+        return lines.empty() ? std::string() : lines.front();
+      };
+      const auto it = expected.find(name);
+      if (it == expected.end()) {
+        ADD_FAILURE() << name << " has no expected outcome; it comes to exit " << strict.exit_code << " strict, "
+                      << lenient.exit_code << " lenient, first message \"" << first(strict) << "\", prune exit "
+                      << pruned.exit_code;
+        continue;
+      }
+      const Replay& want = it->second;
+      EXPECT_EQ(strict.exit_code, want.strict_exit) << name;
+      EXPECT_EQ(lenient.exit_code, want.lenient_exit) << name;
+      EXPECT_EQ(first(strict), want.first_message) << name;
+      EXPECT_EQ(first(lenient), want.first_message) << name << " (lenient)";
+      EXPECT_EQ(pruned.exit_code, want.prune_exit) << name << " (pruned)\n" << pruned.err;
     }
   }
-  EXPECT_GT(seen, 0u);
+  for (const auto& [name, want] : expected) EXPECT_TRUE(seen.contains(name)) << name << " is gone";
 }
 
 // Every example twice, the second time under another time zone and locale:

@@ -1,6 +1,6 @@
 // End to end: map plots through the built kiv-cli. Limits in degrees cut
 // rows before the projection and never bound the projected axes; a faceted
-// or animated map colours by the same projected values as a single panel;
+// or animated map colours over its whole table, as a single panel does;
 // free axes on a map are labelled in degrees over each panel's own rows.
 #include <gtest/gtest.h>
 
@@ -89,16 +89,22 @@ std::vector<std::string> ramp_labels(const std::string& svg) {
   return out;
 }
 
-TEST(MapCli, FacetedAndAnimatedMapsColourByProjectedPlaces) {
+TEST(MapCli, FacetedAndAnimatedMapsColourOverTheWholeTable) {
+  // Panel or frame a holds lat 10 to 30 and v 1, 5, 2; b lat 40 to 60 and v
+  // 8, 3, 9: a colour scale over one panel's or one frame's rows labels a
+  // narrower ramp than the single panel over every row.
   const std::string table =
-      R"({"floats": {"lon": [-100, -20, 0, 20, 100, 40], "lat": [10, 20, 30, 40, 50, 60]},
+      R"({"floats": {"lon": [-100, -20, 0, 20, 100, 40], "lat": [10, 20, 30, 40, 50, 60], "v": [1, 5, 2, 8, 3, 9]},
           "strings": {"g": ["a", "a", "a", "b", "b", "b"]}})";
-  for (const std::string field : {"lon", "lat"}) {
+  for (const std::string field : {"v", "lat"}) {
     const std::string colour = R"(, "color": {"field": ")" + field + R"("})";
     const std::string x = R"({"field": "lon"})";
     const std::string single = point_map("angle", x, R"({"field": "lat"})" + colour, table);
     const std::vector<std::string> expected = ramp_labels(draw(single, "single " + field).out);
     ASSERT_EQ(expected.size(), 3u) << field;
+    if (field == "v") {
+      EXPECT_EQ(expected, (std::vector<std::string>{"9", "5", "1"}));
+    }
     struct Case {
       std::string what;
       std::string request;

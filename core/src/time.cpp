@@ -17,14 +17,45 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 
 }  // namespace
 
+bool within_calendar(double moment) { return !(std::fabs(moment) >= kCalendarReach); }
+
+DayAndSeconds split_moment(double moment) {
+  constexpr double kDay = static_cast<double>(kSecondsPerDay);
+  // Below 2^53 the quotient, the product and the difference are exact.
+  constexpr double kExact = 9007199254740992.0;
+  if (!(std::fabs(moment) >= kExact)) {
+    const std::int64_t d = num::saturating_int64(std::floor(moment / kDay));
+    return {d, moment + static_cast<double>(d) * -kDay};
+  }
+  // Past it the moment is a whole number of seconds, but moment / 86400 and
+  // d × 86400 round: the day may come out one late and the seconds negative
+  // or past a day. Work in whole blocks of 2^32 days instead, where every
+  // step is exact: fmod is, the multiple of the block that remains is a
+  // double, and so is its quotient.
+  constexpr double kBlockDays = 4294967296.0;
+  constexpr double kBlock = kDay * kBlockDays;
+  const double in_block = std::fmod(moment, kBlock);
+  const double blocks = (moment - in_block) / kBlock;
+  double seconds = std::fmod(in_block, kDay);
+  if (seconds < 0) seconds += kDay;
+  const std::int64_t days_in_block = num::saturating_int64((in_block - seconds) / kDay);
+  // Within the reach the block count stays below 2^31; the clamp keeps the
+  // sum inside 64 bits for moments past it.
+  constexpr double kMostBlocks = 2147483647.0;
+  const std::int64_t d = num::saturating_int64(std::clamp(blocks, -kMostBlocks, kMostBlocks)) *
+                             static_cast<std::int64_t>(kBlockDays) +
+                         days_in_block;
+  return {d, seconds};
+}
+
 std::string fmt_moment(double moment, bool time_of_day) {
-  const std::int64_t d = num::saturating_int64(std::floor(moment / static_cast<double>(kSecondsPerDay)));
-  const CivilDate date = civil_from_days(d);
+  if (!within_calendar(moment)) return std::isfinite(moment) ? num::shortest(moment) : std::string();
+  const DayAndSeconds split = split_moment(moment);
+  const CivilDate date = civil_from_days(split.day);
   // The year is padded to four characters, its sign included: -001, 0005.
   std::string out = fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
   if (!time_of_day) return out;
-  const double since_midnight = moment + static_cast<double>(d) * -static_cast<double>(kSecondsPerDay);
-  const std::int64_t t = num::saturating_int64(std::round(since_midnight));
+  const std::int64_t t = num::round_int64(split.seconds);
   const std::int64_t hours = t / 3600;
   const std::int64_t minutes = (t - hours * 3600) / 60;
   const std::int64_t seconds = t - (t / 60) * 60;

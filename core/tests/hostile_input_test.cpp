@@ -7,9 +7,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <ostream>
-#include <set>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -249,68 +246,21 @@ TEST(HostileInput, EveryWrongTypeInEveryFieldOfAFigure) {
   }
 }
 
-// What the command line would make of a text under lenient strictness: its
-// exit code and the first line it writes on standard error (empty: none).
-struct Outcome {
-  int exit_code = 0;
-  std::string first_message;
-  bool operator==(const Outcome&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-  return os << "exit " << o.exit_code << ", first message \"" << o.first_message << "\"";
-}
-
-Outcome outcome(const std::string& text) {
-  auto read = wire::read_request(text);
-  if (const auto* error = std::get_if<json::Error>(&read))
-    return {1, "kiv-cli: JSON parse error: " + json::with_position(text, *error)};
-  auto& request = std::get<wire::RenderRequest>(read);
-  const ir::Figure figure = request.spec;
-  const wire::Decoded decoded = wire::decode(std::move(request));
-  std::vector<std::string> lines = decoded.notes;
-  auto drawn = plot::render_figure_with(figure, decoded.tables, plot::Strictness::Lenient);
-  int code = 0;
-  if (auto* drawing = std::get_if<plot::Drawing>(&drawn)) {
-    for (const auto& d : drawing->diagnostics) lines.push_back(d.message);
-  } else if (auto* past = std::get_if<plot::PastCeiling>(&drawn)) {
-    for (const auto& d : past->diagnostics) lines.push_back(d.message);
-    lines.push_back(past->message);
-    code = 1;
-  } else {
-    for (const auto& d : std::get<plot::Refusal>(drawn).diagnostics) lines.push_back(d.message);
-    code = 2;
-  }
-  return {code, lines.empty() ? "" : lines.front()};
-}
-
-// Inputs that once went wrong somewhere on the road, kept as they were found,
-// each with what it must now come to. A new input needs its outcome here.
-TEST(HostileInput, RegressionInputsReplay) {
-  const std::map<std::string, Outcome> expected = {
-      // Drawn leniently; the first finding is the text layer's missing y.
-      {"control-characters-in-texts.json",
-       {0, "kiv: `text` needs `y()` but none is set. Add `y(<column>)` — a text cannot be drawn without it."}},
-      {"lone-trailing-surrogate.json",
-       {1, "kiv-cli: JSON parse error: lone leading surrogate in hex escape at line 1 column 24"}},
-  };
+// Inputs that once went wrong somewhere on the road, kept as they were found:
+// each goes down the library's road, pruning beside it, and whatever it draws
+// is a document XML can hold. What the command line makes of each (exit code
+// and first message) is replayed through the built kiv-cli in its own tests.
+TEST(HostileInput, RegressionInputsLeaveNoBytesXmlCannotHold) {
   const std::filesystem::path dir = std::filesystem::path(KIV_CORE_FIXTURES) / "regress";
-  std::set<std::string> seen;
+  std::size_t seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    seen.insert(name);
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    (void)road(text.str());  // the pruning road and the document's bytes
-    const auto it = expected.find(name);
-    if (it == expected.end()) {
-      ADD_FAILURE() << name << " has no expected outcome; it comes to " << outcome(text.str());
-      continue;
-    }
-    EXPECT_EQ(outcome(text.str()), it->second) << name;
+    (void)road(text.str());  // road() checks the document's bytes
+    ++seen;
   }
-  for (const auto& [name, want] : expected) EXPECT_TRUE(seen.contains(name)) << name << " is gone";
+  EXPECT_GT(seen, 0u);
 }
 
 }  // namespace hostile_input_test

@@ -271,6 +271,17 @@ TEST(CollectLegends, ContinuousColourSizeAndOpacity) {
   EXPECT_EQ(boxes[2].rows[2].key, (legend::Key{legend::Opacity{0.95}}));
 }
 
+TEST(CollectLegends, ARampOverTheWholeDoubleRangeLabelsFiniteValues) {
+  // max − min overflows here: the rows once read inf, inf and NaN.
+  const double max = std::numeric_limits<double>::max();
+  const std::string largest = "17976931348623157" + std::string(292, '0');
+  DataFrame t = DataFrame{}.with_time("at", {-max, max}, kiv::time::TimeUnit::Second);
+  Legends l({{"t", t}}, R"({"data": "t", "layers": [{"mark": "point", "encodings": {"color": {"field": "at"}}}]})");
+  const auto boxes = l.collect();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(labels(boxes[0]), (std::vector<std::string>{largest, "1970-01-01 00:00", "-" + largest}));
+}
+
 TEST(CollectLegends, CategoricalColourPreventsARamp) {
   DataFrame t = DataFrame{}.with_float("v", {0, 100}).with_str("k", {"a", "b"});
   Legends l({{"t", t}}, R"({"data": "t", "layers": [

@@ -566,11 +566,32 @@ TEST(TimeTickLabel, Forms) {
       {at(2021, 7, 1), CalendarUnit::Years, "2021"},
       {at(-44, 3, 15), CalendarUnit::Years, "-44"},
       {-1, CalendarUnit::Seconds, "23:59:59"},
+      // Far moments read their exact clock (the rounding of moment / 86400
+      // and day × 86400 once gave 09:06:08 and 00:00 here).
+      {1e20, CalendarUnit::Seconds, "09:46:40"},
+      {1e20, CalendarUnit::Minutes, "09:46"},
+      {6.621945329761088e+22, CalendarUnit::Seconds, "13:24:16"},
+      {6.621945329761088e+22, CalendarUnit::Days, "Mar 5"},
+      {kNan, CalendarUnit::Seconds, "00:00:00"},
   };
   for (const auto& c : cases) EXPECT_EQ(time_tick_label(c.moment, c.unit), c.want) << c.moment;
-  // Far-out and NaN moments never fail.
-  for (double m : {kNan, kInf, -kInf, 1e300})
-    for (auto unit : {CalendarUnit::Years, CalendarUnit::Hours, CalendarUnit::Seconds}) EXPECT_FALSE(time_tick_label(m, unit).empty());
+}
+
+TEST(TimeTickLabel, MomentsPastTheCalendarReadAsSecondsInEveryUnit) {
+  const std::string ten_to_300 = "1" + std::string(300, '0');
+  const std::pair<double, std::string> cases[] = {
+      {kiv::time::kCalendarReach, "790000000000000000000000"},
+      {-1e300, "-" + ten_to_300},
+      {1e300, ten_to_300},
+      {kInf, ""},
+      {-kInf, ""},
+  };
+  for (const auto& [moment, want] : cases)
+    for (auto unit : {CalendarUnit::Years, CalendarUnit::Months, CalendarUnit::Days, CalendarUnit::Hours,
+                      CalendarUnit::Minutes, CalendarUnit::Seconds}) {
+      EXPECT_EQ(time_tick_label(moment, unit), want) << moment << " unit " << static_cast<int>(unit);
+      EXPECT_EQ(time_tick_label(moment, unit), kiv::time::fmt_moment(moment, true)) << moment;
+    }
 }
 
 TEST(AutoLabel, Table) {

@@ -69,33 +69,56 @@ TEST(FmtMoment, LeapDaysAcrossCenturiesAndNegativeYears) {
   }
 }
 
-TEST(FmtMoment, ExtremeValuesNeitherOverflowNorFail) {
-  // Past the 64-bit day count the day, and then the seconds of the day,
-  // saturate at their bounds: texts of the engine's own, kept as they are.
-  const double inf = std::numeric_limits<double>::infinity();
-  struct Case {
-    double moment;
-    const char* day;
-    const char* with_time;
-  };
+TEST(FmtMoment, FarMomentsReadAsTheirExactDateAndTime) {
+  // Past 2^53 s the day and the seconds into it are those of the double's
+  // exact value: neither the day nor the clock drifts with the rounding of
+  // moment / 86400 and day × 86400 (which gave 09:06:08 for 10^20 s, and
+  // negative clocks past 2^60).
   const Case cases[] = {
-      {inf, "25252734927765786-08-30",
-       "25252734927765786-08-30 2562047788015215:30:07"},
-      {-inf, "-25252734927761847-05-04",
-       "-25252734927761847-05-04 -2562047788015215:-30:-8"},
-      {1e300, "25252734927765786-08-30",
-       "25252734927765786-08-30 2562047788015215:30:07"},
-      {-1e300, "-25252734927761847-05-04",
-       "-25252734927761847-05-04 -2562047788015215:-30:-8"},
-      {7.9e23, "25034103420382998-05-21",
-       "25034103420382998-05-21 00:00"},
-      {-7.9e23, "-25034103420379059-08-13",
-       "-25034103420379059-08-13 00:00"},
-      {std::numeric_limits<double>::max(), "25252734927765786-08-30",
-       "25252734927765786-08-30 2562047788015215:30:07"},
+      {9007199254740992.0, "285428751-11-12", "285428751-11-12 07:36:32"},
+      {-9007199254740992.0, "-285424812-02-20", "-285424812-02-20 16:23:28"},
+      {1e18, "31688740476-10-23", "31688740476-10-23 01:46:40"},
+      {-1e18, "-31688736537-03-10", "-31688736537-03-10 22:13:20"},
+      {1.532751066448675e+18, "48570949710-09-23", "48570949710-09-23 23:57:52"},
+      {1e20, "3168873852651-02-22", "3168873852651-02-22 09:46:40"},
+      {6.621945329761088e+22, "2098410939613973-03-05", "2098410939613973-03-05 13:24:16"},
+      {-6.336907033615797e+22, "-2008085899300281-01-17", "-2008085899300281-01-17 00:36:16"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(fmt_moment(c.moment, false), c.day) << c.moment;
+  for (const auto& c : cases) {
+    EXPECT_EQ(fmt_moment(c.moment, false), c.date) << c.moment;
+    EXPECT_EQ(fmt_moment(c.moment, true), c.with_time) << c.moment;
+  }
+}
+
+TEST(FmtMoment, MomentsPastTheCalendarReadAsSeconds) {
+  // From 7.9e23 s on the day count leaves 64 bits: such a moment is written
+  // as its seconds, the same with or without the time of day; an infinite
+  // one writes nothing, as no infinity enters a document.
+  const double inf = std::numeric_limits<double>::infinity();
+  const double max = std::numeric_limits<double>::max();
+  const double reach = kiv::time::kCalendarReach;
+  const std::string ten_to_300 = "1" + std::string(300, '0');
+  const std::string largest = "17976931348623157" + std::string(292, '0');
+  struct Far {
+    double moment;
+    std::string date;
+    std::string with_time;
+  };
+  const Far cases[] = {
+      {std::nextafter(reach, 0.0), "25034103420382995-04-12", "25034103420382995-04-12 06:09:04"},
+      {std::nextafter(-reach, 0.0), "-25034103420379056-09-20", "-25034103420379056-09-20 17:50:56"},
+      {reach, "790000000000000000000000", "790000000000000000000000"},
+      {-reach, "-790000000000000000000000", "-790000000000000000000000"},
+      {1e300, ten_to_300, ten_to_300},
+      {-1e300, "-" + ten_to_300, "-" + ten_to_300},
+      {max, largest, largest},
+      {-max, "-" + largest, "-" + largest},
+      {inf, "", ""},
+      {-inf, "", ""},
+      {std::nan(""), "1970-01-01", "1970-01-01 00:00"},
+  };
+  for (const Far& c : cases) {
+    EXPECT_EQ(fmt_moment(c.moment, false), c.date) << c.moment;
     EXPECT_EQ(fmt_moment(c.moment, true), c.with_time) << c.moment;
   }
 }

@@ -42,7 +42,10 @@ const Whole* whole_at(std::span<const Whole> wholes, std::size_t i) { return i <
 
 // The value at fraction t of a scale, in data units.
 double value_at(const scale::ChannelScale& s, double t) {
-  const double v = s.min + (s.max - s.min) * t;
+  // A span wider than the largest double would make every row infinite or
+  // NaN; weighing the two ends apart stays finite.
+  const double span = s.max - s.min;
+  const double v = std::isinf(span) ? s.min * (1.0 - t) + s.max * t : s.min + span * t;
   return s.log ? std::pow(s.base, v) : v;
 }
 

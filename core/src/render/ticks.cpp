@@ -793,12 +793,12 @@ std::string format_log_tick(double value, double base, double exponent) {
 }
 
 std::string time_tick_label(double moment, CalendarUnit unit) {
-  const std::int64_t d = num::saturating_int64(std::floor(moment / kTickDaySeconds));
-  const time::CivilDate date = time::civil_from_days(d);
+  // Past the calendar a tick reads as every other moment there does.
+  if (!time::within_calendar(moment)) return time::fmt_moment(moment, false);
+  const time::DayAndSeconds split = time::split_moment(moment);
+  const time::CivilDate date = time::civil_from_days(split.day);
   const auto day_form = [&] { return fmt::format("{} {}", month_abbreviation(date.month), date.day); };
-  const auto seconds_into_day = [&] {
-    return num::saturating_int64(std::round(moment - static_cast<double>(d) * kTickDaySeconds));
-  };
+  const auto seconds_into_day = [&] { return num::round_int64(split.seconds); };
   switch (unit) {
     case CalendarUnit::Years: return fmt::format("{}", date.year);
     case CalendarUnit::Months: return fmt::format("{} {}", month_abbreviation(date.month), date.year);

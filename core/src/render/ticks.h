@@ -134,7 +134,8 @@ std::string power_label(double base, double exponent);
 std::string format_log_tick(double value, double base, double exponent);
 
 // A calendar tick's label: "2021", "Jan 2021", "Mar 5", "06:30" (the date
-// at midnight), "00:00:15".
+// at midnight), "00:00:15"; a moment past the calendar as time::fmt_moment
+// writes it.
 std::string time_tick_label(double moment, CalendarUnit unit);
 
 // The default axis title of a column: split at "_", each piece's first
