@@ -206,17 +206,16 @@ DomainFacts settle_domains(LayerData& data, const DataScope& scope, const layout
 
   // Slot and bin flags.
   bool has_point = false;
+  facts.bin_slots.reserve(plot.layers.size());
   for (const ir::Layer& layer : plot.layers) {
     const bool bins = ir::has_transform(layer, ir::Transform::Bin);
+    const data::DataFrame* table = scope.context->resolve_data(layer);
+    facts.bin_slots.push_back(legality::bin_slot_axis(plot, layer, table, a.sideways));
     const auto slotted = [&] {
-      return legality::slot_density(plot, layer, scope.context->resolve_data(layer)) ==
-             legality::SlotDensity::Across;
+      return legality::slot_density(plot, layer, table) == legality::SlotDensity::Across;
     };
     switch (layer.mark) {
-      case ir::Mark::Bar:
-        facts.has_bar = true;
-        facts.bar_binned = facts.bar_binned || bins;
-        break;
+      case ir::Mark::Bar: facts.has_bar = true; break;
       case ir::Mark::Step: facts.step_binned = facts.step_binned || bins; break;
       case ir::Mark::Area: facts.area_slotted = facts.area_slotted || slotted(); break;
       case ir::Mark::Ribbon: facts.ribbon_slotted = facts.ribbon_slotted || slotted(); break;
