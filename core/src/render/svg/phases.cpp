@@ -6,7 +6,6 @@
 #include "legality/space.h"
 #include "num.h"
 #include "render/marks/label.h"
-#include "render/svg/map_frame.h"
 #include "transform/driver.h"
 
 namespace kiv::render::svg {
@@ -157,12 +156,9 @@ void build_layer_data(LayerData& out, const DataScope& scope) {
 
 std::vector<TableRef> whole_tables(const DataScope& scope, const LayerData& data,
                                    std::span<const StatedAxis> stated) {
+  // What these tables serve (colours, legends, category lists) reads a map's
+  // columns in degrees: they are not projected.
   std::vector<TableRef> tables = layer_frames(scope, data.shared, {}, nullptr);
-  // A map's whole tables lie in the plane of its projection, as its drawn
-  // tables do.
-  const ir::PlotSpec& plot = *scope.plot;
-  if (plot.coord.kind() == ir::CoordKind::Map)
-    project_tables(tables, map_preserve(plot), scope.axes.x_field, scope.axes.y_field);
   if (!stated.empty()) unplace_outside_domains(scope.plot->layers, std::span<TableRef>(tables), stated);
   return tables;
 }
