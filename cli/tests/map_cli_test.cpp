@@ -1,9 +1,11 @@
 // End to end: map plots through the built kiv-cli. Limits in degrees cut
 // rows before the projection and never bound the projected axes; a faceted
-// or animated map colours over its whole table, as a single panel does;
+// or animated map colours over its whole table, as a single panel does, and
+// a colour bound to the longitude or latitude reads degrees;
 // free axes on a map are labelled in degrees over each panel's own rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -117,6 +119,67 @@ TEST(MapCli, FacetedAndAnimatedMapsColourOverTheWholeTable) {
     };
     for (const Case& c : cases) EXPECT_EQ(ramp_labels(draw(c.request, c.what).out), expected) << c.what;
   }
+}
+
+// The fills of the document's dots, sorted.
+std::vector<std::string> dot_fills(const std::string& svg) {
+  std::vector<std::string> out;
+  const std::regex fill(R"re(<circle [^\n]*fill="(#[0-9a-f]{6})")re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), fill); it != std::sregex_iterator(); ++it)
+    out.push_back((*it)[1]);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(MapCli, FacetedAndAnimatedMapsColourByDegrees) {
+  // A colour bound to the longitude or the latitude reads degrees, on a map
+  // of either projection, in one panel, in facets or in play frames: the
+  // legend is labelled in degrees, and every dot takes the colour the same
+  // rows take on a flat plot, where the ramp runs straight along the values.
+  const std::string table =
+      R"({"floats": {"lon": [-100, -20, 0, 20, 100, 40], "lat": [80, 40, 0, 20, 60, 10]},
+          "strings": {"g": ["a", "a", "a", "b", "b", "b"]}})";
+  struct Field {
+    std::string name;
+    std::vector<std::string> labels;  // the ramp's labels, top to bottom
+  };
+  const std::vector<Field> fields = {{"lat", {"80", "40", "0"}}, {"lon", {"100", "0", "-100"}}};
+  for (const Field& field : fields) {
+    const std::string colour = R"(, "color": {"field": ")" + field.name + R"("})";
+    const std::string x = R"({"field": "lon"})";
+    const std::string y = R"({"field": "lat"})" + colour;
+    const std::string flat = R"({"spec": {"data": "t", "layers": [{"mark": "point", "encodings": {"x": )" + x +
+                             R"(, "y": )" + y + R"(}}]}, "data": {"t": )" + table + "}}";
+    const auto straight = draw(flat, "flat, colour " + field.name);
+    const std::vector<std::string> fills = dot_fills(straight.out);
+    ASSERT_EQ(fills.size(), 6u) << field.name;
+    EXPECT_EQ(ramp_labels(straight.out), field.labels) << field.name;
+    for (const std::string preserve : {"angle", "area"}) {
+      struct Case {
+        std::string what;
+        std::string request;
+      };
+      const std::string on = preserve + " map, colour " + field.name;
+      const std::vector<Case> cases = {
+          {"single " + on, point_map(preserve, x, y, table)},
+          {"faceted " + on, point_map(preserve, x, y, table, R"("facet": {"col": "g"}, )")},
+          {"animated " + on, point_map(preserve, x, y + R"(, "play": {"field": "g"})", table)},
+      };
+      for (const Case& c : cases) {
+        const auto run = draw(c.request, c.what);
+        EXPECT_EQ(ramp_labels(run.out), field.labels) << c.what;
+        EXPECT_EQ(dot_fills(run.out), fills) << c.what;
+      }
+    }
+  }
+  // The latitude 40, halfway between 0 and 80, takes the ramp's middle stop.
+  const auto half = draw(point_map("angle", R"({"field": "lon"})", R"({"field": "lat"}, "color": {"field": "lat"})",
+                                   R"({"floats": {"lon": [-100, 0, 100], "lat": [80, 40, 0]}})"),
+                         "halfway");
+  const std::regex middle(R"re(<stop offset="0.5000" stop-color="(#[0-9a-f]{6})"/>)re");
+  std::smatch stop;
+  ASSERT_TRUE(std::regex_search(half.out, stop, middle)) << half.out;
+  EXPECT_NE(half.out.find(R"(r="4.50" fill=")" + stop[1].str() + "\""), std::string::npos) << half.out;
 }
 
 struct Label {

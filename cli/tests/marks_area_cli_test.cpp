@@ -114,6 +114,81 @@ TEST(FillMarksCli, BinnedStepOutlinesEveryBinFromTheBase) {
   }
 }
 
+// The panel's clip rectangle: left, top, right, bottom.
+struct Clip {
+  double left = 0.0;
+  double top = 0.0;
+  double right = 0.0;
+  double bottom = 0.0;
+};
+
+Clip clip_of(const std::string& svg) {
+  const auto rects = elements(svg, "<clipPath ");
+  if (rects.empty()) return {};
+  const std::string rect = rects[0].substr(rects[0].find("<rect "));
+  const double x = std::strtod(attribute(rect, "x").c_str(), nullptr);
+  const double y = std::strtod(attribute(rect, "y").c_str(), nullptr);
+  return {x, y, x + std::strtod(attribute(rect, "width").c_str(), nullptr),
+          y + std::strtod(attribute(rect, "height").c_str(), nullptr)};
+}
+
+TEST(FillMarksCli, BinnedStepOutlineStaysInsideItsPanelAndReachesTheBase) {
+  // Few bins (ticks at the bin centres) and more bins than the centres can
+  // label (nice ticks): either way the outline's axis reaches as far as a
+  // histogram's bars of the same rows, half a bin past the outer centres.
+  std::string many = "[";
+  for (int i = 0; i < 300; ++i) many += (i ? ", " : "") + std::to_string((i * 37) % 101 + i % 7);
+  many += "]";
+  struct Case {
+    const char* what;
+    const char* bins;
+    std::string values;
+  };
+  const std::vector<Case> cases = {
+      {"8 bins", "8",
+       "[112, 98, 143, 87, 130, 121, 105, 166, 94, 119, 138, 101, 127, 152, 110, 99, 134, 117, 181, 108, 125, 91, "
+       "146, 113, 129, 103, 158, 116, 122, 136]"},
+      {"30 bins", "30", many},
+  };
+  const auto request = [](const char* mark, const Case& c) {
+    return std::string(R"({"spec": {"data": "t", "layers": [{"mark": ")") + mark +
+           R"(", "transforms": ["bin"], "bin": {"bins": )" + c.bins +
+           R"(}, "encodings": {"x": {"field": "v"}}}]}, "data": {"t": {"floats": {"v": )" + c.values + "}}}}";
+  };
+  for (const Case& c : cases) {
+    const CliRun step = draw(request("step", c), c.what);
+    const CliRun bars = draw(request("bar", c), c.what);
+    const Clip clip = clip_of(step.out);
+    ASSERT_LT(clip.left, clip.right) << c.what << step.out;
+    const auto outlines = elements(step.out, "<polyline ");
+    ASSERT_EQ(outlines.size(), 1u) << c.what << step.out;
+    const auto v = points(outlines[0]);
+    ASSERT_GE(v.size(), 4u) << c.what;
+    // Vertices are written with two decimals.
+    const double tol = 0.006;
+    EXPECT_GE(v.front().first, clip.left - tol) << c.what << ": the first bin is cut by the panel";
+    EXPECT_LE(v.back().first, clip.right + tol) << c.what << ": the last bin is cut by the panel";
+    // Up from the base at the panel's bottom edge and back down to it.
+    EXPECT_NEAR(v.front().second, clip.bottom, tol) << c.what;
+    EXPECT_NEAR(v.back().second, clip.bottom, tol) << c.what;
+    EXPECT_EQ(v[0].first, v[1].first) << c.what;
+    EXPECT_EQ(v[v.size() - 2].first, v.back().first) << c.what;
+    // The bars' panel, and the outer edges of their first and last bars.
+    const Clip bar_clip = clip_of(bars.out);
+    EXPECT_EQ(bar_clip.left, clip.left) << c.what;
+    EXPECT_EQ(bar_clip.right, clip.right) << c.what;
+    std::vector<std::string> rects;
+    for (const std::string& r : elements(bars.out, "<rect "))
+      if (r.find("fill=\"#4e79a7\"") != std::string::npos) rects.push_back(r);
+    ASSERT_FALSE(rects.empty()) << c.what << bars.out;
+    const double first_left = std::strtod(attribute(rects.front(), "x").c_str(), nullptr);
+    const double last_right = std::strtod(attribute(rects.back(), "x").c_str(), nullptr) +
+                              std::strtod(attribute(rects.back(), "width").c_str(), nullptr);
+    EXPECT_NEAR(v.front().first, first_left, 0.011) << c.what;
+    EXPECT_NEAR(v.back().first, last_right, 0.011) << c.what;
+  }
+}
+
 TEST(FillMarksCli, PolarStepGoesRoundAndCloses) {
   const std::string request =
       R"({"spec": {"data": "t", "coord": {"polar": {}},

@@ -250,7 +250,7 @@ TEST(TableAxes, HistogramReachesItsSlots) {
   s.set_panels({DataFrame{}.with_float("a", centres).with_float("count", counts)});
   s.settings.x_field = "a";
   s.settings.y_field = "count";
-  s.settings.bar_binned = true;
+  s.settings.bin_slots = {Channel::X};
   s.settings.has_bar = true;
   std::vector<kiv::legality::Diagnostic> diags;
   const auto a = s.settle(diags);

@@ -60,52 +60,70 @@ DataFrame lon_lat(std::vector<double> lon, std::vector<double> lat) {
   return DataFrame{}.with_float("lon", std::move(lon)).with_float("lat", std::move(lat)).with_str("name", {"a", "b"});
 }
 
-TEST(ProjectFrame, ProjectsBothColumnsOfACopy) {
+// The table projected in place.
+DataFrame projected(DataFrame table, Preserve preserve) {
+  project_frame(table, preserve, "lon", "lat");
+  return table;
+}
+
+TEST(ProjectFrame, WritesBothPlacesBesideTheDegrees) {
   const DataFrame in = lon_lat({0, 180}, {0, 90});
   for (Preserve p : {Preserve::Area, Preserve::Angle}) {
-    const DataFrame out = project_frame(in, p, "lon", "lat");
-    ASSERT_TRUE(out.float_col("lon") && out.float_col("lat"));
-    EXPECT_EQ(*out.float_col("lon"), (std::vector<double>{project_x(p, 0, 0), project_x(p, 180, 90)}));
-    EXPECT_EQ(*out.float_col("lat"), (std::vector<double>{project_y(p, 0), project_y(p, 90)}));
+    const DataFrame out = projected(in, p);
+    ASSERT_TRUE(out.float_col(kMapX) && out.float_col(kMapY));
+    EXPECT_EQ(*out.float_col(kMapX), (std::vector<double>{project_x(p, 0, 0), project_x(p, 180, 90)}));
+    EXPECT_EQ(*out.float_col(kMapY), (std::vector<double>{project_y(p, 0), project_y(p, 90)}));
+    // The degrees stay for the other channels, every other column as it was.
+    EXPECT_EQ(*out.float_col("lon"), (std::vector<double>{0, 180}));
+    EXPECT_EQ(*out.float_col("lat"), (std::vector<double>{0, 90}));
     EXPECT_EQ(*out.str_col("name"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(out.columns.size(), 5u);
   }
-  EXPECT_EQ(*in.float_col("lon"), (std::vector<double>{0, 180}));  // the input is only read
 }
 
 TEST(ProjectFrame, CutsToTheShorterColumn) {
   DataFrame in = DataFrame{}
                      .with_float("lon", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9})
                      .with_float("lat", {0, 1, 2, 3, 4, 5, 6, 7});
-  const DataFrame out = project_frame(in, Preserve::Angle, "lon", "lat");
-  EXPECT_EQ(out.float_col("lon")->size(), 8u);
-  EXPECT_EQ(out.float_col("lat")->size(), 8u);
+  const DataFrame out = projected(in, Preserve::Angle);
+  EXPECT_EQ(out.float_col(kMapX)->size(), 8u);
+  EXPECT_EQ(out.float_col(kMapY)->size(), 8u);
+  EXPECT_EQ(out.float_col("lon")->size(), 10u);
 }
 
 TEST(ProjectFrame, OneColumnAloneOrNone) {
-  // A text longitude counts as absent: only the latitude is projected.
+  // A text longitude counts as absent: only the latitude is projected, and
+  // the text stands in the x place as it is.
   DataFrame text_x = DataFrame{}.with_str("lon", {"east", "west"}).with_float("lat", {0, 45});
-  DataFrame out = project_frame(text_x, Preserve::Area, "lon", "lat");
-  EXPECT_EQ(*out.str_col("lon"), (std::vector<std::string>{"east", "west"}));
-  EXPECT_EQ(*out.float_col("lat"), (std::vector<double>{0, equal_earth_y(45)}));
+  DataFrame out = projected(text_x, Preserve::Area);
+  EXPECT_EQ(*out.str_col(kMapX), (std::vector<std::string>{"east", "west"}));
+  EXPECT_EQ(*out.float_col(kMapY), (std::vector<double>{0, equal_earth_y(45)}));
+  EXPECT_EQ(*out.float_col("lat"), (std::vector<double>{0, 45}));
 
   DataFrame only_x = DataFrame{}.with_float("lon", {180, kNan});
-  out = project_frame(only_x, Preserve::Area, "lon", "lat");
-  EXPECT_NEAR((*out.float_col("lon"))[0], 2.70663, 1e-5);
-  EXPECT_TRUE(std::isnan((*out.float_col("lon"))[1]));
-  EXPECT_EQ(out.float_col("lat"), nullptr);
-  out = project_frame(only_x, Preserve::Angle, "lon", "lat");
-  EXPECT_DOUBLE_EQ((*out.float_col("lon"))[0], std::numbers::pi);
+  out = projected(only_x, Preserve::Area);
+  EXPECT_NEAR((*out.float_col(kMapX))[0], 2.70663, 1e-5);
+  EXPECT_TRUE(std::isnan((*out.float_col(kMapX))[1]));
+  EXPECT_EQ(out.column(kMapY), nullptr);
+  out = projected(only_x, Preserve::Angle);
+  EXPECT_DOUBLE_EQ((*out.float_col(kMapX))[0], std::numbers::pi);
 
   const DataFrame neither = DataFrame{}.with_float("v", {1, 2});
-  EXPECT_EQ(project_frame(neither, Preserve::Angle, "lon", "lat"), neither);
-  EXPECT_EQ(project_frame(DataFrame{}, Preserve::Area, "lon", "lat"), DataFrame{});
+  EXPECT_EQ(projected(neither, Preserve::Angle), neither);
+  EXPECT_EQ(projected(DataFrame{}, Preserve::Area), DataFrame{});
+  // Both of text: each stands in its place as it is.
+  const DataFrame texts = DataFrame{}.with_str("lon", {"w"}).with_str("lat", {"n"});
+  out = projected(texts, Preserve::Angle);
+  EXPECT_EQ(*out.str_col(kMapX), (std::vector<std::string>{"w"}));
+  EXPECT_EQ(*out.str_col(kMapY), (std::vector<std::string>{"n"}));
 }
 
-TEST(ProjectFrame, MomentColumnsLoseTheirTimeUnit) {
+TEST(ProjectFrame, ProjectedPlacesCarryNoTimeUnit) {
   DataFrame in = DataFrame{}.with_time("lon", {10}, kiv::time::TimeUnit::Day).with_float("lat", {0});
-  const DataFrame out = project_frame(in, Preserve::Angle, "lon", "lat");
-  ASSERT_NE(out.column("lon"), nullptr);
-  EXPECT_FALSE(out.column("lon")->numeric()->time.has_value());
+  const DataFrame out = projected(in, Preserve::Angle);
+  ASSERT_NE(out.column(kMapX), nullptr);
+  EXPECT_FALSE(out.column(kMapX)->numeric()->time.has_value());
+  EXPECT_TRUE(out.column("lon")->numeric()->time.has_value());
 }
 
 }  // namespace geo_test

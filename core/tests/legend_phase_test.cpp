@@ -148,9 +148,9 @@ TEST(BuildColors, FacetedPlotColoursEveryCategoryOnceAndSharesShapeLists) {
   EXPECT_EQ(p.colors.boxes[0].rows[3].key, (legend::Key{legend::Glyph{3, "#4e79a7"}}));
 }
 
-TEST(BuildColors, FacetedAndAnimatedMapsColourByProjectedPlaces) {
+TEST(BuildColors, FacetedAndAnimatedMapsColourByDegrees) {
   // The colour tables of a map with more than one panel or frame hold the
-  // projected places its drawn tables hold, as a single panel's do.
+  // longitudes and latitudes in degrees, as the colour channel reads them.
   const DataFrame t = DataFrame{}
                           .with_float("lon", {-100, 20, 100})
                           .with_float("lat", {10, 40, 60})
@@ -167,15 +167,18 @@ TEST(BuildColors, FacetedAndAnimatedMapsColourByProjectedPlaces) {
   for (const Case& c : cases) {
     const std::string plot = std::string(R"({"data": "t", "coord": {"map": {"preserve": "angle"}}, )") + c.extra +
                              R"("layers": [{"mark": "point", "encodings": {"x": {"field": "lon"}, "y": {"field": "lat"},
-                                 "color": {"field": "lon"})" + c.play + "}}]}";
+                                 "color": {"field": "lat"})" + c.play + "}}]}";
     Phase p({{"t", t}}, plot.c_str(), {"lon", "lat", false, false, 10, 10, false});
     ASSERT_EQ(p.data.drawn.size(), 2u) << c.what;
     ASSERT_EQ(p.colors.tables.size(), 1u) << c.what;
     const DataFrame& whole = p.colors.tables[0].get();
-    kiv::testing::expect_nums(kiv::testing::nums(whole, "lon"),
-                              {geo::mercator_x(-100), geo::mercator_x(20), geo::mercator_x(100)}, c.what);
-    kiv::testing::expect_nums(kiv::testing::nums(whole, "lat"),
-                              {geo::mercator_y(10), geo::mercator_y(40), geo::mercator_y(60)}, c.what);
+    kiv::testing::expect_nums(kiv::testing::nums(whole, "lon"), {-100, 20, 100}, c.what);
+    kiv::testing::expect_nums(kiv::testing::nums(whole, "lat"), {10, 40, 60}, c.what);
+    // The colour scale spans the degrees.
+    ASSERT_EQ(p.colors.wholes.size(), 1u) << c.what;
+    const auto scale = p.colors.wholes[0].channel_scale(p.plot.layers[0], kiv::ir::Channel::Color);
+    EXPECT_EQ(scale.min, 10) << c.what;
+    EXPECT_EQ(scale.max, 60) << c.what;
   }
 }
 

@@ -2,6 +2,7 @@
 // of degrees they spanned before.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 #include "frames.h"
@@ -38,12 +39,37 @@ TEST(MapFrame, SpansFiniteDegreesOfEveryEntryAndProjectsEachTable) {
   ASSERT_EQ(frames.panels.size(), 2u);
   EXPECT_EQ(frames.panels[0], (svg::MapFrame{Preserve::Angle, -40, 10, 5, 60}));
   EXPECT_EQ(frames.panels[1], (svg::MapFrame{Preserve::Angle, 120, 120, -30, -30}));
-  expect_nums(nums(data.drawn[0][0].get(), "lon"), {geo::mercator_x(10), kNaN, geo::mercator_x(-40)});
-  expect_nums(nums(data.drawn[1][0].get(), "lat"), {geo::mercator_y(-30)});
+  // The places go to their own columns; the degrees stay for the other
+  // channels.
+  expect_nums(nums(data.drawn[0][0].get(), geo::kMapX), {geo::mercator_x(10), kNaN, geo::mercator_x(-40)});
+  expect_nums(nums(data.drawn[1][0].get(), geo::kMapY), {geo::mercator_y(-30)});
+  expect_nums(nums(data.drawn[0][0].get(), "lon"), {10, kNaN, -40});
+  expect_nums(nums(data.drawn[1][0].get(), "lat"), {-30});
   // A table with neither column is left as it was; the request's tables are
   // never written.
   EXPECT_EQ(&data.drawn[0][1].get(), &words);
-  expect_nums(nums(a, "lon"), {10, kNaN, -40});
+  EXPECT_EQ(a.column(geo::kMapX), nullptr);
+  // An owned table takes its places in place.
+  svg::TableRef in_place = svg::TableRef::own(DataFrame{}.with_float("lon", {0}).with_float("lat", {0}));
+  const DataFrame* before = &in_place.get();
+  svg::project_tables(std::span<svg::TableRef>(&in_place, 1), Preserve::Area, "lon", "lat");
+  EXPECT_EQ(&in_place.get(), before);
+  EXPECT_NE(in_place.get().float_col(geo::kMapX), nullptr);
+}
+
+TEST(MapFrame, AxesReadTheProjectedPlaces) {
+  svg::AxisSettings axes;
+  axes.x_field = "lon";
+  axes.y_field = "lat";
+  svg::read_projected_places(axes);
+  EXPECT_EQ(axes.x_field, geo::kMapX);
+  EXPECT_EQ(axes.y_field, geo::kMapY);
+  // An axis without a field stays without.
+  svg::AxisSettings bare;
+  bare.y_field = "lat";
+  svg::read_projected_places(bare);
+  EXPECT_EQ(bare.x_field, "");
+  EXPECT_EQ(bare.y_field, geo::kMapY);
 }
 
 TEST(MapFrame, NoFrameWithoutAFiniteLongitudeOrLatitude) {

@@ -517,7 +517,14 @@ std::string write_rule(const Layer& layer, const DataFrame& t, const marks::Pane
   plot.layers = {layer};
   std::string out;
   const auto whole = whole_of(t);
-  marks::rule::write_rule(out, layer, t, whole, panel, plot, "x", "y", {colors, {}}, globe);
+  // The panel's position columns are the axes' own, as the renderer hands
+  // them over.
+  const auto column_of = [&plot](Channel axis, const char* unbound) {
+    const kiv::ir::ChannelDef* def = plot.axis_def(axis);
+    return def ? def->field : std::string(unbound);
+  };
+  marks::rule::write_rule(out, layer, t, whole, panel, plot, column_of(Channel::X, "x"), column_of(Channel::Y, "y"),
+                          {colors, {}}, globe);
   return out;
 }
 
@@ -646,6 +653,22 @@ TEST(WriteRule, OwnColumnWhenTheLayerBindsTheAxis) {
   out.clear();
   marks::rule::write_rule(out, bare, with_a, whole_a, square_panel(), plot, "x", "a", {}, nullptr);
   EXPECT_NE(out.find("<line x1=\"0.00\" y1=\"0.00\" x2=\"100.00\" y2=\"0.00\""), std::string::npos) << out;
+}
+
+TEST(WriteRule, AxisColumnIsReadWhereTheTableKeepsThePositions) {
+  // A map keeps its projected places beside the degrees: a rule on the
+  // axis's own column is drawn at the projected place, not at the degrees.
+  const Layer rule = rule_layer(Channel::Y, "lat");
+  kiv::ir::PlotSpec plot;
+  plot.layers = {rule};
+  const DataFrame t = DataFrame{}.with_float("lat", {40}).with_float("map_y", {1});
+  const auto whole = whole_of(t);
+  std::string out;
+  marks::rule::write_rule(out, rule, t, whole, square_panel(), plot, "map_x", "map_y", {}, nullptr);
+  EXPECT_EQ(out,
+            "  <g clip-path=\"url(#c1)\">\n"
+            "    <line x1=\"0.00\" y1=\"50.00\" x2=\"100.00\" y2=\"50.00\" " + kStroke + "/>\n"
+            "  </g>\n");
 }
 
 TEST(WriteRuleAndText, NothingUnplaceableIsWritten) {

@@ -251,7 +251,7 @@ TEST(AxisBasis, BoundsStacksAndBars) {
   EXPECT_EQ(svg::axis_basis(paged, e.entries()).x_categories, (Strs{"q", "p"}));
 }
 
-TEST(AxisBasis, CellAndBinnedBarTables) {
+TEST(AxisBasis, CellAndBinnedSlotTables) {
   DataFrame t;
   PlotSpec p;
   p.layers = {layer(Mark::Bar, {Transform::Bin}), layer(Mark::Zone, {Transform::Density}),
@@ -264,7 +264,22 @@ TEST(AxisBasis, CellAndBinnedBarTables) {
   const auto cube = svg::cell_tables(p, entries, true);
   EXPECT_EQ(cube.size(), 6u);
   EXPECT_EQ(cube.front(), &e.owned[0]);
-  EXPECT_EQ(svg::binned_bar_tables(p, entries), (std::vector<const DataFrame*>{&e.owned[0], &e.owned[5]}));
+  // The binned slots follow the flags: here the first layer's along x and
+  // the last one's along y.
+  svg::SlotFlags flags;
+  flags.bin_slots = {Channel::X, std::nullopt, std::nullopt, std::nullopt, Channel::Y};
+  EXPECT_EQ(svg::bin_slot_tables(entries, flags, Channel::X),
+            (std::vector<const DataFrame*>{&e.owned[0], &e.owned[5]}));
+  EXPECT_EQ(svg::bin_slot_tables(entries, flags, Channel::Y),
+            (std::vector<const DataFrame*>{&e.owned[4], &e.owned[9]}));
+  // Slot positions: every bar's, and those of the layers binned along the
+  // axis.
+  flags.bin_slots = {std::nullopt, std::nullopt, Channel::X, std::nullopt, std::nullopt};
+  EXPECT_EQ(svg::slot_tables(p, entries, flags, Channel::X),
+            (std::vector<const DataFrame*>{&e.owned[0], &e.owned[5], &e.owned[2], &e.owned[7], &e.owned[4],
+                                           &e.owned[9]}));
+  EXPECT_EQ(svg::slot_tables(p, entries, flags, Channel::Y),
+            (std::vector<const DataFrame*>{&e.owned[0], &e.owned[5], &e.owned[4], &e.owned[9]}));
 }
 
 TEST(LowestCellBottom, FiniteNumbersOnly) {

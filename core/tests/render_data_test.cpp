@@ -230,6 +230,22 @@ TEST(FieldSplit, PathAndZoneDropTheirOwnColour) {
   EXPECT_EQ(svg::field_split(plot.layers[1]), (Strs{"c", "g", "s"}));
 }
 
+TEST(BinSlotAxis, BinnedBarsAndStepsFillTheirBinsAlongTheirPositionAxis) {
+  const PlotSpec plot = plot_of(R"({"layers": [{"mark": "bar", "transforms": ["bin"]},
+      {"mark": "step", "transforms": ["bin"]}, {"mark": "bar", "transforms": ["count"]}, {"mark": "step"},
+      {"mark": "line", "transforms": ["bin"]}, {"mark": "area", "transforms": ["bin"]}]})");
+  using kiv::ir::Channel;
+  using Axes = std::vector<std::optional<Channel>>;
+  const auto axes_of = [&](bool sideways) {
+    Axes out;
+    for (const auto& layer : plot.layers) out.push_back(kiv::legality::bin_slot_axis(plot, layer, nullptr, sideways));
+    return out;
+  };
+  EXPECT_EQ(axes_of(false), (Axes{Channel::X, Channel::X, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+  // A sideways plot bins its bars along y; a step keeps its bins along x.
+  EXPECT_EQ(axes_of(true), (Axes{Channel::Y, Channel::X, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+}
+
 TEST(Orientation, SidewaysTransposesBarsAndSummaries) {
   const PlotSpec plot = plot_of(R"({"layers": [{"mark": "bar"}, {"mark": "point"},
       {"mark": "point", "transforms": ["mean"]}, {"mark": "line"}]})");
@@ -533,7 +549,7 @@ TEST(SettleDomains, WarningsInOrderAndFlags) {
   std::vector<kiv::legality::Diagnostic> list;
   const svg::DomainFacts facts = svg::settle_domains(data, d.scope, {}, true, list);
   EXPECT_TRUE(facts.has_bar);
-  EXPECT_FALSE(facts.bar_binned);
+  EXPECT_EQ(facts.bin_slots, (std::vector<std::optional<kiv::ir::Channel>>{std::nullopt, std::nullopt}));
   EXPECT_FALSE(facts.slot_axis);
   EXPECT_TRUE(facts.x_ranks);
   ASSERT_FALSE(list.empty());

@@ -68,6 +68,13 @@ bool layer_transposed(const ir::PlotSpec& plot, const ir::Layer& layer, const da
   return slot_density(plot, layer, table) == SlotDensity::OnY;
 }
 
+std::optional<ir::Channel> bin_slot_axis(const ir::PlotSpec& plot, const ir::Layer& layer,
+                                         const data::DataFrame* table, bool sideways) {
+  const bool fills_bins = layer.mark == Mark::Bar || layer.mark == Mark::Step;
+  if (!fills_bins || !ir::has_transform(layer, Transform::Bin)) return std::nullopt;
+  return layer_transposed(plot, layer, table, sideways) ? Channel::Y : Channel::X;
+}
+
 SlotReach slot_reach(const ir::PlotSpec& plot, const data::Tables& tables, Channel axis) {
   SlotReach out;
   if (plot.layers.empty() || tables.empty()) return out;

@@ -3,6 +3,7 @@
 // must agree on it: whether the plot is drawn sideways, whether a density
 // layer is drawn as violins across the slots, and how far those reach.
 #include <cstdint>
+#include <optional>
 
 #include "data/frame.h"
 #include "ir/channel.h"
@@ -35,6 +36,12 @@ SlotDensity slot_density(const ir::PlotSpec& plot, const ir::Layer& layer, const
 // point layer, and anywhere a density drawn as violins along y.
 bool layer_transposed(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table,
                       bool sideways);
+
+// The axis along which a layer's bins are slots that it fills from edge to
+// edge, half a bin either side of each centre: the position axis (y for a
+// transposed layer) of a binned bar or step. None for any other layer.
+std::optional<ir::Channel> bin_slot_axis(const ir::PlotSpec& plot, const ir::Layer& layer,
+                                         const data::DataFrame* table, bool sideways);
 
 // The violins' reach in slots along one axis (x or y): the largest among the
 // ribbon layers and among all layers drawn as violins on that axis. A layer

@@ -74,11 +74,9 @@ double project_lon_alone(ir::Preserve preserve, double lon) {
   return preserve == ir::Preserve::Angle ? mercator_x(lon) : lon * kGeoDegree / kEqualEarthEquator;
 }
 
-data::DataFrame project_frame(const data::DataFrame& table, ir::Preserve preserve, std::string_view x,
-                              std::string_view y) {
-  data::DataFrame out = table;
-  const std::vector<double>* lon = table.float_col(x);
-  const std::vector<double>* lat = table.float_col(y);
+void project_frame(data::DataFrame& table, ir::Preserve preserve, std::string_view x, std::string_view y) {
+  const std::vector<double>* lon = x.empty() ? nullptr : table.float_col(x);
+  const std::vector<double>* lat = y.empty() ? nullptr : table.float_col(y);
   if (lon && lat) {
     const std::size_t n = std::min(lon->size(), lat->size());
     std::vector<double> px(n);
@@ -88,20 +86,34 @@ data::DataFrame project_frame(const data::DataFrame& table, ir::Preserve preserv
       px[i] = p.x;
       py[i] = p.y;
     }
-    out = std::move(out).with_float(std::string(x), std::move(px));
-    return std::move(out).with_float(std::string(y), std::move(py));
+    table.insert(kMapX, data::Column{data::Column::Numeric{std::move(px), std::nullopt}});
+    table.insert(kMapY, data::Column{data::Column::Numeric{std::move(py), std::nullopt}});
+    return;
   }
+  // A column that is not projected stands in its computed column as it is.
+  const auto copy_as_is = [&table](std::string_view name, const char* computed) {
+    if (name.empty()) return;
+    if (const data::Column* column = table.column(name)) {
+      data::Column same = *column;
+      table.insert(computed, std::move(same));
+    }
+  };
   if (lon) {
     std::vector<double> px(lon->size());
     std::transform(lon->begin(), lon->end(), px.begin(), [&](double v) { return project_lon_alone(preserve, v); });
-    return std::move(out).with_float(std::string(x), std::move(px));
+    table.insert(kMapX, data::Column{data::Column::Numeric{std::move(px), std::nullopt}});
+    copy_as_is(y, kMapY);
+    return;
   }
   if (lat) {
     std::vector<double> py(lat->size());
     std::transform(lat->begin(), lat->end(), py.begin(), [&](double v) { return project_y(preserve, v); });
-    return std::move(out).with_float(std::string(y), std::move(py));
+    table.insert(kMapY, data::Column{data::Column::Numeric{std::move(py), std::nullopt}});
+    copy_as_is(x, kMapX);
+    return;
   }
-  return out;
+  copy_as_is(x, kMapX);
+  copy_as_is(y, kMapY);
 }
 
 }  // namespace kiv::render::geo

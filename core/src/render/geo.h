@@ -1,9 +1,10 @@
 #pragma once
 // Map projections: a map plot reads longitude and latitude in degrees and is
-// drawn as an ordinary flat plot of projected plane coordinates. `area` maps
-// use the Equal Earth projection, `angle` maps Mercator. The projected values
-// are unitless (no earth radius, scale or offset); the axes fit them into the
-// panel later. Pure functions; a NaN degree gives a NaN coordinate.
+// drawn as an ordinary flat plot of projected plane coordinates, kept beside
+// the degrees in columns of their own. `area` maps use the Equal Earth
+// projection, `angle` maps Mercator. The projected values are unitless (no
+// earth radius, scale or offset); the axes fit them into the panel later. A
+// NaN degree gives a NaN coordinate.
 #include <string_view>
 
 #include "data/frame.h"
@@ -42,12 +43,19 @@ Plane project(ir::Preserve preserve, double lon, double lat);
 // Equal Earth x at the equator.
 double project_lon_alone(ir::Preserve preserve, double lon);
 
-// A copy of `table` with its numeric x (longitude) and y (latitude) columns
-// replaced by projected coordinates, x first. With both present the pairs are
-// projected and both columns cut to the shorter length; with one present only
-// that one is projected on its own; a text column counts as absent. The
-// projected columns carry no time unit. The input is only read.
-data::DataFrame project_frame(const data::DataFrame& table, ir::Preserve preserve, std::string_view x,
-                              std::string_view y);
+// The columns a map's tables hold their projected places in, x and y. The
+// longitude and latitude columns keep their degrees: every channel but the
+// position reads them.
+inline constexpr char kMapX[] = "map_x";
+inline constexpr char kMapY[] = "map_y";
+
+// Writes the projected places of `table`'s x (longitude) and y (latitude)
+// columns into kMapX and kMapY, leaving every other column as it is. With
+// both numeric the pairs are projected and both computed columns cut to the
+// shorter length; with one numeric only that one is projected, on its own,
+// and the other column, when the table holds it (a text column), is copied
+// as it is under its computed name. The projected columns carry no time
+// unit. A table that holds neither column is left as it is.
+void project_frame(data::DataFrame& table, ir::Preserve preserve, std::string_view x, std::string_view y);
 
 }  // namespace kiv::render::geo

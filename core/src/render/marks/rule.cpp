@@ -50,15 +50,18 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const bool on_y = *axis == ir::Channel::Y;
   const ir::ChannelDef* def = rule_field(plot, layer, *axis);
   if (!def) return;
-  const auto values = positions(table, def->field, globe ? nullptr : on_y ? panel.y_slots : panel.x_slots);
+  // The axis's own column is read where the drawn table holds its positions
+  // (a map's projected places in a column of their own).
+  const ir::ChannelDef* axis_def = plot.axis_def(*axis);
+  const bool axis_column = axis_def && def->field == axis_def->field;
+  const std::string_view column = axis_column ? (on_y ? y_field : x_field) : std::string_view(def->field);
+  const auto values = positions(table, column, globe ? nullptr : on_y ? panel.y_slots : panel.x_slots);
   if (!values) return;
   std::span<const double> vs = values->values();
   // The drawn tables hold log positions of the axis's own column only; a
   // rule's own other column is brought onto the log axis here.
   std::vector<double> logged;
-  const ir::ChannelDef* axis_def = plot.axis_def(*axis);
-  if (!globe && axis_def && axis_def->scale == ir::ScaleType::Log && def->field != (on_y ? y_field : x_field) &&
-      table.float_col(def->field)) {
+  if (!globe && axis_def && axis_def->scale == ir::ScaleType::Log && !axis_column && table.float_col(def->field)) {
     const double base = log_base_of(*axis_def);
     logged.reserve(vs.size());
     for (const double v : vs) logged.push_back(scale::log_position(v, base));

@@ -145,13 +145,14 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
   const legality::SlotReach x_reach = legality::slot_reach(plot, tables, ir::Channel::X);
   AxisInputs xi;
   xi.frames = basis.tables;
-  xi.slot_frames = basis.bar_tables;
+  const auto x_slots = slot_tables(plot, basis.entries, s, ir::Channel::X);
+  xi.slot_frames = x_slots;
   xi.extra_columns = basis.x_columns;
   xi.base = s.x_base;
   xi.reach = {x_reach.ribbons, x_reach.all};
   xi.field = s.x_field;
   xi.categories = basis.x_categories ? &*basis.x_categories : nullptr;
-  xi.slotted = s.bar_binned && !s.sideways;
+  xi.slotted = s.bins_slots_along(ir::Channel::X);
   xi.include_zero = s.has_bar && s.sideways;
   xi.no_padding = s.slot_axis;
   xi.tick_count = x_count;
@@ -164,13 +165,14 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
   const legality::SlotReach y_reach = legality::slot_reach(plot, tables, ir::Channel::Y);
   AxisInputs yi;
   yi.frames = basis.tables;
-  yi.slot_frames = basis.bar_tables;
+  const auto y_slots = slot_tables(plot, basis.entries, s, ir::Channel::Y);
+  yi.slot_frames = y_slots;
   yi.extra_columns = basis.y_columns;
   yi.base = s.y_base;
   yi.reach = {y_reach.ribbons, y_reach.all};
   yi.field = s.y_field;
   yi.categories = basis.y_categories ? &*basis.y_categories : nullptr;
-  yi.slotted = s.bar_binned && s.sideways;
+  yi.slotted = s.bins_slots_along(ir::Channel::Y);
   yi.include_zero = (s.has_bar && !s.sideways) || s.area_slotted || s.step_binned;
   yi.no_padding = s.polar_without_x;
   yi.tick_count = y_count;
@@ -227,19 +229,16 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
     }
   }
 
-  // 9. Binned bars reach to their slots' edges on a flat plot.
+  // 9. Binned slots (bars, a histogram's outline) reach to their edges on a
+  // flat plot.
   if (s.space == legality::PlotSpace::Flat) {
-    const auto binned = binned_bar_tables(plot, basis.entries);
-    if (s.sideways) {
-      if (!basis.y_categories)
-        if (const auto support = slot_support(binned, s.y_field))
-          y.extent = {assembly_low_of(y.extent.first, support->first),
-                      assembly_high_of(y.extent.second, support->second)};
-    } else if (!basis.x_categories) {
-      if (const auto support = slot_support(binned, s.x_field))
-        x.extent = {assembly_low_of(x.extent.first, support->first),
-                    assembly_high_of(x.extent.second, support->second)};
-    }
+    const auto reach_slots = [&](BuiltAxis& axis, ir::Channel channel, const std::string& field) {
+      if (const auto support = slot_support(bin_slot_tables(basis.entries, s, channel), field))
+        axis.extent = {assembly_low_of(axis.extent.first, support->first),
+                       assembly_high_of(axis.extent.second, support->second)};
+    };
+    if (!basis.x_categories) reach_slots(x, ir::Channel::X, s.x_field);
+    if (!basis.y_categories) reach_slots(y, ir::Channel::Y, s.y_field);
   }
 
   // 10. One pile of bars without an x field.

@@ -106,11 +106,23 @@ std::vector<const data::DataFrame*> cell_tables(const ir::PlotSpec& plot, std::s
   return out;
 }
 
-std::vector<const data::DataFrame*> binned_bar_tables(const ir::PlotSpec& plot, std::span<const AxisEntry> entries) {
+std::vector<const data::DataFrame*> bin_slot_tables(std::span<const AxisEntry> entries, const SlotFlags& flags,
+                                                    ir::Channel axis) {
+  std::vector<const data::DataFrame*> out;
+  for (std::size_t i = 0; i < flags.bin_slots.size(); ++i) {
+    if (flags.bin_slots[i] != axis) continue;
+    const auto t = tables_of_layer(entries, i);
+    out.insert(out.end(), t.begin(), t.end());
+  }
+  return out;
+}
+
+std::vector<const data::DataFrame*> slot_tables(const ir::PlotSpec& plot, std::span<const AxisEntry> entries,
+                                                const SlotFlags& flags, ir::Channel axis) {
   std::vector<const data::DataFrame*> out;
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
-    const ir::Layer& layer = plot.layers[i];
-    if (layer.mark != ir::Mark::Bar || !ir::has_transform(layer, ir::Transform::Bin)) continue;
+    const bool binned_here = i < flags.bin_slots.size() && flags.bin_slots[i] == axis;
+    if (plot.layers[i].mark != ir::Mark::Bar && !binned_here) continue;
     const auto t = tables_of_layer(entries, i);
     out.insert(out.end(), t.begin(), t.end());
   }

@@ -3,7 +3,7 @@
 // tables before any axis is built: the tables, the category lists of x and y
 // in the order the page shares, the bar tables and the further columns that
 // widen an axis (zone bounds, the feet of centred stacks). Also the tables
-// of layers that draw cells and of binned bars, and the lowest cell bottom.
+// of layers that draw cells and of binned slots, and the lowest cell bottom.
 #include <optional>
 #include <span>
 #include <string>
@@ -55,8 +55,16 @@ std::vector<const data::DataFrame*> tables_of_layer(std::span<const AxisEntry> e
 std::vector<const data::DataFrame*> cell_tables(const ir::PlotSpec& plot, std::span<const AxisEntry> entries,
                                                 bool cube);
 
-// The tables of bar layers that bin.
-std::vector<const data::DataFrame*> binned_bar_tables(const ir::PlotSpec& plot, std::span<const AxisEntry> entries);
+// The tables of the layers whose bins are slots along `axis` (the flags'
+// `bin_slots`): their bins reach half a bin past the first and last centre.
+std::vector<const data::DataFrame*> bin_slot_tables(std::span<const AxisEntry> entries, const SlotFlags& flags,
+                                                    ir::Channel axis);
+
+// The tables whose positions on `axis` are slots when that axis carries
+// binned slots: every bar layer's, and those of the other layers whose bins
+// are slots along it.
+std::vector<const data::DataFrame*> slot_tables(const ir::PlotSpec& plot, std::span<const AxisEntry> entries,
+                                                const SlotFlags& flags, ir::Channel axis);
 
 // The smallest finite "cell_lower" value over the tables, below `start`.
 double lowest_cell_bottom(std::span<const data::DataFrame* const> tables, double start);

@@ -43,10 +43,16 @@ void project_tables(std::span<TableRef> tables, ir::Preserve preserve, std::stri
   for (TableRef& table : tables) {
     const data::DataFrame& t = table.get();
     // A table holding neither column has nothing to project: keep it as it
-    // is (borrowed tables stay borrowed).
-    const bool projects = (!x_field.empty() && t.float_col(x_field)) || (!y_field.empty() && t.float_col(y_field));
-    if (projects) table = TableRef::own(geo::project_frame(t, preserve, x_field, y_field));
+    // is (borrowed tables stay borrowed). An owned table takes its projected
+    // columns in place.
+    const bool projects = (!x_field.empty() && t.column(x_field)) || (!y_field.empty() && t.column(y_field));
+    if (projects) geo::project_frame(table.mut(), preserve, x_field, y_field);
   }
+}
+
+void read_projected_places(AxisSettings& axes) {
+  if (!axes.x_field.empty()) axes.x_field = geo::kMapX;
+  if (!axes.y_field.empty()) axes.y_field = geo::kMapY;
 }
 
 MapFrames project_drawn_tables(LayerData& data, ir::Preserve preserve, std::string_view x_field,

@@ -6,7 +6,6 @@
 #include "legality/space.h"
 #include "num.h"
 #include "render/marks/label.h"
-#include "render/svg/map_frame.h"
 #include "transform/driver.h"
 
 namespace kiv::render::svg {
@@ -157,12 +156,9 @@ void build_layer_data(LayerData& out, const DataScope& scope) {
 
 std::vector<TableRef> whole_tables(const DataScope& scope, const LayerData& data,
                                    std::span<const StatedAxis> stated) {
+  // What these tables serve (colours, legends, category lists) reads a map's
+  // columns in degrees: they are not projected.
   std::vector<TableRef> tables = layer_frames(scope, data.shared, {}, nullptr);
-  // A map's whole tables lie in the plane of its projection, as its drawn
-  // tables do.
-  const ir::PlotSpec& plot = *scope.plot;
-  if (plot.coord.kind() == ir::CoordKind::Map)
-    project_tables(tables, map_preserve(plot), scope.axes.x_field, scope.axes.y_field);
   if (!stated.empty()) unplace_outside_domains(scope.plot->layers, std::span<TableRef>(tables), stated);
   return tables;
 }
@@ -206,17 +202,16 @@ DomainFacts settle_domains(LayerData& data, const DataScope& scope, const layout
 
   // Slot and bin flags.
   bool has_point = false;
+  facts.bin_slots.reserve(plot.layers.size());
   for (const ir::Layer& layer : plot.layers) {
     const bool bins = ir::has_transform(layer, ir::Transform::Bin);
+    const data::DataFrame* table = scope.context->resolve_data(layer);
+    facts.bin_slots.push_back(legality::bin_slot_axis(plot, layer, table, a.sideways));
     const auto slotted = [&] {
-      return legality::slot_density(plot, layer, scope.context->resolve_data(layer)) ==
-             legality::SlotDensity::Across;
+      return legality::slot_density(plot, layer, table) == legality::SlotDensity::Across;
     };
     switch (layer.mark) {
-      case ir::Mark::Bar:
-        facts.has_bar = true;
-        facts.bar_binned = facts.bar_binned || bins;
-        break;
+      case ir::Mark::Bar: facts.has_bar = true; break;
       case ir::Mark::Step: facts.step_binned = facts.step_binned || bins; break;
       case ir::Mark::Area: facts.area_slotted = facts.area_slotted || slotted(); break;
       case ir::Mark::Ribbon: facts.ribbon_slotted = facts.ribbon_slotted || slotted(); break;

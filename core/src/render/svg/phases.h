@@ -73,8 +73,8 @@ struct LayerData {
 void build_layer_data(LayerData& out, const DataScope& scope);
 
 // One table per layer with no panel and no play restriction, through the
-// same pipeline, projected on a map plot, values outside stated domains
-// removed without a message.
+// same pipeline, values outside stated domains removed without a message.
+// A map's are not projected: they serve the channels that read degrees.
 std::vector<TableRef> whole_tables(const DataScope& scope, const LayerData& data,
                                    std::span<const StatedAxis> stated);
 

@@ -321,8 +321,8 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   build_layer_data(data, data_scope);
 
   // 3. Stated domains, categories and slots. A map plot is drawn in the
-  // plane of its projection; limits in degrees do not apply there once the
-  // map has a frame.
+  // plane of its projection, its places in columns of their own beside the
+  // degrees; limits in degrees do not apply there once the map has a frame.
   const ir::CoordKind coord = plot.coord.kind();
   MapFrames map_frames;
   if (coord == ir::CoordKind::Map)
@@ -338,6 +338,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   world.fit = &fit;
   world.settings = axis_settings(scope, facts);
   world.settings.map_framed = map_frame.has_value();
+  if (coord == ir::CoordKind::Map) read_projected_places(world.settings);
   const SettledAxes settled = settle_plot_axes(world, facts, data, map_frames, tick_font_size, diagnostics);
   const PanelAxes& whole_axes = settled.whole;
   // A map keeps the shape of its projection.

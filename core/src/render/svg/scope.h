@@ -3,9 +3,11 @@
 // reads any table: the axis names (bound or computed by a layer's
 // transforms), the space and view angles, orientation, log scales and time
 // units.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/frame.h"
 #include "ir/plot.h"
@@ -44,11 +46,19 @@ struct PlotScope {
 
 // The slot and bin flags of the domains phase that the axes read.
 struct SlotFlags {
-  bool bar_binned = false;
+  // Per layer in layer order, the axis along which its bins are slots it
+  // fills edge to edge (`legality::bin_slot_axis`); none for other layers.
+  std::vector<std::optional<ir::Channel>> bin_slots;
   bool has_bar = false;
   bool area_slotted = false;
   bool step_binned = false;
   bool slot_axis = false;
+
+  // Whether some layer's bins are slots along `axis`: that axis reaches
+  // half a bin past the first and the last centre.
+  bool bins_slots_along(ir::Channel axis) const {
+    return std::find(bin_slots.begin(), bin_slots.end(), axis) != bin_slots.end();
+  }
 };
 
 // The plot scope with the slot and bin flags: the one record of axis facts
