@@ -1,15 +1,30 @@
-// Whole requests of the kinds that once ran for minutes or filled gigabytes
-// from a few megabytes of request: each is generated, piped through the
-// built kiv-cli in a process of its own, and reported with its wall time,
-// peak memory (the child's maximum resident set), standard output bytes, exit
-// code and first message. A child past the time or memory given is stopped
-// and reported so.
+// Whole requests, each generated, piped through the built kiv-cli in a
+// process of its own and reported with its wall time, peak memory (the
+// child's maximum resident set), output bytes (standard output, or the GIF
+// written), exit code and first message. A child past the time or memory
+// given is stopped and reported so.
 //
-//   bench_whole [--cli path] [--times N] [--cases a,b] [--seconds S] [--gib G]
+//   bench_whole [--cli path] [--times N] [--cases a,b] [--honest] [--seconds S] [--gib G] [--list]
 //
-// --times scales each case's dominant size (rows, cells, bins, bytes) by N;
-// the default is the sizes of the request kinds as first measured.
+// Three sets of cases, each chosen by its name in --cases:
+//   table   requests of valid figures that once were refused, ran for minutes
+//           or filled gigabytes: each must be drawn within about 10 s and 2 GB,
+//           or refused within about 10 s with exit 1 and one message, at its
+//           size and at --times 10;
+//   honest  figures that must draw (at --times 1) under about 10 s and 2 GB;
+//           --honest runs these alone;
+//   earlier the kinds of request the first budget was measured on.
+// A case is also chosen by its own name, or by the name of its table row
+// (a row the issue states in several shapes has a case for each).
+//
+// --times scales each case's dominant size (rows, layers, panels, frames,
+// cells, bins or bytes, as each case says) by N. The flags column marks a
+// run past 10 s or 2 GB, and loudly (!!) a figure that must draw and did
+// not, an exit code the case does not allow, a refusal of more than one line
+// or with output, and a GIF left behind by a refusal. The exit code is 1 when
+// any case was marked loudly. --list prints the chosen cases and runs none.
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -18,11 +33,13 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,244 +48,656 @@
 
 namespace {
 
-// One column of numbers, written as JSON.
-std::string whole_numbers(std::size_t n, const std::function<double(std::size_t)>& at) {
-  std::string s = "[";
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i) s += ',';
-    s += fmt::format("{}", at(i));
-  }
-  return s + "]";
+using kiv_bench::Mix;
+
+// ---- Tables, written straight into the request ----
+
+// One column: its values are appended one by one when the request is written.
+struct Column {
+  std::string name;
+  std::size_t rows = 0;
+  std::function<void(std::string&, std::size_t)> write;
+  bool text = false;
+};
+
+Column num(std::string name, std::size_t rows, std::function<double(std::size_t)> at) {
+  return {std::move(name), rows, [at = std::move(at)](std::string& out, std::size_t i) {
+            fmt::format_to(std::back_inserter(out), "{}", at(i));
+          }};
 }
 
-// One column of texts, written as JSON.
-std::string whole_texts(std::size_t n, const std::function<std::string(std::size_t)>& at) {
-  std::string s = "[";
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i) s += ',';
-    s += '"' + at(i) + '"';
-  }
-  return s + "]";
+Column txt(std::string name, std::size_t rows, std::function<std::string(std::size_t)> at) {
+  return {std::move(name), rows,
+          [at = std::move(at)](std::string& out, std::size_t i) {
+            out += '"';
+            out += at(i);
+            out += '"';
+          },
+          true};
 }
 
-std::string whole_repeat(std::size_t n, std::string_view each) {
+// i modulo n, as a number, or as a text after `prefix`.
+Column cycle(std::string name, std::size_t rows, std::size_t n) {
+  return num(std::move(name), rows, [n](std::size_t i) { return static_cast<double>(i % n); });
+}
+Column cycle(std::string name, std::size_t rows, std::size_t n, std::string prefix) {
+  return txt(std::move(name), rows, [n, prefix](std::size_t i) { return prefix + std::to_string(i % n); });
+}
+
+struct Table {
+  std::string name;
+  std::vector<Column> columns;
+};
+
+// Uniform over [0, 100), or roughly normal around 0 (within 50), two
+// decimals each.
+Column uniform(std::string name, std::size_t rows, Mix& mix) {
+  return num(std::move(name), rows, [&mix](std::size_t) { return std::round(mix.next() * 1e4) / 100; });
+}
+Column normal(std::string name, std::size_t rows, Mix& mix) {
+  return num(std::move(name), rows, [&mix](std::size_t) { return std::round(mix.bell() * 2500) / 100; });
+}
+
+// x uniform and y normal, and any more columns.
+Table points(std::string name, std::size_t rows, Mix& mix, std::vector<Column> more = {}) {
+  std::vector<Column> columns{uniform("x", rows, mix), normal("y", rows, mix)};
+  for (Column& c : more) columns.push_back(std::move(c));
+  return {std::move(name), std::move(columns)};
+}
+
+// `{"spec": spec, "data": {tables}` + tail + `}`, the columns written in place.
+std::string request(std::string_view spec, const std::vector<Table>& tables, std::string_view tail = "") {
+  std::string out = R"({"spec": )";
+  out += spec;
+  out += R"(, "data": {)";
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    fmt::format_to(std::back_inserter(out), R"({}"{}": {{)", t ? ", " : "", tables[t].name);
+    for (const bool text : {false, true}) {
+      bool first = true;
+      for (const Column& c : tables[t].columns) {
+        if (c.text != text) continue;
+        if (first)
+          fmt::format_to(std::back_inserter(out), R"({}"{}": {{)", text && out.back() != '{' ? ", " : "",
+                         text ? "strings" : "floats");
+        fmt::format_to(std::back_inserter(out), R"({}"{}": [)", first ? "" : ", ", c.name);
+        for (std::size_t i = 0; i < c.rows; ++i) {
+          if (i) out += ',';
+          c.write(out, i);
+        }
+        out += ']';
+        first = false;
+      }
+      if (!first) out += '}';
+    }
+    out += '}';
+  }
+  out += '}';
+  out += tail;
+  return out + "}";
+}
+
+// ---- Figures ----
+
+// `{"mark": mark, "encodings": {...}, rest}`; `bindings` as "x=a y=b".
+std::string layer(std::string_view mark, std::string_view bindings, std::string_view rest = "") {
+  std::string enc;
+  for (std::size_t at = 0; at < bindings.size();) {
+    const std::size_t end = std::min(bindings.find(' ', at), bindings.size());
+    const std::string_view b = bindings.substr(at, end - at);
+    const std::size_t eq = b.find('=');
+    fmt::format_to(std::back_inserter(enc), R"({}"{}": {{"field": "{}"}})", enc.empty() ? "" : ", ", b.substr(0, eq),
+                   b.substr(eq + 1));
+    at = end + 1;
+  }
+  return fmt::format(R"({{"mark": "{}", "encodings": {{{}}}{}{}}})", mark, enc, rest.empty() ? "" : ", ", rest);
+}
+
+std::string repeat(std::size_t n, std::string_view each) {
   std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i) s += ',';
-    s += each;
-  }
+  for (std::size_t i = 0; i < n; ++i) (s += i ? "," : "") += each;
   return s;
 }
 
-// A table "t" of `rows` random points a and b.
-std::string whole_points(std::size_t rows) {
-  kiv_bench::Mix mix;
-  const std::string a = whole_numbers(rows, [&](std::size_t) { return std::round(mix.next() * 1e4) / 100; });
-  const std::string b = whole_numbers(rows, [&](std::size_t) { return std::round(mix.bell() * 1e4) / 100; });
-  return R"("t": {"floats": {"a": )" + a + R"(, "b": )" + b + "}}";
+// A plot of table `data` (none when empty) with its layers and more keys.
+std::string plot(std::string_view data, std::string_view layers, std::string_view extra = "") {
+  return fmt::format(R"({{{}{}{}"layers": [{}]}})", data.empty() ? "" : fmt::format(R"("data": "{}", )", data), extra,
+                     extra.empty() ? "" : ", ", layers);
 }
 
-constexpr std::string_view kScatter =
-    R"({"mark": "point", "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}})";
+std::size_t side(std::size_t n) { return static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(n)))); }
 
-std::string layers_of_points(std::size_t k) {
-  return R"({"spec": {"data": "t", "layers": [)" + whole_repeat(1000, kScatter) + "]}, \"data\": {" +
-         whole_points(100000 * k) + "}}";
+// A plot's keys that split it into `panels` facet panels by the text column
+// f, wrapped square and given room for 100 x 80 px a panel (the default
+// 800 x 600 leaves no room for a few hundred panels).
+std::string facets(std::size_t panels) {
+  const std::size_t wrap = side(panels), rows = (panels + wrap - 1) / wrap;
+  return fmt::format(R"("facet": {{"col": "f", "wrap": {}}}, "theme": {{"width": {}, "height": {}}})", wrap, 100 * wrap,
+                     80 * rows);
 }
 
-std::string layers_of_bins(std::size_t k, std::string_view mark) {
-  const std::string layer = fmt::format(
-      R"({{"mark": "{}", "transforms": ["bin"], "bin": {{"bins": {}}}, "encodings": {{"x": {{"field": "a"}}}}}})",
-      mark, 1000000 * k);
-  return R"({"spec": {"data": "t", "layers": [)" + whole_repeat(1000, layer) +
-         R"(]}, "data": {"t": {"floats": {"a": [1, 2]}}}})";
+std::string theme(int width, int height) {
+  return fmt::format(R"("theme": {{"width": {}, "height": {}}})", width, height);
 }
 
-// A page of `cells` copies of `cell`, in rows of 20 beside one another.
-std::string page_of(std::size_t cells, std::string_view cell, std::string_view data, std::string_view tail = "") {
+// A page of `cells`, in rows of `per_row` beside one another.
+std::string page(const std::vector<std::string>& cells, std::size_t per_row) {
   std::string rows;
-  for (std::size_t done = 0; done < cells; done += 20) {
-    if (done) rows += ',';
-    rows += R"({"arrange": "beside", "cells": [)" + whole_repeat(std::min<std::size_t>(20, cells - done), cell) + "]}";
+  for (std::size_t done = 0; done < cells.size(); done += per_row) {
+    std::string row;
+    for (std::size_t c = done; c < std::min(cells.size(), done + per_row); ++c)
+      (row += c > done ? "," : "") += cells[c];
+    (rows += done ? "," : "") += R"({"arrange": "beside", "cells": [)" + row + "]}";
   }
-  return R"({"spec": {"arrange": "below", "cells": [)" + rows + "]}, \"data\": {" + std::string(data) + "}" +
-         std::string(tail) + "}";
+  return R"({"arrange": "below", "cells": [)" + rows + "]}";
 }
 
-std::string page_of_scatters(std::size_t k) {
-  return page_of(380, R"({"data": "t", "theme": {"width": 200, "height": 150}, "layers": [)" + std::string(kScatter) + "]}", whole_points(100000 * k));
+// `n` copies of a 200 x 150 plot, in rows as nearly square as rows of one
+// length allow (plots below each other must ask for one width).
+std::string page_of(std::size_t n, std::string_view data, std::string_view layers, std::string_view extra = "") {
+  std::size_t per_row = std::max<std::size_t>(1, std::min(n, side(n)));
+  while (n % per_row) --per_row;
+  const std::string more = std::string(extra) + (extra.empty() ? "" : ", ") + theme(200, 150);
+  return page(std::vector<std::string>(n, plot(data, layers, more)), per_row);
 }
 
-std::string page_of_layouts(std::size_t k) {
-  const std::size_t nodes = 5000;
-  kiv_bench::Mix mix;
-  const std::string from = whole_texts(nodes, [](std::size_t i) { return fmt::format("n{}", i); });
-  const std::string to = whole_texts(nodes, [&](std::size_t i) { return fmt::format("n{}", i ? mix.below(i) : 1); });
-  const std::string cell =
-      R"({"data": "g", "theme": {"width": 200, "height": 150}, "coord": {"network": {}}, "layers": [{"mark": "point", "transforms": ["layout"],
-          "layout": {"from": "from", "to": "to"}}]})";
-  return page_of(20 * k, cell, R"("g": {"strings": {"from": )" + from + R"(, "to": )" + to + "}}");
+// How `multiplied` repeats the work of one layer.
+enum class Over { Layers, Panels, Frames, Cells };
+
+// `n` times the work of `heavy` (a layer reading table h, or none): as n
+// copies of it in one plot; in each of n facet panels (by m's text column f)
+// or n play frames (by m's column p) of a table m of one row a panel or
+// frame, marked by a point bound as `marker` at x = y = its number, where h
+// has no f or p, so that heavy is drawn in every one; or in each of n page
+// cells.
+std::string multiplied(Over over, std::size_t n, std::string_view heavy, const Table& h, std::string_view extra = "",
+                       std::string_view marker = "x=x y=y") {
+  std::vector<Table> tables;
+  if (!h.columns.empty()) tables.push_back(h);
+  if (over == Over::Layers) return request(plot("h", repeat(n, heavy), extra), tables);
+  if (over == Over::Cells) return request(page_of(n, "h", heavy, extra), tables);
+  const bool panels = over == Over::Panels;
+  tables.push_back({"m", {cycle("x", n, n), cycle("y", n, n), panels ? cycle("f", n, n, "f") : cycle("p", n, n)}});
+  const std::string layers =
+      layer("point", std::string(marker) + (panels ? "" : " play=p")) + (heavy.empty() ? "" : ",") + std::string(heavy);
+  const std::string keys = panels ? facets(n) + (extra.empty() ? "" : ", ") + std::string(extra) : std::string(extra);
+  return request(plot("m", layers, keys), tables);
 }
 
-std::string played_layers(std::size_t k) {
-  const std::size_t rows = 600000 * k;
-  kiv_bench::Mix mix;
-  const std::string a = whole_numbers(rows, [&](std::size_t) { return std::round(mix.next() * 1e4) / 100; });
-  const std::string y = whole_numbers(rows, [](std::size_t i) { return static_cast<double>(i % 1000); });
-  const std::string layer =
-      R"({"mark": "point", "encodings": {"x": {"field": "a"}, "y": {"field": "a"}, "play": {"field": "y"}}})";
-  return R"({"spec": {"data": "t", "layers": [)" + whole_repeat(10, layer) +
-         R"(]}, "data": {"t": {"floats": {"a": )" + a + R"(, "y": )" + y + "}}}}";
+// The heavy layers and their tables.
+constexpr std::string_view kOnH = R"("data": "h")";
+
+// Crowded labels: x and y on a grid of 0.01 over [0, 1], each label its own
+// text ("L" and its number, or `chars` of one letter).
+Table labels(std::size_t rows, Mix& mix, std::size_t chars = 0) {
+  auto at = [&mix](std::size_t) { return std::round(mix.next() * 100) / 100; };
+  return {"h", {num("x", rows, at), num("y", rows, at), txt("l", rows, [chars](std::size_t i) {
+                  return chars ? std::string(chars, static_cast<char>('a' + i % 26)) : "L" + std::to_string(i);
+                })}};
+}
+const std::string kRepel = layer("text", "x=x y=y label=l", R"("transforms": ["repel"], "data": "h")");
+const std::string kText = layer("text", "x=x y=y label=l", kOnH);
+const std::string kSmoothBand = layer("ribbon", "x=x y=y", R"("transforms": ["smooth_band"], "data": "h")");
+const std::string kSmooth = layer("line", "x=x y=y", R"("transforms": ["smooth"], "data": "h")");
+
+// A sine and its noise over x = 0, 1, ... ; the rows a fitted curve reads.
+Table curve(std::size_t rows, Mix& mix, std::vector<Column> more = {}) {
+  std::vector<Column> columns{cycle("x", rows, rows), num("y", rows, [&mix](std::size_t i) {
+                                return std::round((std::sin(static_cast<double>(i) * 1e-3) + mix.bell()) * 100) / 100;
+                              })};
+  for (Column& c : more) columns.push_back(std::move(c));
+  return {"h", std::move(columns)};
 }
 
-// The GIF road: `frames` frames of 800 x 600 with a still layer of `still`
-// points.
-std::string gif_frames(std::size_t frames, std::size_t still) {
-  const std::string f = whole_numbers(frames, [](std::size_t i) { return static_cast<double>(i); });
-  const std::string s = whole_numbers(still, [](std::size_t i) { return static_cast<double>(i % 97); });
-  return R"({"spec": {"layers": [
-      {"mark": "point", "data": "p", "encodings": {"x": {"field": "f"}, "y": {"field": "f"}, "play": {"field": "f"}}},
-      {"mark": "point", "data": "s", "encodings": {"x": {"field": "x"}, "y": {"field": "x"}}}]},
-    "data": {"p": {"floats": {"f": )" +
-         f + R"(}}, "s": {"floats": {"x": )" + s + "}}}}";
+// A region's keys: a polygon of `vertices` around a circle over x and y.
+std::string region(std::size_t vertices) {
+  std::string path;
+  for (std::size_t v = 0; v < vertices; ++v) {
+    const double a = 2 * std::numbers::pi * static_cast<double>(v) / static_cast<double>(vertices);
+    fmt::format_to(std::back_inserter(path), "{}[{:.4f}, {:.4f}]", v ? ", " : "", 50 + 40 * std::cos(a),
+                   30 * std::sin(a));
+  }
+  return R"("region": {"x": "x", "y": "y", "path": [)" + path + "]}";
 }
 
-std::string smooth_band(std::size_t k) {
-  const std::size_t rows = 50000 * k;
-  kiv_bench::Mix mix;
-  const std::string x = whole_numbers(rows, [](std::size_t i) { return static_cast<double>(i); });
-  const std::string y = whole_numbers(rows, [&](std::size_t i) { return std::round((std::sin(i * 1e-3) + mix.bell()) * 100) / 100; });
-  return R"({"spec": {"data": "t", "layers": [{"mark": "ribbon", "transforms": ["smooth_band"],
-      "encodings": {"x": {"field": "x"}, "y": {"field": "y"}}}]}, "data": {"t": {"floats": {"x": )" +
-         x + R"(, "y": )" + y + "}}}}";
+// A GIF's figure: `frames` play frames of `per_frame` points each.
+std::string played(std::size_t frames, std::size_t per_frame, Mix& mix, std::string_view extra = "") {
+  return request(plot("t", layer("point", "x=x y=y play=p"), extra),
+                 {points("t", frames * per_frame, mix, {cycle("p", frames * per_frame, frames)})});
 }
 
-std::string crowded_labels(std::size_t k) {
-  const std::size_t rows = 20000 * k;
-  kiv_bench::Mix mix;
-  const std::string x = whole_numbers(rows, [&](std::size_t) { return std::round(mix.next() * 100) / 100; });
-  const std::string y = whole_numbers(rows, [&](std::size_t) { return std::round(mix.next() * 100) / 100; });
-  const std::string l = whole_texts(rows, [](std::size_t i) { return fmt::format("L{}", i); });
-  return R"({"spec": {"data": "t", "layers": [{"mark": "text", "transforms": ["repel"],
-      "encodings": {"x": {"field": "x"}, "y": {"field": "y"}, "label": {"field": "l"}}}]},
-      "data": {"t": {"floats": {"x": )" +
-         x + R"(, "y": )" + y + R"(}, "strings": {"l": )" + l + "}}}}";
+// A network of `nodes` nodes: a random tree, then random edges between
+// distinct nodes up to `edges`.
+Table links(std::size_t nodes, std::size_t edges, Mix& mix) {
+  const auto from = [nodes](std::size_t i) { return i + 1 < nodes ? i + 1 : i % nodes; };
+  return {"g",
+          {txt("a", edges, [from](std::size_t i) { return "n" + std::to_string(from(i)); }),
+           txt("b", edges, [nodes, from, &mix](std::size_t i) {
+             return "n" +
+                    std::to_string(i + 1 < nodes ? mix.below(i + 1) : (from(i) + 1 + mix.below(nodes - 1)) % nodes);
+           })}};
+}
+const std::string kLayout = R"("transforms": ["layout"], "layout": {"from": "a", "to": "b"})";
+constexpr std::string_view kNetwork = R"("coord": {"network": {}})";
+
+std::string page_of_networks(std::size_t cells, std::size_t nodes, Mix& mix) {
+  return request(page_of(cells, "g", layer("point", "", kLayout), kNetwork), {links(nodes, nodes - 1, mix)});
 }
 
-std::string coloured_by_texts(std::size_t k) {
-  const std::size_t rows = 128000 * k;
-  kiv_bench::Mix mix;
-  const std::string a = whole_numbers(rows, [&](std::size_t) { return std::round(mix.next() * 1e4) / 100; });
-  const std::string c = whole_texts(rows, [](std::size_t i) { return fmt::format("c{}", i); });
-  return R"({"spec": {"data": "t", "layers": [{"mark": "point",
-      "encodings": {"x": {"field": "a"}, "y": {"field": "a"}, "color": {"field": "c"}}}]},
-      "data": {"t": {"floats": {"a": )" +
-         a + R"(}, "strings": {"c": )" + c + "}}}}";
-}
-
-std::string boxes_of_one_row(std::size_t k) {
-  const std::size_t rows = 500000 * k;
-  const std::string v = whole_numbers(rows, [](std::size_t i) { return static_cast<double>(i % 89); });
-  const std::string c = whole_texts(rows, [](std::size_t i) { return fmt::format("k{}", i); });
-  return R"({"spec": {"data": "t", "layers": [{"mark": "box", "transforms": ["box"],
-      "encodings": {"x": {"field": "c"}, "y": {"field": "v"}}}]}, "data": {"t": {"floats": {"v": )" +
-         v + R"(}, "strings": {"c": )" + c + "}}}}";
-}
-
-// `levels` text columns l0.. of `rows` rows, each of a few values, and a
-// number v; `names` the columns' names as a JSON list.
-std::string level_columns(std::size_t rows, std::size_t levels, std::string& names) {
-  kiv_bench::Mix mix;
-  std::string cols;
+// `levels` text columns l0.. of a few values each, and a number v.
+Table level_columns(std::size_t rows, std::size_t levels, Mix& mix, std::string& names) {
+  Table t{"h", {num("v", rows, [&mix](std::size_t) { return 1.0 + static_cast<double>(mix.below(100)); })}};
   names = "[";
   for (std::size_t l = 0; l < levels; ++l) {
-    if (l) {
-      cols += ", ";
-      names += ", ";
-    }
-    names += fmt::format(R"("l{}")", l);
-    cols += fmt::format(R"("l{}": )", l) + whole_texts(rows, [&](std::size_t) { return fmt::format("v{}", mix.below(4)); });
+    fmt::format_to(std::back_inserter(names), R"({}"l{}")", l ? ", " : "", l);
+    t.columns.push_back(
+        txt(fmt::format("l{}", l), rows, [&mix](std::size_t) { return "v" + std::to_string(mix.below(4)); }));
   }
   names += "]";
-  return R"("t": {"floats": {"v": )" + whole_numbers(rows, [&](std::size_t) { return 1.0 + mix.below(100); }) +
-         R"(}, "strings": {)" + cols + "}}";
+  return t;
 }
 
-std::string partitioned(std::size_t k) {
-  std::string names;
-  const std::string data = level_columns(20000 * k, 40, names);
-  return R"({"spec": {"data": "t", "layers": [{"mark": "zone", "transforms": ["partition"], "partition": {"levels": )" +
-         names + R"(}, "encodings": {"x": {"field": "v"}}}]}, "data": {)" + data + "}}";
+// Two rows 999 apart: at a bin width of 0.001, 999,000 bins, inside the
+// most one axis may have.
+Table two_rows() {
+  return {"h", {num("x", 2, [](std::size_t i) { return 999.0 * static_cast<double>(i); })}};
 }
 
-std::string flowed(std::size_t k) {
-  std::string names;
-  const std::string data = level_columns(15000 * k, 80, names);
-  return R"({"spec": {"data": "t", "layers": [{"mark": "ribbon", "transforms": ["flow"], "flow": {"stages": )" +
-         names + R"(}, "encodings": {"y": {"field": "v"}}}]}, "data": {)" + data + "}}";
+// The request with whitespace put after every comma (the rest at its end)
+// until it is `bytes` long.
+std::string padded(std::string req, std::size_t bytes) {
+  const std::size_t commas = static_cast<std::size_t>(std::count(req.begin(), req.end(), ','));
+  const std::size_t each = bytes > req.size() && commas ? (bytes - req.size()) / commas : 0;
+  std::string out;
+  out.reserve(std::max(bytes, req.size()));
+  for (const char c : req) {
+    out += c;
+    if (c == ',') out.append(each, ' ');
+  }
+  if (out.size() < bytes) out.append(bytes - out.size(), ' ');
+  return out;
 }
 
-std::string salted_page(std::size_t k) {
-  const std::string salt(5000000 * k, 's');
-  return page_of(380, R"({"data": "t", "theme": {"width": 200, "height": 150}, "layers": [)" + std::string(kScatter) + "]}",
-                 R"("t": {"floats": {"a": [1, 2], "b": [3, 4]}})", R"(, "salt": ")" + salt + "\"");
-}
+// ---- Cases ----
 
-// The scatter that must always draw: 10,000,000 coloured points.
-std::string coloured_scatter(std::size_t k) {
-  const std::size_t rows = 10000000 * k;
-  kiv_bench::Mix mix;
-  const std::string a = whole_numbers(rows, [&](std::size_t) { return std::round(mix.next() * 1e4) / 100; });
-  const std::string b = whole_numbers(rows, [&](std::size_t) { return std::round(mix.bell() * 1e4) / 100; });
-  const std::string c = whole_numbers(rows, [&](std::size_t) { return std::round(mix.next() * 1e3) / 100; });
-  return R"({"spec": {"data": "t", "layers": [{"mark": "point",
-      "encodings": {"x": {"field": "a"}, "y": {"field": "b"}, "color": {"field": "c"}}}]},
-      "data": {"t": {"floats": {"a": )" +
-         a + R"(, "b": )" + b + R"(, "c": )" + c + "}}}}";
-}
+enum class Expect { DrawnOrRefused, MustDraw, MustRefuse };  // exit 0 or 1; 0; 2
 
 struct WholeCase {
   std::string name;
-  std::string size;  // at --times 1
-  std::function<std::string(std::size_t)> request;
-  bool gif = false;
+  std::string set;  // "table", "honest" or "earlier"
+  std::string row;  // the table row it is a shape of (its name when it is the only one)
+  std::string what;
+  std::function<std::string(std::size_t, Mix&)> request;  // at --times N, from a fresh stream
+  Expect expect = Expect::DrawnOrRefused;
+  std::vector<std::string> args = {};  // "GIF" stands for a GIF path of the run's own
 };
 
+const std::vector<std::string> kGif{"--gif", "GIF"};
+const std::vector<std::string> kGifScale2{"--gif", "GIF", "--scale", "2"};
+
 std::vector<WholeCase> whole_cases() {
-  return {
-      {"layers_of_points", "1,000 point layers over 100,000 rows", layers_of_points},
-      {"layers_of_bins", "1,000 bar * bin layers, bins = 1,000,000, 2 rows",
-       [](std::size_t k) { return layers_of_bins(k, "bar"); }},
-      {"layers_of_steps", "1,000 step * bin layers, bins = 1,000,000, 2 rows",
-       [](std::size_t k) { return layers_of_bins(k, "step"); }},
-      {"page_of_scatters", "380 cells, each 100,000 points", page_of_scatters},
-      {"page_of_layouts", "20 cells, each a 5,000-node layout", page_of_layouts},
-      {"played_layers", "10 played point layers, 600,000 rows, 1,000 levels", played_layers},
-      {"gif_249_frames", "GIF: 249 frames 800 x 600, still layer of 1,200 points",
-       [](std::size_t k) { return gif_frames(249, 1200 * k); }, true},
-      {"gif_at_ceilings", "GIF at both ceilings: 125 frames 800 x 600, still layer of 1,500 points",
-       [](std::size_t k) { return gif_frames(125, 1500 * k); }, true},
-      {"smooth_band", "smooth_band over 50,000 rows", smooth_band},
-      {"crowded_labels", "20,000 repelled labels, crowded", crowded_labels},
-      {"coloured_by_texts", "points coloured by 128,000 distinct texts", coloured_by_texts},
-      {"boxes_of_one_row", "box * box over 500,000 categories of one row", boxes_of_one_row},
-      {"partitioned", "partition, 40 levels over 20,000 rows", partitioned},
-      {"flowed", "flow, 80 stages over 15,000 rows", flowed},
-      {"salted_page", "380 two-point cells, a 5 MB salt", salted_page},
-      {"coloured_scatter", "10,000,000 coloured points (must draw)", coloured_scatter},
+  using E = Expect;
+  std::vector<WholeCase> cases{
+      // ---- The table's rows ----
+      {"zone_text_axis", "table", "", "zone * bin of 4 rows, x in 6,000 bins (xN: bins), y a text column of 2 values",
+       [](std::size_t k, Mix&) {
+         return request(plot("t", layer("zone", "x=x y=g",
+                                        fmt::format(R"("transforms": ["bin"], "bin": {{"bins": {}}})", 6000 * k))),
+                        {{"t", {cycle("x", 4, 4), cycle("g", 4, 2, "g")}}});
+       },
+       E::MustDraw},
+      {"path_6m", "table", "", "one path of 6,000,000 rows (xN: rows)",
+       [](std::size_t k, Mix& mix) {
+         return request(plot("t", layer("path", "x=x y=y")), {points("t", 6000000 * k, mix)});
+       },
+       E::MustDraw},
+      // The issue's 47 MB request padded to 121 MB: ours is padded in the same
+      // ratio, with spaces after every comma.
+      {"path_padded", "table", "", "path_6m padded with spaces to 121/47 of its size",
+       [](std::size_t k, Mix& mix) {
+         std::string r = request(plot("t", layer("path", "x=x y=y")), {points("t", 6000000 * k, mix)});
+         const std::size_t bytes = r.size() * 121 / 47;
+         return padded(std::move(r), bytes);
+       },
+       E::MustDraw},
+      {"played_scatter_1000_levels", "table", "", "one played scatter, 1,250,000 rows (xN) over 1,000 levels",
+       [](std::size_t k, Mix& mix) { return played(1000, 1250 * k, mix); }, E::MustDraw},
+      {"repel_layers", "table", "", "100 text * repel layers (xN) of 20,000 labels over one table",
+       [](std::size_t k, Mix& mix) { return multiplied(Over::Layers, 100 * k, kRepel, labels(20000, mix)); }},
+      {"smooth_band_layers", "table", "", "3 smooth_band layers (xN) over 50,000 rows",
+       [](std::size_t k, Mix& mix) { return multiplied(Over::Layers, 3 * k, kSmoothBand, curve(50000, mix)); }},
+      {"still_beside_region_frames", "table", "",
+       "a still layer of 20,000 points (xN) beside 1,000 one-point play frames, and a region",
+       [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Frames, 1000, layer("point", "x=x y=y", kOnH), points("h", 20000 * k, mix), region(4));
+       }},
+      {"still_beside_frames_3d", "table", "", "still_beside_region_frames in a 3-D space, no region",
+       [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Frames, 1000, layer("point", "x=x y=y z=y", kOnH), points("h", 20000 * k, mix),
+                           R"("coord": {"space": {}})", "x=x y=y z=y");
+       }},
+      {"box_layers_numeric_x", "table", "", "60 box layers over 20,000 distinct numeric x (xN)",
+       [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Layers, 60, layer("box", "x=x y=y", kOnH),
+                           {"h", {cycle("x", 20000 * k, 20000 * k), normal("y", 20000 * k, mix)}});
+       }},
+      {"line_density_groups", "table", "", "100 line * density layers, 4,000 colour groups (xN) of 2 rows",
+       [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Layers, 100, layer("line", "x=y color=g", R"("transforms": ["density"], "data": "h")"),
+                           points("h", 8000 * k, mix, {cycle("g", 8000 * k, 4000 * k, "g")}));
+       }},
+      {"bin_layers_on_y", "table", "", "40 bar * bin(width = 0.001) layers (xN) over two rows, binned on y",
+       [](std::size_t k, Mix&) {
+         return multiplied(Over::Layers, 40 * k,
+                           layer("bar", "y=x", R"("transforms": ["bin"], "bin": {"width": 0.001})"), two_rows());
+       }},
+      {"bin_layers_plot_x", "table", "bin_layers_on_y", "bin_layers_on_y binned on x, bound at plot level",
+       [](std::size_t k, Mix&) {
+         return multiplied(Over::Layers, 40 * k, layer("bar", "", R"("transforms": ["bin"], "bin": {"width": 0.001})"),
+                           two_rows(), R"("channels": {"x": {"field": "x"}})");
+       }},
+      // The labels' own table has no facet column: each is drawn in every panel.
+      {"labels_20kb_in_panels", "table", "", "100 labels of 20 KB in each of 600 facet panels (xN)",
+       [](std::size_t k, Mix& mix) { return multiplied(Over::Panels, 600 * k, kText, labels(100, mix, 20000)); }},
+      // The issue names no level counts: 10 panels by 10 frames.
+      {"point_layers_faceted_played", "table", "",
+       "1,000 point layers over one 1,000,000-row table (xN), in 10 panels and 10 frames by text columns",
+       [](std::size_t k, Mix& mix) {
+         const std::size_t rows = 1000000 * k;
+         return request(plot("t", repeat(1000, layer("point", "x=x y=y play=p")), facets(10)),
+                        {points("t", rows, mix, {cycle("f", rows, 10, "f"), cycle("p", rows, 10, "p")})});
+       }},
+      {"still_facets_gif", "table", "", "a still plot of 401 facet panels (xN) sent with --gif: exit 2",
+       [](std::size_t k, Mix& mix) {
+         return request(plot("t", layer("point", "x=x y=y"), facets(401 * k)),
+                        {points("t", 401 * k, mix, {cycle("f", 401 * k, 401 * k, "f")})});
+       },
+       E::MustRefuse, kGif},
+      {"gif_100x2000", "table", "", "a GIF of 100 frames of 2,000 points (xN) at 400 x 300",
+       [](std::size_t k, Mix& mix) { return played(100, 2000 * k, mix, theme(400, 300)); }, E::MustDraw, kGif},
+      {"gif_200x100_800x600", "table", "", "a GIF of 200 frames of 100 points (xN) at 800 x 600",
+       [](std::size_t k, Mix& mix) { return played(200, 100 * k, mix); }, E::DrawnOrRefused, kGif},
+      // The issue names no point count: 8,000 a frame makes its 7.9 MB.
+      {"gif_60_scale2", "table", "", "a GIF of 60 frames of 8,000 points (xN) at --scale 2",
+       [](std::size_t k, Mix& mix) { return played(60, 8000 * k, mix); }, E::DrawnOrRefused, kGifScale2},
+      {"page_two_networks", "table", "", "a page of 2 cells (xN), each laying out a 5,000-node network",
+       [](std::size_t k, Mix& mix) { return page_of_networks(2 * k, 5000, mix); }},
+      {"page_four_networks", "table", "page_two_networks", "a page of 4 cells (xN), each a 4,500-node network",
+       [](std::size_t k, Mix& mix) { return page_of_networks(4 * k, 4500, mix); }},
+      {"scatter_matrix_page", "table", "", "a 6 x 6 scatter matrix page of 150,000 rows (xN)",
+       [](std::size_t k, Mix& mix) {
+         const std::size_t rows = 150000 * k;
+         std::vector<Column> columns;
+         std::vector<std::string> cells;
+         for (int i = 0; i < 6; ++i) {
+           columns.push_back(
+               num(fmt::format("c{}", i), rows, [&mix](std::size_t) { return std::round(mix.bell() * 1e4) / 100; }));
+           for (int j = 0; j < 6; ++j)
+             cells.push_back(plot("t", layer("point", fmt::format("x=c{} y=c{}", j, i)), theme(200, 150)));
+         }
+         return request(page(cells, 6), {{"t", std::move(columns)}});
+       }},
+      {"played_faceted_rows", "table", "", "200 play frames in 20 facet panels over 500,000 rows (xN)",
+       [](std::size_t k, Mix& mix) {
+         const std::size_t rows = 500000 * k;
+         return request(plot("t", layer("point", "x=x y=y play=p"), facets(20)),
+                        {points("t", rows, mix, {cycle("f", rows, 20, "f"), cycle("p", rows, 200)})});
+       }},
+      {"repel_in_panels", "table", "", "20,000 repelled labels in each of 40 facet panels (xN)",
+       [](std::size_t k, Mix& mix) { return multiplied(Over::Panels, 40 * k, kRepel, labels(20000, mix)); }},
+      {"repel_in_cells", "table", "repel_in_panels", "20,000 repelled labels in each of 20 page cells (xN)",
+       [](std::size_t k, Mix& mix) { return multiplied(Over::Cells, 20 * k, kRepel, labels(20000, mix)); }},
+      {"repel_in_frames", "table", "repel_in_panels", "20,000 still repelled labels beside 40 play frames (xN)",
+       [](std::size_t k, Mix& mix) { return multiplied(Over::Frames, 40 * k, kRepel, labels(20000, mix)); }},
+      {"smooth_band_in_groups", "table", "smooth_band_multiplied",
+       "smooth_band over 50,000 rows in each of 5 groups (xN)",
+       [](std::size_t k, Mix& mix) {
+         return multiplied(
+             Over::Layers, 1, layer("ribbon", "x=x y=y color=g", R"("transforms": ["smooth_band"], "data": "h")"),
+             curve(250000 * k, mix,
+                   {txt("g", 250000 * k, [](std::size_t i) { return "g" + std::to_string(i / 50000); })}));
+       }},
+      {"smooth_band_in_layers", "table", "smooth_band_multiplied", "smooth_band over 50,000 rows in 20 layers (xN)",
+       [](std::size_t k, Mix& mix) { return multiplied(Over::Layers, 20 * k, kSmoothBand, curve(50000, mix)); }},
+      {"smooth_band_in_panels", "table", "smooth_band_multiplied",
+       "smooth_band over 50,000 rows in 20 facet panels (xN)",
+       [](std::size_t k, Mix& mix) { return multiplied(Over::Panels, 20 * k, kSmoothBand, curve(50000, mix)); }},
+      {"smooth_band_in_cells", "table", "smooth_band_multiplied", "smooth_band over 50,000 rows in 10 page cells (xN)",
+       [](std::size_t k, Mix& mix) { return multiplied(Over::Cells, 10 * k, kSmoothBand, curve(50000, mix)); }},
+      {"smooth_band_in_frames", "table", "smooth_band_multiplied",
+       "smooth_band over 50,000 rows, a still layer beside 20 play frames (xN)",
+       [](std::size_t k, Mix& mix) { return multiplied(Over::Frames, 20 * k, kSmoothBand, curve(50000, mix)); }},
+      // Contours are traced by path * density; group splits the estimate.
+      {"contour_groups", "table", "", "path * density, 100 contour levels over 2,000 groups (xN) of 3 rows",
+       [](std::size_t k, Mix& mix) {
+         return multiplied(
+             Over::Layers, 1,
+             layer("path", "x=x y=y group=g", R"("transforms": ["density"], "density": {"levels": 100}, "data": "h")"),
+             points("h", 6000 * k, mix, {cycle("g", 6000 * k, 2000 * k, "g")}));
+       }},
+      // The issue names no row count: 10 rows a panel.
+      {"zone_density_panels", "table", "", "zone * density in 800 facet panels (xN) of 10 rows",
+       [](std::size_t k, Mix& mix) {
+         const std::size_t panels = 800 * k;
+         return request(plot("t", layer("zone", "x=x y=y", R"("transforms": ["density"])"), facets(panels)),
+                        {points("t", 10 * panels, mix, {cycle("f", 10 * panels, panels, "f")})});
+       }},
+      {"bins_per_group", "table", "", "bar * bin, 1,000,000 bins in each of 80 colour groups (xN) of one row",
+       [](std::size_t k, Mix&) {
+         return multiplied(
+             Over::Layers, 1,
+             layer("bar", "x=x color=g", R"("transforms": ["bin"], "bin": {"bins": 1000000}, "data": "h")"),
+             {"h", {cycle("x", 80 * k, 80 * k), cycle("g", 80 * k, 80 * k, "g")}});
+       }},
+      {"label_1mb_in_panels", "table", "", "a 1 MB label in each of 1,500 facet panels (xN)",
+       [](std::size_t k, Mix& mix) { return multiplied(Over::Panels, 1500 * k, kText, labels(1, mix, 1000000)); }},
+      // A region, as in still_beside_region_frames, has the still label drawn
+      // in every frame.
+      {"label_1mb_in_frames", "table", "label_1mb_in_panels",
+       "a 1 MB still label beside 1,500 play frames (xN), a region",
+       [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Frames, 1500 * k, kText, labels(1, mix, 1000000), region(4));
+       }},
+      {"region_100k_vertices_panels", "table", "", "a 100,000-vertex region over 400 facet panels (xN) of one point",
+       [](std::size_t k, Mix&) { return multiplied(Over::Panels, 400 * k, "", {}, region(100000)); }},
+      // The issue names no row counts for these four.
+      {"layers_of_smooth", "table", "", "1,000 line * smooth layers over one table of 50,000 rows (xN)",
+       [](std::size_t k, Mix& mix) { return multiplied(Over::Layers, 1000, kSmooth, curve(50000 * k, mix)); }},
+      {"layers_of_density", "table", "layers_of_smooth", "1,000 area * density (1-D) layers over 50,000 rows (xN)",
+       [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Layers, 1000, layer("area", "x=y", R"("transforms": ["density"], "data": "h")"),
+                           curve(50000 * k, mix));
+       }},
+      {"layers_of_density_2d", "table", "layers_of_smooth", "1,000 zone * density (2-D) layers over 10,000 rows (xN)",
+       [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Layers, 1000, layer("zone", "x=x y=y", R"("transforms": ["density"], "data": "h")"),
+                           points("h", 10000 * k, mix));
+       }},
+      // Clustering stops at 1,000 categories: N scales each one's profile.
+      {"layers_of_cluster", "table", "layers_of_smooth",
+       "1,000 zone * cluster layers, 1,000 categories over a profile of 10 entries (xN)",
+       [](std::size_t k, Mix& mix) {
+         const std::size_t rows = 10000 * k;
+         return multiplied(Over::Layers, 1000,
+                           layer("zone", "x=c y=p color=v",
+                                 R"("transforms": ["cluster"], "cluster": {"value": "v", "over": "p"}, "data": "h")"),
+                           {"h",
+                            {num("v", rows, [&mix](std::size_t) { return std::round(mix.next() * 1e4) / 100; }),
+                             txt("c", rows, [](std::size_t i) { return "c" + std::to_string(i % 1000); }),
+                             txt("p", rows, [](std::size_t i) { return "p" + std::to_string(i / 1000); })}});
+       }},
+      {"gif_still_smooth_25", "table", "gif_still_smooth_frames",
+       "a GIF: a still smooth layer over 1,500 rows beside 25 frames (xN)",
+       [](std::size_t k, Mix& mix) { return multiplied(Over::Frames, 25 * k, kSmooth, curve(1500, mix)); },
+       E::DrawnOrRefused, kGif},
+      {"gif_still_smooth_100", "table", "gif_still_smooth_frames", "gif_still_smooth_25 beside 100 frames (xN)",
+       [](std::size_t k, Mix& mix) { return multiplied(Over::Frames, 100 * k, kSmooth, curve(1500, mix)); },
+       E::DrawnOrRefused, kGif},
+      {"gif_600_frames", "table", "", "a GIF of 600 frames of 250 points (xN)",
+       [](std::size_t k, Mix& mix) { return played(600, 250 * k, mix); }, E::DrawnOrRefused, kGif},
+
+      // ---- Honest figures that must draw ----
+      {"honest_scatter_10m", "honest", "", "a scatter of 10,000,000 points (xN) coloured by a number",
+       [](std::size_t k, Mix& mix) {
+         const std::size_t rows = 10000000 * k;
+         return request(plot("t", layer("point", "x=x y=y color=c")),
+                        {points("t", rows, mix,
+                                {num("c", rows, [&mix](std::size_t) { return std::round(mix.next() * 1e3) / 100; })})});
+       },
+       E::MustDraw},
+      {"honest_facets_60", "honest", "", "60 facet panels of 20,000 points (xN)",
+       [](std::size_t k, Mix& mix) {
+         const std::size_t rows = 1200000 * k;
+         return request(plot("t", layer("point", "x=x y=y"), facets(60)),
+                        {points("t", rows, mix, {cycle("f", rows, 60, "f")})});
+       },
+       E::MustDraw},
+      {"honest_frames_300", "honest", "", "300 play frames of 5,000 points (xN) as SVG",
+       [](std::size_t k, Mix& mix) { return played(300, 5000 * k, mix); }, E::MustDraw},
+      // The issue names no cell: each a scatter of one 20,000-row table.
+      {"honest_page_60", "honest", "", "a page of 60 cells, each a scatter of one 20,000-row table (xN)",
+       [](std::size_t k, Mix& mix) {
+         return request(page_of(60, "t", layer("point", "x=x y=y")), {points("t", 20000 * k, mix)});
+       },
+       E::MustDraw},
+      {"honest_lines_200", "honest", "", "200 line series (xN) of 5,000 points",
+       [](std::size_t k, Mix& mix) {
+         const std::size_t rows = 1000000 * k;
+         return request(plot("t", layer("line", "x=x y=y color=g")),
+                        {{"t", {cycle("x", rows, 5000), normal("y", rows, mix), txt("g", rows, [](std::size_t i) {
+                                  return "s" + std::to_string(i / 5000);
+                                })}}});
+       },
+       E::MustDraw},
+      // The issue names no row count: 1,000,000 rows.
+      {"honest_heatmap_1000", "honest", "", "a 1,000 x 1,000 heatmap of zone * bin over 1,000,000 rows (xN)",
+       [](std::size_t k, Mix& mix) {
+         return request(plot("t", layer("zone", "x=x y=y", R"("transforms": ["bin"], "bin": {"bins": 1000})")),
+                        {points("t", 1000000 * k, mix)});
+       },
+       E::MustDraw},
+      {"honest_repel_5000", "honest", "", "5,000 repelled labels (xN)",
+       [](std::size_t k, Mix& mix) { return multiplied(Over::Layers, 1, kRepel, labels(5000 * k, mix)); }, E::MustDraw},
+      // A layout stops at 5,000 nodes: N scales the edges among the 3,000.
+      {"honest_network_3000", "honest", "", "a 3,000-node network of 2,999 edges (xN), edges and points laid out",
+       [](std::size_t k, Mix& mix) {
+         return request(plot("g", layer("edge", "", kLayout) + "," + layer("point", "", kLayout), kNetwork),
+                        {links(3000, 2999 * k, mix)});
+       },
+       E::MustDraw},
+      // The issue names no row count: 1,000,000 rows.
+      {"honest_histogram_100k", "honest", "", "a histogram of 100,000 bins over 1,000,000 rows (xN)",
+       [](std::size_t k, Mix& mix) {
+         return request(plot("t", layer("bar", "x=x", R"("transforms": ["bin"], "bin": {"bins": 100000})")),
+                        {points("t", 1000000 * k, mix)});
+       },
+       E::MustDraw},
+      {"honest_box_5000", "honest", "", "a box plot of 5,000 categories of 20 rows (xN)",
+       [](std::size_t k, Mix& mix) {
+         const std::size_t rows = 100000 * k;
+         return request(plot("t", layer("box", "x=c y=y")), {points("t", rows, mix, {cycle("c", rows, 5000, "k")})});
+       },
+       E::MustDraw},
+      {"honest_smooth_band_20", "honest", "", "ribbon * smooth_band over 20 colour groups of 5,000 rows (xN)",
+       [](std::size_t k, Mix& mix) {
+         const std::size_t per = 5000 * k;
+         return multiplied(Over::Layers, 1,
+                           layer("ribbon", "x=x y=y color=g", R"("transforms": ["smooth_band"], "data": "h")"),
+                           curve(20 * per, mix,
+                                 {txt("g", 20 * per, [per](std::size_t i) { return "g" + std::to_string(i / per); })}));
+       },
+       E::MustDraw},
+      {"honest_region_1000", "honest", "", "a scatter of 1,000,000 points (xN) with a region of 1,000 vertices",
+       [](std::size_t k, Mix& mix) {
+         return request(plot("t", layer("point", "x=x y=y"), region(1000)), {points("t", 1000000 * k, mix)});
+       },
+       E::MustDraw},
+
+      // ---- The kinds the first budget was measured on ----
+      {"layers_of_points", "earlier", "", "1,000 point layers over 100,000 rows (xN)",
+       [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Layers, 1000, layer("point", "x=x y=y", kOnH), points("h", 100000 * k, mix));
+       }},
+      {"layers_of_bins", "earlier", "", "1,000 bar * bin layers, bins = 1,000,000 (xN), 2 rows",
+       [](std::size_t k, Mix&) {
+         return multiplied(
+             Over::Layers, 1000,
+             layer("bar", "x=x",
+                   fmt::format(R"("transforms": ["bin"], "bin": {{"bins": {}}}, "data": "h")", 1000000 * k)),
+             {"h", {cycle("x", 2, 2)}});
+       }},
+      {"page_of_scatters", "earlier", "", "380 cells, each 100,000 points (xN)",
+       [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Cells, 380, layer("point", "x=x y=y", kOnH), points("h", 100000 * k, mix));
+       }},
+      {"page_of_layouts", "earlier", "", "20 cells (xN), each a 5,000-node layout",
+       [](std::size_t k, Mix& mix) { return page_of_networks(20 * k, 5000, mix); }},
+      {"played_layers", "earlier", "", "10 played point layers, 600,000 rows (xN), 1,000 levels",
+       [](std::size_t k, Mix& mix) {
+         const std::size_t rows = 600000 * k;
+         return request(plot("t", repeat(10, layer("point", "x=x y=y play=p"))),
+                        {points("t", rows, mix, {cycle("p", rows, 1000)})});
+       }},
+      {"gif_249_frames", "earlier", "", "GIF: 249 frames 800 x 600, still layer of 1,200 points (xN)",
+       [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Frames, 249, layer("point", "x=x y=y", kOnH), points("h", 1200 * k, mix));
+       },
+       E::DrawnOrRefused, kGif},
+      {"gif_at_ceilings", "earlier", "", "GIF: 125 frames 800 x 600, still layer of 1,500 points (xN)",
+       [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Frames, 125, layer("point", "x=x y=y", kOnH), points("h", 1500 * k, mix));
+       },
+       E::DrawnOrRefused, kGif},
+      {"coloured_by_texts", "earlier", "", "points coloured by 128,000 distinct texts (xN)",
+       [](std::size_t k, Mix& mix) {
+         const std::size_t rows = 128000 * k;
+         return request(plot("t", layer("point", "x=x y=x color=c")),
+                        {points("t", rows, mix, {cycle("c", rows, rows, "c")})});
+       }},
+      {"boxes_of_one_row", "earlier", "", "box * box over 500,000 categories (xN) of one row",
+       [](std::size_t k, Mix&) {
+         const std::size_t rows = 500000 * k;
+         return request(plot("t", layer("box", "x=c y=v", R"("transforms": ["box"])")),
+                        {{"t", {cycle("v", rows, 89), cycle("c", rows, rows, "k")}}});
+       }},
+      {"partitioned", "earlier", "", "partition, 40 levels over 20,000 rows (xN)",
+       [](std::size_t k, Mix& mix) {
+         std::string names;
+         Table t = level_columns(20000 * k, 40, mix, names);
+         return request(
+             plot("h", layer("zone", "x=v", R"("transforms": ["partition"], "partition": {"levels": )" + names + "}")),
+             {t});
+       }},
+      {"flowed", "earlier", "", "flow, 80 stages over 15,000 rows (xN)",
+       [](std::size_t k, Mix& mix) {
+         std::string names;
+         Table t = level_columns(15000 * k, 80, mix, names);
+         return request(
+             plot("h", layer("ribbon", "y=v", R"("transforms": ["flow"], "flow": {"stages": )" + names + "}")), {t});
+       }},
+      {"salted_page", "earlier", "", "380 two-point cells, a 5 MB salt (xN)",
+       [](std::size_t k, Mix&) {
+         return request(page_of(380, "h", layer("point", "x=x y=x")), {{"h", {cycle("x", 2, 2)}}},
+                        R"(, "salt": ")" + std::string(5000000 * k, 's') + "\"");
+       }},
   };
+  for (WholeCase& c : cases)
+    if (c.row.empty()) c.row = c.name;
+  return cases;
 }
+
+// ---- Running ----
 
 struct WholeRun {
   double seconds = 0;
   double peak_mb = 0;
   std::size_t out_bytes = 0;
   std::string outcome;
-  std::string message;
+  int exit_code = -1;
+  std::vector<std::string> messages;
 };
 
 // Runs `cli` on the request in `path`; stops it after `seconds` or past
-// `bytes` of address space.
+// `gib` of address space.
 WholeRun whole_run(const std::string& cli, const std::string& path, const std::vector<std::string>& args,
                    double seconds, double gib) {
   WholeRun run;
@@ -315,20 +744,43 @@ WholeRun whole_run(const std::string& cli, const std::string& path, const std::v
   wait4(pid, &status, 0, &usage);
   run.seconds = kiv_bench::seconds_since(t0);
   run.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  if (stopped)
+  if (stopped) {
     run.outcome = "stopped";
-  else if (WIFEXITED(status))
-    run.outcome = fmt::format("exit {}", WEXITSTATUS(status));
-  else
+  } else if (WIFEXITED(status)) {
+    run.exit_code = WEXITSTATUS(status);
+    run.outcome = fmt::format("exit {}", run.exit_code);
+  } else {
     run.outcome = fmt::format("signal {}", WTERMSIG(status));
+  }
   if (FILE* f = std::fopen(err_path.c_str(), "r")) {
-    char line[240];
-    if (std::fgets(line, sizeof line, f)) run.message = line;
+    std::string line;
+    for (int c; (c = std::fgetc(f)) != EOF;) {
+      if (c != '\n') {
+        if (line.size() < 240) line += static_cast<char>(c);
+        continue;
+      }
+      run.messages.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) run.messages.push_back(line);
     std::fclose(f);
-    while (!run.message.empty() && run.message.back() == '\n') run.message.pop_back();
   }
   std::filesystem::remove(err_path);
   return run;
+}
+
+// What the run's outcome says against the case: the loud marks begin "!!".
+std::vector<std::string> whole_flags(const WholeCase& c, const WholeRun& r, std::size_t times, bool gif_left) {
+  std::vector<std::string> flags;
+  const Expect expect = times > 1 && c.expect == Expect::MustDraw ? Expect::DrawnOrRefused : c.expect;
+  if (expect == Expect::MustDraw && r.exit_code != 0) flags.push_back("!!MUST-DRAW-FAILED");
+  if (expect == Expect::MustRefuse && r.exit_code != 2) flags.push_back("!!WANT-EXIT-2");
+  if (expect == Expect::DrawnOrRefused && r.exit_code != 0 && r.exit_code != 1) flags.push_back("!!" + r.outcome);
+  if (r.exit_code == 1 && (r.messages.size() != 1 || r.out_bytes)) flags.push_back("!!refusal-not-one-line");
+  if (gif_left) flags.push_back("!!gif-left");
+  if (r.seconds > 10) flags.push_back(">10s");
+  if (r.peak_mb > 2048) flags.push_back(">2GB");
+  return flags;
 }
 
 }  // namespace
@@ -338,39 +790,85 @@ int main(int argc, char** argv) {
   std::size_t times = 1;
   double seconds = 60, gib = 4;
   std::string only;
-  for (int i = 1; i + 1 < argc; ++i) {
+  bool list = false;
+  for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    if (a == "--cli") cli = argv[++i];
-    else if (a == "--times") times = std::strtoul(argv[++i], nullptr, 10);
-    else if (a == "--cases") only = "," + std::string(argv[++i]) + ",";
-    else if (a == "--seconds") seconds = std::strtod(argv[++i], nullptr);
-    else if (a == "--gib") gib = std::strtod(argv[++i], nullptr);
+    const bool valued = i + 1 < argc;
+    if (a == "--honest")
+      only += ",honest,";
+    else if (a == "--list")
+      list = true;
+    else if (a == "--cli" && valued)
+      cli = argv[++i];
+    else if (a == "--times" && valued)
+      times = std::max<std::size_t>(1, std::strtoul(argv[++i], nullptr, 10));
+    else if (a == "--cases" && valued)
+      only += "," + std::string(argv[++i]) + ",";
+    else if (a == "--seconds" && valued)
+      seconds = std::strtod(argv[++i], nullptr);
+    else if (a == "--gib" && valued)
+      gib = std::strtod(argv[++i], nullptr);
+  }
+  const auto chosen = [&only](const WholeCase& c) {
+    if (only.empty()) return true;
+    const std::string names[] = {c.name, c.row, c.set, c.expect == Expect::MustDraw ? "honest" : ""};
+    for (const std::string& n : names)
+      if (!n.empty() && only.find("," + n + ",") != std::string::npos) return true;
+    return false;
+  };
+  if (list) {
+    for (const WholeCase& c : whole_cases())
+      if (chosen(c))
+        fmt::print("{:<28} {:<8} {:<10} {:<26} {}\n", c.name, c.set,
+                   c.expect == Expect::MustDraw     ? "must draw"
+                   : c.expect == Expect::MustRefuse ? "exit 2"
+                                                    : "drawn/1",
+                   c.row, c.what);
+    return 0;
   }
   const std::string dir = std::filesystem::temp_directory_path() / fmt::format("kiv-bench-whole-{}", getpid());
   std::filesystem::create_directories(dir);
-  fmt::print("{:<18} {:>5} {:>9} {:>9} {:>10} {:>9} {:<8} {}\n", "case", "times", "req MB", "seconds", "peak MB",
-             "out MB", "outcome", "message");
+  const std::string gif = dir + "/out.gif";
+  fmt::print("{:<28} {:>5} {:>9} {:>8} {:>8} {:>9} {:<8} {:<24} {}\n", "case", "times", "req MB", "seconds", "peak MB",
+             "out MB", "outcome", "flags", "message");
+  std::vector<std::string> loud;
   for (const WholeCase& c : whole_cases()) {
-    if (!only.empty() && only.find("," + c.name + ",") == std::string::npos) continue;
+    if (!chosen(c)) continue;
     const std::string path = dir + "/" + c.name + ".json";
     std::size_t request_bytes = 0;
     {
-      const std::string request = c.request(times);
+      Mix mix;
+      const std::string request = c.request(times, mix);
       request_bytes = request.size();
       FILE* f = std::fopen(path.c_str(), "w");
       if (!f) return 1;
       std::fwrite(request.data(), 1, request.size(), f);
       std::fclose(f);
     }
-    std::vector<std::string> args;
-    if (c.gif) args = {"--gif", dir + "/out.gif"};
-    const WholeRun r = whole_run(cli, path, args, seconds, gib);
+    // The child's peak counts what it shares of this process at the fork:
+    // hand the request's freed pages back first.
+    malloc_trim(0);
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+      if (a == "GIF") a = gif;
+    std::filesystem::remove(gif);
+    WholeRun r = whole_run(cli, path, args, seconds, gib);
     std::filesystem::remove(path);
-    fmt::print("{:<18} {:>5} {:>9.2f} {:>9.2f} {:>10.0f} {:>9.1f} {:<8} {}\n", c.name, times,
-               static_cast<double>(request_bytes) / 1e6, r.seconds, r.peak_mb,
-               static_cast<double>(r.out_bytes) / 1e6, r.outcome, r.message.substr(0, 160));
+    const bool gif_written = std::filesystem::exists(gif);
+    if (gif_written) r.out_bytes += std::filesystem::file_size(gif);
+    const std::vector<std::string> flags = whole_flags(c, r, times, gif_written && r.exit_code != 0);
+    std::string flag_text;
+    for (const std::string& f : flags) {
+      (flag_text += flag_text.empty() ? "" : ",") += f;
+      if (f.starts_with("!!")) loud.push_back(c.name + " " + f);
+    }
+    fmt::print("{:<28} {:>5} {:>9.2f} {:>8.2f} {:>8.0f} {:>9.2f} {:<8} {:<24} {}\n", c.name, times,
+               static_cast<double>(request_bytes) / 1e6, r.seconds, r.peak_mb, static_cast<double>(r.out_bytes) / 1e6,
+               r.outcome, flag_text.empty() ? "-" : flag_text,
+               r.messages.empty() ? "" : r.messages.front().substr(0, 160));
     std::fflush(stdout);
   }
   std::filesystem::remove_all(dir);
-  return 0;
+  for (const std::string& l : loud) fmt::print("!! {}\n", l);
+  return loud.empty() ? 0 : 1;
 }
