@@ -201,7 +201,8 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       const std::string_view x = a.x_field, y = a.y_field;
       const transform::Smoothing widths{smoothing.x, smoothing.y};
       const transform::FrameFn per_group = [&](const data::DataFrame& group) {
-        return transform::field_statistic(group, stat, x, y, layer.density, widths, layer.transforms, layer, cut);
+        return transform::field_statistic(group, stat, x, y, layer.density, widths, layer.transforms, layer, cut,
+                                          scope.context->meter);
       };
       data::DataFrame cells = transform::by_groups(t.get(), keys, per_group);
       return TableRef::own(transform::share_cells(std::move(cells), layer.transforms, field_stat_measure(stat)));
@@ -225,6 +226,7 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       std::vector<std::string> keys;
       for (std::string_view k : legality::split_fields_of(layer)) keys.emplace_back(k);
       transform::Params params = transform::Params::of(layer);
+      params.meter = scope.context->meter;
       // Along x when upright with a number (or missing) position column, or
       // transposed with a text one.
       const bool position_text = t.get().str_col(o.position.field) != nullptr;
