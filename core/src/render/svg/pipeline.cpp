@@ -45,8 +45,8 @@ void log_axes(TableRef& t, const PipelineAxes& a) {
 // clustering's leaf order as declared levels. A numeric label column is
 // kept as it is: there is no text to give an order to.
 TableRef cluster_zone(TableRef t, const std::string& label, std::string_view value,
-                      std::optional<std::string_view> over) {
-  const auto fit = transform::cluster_fit(t.get(), label, value, over);
+                      std::optional<std::string_view> over, work::Meter* meter) {
+  const auto fit = transform::cluster_fit(t.get(), label, value, over, meter);
   if (!fit) return t;
   const auto* texts = t.get().str_col(label);
   if (!texts) return t;
@@ -191,8 +191,8 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       std::string label;
       if (zone) label = !value.empty() && value == a.x_field ? a.y_field : a.x_field;
       else label = field_or_axis(plot, layer, ir::Channel::X) ? a.x_field : a.y_field;
-      if (zone) return cluster_zone(std::move(t), label, value, over);
-      return TableRef::own(transform::cluster_tree(t.get(), label, value, over));
+      if (zone) return cluster_zone(std::move(t), label, value, over, scope.context->meter);
+      return TableRef::own(transform::cluster_tree(t.get(), label, value, over, scope.context->meter));
     }
     case Branch::Field: {
       log_axes(t, a);
