@@ -4,6 +4,8 @@
 // many layers, cells or frames they hold.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,99 @@ TEST(Meter, CheapFiguresOfManyLayersCellsAndFramesStillDraw) {
     EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err.substr(0, 400);
     EXPECT_TRUE(r.out.starts_with("<svg ")) << c.what;
   }
+}
+
+// A column of `n` numbers spread over 0 .. 1000 without pattern (a
+// multiplicative walk modulo a prime), seeded by `step`.
+std::string scattered(int n, long long step) {
+  std::string out = "[";
+  for (long long i = 0; i < n; ++i) out += (i ? "," : "") + std::to_string((i * step) % 10007 / 10.0);
+  return out + "]";
+}
+
+// `n` texts: `stem` and the row's number modulo `mod`.
+std::string named(int n, const std::string& stem, int mod) {
+  std::string out = "[";
+  for (int i = 0; i < n; ++i) out += (i ? ",\"" : "\"") + stem + std::to_string(i % mod) + "\"";
+  return out + "]";
+}
+
+// `layers` smooth_band layers over `rows` rows of x and y, coloured into
+// `groups` groups.
+std::string banded(int layers, int rows, int groups) {
+  const std::string layer = R"({"mark": "ribbon", "transforms": ["smooth_band"], "encodings": {"x": {"field": "x"},
+      "y": {"field": "y"}, "color": {"field": "g"}}})";
+  return R"({"spec": {"data": "t", "layers": [)" + repeated(layers, layer) + R"(]}, "data": {"t": {"floats": {"x": )" +
+         scattered(rows, 7919) + R"(, "y": )" + scattered(rows, 104729) + R"(}, "strings": {"g": )" +
+         named(rows, "g", groups) + "}}}}";
+}
+
+// The `labels` labels of one table spread over a plot of 800 x 600, or
+// over each of a page of `cells` plots of 400 x 300.
+std::string repelled(int cells, int labels) {
+  const std::string layers = R"("layers": [{"mark": "text", "transforms": ["repel"],
+      "encodings": {"x": {"field": "x"}, "y": {"field": "y"}, "label": {"field": "l"}}}]})";
+  const std::string spec = cells > 1 ? paged(cells, R"({"data": "t", "theme": {"width": 400, "height": 300}, )" + layers)
+                                     : R"({"data": "t", )" + layers;
+  return R"({"spec": )" + spec + R"(, "data": {"t": {"floats": {"x": )" +
+         scattered(labels, 7919) + R"(, "y": )" + scattered(labels, 104729) + R"(}, "strings": {"l": )" +
+         named(labels, "w", labels) + "}}}}";
+}
+
+// A tree of `nodes` nodes, each joined to one before it, laid out once.
+std::string tree_network(int nodes) {
+  std::string from = "[", to = "[";
+  for (long long i = 1; i < nodes; ++i) {
+    from += (i > 1 ? ",\"n" : "\"n") + std::to_string(i * 7919 % i) + "\"";
+    to += (i > 1 ? ",\"n" : "\"n") + std::to_string(i) + "\"";
+  }
+  return R"({"spec": {"data": "g", "coord": {"network": {}}, "layers": [{"mark": "point", "transforms": ["layout"],
+      "layout": {"from": "f", "to": "t"}}]}, "data": {"g": {"strings": {"f": )" + from + "], \"t\": " + to + "]}}}}";
+}
+
+void expect_refused(const std::string& what, const CliRun& r) {
+  EXPECT_EQ(r.exit_code, 1) << what << "\n" << r.err.substr(0, 400);
+  EXPECT_EQ(r.out, "") << what;
+  const Lines lines = r.err_lines();
+  ASSERT_EQ(lines.size(), 1u) << what << "\n" << r.err.substr(0, 400);
+  EXPECT_TRUE(lines[0].starts_with("kiv: this request asks for more work than its data allows")) << what;
+}
+
+// Work that grows faster than rows is counted where it is done, so the
+// layers, groups, panels and cells that multiply it are bounded together:
+// each curve of these layers weighs 50,000 rows at 37,500 rows apiece, and
+// the request is refused once the first is drawn, not after all twenty.
+TEST(Meter, TwentySmoothBandLayersOverFiftyThousandRowsAreRefused) {
+  expect_refused("20 smooth_band layers over 50,000 rows", run_strict({}, banded(20, 50000, 1)));
+}
+
+// Each cell's placement of 20,000 crowded labels stops at its own bound on
+// the pairs it weighs; the meter counts them over the cells.
+TEST(Meter, TwentyThousandRepelledLabelsInTwentyPageCellsAreRefused) {
+  expect_refused("20,000 repelled labels in 20 page cells", run_strict({}, repelled(20, 20000)));
+}
+
+TEST(Meter, HonestFiguresOfSuperlinearWorkDraw) {
+  struct Case {
+    std::string what;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"5,000 repelled labels", repelled(1, 5000)},
+      {"20,000 crowded repelled labels in one plot", repelled(1, 20000)},
+      {"a 3,000-node network", tree_network(3000)},
+      {"20 smooth_band groups of 5,000 rows", banded(1, 100000, 20)},
+  };
+  // The documents go to a file: checking thousands of texts with librsvg
+  // would take longer than drawing them.
+  const std::string path = kiv_cli::testing::temp_path("meter-honest.svg");
+  for (const Case& c : cases) {
+    std::ofstream{path};  // the standard output the run writes over, empty
+    const CliRun r = kiv_cli::testing::run_cli({{}, c.input, {}, {"KIV_STRICT"}, ""}, path);
+    EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err.substr(0, 400);
+    EXPECT_TRUE(kiv_cli::testing::read_file(path).starts_with("<svg ")) << c.what;
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace meter_cli_test

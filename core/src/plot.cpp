@@ -51,6 +51,17 @@ double hold_unit(const ir::PlotSpec& plot) {
   return kHoldUnit;
 }
 
+// The checker's findings, the work its page rules do charged to `meter`; the
+// refusal when that work runs past the allowance.
+std::variant<legality::Diagnostics, PastCeiling> checked(const ir::Figure& figure, const data::Tables& tables,
+                                                         work::Meter* meter) {
+  try {
+    return legality::check_figure(figure, tables, meter);
+  } catch (const work::Exhausted& exhausted) {
+    return PastCeiling{work::exhausted_message(exhausted)};
+  }
+}
+
 // The first plot of the figure beyond the work ceilings (those of the GIF
 // road too with `gif`), as its message.
 std::optional<std::string> beyond_ceilings(const ir::Figure& figure, const data::Tables& tables, bool gif) {
@@ -77,16 +88,18 @@ FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables,
 DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
                                  work::Meter* meter) {
   if (auto message = past_ceiling(figure)) return PastCeiling{std::move(*message)};
-  legality::Diagnostics list = legality::check_figure(figure, tables);
-  if (blocks(list, strictness)) return Refusal{std::move(list)};
-  if (auto message = size_past_ceiling(figure)) return PastCeiling{std::move(*message), std::move(list)};
-  if (auto message = beyond_ceilings(figure, tables, false)) return PastCeiling{std::move(*message)};
-
   work::Meter own;
   if (!meter) {
     own = work::meter_for(figure, tables);
     meter = &own;
   }
+  auto found = checked(figure, tables, meter);
+  if (auto* past = std::get_if<PastCeiling>(&found)) return std::move(*past);
+  legality::Diagnostics list = std::get<legality::Diagnostics>(std::move(found));
+  if (blocks(list, strictness)) return Refusal{std::move(list)};
+  if (auto message = size_past_ceiling(figure)) return PastCeiling{std::move(*message), std::move(list)};
+  if (auto message = beyond_ceilings(figure, tables, false)) return PastCeiling{std::move(*message)};
+
   std::string svg;
   try {
     if (const ir::PlotSpec* plot = figure.plot()) {
@@ -110,7 +123,14 @@ DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& t
 FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
                                 double scale, work::Meter* meter) {
   if (auto message = past_ceiling(figure)) return PastCeiling{std::move(*message)};
-  legality::Diagnostics list = legality::check_figure(figure, tables);
+  work::Meter own;
+  if (!meter) {
+    own = work::meter_for(figure, tables);
+    meter = &own;
+  }
+  auto found = checked(figure, tables, meter);
+  if (auto* past = std::get_if<PastCeiling>(&found)) return std::move(*past);
+  legality::Diagnostics list = std::get<legality::Diagnostics>(std::move(found));
   if (blocks(list, strictness)) return Refusal{std::move(list)};
   if (auto message = size_past_ceiling(figure)) return PastCeiling{std::move(*message), std::move(list)};
 
@@ -129,11 +149,6 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
   if (auto message = beyond_ceilings(figure, tables, true)) return PastCeiling{std::move(*message)};
   if (auto message = gif_past_ceiling(figure, scale, levels.size())) return PastCeiling{std::move(*message)};
 
-  work::Meter own;
-  if (!meter) {
-    own = work::meter_for(figure, tables);
-    meter = &own;
-  }
   Frames out;
   render::svg::SvgRenderer settings = settings_for(*plot);
   settings.meter = meter;

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "work/meter.h"
+
 namespace cluster_test {
 
 using kiv::data::DataFrame;
@@ -362,6 +364,62 @@ TEST(ClusterTree, ElbowRowsFromChildToChild) {
   const Nums want = {0, 1, 1, 0, 0, 2, 2, 0, 1, top, top, 2};
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_DOUBLE_EQ(heights[i], want[i]) << i;
   EXPECT_EQ(*tree.float_col("cluster_merge"), (Nums{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2}));
+}
+
+// The comparisons clustering makes, counted by hand: each two profiles'
+// entries; each cluster looked at for every cluster's first closest
+// partner; then at every merge each cluster looked at for the closest pair,
+// each two leaves whose distance joins the new cluster's average (the leaves
+// of the other clusters against its own), and each cluster looked at again
+// by the clusters whose partner merged.
+TEST(ClusterFit, TheMeterCountsEveryComparison) {
+  struct Case {
+    const char* what;
+    DataFrame table;
+    std::optional<std::string_view> over;
+    double steps;
+  };
+  const std::vector<Case> cases = {
+      // 1 pair of 3 entries; 2 x 2; the merge: 2, no other leaf, then the
+      // new cluster alone.
+      {"two labels over three conditions",
+       DataFrame{}.with_str("g", {"p", "p", "p", "q", "q", "q"}).with_str("o", {"u", "v", "w", "u", "v", "w"})
+           .with_float("v", {1, 2, 3, 4, 5, 6}),
+       "o", 1 * 3 + 2 * 2 + (2 + 0 + 1)},
+      // Profiles 0, 1 and -1.5: p and q merge (3 looked at, r against both
+      // leaves, then r, whose partner p merged, and the new cluster look
+      // at 2 each), then the last merge (2, none, 1).
+      {"three labels", DataFrame{}.with_str("g", {"p", "q", "r"}).with_float("v", {0, 1, -1.5}), std::nullopt,
+       3 * 1 + 3 * 3 + (3 + 1 * 2 + 2 + 2) + (2 + 0 + 1)},
+      // a and c merge (4 looked at, b and d against both leaves, the new
+      // cluster looks at 3; b and d keep each other), then b and d (3, the
+      // two leaves of [a, c] against both, [a, c], whose partner b merged,
+      // and the new cluster look at 2 each), then the last (2, none, 1).
+      {"the hand-worked four", profiles_table(), "cond",
+       6 * 2 + 4 * 4 + (4 + 2 * 2 + 3) + (3 + 2 * 2 + 2 + 2) + (2 + 0 + 1)},
+  };
+  for (const Case& c : cases) {
+    kiv::work::Meter meter;
+    const std::string_view label = c.table.column("gene") ? "gene" : "g";
+    const std::string_view value = c.table.column("expr") ? "expr" : "v";
+    const auto metered = cluster_fit(c.table, label, value, c.over, &meter);
+    EXPECT_EQ(meter.count(kiv::work::Kind::ClusterSteps), c.steps) << c.what;
+    EXPECT_EQ(metered, cluster_fit(c.table, label, value, c.over)) << c.what;
+    kiv::work::Meter tree;
+    cluster_tree(c.table, label, value, c.over, &tree);
+    EXPECT_EQ(tree.count(kiv::work::Kind::ClusterSteps), c.steps) << c.what;
+  }
+  // Past the allowance the merges stop.
+  Strs many;
+  Nums values;
+  for (int i = 0; i < 300; ++i) {
+    many.push_back("l" + std::to_string(i));
+    values.push_back(std::sin(i));
+  }
+  kiv::work::Meter short_meter;
+  short_meter.allowance = 1e5 * kiv::work::units_per(kiv::work::Kind::ClusterSteps);
+  const DataFrame wide = DataFrame{}.with_str("g", many).with_float("v", values);
+  EXPECT_THROW(cluster_fit(wide, "g", "v", std::nullopt, &short_meter), kiv::work::Exhausted);
 }
 
 }  // namespace cluster_test

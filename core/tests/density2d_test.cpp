@@ -7,6 +7,7 @@
 #include <map>
 
 #include "frames.h"
+#include "work/meter.h"
 
 namespace density2d_test {
 
@@ -80,6 +81,40 @@ TEST(Kde2d, DegenerateInputs) {
   // Non-finite pairs are dropped before anything else.
   EXPECT_EQ(tr::kde2d(Nums{0, kNaN, 1, 0, 1, 5}, Nums{0, 3, 0, 1, 1, kInf}, std::nullopt, {}),
             tr::kde2d(Nums{0, 1, 0, 1}, Nums{0, 0, 1, 1}, std::nullopt, {}));
+}
+
+// Each pair weighs the grid points within its reach: the whole grid for
+// wide kernels, 6 x 6 around each point for widths of 0.1 over 0 to 10
+// (a reach of 3 steps each side of the nearest point, cut at the border).
+TEST(Kde2d, TheMeterCountsTheGridPointsEachPairReaches) {
+  struct Case {
+    const char* what;
+    Nums xs, ys;
+    tr::Smoothing widths;
+    double steps;
+  };
+  const std::vector<Case> cases = {
+      {"wide kernels", {0, 0.5, 1}, {0, 1, 0.5}, {10.0, 10.0}, 3 * 64 * 64},
+      {"narrow kernels", {0, 10}, {0, 10}, {0.1, 0.1}, 2 * 6 * 6},
+      {"a pair that is not finite weighs nothing", {0, kNaN, 10}, {0, 1, 10}, {0.1, 0.1}, 2 * 6 * 6},
+  };
+  for (const Case& c : cases) {
+    kiv::work::Meter meter;
+    const auto metered = tr::kde2d(c.xs, c.ys, std::nullopt, c.widths, &meter);
+    EXPECT_EQ(meter.count(kiv::work::Kind::WindowSteps), c.steps) << c.what;
+    EXPECT_EQ(metered, tr::kde2d(c.xs, c.ys, std::nullopt, c.widths)) << c.what;
+    kiv::work::Meter cells, rings;
+    tr::density2d_cells(xy(c.xs, c.ys), "x", "y", std::nullopt, c.widths, &cells);
+    tr::density2d_contour(xy(c.xs, c.ys), "x", "y", std::nullopt, c.widths, &rings);
+    EXPECT_EQ(cells.count(kiv::work::Kind::WindowSteps), c.steps) << c.what;
+    EXPECT_EQ(rings.count(kiv::work::Kind::WindowSteps), c.steps) << c.what;
+  }
+  // Past the allowance the estimate stops.
+  Nums many(100);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<double>(i % 7);
+  kiv::work::Meter short_meter;
+  short_meter.allowance = 1000 * kiv::work::units_per(kiv::work::Kind::WindowSteps);
+  EXPECT_THROW(tr::kde2d(many, many, std::nullopt, {10.0, 10.0}, &short_meter), kiv::work::Exhausted);
 }
 
 TEST(Density2dCells, GridOfCells) {

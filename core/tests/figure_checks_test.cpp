@@ -13,6 +13,8 @@
 #include "legality/check.h"
 #include "legality_fixtures.h"
 #include "reading.h"
+#include "transform/cluster.h"
+#include "work/meter.h"
 
 namespace figure_checks_test {
 
@@ -301,6 +303,26 @@ TEST(ClusterOrders, PanelsMustDeriveOneOrderPerAxisColumn) {
   const std::string by_color = R"({"data": "b", "layers": [{"mark": "bar", "transforms": ["cluster"],
       "encodings": {"x": {"field": "gene"}, "color": {"field": "expr"}}}]})";
   EXPECT_EQ(page_rules({clustered("a"), by_color}, tables), clash);
+}
+
+// The clusterings the page rule fits are work like the drawing's: each is
+// charged to the request's meter, as much as fitting it alone charges.
+TEST(ClusterOrders, EveryClusteringIsChargedToTheMeter) {
+  const Tables tables = profile_tables();
+  std::vector<kiv::ir::PlotSpec> owned;
+  double alone = 0;
+  for (const char* name : {"a", "b", "c"}) {
+    owned.push_back(plot_of(clustered(name)));
+    kiv::work::Meter one;
+    ASSERT_TRUE(kiv::transform::cluster_fit(tables.at(name), "gene", "expr", std::nullopt, &one));
+    alone += one.count(kiv::work::Kind::ClusterSteps);
+  }
+  std::vector<std::reference_wrapper<const kiv::ir::PlotSpec>> refs(owned.begin(), owned.end());
+  Diagnostics out;
+  kiv::work::Meter meter;
+  kiv::legality::check_cluster_orders(refs, tables, out, &meter);
+  EXPECT_GT(alone, 0);
+  EXPECT_EQ(meter.count(kiv::work::Kind::ClusterSteps), alone);
 }
 
 TEST(ClusterOrders, WhichAxisAClusterOrders) {

@@ -20,6 +20,7 @@
 #include "render/shape.h"
 #include "render/text.h"
 #include "marks_fixture.h"
+#include "work/meter.h"
 
 namespace marks_label_test {
 
@@ -265,6 +266,52 @@ TEST(PlaceRepelled, APilePastTheWorkBoundStopsAfterTheStepThatPassedIt) {
     EXPECT_EQ(cut.labels, 600u);
   }
   EXPECT_EQ(label::place_repelled(pts, texts, 13, std::nullopt, area, radii, dots, 4'000'000'000).boxes, whole.boxes);
+}
+
+// The meter is charged with every pair the repulsion weighs and every label
+// it looks up in the grid, the last count of the overlaps included, and the
+// labels land where they land without it.
+TEST(PlaceRepelled, TheMeterCountsEveryPairAndLookup) {
+  // Two labels far apart: each settling step looks each label up twice (its
+  // neighbours, then the points under it) and finds its own point; the step
+  // after settling looks each up once, moves nothing and ends the steps;
+  // the last count finds each label itself.
+  const label::Area area{0, 0, 400, 300};
+  const std::vector<std::string> two{"ab", "cd"};
+  const std::vector<label::PlacedPoint> apart{{0, 50, 150}, {1, 350, 150}};
+  kiv::work::Meter meter;
+  const auto r = label::place_repelled(apart, two, 13, std::nullopt, area, std::vector<double>{5.5, 5.5}, {},
+                                       label::kMostRepelWork, &meter);
+  EXPECT_EQ(r.steps, 145u);
+  EXPECT_EQ(r.weighed, 144u * (2 + 2 + 2) + 2 + 2 * 2);
+  EXPECT_EQ(meter.count(kiv::work::Kind::LabelPairs), static_cast<double>(r.weighed));
+
+  // A crowd: the same count, and the same boxes as without a meter.
+  std::vector<std::string> texts;
+  std::vector<label::PlacedPoint> pts;
+  for (std::size_t i = 0; i < 600; ++i) {
+    texts.push_back(std::string(1 + i % 7, static_cast<char>('a' + i % 26)));
+    pts.push_back({i, i % 2 ? 300.0 : 420.0, 200});
+  }
+  const label::Area wide{40, 20, 640, 420};
+  const std::vector<double> radii(pts.size(), 5.5);
+  const std::vector<label::Dot> dots{{330, 230, 6}};
+  kiv::work::Meter crowd_meter;
+  const auto crowd = label::place_repelled(pts, texts, 13, std::nullopt, wide, radii, dots, label::kMostRepelWork,
+                                           &crowd_meter);
+  EXPECT_EQ(crowd_meter.count(kiv::work::Kind::LabelPairs), static_cast<double>(crowd.weighed));
+  EXPECT_GT(crowd.weighed, 300u * 299u);  // each pile weighs all its pairs in its first step
+  const auto bare = label::place_repelled(pts, texts, 13, std::nullopt, wide, radii, dots);
+  EXPECT_EQ(bare.boxes, crowd.boxes);
+  EXPECT_EQ(bare.weighed, crowd.weighed);
+
+  // Past the allowance the repulsion stops within its first step.
+  kiv::work::Meter short_meter;
+  short_meter.allowance = 1000 * kiv::work::units_per(kiv::work::Kind::LabelPairs);
+  EXPECT_THROW(label::place_repelled(pts, texts, 13, std::nullopt, wide, radii, dots, label::kMostRepelWork,
+                                     &short_meter),
+               kiv::work::Exhausted);
+  EXPECT_LT(short_meter.count(kiv::work::Kind::LabelPairs), 300.0 * 299);
 }
 
 TEST(PlaceRepelled, OneLabelStartsAboveItsDotAndIsOnlyHeld) {

@@ -147,6 +147,40 @@ TEST(NetworkLayout, RefusesNetworksAboveTheNodeCeiling) {
   EXPECT_FALSE(graph_layout(edge_table(star), "from", "to", 2));
 }
 
+// Each pass of each part weighs every two of its nodes and each of its
+// edges; the meter counts exactly that, pass by pass, and leaves the places
+// as they are without it.
+TEST(NetworkLayout, EveryPassChargesThePairsItWeighs) {
+  struct Case {
+    const char* what;
+    std::vector<Edge> edges;
+    double pairs;  // over every pass of every part
+  };
+  // A chain of 500 nodes: one part, 160 passes of 500 x 499 / 2 pairs and
+  // 499 edges.
+  std::vector<Edge> chain;
+  for (int i = 1; i < 500; ++i) chain.emplace_back("c" + std::to_string(i - 1), "c" + std::to_string(i));
+  const std::vector<Case> cases = {
+      {"one edge", {{"a", "b"}}, 240 * (1 + 1)},
+      // A triangle (3 pairs, 3 edges) and a pair joined twice (1 pair, 2
+      // edges), 240 passes each; a self-loop is no edge.
+      {"two parts", {{"a", "b"}, {"b", "c"}, {"c", "a"}, {"x", "y"}, {"y", "x"}, {"z", "z"}},
+       240 * (3 + 3) + 240 * (1 + 2)},
+      {"a chain of 500", chain, 160 * (500.0 * 499 / 2 + 499)},
+  };
+  for (const Case& c : cases) {
+    kiv::work::Meter meter;
+    const auto metered = layout_places(edge_table(c.edges), "from", "to", 2, &meter);
+    EXPECT_EQ(meter.count(kiv::work::Kind::LayoutPairs), c.pairs) << c.what;
+    EXPECT_EQ(metered, layout_places(edge_table(c.edges), "from", "to", 2)) << c.what;
+  }
+  // Past the allowance the layout stops before the pass that would pass it.
+  kiv::work::Meter short_meter;
+  short_meter.allowance = 10 * kiv::work::units_per(kiv::work::Kind::LayoutPairs) * (3 + 3);
+  EXPECT_THROW(layout_places(edge_table(cases[1].edges), "from", "to", 3, &short_meter), kiv::work::Exhausted);
+  EXPECT_EQ(short_meter.count(kiv::work::Kind::LayoutPairs), 11 * (3 + 3));
+}
+
 TEST(NetworkLayout, ComponentsLargestFirstThenByName) {
   // Edges (0-1), (2-3), (4-5), (3-4) over six nodes, then a lone pair.
   std::vector<GraphEdge> edges = {{0, 1, 0}, {2, 3, 1}, {3, 4, 3}, {4, 5, 2}, {6, 7, 4}};

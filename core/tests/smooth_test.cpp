@@ -6,12 +6,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 #include "frames.h"
 #include "mix.h"
 #include "transform/params.h"
 #include "transform/stats.h"
 #include "transform/summary.h"
+#include "work/meter.h"
 
 namespace smooth_test {
 
@@ -417,6 +419,76 @@ TEST(Density, DispatchedByApplyOne) {
   EXPECT_EQ(run(Transform::Density), tr::density(f, "x", "y", std::nullopt));
   EXPECT_EQ(run(Transform::SmoothBand), tr::smooth_band(f, "x", "y", 0.95));
   EXPECT_EQ(run(Transform::SmoothBand, kiv::ir::ConfidenceSpec{0.5}), tr::smooth_band(f, "x", "y", 0.5));
+}
+
+// The window's steps, fit by fit: at each of smooth's 100 positions its
+// k = min(n, max(2, ceil(0.75 n))) nearest rows found and then weighed;
+// smooth_band's as many, and the k rows of the run of every point of the
+// residual pass whose x or run differs from the point's before it; a
+// density's value at every position its kernel reaches. The meter counts
+// exactly that and changes nothing.
+TEST(WindowSteps, EveryFitChargesTheRowsItWeighs) {
+  const DataFrame ten = xy({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 3, 2, 5, 4, 6, 8, 7, 9, 8});
+  const DataFrame repeats = xy({0, 0, 0, 1, 2, 3}, {1, 2, 3, 2, 1, 2});
+  const DataFrame categories = DataFrame{}
+                                   .with_str("x", {"a", "a", "b", "a", "b", "a", "lone", "a", "b", "a", "b"})
+                                   .with_float("y", {1, 2, 3, 3, 1, 4, 5, 2, 2, 1, 4});
+  auto driven = [](const DataFrame& f, kiv::ir::Transform t, kiv::work::Meter* meter) {
+    tr::Params params;
+    params.meter = meter;
+    return tr::apply_one(f, t, "x", "y", params, std::nullopt);
+  };
+  struct Case {
+    const char* what;
+    std::function<DataFrame(kiv::work::Meter*)> run;
+    double steps;
+  };
+  const std::vector<Case> cases = {
+      {"smooth over 10 rows: k = 8", [&](auto* m) { return tr::smooth(ten, "x", "y", m); }, 100 * 2 * 8},
+      {"smooth over 2 rows: no fit", [&](auto* m) { return tr::smooth(xy({0, 1}, {0, 1}), "x", "y", m); }, 0},
+      {"smooth_band over 10 rows: a fit at each", [&](auto* m) { return tr::smooth_band(ten, "x", "y", 0.9, m); },
+       10 * 8 + 100 * 2 * 8},
+      // k = 5; the three points at x = 0 share one fit, then the window
+      // moves or x changes at each of the other three.
+      {"smooth_band over repeated x", [&](auto* m) { return tr::smooth_band(repeats, "x", "y", 0.9, m); },
+       4 * 5 + 100 * 2 * 5},
+      {"smooth_band over 4 rows: no fit",
+       [&](auto* m) { return tr::smooth_band(xy({0, 1, 2, 3}, {0, 1, 0, 1}), "x", "y", 0.9, m); }, 0},
+      {"density of x: two values reaching every position",
+       [&](auto* m) { return tr::density(xy({0, 1000}, {}), "x", "y", std::nullopt, m); }, 2 * 256},
+      // Positions 3.945 apart from -3 to 1003: a kernel of width 1 reaches
+      // 40 px and a step each side, 13 positions around each value.
+      {"density of x: a narrow kernel",
+       [&](auto* m) { return tr::density(xy({0, 1000}, {}), "x", "y", spec({}, 1), m); }, 2 * 13},
+      // a holds 6 values, b 4, lone 1 (no curve).
+      {"density per category", [&](auto* m) { return tr::density(categories, "x", "y", std::nullopt, m); },
+       (6 + 4) * 128},
+      {"smooth through the driver", [&](auto* m) { return driven(ten, kiv::ir::Transform::Smooth, m); },
+       100 * 2 * 8},
+      {"smooth_band through the driver", [&](auto* m) { return driven(ten, kiv::ir::Transform::SmoothBand, m); },
+       10 * 8 + 100 * 2 * 8},
+      {"density through the driver", [&](auto* m) { return driven(categories, kiv::ir::Transform::Density, m); },
+       (6 + 4) * 128},
+  };
+  for (const Case& c : cases) {
+    kiv::work::Meter meter;
+    const DataFrame metered = c.run(&meter);
+    EXPECT_EQ(meter.count(kiv::work::Kind::WindowSteps), c.steps) << c.what;
+    EXPECT_EQ(metered, c.run(nullptr)) << c.what;
+  }
+}
+
+// A fit whose window work would pass the allowance is stopped: the meter
+// throws before the curve is made.
+TEST(WindowSteps, PastTheAllowanceTheFitStops) {
+  Nums x(400), y(400);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i), y[i] = std::sin(static_cast<double>(i));
+  kiv::work::Meter meter;
+  meter.allowance = 1000 * kiv::work::units_per(kiv::work::Kind::WindowSteps);
+  EXPECT_THROW(tr::smooth(xy(x, y), "x", "y", &meter), kiv::work::Exhausted);
+  kiv::work::Meter band;
+  band.allowance = 1000 * kiv::work::units_per(kiv::work::Kind::WindowSteps);
+  EXPECT_THROW(tr::smooth_band(xy(x, y), "x", "y", 0.95, &band), kiv::work::Exhausted);
 }
 
 }  // namespace smooth_test

@@ -303,7 +303,7 @@ bool cluster_orders(const ir::PlotSpec& written, Channel channel, std::string_vi
   return false;
 }
 
-void check_cluster_orders(PlotRefs plots, const data::Tables& tables, Diagnostics& out) {
+void check_cluster_orders(PlotRefs plots, const data::Tables& tables, Diagnostics& out, work::Meter* meter) {
   std::vector<ClusterGroup> groups;
   for (const ir::PlotSpec& written : plots) {
     const ir::PlotSpec plot = resolve_scopes(written);
@@ -317,7 +317,7 @@ void check_cluster_orders(PlotRefs plots, const data::Tables& tables, Diagnostic
         if (!b || (over && *over == b->field)) continue;
         // The plot's own check refuses a tree with more leaves than this.
         if (data::categories_across(*table, b->field).size() > transform::kClusterLeafCeiling) continue;
-        std::optional<transform::ClusterFitted> fit = transform::cluster_fit(*table, b->field, value, over);
+        std::optional<transform::ClusterFitted> fit = transform::cluster_fit(*table, b->field, value, over, meter);
         if (!fit) continue;
         file_order(groups, axis, b->field, transform::cluster_order(*fit));
       }
@@ -375,7 +375,7 @@ void check_panel_splits(PlotRefs plots, Diagnostics& out) {
   });
 }
 
-Diagnostics check_figure(const ir::Figure& figure, const data::Tables& tables) {
+Diagnostics check_figure(const ir::Figure& figure, const data::Tables& tables, work::Meter* meter) {
   Diagnostics out;
   const std::vector<std::reference_wrapper<const ir::PlotSpec>> plots = figure.plots();
   for (const ir::PlotSpec& plot : plots) {
@@ -384,7 +384,7 @@ Diagnostics check_figure(const ir::Figure& figure, const data::Tables& tables) {
   }
   check_page_fits(out, figure, ir::kDefaultWidth, ir::kDefaultHeight);
   if (!figure.page()) return out;
-  check_cluster_orders(plots, tables, out);
+  check_cluster_orders(plots, tables, out, meter);
   check_page_scales(plots, out);
   check_panel_splits(plots, out);
   return out;

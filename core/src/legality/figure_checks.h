@@ -15,6 +15,7 @@
 #include "ir/theme.h"
 #include "legality/diagnostic.h"
 #include "legality/tables.h"
+#include "work/meter.h"
 
 namespace kiv::legality {
 
@@ -22,8 +23,9 @@ namespace kiv::legality {
 inline constexpr double kSmallestSize = 40.0;
 
 // Every plot's findings in cell order (nested pages depth first), then the
-// page's size findings, then for a page the shared-axis rules.
-Diagnostics check_figure(const ir::Figure& figure, const data::Tables& tables);
+// page's size findings, then for a page the shared-axis rules. The
+// clusterings a page's rules fit are charged to `meter`.
+Diagnostics check_figure(const ir::Figure& figure, const data::Tables& tables, work::Meter* meter = nullptr);
 
 // A page's size findings, appended to `out`: panel settings on a page theme
 // (Unsupported), its stated width and height, the stated sizes along the
@@ -44,9 +46,10 @@ bool cluster_orders(const ir::PlotSpec& plot, ir::Channel channel, std::string_v
 
 // The page rules over a page's plots, in cell order; each appends to `out`
 // and reports an (axis, column) at most once.
-// Clustering layers must derive one category order per axis column.
+// Clustering layers must derive one category order per axis column; each
+// clustering is charged to `meter`.
 void check_cluster_orders(std::span<const std::reference_wrapper<const ir::PlotSpec>> plots, const data::Tables& tables,
-                          Diagnostics& out);
+                          Diagnostics& out, work::Meter* meter = nullptr);
 // Flat plots must read a shared axis column on one scale with one set of
 // limits.
 void check_page_scales(std::span<const std::reference_wrapper<const ir::PlotSpec>> plots, Diagnostics& out);

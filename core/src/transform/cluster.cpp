@@ -88,7 +88,8 @@ bool merges_before(const ClusterPair& a, const ClusterPair& b) {
 }  // namespace
 
 std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::string_view label,
-                                         std::string_view value, std::optional<std::string_view> over) {
+                                         std::string_view value, std::optional<std::string_view> over,
+                                         work::Meter* meter) {
   const data::Texts* label_values = frame.str_col(label);
   const std::vector<double>* values = frame.float_col(value);
   if (!label_values || !values) return std::nullopt;
@@ -107,6 +108,9 @@ std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::stri
     if (over_values) over_cats = data::categories_across(frame, *over);
     width = over_cats.size();
   }
+  work::Tally tally{meter, work::Kind::ClusterSteps};
+  const double leaves = static_cast<double>(n);
+  tally.add(leaves * (leaves - 1) / 2 * static_cast<double>(std::max<std::size_t>(width, 1)));
   const std::vector<double> prof = profiles(frame, fit.labels, *label_values, *values, over_values, over_cats, width);
   const std::vector<double> dist = leaf_distances(prof, n, width);
   auto leaf_dist = [&](std::size_t a, std::size_t b) { return dist[a * n + b]; };
@@ -141,6 +145,7 @@ std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::stri
   // is the best of these.
   std::vector<std::size_t> partner(n, 0);
   auto best_partner = [&](std::size_t sa) {
+    tally.add(static_cast<double>(active.size()));
     std::size_t best = n;
     for (std::size_t node : active) {
       const std::size_t sb = slot_of[node];
@@ -154,6 +159,7 @@ std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::stri
     // The closest pair by average linkage; ties go to the pair whose smaller
     // and then larger smallest leaf come first. NaN distances lose to every
     // number; when every pair's distance is NaN, the two oldest clusters merge.
+    tally.add(static_cast<double>(active.size()));
     std::size_t sa = slot_of[active[0]];
     for (std::size_t node : active) {
       const std::size_t s = slot_of[node];
@@ -208,6 +214,8 @@ std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::stri
     node_at[sm] = m;
     active.erase(std::find(active.begin(), active.end(), nj));
     active.erase(std::find(active.begin(), active.end(), ni));
+    // The other clusters hold every leaf the new one does not.
+    tally.add(static_cast<double>((n - merged.leaves.size()) * merged.leaves.size()));
     for (std::size_t node : active) {
       const std::size_t sx = slot_of[node];
       double sum = 0.0;
@@ -233,6 +241,7 @@ std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::stri
       }
     }
   }
+  tally.flush();
   fit.order = fit.nodes.back().leaves;
   return fit;
 }
@@ -245,8 +254,8 @@ std::vector<std::string> cluster_order(const ClusterFitted& fitted) {
 }
 
 data::DataFrame cluster_tree(const data::DataFrame& frame, std::string_view label, std::string_view value,
-                             std::optional<std::string_view> over) {
-  const std::optional<ClusterFitted> fit = cluster_fit(frame, label, value, over);
+                             std::optional<std::string_view> over, work::Meter* meter) {
+  const std::optional<ClusterFitted> fit = cluster_fit(frame, label, value, over, meter);
   if (!fit) return data::DataFrame{};
 
   // Leaves sit at their place in the display order, merges midway between

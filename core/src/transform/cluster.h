@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/frame.h"
+#include "work/meter.h"
 
 namespace kiv::transform {
 
@@ -45,9 +46,14 @@ struct ClusterFitted {
 // the Euclidean distances of their profiles: per category, the mean of the
 // finite `value` numbers in each category of `over` (a single cell without
 // it). None when there are fewer than two categories, `label` is missing or
-// Numeric, or `value` is missing or Text.
+// Numeric, or `value` is missing or Text. The comparisons are charged to
+// `meter` (`Kind::ClusterSteps`) before they are made: each two profiles'
+// entries, then at every merge each cluster looked at for the closest pair,
+// each two leaves whose distance joins the new cluster's average, and each
+// cluster looked at for a new closest partner.
 std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::string_view label,
-                                         std::string_view value, std::optional<std::string_view> over);
+                                         std::string_view value, std::optional<std::string_view> over,
+                                         work::Meter* meter = nullptr);
 
 // The labels in display order.
 std::vector<std::string> cluster_order(const ClusterFitted& fitted);
@@ -57,6 +63,6 @@ std::vector<std::string> cluster_order(const ClusterFitted& fitted);
 // category axis), "distance" (height) and "cluster_merge" (the merge's number;
 // one path per merge). The empty frame when cluster_fit gives none.
 data::DataFrame cluster_tree(const data::DataFrame& frame, std::string_view label, std::string_view value,
-                             std::optional<std::string_view> over);
+                             std::optional<std::string_view> over, work::Meter* meter = nullptr);
 
 }  // namespace kiv::transform

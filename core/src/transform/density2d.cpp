@@ -215,17 +215,19 @@ DataFrame contour_frame(std::vector<double> xs, std::vector<double> ys, std::vec
 
 // The estimate over two number columns of a frame; none without both.
 std::optional<KdeGrid> frame_kde(const DataFrame& frame, std::string_view x, std::string_view y,
-                                 const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing) {
+                                 const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
+                                 work::Meter* meter) {
   const auto* xs = frame.float_col(x);
   const auto* ys = frame.float_col(y);
   if (!xs || !ys) return std::nullopt;
-  return kde2d(*xs, *ys, spec, smoothing);
+  return kde2d(*xs, *ys, spec, smoothing, meter);
 }
 
 }  // namespace
 
 std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double> ys,
-                             const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing) {
+                             const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
+                             work::Meter* meter) {
   const auto [px, py] = finite_pairs(xs, ys);
   if (px.size() < 2) return std::nullopt;
   const double bwx = smoothing.x ? *smoothing.x : bandwidth(px, 2, spec);
@@ -252,12 +254,14 @@ std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double>
 
   std::array<double, kKdeSize> ex{};
   std::array<double, kKdeSize> ey{};
+  work::Tally tally{meter, work::Kind::WindowSteps};
   for (std::size_t k = 0; k < px.size(); ++k) {
     const double x = px[k];
     const double y = py[k];
     const auto cols = reach_range(x, x0, dx, rx);
     const auto rows = reach_range(y, y0, dy, ry);
     if (!cols || !rows) continue;
+    tally.add(static_cast<double>((cols->second - cols->first + 1) * (rows->second - rows->first + 1)));
     for (std::size_t i = cols->first; i <= cols->second; ++i) {
       const double t = (grid.x(i) - x) / bwx;
       ex[i] = std::exp(-0.5 * (t * t));
@@ -271,14 +275,16 @@ std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double>
       for (std::size_t i = cols->first; i <= cols->second; ++i) row[i] += ex[i] * ey[j];
     }
   }
+  tally.flush();
   const double denominator = static_cast<double>(px.size()) * kTwoPi * bwx * bwy;
   for (double& v : grid.values) v = v / denominator;
   return grid;
 }
 
 DataFrame density2d_cells(const DataFrame& frame, std::string_view x, std::string_view y,
-                          const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing) {
-  const auto grid = frame_kde(frame, x, y, spec, smoothing);
+                          const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
+                          work::Meter* meter) {
+  const auto grid = frame_kde(frame, x, y, spec, smoothing, meter);
   if (!grid) return DataFrame{};
   constexpr std::size_t kCells = kKdeLast * kKdeLast;
   std::vector<double> cx, cy, start, end, lower, upper, dens;
@@ -317,8 +323,9 @@ std::vector<double> contour_levels(double largest, std::size_t count) {
 }
 
 DataFrame density2d_contour(const DataFrame& frame, std::string_view x, std::string_view y,
-                            const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing) {
-  const auto grid = frame_kde(frame, x, y, spec, smoothing);
+                            const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
+                            work::Meter* meter) {
+  const auto grid = frame_kde(frame, x, y, spec, smoothing, meter);
   if (!grid) return DataFrame{};
   const std::uint64_t asked = spec && spec->levels ? *spec->levels : 6;
   double largest = 0;

@@ -11,6 +11,7 @@
 
 #include "mix.h"
 #include "transform/ceilings.h"
+#include "work/meter.h"
 
 namespace kiv::transform {
 
@@ -66,9 +67,10 @@ std::size_t part_root(std::vector<std::size_t>& parent, std::size_t x) {
 
 // One component's relaxation with D coordinates, on local copies laid out
 // axis by axis. The sums run in the order the pairs and edges are listed.
+// Each pass is charged before it runs, by the pairs it weighs.
 template <std::size_t D>
 void relax_local(std::vector<std::vector<double>>& places, std::span<const std::size_t> part,
-                 const std::vector<std::pair<std::size_t, std::size_t>>& local_edges) {
+                 const std::vector<std::pair<std::size_t, std::size_t>>& local_edges, work::Meter* meter) {
   const std::size_t n = part.size();
   std::array<std::vector<double>, D> p;
   std::array<std::vector<double>, D> disp;
@@ -81,7 +83,9 @@ void relax_local(std::vector<std::vector<double>>& places, std::span<const std::
   const double k2 = k * k;
   double t = 0.1;
   const std::size_t passes = relax_passes(n);
+  const double weighed = pass_pairs(n, local_edges.size());
   for (std::size_t pass = 0; pass < passes; ++pass) {
+    work::charge(meter, work::Kind::LayoutPairs, weighed);
     for (std::size_t c = 0; c < D; ++c) std::fill(disp[c].begin(), disp[c].end(), 0.0);
     for (std::size_t i = 0; i < n; ++i) {
       std::array<double, D> pi;
@@ -167,6 +171,11 @@ std::vector<double> node_start(std::string_view name, std::size_t d) {
   return out;
 }
 
+double pass_pairs(std::size_t nodes, std::size_t edges) {
+  const double n = static_cast<double>(nodes);
+  return n * (n - 1) / 2 + static_cast<double>(edges);
+}
+
 std::size_t relax_passes(std::size_t n) {
   const double square = static_cast<double>(n) * static_cast<double>(n);
   if (n == 0 || square > 40000000.0) return 24;
@@ -204,7 +213,7 @@ std::vector<std::vector<std::size_t>> connected_parts(std::size_t nodes, std::sp
 }
 
 void relax_part(std::vector<std::vector<double>>& places, std::span<const std::size_t> part,
-                std::span<const GraphEdge> edges) {
+                std::span<const GraphEdge> edges, work::Meter* meter) {
   if (part.empty()) return;
   auto local = [&](std::size_t node) -> std::optional<std::size_t> {
     auto it = std::lower_bound(part.begin(), part.end(), node);
@@ -219,9 +228,9 @@ void relax_part(std::vector<std::vector<double>>& places, std::span<const std::s
   }
   const std::size_t d = places[part.front()].size();
   if (d == 2) {
-    relax_local<2>(places, part, local_edges);
+    relax_local<2>(places, part, local_edges, meter);
   } else if (d == 3) {
-    relax_local<3>(places, part, local_edges);
+    relax_local<3>(places, part, local_edges, meter);
   }
 }
 
@@ -290,7 +299,7 @@ void pack_parts(std::vector<std::vector<double>>& places, std::span<const std::v
 }
 
 std::optional<GraphLayout> graph_layout(const DataFrame& frame, std::string_view from, std::string_view to,
-                                        std::size_t d) {
+                                        std::size_t d, work::Meter* meter) {
   if (d != 2 && d != 3) return std::nullopt;
   std::optional<EdgeRead> read = read_edges(frame, from, to);
   if (!read || read->names.size() < 2 || read->edges.empty()) return std::nullopt;
@@ -326,14 +335,14 @@ std::optional<GraphLayout> graph_layout(const DataFrame& frame, std::string_view
     out.places[i] = node_start(out.names[i], d);
   }
   const std::vector<std::vector<std::size_t>> parts = connected_parts(n, out.edges);
-  for (const auto& part : parts) relax_part(out.places, part, out.edges);
+  for (const auto& part : parts) relax_part(out.places, part, out.edges, meter);
   pack_parts(out.places, parts, out.edges);
   return out;
 }
 
 std::optional<NodePlaces> layout_places(const DataFrame& frame, std::string_view from, std::string_view to,
-                                        std::size_t d) {
-  std::optional<GraphLayout> layout = graph_layout(frame, from, to, d);
+                                        std::size_t d, work::Meter* meter) {
+  std::optional<GraphLayout> layout = graph_layout(frame, from, to, d, meter);
   if (!layout) return std::nullopt;
   NodePlaces out;
   out.places = std::move(layout->places);

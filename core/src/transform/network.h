@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/frame.h"
+#include "work/meter.h"
 
 namespace kiv::transform {
 
@@ -69,13 +70,19 @@ std::vector<double> node_start(std::string_view name, std::size_t d);
 // ⌊40,000,000 / n²⌋ within [24, 240].
 std::size_t relax_passes(std::size_t n);
 
+// The pairs one relaxation pass of a part weighs: every two of its nodes
+// push each other apart, and every edge pulls its ends together.
+double pass_pairs(std::size_t nodes, std::size_t edges);
+
 // The components of a network: node indices ascending within each; larger
 // components first, equal sizes by their first node (names are sorted).
 std::vector<std::vector<std::size_t>> connected_parts(std::size_t nodes, std::span<const GraphEdge> edges);
 
-// One component's force-directed relaxation, moving its nodes' places.
+// One component's force-directed relaxation, moving its nodes' places. Each
+// pass charges `meter` with the pairs it weighs (`Kind::LayoutPairs`) before
+// it runs.
 void relax_part(std::vector<std::vector<double>>& places, std::span<const std::size_t> part,
-                std::span<const GraphEdge> edges);
+                std::span<const GraphEdge> edges, work::Meter* meter = nullptr);
 
 // The relaxed components laid in rows, each in units of its mean edge
 // length, then every axis scaled to [0, 1] (0.5 on an axis where all nodes
@@ -87,13 +94,14 @@ void pack_parts(std::vector<std::vector<double>>& places, std::span<const std::v
 // None when the from or to column is missing or not Text, when fewer than 2
 // nodes or no edge remain (rows joining a node to itself, or with an empty
 // end, are no edges), when d is neither 2 nor 3, or when the network has
-// more than kLayoutNodeCeiling nodes (the checker refuses those).
+// more than kLayoutNodeCeiling nodes (the checker refuses those). The
+// relaxation's passes are charged to `meter`.
 std::optional<GraphLayout> graph_layout(const data::DataFrame& frame, std::string_view from, std::string_view to,
-                                        std::size_t d);
+                                        std::size_t d, work::Meter* meter = nullptr);
 
 // The places graph_layout gives, with the name index.
 std::optional<NodePlaces> layout_places(const data::DataFrame& frame, std::string_view from, std::string_view to,
-                                        std::size_t d);
+                                        std::size_t d, work::Meter* meter = nullptr);
 
 // The panel's edges as read (no sorting). None for fewer than 2 nodes or no
 // edge.

@@ -4,7 +4,7 @@ namespace kiv::transform {
 
 Params Params::of(const ir::Layer& layer) {
   return Params{layer.bin,      layer.density, layer.range,  layer.level_record(), layer.deviation,
-                layer.quantile, layer.box,     layer.bounds, layer.stack};
+                layer.quantile, layer.box,     layer.bounds, layer.stack,          nullptr};
 }
 
 }  // namespace kiv::transform

@@ -5,6 +5,7 @@
 
 #include "ir/layer.h"
 #include "ir/params.h"
+#include "work/meter.h"
 
 namespace kiv::transform {
 
@@ -23,6 +24,9 @@ struct Params {
   std::optional<ir::BoxSpec> box;
   std::optional<ir::BoundsSpec> bounds;
   std::optional<ir::StackSpec> stack;
+  // The request's meter, charged by the kinds whose work grows faster than
+  // their rows (smoothing and densities); none outside a drawing.
+  work::Meter* meter = nullptr;
 };
 
 }  // namespace kiv::transform

@@ -165,27 +165,53 @@ struct ResidualSums {
   double squares = 0;
 };
 
-// The local fit at every point over a run of k consecutive points that
-// slides right, with the same sums in the same order as `local_fit` over
-// that run, so the result is the same to the last bit. Each fit weighs its
-// whole run twice (the sums, then the hat weights), so the pass is O(n k);
-// it keeps that bound cheap: the runs are read in place, the weights and
-// hat weights are worked out in loops of their own, away from the sums that
-// must be added in order, and a point at the same x as the one before it
-// with the same run has the same fit and hat weights, which are reused.
-ResidualSums residual_sums(const FitPoints& p, std::size_t k) {
+// The run of k consecutive points each point's residual is fitted over: it
+// starts where the previous point's did and moves right while a point
+// remains beyond its right end that is nearer than the one at its left end.
+// A point at the same x as the one before it, with the same run, has the
+// same fit and hat weights, so only the others are fitted (`fits` of them).
+struct ResidualRuns {
+  std::vector<std::size_t> start;  // per point
+  std::vector<char> fitted;        // per point: whether its own fit is made
+  std::size_t fits = 0;
+};
+
+ResidualRuns residual_runs(const FitPoints& p, std::size_t k) {
+  const std::size_t n = p.size();
+  const double* xs = p.x.data();
+  ResidualRuns out;
+  out.start.resize(n);
+  out.fitted.resize(n);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double xi = xs[i];
+    while (start + k < n && std::fabs(xi - xs[start]) > std::fabs(xs[start + k] - xi)) ++start;
+    out.start[i] = start;
+    out.fitted[i] = i == 0 || start != out.start[i - 1] ||
+                    std::bit_cast<std::uint64_t>(xs[i - 1]) != std::bit_cast<std::uint64_t>(xi);
+    out.fits += out.fitted[i] ? 1 : 0;
+  }
+  return out;
+}
+
+// The local fit at every point over its run, with the same sums in the same
+// order as `local_fit` over that run, so the result is the same to the last
+// bit. Each fit weighs its whole run twice (the sums, then the hat weights),
+// so the pass is O(n k); it keeps that bound cheap: the runs are read in
+// place, the weights and hat weights are worked out in loops of their own,
+// away from the sums that must be added in order, and a point that shares
+// the fit of the one before it reuses it.
+ResidualSums residual_sums(const FitPoints& p, std::size_t k, const ResidualRuns& runs) {
   const std::size_t n = p.size();
   const double* xs = p.x.data();
   const double* ys = p.y.data();
   std::vector<double> w(k), hat(k);
   ResidualSums out;
-  std::size_t start = 0;
-  std::size_t fitted = n;  // the start of the run the hat weights belong to; none yet
-  double fitted_x = 0, fit = 0, squares = 0;
+  double fit = 0, squares = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double xi = xs[i];
-    while (start + k < n && std::fabs(xi - xs[start]) > std::fabs(xs[start + k] - xi)) ++start;
-    if (fitted != start || std::bit_cast<std::uint64_t>(fitted_x) != std::bit_cast<std::uint64_t>(xi)) {
+    const std::size_t start = runs.start[i];
+    if (runs.fitted[i]) {
       const double* rx = xs + start;
       const double* ry = ys + start;
       const double h = std::max(std::fabs(xi - rx[0]), std::fabs(rx[k - 1] - xi));
@@ -206,8 +232,6 @@ ResidualSums residual_sums(const FitPoints& p, std::size_t k) {
       fit = sums.fit_at(xi);
       squares = 0;
       for (std::size_t c = 0; c < k; ++c) squares += hat[c] * hat[c];
-      fitted = start;
-      fitted_x = xi;
     }
     const double r = ys[i] - fit;
     out.rss += r * r;
@@ -226,11 +250,17 @@ std::vector<double> even_positions(double lo, double hi, std::size_t count) {
 
 constexpr std::size_t kSmoothPositions = 100;
 
+// The window's steps at each of the 100 positions: its k nearest rows are
+// found, then weighed.
+double position_steps(std::size_t k) { return static_cast<double>(kSmoothPositions * 2 * k); }
+
 // Sum over the values of exp(-u^2 / 2) / sqrt(2 pi), u = (t - v) / bw, at
 // each position t, the terms added in value order. A term more than 40
 // widths out is exactly 0 in floating point, so each value visits only the
-// positions within that reach; the sums are bit for bit the full ones.
-std::vector<double> kernel_sums(std::span<const double> values, double bw, const std::vector<double>& positions) {
+// positions within that reach; the sums are bit for bit the full ones. The
+// positions each value visits are charged to `meter` before it visits them.
+std::vector<double> kernel_sums(std::span<const double> values, double bw, const std::vector<double>& positions,
+                                work::Meter* meter) {
   const std::size_t count = positions.size();
   std::vector<double> acc(count, 0.0);
   const double lo = positions.front();
@@ -238,6 +268,7 @@ std::vector<double> kernel_sums(std::span<const double> values, double bw, const
   const bool windowed = std::isfinite(step) && step > 0 && std::isfinite(bw);
   const double reach = 40 * bw;
   const double last = static_cast<double>(count - 1);
+  work::Tally tally{meter, work::Kind::WindowSteps};
   for (double v : values) {
     std::size_t i0 = 0;
     std::size_t i1 = count - 1;
@@ -251,11 +282,13 @@ std::vector<double> kernel_sums(std::span<const double> values, double bw, const
         i1 = b < last ? static_cast<std::size_t>(b) : count - 1;
       }
     }
+    tally.add(static_cast<double>(i1 - i0 + 1));
     for (std::size_t i = i0; i <= i1; ++i) {
       const double u = (positions[i] - v) / bw;
       acc[i] += std::exp(-(u * u) / 2) / kSqrtTwoPi;
     }
   }
+  tally.flush();
   return acc;
 }
 
@@ -263,7 +296,7 @@ constexpr std::size_t kCategoryPositions = 128;
 constexpr std::size_t kDensityPositions = 256;
 
 DataFrame category_density(const DataFrame& frame, std::string_view x, std::string_view y,
-                           const std::optional<ir::DensitySpec>& spec) {
+                           const std::optional<ir::DensitySpec>& spec, work::Meter* meter) {
   const auto* cats = frame.str_col(x);
   const auto* ys = frame.float_col(y);
   if (!ys) return DataFrame{};
@@ -291,7 +324,7 @@ DataFrame category_density(const DataFrame& frame, std::string_view x, std::stri
     const double bw = bandwidth(values, 1, spec);
     const auto [vmin, vmax] = extremes(values);
     const std::vector<double> positions = even_positions(vmin - 3 * bw, vmax + 3 * bw, kCategoryPositions);
-    const std::vector<double> sums = kernel_sums(values, bw, positions);
+    const std::vector<double> sums = kernel_sums(values, bw, positions, meter);
     const double n = static_cast<double>(values.size());
     for (std::size_t i = 0; i < kCategoryPositions; ++i) {
       double d = sums[i] / (n * bw);
@@ -306,7 +339,7 @@ DataFrame category_density(const DataFrame& frame, std::string_view x, std::stri
 }
 
 DataFrame numeric_density(const DataFrame& frame, std::string_view x, std::string_view y,
-                          const std::optional<ir::DensitySpec>& spec) {
+                          const std::optional<ir::DensitySpec>& spec, work::Meter* meter) {
   const auto& xs = *frame.float_col(x);
   if (!std::isfinite(extremes(xs).first)) return DataFrame{};
   // Values that are not finite have no place under the curve.
@@ -319,7 +352,7 @@ DataFrame numeric_density(const DataFrame& frame, std::string_view x, std::strin
   const double bw = bandwidth(values, 1, spec);
   const auto [vmin, vmax] = extremes(values);
   std::vector<double> positions = even_positions(vmin - 3 * bw, vmax + 3 * bw, kDensityPositions);
-  std::vector<double> sums = kernel_sums(values, bw, positions);
+  std::vector<double> sums = kernel_sums(values, bw, positions, meter);
   const double n = static_cast<double>(values.size());
   for (double& d : sums) d = d / (n * bw);
   return DataFrame{}.with_float(std::string(x), std::move(positions)).with_float(std::string(y), std::move(sums));
@@ -327,7 +360,7 @@ DataFrame numeric_density(const DataFrame& frame, std::string_view x, std::strin
 
 }  // namespace
 
-DataFrame smooth(const DataFrame& frame, std::string_view x, std::string_view y) {
+DataFrame smooth(const DataFrame& frame, std::string_view x, std::string_view y, work::Meter* meter) {
   const auto points = fit_points(frame, x, y);
   if (!points || points->size() < 3) return frame;
   const FitPoints& p = *points;
@@ -338,6 +371,7 @@ DataFrame smooth(const DataFrame& frame, std::string_view x, std::string_view y)
   chosen.reserve(k);
   std::vector<double> weights;
   weights.reserve(k);
+  work::charge(meter, work::Kind::WindowSteps, position_steps(k));
   for (std::size_t g = 0; g < kSmoothPositions; ++g) {
     const double h = nearest_points(p.x, xs[g], k, chosen);
     fits[g] = local_fit(p, chosen, xs[g], h, weights, nullptr);
@@ -345,7 +379,8 @@ DataFrame smooth(const DataFrame& frame, std::string_view x, std::string_view y)
   return DataFrame{}.with_float(std::string(x), std::move(xs)).with_float(std::string(y), std::move(fits));
 }
 
-DataFrame smooth_band(const DataFrame& frame, std::string_view x, std::string_view y, double level) {
+DataFrame smooth_band(const DataFrame& frame, std::string_view x, std::string_view y, double level,
+                      work::Meter* meter) {
   const auto points = fit_points(frame, x, y);
   if (!points || points->size() < 5) return frame;
   // Past the ceiling (the checker refuses it; only lenient mode gets here)
@@ -360,8 +395,11 @@ DataFrame smooth_band(const DataFrame& frame, std::string_view x, std::string_vi
   weights.reserve(k);
   hat.reserve(k);
 
-  // Residuals of a fit at every point over a window that slides right.
-  const ResidualSums sums = residual_sums(p, k);
+  // Residuals of a fit at every point over a window that slides right,
+  // whose fits weigh the k rows of their runs in place; then the positions.
+  const ResidualRuns runs = residual_runs(p, k);
+  work::charge(meter, work::Kind::WindowSteps, static_cast<double>(runs.fits * k) + position_steps(k));
+  const ResidualSums sums = residual_sums(p, k, runs);
   const double rss = sums.rss, trace = sums.trace, q = sums.squares;
   const double nu = static_cast<double>(n) - 2 * trace + q;
   const double t = t_quantile(1 - level, std::max(nu, 1.0));
@@ -390,11 +428,11 @@ DataFrame smooth_band(const DataFrame& frame, std::string_view x, std::string_vi
 }
 
 DataFrame density(const DataFrame& frame, std::string_view x, std::string_view y,
-                  const std::optional<ir::DensitySpec>& spec) {
+                  const std::optional<ir::DensitySpec>& spec, work::Meter* meter) {
   const data::Column* col = frame.column(x);
   if (!col) return frame;
-  if (col->text()) return category_density(frame, x, y, spec);
-  return numeric_density(frame, x, y, spec);
+  if (col->text()) return category_density(frame, x, y, spec, meter);
+  return numeric_density(frame, x, y, spec, meter);
 }
 
 double bandwidth(std::span<const double> values, int dimension, const std::optional<ir::DensitySpec>& spec) {

@@ -4,6 +4,11 @@
 // or of y within each category of x for violins), with the kernel width rule
 // that the two-dimensional density shares. All pure; none fails: a missing,
 // wrong-kind or too short column gives an unchanged copy or an empty table.
+// Their windows' work is charged to `meter` (`Kind::WindowSteps`) before the
+// fits run, and past its allowance the meter stops them: a fit at one of a
+// smooth's positions finds its k nearest rows and weighs them (2k steps), a
+// fit over a run of rows in place weighs them (k), and a density's kernel
+// weighs each value at every position it reaches (1 each).
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +17,7 @@
 
 #include "data/frame.h"
 #include "ir/params.h"
+#include "work/meter.h"
 
 namespace kiv::transform {
 
@@ -27,13 +33,15 @@ struct Smoothing {
 // local linear fit there over the k = min(n, max(2, ceil(0.75 n))) nearest
 // points (ties keep x order) with tricube weights. Needs two Numeric columns
 // with at least 3 pairs; otherwise an unchanged copy.
-data::DataFrame smooth(const data::DataFrame& frame, std::string_view x, std::string_view y);
+data::DataFrame smooth(const data::DataFrame& frame, std::string_view x, std::string_view y,
+                       work::Meter* meter = nullptr);
 
 // 200 rows, two per position of `smooth`: (x, fit - half, fit) and
 // (x, fit + half, fit), the fit in "center"; the half width comes from the
 // residuals of a sliding-window fit at every point and the t critical value
 // of (1 - level). Needs at least 5 pairs; otherwise an unchanged copy.
-data::DataFrame smooth_band(const data::DataFrame& frame, std::string_view x, std::string_view y, double level);
+data::DataFrame smooth_band(const data::DataFrame& frame, std::string_view x, std::string_view y, double level,
+                            work::Meter* meter = nullptr);
 
 // A Gaussian kernel density. A Numeric x: 256 rows, x the positions over the
 // values' extent widened by 3 widths, y the density. A Text x: per category
@@ -43,7 +51,7 @@ data::DataFrame smooth_band(const data::DataFrame& frame, std::string_view x, st
 // unchanged copy; a Text x without a Numeric y, or a Numeric x without a
 // finite value, an empty table.
 data::DataFrame density(const data::DataFrame& frame, std::string_view x, std::string_view y,
-                        const std::optional<ir::DensitySpec>& spec);
+                        const std::optional<ir::DensitySpec>& spec, work::Meter* meter = nullptr);
 
 // The kernel width of values in `dimension` (1 or 2) dimensions:
 // 0.9 min(sd, IQR / 1.34) n^(-1 / (dimension + 4)), at least 1e-12; 1 for no

@@ -256,10 +256,11 @@ DataFrame apply_one(const DataFrame& frame, ir::Transform kind, std::string_view
     }
     case T::Box: return box_summary(frame, x, y, params.box);
     case T::Bounds: return transform::bounds(frame, x, y, params.bounds);
-    case T::Smooth: return transform::smooth(frame, x, y);
-    case T::Density: return transform::density(frame, x, y, params.density);
+    case T::Smooth: return transform::smooth(frame, x, y, params.meter);
+    case T::Density: return transform::density(frame, x, y, params.density, params.meter);
     case T::SmoothBand:
-      return smooth_band(frame, x, y, params.confidence && params.confidence->level ? *params.confidence->level : 0.95);
+      return smooth_band(frame, x, y, params.confidence && params.confidence->level ? *params.confidence->level : 0.95,
+                         params.meter);
     case T::Dodge:
     case T::Stack:
     case T::Jitter:

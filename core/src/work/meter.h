@@ -78,6 +78,28 @@ inline void charge(Meter* meter, Kind kind, double amount) {
   if (meter) meter->charge(kind, amount);
 }
 
+// Charges a loop's work ahead of it, in chunks: `add` counts the work the
+// loop is about to do and charges the meter once the count not yet charged
+// reaches `chunk`, so a loop of many small pieces pays for one call now and
+// then and is stopped within a chunk of the allowance; `flush` charges what
+// is left when the loop ends.
+struct Tally {
+  Meter* meter = nullptr;
+  Kind kind;
+  double chunk = 65536;
+  double pending = 0;
+
+  void add(double amount) {
+    pending += amount;
+    if (pending >= chunk) flush();
+  }
+  void flush() {
+    const double amount = pending;
+    pending = 0;
+    if (amount > 0) charge(meter, kind, amount);
+  }
+};
+
 // Charges a document's bytes as it grows: each call charges what was written
 // since the last one, so any loop that writes may call it without counting a
 // byte twice.

@@ -272,6 +272,15 @@ struct Repulsion {
   std::vector<double> xs, ys;
   std::vector<Dot> spots;  // the anchors with their radii, then the obstacles
   std::uint64_t work = 0;  // pairs and points weighed so far
+  // The meter's share: each label's lookup and the pairs it weighed, charged
+  // once the label is done.
+  work::Tally tally;
+  std::uint64_t looked_up = 0;
+
+  void charge_since(std::uint64_t before) {
+    ++looked_up;
+    tally.add(static_cast<double>(work - before + 1));
+  }
 
   double point_x(std::size_t p) const { return p < n ? b[p].anchor_x : obstacles[p - n][0]; }
   double point_y(std::size_t p) const { return p < n ? b[p].anchor_y : obstacles[p - n][1]; }
@@ -317,6 +326,7 @@ struct Repulsion {
     file_labels();
     bool moved = false;
     for (std::size_t j = 0; j < n; ++j) {
+      const std::uint64_t before = work;
       LabelBox& bj = b[j];
       double qx = bj.x, qy = bj.y;
       gather_near(labels, bj, static_cast<std::int64_t>(j));
@@ -356,6 +366,7 @@ struct Repulsion {
           widen_near(labels, bj, static_cast<std::int64_t>(k));
         }
       }
+      charge_since(before);
     }
     return moved;
   }
@@ -364,6 +375,7 @@ struct Repulsion {
   // then the obstacles; only the anchors once it is far from its own point.
   void off_points() {
     for (std::size_t k = 0; k < n; ++k) {
+      const std::uint64_t before = work;
       LabelBox& bk = b[k];
       const double nx = std::clamp(bk.anchor_x, bk.x - bk.half_width, bk.x + bk.half_width);
       const double ny = std::clamp(bk.anchor_y, bk.y - bk.half_height, bk.y + bk.half_height);
@@ -405,6 +417,7 @@ struct Repulsion {
           widen_near(points, bk, static_cast<std::int64_t>(p));
         }
       }
+      charge_since(before);
     }
   }
 };
@@ -460,7 +473,7 @@ std::optional<LabelBox::Line> LabelBox::leader(double threshold) const {
 
 Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& labels, double font_size,
                         std::optional<std::string_view> nudge, const Area& area, std::span<const double> radii,
-                        std::span<const Dot> obstacles, std::uint64_t most_work) {
+                        std::span<const Dot> obstacles, std::uint64_t most_work, work::Meter* meter) {
   const double f = font_size;
   const std::size_t n = points.size();
   Repelled out;
@@ -529,7 +542,10 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
                   LabelGrid(area, reach, reach, cell_w, cell_h),
                   {},
                   {},
-                  {}};
+                  {},
+                  0,
+                  work::Tally{meter, work::Kind::LabelPairs},
+                  0};
     rep.file_points();
     std::vector<char> marked(n, 0);
     for (std::size_t i = 0; i < rounds; ++i) {
@@ -558,6 +574,8 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
       // past the bound the labels stay where this step left them.
       if (rep.work > most_work) break;
     }
+    rep.tally.flush();
+    out.weighed = rep.work + rep.looked_up;
   }
 
   for (LabelBox& x : b) label_hold(x, area);
@@ -569,11 +587,14 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
       ys[k] = b[k].y;
     }
     grid.file_all(xs, ys);
+    work::Tally tally{meter, work::Kind::LabelPairs};
     for (std::size_t j = 0; j < n; ++j) {
       grid.gather(b[j].x - b[j].half_width, b[j].y - b[j].half_height, b[j].x + b[j].half_width,
                   b[j].y + b[j].half_height, -1);
+      std::uint64_t weighed = 1;
       while (const auto found = grid.next()) {
         const std::size_t k = *found;
+        ++weighed;
         if (k == j) continue;
         if (b[j].half_width + b[k].half_width - 0.3 * f > std::fabs(b[k].x - b[j].x) &&
             b[j].half_height + b[k].half_height - 0.4 * f > std::fabs(b[k].y - b[j].y)) {
@@ -582,7 +603,10 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
           break;
         }
       }
+      tally.add(static_cast<double>(weighed));
+      out.weighed += weighed;
     }
+    tally.flush();
   }
   return out;
 }
@@ -890,7 +914,7 @@ void write_leaders(std::string& out, const TextWriting& w, std::span<const Label
 Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Panel& panel,
                     std::string_view x_field, std::string_view y_field, const globe::Globe* globe,
                     const Paint& paint, const TextLook& look, std::span<const Dot> obstacles,
-                    std::vector<legality::Diagnostic>& diagnostics) {
+                    std::vector<legality::Diagnostic>& diagnostics, work::Meter* meter) {
   // 1. Reading the layer: the label texts, the font, the fills and the nudge.
   data::Texts formatted;
   const data::Texts* labels = text_labels(layer, table, formatted);
@@ -931,7 +955,8 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
   // back to the points they left.
   const TextClearance clearance = text_clearance(*points, obstacles, look.point_radius);
   const Area area{panel.left, panel.top, panel.right, panel.bottom};
-  const Repelled placed = place_repelled(*points, *labels, f, style.nudge, area, clearance.radii, clearance.clear_of);
+  const Repelled placed = place_repelled(*points, *labels, f, style.nudge, area, clearance.radii, clearance.clear_of,
+                                         kMostRepelWork, meter);
   write_leaders(out, writing, placed.boxes, *points);
   at.reserve(placed.boxes.size());
   for (std::size_t i = 0; i < placed.boxes.size(); ++i)

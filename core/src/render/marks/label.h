@@ -23,20 +23,27 @@
 #include "render/globe.h"
 #include "render/marks/point.h"
 #include "render/marks/shared.h"
+#include "work/meter.h"
 
 namespace kiv::render::marks::label {
 
 // Repelled labels in one layer's table, at most: the repulsion moves every
 // overlapping pair of labels in every round, so its work grows with the
-// square of the labels crowded together.
+// square of the labels crowded together. The request's meter counts the
+// pairs of every placement, but not what each costs, and that grows with the
+// labels of a placement too: past this many their boxes no longer stay in
+// the cache, and a pair weighed among 200,000 crowded labels takes more
+// than twice as long as one among 20,000.
 inline constexpr std::size_t kMostRepelledLabels = 20'000;
 
-// Pairs of labels and (label, point) pairs the repulsion weighs, at most:
+// Pairs of labels and (label, point) pairs one placement weighs, at most:
 // once a step has brought the work past it, the labels stay where that step
-// left them. The steps' own count holds the work under 6e7 pairs unless its
-// floor of 24 steps binds (past about 1,300 labels without dots); a pile of
-// 20,000 labels on one point weighs 4e8 pairs in its first step alone
-// (about 8 s).
+// left them, so one crowded panel is drawn rather than refused. The steps'
+// own count holds the work under 6e7 pairs unless its floor of 24 steps
+// binds (past about 1,300 labels without dots); a pile of 20,000 labels on
+// one point weighs 4e8 pairs in its first step alone. Every pair is charged
+// to the request's meter as well, which bounds the placements of all layers,
+// panels, frames and cells together.
 inline constexpr std::uint64_t kMostRepelWork = 100'000'000;
 
 // One label's rectangle while labels are pushed apart, px.
@@ -101,15 +108,21 @@ struct Repelled {
   std::uint64_t overlapping = 0;
   std::uint64_t labels = 0;
   std::size_t steps = 0;  // steps of the repulsion taken
+  // Pairs weighed and labels looked up in the grid, the last check of the
+  // overlaps included: what the placement charged to the meter.
+  std::uint64_t weighed = 0;
 };
 
 // Pushes the labels of the points apart and off the dots. `labels` holds the
 // text of every row (a point reads the one of its row); `radii` one radius
 // per point. Overlapping pairs are found through a grid of the panel, so the
-// work grows with the labels and their crowding, not with every pair.
+// work grows with the labels and their crowding, not with every pair. The
+// work is charged to `meter` (`Kind::LabelPairs`) label by label as it is
+// done; past the meter's allowance it stops there.
 Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& labels, double font_size,
                         std::optional<std::string_view> nudge, const Area& area, std::span<const double> radii,
-                        std::span<const Dot> obstacles, std::uint64_t most_work = kMostRepelWork);
+                        std::span<const Dot> obstacles, std::uint64_t most_work = kMostRepelWork,
+                        work::Meter* meter = nullptr);
 
 // One label to write: where and what.
 struct Placed {
@@ -138,11 +151,12 @@ struct TextLook {
 // Writes one text layer in one panel (a globe panel when `globe` is given,
 // a nest panel when the panel says so) and returns the repulsion's counts;
 // (0, 0) without `repel`, in a nest panel and when there is nothing to read.
-// A nest panel's report of labels left out goes into `diagnostics`.
+// A nest panel's report of labels left out goes into `diagnostics`; the
+// repulsion's work is charged to `meter`.
 Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Panel& panel,
                     std::string_view x_field, std::string_view y_field, const globe::Globe* globe,
                     const Paint& paint, const TextLook& look, std::span<const Dot> obstacles,
-                    std::vector<legality::Diagnostic>& diagnostics);
+                    std::vector<legality::Diagnostic>& diagnostics, work::Meter* meter = nullptr);
 
 // The dots a text layer's labels keep clear of: every drawn point of the
 // panel's point layers when the layer repels outside a nest panel, else none.

@@ -224,7 +224,8 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
                                         context.point_radius};
       const marks::label::Crowding counts =
           marks::label::write_text(svg, layer, rows, writer_panel(context), context.axes->x_field, context.axes->y_field, nullptr,
-                                   writer_paint(context), look, obstacles, diagnostics);
+                                   writer_paint(context), look, obstacles, diagnostics,
+                                   context.written ? context.written->meter : nullptr);
       auto& entry = tallies.crowding[key];
       entry.overlapping += counts.overlapping;
       entry.labels += counts.labels;

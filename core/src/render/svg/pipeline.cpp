@@ -45,8 +45,8 @@ void log_axes(TableRef& t, const PipelineAxes& a) {
 // clustering's leaf order as declared levels. A numeric label column is
 // kept as it is: there is no text to give an order to.
 TableRef cluster_zone(TableRef t, const std::string& label, std::string_view value,
-                      std::optional<std::string_view> over) {
-  const auto fit = transform::cluster_fit(t.get(), label, value, over);
+                      std::optional<std::string_view> over, work::Meter* meter) {
+  const auto fit = transform::cluster_fit(t.get(), label, value, over, meter);
   if (!fit) return t;
   const auto* texts = t.get().str_col(label);
   if (!texts) return t;
@@ -191,8 +191,8 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       std::string label;
       if (zone) label = !value.empty() && value == a.x_field ? a.y_field : a.x_field;
       else label = field_or_axis(plot, layer, ir::Channel::X) ? a.x_field : a.y_field;
-      if (zone) return cluster_zone(std::move(t), label, value, over);
-      return TableRef::own(transform::cluster_tree(t.get(), label, value, over));
+      if (zone) return cluster_zone(std::move(t), label, value, over, scope.context->meter);
+      return TableRef::own(transform::cluster_tree(t.get(), label, value, over, scope.context->meter));
     }
     case Branch::Field: {
       log_axes(t, a);
@@ -201,7 +201,8 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       const std::string_view x = a.x_field, y = a.y_field;
       const transform::Smoothing widths{smoothing.x, smoothing.y};
       const transform::FrameFn per_group = [&](const data::DataFrame& group) {
-        return transform::field_statistic(group, stat, x, y, layer.density, widths, layer.transforms, layer, cut);
+        return transform::field_statistic(group, stat, x, y, layer.density, widths, layer.transforms, layer, cut,
+                                          scope.context->meter);
       };
       data::DataFrame cells = transform::by_groups(t.get(), keys, per_group);
       return TableRef::own(transform::share_cells(std::move(cells), layer.transforms, field_stat_measure(stat)));
@@ -225,6 +226,7 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       std::vector<std::string> keys;
       for (std::string_view k : legality::split_fields_of(layer)) keys.emplace_back(k);
       transform::Params params = transform::Params::of(layer);
+      params.meter = scope.context->meter;
       // Along x when upright with a number (or missing) position column, or
       // transposed with a text one.
       const bool position_text = t.get().str_col(o.position.field) != nullptr;

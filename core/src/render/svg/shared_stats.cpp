@@ -133,7 +133,7 @@ std::vector<std::optional<NodePlaces>> layer_node_places(const DataScope& scope,
     if (ir::has_transform(layer, ir::Transform::Layout) && layer.layout) {
       if (const auto table = layer_table(*scope.context, *scope.plot, layer, {}))
         places = transform::layout_places(table->get(), layer.layout->from, layer.layout->to,
-                                          dimensions == 3 ? 3 : 2);
+                                          dimensions == 3 ? 3 : 2, scope.context->meter);
     }
     out.push_back(places);
   }
