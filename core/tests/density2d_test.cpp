@@ -101,19 +101,19 @@ TEST(Kde2d, TheMeterCountsTheGridPointsEachPairReaches) {
   for (const Case& c : cases) {
     kiv::work::Meter meter;
     const auto metered = tr::kde2d(c.xs, c.ys, std::nullopt, c.widths, &meter);
-    EXPECT_EQ(meter.count(kiv::work::Kind::WindowSteps), c.steps) << c.what;
+    EXPECT_EQ(meter.count(kiv::work::Kind::GridKernelSteps), c.steps) << c.what;
     EXPECT_EQ(metered, tr::kde2d(c.xs, c.ys, std::nullopt, c.widths)) << c.what;
     kiv::work::Meter cells, rings;
     tr::density2d_cells(xy(c.xs, c.ys), "x", "y", std::nullopt, c.widths, &cells);
     tr::density2d_contour(xy(c.xs, c.ys), "x", "y", std::nullopt, c.widths, &rings);
-    EXPECT_EQ(cells.count(kiv::work::Kind::WindowSteps), c.steps) << c.what;
-    EXPECT_EQ(rings.count(kiv::work::Kind::WindowSteps), c.steps) << c.what;
+    EXPECT_EQ(cells.count(kiv::work::Kind::GridKernelSteps), c.steps) << c.what;
+    EXPECT_EQ(rings.count(kiv::work::Kind::GridKernelSteps), c.steps) << c.what;
   }
   // Past the allowance the estimate stops.
   Nums many(100);
   for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<double>(i % 7);
   kiv::work::Meter short_meter;
-  short_meter.allowance = 1000 * kiv::work::units_per(kiv::work::Kind::WindowSteps);
+  short_meter.allowance = 1000 * kiv::work::units_per(kiv::work::Kind::GridKernelSteps);
   EXPECT_THROW(tr::kde2d(many, many, std::nullopt, {10.0, 10.0}, &short_meter), kiv::work::Exhausted);
 }
 

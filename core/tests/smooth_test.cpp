@@ -473,7 +473,10 @@ TEST(WindowSteps, EveryFitChargesTheRowsItWeighs) {
   for (const Case& c : cases) {
     kiv::work::Meter meter;
     const DataFrame metered = c.run(&meter);
-    EXPECT_EQ(meter.count(kiv::work::Kind::WindowSteps), c.steps) << c.what;
+    using kiv::work::Kind;
+    EXPECT_EQ(meter.count(Kind::WindowSteps) + meter.count(Kind::NearestSteps) + meter.count(Kind::KernelSteps),
+              c.steps)
+        << c.what;
     EXPECT_EQ(metered, c.run(nullptr)) << c.what;
   }
 }
@@ -484,7 +487,7 @@ TEST(WindowSteps, PastTheAllowanceTheFitStops) {
   Nums x(400), y(400);
   for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i), y[i] = std::sin(static_cast<double>(i));
   kiv::work::Meter meter;
-  meter.allowance = 1000 * kiv::work::units_per(kiv::work::Kind::WindowSteps);
+  meter.allowance = 1000 * kiv::work::units_per(kiv::work::Kind::NearestSteps);
   EXPECT_THROW(tr::smooth(xy(x, y), "x", "y", &meter), kiv::work::Exhausted);
   kiv::work::Meter band;
   band.allowance = 1000 * kiv::work::units_per(kiv::work::Kind::WindowSteps);

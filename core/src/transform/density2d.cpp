@@ -254,7 +254,7 @@ std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double>
 
   std::array<double, kKdeSize> ex{};
   std::array<double, kKdeSize> ey{};
-  work::Tally tally{meter, work::Kind::WindowSteps};
+  work::Tally tally{meter, work::Kind::GridKernelSteps};
   for (std::size_t k = 0; k < px.size(); ++k) {
     const double x = px[k];
     const double y = py[k];

@@ -48,7 +48,7 @@ struct KdeGrid {
 // side; each pair adds to the grid points within 4 widths of it. Widths are
 // the smoothing's when set, else the values' own (adjust applied). None for
 // fewer than 2 pairs or an extent without length. The grid points each pair
-// adds to are charged to `meter` (`Kind::WindowSteps`) before it adds to them.
+// adds to are charged to `meter` (`Kind::GridKernelSteps`) before it adds to them.
 std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double> ys,
                              const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
                              work::Meter* meter = nullptr);

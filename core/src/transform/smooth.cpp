@@ -268,7 +268,7 @@ std::vector<double> kernel_sums(std::span<const double> values, double bw, const
   const bool windowed = std::isfinite(step) && step > 0 && std::isfinite(bw);
   const double reach = 40 * bw;
   const double last = static_cast<double>(count - 1);
-  work::Tally tally{meter, work::Kind::WindowSteps};
+  work::Tally tally{meter, work::Kind::KernelSteps};
   for (double v : values) {
     std::size_t i0 = 0;
     std::size_t i1 = count - 1;
@@ -371,7 +371,7 @@ DataFrame smooth(const DataFrame& frame, std::string_view x, std::string_view y,
   chosen.reserve(k);
   std::vector<double> weights;
   weights.reserve(k);
-  work::charge(meter, work::Kind::WindowSteps, position_steps(k));
+  work::charge(meter, work::Kind::NearestSteps, position_steps(k));
   for (std::size_t g = 0; g < kSmoothPositions; ++g) {
     const double h = nearest_points(p.x, xs[g], k, chosen);
     fits[g] = local_fit(p, chosen, xs[g], h, weights, nullptr);
@@ -398,7 +398,8 @@ DataFrame smooth_band(const DataFrame& frame, std::string_view x, std::string_vi
   // Residuals of a fit at every point over a window that slides right,
   // whose fits weigh the k rows of their runs in place; then the positions.
   const ResidualRuns runs = residual_runs(p, k);
-  work::charge(meter, work::Kind::WindowSteps, static_cast<double>(runs.fits * k) + position_steps(k));
+  work::charge(meter, work::Kind::WindowSteps, static_cast<double>(runs.fits * k));
+  work::charge(meter, work::Kind::NearestSteps, position_steps(k));
   const ResidualSums sums = residual_sums(p, k, runs);
   const double rss = sums.rss, trace = sums.trace, q = sums.squares;
   const double nu = static_cast<double>(n) - 2 * trace + q;

@@ -4,11 +4,12 @@
 // or of y within each category of x for violins), with the kernel width rule
 // that the two-dimensional density shares. All pure; none fails: a missing,
 // wrong-kind or too short column gives an unchanged copy or an empty table.
-// Their windows' work is charged to `meter` (`Kind::WindowSteps`) before the
-// fits run, and past its allowance the meter stops them: a fit at one of a
-// smooth's positions finds its k nearest rows and weighs them (2k steps), a
-// fit over a run of rows in place weighs them (k), and a density's kernel
-// weighs each value at every position it reaches (1 each).
+// Their windows' work is charged to `meter` before the fits run, and past
+// its allowance the meter stops them: a fit at one of a curve's positions
+// finds its k nearest rows and weighs them (2k `NearestSteps`), a band's fit
+// over a run of rows in place weighs them (k `WindowSteps`), and a density's
+// kernel weighs each value at every position it reaches (1 `KernelSteps`
+// each). Each kind is weighed at what its loop costs.
 #include <optional>
 #include <span>
 #include <string>

@@ -35,8 +35,14 @@ KindFacts facts_of(Kind kind) {
       return {40.0, "moving its repelled labels apart",
               "repel fewer labels, in fewer layers and panels, or draw them without `repel`"};
     case Kind::WindowSteps:
-      return {4.0, "fitting its smoothed curves and densities",
+      return {5.0, "fitting its smoothed curves and densities",
               "smooth fewer rows, in fewer groups, layers and panels"};
+    case Kind::NearestSteps:
+      return {8.0, "fitting its smoothed curves", "smooth fewer rows, in fewer groups, layers and panels"};
+    case Kind::KernelSteps:
+      return {7.5, "working out its densities", "draw densities of fewer rows, in fewer groups, layers and panels"};
+    case Kind::GridKernelSteps:
+      return {1.5, "working out its densities", "draw densities of fewer rows, in fewer groups, layers and panels"};
     case Kind::ClusterSteps:
       return {4.0, "clustering its categories", "cluster fewer categories, or in fewer layers"};
     case Kind::GridCells:

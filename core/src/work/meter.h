@@ -29,13 +29,16 @@ enum class Kind : std::uint8_t {
   DocumentBytes,  // bytes written to a document, salted ids included
   LayoutPairs,    // pairs of nodes weighed by a network layout, pass by pass
   LabelPairs,     // pairs weighed while repelled labels are moved apart
-  WindowSteps,    // rows weighed by a smoothing or density window, position by position
+  WindowSteps,    // rows weighed by the local fits of a band's sliding window, fit by fit
+  NearestSteps,   // rows sought and weighed by a smoothed curve's positions, position by position
+  KernelSteps,    // a one-dimensional density's kernel values, value by value at each position it reaches
+  GridKernelSteps,  // a two-dimensional density's kernel values at the grid points each pair reaches
   ClusterSteps,   // pairs of groups compared while clusters merge
   GridCells,      // cells of a bin or density grid, made whether they hold rows or not
   GifPixels,      // pixels of GIF frames, rasterised, quantised and encoded
   GifFrames,      // GIF frames, each a whole document read back and rasterised
 };
-inline constexpr std::size_t kKinds = 10;
+inline constexpr std::size_t kKinds = 13;
 
 // Units a piece of work of each kind costs (about nanoseconds of one core on
 // the machine the units were measured on, first touch of memory included).
