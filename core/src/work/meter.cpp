@@ -44,7 +44,7 @@ KindFacts facts_of(Kind kind) {
     case Kind::GridKernelSteps:
       return {1.5, "working out its densities", "draw densities of fewer rows, in fewer groups, layers and panels"};
     case Kind::ClusterSteps:
-      return {4.0, "clustering its categories", "cluster fewer categories, or in fewer layers"};
+      return {9.0, "clustering its categories", "cluster fewer categories, or in fewer layers"};
     case Kind::GridCells:
       return {30.0, "filling its bin and density grids",
               "ask for fewer or wider bins, fewer contour levels, or fewer groups, layers and panels"};
