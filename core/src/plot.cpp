@@ -13,6 +13,7 @@
 #include "render/svg/phases.h"
 #include "render/svg/renderer.h"
 #include "render/svg/salt.h"
+#include "render/svg/settled.h"
 
 namespace kiv::plot {
 
@@ -138,15 +139,18 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
   render::svg::SvgRenderer settings = settings_for(*plot);
   settings.meter = meter;
   try {
+    // The plot is settled once; every frame's document is written from it.
+    render::svg::Settled settled;
+    render::svg::settle(settled, settings, *plot, tables);
     // The findings are those of the first frame drawn whole, every frame's
     // marks included; its document is not kept.
     settings.play_frame = 0;
-    append(list, settings.draw(*plot, tables).diagnostics);
+    append(list, settings.write(settled).diagnostics);
     settings.shown_frame_only = true;
     out.frames.reserve(levels.size());
     for (std::size_t i = 0; i < levels.size(); ++i) {
       settings.play_frame = i;
-      out.frames.push_back(settings.draw(*plot, tables).svg);
+      out.frames.push_back(settings.write(settled).svg);
     }
   } catch (const work::Exhausted& exhausted) {
     return PastCeiling{work::exhausted_message(exhausted)};
