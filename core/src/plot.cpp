@@ -128,7 +128,7 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
     return Refusal{std::move(list)};
   }
   if (auto message = beyond_ceilings(figure, tables, true)) return PastCeiling{std::move(*message)};
-  if (auto message = gif_past_ceiling(figure, scale, levels.size())) return PastCeiling{std::move(*message)};
+  if (auto message = gif_past_ceiling(figure, scale)) return PastCeiling{std::move(*message)};
 
   work::Meter own;
   if (!meter) {
