@@ -150,7 +150,11 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
     out.frames.reserve(levels.size());
     for (std::size_t i = 0; i < levels.size(); ++i) {
       settings.play_frame = i;
-      out.frames.push_back(settings.write(settled).svg);
+      std::string frame = settings.write(settled).svg;
+      // Kept until every frame is drawn: only its own bytes, not the room a
+      // document of every frame's rows was given.
+      frame.shrink_to_fit();
+      out.frames.push_back(std::move(frame));
     }
   } catch (const work::Exhausted& exhausted) {
     return PastCeiling{work::exhausted_message(exhausted)};

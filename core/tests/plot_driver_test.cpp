@@ -183,7 +183,9 @@ TEST(RenderFrames, EachFrameIsItsOwnDrawing) {
 // The GIF road settles the plot once and writes every frame from it, so its
 // time grows with its frames, not with their square: 600 frames of 250
 // points, or a still smoothed line of 5,000 rows beside 100 frames, each
-// took about 50 s when every frame settled the plot anew.
+// took about 50 s when every frame settled the plot anew. The frames kept
+// until the GIF is written hold their own bytes, not the room a document of
+// every frame's rows is given (600 of them held 8.6 GB of address space).
 TEST(RenderFrames, TimeGrowsWithTheFramesNotTheirSquare) {
   using Clock = std::chrono::steady_clock;
   std::vector<double> f, x, y;
@@ -226,8 +228,12 @@ TEST(RenderFrames, TimeGrowsWithTheFramesNotTheirSquare) {
     auto result = kiv::plot::render_frames_with(c.fig, c.tables, Strictness::Strict);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     ASSERT_TRUE(std::holds_alternative<kiv::plot::Frames>(result)) << c.what;
-    EXPECT_EQ(std::get<kiv::plot::Frames>(result).frames.size(), c.frames) << c.what;
+    const auto& frames = std::get<kiv::plot::Frames>(result).frames;
+    EXPECT_EQ(frames.size(), c.frames) << c.what;
     EXPECT_LT(seconds, 10.0) << c.what;
+    std::size_t roomy = 0;
+    for (const std::string& frame : frames) roomy += frame.capacity() > 2 * frame.size();
+    EXPECT_EQ(roomy, 0u) << c.what << ": frames holding more than twice their bytes";
   }
 }
 
