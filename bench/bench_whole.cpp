@@ -133,6 +133,37 @@ std::string gif_frames(std::size_t frames, std::size_t still) {
          f + R"(}}, "s": {"floats": {"x": )" + s + "}}}}";
 }
 
+// The GIF road: `frames` play levels of `per_frame` points each, in a plot of
+// `width` x `height` (the theme's default size when 0).
+std::string gif_played(std::size_t frames, std::size_t per_frame, int width = 0, int height = 0) {
+  kiv_bench::Mix mix;
+  const std::size_t rows = frames * per_frame;
+  const std::string f = whole_numbers(rows, [&](std::size_t i) { return static_cast<double>(i / per_frame); });
+  const std::string x = whole_numbers(rows, [&](std::size_t) { return std::round(mix.next() * 1e4) / 100; });
+  const std::string y = whole_numbers(rows, [&](std::size_t) { return std::round(mix.next() * 1e4) / 100; });
+  const std::string theme =
+      width > 0 ? fmt::format(R"("theme": {{"width": {}, "height": {}}}, )", width, height) : std::string();
+  return R"({"spec": {"data": "t", )" + theme + R"("layers": [{"mark": "point",
+      "encodings": {"x": {"field": "x"}, "y": {"field": "y"}, "play": {"field": "f"}}}]},
+      "data": {"t": {"floats": {"f": )" +
+         f + R"(, "x": )" + x + R"(, "y": )" + y + "}}}}";
+}
+
+// The GIF road: a still smoothed line of `rows` rows beside `frames` play
+// levels of one point each.
+std::string gif_still_smooth(std::size_t frames, std::size_t rows) {
+  kiv_bench::Mix mix;
+  const std::string f = whole_numbers(frames, [](std::size_t i) { return static_cast<double>(i); });
+  const std::string x = whole_numbers(rows, [](std::size_t i) { return static_cast<double>(i); });
+  const std::string y =
+      whole_numbers(rows, [&](std::size_t i) { return std::round((std::sin(i * 2e-2) + mix.bell()) * 100) / 100; });
+  return R"({"spec": {"layers": [
+      {"mark": "point", "data": "p", "encodings": {"x": {"field": "f"}, "y": {"field": "f"}, "play": {"field": "f"}}},
+      {"mark": "line", "data": "s", "transforms": ["smooth"], "encodings": {"x": {"field": "x"}, "y": {"field": "y"}}}]},
+    "data": {"p": {"floats": {"f": )" +
+         f + R"(}}, "s": {"floats": {"x": )" + x + R"(, "y": )" + y + "}}}}";
+}
+
 std::string smooth_band(std::size_t k) {
   const std::size_t rows = 50000 * k;
   kiv_bench::Mix mix;
@@ -246,8 +277,16 @@ std::vector<WholeCase> whole_cases() {
       {"played_layers", "10 played point layers, 600,000 rows, 1,000 levels", played_layers},
       {"gif_249_frames", "GIF: 249 frames 800 x 600, still layer of 1,200 points",
        [](std::size_t k) { return gif_frames(249, 1200 * k); }, true},
-      {"gif_at_ceilings", "GIF at both ceilings: 125 frames 800 x 600, still layer of 1,500 points",
+      {"gif_125_frames", "GIF: 125 frames 800 x 600, still layer of 1,500 points",
        [](std::size_t k) { return gif_frames(125, 1500 * k); }, true},
+      {"gif_600_played", "GIF: 600 frames of 250 points, 800 x 600",
+       [](std::size_t k) { return gif_played(600, 250 * k); }, true},
+      {"gif_still_smooth", "GIF: 100 frames beside a still smoothed line of 5,000 rows",
+       [](std::size_t k) { return gif_still_smooth(100, 5000 * k); }, true},
+      {"gif_2000_points", "GIF: 100 frames of 2,000 points, 400 x 300 (must draw)",
+       [](std::size_t k) { return gif_played(100, 2000 * k, 400, 300); }, true},
+      {"gif_100_points", "GIF: 200 frames of 100 points, 800 x 600 (must draw)",
+       [](std::size_t k) { return gif_played(200, 100 * k); }, true},
       {"smooth_band", "smooth_band over 50,000 rows", smooth_band},
       {"crowded_labels", "20,000 repelled labels, crowded", crowded_labels},
       {"coloured_by_texts", "points coloured by 128,000 distinct texts", coloured_by_texts},
