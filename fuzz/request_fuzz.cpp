@@ -102,8 +102,8 @@ void run_render(std::string_view text) {
     if (salt) expect_well_formed(plot::salted(drawing->svg, *salt));
   }
   // The frames as `--gif` at its default scale draws them: a request past the
-  // GIF's ceilings on its pixels and frame documents is refused there, before
-  // the frames are drawn, as the command line refuses it.
+  // GIF's ceilings is refused there before the frames are drawn, and one past
+  // the request's allowance while they are, as the command line refuses it.
   auto framed = plot::render_frames_with(figure, decoded.tables, plot::Strictness::Lenient, 1.0);
   if (auto* frames = std::get_if<plot::Frames>(&framed)) {
     if (frames->frames.size() != frames->holds.size()) __builtin_trap();

@@ -413,7 +413,7 @@ std::variant<int, int> create(const std::string& path) {
 }  // namespace
 
 std::variant<Size, Failure> write(std::span<const std::string> frames, const std::string& path,
-                                  std::span<const std::uint16_t> delays, float scale) {
+                                  std::span<const std::uint16_t> delays, float scale, Charge charge) {
   if (delays.size() != frames.size()) {
     return Failure{fmt::format("{} frames were drawn but {} holds were given", frames.size(), delays.size())};
   }
@@ -431,6 +431,15 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
     const Size size{to_pixels(tree.width, scale), to_pixels(tree.height, scale)};
     if (!canvas.make(size.width, size.height)) {
       return Failure{fmt::format("{}x{} is not a size that can be drawn", size.width, size.height)};
+    }
+    if (charge.frame != nullptr &&
+        !charge.frame(charge.meter, static_cast<std::uint64_t>(size.width) * size.height, frames[i].size())) {
+      // Stopped: what was written of the file is no GIF anyone asked for.
+      if (file) {
+        file.reset();
+        ::unlink(path.c_str());
+      }
+      return Failure{fmt::format("frame {} was not drawn: the work allowed is spent", i)};
     }
     if (auto reason = canvas.draw(tree, scale)) {
       return Failure{fmt::format("frame {} could not be read back: {}", i, *reason)};
@@ -463,6 +472,7 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
 // The module's entry point: `write` under a name the loader can look up.
 // Both sides are built together by the same compiler, so C++ types may cross.
 extern "C" __attribute__((visibility("default"))) std::variant<kiv_cli::gif::Size, kiv_cli::gif::Failure> kiv_gif_write(
-    std::span<const std::string> frames, const std::string& path, std::span<const std::uint16_t> delays, float scale) {
-  return kiv_cli::gif::write(frames, path, delays, scale);
+    std::span<const std::string> frames, const std::string& path, std::span<const std::uint16_t> delays, float scale,
+    kiv_cli::gif::Charge charge) {
+  return kiv_cli::gif::write(frames, path, delays, scale, charge);
 }

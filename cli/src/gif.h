@@ -21,6 +21,16 @@ struct Failure {
   std::string message;
 };
 
+// Where the writer charges its work: before each frame is rasterised,
+// `frame(meter, pixels, bytes)` with the frame's pixels (its width times its
+// height) and the bytes of its document. A charge that returns false stops
+// the writer there, with no file left behind. Without `frame` nothing is
+// charged.
+struct Charge {
+  void* meter = nullptr;
+  bool (*frame)(void* meter, std::uint64_t pixels, std::uint64_t bytes) = nullptr;
+};
+
 // Writes `frames` (one SVG document each, in showing order) to the file at
 // `path`, frame i shown for `delays[i]` hundredths of a second, every frame
 // drawn at `scale` pixels per document pixel. A frame's pixel size is its
@@ -28,15 +38,16 @@ struct Failure {
 // taller than the rasteriser draws (32767; a GIF could hold 65535) is refused
 // like any size that cannot be drawn. The file is created only once the first
 // frame has been drawn; a failure after that leaves the frames already written
-// and the closing byte.
+// and the closing byte, except when `charge` stops the writer, which removes
+// the file.
 std::variant<Size, Failure> write(std::span<const std::string> frames, const std::string& path,
-                                  std::span<const std::uint16_t> delays, float scale);
+                                  std::span<const std::uint16_t> delays, float scale, Charge charge = {});
 
 // The writer is also built as a module of its own (kiv-gif.so), loaded only
 // when a GIF is asked for; `write` is reached there through this entry point,
 // looked up by name.
 inline constexpr const char* kEntryName = "kiv_gif_write";
 using Entry = std::variant<Size, Failure> (*)(std::span<const std::string> frames, const std::string& path,
-                                              std::span<const std::uint16_t> delays, float scale);
+                                              std::span<const std::uint16_t> delays, float scale, Charge charge);
 
 }  // namespace kiv_cli::gif

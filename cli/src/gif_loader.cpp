@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace kiv_cli::gif_loader {
 namespace {
@@ -41,13 +42,39 @@ std::variant<gif::Entry, std::string> load() {
   return reinterpret_cast<gif::Entry>(entry);
 }
 
+// The meter as the writer charges it. No exception crosses into the
+// module: a charge past the allowance is kept here and stops the writer,
+// and is thrown again once the writer has cleaned up.
+struct LoaderCharge {
+  kiv::work::Meter* meter = nullptr;
+  std::optional<kiv::work::Exhausted> exhausted;
+};
+
+bool loader_charge_frame(void* self, std::uint64_t pixels, std::uint64_t bytes) {
+  auto& charge = *static_cast<LoaderCharge*>(self);
+  try {
+    charge.meter->charge(kiv::work::Kind::GifFrames, 1);
+    charge.meter->charge(kiv::work::Kind::GifBytes, static_cast<double>(bytes));
+    charge.meter->charge(kiv::work::Kind::GifPixels, static_cast<double>(pixels));
+    return true;
+  } catch (const kiv::work::Exhausted& exhausted) {
+    charge.exhausted = exhausted;
+    return false;
+  }
+}
+
 }  // namespace
 
 std::variant<gif::Size, gif::Failure> write(std::span<const std::string> frames, const std::string& path,
-                                            std::span<const std::uint16_t> delays, float scale) {
+                                            std::span<const std::uint16_t> delays, float scale,
+                                            kiv::work::Meter* meter) {
   auto entry = load();
   if (auto* why = std::get_if<std::string>(&entry)) return gif::Failure{std::move(*why)};
-  return std::get<gif::Entry>(entry)(frames, path, delays, scale);
+  LoaderCharge charge{meter, std::nullopt};
+  const gif::Charge hook = meter ? gif::Charge{&charge, loader_charge_frame} : gif::Charge{};
+  auto written = std::get<gif::Entry>(entry)(frames, path, delays, scale, hook);
+  if (charge.exhausted) throw *charge.exhausted;
+  return written;
 }
 
 }  // namespace kiv_cli::gif_loader

@@ -8,15 +8,20 @@
 #include <variant>
 
 #include "gif.h"
+#include "work/meter.h"
 
 namespace kiv_cli::gif_loader {
 
 // The module's file name, looked for beside the executable.
 inline constexpr const char* kModuleName = "kiv-gif.so";
 
-// As gif::write. When the module cannot be found or loaded, nothing is
-// written and the failure says which file was looked for and why.
+// As gif::write, charging `meter` (when there is one) with each frame, its
+// document's bytes and its pixels before the frame is rasterised. When the
+// module cannot be found or loaded, nothing is written and the failure says
+// which file was looked for and why. Past the meter's allowance the writer
+// stops and leaves no file, and work::Exhausted is thrown.
 std::variant<gif::Size, gif::Failure> write(std::span<const std::string> frames, const std::string& path,
-                                            std::span<const std::uint16_t> delays, float scale);
+                                            std::span<const std::uint16_t> delays, float scale,
+                                            kiv::work::Meter* meter = nullptr);
 
 }  // namespace kiv_cli::gif_loader

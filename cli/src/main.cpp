@@ -171,11 +171,18 @@ int run(int argc, char** argv, Output& out) {
   if (auto* refused = std::get_if<kiv::plot::Refusal>(&result)) return refuse(refused->diagnostics);
   if (auto* past = std::get_if<kiv::plot::PastCeiling>(&result)) return past_ceiling(*past);
   auto& frames = std::get<kiv::plot::Frames>(result);
-  print_all(frames.diagnostics);
   std::vector<std::uint16_t> delays;
   delays.reserve(frames.holds.size());
   for (double h : frames.holds) delays.push_back(delay_of(h));
-  auto written = kiv_cli::gif_loader::write(frames.frames, *gif_path, delays, scale);
+  std::variant<kiv_cli::gif::Size, kiv_cli::gif::Failure> written;
+  try {
+    written = kiv_cli::gif_loader::write(frames.frames, *gif_path, delays, scale, &meter);
+  } catch (const kiv::work::Exhausted& exhausted) {
+    // Refused like a drawing that ran past the allowance: the one line alone,
+    // and no file.
+    return past_ceiling({kiv::work::exhausted_message(exhausted)});
+  }
+  print_all(frames.diagnostics);
   if (auto* failure = std::get_if<kiv_cli::gif::Failure>(&written)) {
     line_err("kiv: " + failure->message);
     return 1;

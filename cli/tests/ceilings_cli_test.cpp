@@ -32,6 +32,12 @@ std::string page(const std::vector<std::string>& cells, const std::string& theme
   return out + "]}";
 }
 
+// The GIF road's refusal of a plot that does not play (exit 2).
+const std::string kStillGifMessage =
+    "kiv: a GIF of a still plot is valid grammar, but this engine does not draw it: this plot does not play, so it "
+    "has no frames to write. Bind a column with an order to `play` — `play(year)` — or save the still picture it "
+    "already is.";
+
 void expect_refused(const CliRun& r, const std::string& line, const std::string& what) {
   EXPECT_EQ(r.exit_code, 1) << what << "\n" << r.err;
   EXPECT_EQ(r.out, "") << what;
@@ -181,8 +187,8 @@ TEST(Ceilings, GifScaleFrameAndFrameCount) {
                  "scale 100");
   // A GIF draws one frame per play level: the play ceiling bounds its frames.
   expect_refused(run_strict({"--gif", path}, played(1001)),
-                 "kiv: `play(x)` makes 1001 frames, more than the 1000 a plot may play. Play a column with fewer "
-                 "levels, or bin it into fewer steps first.",
+                 "kiv: `play(x)` makes 1001 frames, more than the 1000 a GIF's plot may play. Play a column with "
+                 "fewer levels, or bin it into fewer steps first.",
                  "frames");
   EXPECT_FALSE(std::filesystem::exists(path));
 
@@ -199,10 +205,6 @@ TEST(Ceilings, GifScaleFrameAndFrameCount) {
 TEST(Ceilings, StillFiguresAtAnyScaleAreRefusedInTheirOwnWords) {
   const std::string path = kiv_cli::testing::temp_path("ceilings-still-never.gif");
   std::filesystem::remove(path);
-  const std::string still_message =
-      "kiv: a GIF of a still plot is valid grammar, but this engine does not draw it: this plot does not play, so it "
-      "has no frames to write. Bind a column with an order to `play` — `play(year)` — or save the still picture it "
-      "already is.";
   const std::string page_message =
       "kiv: a GIF of a composed page is valid grammar, but this engine does not draw it: a composed page has no "
       "single sequence to write. Two plots on one page keep two clocks, and nothing says which one the file runs on. "
@@ -210,7 +212,7 @@ TEST(Ceilings, StillFiguresAtAnyScaleAreRefusedInTheirOwnWords) {
   for (const char* scale : {"1", "20", "1000", "1e30"}) {
     CliRun still = run_strict({"--gif", path, "--scale", scale}, request(plot("")));
     EXPECT_EQ(still.exit_code, 2) << scale << "\n" << still.err;
-    EXPECT_EQ(still.err_lines(), (Lines{still_message, kiv_cli::testing::kRefused})) << scale;
+    EXPECT_EQ(still.err_lines(), (Lines{kStillGifMessage, kiv_cli::testing::kRefused})) << scale;
     CliRun composed = run_strict({"--gif", path, "--scale", scale}, request(page({plot(""), plot("")})));
     EXPECT_EQ(composed.exit_code, 2) << scale << "\n" << composed.err;
     EXPECT_EQ(composed.err_lines(), (Lines{page_message, kiv_cli::testing::kRefused})) << scale;
@@ -257,8 +259,8 @@ TEST(Ceilings, TooManyPanelsOrFramesExitOneOnTheGifRoad) {
     EXPECT_EQ(r.exit_code, 1) << strict;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err_lines(), (std::vector<std::string>{
-                                 "kiv: this plot's facets make 401 panels, more than the 400 a plot may have. Facet "
-                                 "by a column with fewer levels, or filter the rows."}));
+                                 "kiv: this plot's facets make 401 panels, more than the 400 a GIF's plot may "
+                                 "have. Facet by a column with fewer levels, or filter the rows."}));
   }
   EXPECT_FALSE(std::filesystem::exists(gif));
   // In an SVG a panel is one set of axes and a frame one group: the meter
@@ -283,6 +285,20 @@ TEST(Ceilings, TooManyPanelsOrFramesExitOneOnTheGifRoad) {
       "layers": [{"mark": "point",
       "encodings": {"x": {"field": "year"}, "y": {"field": "year"}}}])"), {}, {"KIV_STRICT"}, ""});
   EXPECT_EQ(fine.exit_code, 0) << fine.err;
+}
+
+// A still plot past the GIF's panel ceiling is refused as the still plot it
+// is (exit 2), not as a GIF too large: it has no frames to bound.
+TEST(Ceilings, StillPlotOfManyPanelsGetsTheStillRefusalOnTheGifRoad) {
+  const std::string gif = kiv_cli::testing::temp_path("ceilings-still-panels-never.gif");
+  std::filesystem::remove(gif);
+  const std::string still = levels_request(401, R"("facet": {"col": "c"}, "theme": {"width": 100000},
+      "layers": [{"mark": "point", "encodings": {"x": {"field": "year"}, "y": {"field": "year"}}}])");
+  CliRun r = run_strict({"--gif", gif}, still);
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err_lines(), (Lines{kStillGifMessage, kiv_cli::testing::kRefused}));
+  EXPECT_FALSE(std::filesystem::exists(gif));
 }
 
 }  // namespace ceilings_cli_test

@@ -1,4 +1,6 @@
 #include "gif.h"
+#include "gif_loader.h"
+#include "work/meter.h"
 
 #include <fmt/format.h>
 #include <gif_lib.h>
@@ -265,6 +267,53 @@ TEST_F(GifTest, ExistingFileIsEmptiedAndReplaced) {
   Gif gif = slurp(out);
   ASSERT_TRUE(gif);
   EXPECT_EQ(gif->ImageCount, 1);
+}
+
+// The request's meter is charged before each frame is rasterised: one frame,
+// its document's bytes and its pixels at the scale, whatever size it has.
+TEST_F(GifTest, MeterCountsEveryFrameItsBytesAndItsPixels) {
+  using kiv::work::Kind;
+  const std::string out = path("metered.gif");
+  const std::vector<std::string> frames{frame(40, 30), frame(40, 30, "#0000ff"), frame(20, 10)};
+  const std::vector<std::uint16_t> delays{5, 5, 5};
+  kiv::work::Meter meter;
+  EXPECT_EQ(written(kiv_cli::gif_loader::write(frames, out, delays, 2.0f, &meter)), (Size{80, 60}));
+  const double pixels = 80 * 60 + 80 * 60 + 40 * 20;
+  const double bytes = static_cast<double>(frames[0].size() + frames[1].size() + frames[2].size());
+  EXPECT_EQ(meter.count(Kind::GifFrames), 3.0);
+  EXPECT_EQ(meter.count(Kind::GifPixels), pixels);
+  EXPECT_EQ(meter.count(Kind::GifBytes), bytes);
+  EXPECT_DOUBLE_EQ(meter.spent, 3 * kiv::work::units_per(Kind::GifFrames) +
+                                    pixels * kiv::work::units_per(Kind::GifPixels) +
+                                    bytes * kiv::work::units_per(Kind::GifBytes));
+  Gif gif = slurp(out);
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->ImageCount, 3);
+}
+
+// A meter whose allowance runs out stops the writer before the frame that
+// passes it is rasterised, and no file is left: not when the first frame
+// passes it, and not when a later one does, after the file was started.
+TEST_F(GifTest, MeterPastItsAllowanceStopsTheWriterAndLeavesNoFile) {
+  using kiv::work::Kind;
+  const std::vector<std::string> frames(4, frame(100, 100));
+  const std::vector<std::uint16_t> delays(4, 5);
+  const double per_frame = kiv::work::units_per(Kind::GifFrames) +
+                           static_cast<double>(frames[0].size()) * kiv::work::units_per(Kind::GifBytes) +
+                           100 * 100 * kiv::work::units_per(Kind::GifPixels);
+  for (const int stopped_at : {0, 2}) {
+    SCOPED_TRACE(stopped_at);
+    const std::string out = path("stopped.gif");
+    kiv::work::Meter meter;
+    meter.allowance = per_frame * (stopped_at + 0.5);
+    EXPECT_THROW(kiv_cli::gif_loader::write(frames, out, delays, 1.0f, &meter), kiv::work::Exhausted);
+    EXPECT_EQ(meter.count(Kind::GifFrames), stopped_at + 1);
+    EXPECT_FALSE(fs::exists(out));
+  }
+  // With room for every frame the same frames are written.
+  kiv::work::Meter enough;
+  enough.allowance = per_frame * 4;
+  EXPECT_EQ(written(kiv_cli::gif_loader::write(frames, path("whole.gif"), delays, 1.0f, &enough)), (Size{100, 100}));
 }
 
 TEST_F(GifTest, NoFramesIsNotReportedAsWritten) {

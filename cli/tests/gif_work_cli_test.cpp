@@ -1,7 +1,7 @@
-// End to end: the GIF road's ceilings on its whole work, the pixels of all
-// its frames and the bytes of the frame documents drawn for them. A request
-// past one ends with exit 1, one line on standard error, nothing on standard
-// output and no file, whatever the strictness.
+// End to end: the GIF road's whole work, counted by the request's meter as
+// the frames are drawn and rasterised. A request past its allowance ends with
+// exit 1, one line on standard error, nothing on standard output and no
+// file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run_cli.h"
+#include "work/meter.h"
 
 namespace gif_work_cli_test {
 
@@ -54,24 +55,14 @@ void expect_refused(const GifRun& r, const std::string& what) {
   EXPECT_FALSE(r.file_written) << what;
 }
 
-TEST(GifWork, PixelsOverAllFramesAreBounded) {
-  const std::string most = "past the most for one GIF, 60000000 pixels; play fewer frames or use a smaller scale.";
-  // 125 frames of 800 x 600 are exactly the ceiling; one more passes it, in
-  // either mode.
-  for (const auto& env : {std::vector<std::string>{}, std::vector<std::string>{"KIV_STRICT=0"}}) {
-    const GifRun r = gif(played(126), {}, env);
-    expect_refused(r, "126 frames");
-    EXPECT_EQ(r.run.err, "kiv: a GIF of 126 frames of 800 x 600 px at `--scale 1` comes to 60480000 pixels, " +
-                             most + "\n");
-  }
-  const GifRun scaled = gif(played(60), {"--scale", "3"}, {});
-  expect_refused(scaled, "60 frames at scale 3");
-  EXPECT_EQ(scaled.run.err,
-            "kiv: a GIF of 60 frames of 2400 x 1800 px at `--scale 3` comes to 259200000 pixels, " + most + "\n");
-  // The same 126 frames at a tenth of the scale are drawn.
-  const GifRun small = gif(played(126), {"--scale", "0.1"}, {});
-  EXPECT_EQ(small.run.exit_code, 0) << small.run.err;
-  EXPECT_TRUE(small.file_written);
+// The frames rasterised, their bytes and their pixels are charged to the
+// request's meter as each frame is drawn: past its allowance the writer
+// stops, and the file it started is removed. 1,000 frames of 5,000 x 5,000
+// px, each within the one-frame ceiling, stop after a few frames.
+TEST(GifWork, PastTheAllowanceTheWriterStopsWithOneLineAndNoFile) {
+  const GifRun r = gif(played(1000, R"("theme": {"width": 5000, "height": 5000}, )"), {}, {});
+  expect_refused(r, "1000 frames of 5000 x 5000 px");
+  EXPECT_EQ(r.run.err, kiv::work::exhausted_message({kiv::work::Kind::GifPixels}) + "\n");
 }
 
 // A 100 x 100 plot: `frames` play levels of `per_frame` points each over

@@ -161,29 +161,4 @@ std::optional<std::string> gif_past_ceiling(const ir::Figure& figure, double sca
   return std::nullopt;
 }
 
-std::optional<std::string> gif_past_ceiling(const ir::Figure& figure, double scale, std::size_t frames) {
-  if (auto m = gif_past_ceiling(figure, scale)) return m;
-  const double w = figure.ask(true).value_or(ir::kDefaultWidth) * scale;
-  const double h = figure.ask(false).value_or(ir::kDefaultHeight) * scale;
-  const double total = w * h * static_cast<double>(frames);
-  if (!(total <= kMostGifTotalPixels))
-    return fmt::format("kiv: a GIF of {} frames of {} x {} px at `--scale {}` comes to {} pixels, past the most for one "
-                       "GIF, {} pixels; play fewer frames or use a smaller scale.",
-                       frames, ceiling_size_text(std::round(w)), ceiling_size_text(std::round(h)),
-                       ceiling_size_text(scale), ceiling_size_text(std::round(total)),
-                       num::shortest(kMostGifTotalPixels));
-  return std::nullopt;
-}
-
-std::optional<std::string> gif_documents_past_ceiling(std::size_t frames, std::size_t drawn, std::size_t bytes) {
-  // In doubles: the product of counts this large cannot wrap.
-  const double mean = drawn > 0 ? static_cast<double>(bytes) / static_cast<double>(drawn) : 0.0;
-  const double projected =
-      static_cast<double>(bytes) + static_cast<double>(frames > drawn ? frames - drawn : 0) * mean;
-  if (projected <= static_cast<double>(kMostGifDocumentBytes)) return std::nullopt;
-  return fmt::format("kiv: a GIF of {} frames needs about {} bytes of frame documents (each frame is drawn whole, with "
-                     "every still layer), past the most for one GIF, {} bytes; play fewer frames or draw fewer marks.",
-                     frames, ceiling_size_text(projected), kMostGifDocumentBytes);
-}
-
 }  // namespace kiv::plot

@@ -24,22 +24,9 @@ inline constexpr std::size_t kMostLayers = 1000;
 // each plot is one cell).
 inline constexpr std::size_t kMostCells = 400;
 // Pixels of one rasterised GIF frame (its width times its height at the
-// scale).
+// scale): they bound the memory of one raster. The pixels and frames of a
+// whole GIF are charged to the request's meter as they are rasterised.
 inline constexpr double kMostGifPixels = 25000000.0;
-// Pixels rasterised for one GIF over all its frames: the frames times one
-// frame's pixels at the scale. Every pixel is drawn, quantised and encoded,
-// about 70 ns each on one core (the quantiser most of it), so this keeps that
-// work to about four seconds: 125 frames of the default 800 x 600 px pass.
-inline constexpr double kMostGifTotalPixels = 60000000.0;
-// Bytes of the frame documents drawn for one GIF, over all its frames. Every
-// frame is a whole document: axes, still layers and its own marks, so this
-// work grows with the frames times the still marks, whatever the pixels;
-// drawing the documents, reading them back and rasterising their marks run at
-// about 3.5 MB a second on one core (the fuzz target, which draws them under
-// the sanitizers, at about 1 MB a second). With both GIF ceilings reached at
-// once the whole road takes about 9 s of one core.
-inline constexpr std::size_t kMostGifDocumentBytes = 16000000;
-
 // The message for the first ceiling the figure passes: the layers of a plot,
 // the cells of a page.
 std::optional<std::string> past_ceiling(const ir::Figure& figure);
@@ -67,15 +54,5 @@ std::optional<std::string> past_ceiling_as_written(json::Document& figure);
 // ceiling; the scale itself has none of its own, the pixels it makes bound
 // it. The figure is assumed within `size_past_ceiling`.
 std::optional<std::string> gif_past_ceiling(const ir::Figure& figure, double scale);
-
-// As `gif_past_ceiling`, and also when `frames` such frames together pass the
-// ceiling on a GIF's pixels; for when the frame count is known, after a still
-// plot or a page has been refused in the grammar's words.
-std::optional<std::string> gif_past_ceiling(const ir::Figure& figure, double scale, std::size_t frames);
-
-// The message when the frame documents of a GIF of `frames` frames pass
-// their ceiling: `bytes` drawn so far over `drawn` frames (at least one),
-// the frames still to draw counted as large as the mean so far.
-std::optional<std::string> gif_documents_past_ceiling(std::size_t frames, std::size_t drawn, std::size_t bytes);
 
 }  // namespace kiv::plot

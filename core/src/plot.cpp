@@ -13,6 +13,7 @@
 #include "render/svg/phases.h"
 #include "render/svg/renderer.h"
 #include "render/svg/salt.h"
+#include "render/svg/settled.h"
 
 namespace kiv::plot {
 
@@ -147,21 +148,28 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
     return Refusal{std::move(list)};
   }
   if (auto message = beyond_ceilings(figure, tables, true)) return PastCeiling{std::move(*message)};
-  if (auto message = gif_past_ceiling(figure, scale, levels.size())) return PastCeiling{std::move(*message)};
+  if (auto message = gif_past_ceiling(figure, scale)) return PastCeiling{std::move(*message)};
 
   Frames out;
   render::svg::SvgRenderer settings = settings_for(*plot);
   settings.meter = meter;
   try {
+    // The plot is settled once; every frame's document is written from it.
+    render::svg::Settled settled;
+    render::svg::settle(settled, settings, *plot, tables);
     // The findings are those of the first frame drawn whole, every frame's
     // marks included; its document is not kept.
     settings.play_frame = 0;
-    append(list, settings.draw(*plot, tables).diagnostics);
+    append(list, settings.write(settled).diagnostics);
     settings.shown_frame_only = true;
     out.frames.reserve(levels.size());
     for (std::size_t i = 0; i < levels.size(); ++i) {
       settings.play_frame = i;
-      out.frames.push_back(settings.draw(*plot, tables).svg);
+      std::string frame = settings.write(settled).svg;
+      // Kept until every frame is drawn: only its own bytes, not the room a
+      // document of every frame's rows was given.
+      frame.shrink_to_fit();
+      out.frames.push_back(std::move(frame));
     }
   } catch (const work::Exhausted& exhausted) {
     return PastCeiling{work::exhausted_message(exhausted)};

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "data/frame.h"
 #include "ir/figure.h"
 #include "plot.h"
+#include "render/svg/renderer.h"
 #include "reading.h"
 
 namespace plot_driver_test {
@@ -133,6 +136,105 @@ TEST(RenderFrames, PagesAndStillPlotsAreRefusedInEveryMode) {
   ASSERT_TRUE(std::holds_alternative<kiv::plot::Refusal>(blocked));
   for (const auto& d : std::get<kiv::plot::Refusal>(blocked).diagnostics)
     EXPECT_NE(d.message, kiv::plot::kPageGifMessage);
+}
+
+// Every frame of a GIF is the document of its frame alone, as a drawing of
+// that frame by itself gives it, and the findings are those of the first
+// frame drawn whole: with facets, a legend, a still layer beside the played
+// one and crowded repelled labels, which every frame tallies.
+TEST(RenderFrames, EachFrameIsItsOwnDrawing) {
+  const auto fig = figure(R"({"data": "t", "facet": {"col": "g"}, "layers": [
+      {"mark": "point", "encodings": {"x": {"field": "year"}, "y": {"field": "v"}, "color": {"field": "g"},
+                                      "play": {"field": "year"}}},
+      {"mark": "line", "transforms": ["smooth"], "encodings": {"x": {"field": "year"}, "y": {"field": "v"}}},
+      {"mark": "text", "transforms": ["repel"], "encodings": {"x": {"field": "year"}, "y": {"field": "v"},
+                                      "label": {"field": "name"}, "play": {"field": "year"}}}]})");
+  kiv::data::Tables tables;
+  std::vector<double> year, v;
+  kiv::data::Texts g, name;
+  for (int i = 0; i < 300; ++i) {
+    year.push_back(2000 + i % 3);
+    v.push_back(std::sin(i * 0.7) * 10);
+    g.push_back(i % 2 ? "north" : "south");
+    name.push_back("a label of some length " + std::to_string(i));
+  }
+  tables["t"] =
+      kiv::data::DataFrame{}.with_float("year", year).with_float("v", v).with_str("g", g).with_str("name", name);
+  auto result = kiv::plot::render_frames_with(fig, tables, Strictness::Lenient);
+  ASSERT_TRUE(std::holds_alternative<kiv::plot::Frames>(result));
+  const auto& frames = std::get<kiv::plot::Frames>(result);
+  ASSERT_EQ(frames.frames.size(), 3u);
+  const kiv::ir::PlotSpec& plot = *fig.plot();
+  const kiv::ir::ThemeSpec theme = plot.theme.resolved();
+  kiv::render::svg::SvgRenderer settings =
+      kiv::render::svg::cell_settings(theme, theme.width.value_or(800), theme.height.value_or(600));
+  settings.play_frame = 0;
+  const kiv::render::Drawn whole = settings.draw(plot, tables);
+  ASSERT_FALSE(whole.diagnostics.empty());
+  EXPECT_TRUE(std::equal(whole.diagnostics.begin(), whole.diagnostics.end(),
+                         frames.diagnostics.end() - static_cast<std::ptrdiff_t>(whole.diagnostics.size())));
+  settings.shown_frame_only = true;
+  for (std::size_t i = 0; i < frames.frames.size(); ++i) {
+    settings.play_frame = i;
+    EXPECT_EQ(frames.frames[i], settings.draw(plot, tables).svg) << "frame " << i;
+  }
+}
+
+// The GIF road settles the plot once and writes every frame from it, so its
+// time grows with its frames, not with their square: 600 frames of 250
+// points, or a still smoothed line of 5,000 rows beside 100 frames, each
+// took about 50 s when every frame settled the plot anew. The frames kept
+// until the GIF is written hold their own bytes, not the room a document of
+// every frame's rows is given (600 of them held 8.6 GB of address space).
+TEST(RenderFrames, TimeGrowsWithTheFramesNotTheirSquare) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> f, x, y;
+  for (int i = 0; i < 600 * 250; ++i) {
+    f.push_back(i / 250);
+    x.push_back((i * 37) % 1000 / 10.0);
+    y.push_back((i * 91) % 997 / 10.0);
+  }
+  kiv::data::Tables played_points{
+      {"t", kiv::data::DataFrame{}.with_float("f", f).with_float("x", x).with_float("y", y)}};
+  std::vector<double> frame_of, sx, sy;
+  for (int i = 0; i < 100; ++i) frame_of.push_back(i);
+  for (int i = 0; i < 5000; ++i) {
+    sx.push_back(i);
+    sy.push_back(std::sin(i / 50.0) * 10 + (i * 7) % 13 / 13.0);
+  }
+  kiv::data::Tables beside_still{{"p", kiv::data::DataFrame{}.with_float("f", frame_of)},
+                                 {"s", kiv::data::DataFrame{}.with_float("x", sx).with_float("y", sy)}};
+  struct Case {
+    const char* what;
+    kiv::ir::Figure fig;
+    const kiv::data::Tables& tables;
+    std::size_t frames;
+  };
+  const Case cases[] = {
+      {"600 frames of 250 points",
+       figure(R"({"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "x"}, "y": {"field": "y"},
+                  "play": {"field": "f"}}}]})"),
+       played_points, 600},
+      {"a still smoothed line beside 100 frames",
+       figure(R"({"layers": [
+                  {"mark": "point", "data": "p", "encodings": {"x": {"field": "f"}, "y": {"field": "f"},
+                   "play": {"field": "f"}}},
+                  {"mark": "line", "data": "s", "transforms": ["smooth"],
+                   "encodings": {"x": {"field": "x"}, "y": {"field": "y"}}}]})"),
+       beside_still, 100},
+  };
+  for (const Case& c : cases) {
+    const auto start = Clock::now();
+    auto result = kiv::plot::render_frames_with(c.fig, c.tables, Strictness::Strict);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ASSERT_TRUE(std::holds_alternative<kiv::plot::Frames>(result)) << c.what;
+    const auto& frames = std::get<kiv::plot::Frames>(result).frames;
+    EXPECT_EQ(frames.size(), c.frames) << c.what;
+    EXPECT_LT(seconds, 10.0) << c.what;
+    std::size_t roomy = 0;
+    for (const std::string& frame : frames) roomy += frame.capacity() > 2 * frame.size();
+    EXPECT_EQ(roomy, 0u) << c.what << ": frames holding more than twice their bytes";
+  }
 }
 
 TEST(Salted, ForwardsToIdSalting) {

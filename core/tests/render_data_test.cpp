@@ -568,8 +568,8 @@ TEST(WorkCeiling, RefusesTooManyPanelsAndFramesOnTheGifRoad) {
   const auto panels = svg::work_ceiling(faceted, tables, true);
   ASSERT_TRUE(panels);
   EXPECT_EQ(*panels,
-            "kiv: this plot's facets make 1001 panels, more than the 400 a plot may have. Facet by a column with "
-            "fewer levels, or filter the rows.");
+            "kiv: this plot's facets make 1001 panels, more than the 400 a GIF's plot may have. Facet by a column "
+            "with fewer levels, or filter the rows.");
   const PlotSpec played =
       plot_of(R"({"data": "t", "layers": [{"mark": "point", "encodings": {"play": {"field": "year"}}}]})");
   ASSERT_TRUE(svg::work_ceiling(played, tables, true));

@@ -49,9 +49,11 @@ KindFacts facts_of(Kind kind) {
       return {30.0, "filling its bin and density grids",
               "ask for fewer or wider bins, fewer contour levels, or fewer groups, layers and panels"};
     case Kind::GifPixels:
-      return {70.0, "rasterising its GIF frames", "draw a smaller GIF (`--scale`, or the theme's size) or fewer frames"};
+      return {65.0, "rasterising its GIF frames", "draw a smaller GIF (`--scale`, or the theme's size) or fewer frames"};
     case Kind::GifFrames:
-      return {4e6, "rasterising its GIF frames", "play a column with fewer levels"};
+      return {2e6, "rasterising its GIF frames", "play a column with fewer levels"};
+    case Kind::GifBytes:
+      return {350.0, "rasterising its GIF frames", "draw fewer marks in each frame, or fewer frames"};
   }
   return {1.0, "drawing", "ask for less"};
 }

@@ -36,9 +36,10 @@ enum class Kind : std::uint8_t {
   ClusterSteps,   // pairs of groups compared while clusters merge
   GridCells,      // cells of a bin or density grid, made whether they hold rows or not
   GifPixels,      // pixels of GIF frames, rasterised, quantised and encoded
-  GifFrames,      // GIF frames, each a whole document read back and rasterised
+  GifFrames,      // GIF frames: what each costs beyond its pixels and its bytes
+  GifBytes,       // bytes of GIF frame documents, read back and their marks rasterised
 };
-inline constexpr std::size_t kKinds = 13;
+inline constexpr std::size_t kKinds = 14;
 
 // Units a piece of work of each kind costs (about nanoseconds of one core on
 // the machine the units were measured on, first touch of memory included).

@@ -59,13 +59,14 @@ std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data
     const std::size_t panels = panels_for(facet_levels(resolved, layer_tables), resolved);
     if (panels > kMaxPanels)
       return "kiv: this plot's facets make " + std::to_string(panels) + " panels, more than the " +
-             std::to_string(kMaxPanels) + " a plot may have. Facet by a column with fewer levels, or filter the rows.";
+             std::to_string(kMaxPanels) +
+             " a GIF's plot may have. Facet by a column with fewer levels, or filter the rows.";
     if (const ir::ChannelDef* play = play_definition(resolved)) {
       const std::size_t levels = data::frames_across(layer_tables, play->field).size();
       if (levels > kMaxPlayLevels)
         return "kiv: `play(" + play->field + ")` makes " + std::to_string(levels) + " frames, more than the " +
                std::to_string(kMaxPlayLevels) +
-               " a plot may play. Play a column with fewer levels, or bin it into fewer steps first.";
+               " a GIF's plot may play. Play a column with fewer levels, or bin it into fewer steps first.";
     }
   }
   for (const ir::Layer& layer : resolved.layers)

@@ -24,11 +24,11 @@
 
 namespace kiv::render::svg {
 
-// Work is bounded by the request: every (frame, panel) pair runs every
-// layer's pipeline. Beyond these level counts a plot is refused on the GIF
-// road, where every frame is a whole document, rasterised. In an SVG a frame
-// is one group and a panel one set of axes, and the work behind them (each
-// cut of the tables, each mark, each byte) is charged to the request's meter.
+// The frames and facet panels of a GIF's plot: every frame is a whole
+// document of every panel, rasterised. The work behind them (each cut of the
+// tables, each byte, each frame and pixel rasterised) is charged to the
+// request's meter; these bound the counts themselves. In an SVG a frame is
+// one group and a panel one set of axes, and the meter alone bounds them.
 inline constexpr std::size_t kMaxPlayLevels = 1'000;
 inline constexpr std::size_t kMaxPanels = 400;
 

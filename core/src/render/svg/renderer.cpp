@@ -33,6 +33,7 @@
 #include "render/svg/panel_axes.h"
 #include "render/svg/phases.h"
 #include "render/svg/scope.h"
+#include "render/svg/settled.h"
 #include "render/svg/space_frame.h"
 #include "render/svg/space_loop.h"
 #include "render/ticks.h"
@@ -58,42 +59,6 @@ std::size_t document_room(const ir::PlotSpec& spec, const data::Tables& tables) 
   const std::uint64_t cap = (kMostRoom - kDocumentRoom) / kRoomPerRow / layers;
   return kDocumentRoom + static_cast<std::size_t>(std::min(rows, cap) * layers * kRoomPerRow);
 }
-
-// The four kinds of panel a plot is drawn in.
-enum class PanelKind : std::uint8_t { Plane, Polar, Globe, Cube };
-
-PanelKind panel_kind_of(const ir::PlotSpec& plot, const PlotScope& scope) {
-  if (plot.coord.kind() == ir::CoordKind::Globe) return PanelKind::Globe;
-  if (scope.three_d()) return PanelKind::Cube;
-  if (plot.coord.kind() == ir::CoordKind::Polar) return PanelKind::Polar;
-  return PanelKind::Plane;
-}
-
-// Beyond this a font size is refused: every length the layout derives from
-// it (titles 1.44 times it, label widths, margins summed) must stay a finite
-// number, and no drawing is anywhere near this size.
-constexpr double kLargestFontSize = 1e100;
-
-// A drawing whose sizes no number holds is refused before anything is laid
-// out: its coordinates would be infinite or not a number.
-std::optional<legality::Diagnostic> unsized_drawing(const SvgRenderer& r, const ir::ThemeSpec& theme) {
-  const auto drawable_font = [](double f) { return std::isfinite(f) && std::abs(f) <= kLargestFontSize * 1.44; };
-  const bool fonts = drawable_font(r.tick_font_size) && drawable_font(r.label_font_size) &&
-                     drawable_font(r.title_font_size) && std::abs(r.tick_font_size) <= kLargestFontSize;
-  if (fonts && std::isfinite(r.width) && std::isfinite(r.height)) return std::nullopt;
-  if (!fonts && theme.font_size)
-    return legality::Diagnostic{
-        fmt::format("kiv: `theme(font_size = {})` is too large to draw — the axis names are 1.2 times the font size "
-                    "and the title 1.44 times it, and the lengths laid out from them hold no number at that size. Give "
-                    "the size of a tick label in pixels, as in `theme(font_size = 11)`.",
-                    num::shortest(*theme.font_size)),
-        legality::DiagnosticLevel::Error};
-  return legality::Diagnostic{
-      "kiv: this plot's size is too large to draw — its width, height or font sizes hold no number. Give "
-      "`theme(width = , height = , font_size = )` in pixels.",
-      legality::DiagnosticLevel::Error};
-}
-
 
 // Writes into the result each axis's facts and the plot area the panels
 // span (the grid's own bounds without panels).
@@ -131,8 +96,8 @@ void report_axes(Drawn& drawn, const PlotScope& scope, bool geographic, const Pa
   }
 }
 
-// What every panel of one drawing reads: the facts phases 1 to 7 settled
-// for the whole plot. All borrowed.
+// What every panel of one drawing reads: the settled facts and what the
+// document head worked out from them. All borrowed.
 struct PanelPass {
   const SvgRenderer& renderer;
   const ir::PlotSpec& plot;  // scope-resolved
@@ -140,7 +105,7 @@ struct PanelPass {
   PanelKind kind;
   const ir::ThemeSpec& theme;
   const LayerData& data;
-  const SettledAxes& settled;
+  const SettledAxes& settled_axes;
   const AxisSettings& axes;
   const LabelFit& fitted;
   const ColorPhase& colours;
@@ -172,7 +137,7 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
   const ir::PlotSpec& plot = pass.plot;
   const PlotScope& scope = pass.scope;
   const LayerData& data = pass.data;
-  const SettledAxes& settled = pass.settled;
+  const SettledAxes& settled = pass.settled_axes;
   const layout::PanelGrid& grid = pass.fitted.grid;
   const ir::CoordKind coord = plot.coord.kind();
   const layout::Panel& panel = grid.panels[p];
@@ -285,94 +250,44 @@ SvgRenderer cell_settings(const ir::ThemeSpec& resolved_theme, double width, dou
 }
 
 Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) const {
+  Settled settled;
+  settle(settled, *this, spec, tables);
+  return write(settled);
+}
+
+Drawn SvgRenderer::write(const Settled& settled) const {
   Drawn drawn;
   std::vector<legality::Diagnostic>& diagnostics = drawn.diagnostics;
+  diagnostics = settled.diagnostics;
   std::string& svg = drawn.svg;
+  const ir::PlotSpec& plot = settled.plot;
   // A large document's pages are first touched as large pages, from its
   // first byte to its last (the string asks for one byte more than its room).
-  svg.reserve(data::large_page_bytes(document_room(spec, tables) + 1) - 1);
+  svg.reserve(data::large_page_bytes(document_room(plot, *settled.context.frames) + 1) - 1);
   data::advise_large_pages(svg.data(), svg.capacity() + 1);
-
-  // 1. Plot scope: the scope-resolved copy and what is derived from it once.
-  ir::PlotSpec plot = legality::resolve_scopes(spec);
-  legend::neutral_beside_a_color_guide(plot);
-  work::Meter unmetered;
-  const RenderContext context{&plot, &tables, meter ? meter : &unmetered};
-  work::DocumentMeter written{context.meter};
-  const ir::ThemeSpec theme = plot.theme.resolved();
-  if (auto refusal = unsized_drawing(*this, theme)) {
-    diagnostics.push_back(std::move(*refusal));
+  if (settled.unsized) {
     write_root(svg, std::isfinite(width) ? width : ir::kDefaultWidth,
                std::isfinite(height) ? height : ir::kDefaultHeight, kPlotRole, accessible_name(plot), position);
     svg += "</svg>\n";
     return drawn;
   }
-  const PlotScope scope = plot_scope(plot, context);
-  const PanelKind kind = panel_kind_of(plot, scope);
-
-  // 2. Per-layer data: panels, play levels, shared statistics, drawn tables.
-  DataScope data_scope;
-  data_scope.context = &context;
-  data_scope.plot = &plot;
-  data_scope.axes = {scope.x_field, scope.y_field, scope.x_log, scope.y_log, scope.x_base, scope.y_base, scope.sideways};
-  data_scope.x_shared_limits = fit.x_domain_stated;
-  data_scope.y_shared_limits = fit.y_domain_stated;
-  LayerData data;
-  build_layer_data(data, data_scope);
-
-  // 3. Stated domains, categories and slots. A map plot is drawn in the
-  // plane of its projection, its places in columns of their own beside the
-  // degrees; limits in degrees do not apply there once the map has a frame.
+  work::DocumentMeter written{settled.context.meter};
+  const ir::ThemeSpec& theme = settled.theme;
+  const PlotScope& scope = settled.scope;
+  const PanelKind kind = settled.kind;
+  const LayerData& data = settled.data;
   const ir::CoordKind coord = plot.coord.kind();
-  MapFrames map_frames;
-  if (coord == ir::CoordKind::Map)
-    map_frames = project_drawn_tables(data, map_preserve(plot), scope.x_field, scope.y_field);
-  const std::optional<MapFrame>& map_frame = map_frames.whole;
-  const DomainFacts facts = settle_domains(data, data_scope, fit, !map_frame, diagnostics);
-
-  // 4. Axis assembly.
-  AxisWorld world;
-  world.plot = &plot;
-  world.tables = &tables;
-  world.context = &context;
-  world.fit = &fit;
-  world.settings = axis_settings(scope, facts);
-  world.settings.map_framed = map_frame.has_value();
-  if (coord == ir::CoordKind::Map) read_projected_places(world.settings);
-  const SettledAxes settled = settle_plot_axes(world, facts, data, map_frames, tick_font_size, diagnostics);
-  const PanelAxes& whole_axes = settled.whole;
-  // A map keeps the shape of its projection.
-  const std::optional<double> fixed_ratio =
-      map_frame ? map_ratio(whole_axes.x_range.second - whole_axes.x_range.first,
-                            whole_axes.y_range.second - whole_axes.y_range.first)
-                : std::nullopt;
-
-  // 5. Colour maps, whole-plot views and legends, with the legends' room test.
-  ColorPhase colours;
-  build_colors(colours, data_scope, data, facts.stated, tick_font_size, label_font_size, diagnostics);
+  const std::optional<MapFrame>& map_frame = settled.map_frames.whole;
+  const SettledAxes& axes = settled.axes;
+  const PanelAxes& whole_axes = axes.whole;
+  const ColorPhase& colours = settled.colours;
   const bool axes_plot = kind == PanelKind::Plane && coord != ir::CoordKind::Nest && coord != ir::CoordKind::Network;
   const bool titled_axes = axes_plot || kind == PanelKind::Polar;
-  if (!colours.boxes.empty()) {
-    // The trial grid: the lists and titles the panel grid will leave room for.
-    static const ticks::TickSpec kNoTicks{};
-    const bool x_shown = axes_plot && fit.show_x_axis;
-    const bool y_shown = axes_plot && fit.show_y_axis;
-    const bool x_titled = kind == PanelKind::Polar ? !settled.x_title.empty() : x_shown && !settled.x_title.empty();
-    const bool y_titled = kind == PanelKind::Polar ? !settled.y_title.empty() : y_shown && !settled.y_title.empty();
-    const GridFor trial_setup = grid_setup(*this, plot, x_titled, y_titled, fixed_ratio, data.col_levels,
-                                           data.row_levels, settled.room_x, settled.room_y);
-    legend_room(colours, trial_setup, x_shown ? settled.x_ticks : kNoTicks, y_shown ? settled.y_ticks : kNoTicks,
-                theme.tick_angle, width, diagnostics);
-  }
-
-  // 6. Panel grid and tick-label fitting.
-  const LabelFit fitted = fit_labels(label_fit_input(*this, plot, world.settings, settled, data, colours.wholes,
-                                                    colours.legend_width, fixed_ratio),
-                                    diagnostics);
+  const LabelFit& fitted = settled.fitted;
   const layout::PanelGrid& grid = fitted.grid;
   const ticks::TickSpec& x_ticks = fitted.x_ticks;
-  const std::string& x_title = settled.x_title;
-  const std::string& y_title = settled.y_title;
+  const std::string& x_title = axes.x_title;
+  const std::string& y_title = axes.y_title;
 
   // 7. Document head: root element and page background; then, per panel,
   // steps 8 to 11.
@@ -391,8 +306,8 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
                        kind,
                        theme,
                        data,
-                       settled,
-                       world.settings,
+                       axes,
+                       settled.axis_settings,
                        fitted,
                        colours,
                        fill,
@@ -411,8 +326,8 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
   run.rects.reserve(grid.panels.size());
   // An Equal Earth map's vertical grid lines follow its tick meridians (a
   // free panel's own when its axes scale freely).
-  if (pass.equal_earth && settled.tick_longitudes && settled.map_latitudes)
-    run.meridians = Meridians{*settled.tick_longitudes, *settled.map_latitudes};
+  if (pass.equal_earth && axes.tick_longitudes && axes.map_latitudes)
+    run.meridians = Meridians{*axes.tick_longitudes, *axes.map_latitudes};
   const std::size_t panel_count = std::min(grid.panels.size(), data.panel_count());
   for (std::size_t p = 0; p < panel_count; ++p) {
     draw_panel(svg, pass, p, run, diagnostics);

@@ -19,6 +19,8 @@
 
 namespace kiv::render::svg {
 
+struct Settled;
+
 // The drawing settings of one cell, filled member by member by its user.
 struct SvgRenderer {
   layout::Fit fit;
@@ -39,9 +41,15 @@ struct SvgRenderer {
   work::Meter* meter = nullptr;
 
   // Draws `spec` (never changed; the drawing works on its scope-resolved
-  // copy) from the request's decoded tables. Problems become diagnostics in
-  // the result; work past the meter's allowance throws work::Exhausted.
+  // copy) from the request's decoded tables: settles it (settled.h), then
+  // writes its document. Problems become diagnostics in the result; work past
+  // the meter's allowance throws work::Exhausted.
   Drawn draw(const ir::PlotSpec& spec, const data::Tables& tables) const;
+  // Writes the document of `play_frame` from facts settled with these same
+  // settings (`play_frame` and `shown_frame_only` aside): what `draw` does
+  // once it has settled, so that the frames of a GIF share one settling. The
+  // findings are the settling's, then the writing's.
+  Drawn write(const Settled& settled) const;
 
   // The rows of a layer's table drawn in a brush pass: pass 0 the rows the
   // selection keeps (the whole table when the layer cannot be divided or
