@@ -215,17 +215,19 @@ DataFrame contour_frame(std::vector<double> xs, std::vector<double> ys, std::vec
 
 // The estimate over two number columns of a frame; none without both.
 std::optional<KdeGrid> frame_kde(const DataFrame& frame, std::string_view x, std::string_view y,
-                                 const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing) {
+                                 const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
+                                 work::Meter* meter) {
   const auto* xs = frame.float_col(x);
   const auto* ys = frame.float_col(y);
   if (!xs || !ys) return std::nullopt;
-  return kde2d(*xs, *ys, spec, smoothing);
+  return kde2d(*xs, *ys, spec, smoothing, meter);
 }
 
 }  // namespace
 
 std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double> ys,
-                             const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing) {
+                             const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
+                             work::Meter* meter) {
   const auto [px, py] = finite_pairs(xs, ys);
   if (px.size() < 2) return std::nullopt;
   const double bwx = smoothing.x ? *smoothing.x : bandwidth(px, 2, spec);
@@ -244,6 +246,7 @@ std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double>
   KdeGrid grid;
   grid.origin = {x0, y0};
   grid.step = {(x1 - x0) / static_cast<double>(kKdeLast), (y1 - y0) / static_cast<double>(kKdeLast)};
+  work::charge(meter, work::Kind::GridCells, static_cast<double>(kKdeSize * kKdeSize));
   grid.values.assign(kKdeSize * kKdeSize, 0.0);
   const double dx = grid.step[0];
   const double dy = grid.step[1];
@@ -277,8 +280,9 @@ std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double>
 }
 
 DataFrame density2d_cells(const DataFrame& frame, std::string_view x, std::string_view y,
-                          const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing) {
-  const auto grid = frame_kde(frame, x, y, spec, smoothing);
+                          const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
+                          work::Meter* meter) {
+  const auto grid = frame_kde(frame, x, y, spec, smoothing, meter);
   if (!grid) return DataFrame{};
   constexpr std::size_t kCells = kKdeLast * kKdeLast;
   std::vector<double> cx, cy, start, end, lower, upper, dens;
@@ -317,8 +321,9 @@ std::vector<double> contour_levels(double largest, std::size_t count) {
 }
 
 DataFrame density2d_contour(const DataFrame& frame, std::string_view x, std::string_view y,
-                            const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing) {
-  const auto grid = frame_kde(frame, x, y, spec, smoothing);
+                            const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
+                            work::Meter* meter) {
+  const auto grid = frame_kde(frame, x, y, spec, smoothing, meter);
   if (!grid) return DataFrame{};
   const std::uint64_t asked = spec && spec->levels ? *spec->levels : 6;
   double largest = 0;
@@ -328,10 +333,12 @@ DataFrame density2d_contour(const DataFrame& frame, std::string_view x, std::str
   // Past the ceiling no level is drawn (the checker says why).
   std::vector<double> levels;
   if (largest > 0 && asked <= kMaxContourLevels) levels = contour_levels(largest, static_cast<std::size_t>(asked));
-  return grid_contour(*grid, levels, x, y);
+  return grid_contour(*grid, levels, x, y, meter);
 }
 
-DataFrame grid_contour(const KdeGrid& grid, std::span<const double> levels, std::string_view x, std::string_view y) {
+DataFrame grid_contour(const KdeGrid& grid, std::span<const double> levels, std::string_view x, std::string_view y,
+                       work::Meter* meter) {
+  work::charge(meter, work::Kind::GridCells, static_cast<double>(levels.size() * kKdeLast * kKdeLast));
   std::vector<double> out_x, out_y, rings, out_levels;
   std::vector<ContourSegment> segments;
   RingJoiner joiner;

@@ -14,6 +14,7 @@
 #include "data/frame.h"
 #include "ir/params.h"
 #include "transform/smooth.h"
+#include "work/meter.h"
 
 namespace kiv::transform {
 
@@ -46,16 +47,19 @@ struct KdeGrid {
 // The estimate over the finite pairs, widened by 3 kernel widths on each
 // side; each pair adds to the grid points within 4 widths of it. Widths are
 // the smoothing's when set, else the values' own (adjust applied). None for
-// fewer than 2 pairs or an extent without length.
+// fewer than 2 pairs or an extent without length. The grid's points are
+// charged to the meter (when given) as grid cells before it is made.
 std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double> ys,
-                             const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing);
+                             const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
+                             work::Meter* meter = nullptr);
 
 // 63 x 63 cells between neighbouring grid points (rows of cells bottom up,
 // each left to right): x and y (centre), "cell_start", "cell_end",
 // "cell_lower", "cell_upper" and "density" (the mean of the four corners).
 // An empty frame for x or y not Numeric or no estimate.
 data::DataFrame density2d_cells(const data::DataFrame& frame, std::string_view x, std::string_view y,
-                                const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing);
+                                const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
+                                work::Meter* meter = nullptr);
 
 // The levels m k / (z + 1) for k = 1 .. z, ascending.
 std::vector<double> contour_levels(double largest, std::size_t count);
@@ -66,14 +70,16 @@ std::vector<double> contour_levels(double largest, std::size_t count);
 // grid's border stays open. An empty frame for x or y not Numeric or no
 // estimate; the four columns without rows when no level applies.
 data::DataFrame density2d_contour(const data::DataFrame& frame, std::string_view x, std::string_view y,
-                                  const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing);
+                                  const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
+                                  work::Meter* meter = nullptr);
 
 // The contour rings of a grid at each level in the order given, as
 // density2d_contour writes them: marching squares (a saddle decided by the
 // mean of its four corners), segments joined into rings by the exact bits of
-// their end points.
+// their end points. Each level marches over every cell of the grid once:
+// the levels times the cells are charged to the meter as grid cells first.
 data::DataFrame grid_contour(const KdeGrid& grid, std::span<const double> levels, std::string_view x,
-                             std::string_view y);
+                             std::string_view y, work::Meter* meter = nullptr);
 
 // The own widths of every group of the frame (split by the layer's keys)
 // along x and along y, over its pairs with both values finite.

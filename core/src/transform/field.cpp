@@ -98,21 +98,22 @@ std::optional<MeasuredPairs> measured_pairs(const DataFrame& frame, std::string_
 
 DataFrame field_statistic(const DataFrame& group, const FieldStat& stat, std::string_view x, std::string_view y,
                           const std::optional<ir::DensitySpec>& density, const Smoothing& smoothing,
-                          std::span<const T> transforms, const ir::Layer& layer, const BinCut& cut) {
+                          std::span<const T> transforms, const ir::Layer& layer, const BinCut& cut,
+                          work::Meter* meter) {
   return std::visit(
       [&](const auto& c) -> DataFrame {
         using C = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<C, FieldStat::Contours>) {
-          return density2d_contour(group, x, y, density, smoothing);
+          return density2d_contour(group, x, y, density, smoothing, meter);
         } else if constexpr (std::is_same_v<C, FieldStat::Cells>) {
-          if (list_holds(transforms, T::Bin)) return bin2d(group, x, y, layer.bin, cut);
-          return density2d_cells(group, x, y, density, smoothing);
+          if (list_holds(transforms, T::Bin)) return bin2d(group, x, y, layer.bin, cut, meter);
+          return density2d_cells(group, x, y, density, smoothing, meter);
         } else if constexpr (std::is_same_v<C, FieldStat::PairCounts>) {
           return count2d(group, x, y, c.proportion);
         } else if constexpr (std::is_same_v<C, FieldStat::PairAggregate>) {
           return agg2d(group, x, y, c.measure, c.agg, c.p);
         } else if constexpr (std::is_same_v<C, FieldStat::BinAggregate>) {
-          return bin2d_agg(group, x, y, c.p, c.measure, c.agg, layer.bin, cut);
+          return bin2d_agg(group, x, y, c.p, c.measure, c.agg, layer.bin, cut, meter);
         } else {
           T kind = T::Range;
           for (T t : transforms) {

@@ -19,6 +19,7 @@
 #include "transform/bins.h"
 #include "transform/smooth.h"
 #include "transform/stats.h"
+#include "work/meter.h"
 
 namespace kiv::transform {
 
@@ -57,11 +58,11 @@ struct FieldStat {
 // The chosen statistic over one group's rows (the function the renderer
 // hands to by_groups): contours, density or bin cells, pair counts, pair or
 // bin aggregates, or pair intervals of the layer's first interval kind
-// (range when it has none).
+// (range when it has none). The grids it makes are charged to the meter.
 data::DataFrame field_statistic(const data::DataFrame& group, const FieldStat& stat, std::string_view x,
                                 std::string_view y, const std::optional<ir::DensitySpec>& density,
                                 const Smoothing& smoothing, std::span<const ir::Transform> transforms,
-                                const ir::Layer& layer, const BinCut& cut);
+                                const ir::Layer& layer, const BinCut& cut, work::Meter* meter = nullptr);
 
 // One row per pair of categories (first met, empty texts included): "count",
 // or "proportion" of all rows with the flag; then x and y.

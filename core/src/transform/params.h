@@ -5,6 +5,7 @@
 
 #include "ir/layer.h"
 #include "ir/params.h"
+#include "work/meter.h"
 
 namespace kiv::transform {
 
@@ -23,6 +24,9 @@ struct Params {
   std::optional<ir::BoxSpec> box;
   std::optional<ir::BoundsSpec> bounds;
   std::optional<ir::StackSpec> stack;
+  // The request's meter, charged with the cells of the grids the kinds make;
+  // none counts nothing (the checker's and the tests' runs).
+  work::Meter* meter = nullptr;
 };
 
 }  // namespace kiv::transform
