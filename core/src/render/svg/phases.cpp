@@ -21,11 +21,13 @@ const ir::ChannelDef* play_definition(const ir::PlotSpec& plot) {
   return nullptr;
 }
 
+// The tables the layers read, each once, in layer order: a plot of many
+// layers over one table scans it once for its facets and play levels.
 std::vector<const data::DataFrame*> tables_of(const RenderContext& context, const ir::PlotSpec& plot) {
   std::vector<const data::DataFrame*> out;
   for (const ir::Layer& layer : plot.layers)
     if (const auto* t = context.resolve_data(layer)) out.push_back(t);
-  return out;
+  return data::distinct_frames(out);
 }
 
 struct FacetLevels {

@@ -43,7 +43,7 @@ std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data
 // What the per-layer data phase builds. Keep it where it was built: the
 // slices borrow from its panel keys and play levels.
 struct LayerData {
-  std::vector<const data::DataFrame*> layer_tables;  // layers with a table
+  std::vector<const data::DataFrame*> layer_tables;  // the layers' tables, each once
   std::optional<std::string> facet_col;
   std::optional<std::string> facet_row;
   std::vector<std::string> col_levels;

@@ -474,7 +474,7 @@ std::vector<data::FrameLevel> play_levels(const ir::PlotSpec& plot, const data::
   std::vector<const data::DataFrame*> found;
   for (const auto& layer : resolved.layers)
     if (const data::DataFrame* t = legality::layer_table(resolved, layer, tables)) found.push_back(t);
-  return play_levels_of(resolved.layers, found);
+  return play_levels_of(resolved.layers, data::distinct_frames(found));
 }
 
 }  // namespace kiv::render::svg
