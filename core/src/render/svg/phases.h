@@ -59,8 +59,21 @@ struct LayerData {
   LayerShared shared;
   // Frame-major: entry f x panels + p holds one table per layer.
   std::vector<std::vector<TableRef>> drawn;
+  // Per layer: whether its table is the same in every frame (it does not bind
+  // play). Such a table is worked out once, in frame 0, and every later
+  // frame's entry borrows frame 0's table of the same panel.
+  std::vector<bool> still;
 
   std::size_t panel_count() const { return panels.size(); }
+  // Whether entry e's table of layer i is borrowed from frame 0.
+  bool borrows(std::size_t e, std::size_t i) const {
+    return !panels.empty() && e >= panels.size() && i < still.size() && still[i];
+  }
+  // Points entry e's table of a still layer at frame 0's table again, after
+  // frame 0's was changed in place or replaced.
+  void reborrow(std::size_t e, std::size_t i) {
+    drawn[e][i] = TableRef::borrow(drawn[e % panels.size()][i].get());
+  }
   const std::vector<TableRef>& entry(std::size_t frame, std::size_t panel) const {
     return drawn[frame * panels.size() + panel];
   }
