@@ -142,6 +142,29 @@ TEST(Whole, ScalesAndCategories) {
   EXPECT_EQ(whole.channel_scale(plot.layers[0], kiv::ir::Channel::Size).max, 1000);
 }
 
+// Every panel and frame asks a whole-plot view for the same domains and
+// categories: each is worked out once, over the distinct tables, and the
+// stated ends of each asking encoding are applied to it.
+TEST(Whole, DomainsAndCategoriesAreWorkedOutOnceForEveryPanelAndFrame) {
+  const DataFrame a = DataFrame{}.with_float("v", {1, 10}).with_str("c", {"q", "p"});
+  const DataFrame b = DataFrame{}.with_float("v", {1000}).with_str("c", {"r"});
+  kiv::render::Whole whole{{&a, &b, &a, &b, &a}, &a, nullptr};
+  kiv::ir::ChannelDef limited;
+  limited.field = "v";
+  limited.limits = kiv::ir::Limits{2.0, 500.0};
+  EXPECT_EQ(whole.scale("v", &limited), (ChannelScale{false, 0, 2, 500}));
+  EXPECT_EQ(whole.scale("v", nullptr), (ChannelScale{false, 0, 1, 1000}));
+  kiv::ir::ChannelDef logged = limited;
+  logged.scale = kiv::ir::ScaleType::Log;
+  logged.limits.reset();
+  EXPECT_EQ(whole.scale("v", &logged), (ChannelScale{true, 10, 0, 3}));
+  ASSERT_EQ(whole.seen_domains.size(), 2u);  // linear and log10
+  EXPECT_EQ(whole.seen_domains[0].domain, (ChannelScale{false, 0, 1, 1000}));
+  EXPECT_EQ(whole.categories("c"), (Strs{"q", "p", "r"}));
+  EXPECT_EQ(whole.categories("c"), (Strs{"q", "p", "r"}));
+  EXPECT_EQ(whole.seen_categories.size(), 1u);
+}
+
 // One table with a category, a number, a play key and a facet column.
 DataFrame sales() {
   return DataFrame{}
