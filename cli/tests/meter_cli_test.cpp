@@ -4,6 +4,7 @@
 // many layers, cells or frames they hold.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -223,6 +224,78 @@ TEST(Meter, HonestFiguresOfSuperlinearWorkDraw) {
     EXPECT_TRUE(kiv_cli::testing::read_file(path).starts_with("<svg ")) << c.what;
   }
   std::remove(path.c_str());
+}
+
+// Grids, cuts and regions of honest sizes cost little and draw: a heat map
+// of 1,000 x 1,000 bins, a histogram of 100,000 bins, a region of 1,000
+// vertices weighing the points of 60 facet panels, and a still layer beside
+// 300 play frames (worked out once, not once a frame).
+TEST(Meter, HonestGridsCutsAndRegionsStillDraw) {
+  std::string ring = "[";
+  for (int k = 0; k < 1000; ++k) {
+    const double a = 6.283185307179586 * k / 1000;
+    ring += (k ? "," : "") + ("[" + std::to_string(50 + 40 * std::cos(a)) + "," +
+                              std::to_string(50 + 40 * std::sin(a)) + "]");
+  }
+  ring += "]";
+  std::string panels = "[";
+  for (int i = 0; i < 6000; ++i) panels += (i ? ",\"p" : "\"p") + std::to_string(i % 60) + "\"";
+  panels += "]";
+  struct Case {
+    std::string what;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"a heat map of 1,000 x 1,000 bins",
+       layered(1, R"({"mark": "zone", "transforms": ["bin"], "bin": {"bins": 1000},
+                      "encodings": {"x": {"field": "a"}, "y": {"field": "a"}}})",
+               2000)},
+      {"a histogram of 100,000 bins",
+       layered(1, R"({"mark": "bar", "transforms": ["bin"], "bin": {"bins": 100000},
+                      "encodings": {"x": {"field": "a"}}})",
+               2000)},
+      {"a region of 1,000 vertices over 60 facet panels",
+       R"({"spec": {"data": "t", "facet": {"col": "p", "wrap": 10}, "theme": {"width": 3000, "height": 2000},
+           "region": {"x": "a", "y": "a", "path": )" +
+           ring + R"(}, "layers": [{"mark": "point", "encodings": {"x": {"field": "a"}, "y": {"field": "a"}}}]},
+           "data": {"t": {"floats": {"a": )" +
+           counted(6000, 100) + R"(}, "strings": {"p": )" + panels + "}}}}"},
+      {"a still layer beside 300 play frames",
+       R"({"spec": {"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "a"}, "y": {"field": "a"}}},
+           {"mark": "point", "encodings": {"x": {"field": "a"}, "y": {"field": "a"}, "play": {"field": "f"}}}]},
+           "data": {"t": {"floats": {"a": )" +
+           counted(30000, 997) + R"(, "f": )" + counted(30000, 300) + "}}}}"},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = run_strict({}, c.input);
+    EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err.substr(0, 400);
+    EXPECT_TRUE(r.out.starts_with("<svg ")) << c.what;
+  }
+}
+
+// One of the figures whose grids went uncounted: 100 contour levels over
+// 2,000 groups of three rows. Each group's estimate is marched once per
+// level; drawn, it took half a minute and 2.9 GB. The grids are charged as
+// they are made, so the request is refused with one line, nothing on
+// standard output.
+TEST(Meter, ContourLevelsOverManyGroupsAreChargedAndRefused) {
+  const int groups = 2000;
+  std::string xs = "[", ys = "[", gs = "[";
+  for (int i = 0; i < 3 * groups; ++i) {
+    xs += (i ? "," : "") + std::to_string(i % 3) + "." + std::to_string(i / 3 % 7);
+    ys += (i ? "," : "") + std::to_string(i * 7 % 5);
+    gs += (i ? ",\"g" : "\"g") + std::to_string(i / 3) + "\"";
+  }
+  const std::string input = R"({"spec": {"data": "t", "layers": [{"mark": "path", "transforms": ["density"],
+      "density": {"levels": 100}, "encodings": {"x": {"field": "x"}, "y": {"field": "y"},
+      "group": {"field": "g"}}}]}, "data": {"t": {"floats": {"x": )" +
+                            xs + "], \"y\": " + ys + R"(]}, "strings": {"g": )" + gs + "]}}}}";
+  const CliRun r = run_strict({}, input);
+  EXPECT_EQ(r.exit_code, 1) << r.err.substr(0, 400);
+  const Lines lines = r.err_lines();
+  ASSERT_EQ(lines.size(), 1u) << r.err.substr(0, 400);
+  EXPECT_TRUE(lines[0].starts_with("kiv: this request asks for more work than its data allows")) << lines[0];
+  EXPECT_TRUE(r.out.empty());
 }
 
 }  // namespace meter_cli_test

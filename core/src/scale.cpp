@@ -45,15 +45,21 @@ ChannelScale ChannelScale::of_parts(std::span<const double> values, bool log,
     lo = 0.0;
     hi = 1.0;
   }
+  return ChannelScale{log, base, lo, hi}.within(bounds);
+}
+
+ChannelScale ChannelScale::within(const std::pair<std::optional<double>, std::optional<double>>& bounds) const {
+  auto position = [&](double v) { return log ? log_position(v, base) : v; };
+  ChannelScale out = *this;
   if (bounds.first) {
     const double p = position(*bounds.first);
-    if (std::isfinite(p)) lo = p;
+    if (std::isfinite(p)) out.min = p;
   }
   if (bounds.second) {
     const double p = position(*bounds.second);
-    if (std::isfinite(p)) hi = p;
+    if (std::isfinite(p)) out.max = p;
   }
-  return ChannelScale{log, base, lo, hi};
+  return out;
 }
 
 data::DataFrame log_column(const data::DataFrame& table, std::string_view field, double base) {

@@ -37,6 +37,9 @@ struct ChannelScale {
   // none); a stated end whose position is finite replaces the data's end.
   static ChannelScale of_parts(std::span<const double> values, bool log,
                                const std::pair<std::optional<double>, std::optional<double>>& bounds, double base);
+  // This scale with each stated end whose position is finite in place of its
+  // own end (what of_parts does to the data's domain).
+  ChannelScale within(const std::pair<std::optional<double>, std::optional<double>>& bounds) const;
 
   bool operator==(const ChannelScale&) const = default;
 };

@@ -98,6 +98,49 @@ TEST(Apply, StackRunsOverTheCombinedGroups) {
   expect_nums(nums(out, "y"), {3, 4, 6});
 }
 
+// Binning charges every bin it makes, group by group, before it makes them
+// (empty bins too: they are rows of the table), and the rows of each group's
+// result; both counts are what the table holds.
+TEST(Apply, ChargesTheBinsAndRowsItMakesGroupByGroup) {
+  using Kind = kiv::work::Kind;
+  const DataFrame f = DataFrame{}
+                          .with_float("x", {0, 1, 2, 3, 4, 5})
+                          .with_str("g", {"a", "b", "c", "a", "b", "c"});
+  const struct {
+    const char* what;
+    List list;
+    Splits splits;
+    double bins;  // cells made: every group's bins
+  } cases[] = {
+      {"one table", {Transform::Bin}, {}, 7},
+      {"three groups", {Transform::Bin}, {"g"}, 21},
+      {"binned means", {Transform::Bin, Transform::Mean}, {"g"}, 0},  // the bins only cut x
+      {"counts", {Transform::Count}, {"g"}, 0},
+  };
+  for (const auto& c : cases) {
+    kiv::work::Meter meter;
+    kiv::transform::Params params;
+    params.bin = kiv::ir::BinSpec{7, std::nullopt, std::nullopt};
+    params.meter = &meter;
+    const DataFrame out = kiv::transform::apply(f, c.list, "x", "y", params, std::nullopt, c.splits);
+    EXPECT_EQ(meter.count(Kind::GridCells), c.bins) << c.what;
+    if (c.bins > 0) {
+      EXPECT_EQ(static_cast<double>(out.nrows), c.bins) << c.what;
+    }
+    EXPECT_EQ(meter.count(Kind::Rows), static_cast<double>(out.nrows)) << c.what;
+  }
+  // Past the allowance the charge stops the work before the bins are made.
+  kiv::work::Meter tight;
+  tight.allowance = 1;
+  kiv::transform::Params params;
+  params.bin = kiv::ir::BinSpec{1'000'000, std::nullopt, std::nullopt};
+  params.meter = &tight;
+  const List bin = {Transform::Bin};
+  EXPECT_THROW(kiv::transform::apply(f, bin, "x", "y", params, std::nullopt, {}), kiv::work::Exhausted);
+  EXPECT_EQ(tight.count(Kind::GridCells), 1e6);
+  EXPECT_EQ(tight.count(Kind::Rows), 0);
+}
+
 TEST(Params, LayerRecordsWithTheLevelRecordForConfidence) {
   using kiv::ir::ConfidenceSpec;
   kiv::ir::Layer layer;

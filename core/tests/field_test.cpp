@@ -155,4 +155,44 @@ TEST(FieldStatistic, RunsTheChoice) {
             tr::bin2d_agg(f, "px", "py", 0.5, "m", tr::AggFn{Kind::Sum}, std::nullopt, cut));
 }
 
+// Every grid a field statistic fills is charged, cell by cell, empty cells
+// included: rectangles of two bin axes, categories by bins, the density
+// estimate's 64 x 64 points, and one march over its 63 x 63 cells for each
+// contour level.
+TEST(FieldStatistic, ChargesTheCellsOfEveryGridItFills) {
+  const DataFrame f = pairs({"a", "b", "a", "b", "a"}, {"u", "u", "v", "v", "u"}, {1, 2, 3, 4, 5})
+                          .with_float("px", {0, 1, 0, 1, 0.5})
+                          .with_float("py", {0, 0, 1, 1, 0.5});
+  const kiv::ir::Layer layer;
+  const tr::BinCut cut{tr::AxisBins{0, 0.25, 4}, tr::AxisBins{0, 0.5, 3}};
+  kiv::ir::DensitySpec three;
+  three.levels = 3;
+  using FS = tr::FieldStat;
+  const struct {
+    const char* what;
+    FS stat;
+    std::vector<T> list;
+    std::string_view x, y;
+    std::optional<kiv::ir::DensitySpec> density;
+    double cells;
+  } cases[] = {
+      {"rectangles", FS{FS::Cells{}}, {T::Bin}, "px", "py", std::nullopt, 4 * 3},
+      {"two categories by bins", FS{FS::Cells{}}, {T::Bin}, "x", "py", std::nullopt, 2 * 3},
+      {"sums in rectangles", FS{FS::BinAggregate{"m", tr::AggFn{Kind::Sum}, 0.5}}, {T::Bin, T::Sum}, "px", "py",
+       std::nullopt, 4 * 3},
+      {"density cells", FS{FS::Cells{}}, {T::Density}, "px", "py", std::nullopt, 64 * 64},
+      {"three contour levels", FS{FS::Contours{}}, {T::Density}, "px", "py", three, 64 * 64 + 3 * 63 * 63},
+      {"pairs of categories", FS{FS::PairCounts{false}}, {T::Count}, "x", "y", std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    kiv::work::Meter meter;
+    const DataFrame out =
+        tr::field_statistic(f, c.stat, c.x, c.y, c.density, {}, c.list, layer, cut, &meter);
+    EXPECT_GT(out.nrows, 0u) << c.what;
+    EXPECT_EQ(meter.count(kiv::work::Kind::GridCells), c.cells) << c.what;
+    // Without a meter the same cells are made.
+    EXPECT_EQ(tr::field_statistic(f, c.stat, c.x, c.y, c.density, {}, c.list, layer, cut), out) << c.what;
+  }
+}
+
 }  // namespace field_test

@@ -182,6 +182,23 @@ TEST(DataFrameCategories, AcrossFrames) {
   }
 }
 
+// Many layers over one table: each table is read once, in first-seen order,
+// and what is read over the repeated list is what is read over the distinct
+// tables.
+TEST(DataFrameCategories, RepeatedFramesAreReadOnceInFirstSeenOrder) {
+  const DataFrame a = DataFrame{}.with_str("c", {"z", "y"}).with_float("p", {3, 1});
+  const DataFrame b = DataFrame{}.with_levels("c", {"x", "z"}, {"x", "w"}).with_float("p", {2});
+  const DataFrame e = DataFrame{}.with_str("c", {"v"}).with_float("p", {0});
+  const std::vector<const DataFrame*> repeated = {&a, &b, &a, &e, &b, &a};
+  const std::vector<const DataFrame*> distinct = {&a, &b, &e};
+  EXPECT_EQ(kiv::data::distinct_frames(repeated), distinct);
+  EXPECT_EQ(kiv::data::distinct_frames(std::vector<const DataFrame*>{&e}), std::vector<const DataFrame*>{&e});
+  EXPECT_EQ(kiv::data::categories_across(repeated, "c"), (std::vector<std::string>{"x", "z", "y", "v"}));
+  EXPECT_EQ(kiv::data::categories_across(repeated, "c"), kiv::data::categories_across(distinct, "c"));
+  EXPECT_EQ(kiv::data::frames_across(repeated, "p"), kiv::data::frames_across(distinct, "p"));
+  EXPECT_EQ(kiv::data::frames_across(repeated, "c"), kiv::data::frames_across(distinct, "c"));
+}
+
 TEST(DataFrameLevels, FmtLevel) {
   const struct {
     double v;

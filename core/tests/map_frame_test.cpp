@@ -72,6 +72,29 @@ TEST(MapFrame, AxesReadTheProjectedPlaces) {
   EXPECT_EQ(bare.y_field, geo::kMapY);
 }
 
+// A still layer's later frames borrow frame 0's table: they are projected
+// with it, once, and point at its projection.
+TEST(MapFrame, StillLayersAreProjectedOnceForEveryFrame) {
+  const DataFrame a = DataFrame{}.with_float("lon", {10, -40}).with_float("lat", {5, 60});
+  const DataFrame b = DataFrame{}.with_float("lon", {120}).with_float("lat", {-30});
+  svg::LayerData data;
+  data.panels.resize(1);
+  data.still = {true, false};
+  data.drawn.resize(2);
+  data.drawn[0].push_back(svg::TableRef::borrow(a));
+  data.drawn[0].push_back(svg::TableRef::borrow(b));
+  data.drawn[1].push_back(svg::TableRef::borrow(data.drawn[0][0].get()));
+  data.drawn[1].push_back(svg::TableRef::borrow(b));
+
+  const auto frames = svg::project_drawn_tables(data, Preserve::Angle, "lon", "lat");
+  EXPECT_EQ(*frames.whole, (svg::MapFrame{Preserve::Angle, -40, 120, -30, 60}));
+  EXPECT_EQ(&data.drawn[1][0].get(), &data.drawn[0][0].get());
+  expect_nums(nums(data.drawn[1][0].get(), geo::kMapX), {geo::mercator_x(10), geo::mercator_x(-40)});
+  // A played layer's frames are projected each on its own.
+  EXPECT_NE(&data.drawn[1][1].get(), &data.drawn[0][1].get());
+  expect_nums(nums(data.drawn[1][1].get(), geo::kMapX), {geo::mercator_x(120)});
+}
+
 TEST(MapFrame, NoFrameWithoutAFiniteLongitudeOrLatitude) {
   struct Case {
     const char* what;

@@ -345,6 +345,33 @@ TEST(BrushKeeps, BandedRegionGivesTheEveryEdgeResult) {
   }
 }
 
+// One selection, its region's outline filed once, weighs the tables of
+// every panel and frame as a selection made for each would; each brush
+// that applies and the region weigh every row, and those rows are charged.
+TEST(BrushKeeps, OneSelectionServesEveryTableAndChargesTheRowsItWeighs) {
+  const kiv::ir::PlotSpec plot = plot_of(R"({"layers": [], "brush": [{"field": "s", "levels": ["a"]},
+      {"field": "gone", "at": [0, 1]}], "region": {"x": "a", "y": "b",
+      "path": [[-1, -1], [1, -1], [1, 1], [-1, 1]]}})");
+  const kiv::legality::Selection selection = kiv::legality::selection_of(plot);
+  ASSERT_TRUE(selection.region);
+  const DataFrame tables[] = {
+      DataFrame{}.with_float("a", {0, 10, 0.5}).with_float("b", {0, 0, -0.5}).with_str("s", {"a", "a", "b"}),
+      DataFrame{}.with_float("a", {-0.9, kNaN}).with_float("b", {0.9, 0}).with_str("s", {"a", "a"}),
+      DataFrame{}.with_float("a", {0}).with_float("b", {0}),  // no text column: the levels do not apply
+  };
+  kiv::work::Meter meter;
+  double weighed = 0;
+  for (const DataFrame& t : tables) {
+    EXPECT_EQ(brush_keeps(selection, t, &meter), brush_keeps(plot, t));
+    weighed += static_cast<double>(t.nrows) * (t.str_col("s") ? 2 : 1);
+  }
+  EXPECT_EQ(brush_keeps(selection, tables[0]), (Mask{true, false, false}));
+  EXPECT_EQ(meter.count(kiv::work::Kind::RowsCut), weighed);
+  // Without a usable region there is nothing to file.
+  EXPECT_FALSE(kiv::legality::selection_of(plot_of(R"({"layers": [], "brush": [{"field": "s", "levels": ["a"]}]})"))
+                   .region);
+}
+
 TEST(BrushKeeps, RangesOnALogAxisAreTakenToItsLogarithm) {
   // The renderer hands the column in the axis's units (here log10 of 1, 100
   // and 10000); a brush written in data units as [50, 500] keeps 100 only.

@@ -142,6 +142,29 @@ TEST(Whole, ScalesAndCategories) {
   EXPECT_EQ(whole.channel_scale(plot.layers[0], kiv::ir::Channel::Size).max, 1000);
 }
 
+// Every panel and frame asks a whole-plot view for the same domains and
+// categories: each is worked out once, over the distinct tables, and the
+// stated ends of each asking encoding are applied to it.
+TEST(Whole, DomainsAndCategoriesAreWorkedOutOnceForEveryPanelAndFrame) {
+  const DataFrame a = DataFrame{}.with_float("v", {1, 10}).with_str("c", {"q", "p"});
+  const DataFrame b = DataFrame{}.with_float("v", {1000}).with_str("c", {"r"});
+  kiv::render::Whole whole{{&a, &b, &a, &b, &a}, &a, nullptr};
+  kiv::ir::ChannelDef limited;
+  limited.field = "v";
+  limited.limits = kiv::ir::Limits{2.0, 500.0};
+  EXPECT_EQ(whole.scale("v", &limited), (ChannelScale{false, 0, 2, 500}));
+  EXPECT_EQ(whole.scale("v", nullptr), (ChannelScale{false, 0, 1, 1000}));
+  kiv::ir::ChannelDef logged = limited;
+  logged.scale = kiv::ir::ScaleType::Log;
+  logged.limits.reset();
+  EXPECT_EQ(whole.scale("v", &logged), (ChannelScale{true, 10, 0, 3}));
+  ASSERT_EQ(whole.seen_domains.size(), 2u);  // linear and log10
+  EXPECT_EQ(whole.seen_domains[0].domain, (ChannelScale{false, 0, 1, 1000}));
+  EXPECT_EQ(whole.categories("c"), (Strs{"q", "p", "r"}));
+  EXPECT_EQ(whole.categories("c"), (Strs{"q", "p", "r"}));
+  EXPECT_EQ(whole.seen_categories.size(), 1u);
+}
+
 // One table with a category, a number, a play key and a facet column.
 DataFrame sales() {
   return DataFrame{}
@@ -524,6 +547,82 @@ TEST(LayerData, PanelsFrameMajorAndEmptyLayers) {
   EXPECT_EQ(views[0].frames.size(), 12u);
   EXPECT_EQ(views[0].table->nrows, 6u);
   EXPECT_EQ(views[1].table->nrows, 0u);
+}
+
+// The meter counts what the data phase did: every row a slice weighed to
+// cut a table into a panel and a frame, every row a transform made and every
+// bin it made. A layer that does not play is worked out in frame 0 only, and
+// the later frames borrow that table.
+TEST(LayerData, MeterCountsTheRowsCutAndMadeAndStillLayersAreWorkedOutOnce) {
+  const DataFrame t = DataFrame{}
+                          .with_str("c", {"a", "b", "c", "a", "b", "c"})
+                          .with_str("k", {"p", "p", "p", "q", "q", "q"})
+                          .with_float("year", {1, 1, 1, 2, 2, 2})
+                          .with_float("v", {1, 2, 3, 4, 5, 6});
+  Drawing d({{"t", t}}, R"({"data": "t", "facet": {"col": "c"}, "layers": [
+      {"mark": "point", "encodings": {"x": {"field": "v"}, "play": {"field": "year"}}},
+      {"mark": "bar", "transforms": ["bin"], "bin": {"bins": 4}, "encodings": {"x": {"field": "v"}}},
+      {"mark": "bar", "transforms": ["count"], "encodings": {"x": {"field": "k"}, "play": {"field": "year"}}}]})",
+            {"v", "y", false, false, 10, 10, false});
+  kiv::work::Meter meter;
+  d.ctx.meter = &meter;
+  svg::LayerData data;
+  svg::build_layer_data(data, d.scope);
+  ASSERT_EQ(data.panel_count(), 3u);
+  ASSERT_EQ(data.frame_count, 2u);
+  EXPECT_EQ(data.still, (std::vector<bool>{false, true, false}));
+
+  // What was worked out, entry by entry: the still bins in frame 0 only.
+  double rows_cut = 0;
+  double rows_made = 0;
+  double bins_made = 0;
+  for (std::size_t e = 0; e < data.drawn.size(); ++e) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      const DataFrame& table = data.drawn[e][i].get();
+      if (data.borrows(e, i)) {
+        EXPECT_EQ(&table, &data.drawn[e % 3][i].get()) << "entry " << e << " layer " << i;
+        continue;
+      }
+      // The facet slice weighs the whole table, the play slice the panel's
+      // two rows; the rows kept are copied: the panel's two, or the one of
+      // the panel's frame.
+      rows_cut += data.still[i] ? 6 + 2 : 6 + 2 + 1;
+      if (i > 0) rows_made += static_cast<double>(table.nrows);
+      if (i == 1) bins_made += static_cast<double>(table.nrows);
+    }
+  }
+  EXPECT_EQ(rows_cut, 3 * (9 + 8 + 9) + 3 * (9 + 9));
+  EXPECT_EQ(bins_made, 3 * 4);
+  EXPECT_EQ(rows_made, 3 * 4 + 6 * 1);
+  EXPECT_EQ(meter.count(kiv::work::Kind::RowsCut), rows_cut);
+  EXPECT_EQ(meter.count(kiv::work::Kind::Rows), rows_made);
+  EXPECT_EQ(meter.count(kiv::work::Kind::GridCells), bins_made);
+  // A played layer's frames are its own.
+  EXPECT_NE(&data.entry(1, 0)[0].get(), &data.entry(0, 0)[0].get());
+  expect_nums(nums(data.entry(1, 0)[0].get(), "v"), {4});
+}
+
+// A still layer's borrowed tables see what is done to frame 0's once: values
+// outside a stated domain are left out of it once and counted in every
+// frame that draws it.
+TEST(SettleDomains, StillLayersAreLeftOutOnceAndCountedInEveryFrame) {
+  Drawing d({{"t", DataFrame{}.with_str("k", {"p", "p", "q"}).with_float("year", {1, 2, 2})}},
+            R"({"data": "t", "x": {"field": "k"}, "y": {"field": "count", "limits": [0, 1.5]}, "layers": [
+                {"mark": "bar", "transforms": ["count"]},
+                {"mark": "point", "transforms": ["count"], "encodings": {"play": {"field": "year"}}}]})",
+            {"k", "count", false, false, 10, 10, false});
+  svg::LayerData data;
+  svg::build_layer_data(data, d.scope);
+  ASSERT_EQ(data.drawn.size(), 2u);
+  std::vector<kiv::legality::Diagnostic> list;
+  const svg::DomainFacts facts = svg::settle_domains(data, d.scope, {}, true, list);
+  ASSERT_EQ(facts.left_out.size(), 1u);
+  // The bars p = 2 (out) and q = 1 in both frames; the points p = 1, then
+  // p = 1 and q = 1.
+  EXPECT_EQ(facts.left_out[0].left_out, 2u);
+  EXPECT_EQ(facts.left_out[0].counted, 7u);
+  EXPECT_EQ(&data.entry(1, 0)[0].get(), &data.entry(0, 0)[0].get());
+  expect_nums(nums(data.entry(1, 0)[0].get(), "count"), {kNaN, 1});
 }
 
 TEST(LayerData, WrapNeedsOneFacetDimension) {

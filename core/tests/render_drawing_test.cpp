@@ -137,6 +137,29 @@ TEST(PassRows, BrushesDivideOnlyLayersThatCanBeDivided) {
   EXPECT_FALSE(svg::selects_rows(plot(R"({"brush": [{"field": "a"}], "layers": []})")));
 }
 
+// A drawing's meter counts the rows it weighed to cut its tables and to
+// divide them by the region: each panel's facet slice weighs the whole
+// table and copies the rows it keeps, the region weighs every row of the
+// panel's table; nothing is made.
+TEST(DrawingMeter, CountsTheRowsCutIntoPanelsAndWeighedByTheRegion) {
+  const PlotSpec p = plot(R"({"data": "t", "facet": {"col": "c"},
+      "region": {"x": "a", "y": "b", "path": [[0, 0], [4, 0], [4, 4]]},
+      "layers": [{"mark": "point", "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}}]})");
+  const kiv::data::Tables tables{{"t", kiv::data::DataFrame{}
+                                           .with_float("a", {1, 2, 3, 1, 2, 3})
+                                           .with_float("b", {0.5, 1, 5, 0.5, 1, 5})
+                                           .with_str("c", {"u", "u", "u", "v", "v", "v"})}};
+  kiv::work::Meter meter;
+  svg::SvgRenderer r;
+  r.meter = &meter;
+  const kiv::render::Drawn drawn = r.draw(p, tables);
+  ASSERT_TRUE(drawn.svg.starts_with("<svg"));
+  EXPECT_EQ(meter.count(kiv::work::Kind::RowsCut), 2 * 6 + 2 * 3 + 2 * 3);
+  EXPECT_EQ(meter.count(kiv::work::Kind::Rows), 0);
+  EXPECT_EQ(meter.count(kiv::work::Kind::GridCells), 0);
+  EXPECT_EQ(meter.count(kiv::work::Kind::DocumentBytes), static_cast<double>(drawn.svg.size()));
+}
+
 TEST(CloseFrame, TimingOfOneFrame) {
   const std::vector<double> holds = {1, 1, 2};
   std::string out;

@@ -264,10 +264,23 @@ DataFrame DataFrame::vconcat(std::vector<DataFrame> frames) {
   return out;
 }
 
+std::vector<const DataFrame*> distinct_frames(std::span<const DataFrame* const> frames) {
+  std::vector<const DataFrame*> out;
+  out.reserve(frames.size());
+  if (frames.size() < 2) {
+    out.assign(frames.begin(), frames.end());
+    return out;
+  }
+  std::unordered_set<const DataFrame*> seen;
+  for (const DataFrame* f : frames)
+    if (seen.insert(f).second) out.push_back(f);
+  return out;
+}
+
 std::vector<std::string> categories_across(std::span<const DataFrame* const> frames, std::string_view name) {
   TextIndex seen;
   const std::vector<std::string>* declared = nullptr;
-  for (const DataFrame* f : frames) {
+  for (const DataFrame* f : distinct_frames(frames)) {
     const Column* c = f->column(name);
     const Column::Text* t = c ? c->text() : nullptr;
     if (!t) continue;

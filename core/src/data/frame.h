@@ -116,10 +116,15 @@ struct DataFrame {
 // The request's decoded tables by name.
 using Tables = std::unordered_map<std::string, DataFrame>;
 
+// The frames in first-seen order, each once. Many layers may read one table:
+// whatever walks the tables of a whole plot reads each of them once.
+std::vector<const DataFrame*> distinct_frames(std::span<const DataFrame* const> frames);
+
 // The categories of a Text column over several frames: the declared levels of
 // the first frame that declares some, kept only when some frame holds them,
 // in declared order; then every other value in first-seen order (frames in
-// order, rows in order, the empty text included).
+// order, rows in order, the empty text included). A frame given twice is
+// read once: it has nothing new to add the second time.
 std::vector<std::string> categories_across(std::span<const DataFrame* const> frames, std::string_view name);
 std::vector<std::string> categories_across(const DataFrame& frame, std::string_view name);
 // The same order from the distinct values in first-seen order and the

@@ -21,12 +21,9 @@ std::vector<FrameLevel> frames_across(std::span<const DataFrame* const> frames, 
   }
   std::optional<time::TimeUnit> unit;
   std::vector<double> keys;
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    const DataFrame* f = frames[i];
-    // A table that several layers share adds no level the second time: its
-    // keys are gathered (and sorted) once.
-    const auto before = frames.first(i);
-    if (std::find(before.begin(), before.end(), f) != before.end()) continue;
+  // A table that several layers share adds no level the second time: its
+  // keys are gathered (and sorted) once.
+  for (const DataFrame* f : distinct_frames(frames)) {
     const Column* c = f->column(name);
     const Column::Numeric* n = c ? c->numeric() : nullptr;
     if (!n) continue;

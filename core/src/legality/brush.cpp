@@ -29,6 +29,16 @@ std::optional<double> log_base(const ir::PlotSpec& plot, std::string_view column
 
 double in_units(double v, std::optional<double> base) { return base ? std::log(v) / std::log(*base) : v; }
 
+// The region a plot selects by, when it has a usable one: three points or
+// more over two named columns.
+const ir::RegionDef* usable_region(const ir::PlotSpec& plot) {
+  return plot.region && plot.region->path.size() >= 3 && !plot.region->x.empty() && !plot.region->y.empty()
+             ? &*plot.region
+             : nullptr;
+}
+
+}  // namespace
+
 // Even-odd rule over the closed path: a point is inside when an odd number
 // of edges cross the horizontal ray from it towards +x. An edge crosses the
 // ray at height y only when y lies from its lower end up to (not including)
@@ -52,9 +62,8 @@ double in_units(double v, std::optional<double> base) { return base ? std::log(v
 // every band) files those edges again in bands of its own, finer, the same
 // way: the edges that end in a band are then weighed by the finer index and
 // the others as before, each edge once, so the parity is unchanged.
-class EdgeBands {
- public:
-  explicit EdgeBands(const std::vector<Point>& path) {
+struct RegionIndex {
+  explicit RegionIndex(const std::vector<Point>& path) {
     const std::size_t n = path.size();
     for (std::size_t k = 0; k < n; ++k) {
       const Point& a = path[k == 0 ? n - 1 : k - 1];
@@ -69,7 +78,7 @@ class EdgeBands {
   // The edges (none level, none with a NaN height) filed in bands over
   // their heights held within [floor, ceiling]; heights beyond go to the
   // outer bands.
-  EdgeBands(std::vector<std::pair<Point, Point>> edges, double floor, double ceiling) : edges_(std::move(edges)) {
+  RegionIndex(std::vector<std::pair<Point, Point>> edges, double floor, double ceiling) : edges_(std::move(edges)) {
     build(floor, ceiling, kFinerPerEdge, 64, false);
   }
 
@@ -188,8 +197,8 @@ class EdgeBands {
       const double below = origin_ + (static_cast<double>(g) - 0.5) / scale_;
       const double above = origin_ + (static_cast<double>(g) + 1.5) / scale_;
       const double inf = std::numeric_limits<double>::infinity();
-      finer_[g] = std::make_unique<EdgeBands>(std::move(edges), g == 0 ? -inf : below,
-                                              g + 1 == bands_ ? inf : above);
+      finer_[g] = std::make_unique<RegionIndex>(std::move(edges), g == 0 ? -inf : below,
+                                                g + 1 == bands_ ? inf : above);
     }
   }
 
@@ -321,21 +330,37 @@ class EdgeBands {
   std::vector<Run> runs_;
   std::vector<double> widest_;
   std::vector<double> block_right_;
-  std::vector<std::unique_ptr<EdgeBands>> finer_;  // by band; none where few edges end
+  std::vector<std::unique_ptr<RegionIndex>> finer_;  // by band; none where few edges end
   std::size_t bands_ = 1;
   double origin_ = 0.0;
   double scale_ = 0.0;
 };
 
-}  // namespace
+Selection selection_of(const ir::PlotSpec& plot) {
+  Selection out;
+  out.plot = &plot;
+  const ir::RegionDef* region = usable_region(plot);
+  if (!region) return out;
+  const std::optional<double> xbase = log_base(plot, region->x);
+  const std::optional<double> ybase = log_base(plot, region->y);
+  std::vector<Point> path;
+  path.reserve(region->path.size());
+  for (const auto& [px, py] : region->path) path.emplace_back(in_units(px, xbase), in_units(py, ybase));
+  out.region = std::make_shared<const RegionIndex>(path);
+  return out;
+}
 
 std::optional<std::vector<bool>> brush_keeps(const ir::PlotSpec& plot, const data::DataFrame& table) {
+  return brush_keeps(selection_of(plot), table);
+}
+
+std::optional<std::vector<bool>> brush_keeps(const Selection& selection, const data::DataFrame& table,
+                                             work::Meter* meter) {
+  const ir::PlotSpec& plot = *selection.plot;
   const bool any_brush = std::any_of(plot.brush.begin(), plot.brush.end(),
                                      [](const ir::BrushDef& b) { return b.at || b.levels; });
-  const ir::RegionDef* region = plot.region && plot.region->path.size() >= 3 && !plot.region->x.empty() &&
-                                        !plot.region->y.empty()
-                                    ? &*plot.region
-                                    : nullptr;
+  const RegionIndex* index = selection.region.get();
+  const ir::RegionDef* region = index ? usable_region(plot) : nullptr;
   if (!any_brush && !region) return std::nullopt;
 
   const std::size_t rows = table.nrows;
@@ -350,6 +375,7 @@ std::optional<std::vector<bool>> brush_keeps(const ir::PlotSpec& plot, const dat
       const double low = in_units(brush.at->first, base);
       const double high = in_units(brush.at->second, base);
       const std::size_t n = std::min(rows, values->size());
+      work::charge(meter, work::Kind::RowsCut, static_cast<double>(n));
       for (std::size_t i = 0; i < n; ++i) {
         const double v = (*values)[i];
         if (!(std::isfinite(v) && low <= v && v <= high)) mask[i] = false;
@@ -360,6 +386,7 @@ std::optional<std::vector<bool>> brush_keeps(const ir::PlotSpec& plot, const dat
       applied = true;
       const std::vector<std::string>& levels = *brush.levels;
       const std::size_t n = std::min(rows, texts->size());
+      work::charge(meter, work::Kind::RowsCut, static_cast<double>(n));
       for (std::size_t i = 0; i < n; ++i) {
         if (std::find(levels.begin(), levels.end(), (*texts)[i]) == levels.end()) mask[i] = false;
       }
@@ -369,12 +396,8 @@ std::optional<std::vector<bool>> brush_keeps(const ir::PlotSpec& plot, const dat
   const std::vector<double>* xs = region ? table.float_col(region->x) : nullptr;
   const std::vector<double>* ys = region ? table.float_col(region->y) : nullptr;
   if (xs && ys) {
-    const std::optional<double> xbase = log_base(plot, region->x);
-    const std::optional<double> ybase = log_base(plot, region->y);
-    std::vector<Point> path;
-    path.reserve(region->path.size());
-    for (const auto& [px, py] : region->path) path.emplace_back(in_units(px, xbase), in_units(py, ybase));
-    const EdgeBands bands(path);
+    work::charge(meter, work::Kind::RowsCut, static_cast<double>(rows));
+    const RegionIndex& bands = *index;
     // The rows are weighed band by band; each row's answer is its own.
     constexpr std::size_t kUnplaced = std::numeric_limits<std::size_t>::max();
     std::vector<std::size_t> first(bands.bands() + 1, 0);

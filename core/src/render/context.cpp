@@ -17,26 +17,36 @@ std::vector<std::string> Whole::categories(std::string_view field) const {
     const auto found = shared->find(field);
     if (found != shared->end() && !found->second.empty()) return found->second;
   }
+  const auto seen = seen_categories.find(field);
+  if (seen != seen_categories.end()) return seen->second;
   std::vector<const data::DataFrame*> all;
   all.reserve(frames.size() + 1);
   if (table) all.push_back(table);
   for (const auto* f : frames)
     if (f) all.push_back(f);
-  return data::categories_across(all, field);
+  return seen_categories.emplace(std::string(field), data::categories_across(all, field)).first->second;
 }
 
 scale::ChannelScale Whole::scale(std::string_view field, const ir::ChannelDef* encoding) const {
+  const bool log = encoding && encoding->scale == ir::ScaleType::Log;
+  const double base = log ? log_base_of(*encoding) : 0.0;
+  const auto bounds = encoding ? usable_limits(encoding->limits)
+                               : std::pair<std::optional<double>, std::optional<double>>{};
+  for (const SeenDomain& seen : seen_domains)
+    if (seen.field == field && seen.log == log && seen.base == base) return seen.domain.within(bounds);
+  // The domain spans the values' extremes: a table that several frames share
+  // (a still layer's) adds nothing the second time.
+  const std::vector<const data::DataFrame*> distinct = data::distinct_frames(frames);
   std::size_t total = 0;
-  for (const auto* f : frames)
+  for (const auto* f : distinct)
     if (const auto* v = f ? f->float_col(field) : nullptr) total += v->size();
   std::vector<double> values;
   values.reserve(total);
-  for (const auto* f : frames)
+  for (const auto* f : distinct)
     if (const auto* v = f ? f->float_col(field) : nullptr) values.insert(values.end(), v->begin(), v->end());
-  if (!encoding) return scale::ChannelScale::of_parts(values, false, {}, 0.0);
-  const bool log = encoding->scale == ir::ScaleType::Log;
-  return scale::ChannelScale::of_parts(values, log, usable_limits(encoding->limits),
-                                       log ? log_base_of(*encoding) : 0.0);
+  const scale::ChannelScale domain = scale::ChannelScale::of_parts(values, log, {}, base);
+  seen_domains.push_back({std::string(field), log, base, domain});
+  return domain.within(bounds);
 }
 
 scale::ChannelScale Whole::channel_scale(const ir::Layer& layer, ir::Channel channel) const {

@@ -41,6 +41,18 @@ struct Whole {
   const data::DataFrame* table = nullptr;
   const SharedCategories* shared = nullptr;
 
+  // What every panel and frame reads alike, worked out the first time a
+  // writer asks for it and kept for the rest of the drawing: the domain of a
+  // number column over every frame, and the categories of a text column.
+  struct SeenDomain {
+    std::string field;
+    bool log = false;
+    double base = 0.0;
+    scale::ChannelScale domain;
+  };
+  mutable std::vector<SeenDomain> seen_domains{};
+  mutable std::map<std::string, std::vector<std::string>, std::less<>> seen_categories{};
+
   // A shared non-empty list for the field, else the categories over `table`
   // then every frame.
   std::vector<std::string> categories(std::string_view field) const;

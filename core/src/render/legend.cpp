@@ -91,10 +91,15 @@ std::optional<LegendBox> categorical_color_box(const ir::PlotSpec& plot, const d
     std::vector<std::string> categories;
     std::unordered_set<std::string_view> seen;
     std::vector<std::vector<std::string>> per_layer;
+    // A table that several layers colour by the column is read once.
+    std::vector<const data::DataFrame*> read;
     for (const ir::Layer& other : plot.layers) {
       if (!binds_to(other, ir::Channel::Color, field)) continue;
       if (const data::DataFrame* t = source_table(plot, tables, other))
-        per_layer.push_back(data::categories_across(*t, field));
+        if (std::find(read.begin(), read.end(), t) == read.end()) {
+          read.push_back(t);
+          per_layer.push_back(data::categories_across(*t, field));
+        }
     }
     for (const auto& list : per_layer)
       for (const std::string& c : list)

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "color.h"
 #include "num.h"
@@ -90,12 +92,15 @@ ColorMap build_color_map(const ir::PlotSpec& plot, std::span<const data::DataFra
   // Categories of every layer's own colour binding, first seen first. A
   // column of many distinct texts is met once per text: the set answers
   // "seen before?" without a walk over the list.
+  // A table that several layers colour by the same column is read once.
   std::vector<std::string> categories;
   std::unordered_set<std::string, data::NameHash, std::equal_to<>> listed;
+  std::set<std::pair<const data::DataFrame*, std::string_view>> read;
   const std::size_t layers = std::min(plot.layers.size(), tables.size());
   for (std::size_t i = 0; i < layers; ++i) {
     const auto it = plot.layers[i].encodings.find(ir::Channel::Color);
     if (it == plot.layers[i].encodings.end() || !tables[i]) continue;
+    if (!read.emplace(tables[i], it->second.field).second) continue;
     for (std::string& c : data::categories_across(*tables[i], it->second.field))
       if (listed.insert(c).second) categories.push_back(std::move(c));
   }

@@ -93,7 +93,7 @@ std::optional<PairBox> finite_pair_box(std::span<const double> xs, std::span<con
 // out sorted by key.
 class HexTally {
  public:
-  HexTally(const HexMesh& mesh, const std::optional<PairBox>& box) {
+  HexTally(const HexMesh& mesh, const std::optional<PairBox>& box, work::Meter* meter) {
     if (!box) return;
     const double u0 = std::floor((box->xmin - mesh.origin_x) / mesh.unit_x);
     const double u1 = std::floor((box->xmax - mesh.origin_x) / mesh.unit_x);
@@ -107,6 +107,7 @@ class HexTally {
     ky0_ = saturated_i64(2 * v0);
     width_ = static_cast<std::size_t>(width);
     height_ = static_cast<std::size_t>(height);
+    work::charge(meter, work::Kind::GridCells, static_cast<double>(width_ * height_));
     dense_.assign(width_ * height_, 0);
   }
 
@@ -273,24 +274,25 @@ DataFrame HexMesh::frame(const HexMesh& mesh, std::string_view x, std::string_vi
 }
 
 DataFrame bin2d(const DataFrame& frame, std::string_view x, std::string_view y, const std::optional<ir::BinSpec>& spec,
-                const BinCut& cut) {
+                const BinCut& cut, work::Meter* meter) {
   if (frame.columns.empty()) return DataFrame{};
   const bool x_text = frame.str_col(x) != nullptr;
   const bool y_text = frame.str_col(y) != nullptr;
   if (x_text && y_text) return DataFrame{};
-  if (y_text) return bin2d_mixed(frame, y, x, spec, true, cut.x);
-  if (x_text) return bin2d_mixed(frame, x, y, spec, false, cut.y);
+  if (y_text) return bin2d_mixed(frame, y, x, spec, true, cut.x, meter);
+  if (x_text) return bin2d_mixed(frame, x, y, spec, false, cut.y, meter);
   const auto* xs = frame.float_col(x);
   const auto* ys = frame.float_col(y);
   if (!xs || !ys) return DataFrame{};
   const auto xb = axis_bins_of(*xs, spec, cut.x);
   const auto yb = axis_bins_of(*ys, spec, cut.y);
   if (!xb || !yb) return DataFrame{};
-  if (is_hex_spec(spec)) return bin2d_hex(x, y, *xs, *ys, *xb, *yb);
+  if (is_hex_spec(spec)) return bin2d_hex(x, y, *xs, *ys, *xb, *yb, meter);
 
   const std::size_t nx = xb->count;
   const std::size_t ny = yb->count;
   if (!grid_fits(nx, ny)) return DataFrame{};
+  work::charge(meter, work::Kind::GridCells, static_cast<double>(nx * ny));
   std::vector<std::uint32_t> counters(nx * ny, 0);
   const std::size_t n = std::min(xs->size(), ys->size());
   const double* px = xs->data();
@@ -319,7 +321,7 @@ DataFrame bin2d(const DataFrame& frame, std::string_view x, std::string_view y, 
 
 DataFrame bin2d_mixed(const DataFrame& frame, std::string_view categorical, std::string_view numeric,
                       const std::optional<ir::BinSpec>& spec, bool numeric_is_x,
-                      const std::optional<AxisBins>& shared) {
+                      const std::optional<AxisBins>& shared, work::Meter* meter) {
   if (frame.columns.empty()) return DataFrame{};
   const auto* cats = frame.str_col(categorical);
   const auto* nums = frame.float_col(numeric);
@@ -339,6 +341,7 @@ DataFrame bin2d_mixed(const DataFrame& frame, std::string_view categorical, std:
     category_of[i] = it->second;
   }
   if (!grid_fits(order.size(), bins->count)) return DataFrame{};
+  work::charge(meter, work::Kind::GridCells, static_cast<double>(order.size() * bins->count));
   std::vector<std::uint32_t> counters(order.size() * bins->count, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const double v = (*nums)[i];
@@ -363,9 +366,9 @@ DataFrame bin2d_mixed(const DataFrame& frame, std::string_view categorical, std:
 }
 
 DataFrame bin2d_hex(std::string_view x, std::string_view y, std::span<const double> xs, std::span<const double> ys,
-                    const AxisBins& xbins, const AxisBins& ybins) {
+                    const AxisBins& xbins, const AxisBins& ybins, work::Meter* meter) {
   const HexMesh mesh = HexMesh::of(xbins, ybins);
-  HexTally tally(mesh, finite_pair_box(xs, ys));
+  HexTally tally(mesh, finite_pair_box(xs, ys), meter);
   const std::size_t n = std::min(xs.size(), ys.size());
   for (std::size_t i = 0; i < n; ++i) {
     const double vx = xs[i];
@@ -387,7 +390,7 @@ DataFrame bin2d_hex(std::string_view x, std::string_view y, std::span<const doub
 
 DataFrame bin2d_agg(const DataFrame& frame, std::string_view x, std::string_view y, double p,
                     std::string_view measure, const AggFn& agg, const std::optional<ir::BinSpec>& spec,
-                    const BinCut& cut) {
+                    const BinCut& cut, work::Meter* meter) {
   if (frame.columns.empty()) return DataFrame{};
   const auto* ms = frame.float_col(measure);
   if (!ms) return DataFrame{};
@@ -404,6 +407,7 @@ DataFrame bin2d_agg(const DataFrame& frame, std::string_view x, std::string_view
   const std::size_t nx = xa->cells();
   const std::size_t ny = ya->cells();
   if (nx == 0 || ny == 0 || !grid_fits(nx, ny)) return DataFrame{};
+  work::charge(meter, work::Kind::GridCells, static_cast<double>(nx * ny));
 
   // Each placed row's cell, then the values gathered cell by cell (rows in
   // order within a cell) by a counting sort.

@@ -24,6 +24,7 @@
 #include "ir/params.h"
 #include "transform/bins.h"
 #include "transform/stats.h"
+#include "work/meter.h"
 
 namespace kiv::transform {
 
@@ -113,27 +114,33 @@ struct HexMesh {
                                std::span<const HexKey> keys);
 };
 
+// The grids below are charged to the meter (when given) as grid cells, every
+// cell of the grid whether rows fall in it or not, before the grid is made.
+
 // Count cells of two positions: rectangles (y bins outer, x bins inner, only
 // cells with rows) or, with tiling "hex", hexagons; one Text position goes
 // to bin2d_mixed. Bins of an axis come from the cut when it has them.
 data::DataFrame bin2d(const data::DataFrame& frame, std::string_view x, std::string_view y,
-                      const std::optional<ir::BinSpec>& spec, const BinCut& cut);
+                      const std::optional<ir::BinSpec>& spec, const BinCut& cut, work::Meter* meter = nullptr);
 
 // Counts over categories (first met among counted rows) by bins of the
 // numeric column, categories outer.
 data::DataFrame bin2d_mixed(const data::DataFrame& frame, std::string_view categorical, std::string_view numeric,
                             const std::optional<ir::BinSpec>& spec, bool numeric_is_x,
-                            const std::optional<AxisBins>& shared);
+                            const std::optional<AxisBins>& shared, work::Meter* meter = nullptr);
 
-// Hexagonal count cells over the finite pairs, in key order.
+// Hexagonal count cells over the finite pairs, in key order. The hexagons
+// of the pairs' box are counted in a dense grid when it is small enough,
+// and that grid is what is charged.
 data::DataFrame bin2d_hex(std::string_view x, std::string_view y, std::span<const double> xs,
-                          std::span<const double> ys, const AxisBins& xbins, const AxisBins& ybins);
+                          std::span<const double> ys, const AxisBins& xbins, const AxisBins& ybins,
+                          work::Meter* meter = nullptr);
 
 // The aggregate of a Numeric measure per cell of two cell axes, y cells
 // outer; with tiling "hex" and two numeric axes, per hexagon.
 data::DataFrame bin2d_agg(const data::DataFrame& frame, std::string_view x, std::string_view y, double p,
                           std::string_view measure, const AggFn& agg, const std::optional<ir::BinSpec>& spec,
-                          const BinCut& cut);
+                          const BinCut& cut, work::Meter* meter = nullptr);
 
 // The aggregate of the measure per hexagon over rows whose measure, x and y
 // are all finite, in key order.

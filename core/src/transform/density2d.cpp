@@ -246,6 +246,7 @@ std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double>
   KdeGrid grid;
   grid.origin = {x0, y0};
   grid.step = {(x1 - x0) / static_cast<double>(kKdeLast), (y1 - y0) / static_cast<double>(kKdeLast)};
+  work::charge(meter, work::Kind::GridCells, static_cast<double>(kKdeSize * kKdeSize));
   grid.values.assign(kKdeSize * kKdeSize, 0.0);
   const double dx = grid.step[0];
   const double dy = grid.step[1];
@@ -335,10 +336,12 @@ DataFrame density2d_contour(const DataFrame& frame, std::string_view x, std::str
   // Past the ceiling no level is drawn (the checker says why).
   std::vector<double> levels;
   if (largest > 0 && asked <= kMaxContourLevels) levels = contour_levels(largest, static_cast<std::size_t>(asked));
-  return grid_contour(*grid, levels, x, y);
+  return grid_contour(*grid, levels, x, y, meter);
 }
 
-DataFrame grid_contour(const KdeGrid& grid, std::span<const double> levels, std::string_view x, std::string_view y) {
+DataFrame grid_contour(const KdeGrid& grid, std::span<const double> levels, std::string_view x, std::string_view y,
+                       work::Meter* meter) {
+  work::charge(meter, work::Kind::GridCells, static_cast<double>(levels.size() * kKdeLast * kKdeLast));
   std::vector<double> out_x, out_y, rings, out_levels;
   std::vector<ContourSegment> segments;
   RingJoiner joiner;

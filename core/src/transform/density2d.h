@@ -47,8 +47,9 @@ struct KdeGrid {
 // The estimate over the finite pairs, widened by 3 kernel widths on each
 // side; each pair adds to the grid points within 4 widths of it. Widths are
 // the smoothing's when set, else the values' own (adjust applied). None for
-// fewer than 2 pairs or an extent without length. The grid points each pair
-// adds to are charged to `meter` (`Kind::GridKernelSteps`) before it adds to them.
+// fewer than 2 pairs or an extent without length. The grid's points are
+// charged to the meter (when given) as grid cells before it is made, and the
+// grid points each pair adds to (`Kind::GridKernelSteps`) before it adds to them.
 std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double> ys,
                              const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
                              work::Meter* meter = nullptr);
@@ -76,9 +77,10 @@ data::DataFrame density2d_contour(const data::DataFrame& frame, std::string_view
 // The contour rings of a grid at each level in the order given, as
 // density2d_contour writes them: marching squares (a saddle decided by the
 // mean of its four corners), segments joined into rings by the exact bits of
-// their end points.
+// their end points. Each level marches over every cell of the grid once:
+// the levels times the cells are charged to the meter as grid cells first.
 data::DataFrame grid_contour(const KdeGrid& grid, std::span<const double> levels, std::string_view x,
-                             std::string_view y);
+                             std::string_view y, work::Meter* meter = nullptr);
 
 // The own widths of every group of the frame (split by the layer's keys)
 // along x and along y, over its pairs with both values finite.

@@ -91,10 +91,13 @@ DataFrame apply(const DataFrame& frame, std::span<const T> transforms, std::stri
       if (!group_bins && xs) group_bins = bins_for(*xs, params.bin);
     }
     result = by_groups(frame, keys, [&](const DataFrame& group) {
-      return apply_seq(group, transforms, x, y, params, group_bins);
+      DataFrame part = apply_seq(group, transforms, x, y, params, group_bins);
+      work::charge(params.meter, work::Kind::Rows, static_cast<double>(part.nrows));
+      return part;
     });
   } else {
     result = apply_seq(frame, transforms, x, y, params, shared_bins);
+    work::charge(params.meter, work::Kind::Rows, static_cast<double>(result.nrows));
   }
   // Shares and stacks are of the whole table, so they run once over the
   // combined groups.

@@ -34,7 +34,9 @@ bool is_collision(ir::Transform t);
 // and the groups are joined. Proportion then turns y into shares of the
 // whole table and stack stacks the groups. With bin and a per-x summary, x
 // is first cut into bins shared by every group: `shared_bins` when given,
-// else bins of the whole table's x. Never fails.
+// else bins of the whole table's x. The rows the list makes are charged to
+// `params.meter` (when set) group by group, as each group's rows are made.
+// Never fails.
 data::DataFrame apply(const data::DataFrame& frame, std::span<const ir::Transform> transforms, std::string_view x,
                       std::string_view y, const Params& params, const std::optional<AxisBins>& shared_bins,
                       std::span<const std::string> splits);

@@ -106,14 +106,14 @@ DataFrame field_statistic(const DataFrame& group, const FieldStat& stat, std::st
         if constexpr (std::is_same_v<C, FieldStat::Contours>) {
           return density2d_contour(group, x, y, density, smoothing, meter);
         } else if constexpr (std::is_same_v<C, FieldStat::Cells>) {
-          if (list_holds(transforms, T::Bin)) return bin2d(group, x, y, layer.bin, cut);
+          if (list_holds(transforms, T::Bin)) return bin2d(group, x, y, layer.bin, cut, meter);
           return density2d_cells(group, x, y, density, smoothing, meter);
         } else if constexpr (std::is_same_v<C, FieldStat::PairCounts>) {
           return count2d(group, x, y, c.proportion);
         } else if constexpr (std::is_same_v<C, FieldStat::PairAggregate>) {
           return agg2d(group, x, y, c.measure, c.agg, c.p);
         } else if constexpr (std::is_same_v<C, FieldStat::BinAggregate>) {
-          return bin2d_agg(group, x, y, c.p, c.measure, c.agg, layer.bin, cut);
+          return bin2d_agg(group, x, y, c.p, c.measure, c.agg, layer.bin, cut, meter);
         } else {
           T kind = T::Range;
           for (T t : transforms) {

@@ -58,7 +58,8 @@ struct FieldStat {
 // The chosen statistic over one group's rows (the function the renderer
 // hands to by_groups): contours, density or bin cells, pair counts, pair or
 // bin aggregates, or pair intervals of the layer's first interval kind
-// (range when it has none). A density's kernel work is charged to `meter`.
+// (range when it has none). The grids it makes and a density's kernel work
+// are charged to `meter`.
 data::DataFrame field_statistic(const data::DataFrame& group, const FieldStat& stat, std::string_view x,
                                 std::string_view y, const std::optional<ir::DensitySpec>& density,
                                 const Smoothing& smoothing, std::span<const ir::Transform> transforms,

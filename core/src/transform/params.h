@@ -24,8 +24,9 @@ struct Params {
   std::optional<ir::BoxSpec> box;
   std::optional<ir::BoundsSpec> bounds;
   std::optional<ir::StackSpec> stack;
-  // The request's meter, charged by the kinds whose work grows faster than
-  // their rows (smoothing and densities); none outside a drawing.
+  // The request's meter, charged with the windows' work of smoothing and
+  // densities and the cells of the grids the kinds make; none counts nothing
+  // (the checker's and the tests' runs).
   work::Meter* meter = nullptr;
 };
 

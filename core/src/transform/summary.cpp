@@ -116,11 +116,12 @@ struct IntervalRows {
 }  // namespace
 
 DataFrame bin(const DataFrame& frame, std::string_view x, std::string_view y, const std::optional<ir::BinSpec>& spec,
-              const std::optional<AxisBins>& shared_bins) {
+              const std::optional<AxisBins>& shared_bins, work::Meter* meter) {
   const auto* xs = frame.float_col(x);
   if (!xs) return DataFrame{};
   const std::optional<AxisBins> bins = shared_bins ? shared_bins : bins_for(*xs, spec);
   if (!bins) return DataFrame{};
+  work::charge(meter, work::Kind::GridCells, static_cast<double>(bins->count));
   std::vector<std::uint32_t> counters(bins->count, 0);
   for (double v : *xs) {
     if (std::isfinite(v)) ++counters[bin_index(*bins, v)];
@@ -234,7 +235,7 @@ DataFrame apply_one(const DataFrame& frame, ir::Transform kind, std::string_view
                     const Params& params, const std::optional<AxisBins>& shared_bins) {
   using T = ir::Transform;
   switch (kind) {
-    case T::Bin: return transform::bin(frame, x, y, params.bin, shared_bins);
+    case T::Bin: return transform::bin(frame, x, y, params.bin, shared_bins, params.meter);
     case T::Count: return transform::count(frame, x, y);
     case T::Quantile:
     case T::Sum:

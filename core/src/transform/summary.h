@@ -34,9 +34,11 @@ data::DataFrame apply_one(const data::DataFrame& frame, ir::Transform kind, std:
                           const Params& params, const std::optional<AxisBins>& shared_bins);
 
 // The rows of each bin of x: x = every bin's centre, y = its row count
-// (empty bins too). Non-finite x values are not counted.
+// (empty bins too). Non-finite x values are not counted. The bins are
+// charged to the meter as grid cells before they are made.
 data::DataFrame bin(const data::DataFrame& frame, std::string_view x, std::string_view y,
-                    const std::optional<ir::BinSpec>& spec, const std::optional<AxisBins>& shared_bins);
+                    const std::optional<ir::BinSpec>& spec, const std::optional<AxisBins>& shared_bins,
+                    work::Meter* meter = nullptr);
 
 // Rows per x value; without an x name, one row holding the row count.
 data::DataFrame count(const data::DataFrame& frame, std::string_view x, std::string_view y);

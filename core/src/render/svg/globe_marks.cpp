@@ -120,7 +120,7 @@ void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
   const std::string background = panel_fill(plot.theme.resolved());
 
   // 3-4. Steps, frame groups and passes as in a plane panel.
-  each_drawn_layer(svg, context.written, plot, tables, timing, true,
+  each_drawn_layer(svg, context, plot, tables, timing, true,
                    [&](const DrawStep& step, const std::vector<TableRef>& frame_tables, std::size_t i,
                        const data::DataFrame& table) {
     const ir::Layer& layer = plot.layers[i];

@@ -47,12 +47,14 @@ data::DataFrame TableRef::take() && {
   return borrowed_ ? *borrowed_ : data::DataFrame{};
 }
 
-std::optional<std::vector<std::size_t>> slice_rows(const data::DataFrame& table, std::span<const Slice> slices) {
+std::optional<std::vector<std::size_t>> slice_rows(const data::DataFrame& table, std::span<const Slice> slices,
+                                                   work::Meter* meter) {
   std::optional<std::vector<std::size_t>> rows;
   for (const Slice& slice : slices) {
     // One matcher per kind; the kept rows narrow slice by slice.
     auto narrow = [&](const auto& values, const auto& match) {
       if (values.size() != table.nrows) return;
+      work::charge(meter, work::Kind::RowsCut, static_cast<double>(rows ? rows->size() : values.size()));
       std::vector<std::size_t> kept;
       if (rows) {
         for (std::size_t r : *rows)
@@ -116,7 +118,11 @@ std::optional<TableRef> layer_table(const RenderContext& context, const ir::Plot
   const data::DataFrame* source = context.resolve_data(layer);
   if (!source) return std::nullopt;
   TableRef table = TableRef::borrow(*source);
-  if (auto rows = slice_rows(*source, slices)) table = TableRef::own(source->select_rows(*rows));
+  if (auto rows = slice_rows(*source, slices, context.meter)) {
+    // The kept rows are read once more, every column, into the cut table.
+    work::charge(context.meter, work::Kind::RowsCut, static_cast<double>(rows->size()));
+    table = TableRef::own(source->select_rows(*rows));
+  }
   if (positions_differ(table.get(), plot, layer)) {
     data::DataFrame& t = table.mut();
     t = resolve_positions(std::move(t), plot, layer);

@@ -16,6 +16,7 @@
 #include "data/levels.h"
 #include "ir/plot.h"
 #include "render/context.h"
+#include "work/meter.h"
 
 namespace kiv::render::svg {
 
@@ -74,12 +75,17 @@ class TableRef {
 
 // The rows of `table` that every slice keeps, in order; none when no slice
 // restricts anything (a slice whose column is missing, of the other kind or
-// not of the table's length leaves the rows as they are).
-std::optional<std::vector<std::size_t>> slice_rows(const data::DataFrame& table, std::span<const Slice> slices);
+// not of the table's length leaves the rows as they are). Each slice weighs
+// the rows the slices before it kept (the first one, every row): those rows
+// are charged to the meter, when given, as rows cut before they are weighed.
+std::optional<std::vector<std::size_t>> slice_rows(const data::DataFrame& table, std::span<const Slice> slices,
+                                                   work::Meter* meter = nullptr);
 
 // The layer's table restricted by the slices, positions resolved, stated
 // limits applied; none when the layer has no table. A table that nothing
-// restricts or changes is borrowed, not copied.
+// restricts or changes is borrowed, not copied. The rows the slices weigh,
+// and the rows they keep (copied into the cut table), are charged to the
+// context's meter as rows cut.
 std::optional<TableRef> layer_table(const RenderContext& context, const ir::PlotSpec& plot, const ir::Layer& layer,
                                     std::span<const Slice> slices);
 

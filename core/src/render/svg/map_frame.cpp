@@ -65,11 +65,18 @@ MapFrames project_drawn_tables(LayerData& data, ir::Preserve preserve, std::stri
   std::vector<DegreeSpan> panel_lon(panels);
   std::vector<DegreeSpan> panel_lat(panels);
   for (std::size_t e = 0; e < data.drawn.size(); ++e) {
-    for (const TableRef& table : data.drawn[e]) {
-      panel_lon[e % panels].take(table.get(), x_field);
-      panel_lat[e % panels].take(table.get(), y_field);
+    std::vector<TableRef>& entry = data.drawn[e];
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+      // A still layer's table in a later frame is frame 0's, which is
+      // already spanned and projected.
+      if (data.borrows(e, i)) {
+        data.reborrow(e, i);
+        continue;
+      }
+      panel_lon[e % panels].take(entry[i].get(), x_field);
+      panel_lat[e % panels].take(entry[i].get(), y_field);
+      project_tables(std::span<TableRef>(&entry[i], 1), preserve, x_field, y_field);
     }
-    project_tables(data.drawn[e], preserve, x_field, y_field);
   }
   MapFrames out;
   DegreeSpan lon;

@@ -122,15 +122,16 @@ bool brushable(const ir::Layer& layer) {
   });
 }
 
-std::optional<std::vector<bool>> SvgRenderer::divided_rows(const ir::PlotSpec& plot, const ir::Layer& layer,
-                                                           const data::DataFrame& table) {
+std::optional<std::vector<bool>> SvgRenderer::divided_rows(const legality::Selection& selection,
+                                                           const ir::Layer& layer, const data::DataFrame& table,
+                                                           work::Meter* meter) {
   if (!brushable(layer)) return std::nullopt;
-  return legality::brush_keeps(plot, table);
+  return legality::brush_keeps(selection, table, meter);
 }
 
 std::optional<TableRef> SvgRenderer::pass_rows(const ir::PlotSpec& plot, const ir::Layer& layer,
                                                const data::DataFrame& table, std::uint8_t pass) {
-  return pass_rows(table, divided_rows(plot, layer, table), pass);
+  return pass_rows(table, divided_rows(legality::selection_of(plot), layer, table), pass);
 }
 
 std::optional<TableRef> SvgRenderer::pass_rows(const data::DataFrame& table,
@@ -262,7 +263,7 @@ void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
                        std::vector<legality::Diagnostic>& diagnostics) {
   const ir::CoordKind kind = plot.coord.kind();
   const bool split = kind != ir::CoordKind::Network && kind != ir::CoordKind::Nest;
-  each_drawn_layer(svg, context.written, plot, tables, timing, split,
+  each_drawn_layer(svg, context, plot, tables, timing, split,
                    [&](const DrawStep& step, const std::vector<TableRef>& frame_tables, std::size_t i,
                        const data::DataFrame& rows) {
                      const ir::Layer& layer = plot.layers[i];

@@ -15,6 +15,7 @@
 
 #include "data/frame.h"
 #include "ir/plot.h"
+#include "legality/brush.h"
 #include "legality/diagnostic.h"
 #include "render/context.h"
 #include "render/marks/label.h"
@@ -101,11 +102,18 @@ struct PanelTables {
 // lets the still layers stand outside the frame groups), the step's frame
 // group with its timing, each brush pass (the dimmed one first), and each
 // layer of the step that keeps rows in that pass, handing
-// `draw(step, frame_tables, layer_index, rows)` the rows to draw. The meter
-// of `written` is charged with each layer's bytes as soon as they are written.
+// `draw(step, frame_tables, layer_index, rows)` the rows to draw. The
+// context's `written` meter is charged with each layer's bytes as soon as
+// they are written; its selection (the drawing's own, else one made here
+// for the panel) divides the rows.
 template <typename Draw>
-void each_drawn_layer(std::string& svg, work::DocumentMeter* written, const ir::PlotSpec& plot,
+void each_drawn_layer(std::string& svg, const PanelContext& context, const ir::PlotSpec& plot,
                       const PanelTables& tables, const FrameTiming& timing, bool split, Draw&& draw) {
+  work::DocumentMeter* written = context.written;
+  std::optional<legality::Selection> own_selection;
+  if (!context.selection) own_selection = legality::selection_of(plot);
+  const legality::Selection& selection = context.selection ? *context.selection : *own_selection;
+  work::Meter* meter = written ? written->meter : nullptr;
   const std::array<std::uint8_t, 2> both{1, 0};
   const std::array<std::uint8_t, 1> one{0};
   const std::span<const std::uint8_t> passes =
@@ -120,7 +128,7 @@ void each_drawn_layer(std::string& svg, work::DocumentMeter* written, const ir::
     // What the selection keeps of each layer, worked out once for both passes.
     std::vector<std::optional<std::vector<bool>>> keeps(n);
     for (std::size_t i = step.first; i < std::min(step.end, n); ++i)
-      keeps[i] = SvgRenderer::divided_rows(plot, plot.layers[i], frame_tables[i].get());
+      keeps[i] = SvgRenderer::divided_rows(selection, plot.layers[i], frame_tables[i].get(), meter);
     for (const std::uint8_t pass : passes) {
       if (pass == 1) svg += "  <g opacity=\"0.150\">\n";
       for (std::size_t i = step.first; i < std::min(step.end, n); ++i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ir/plot.h"
+#include "legality/brush.h"
 #include "render/globe.h"
 #include "render/layout.h"
 #include "render/palette.h"
@@ -62,6 +63,8 @@ struct PanelContext {
   // The document's bytes as the meter has seen them; the loops bring it up
   // to date after each layer they write.
   work::DocumentMeter* written = nullptr;
+  // The plot's brushes and region, made once for the whole drawing.
+  const legality::Selection* selection = nullptr;
 };
 
 }  // namespace kiv::render::svg

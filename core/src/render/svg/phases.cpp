@@ -20,11 +20,13 @@ const ir::ChannelDef* play_definition(const ir::PlotSpec& plot) {
   return nullptr;
 }
 
+// The tables the layers read, each once, in layer order: a plot of many
+// layers over one table scans it once for its facets and play levels.
 std::vector<const data::DataFrame*> tables_of(const RenderContext& context, const ir::PlotSpec& plot) {
   std::vector<const data::DataFrame*> out;
   for (const ir::Layer& layer : plot.layers)
     if (const auto* t = context.resolve_data(layer)) out.push_back(t);
-  return out;
+  return data::distinct_frames(out);
 }
 
 struct FacetLevels {
@@ -146,12 +148,28 @@ void build_layer_data(LayerData& out, const DataScope& scope) {
   s.dimensions = network_dimensions(plot);
   s.node_places = layer_node_places(scope, s.dimensions);
 
-  // Drawn tables, frame-major.
+  // Drawn tables, frame-major. A still layer's table is worked out in frame
+  // 0 only; later frames borrow it. The entries are reserved up front and
+  // each entry's tables never move, so what is borrowed stays where it is.
+  const std::size_t layers = plot.layers.size();
+  out.still.assign(layers, false);
+  for (std::size_t i = 0; i < layers; ++i) out.still[i] = !plot.layers[i].encodings.contains(ir::Channel::Play);
   out.drawn.clear();
   out.drawn.reserve(out.frame_count * out.panels.size());
   for (std::size_t frame = 0; frame < out.frame_count; ++frame) {
     const data::FrameLevel* level = frame < out.levels.size() ? &out.levels[frame] : nullptr;
-    for (const Slices& panel : out.panel_slices) out.drawn.push_back(layer_frames(scope, s, panel, level));
+    for (std::size_t p = 0; p < out.panel_slices.size(); ++p) {
+      if (frame == 0) {
+        out.drawn.push_back(layer_frames(scope, s, out.panel_slices[p], level));
+        continue;
+      }
+      std::vector<TableRef> entry;
+      entry.reserve(layers);
+      for (std::size_t i = 0; i < layers; ++i)
+        entry.push_back(out.still[i] ? TableRef::borrow(out.drawn[p][i].get())
+                                     : layer_frame(scope, s, i, out.panel_slices[p], level));
+      out.drawn.push_back(std::move(entry));
+    }
   }
 }
 
@@ -188,11 +206,28 @@ DomainFacts settle_domains(LayerData& data, const DataScope& scope, const layout
     facts.stated = stated_axes(fit, plot, {a.x_field, a.x_log, a.x_base}, {a.y_field, a.y_log, a.y_base});
   facts.left_out.assign(facts.stated.size(), LeftOut{});
   if (!facts.stated.empty()) {
-    for (auto& entry : data.drawn) {
-      const auto counts = unplace_outside_domains(plot.layers, std::span<TableRef>(entry), facts.stated);
-      for (std::size_t s = 0; s < counts.size(); ++s) {
-        facts.left_out[s].left_out += counts[s].left_out;
-        facts.left_out[s].counted += counts[s].counted;
+    // A still layer's table in a later frame is frame 0's, already worked
+    // on: it counts what frame 0's counted (each frame draws it) and borrows
+    // the result.
+    const std::size_t panels = data.panel_count();
+    const std::size_t layers = plot.layers.size();
+    std::vector<std::vector<LeftOut>> first_frame(panels * layers);
+    for (std::size_t e = 0; e < data.drawn.size(); ++e) {
+      std::vector<TableRef>& entry = data.drawn[e];
+      for (std::size_t i = 0; i < std::min(layers, entry.size()); ++i) {
+        std::vector<LeftOut> counts;
+        if (data.borrows(e, i)) {
+          counts = first_frame[(e % panels) * layers + i];
+          data.reborrow(e, i);
+        } else {
+          counts = unplace_outside_domains(std::span<const ir::Layer>(&plot.layers[i], 1),
+                                           std::span<TableRef>(&entry[i], 1), facts.stated);
+          if (e < panels) first_frame[e * layers + i] = counts;
+        }
+        for (std::size_t s = 0; s < counts.size(); ++s) {
+          facts.left_out[s].left_out += counts[s].left_out;
+          facts.left_out[s].counted += counts[s].counted;
+        }
       }
     }
   }

@@ -43,7 +43,7 @@ std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data
 // What the per-layer data phase builds. Keep it where it was built: the
 // slices borrow from its panel keys and play levels.
 struct LayerData {
-  std::vector<const data::DataFrame*> layer_tables;  // layers with a table
+  std::vector<const data::DataFrame*> layer_tables;  // the layers' tables, each once
   std::optional<std::string> facet_col;
   std::optional<std::string> facet_row;
   std::vector<std::string> col_levels;
@@ -59,8 +59,21 @@ struct LayerData {
   LayerShared shared;
   // Frame-major: entry f x panels + p holds one table per layer.
   std::vector<std::vector<TableRef>> drawn;
+  // Per layer: whether its table is the same in every frame (it does not bind
+  // play). Such a table is worked out once, in frame 0, and every later
+  // frame's entry borrows frame 0's table of the same panel.
+  std::vector<bool> still;
 
   std::size_t panel_count() const { return panels.size(); }
+  // Whether entry e's table of layer i is borrowed from frame 0.
+  bool borrows(std::size_t e, std::size_t i) const {
+    return !panels.empty() && e >= panels.size() && i < still.size() && still[i];
+  }
+  // Points entry e's table of a still layer at frame 0's table again, after
+  // frame 0's was changed in place or replaced.
+  void reborrow(std::size_t e, std::size_t i) {
+    drawn[e][i] = TableRef::borrow(drawn[e % panels.size()][i].get());
+  }
   const std::vector<TableRef>& entry(std::size_t frame, std::size_t panel) const {
     return drawn[frame * panels.size() + panel];
   }

@@ -56,6 +56,13 @@ TableRef cluster_zone(TableRef t, const std::string& label, std::string_view val
   return t;
 }
 
+// A table a transform made, handed on: its rows are charged to the meter,
+// one charge per table (what every later stage reads grows with them).
+TableRef made_table(work::Meter* meter, data::DataFrame table) {
+  work::charge(meter, work::Kind::Rows, static_cast<double>(table.nrows));
+  return TableRef::own(std::move(table));
+}
+
 // The ones of a partition's levels or a flow's stages that the plot reads
 // by name from the laid-out table; the others are not written into it.
 std::vector<std::string> named_by_plot(const ir::PlotSpec& plot, std::span<const std::string> names) {
@@ -125,6 +132,7 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
   const ir::PlotSpec& plot = *scope.plot;
   const ir::Layer& layer = plot.layers[index];
   const PipelineAxes& a = scope.axes;
+  work::Meter* meter = scope.context->meter;
 
   Slices slices(panel.begin(), panel.end());
   if (level)
@@ -162,7 +170,7 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
                                a.x_field, a.y_field, layer.partition && layer.partition->cross,
                                named_by_plot(plot, levels));
       if (ir::has_transform(layer, T::Proportion)) nodes = transform::partition_shares(nodes, a.x_field);
-      return TableRef::own(std::move(nodes));
+      return made_table(meter, std::move(nodes));
     }
     case Branch::Flow: {
       const std::vector<std::string> none;
@@ -171,9 +179,9 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       const std::optional<std::string_view> weight_field =
           weight ? std::optional<std::string_view>(*weight) : std::nullopt;
       if (layer.mark == ir::Mark::Ribbon)
-        return TableRef::own(
-            transform::flow_bands(t.get(), stages, weight_field, a.y_field, named_by_plot(plot, stages)));
-      return TableRef::own(transform::flow_nodes(t.get(), stages, weight_field, a.y_field));
+        return made_table(meter,
+                          transform::flow_bands(t.get(), stages, weight_field, a.y_field, named_by_plot(plot, stages)));
+      return made_table(meter, transform::flow_nodes(t.get(), stages, weight_field, a.y_field));
     }
     case Branch::Layout: {
       const std::optional<NodePlaces>& places =
@@ -182,8 +190,9 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       const std::string_view from = layer.layout ? std::string_view(layer.layout->from) : std::string_view{};
       const std::string_view to = layer.layout ? std::string_view(layer.layout->to) : std::string_view{};
       const std::size_t d = shared.dimensions == 3 ? 3 : 2;
-      return TableRef::own(layer.mark == ir::Mark::Edge ? transform::layout_edges_at(*places, t.get(), from, to, d)
-                                                        : transform::layout_nodes_at(*places, t.get(), from, to, d));
+      return made_table(meter, layer.mark == ir::Mark::Edge
+                                   ? transform::layout_edges_at(*places, t.get(), from, to, d)
+                                   : transform::layout_nodes_at(*places, t.get(), from, to, d));
     }
     case Branch::Cluster: {
       const bool zone = layer.mark == ir::Mark::Zone;
@@ -191,8 +200,8 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       std::string label;
       if (zone) label = !value.empty() && value == a.x_field ? a.y_field : a.x_field;
       else label = field_or_axis(plot, layer, ir::Channel::X) ? a.x_field : a.y_field;
-      if (zone) return cluster_zone(std::move(t), label, value, over, scope.context->meter);
-      return TableRef::own(transform::cluster_tree(t.get(), label, value, over, scope.context->meter));
+      if (zone) return cluster_zone(std::move(t), label, value, over, meter);
+      return made_table(meter, transform::cluster_tree(t.get(), label, value, over, meter));
     }
     case Branch::Field: {
       log_axes(t, a);
@@ -200,9 +209,12 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       const FieldStat stat = field_stat_of(plot, layer);
       const std::string_view x = a.x_field, y = a.y_field;
       const transform::Smoothing widths{smoothing.x, smoothing.y};
+      // Each group's cells are charged as they are made.
       const transform::FrameFn per_group = [&](const data::DataFrame& group) {
-        return transform::field_statistic(group, stat, x, y, layer.density, widths, layer.transforms, layer, cut,
-                                          scope.context->meter);
+        data::DataFrame part =
+            transform::field_statistic(group, stat, x, y, layer.density, widths, layer.transforms, layer, cut, meter);
+        work::charge(meter, work::Kind::Rows, static_cast<double>(part.nrows));
+        return part;
       };
       data::DataFrame cells = transform::by_groups(t.get(), keys, per_group);
       return TableRef::own(transform::share_cells(std::move(cells), layer.transforms, field_stat_measure(stat)));
@@ -226,7 +238,7 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
       std::vector<std::string> keys;
       for (std::string_view k : legality::split_fields_of(layer)) keys.emplace_back(k);
       transform::Params params = transform::Params::of(layer);
-      params.meter = scope.context->meter;
+      params.meter = meter;
       // Along x when upright with a number (or missing) position column, or
       // transposed with a text one.
       const bool position_text = t.get().str_col(o.position.field) != nullptr;
@@ -239,10 +251,12 @@ TableRef layer_frame(const DataScope& scope, const LayerShared& shared, std::siz
         params.density = spec;
       }
       const std::optional<transform::AxisBins>& bins = o.transposed ? cut.y : cut.x;
+      // The list charges its rows group by group; a pile is one more table.
       data::DataFrame out =
           transform::apply(t.get(), layer.transforms, o.position.field, o.measure.field, params, bins, keys);
-      if (layer.mark == ir::Mark::Point && ir::has_transform(layer, T::Stack)) out = transform::pile(out, o.measure.field);
       TableRef result = TableRef::own(std::move(out));
+      if (layer.mark == ir::Mark::Point && ir::has_transform(layer, T::Stack))
+        result = made_table(meter, transform::pile(result.get(), o.measure.field));
       if (o.measure.log) log_into(result, o.measure.field, o.measure.base);
       return result;
     }

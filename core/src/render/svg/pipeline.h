@@ -32,7 +32,11 @@ struct LayerShared {
 // One table per layer, in layer order, for the panel's slices and the play
 // level (none: every frame, or no play). A layer without a table gives the
 // empty table at its index. A layer whose rows nothing restricts or changes
-// borrows the request's table.
+// borrows the request's table. The rows the transforms make are charged to
+// the context's meter: a partition's, flow's, layout's, cluster tree's or
+// pile's table as it is handed on, a field statistic's and a transform
+// list's group by group as the groups are made; the transforms charge the
+// grids they fill.
 std::vector<TableRef> layer_frames(const DataScope& scope, const LayerShared& shared, std::span<const Slice> panel,
                                    const data::FrameLevel* level);
 

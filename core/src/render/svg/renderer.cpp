@@ -111,6 +111,7 @@ struct PanelPass {
   const ColorPhase& colours;
   std::string_view fill;
   work::DocumentMeter& written;
+  const legality::Selection& selection;
   double allowance;
   const FrameTiming& timing;
   const AxisText& axis_text;
@@ -164,6 +165,7 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
   ctx.point_radius = r.point_radius;
   ctx.renderer = &r;
   ctx.written = &pass.written;
+  ctx.selection = &pass.selection;
   if (coord == ir::CoordKind::Nest) ctx.nest = NestRect{rect.x0, rect.y0, rect.width(), rect.height()};
 
   // 8. The panel's background and clip path.
@@ -300,6 +302,9 @@ Drawn SvgRenderer::write(const Settled& settled) const {
                            play_frame.has_value() && shown_frame_only};
   const AxisText axis_text{tick_font_size, label_font_size, title_font_size, width, fit.show_x_axis,
                            fit.show_y_axis, fit.y_title_x, fitted.x_rotated, fitted.x_angle};
+  // The brushes and region weigh rows in every panel and frame: the
+  // region's outline is filed once, here.
+  const legality::Selection selection = legality::selection_of(plot);
   const PanelPass pass{*this,
                        plot,
                        scope,
@@ -312,6 +317,7 @@ Drawn SvgRenderer::write(const Settled& settled) const {
                        colours,
                        fill,
                        written,
+                       selection,
                        kind == PanelKind::Globe ? spike_allowance(plot, scope.z_field) : 0.0,
                        timing,
                        axis_text,
@@ -384,7 +390,7 @@ std::vector<data::FrameLevel> play_levels(const ir::PlotSpec& plot, const data::
   std::vector<const data::DataFrame*> found;
   for (const auto& layer : resolved.layers)
     if (const data::DataFrame* t = legality::layer_table(resolved, layer, tables)) found.push_back(t);
-  return play_levels_of(resolved.layers, found);
+  return play_levels_of(resolved.layers, data::distinct_frames(found));
 }
 
 }  // namespace kiv::render::svg

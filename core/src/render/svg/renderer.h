@@ -11,6 +11,7 @@
 #include "data/frame.h"
 #include "data/levels.h"
 #include "ir/plot.h"
+#include "legality/brush.h"
 #include "render/drawn.h"
 #include "render/layout.h"
 #include "render/svg/head.h"
@@ -61,9 +62,10 @@ struct SvgRenderer {
   static std::optional<TableRef> pass_rows(const data::DataFrame& table, const std::optional<std::vector<bool>>& keeps,
                                            std::uint8_t pass);
   // The rows of a layer's table that the selection keeps; none when the
-  // layer cannot be divided or nothing is selected.
-  static std::optional<std::vector<bool>> divided_rows(const ir::PlotSpec& plot, const ir::Layer& layer,
-                                                       const data::DataFrame& table);
+  // layer cannot be divided or nothing is selected. The rows the selection
+  // weighs are charged to the meter, when given.
+  static std::optional<std::vector<bool>> divided_rows(const legality::Selection& selection, const ir::Layer& layer,
+                                                       const data::DataFrame& table, work::Meter* meter = nullptr);
 
   // Ends the group of one play frame: with two or more frames, the timing
   // that shows the frame for its share of the endless cycle (none when the

@@ -90,7 +90,7 @@ void space_panel_marks(std::string& svg, const ir::PlotSpec& plot, const PanelTa
   const marks::SpacePanel solid = space_solid_panel(context);
   // Every frame draws every layer: a still layer in the cube is drawn again
   // in each frame group rather than once outside them.
-  each_drawn_layer(svg, context.written, plot, tables, timing, false,
+  each_drawn_layer(svg, context, plot, tables, timing, false,
                    [&](const DrawStep&, const std::vector<TableRef>& frame_tables, std::size_t i,
                        const data::DataFrame& rows) {
                      write_space_layer(svg, plot, i, rows, frame_tables, tables.wholes, context, solid);
