@@ -574,6 +574,7 @@ TEST(LayerData, MeterCountsTheRowsCutAndMadeAndStillLayersAreWorkedOutOnce) {
 
   // What was worked out, entry by entry: the still bins in frame 0 only.
   double rows_cut = 0;
+  double cells_kept = 0;
   double rows_made = 0;
   double bins_made = 0;
   for (std::size_t e = 0; e < data.drawn.size(); ++e) {
@@ -584,17 +585,20 @@ TEST(LayerData, MeterCountsTheRowsCutAndMadeAndStillLayersAreWorkedOutOnce) {
         continue;
       }
       // The facet slice weighs the whole table, the play slice the panel's
-      // two rows; the rows kept are copied: the panel's two, or the one of
-      // the panel's frame.
-      rows_cut += data.still[i] ? 6 + 2 : 6 + 2 + 1;
+      // two rows; the rows kept are copied, every one of the table's four
+      // columns: the panel's two, or the one of the panel's frame.
+      rows_cut += data.still[i] ? 6 : 6 + 2;
+      cells_kept += 4 * (data.still[i] ? 2 : 1);
       if (i > 0) rows_made += static_cast<double>(table.nrows);
       if (i == 1) bins_made += static_cast<double>(table.nrows);
     }
   }
-  EXPECT_EQ(rows_cut, 3 * (9 + 8 + 9) + 3 * (9 + 9));
+  EXPECT_EQ(rows_cut, 3 * (8 + 6 + 8) + 3 * (8 + 8));
+  EXPECT_EQ(cells_kept, 4 * (3 * (1 + 2 + 1) + 3 * (1 + 1)));
   EXPECT_EQ(bins_made, 3 * 4);
   EXPECT_EQ(rows_made, 3 * 4 + 6 * 1);
   EXPECT_EQ(meter.count(kiv::work::Kind::RowsCut), rows_cut);
+  EXPECT_EQ(meter.count(kiv::work::Kind::CellsKept), cells_kept);
   EXPECT_EQ(meter.count(kiv::work::Kind::Rows), rows_made);
   EXPECT_EQ(meter.count(kiv::work::Kind::GridCells), bins_made);
   // A played layer's frames are its own.

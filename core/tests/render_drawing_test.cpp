@@ -139,8 +139,8 @@ TEST(PassRows, BrushesDivideOnlyLayersThatCanBeDivided) {
 
 // A drawing's meter counts the rows it weighed to cut its tables and to
 // divide them by the region: each panel's facet slice weighs the whole
-// table and copies the rows it keeps, the region weighs every row of the
-// panel's table; nothing is made.
+// table and copies the rows it keeps (each of their three cells), the region
+// weighs every row of the panel's table; nothing is made.
 TEST(DrawingMeter, CountsTheRowsCutIntoPanelsAndWeighedByTheRegion) {
   const PlotSpec p = plot(R"({"data": "t", "facet": {"col": "c"},
       "region": {"x": "a", "y": "b", "path": [[0, 0], [4, 0], [4, 4]]},
@@ -154,7 +154,8 @@ TEST(DrawingMeter, CountsTheRowsCutIntoPanelsAndWeighedByTheRegion) {
   r.meter = &meter;
   const kiv::render::Drawn drawn = r.draw(p, tables);
   ASSERT_TRUE(drawn.svg.starts_with("<svg"));
-  EXPECT_EQ(meter.count(kiv::work::Kind::RowsCut), 2 * 6 + 2 * 3 + 2 * 3);
+  EXPECT_EQ(meter.count(kiv::work::Kind::RowsCut), 2 * 6 + 2 * 3);
+  EXPECT_EQ(meter.count(kiv::work::Kind::CellsKept), 2 * 3 * 3);
   EXPECT_EQ(meter.count(kiv::work::Kind::Rows), 0);
   EXPECT_EQ(meter.count(kiv::work::Kind::GridCells), 0);
   EXPECT_EQ(meter.count(kiv::work::Kind::DocumentBytes), static_cast<double>(drawn.svg.size()));

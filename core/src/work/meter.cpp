@@ -21,10 +21,14 @@ struct KindFacts {
 KindFacts facts_of(Kind kind) {
   switch (kind) {
     case Kind::RowsCut:
-      return {1.5, "cutting its tables into facet panels and play frames",
+      return {3.0, "cutting its tables into facet panels and play frames",
               "facet or play by a column with fewer levels, or draw fewer layers over the same table"};
+    case Kind::CellsKept:
+      return {30.0, "cutting its tables into facet panels and play frames",
+              "facet or play by a column with fewer levels, draw fewer layers over the same table, or send only the "
+              "columns the figure reads"};
     case Kind::Rows:
-      return {40.0, "working out the rows its transforms make",
+      return {250.0, "working out the rows its transforms make",
               "ask for fewer bins, groups, levels or stages, or draw fewer layers"};
     case Kind::DocumentBytes:
       return {6.0, "writing the document",
@@ -35,7 +39,7 @@ KindFacts facts_of(Kind kind) {
       return {40.0, "moving its repelled labels apart",
               "repel fewer labels, in fewer layers and panels, or draw them without `repel`"};
     case Kind::WindowSteps:
-      return {5.0, "fitting its smoothed curves and densities",
+      return {5.0, "fitting its smoothed bands",
               "smooth fewer rows, in fewer groups, layers and panels"};
     case Kind::NearestSteps:
       return {8.0, "fitting its smoothed curves", "smooth fewer rows, in fewer groups, layers and panels"};
@@ -46,7 +50,7 @@ KindFacts facts_of(Kind kind) {
     case Kind::ClusterSteps:
       return {9.0, "clustering its categories", "cluster fewer categories, or in fewer layers"};
     case Kind::GridCells:
-      return {30.0, "filling its bin and density grids",
+      return {10.0, "filling its bin and density grids",
               "ask for fewer or wider bins, fewer contour levels, or fewer groups, layers and panels"};
     case Kind::GifPixels:
       return {65.0, "rasterising its GIF frames", "draw a smaller GIF (`--scale`, or the theme's size) or fewer frames"};

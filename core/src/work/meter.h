@@ -25,6 +25,7 @@ namespace kiv::work {
 // amount that loop does.
 enum class Kind : std::uint8_t {
   RowsCut,        // rows read to cut a layer's table into one panel or frame
+  CellsKept,      // table cells copied into a cut table, held until the drawing is done
   Rows,           // rows made by a transform (bins, cells, curve points, nodes, bands)
   DocumentBytes,  // bytes written to a document, salted ids included
   LayoutPairs,    // pairs of nodes weighed by a network layout, pass by pass
@@ -39,7 +40,7 @@ enum class Kind : std::uint8_t {
   GifFrames,      // GIF frames: what each costs beyond its pixels and its bytes
   GifBytes,       // bytes of GIF frame documents, read back and their marks rasterised
 };
-inline constexpr std::size_t kKinds = 14;
+inline constexpr std::size_t kKinds = 15;
 
 // Units a piece of work of each kind costs (about nanoseconds of one core on
 // the machine the units were measured on, first touch of memory included).

@@ -119,8 +119,10 @@ std::optional<TableRef> layer_table(const RenderContext& context, const ir::Plot
   if (!source) return std::nullopt;
   TableRef table = TableRef::borrow(*source);
   if (auto rows = slice_rows(*source, slices, context.meter)) {
-    // The kept rows are read once more, every column, into the cut table.
-    work::charge(context.meter, work::Kind::RowsCut, static_cast<double>(rows->size()));
+    // The kept rows are read once more, every column, into the cut table,
+    // which the drawing holds until it is done.
+    work::charge(context.meter, work::Kind::CellsKept,
+                 static_cast<double>(rows->size()) * static_cast<double>(std::max<std::size_t>(source->columns.size(), 1)));
     table = TableRef::own(source->select_rows(*rows));
   }
   if (positions_differ(table.get(), plot, layer)) {
