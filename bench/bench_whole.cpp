@@ -13,7 +13,7 @@
 //           size and at --times 10;
 //   honest  figures that must draw (at --times 1) under about 10 s and 2 GB;
 //           --honest runs these alone;
-//   earlier the kinds of request the first budget was measured on.
+//   earlier requests of the kinds that once ran for minutes or filled gigabytes.
 // A case is also chosen by its own name, or by the name of its table row
 // (a row the issue states in several shapes has a case for each).
 //
@@ -612,7 +612,7 @@ std::vector<WholeCase> whole_cases() {
        },
        E::MustDraw},
 
-      // ---- The kinds the first budget was measured on ----
+      // ---- Requests of the kinds that once ran for minutes or filled gigabytes ----
       {"layers_of_points", "earlier", "", "1,000 point layers over 100,000 rows (xN)",
        [](std::size_t k, Mix& mix) {
          return multiplied(Over::Layers, 1000, layer("point", "x=x y=y", kOnH), points("h", 100000 * k, mix));

@@ -52,15 +52,30 @@ double hold_unit(const ir::PlotSpec& plot) {
   return kHoldUnit;
 }
 
-// The checker's findings, the work its page rules do charged to `meter`; the
-// refusal when that work runs past the allowance.
-std::variant<legality::Diagnostics, PastCeiling> checked(const ir::Figure& figure, const data::Tables& tables,
-                                                         work::Meter* meter) {
+// What both roads do before drawing: the ceilings the figure states, the
+// checker (the work its page rules do charged to `meter`), the strictness,
+// then the sizes tested once the checker has spoken. The findings when the
+// figure may be drawn; else its refusal.
+std::variant<legality::Diagnostics, Refusal, PastCeiling> checked(const ir::Figure& figure, const data::Tables& tables,
+                                                                  Strictness strictness, work::Meter* meter) {
+  if (auto message = past_ceiling(figure)) return PastCeiling{std::move(*message)};
+  legality::Diagnostics list;
   try {
-    return legality::check_figure(figure, tables, meter);
+    list = legality::check_figure(figure, tables, meter);
   } catch (const work::Exhausted& exhausted) {
     return PastCeiling{work::exhausted_message(exhausted)};
   }
+  if (blocks(list, strictness)) return Refusal{std::move(list)};
+  if (auto message = size_past_ceiling(figure)) return PastCeiling{std::move(*message), std::move(list)};
+  return list;
+}
+
+// The request's meter when the caller gives none: `own`, with the request's
+// allowance.
+work::Meter* meter_or_own(work::Meter* meter, work::Meter& own, const ir::Figure& figure, const data::Tables& tables) {
+  if (meter) return meter;
+  own = work::meter_for(figure, tables);
+  return &own;
 }
 
 // The first plot of the figure beyond the work ceilings (those of the GIF
@@ -88,17 +103,12 @@ FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables,
 
 DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
                                  work::Meter* meter) {
-  if (auto message = past_ceiling(figure)) return PastCeiling{std::move(*message)};
   work::Meter own;
-  if (!meter) {
-    own = work::meter_for(figure, tables);
-    meter = &own;
-  }
-  auto found = checked(figure, tables, meter);
+  meter = meter_or_own(meter, own, figure, tables);
+  auto found = checked(figure, tables, strictness, meter);
+  if (auto* refused = std::get_if<Refusal>(&found)) return std::move(*refused);
   if (auto* past = std::get_if<PastCeiling>(&found)) return std::move(*past);
   legality::Diagnostics list = std::get<legality::Diagnostics>(std::move(found));
-  if (blocks(list, strictness)) return Refusal{std::move(list)};
-  if (auto message = size_past_ceiling(figure)) return PastCeiling{std::move(*message), std::move(list)};
   if (auto message = beyond_ceilings(figure, tables, false)) return PastCeiling{std::move(*message)};
 
   std::string svg;
@@ -123,17 +133,12 @@ DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& t
 
 FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
                                 double scale, work::Meter* meter) {
-  if (auto message = past_ceiling(figure)) return PastCeiling{std::move(*message)};
   work::Meter own;
-  if (!meter) {
-    own = work::meter_for(figure, tables);
-    meter = &own;
-  }
-  auto found = checked(figure, tables, meter);
+  meter = meter_or_own(meter, own, figure, tables);
+  auto found = checked(figure, tables, strictness, meter);
+  if (auto* refused = std::get_if<Refusal>(&found)) return std::move(*refused);
   if (auto* past = std::get_if<PastCeiling>(&found)) return std::move(*past);
   legality::Diagnostics list = std::get<legality::Diagnostics>(std::move(found));
-  if (blocks(list, strictness)) return Refusal{std::move(list)};
-  if (auto message = size_past_ceiling(figure)) return PastCeiling{std::move(*message), std::move(list)};
 
   // A page or a still plot has no frames to write: refused in the grammar's
   // words before any of the GIF's own ceilings is weighed.

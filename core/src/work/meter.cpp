@@ -21,7 +21,7 @@ struct KindFacts {
 KindFacts facts_of(Kind kind) {
   switch (kind) {
     case Kind::RowsCut:
-      return {3.0, "cutting its tables into facet panels and play frames",
+      return {6.0, "cutting its tables into facet panels and play frames",
               "facet or play by a column with fewer levels, or draw fewer layers over the same table"};
     case Kind::CellsKept:
       return {30.0, "cutting its tables into facet panels and play frames",
@@ -31,7 +31,7 @@ KindFacts facts_of(Kind kind) {
       return {250.0, "working out the rows its transforms make",
               "ask for fewer bins, groups, levels or stages, or draw fewer layers"};
     case Kind::DocumentBytes:
-      return {6.0, "writing the document",
+      return {8.0, "writing the document",
               "draw fewer layers, rows, facet panels or play frames, or shorter labels and salt"};
     case Kind::LayoutPairs:
       return {2.0, "laying out its networks", "lay out fewer nodes, or fewer network layers and panels"};
@@ -39,12 +39,12 @@ KindFacts facts_of(Kind kind) {
       return {40.0, "moving its repelled labels apart",
               "repel fewer labels, in fewer layers and panels, or draw them without `repel`"};
     case Kind::WindowSteps:
-      return {5.0, "fitting its smoothed bands",
+      return {4.0, "fitting its smoothed bands",
               "smooth fewer rows, in fewer groups, layers and panels"};
     case Kind::NearestSteps:
       return {8.0, "fitting its smoothed curves", "smooth fewer rows, in fewer groups, layers and panels"};
     case Kind::KernelSteps:
-      return {7.5, "working out its densities", "draw densities of fewer rows, in fewer groups, layers and panels"};
+      return {10.0, "working out its densities", "draw densities of fewer rows, in fewer groups, layers and panels"};
     case Kind::GridKernelSteps:
       return {1.5, "working out its densities", "draw densities of fewer rows, in fewer groups, layers and panels"};
     case Kind::ClusterSteps:
