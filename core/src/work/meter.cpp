@@ -24,7 +24,7 @@ KindFacts facts_of(Kind kind) {
       return {6.0, "cutting its tables into facet panels and play frames",
               "facet or play by a column with fewer levels, or draw fewer layers over the same table"};
     case Kind::CellsKept:
-      return {30.0, "cutting its tables into facet panels and play frames",
+      return {100.0, "cutting its tables into facet panels and play frames",
               "facet or play by a column with fewer levels, draw fewer layers over the same table, or send only the "
               "columns the figure reads"};
     case Kind::Rows:
