@@ -3,7 +3,7 @@
 //
 // Counters, best of the iterations: check_ms (legality::check_figure on the
 // decoded tables), run_ms (the request road of one process: read the request
-// text, decode its tables, check and draw with plot::render_figure_with),
+// text, decode its tables, check and draw with driver::render_figure_with),
 // share (check_ms / run_ms). The argument is 1 when x comes out of order.
 #include <benchmark/benchmark.h>
 
@@ -17,8 +17,8 @@
 #include <fmt/format.h>
 
 #include "bench_common.h"
+#include "driver/run.h"
 #include "legality/figure_checks.h"
-#include "plot.h"
 #include "wire/decode.h"
 #include "wire/request.h"
 
@@ -67,8 +67,8 @@ void BM_CheckShareOfRun(benchmark::State& state) {
                           auto& render = std::get<kiv::wire::RenderRequest>(request);
                           const kiv::ir::Figure figure = render.spec;
                           auto decoded = kiv::wire::decode(std::move(render));
-                          auto drawn = kiv::plot::render_figure_with(figure, decoded.tables,
-                                                                     kiv::plot::Strictness::Lenient);
+                          auto drawn = kiv::driver::render_figure_with(figure, decoded.tables,
+                                                                     kiv::driver::Strictness::Lenient);
                           benchmark::DoNotOptimize(drawn);
                         }));
     auto request = kiv::wire::read_request(text);

@@ -15,9 +15,9 @@
 #include "bench_common.h"
 #include "data/frame.h"
 #include "ir/plot.h"
-#include "json.h"
+#include "json/json.h"
 #include "render/context.h"
-#include "render/svg/pipeline.h"
+#include "render/plan/pipeline.h"
 
 namespace pipeline_bench {
 
@@ -26,7 +26,7 @@ using kiv_bench::Clock;
 using kiv_bench::Mix;
 using kiv_bench::plain_extremes;
 using kiv_bench::seconds_since;
-namespace svg = kiv::render::svg;
+namespace plan = kiv::render::plan;
 
 kiv::data::Tables million() {
   constexpr std::size_t kN = 1'000'000;
@@ -51,8 +51,8 @@ void BM_PipelinePassThrough1M(benchmark::State& state) {
   const kiv::ir::PlotSpec plot = plot_of(R"({"data": "t", "x": {"field": "x"}, "y": {"field": "y"},
       "layers": [{"mark": "point"}]})");
   const kiv::render::RenderContext ctx{&plot, &tables};
-  const svg::DataScope scope{&ctx, &plot, {"x", "y", false, false, 10, 10, false}};
-  svg::LayerShared shared;
+  const plan::DataInputs scope{&ctx, &plot, {"x", "y", false, false, 10, 10, false}};
+  plan::LayerShared shared;
   const DataFrame& t = tables.at("t");
   double kiv_s = 0, loop_s = 0;
   for (auto _ : state) {
@@ -66,7 +66,7 @@ void BM_PipelinePassThrough1M(benchmark::State& state) {
     loop_s += seconds_since(t0);
 
     t0 = Clock::now();
-    auto out = svg::layer_frames(scope, shared, {}, nullptr);
+    auto out = plan::layer_frames(scope, shared, {}, nullptr);
     auto kx = plain_extremes(*out[0].get().float_col("x"));
     auto ky = plain_extremes(*out[0].get().float_col("y"));
     benchmark::DoNotOptimize(kx);
@@ -82,9 +82,9 @@ void BM_PipelineBinCount1M(benchmark::State& state) {
   const kiv::ir::PlotSpec plot = plot_of(R"({"data": "t", "x": {"field": "x"}, "y": {"field": "y"},
       "layers": [{"mark": "bar", "transforms": ["bin", "count"]}]})");
   const kiv::render::RenderContext ctx{&plot, &tables};
-  const svg::DataScope scope{&ctx, &plot, {"x", "y", false, false, 10, 10, false}};
-  svg::LayerShared shared;
-  shared.bin_cuts = svg::layer_bin_cuts(scope);
+  const plan::DataInputs scope{&ctx, &plot, {"x", "y", false, false, 10, 10, false}};
+  plan::LayerShared shared;
+  shared.bin_cuts = plan::layer_bin_cuts(scope);
   const std::vector<double>& x = *tables.at("t").float_col("x");
   double kiv_s = 0, loop_s = 0;
   for (auto _ : state) {
@@ -95,8 +95,8 @@ void BM_PipelineBinCount1M(benchmark::State& state) {
 
     t0 = Clock::now();
     // The shared bins are part of the pipeline's work for one drawing.
-    shared.bin_cuts = svg::layer_bin_cuts(scope);
-    auto out = svg::layer_frames(scope, shared, {}, nullptr);
+    shared.bin_cuts = plan::layer_bin_cuts(scope);
+    auto out = plan::layer_frames(scope, shared, {}, nullptr);
     benchmark::DoNotOptimize(out[0].get().nrows);
     kiv_s += seconds_since(t0);
   }

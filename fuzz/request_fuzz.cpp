@@ -14,9 +14,9 @@
 
 #include <libxml/parser.h>
 
+#include "driver/run.h"
 #include "ir/figure.h"
-#include "json.h"
-#include "plot.h"
+#include "json/json.h"
 #include "wire/decode.h"
 #include "wire/prune.h"
 #include "wire/request.h"
@@ -96,16 +96,16 @@ void run_render(std::string_view text) {
   const ir::Figure figure = request.spec;
   const std::optional<std::string> salt = request.salt;
   const wire::Decoded decoded = wire::decode(std::move(request));
-  auto drawn = plot::render_figure_with(figure, decoded.tables, plot::Strictness::Lenient);
-  if (auto* drawing = std::get_if<plot::Drawing>(&drawn)) {
+  auto drawn = driver::render_figure_with(figure, decoded.tables, driver::Strictness::Lenient);
+  if (auto* drawing = std::get_if<driver::Drawing>(&drawn)) {
     expect_well_formed(drawing->svg);
-    if (salt) expect_well_formed(plot::salted(drawing->svg, *salt));
+    if (salt) expect_well_formed(driver::salted(drawing->svg, *salt));
   }
   // The frames as `--gif` at its default scale draws them: a request past the
   // GIF's ceilings is refused there before the frames are drawn, and one past
   // the request's allowance while they are, as the command line refuses it.
-  auto framed = plot::render_frames_with(figure, decoded.tables, plot::Strictness::Lenient, 1.0);
-  if (auto* frames = std::get_if<plot::Frames>(&framed)) {
+  auto framed = driver::render_frames_with(figure, decoded.tables, driver::Strictness::Lenient, 1.0);
+  if (auto* frames = std::get_if<driver::Frames>(&framed)) {
     if (frames->frames.size() != frames->holds.size()) __builtin_trap();
     for (const std::string& svg : frames->frames) expect_well_formed(svg);
   }

@@ -17,14 +17,14 @@
 
 #include <fmt/format.h>
 
-#include "ceilings.h"
+#include "driver/run.h"
 #include "flags.h"
 #include "gif_loader.h"
 #include "input.h"
-#include "json.h"
+#include "json/json.h"
 #include "legality/matrix.h"
 #include "message.h"
-#include "plot.h"
+#include "wire/ceilings.h"
 #include "wire/decode.h"
 #include "wire/prune.h"
 #include "wire/request.h"
@@ -75,7 +75,7 @@ void print_all(const kiv::legality::Diagnostics& list) {
 
 // A request past a ceiling: one message (after the checker's findings, when
 // it has looked), an input failure.
-int past_ceiling(const kiv::plot::PastCeiling& past) {
+int past_ceiling(const kiv::driver::PastCeiling& past) {
   print_all(past.diagnostics);
   line_err(past.message);
   return 1;
@@ -147,16 +147,16 @@ int run(int argc, char** argv, Output& out) {
 
   // One meter over the whole request: the drawing, the salt and the GIF's
   // frames all charge it.
-  kiv::work::Meter meter = kiv::work::meter_for(figure, decoded.tables);
+  kiv::work::Meter meter = kiv::driver::meter_for(figure, decoded.tables);
   const std::optional<std::string> gif_path = flag_value(args, "--gif");
   if (!gif_path) {
-    kiv::plot::DrawingResult result = kiv::plot::render_figure(figure, decoded.tables, &meter);
-    if (auto* refused = std::get_if<kiv::plot::Refusal>(&result)) return refuse(refused->diagnostics);
-    if (auto* past = std::get_if<kiv::plot::PastCeiling>(&result)) return past_ceiling(*past);
-    auto& drawing = std::get<kiv::plot::Drawing>(result);
+    kiv::driver::DrawingResult result = kiv::driver::render_figure(figure, decoded.tables, &meter);
+    if (auto* refused = std::get_if<kiv::driver::Refusal>(&result)) return refuse(refused->diagnostics);
+    if (auto* past = std::get_if<kiv::driver::PastCeiling>(&result)) return past_ceiling(*past);
+    auto& drawing = std::get<kiv::driver::Drawing>(result);
     if (salt) {
       try {
-        drawing.svg = kiv::plot::salted(drawing.svg, *salt, &meter);
+        drawing.svg = kiv::driver::salted(drawing.svg, *salt, &meter);
       } catch (const kiv::work::Exhausted& exhausted) {
         return past_ceiling({kiv::work::exhausted_message(exhausted)});
       }
@@ -167,10 +167,10 @@ int run(int argc, char** argv, Output& out) {
   }
 
   const float scale = gif_scale(flag_value(args, "--scale"));
-  kiv::plot::FramesResult result = kiv::plot::render_frames(figure, decoded.tables, scale, &meter);
-  if (auto* refused = std::get_if<kiv::plot::Refusal>(&result)) return refuse(refused->diagnostics);
-  if (auto* past = std::get_if<kiv::plot::PastCeiling>(&result)) return past_ceiling(*past);
-  auto& frames = std::get<kiv::plot::Frames>(result);
+  kiv::driver::FramesResult result = kiv::driver::render_frames(figure, decoded.tables, scale, &meter);
+  if (auto* refused = std::get_if<kiv::driver::Refusal>(&result)) return refuse(refused->diagnostics);
+  if (auto* past = std::get_if<kiv::driver::PastCeiling>(&result)) return past_ceiling(*past);
+  auto& frames = std::get<kiv::driver::Frames>(result);
   std::vector<std::uint16_t> delays;
   delays.reserve(frames.holds.size());
   for (double h : frames.holds) delays.push_back(delay_of(h));

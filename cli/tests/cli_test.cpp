@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "plot.h"
+#include "driver/run.h"
 #include "run_cli.h"
 
 namespace cli_test {
@@ -144,7 +144,7 @@ TEST(CliRoads, SaltPrefixesIdsOnTheSvgRoadOnly) {
   CliRun salted = cli({}, still_salted, {"KIV_STRICT=0"});
   ASSERT_EQ(salted.exit_code, 0) << salted.err;
   EXPECT_TRUE(salted.out.starts_with("<svg "));
-  EXPECT_EQ(salted.out, kiv::plot::salted(plain.out, salt));
+  EXPECT_EQ(salted.out, kiv::driver::salted(plain.out, salt));
   EXPECT_EQ(salted.err, plain.err);
 
   TempDir dir;

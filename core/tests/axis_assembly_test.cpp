@@ -1,4 +1,4 @@
-#include "render/svg/axis_assembly.h"
+#include "render/plan/axis_assembly.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +19,13 @@ using kiv::ir::Layer;
 using kiv::ir::Mark;
 using kiv::ir::PlotSpec;
 using kiv::ir::Transform;
-using kiv::legality::PlotSpace;
-using kiv::render::svg::TableRef;
+using kiv::grammar::PlotSpace;
+using kiv::render::plan::TableRef;
 using kiv::testing::expect_nums;
 using kiv::testing::kInf;
 using kiv::testing::Nums;
 using kiv::testing::Strs;
-namespace svg = kiv::render::svg;
+namespace plan = kiv::render::plan;
 
 ChannelDef def(std::string field) {
   ChannelDef d;
@@ -40,7 +40,7 @@ Layer layer(Mark m, std::vector<Transform> t = {}) {
   return l;
 }
 
-void expect_range(const svg::Range& got, double lo, double hi, const std::string& what = "") {
+void expect_range(const plan::Range& got, double lo, double hi, const std::string& what = "") {
   EXPECT_NEAR(got.first, lo, 1e-9 * (1 + std::fabs(lo))) << what;
   EXPECT_NEAR(got.second, hi, 1e-9 * (1 + std::fabs(hi))) << what;
 }
@@ -54,7 +54,7 @@ struct Scene {
   kiv::render::layout::Fit fit;
   std::vector<DataFrame> panel_tables;  // panel-major, one per layer
   std::vector<std::vector<TableRef>> drawn;
-  svg::AxisSettings settings;
+  plan::AxisSettings settings;
 
   void set_panels(std::vector<DataFrame> per_panel_and_layer) {
     panel_tables = std::move(per_panel_and_layer);
@@ -65,22 +65,22 @@ struct Scene {
       for (std::size_t l = 0; l < layers; ++l) drawn.back().push_back(TableRef::borrow(panel_tables[p * layers + l]));
     }
   }
-  svg::AxisWorld world() {
+  plan::AxisWorld world() {
     context = {&plot, &tables};
     return {&plot, &tables, &context, &fit, settings};
   }
-  svg::BasisScope scope() const {
+  plan::BasisInputs scope() const {
     return {&plot, &settings, nullptr, nullptr, &fit};
   }
-  svg::AxisBasis basis() const {
-    std::vector<svg::AxisEntry> entries;
+  plan::AxisBasis basis() const {
+    std::vector<plan::AxisEntry> entries;
     for (const auto& e : drawn) entries.emplace_back(e);
-    return svg::axis_basis(scope(), std::move(entries));
+    return plan::axis_basis(scope(), std::move(entries));
   }
-  svg::SettledAxes settle(std::vector<kiv::legality::Diagnostic>& diags,
-                          const std::optional<svg::MapFrame>& map = std::nullopt) {
+  plan::SettledAxes settle(std::vector<kiv::legality::Diagnostic>& diags,
+                          const std::optional<plan::MapFrame>& map = std::nullopt) {
     const auto w = world();
-    return svg::settle_axes(w, basis(), svg::MapFrames{map, {}}, scope(), drawn.size(), drawn, 11, diags);
+    return plan::settle_axes(w, basis(), plan::MapFrames{map, {}}, scope(), drawn.size(), drawn, 11, diags);
   }
 };
 
@@ -102,7 +102,7 @@ Scene scatter(Nums x, Nums y) {
 TEST(TableAxes, DefaultScatter) {
   Scene s = scatter({0, 5, 10}, {100, 200, 300});
   std::vector<kiv::legality::Diagnostic> diags;
-  const svg::SettledAxes a = s.settle(diags);
+  const plan::SettledAxes a = s.settle(diags);
   expect_range(a.whole.x_range, -0.5, 10.5);
   expect_nums(a.whole.x.values, {0, 2, 4, 6, 8, 10});
   expect_range(a.whole.y_range, 90, 310);
@@ -136,7 +136,7 @@ TEST(TableAxes, WidenedTickCountWarnsOncePerAxis) {
             "most one axis draws. The axis draws a tick every 50 instead, the finest spacing that fits, so it is "
             "still labeled from end to end. Ask for fewer ticks, or leave `tick_count` off; for a tick every 20, "
             "narrow the axis with `limits`.");
-  EXPECT_NE(svg::widened_ticks_warning("y", "", 40, {"p", "q"}).message.find("`y(<column>, tick_count = 40)`"),
+  EXPECT_NE(plan::widened_ticks_warning("y", "", 40, {"p", "q"}).message.find("`y(<column>, tick_count = 40)`"),
             std::string::npos);
 
   // A count of 1 is no count.
@@ -341,7 +341,7 @@ TEST(TableAxes, LogFeet) {
 TEST(MapAxes, LatitudeBisectionAndDegreeTicks) {
   for (auto preserve : {kiv::ir::Preserve::Angle, kiv::ir::Preserve::Area})
     for (double lat : {-60.0, 0.0, 25.0, 50.0})
-      EXPECT_NEAR(svg::latitude_at(preserve, svg::map_y(preserve, lat)), lat, 1e-9);
+      EXPECT_NEAR(plan::latitude_at(preserve, plan::map_y(preserve, lat)), lat, 1e-9);
 
   // Projected tables of a Mercator map over longitudes -100..100 and
   // latitudes 0..50.
@@ -353,7 +353,7 @@ TEST(MapAxes, LatitudeBisectionAndDegreeTicks) {
   s.plot.coord.value = kiv::ir::MapView{angle};
   s.settings.space = PlotSpace::Map;
   std::vector<kiv::legality::Diagnostic> diags;
-  const auto a = s.settle(diags, svg::MapFrame{angle, -100, 100, 0, 50});
+  const auto a = s.settle(diags, plan::MapFrame{angle, -100, 100, 0, 50});
   EXPECT_EQ(a.x_ticks.labels, (Strs{"-100°", "-50°", "0°", "50°", "100°"}));
   EXPECT_EQ(a.y_ticks.labels, (Strs{"0°", "10°", "20°", "30°", "40°", "50°"}));
   ASSERT_TRUE(a.tick_longitudes);
@@ -378,17 +378,17 @@ TEST(ReadingADefinition, CountsAndLimits) {
     p.x = d;
     return p;
   };
-  using Lim = svg::StatedLimits;
-  EXPECT_EQ(svg::axis_tick_count(plot_with({}, 1), Channel::X), std::nullopt);
-  EXPECT_EQ(svg::axis_tick_count(plot_with({}, 2), Channel::X), 2u);
-  EXPECT_EQ(svg::axis_tick_count(plot_with({}, 9), Channel::Y), std::nullopt);
-  EXPECT_EQ(svg::axis_limits(plot_with(kiv::ir::Limits{5.0, 5.0}, {}), Channel::X), Lim{});
-  EXPECT_EQ(svg::axis_limits(plot_with(kiv::ir::Limits{std::nullopt, 100.0}, {}), Channel::X),
+  using Lim = plan::StatedLimits;
+  EXPECT_EQ(plan::axis_tick_count(plot_with({}, 1), Channel::X), std::nullopt);
+  EXPECT_EQ(plan::axis_tick_count(plot_with({}, 2), Channel::X), 2u);
+  EXPECT_EQ(plan::axis_tick_count(plot_with({}, 9), Channel::Y), std::nullopt);
+  EXPECT_EQ(plan::axis_limits(plot_with(kiv::ir::Limits{5.0, 5.0}, {}), Channel::X), Lim{});
+  EXPECT_EQ(plan::axis_limits(plot_with(kiv::ir::Limits{std::nullopt, 100.0}, {}), Channel::X),
             (Lim{std::nullopt, 100.0}));
-  EXPECT_EQ(svg::axis_limits(plot_with(kiv::ir::Limits{-kInf, 3.0}, {}), Channel::X), (Lim{std::nullopt, 3.0}));
-  EXPECT_EQ(svg::limits_in_axis_units({-1.0, 100.0}, true, 10), (Lim{std::nullopt, 2.0}));
-  EXPECT_EQ(svg::limits_in_axis_units({0.0, 8.0}, true, 2), (Lim{std::nullopt, 3.0}));
-  EXPECT_EQ(svg::limits_in_axis_units({-1.0, 8.0}, false, 2), (Lim{-1.0, 8.0}));
+  EXPECT_EQ(plan::axis_limits(plot_with(kiv::ir::Limits{-kInf, 3.0}, {}), Channel::X), (Lim{std::nullopt, 3.0}));
+  EXPECT_EQ(plan::limits_in_axis_units({-1.0, 100.0}, true, 10), (Lim{std::nullopt, 2.0}));
+  EXPECT_EQ(plan::limits_in_axis_units({0.0, 8.0}, true, 2), (Lim{std::nullopt, 3.0}));
+  EXPECT_EQ(plan::limits_in_axis_units({-1.0, 8.0}, false, 2), (Lim{-1.0, 8.0}));
 }
 
 }  // namespace axis_assembly_test

@@ -1,4 +1,4 @@
-#include "render/svg/axis.h"
+#include "render/plan/axis.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +13,18 @@
 namespace axis_test {
 
 using kiv::data::DataFrame;
-using kiv::render::svg::AxisInputs;
-using kiv::render::svg::BuiltAxis;
-using kiv::render::svg::CellFit;
-using kiv::render::svg::ColumnRef;
-using kiv::render::svg::Range;
+using kiv::render::plan::AxisInputs;
+using kiv::render::plan::BuiltAxis;
+using kiv::render::plan::CellFit;
+using kiv::render::plan::ColumnRef;
+using kiv::render::plan::Range;
 using kiv::render::ticks::TickSpec;
 using kiv::testing::expect_nums;
 using kiv::testing::kInf;
 using kiv::testing::kNaN;
 using kiv::testing::Nums;
 using kiv::testing::Strs;
-namespace svg = kiv::render::svg;
+namespace plan = kiv::render::plan;
 namespace ticks = kiv::render::ticks;
 
 DataFrame table_of(const std::string& name, Nums values) { return DataFrame{}.with_float(name, std::move(values)); }
@@ -60,7 +60,7 @@ TEST(BuildAxis, Categories) {
   const std::vector<std::string> cats = {"a", "b", "c"};
   AxisInputs in;
   in.categories = &cats;
-  BuiltAxis a = svg::build_axis(in);
+  BuiltAxis a = plan::build_axis(in);
   expect_nums(a.ticks.values, {0, 1, 2});
   EXPECT_EQ(a.ticks.labels, cats);
   EXPECT_EQ(a.ticks.step, 1.0);
@@ -69,9 +69,9 @@ TEST(BuildAxis, Categories) {
   EXPECT_EQ(a.domain, a.extent);
 
   in.reach = {0.7, 0.7};
-  expect_range(svg::build_axis(in).extent, -0.7, 2.7);
+  expect_range(plan::build_axis(in).extent, -0.7, 2.7);
   in.reach = {kNaN, kNaN};
-  expect_range(svg::build_axis(in).extent, -0.5, 2.5);
+  expect_range(plan::build_axis(in).extent, -0.5, 2.5);
 }
 
 TEST(BuildAxis, LinearExamples) {
@@ -79,7 +79,7 @@ TEST(BuildAxis, LinearExamples) {
     const char* what;
     Nums data;
     bool include_zero;
-    svg::StatedLimits limits;
+    plan::StatedLimits limits;
     Nums ticks;
     Range extent;
     Range domain;
@@ -97,7 +97,7 @@ TEST(BuildAxis, LinearExamples) {
     Linear l(c.data);
     l.in.include_zero = c.include_zero;
     l.in.limits = c.limits;
-    const BuiltAxis a = svg::build_axis(l.in);
+    const BuiltAxis a = plan::build_axis(l.in);
     expect_nums(a.ticks.values, c.ticks, c.what, 1e-9);
     expect_range(a.extent, c.extent.first, c.extent.second, c.what);
     expect_range(a.domain, c.domain.first, c.domain.second, c.what);
@@ -108,7 +108,7 @@ TEST(BuildAxis, LinearExamples) {
 TEST(BuildAxis, TickCountTriesUntilTwoInside) {
   Linear l({0, 1000});
   l.in.tick_count = 40;
-  const BuiltAxis a = svg::build_axis(l.in);
+  const BuiltAxis a = plan::build_axis(l.in);
   ASSERT_TRUE(a.ticks.widening);
   EXPECT_EQ(a.ticks.widening->from, "a tick every 20");
   EXPECT_EQ(a.ticks.widening->to, "a tick every 50");
@@ -120,7 +120,7 @@ TEST(BuildAxis, TickCountTriesUntilTwoInside) {
 TEST(BuildAxis, SharedDomainChoosesTicks) {
   Linear l({3, 4});
   l.in.shared_domain = Range{0, 100};
-  const BuiltAxis a = svg::build_axis(l.in);
+  const BuiltAxis a = plan::build_axis(l.in);
   expect_range(a.domain, 0, 100);
   // No tick of the shared domain lies in this cell's padded range: the
   // ticks stay whole and the axis spans them.
@@ -133,13 +133,13 @@ TEST(BuildAxis, ExtraColumnsWiden) {
   DataFrame bounds = DataFrame{}.with_float("lo", {-10, kNaN}).with_float("hi", {kNaN, 20});
   const std::vector<ColumnRef> extra = {{&bounds, "lo"}, {&bounds, "hi"}, {&bounds, "missing"}};
   l.in.extra_columns = extra;
-  const BuiltAxis a = svg::build_axis(l.in);
+  const BuiltAxis a = plan::build_axis(l.in);
   expect_range(a.domain, -10, 20);
 
   // Extra columns alone give the range when the field has no values.
   Linear empty({kNaN});
   empty.in.extra_columns = extra;
-  expect_range(svg::build_axis(empty.in).domain, -10, 20);
+  expect_range(plan::build_axis(empty.in).domain, -10, 20);
 }
 
 TEST(BuildAxis, SlottedLattices) {
@@ -168,7 +168,7 @@ TEST(BuildAxis, SlottedLattices) {
     in.slot_frames = slots;
     in.field = "v";
     in.slotted = true;
-    const BuiltAxis a = svg::build_axis(in);
+    const BuiltAxis a = plan::build_axis(in);
     expect_nums(a.ticks.values, c.ticks, c.what, 1e-9);
     expect_range(a.extent, c.extent.first, c.extent.second, c.what);
     expect_usable(a, c.what);
@@ -181,7 +181,7 @@ TEST(BuildAxis, SlottedLattices) {
   in.slot_frames = slots;
   in.field = "v";
   in.slotted = true;
-  EXPECT_EQ(svg::build_axis(in).ticks.labels, (Strs{"1", "2", "3"}));
+  EXPECT_EQ(plan::build_axis(in).ticks.labels, (Strs{"1", "2", "3"}));
 }
 
 TEST(BuildAxis, SlottedLatticeHoldsTwentyAtMost) {
@@ -194,7 +194,7 @@ TEST(BuildAxis, SlottedLatticeHoldsTwentyAtMost) {
   in.slot_frames = slots;
   in.field = "v";
   in.slotted = true;
-  const BuiltAxis a = svg::build_axis(in);
+  const BuiltAxis a = plan::build_axis(in);
   // Prepended to 20, nothing appended.
   ASSERT_EQ(a.ticks.values.size(), 20u);
   EXPECT_EQ(a.ticks.values.front(), -17);
@@ -211,7 +211,7 @@ TEST(BuildAxis, ManySlotsFallBackToNiceTicks) {
   in.slot_frames = slots;
   in.field = "v";
   in.slotted = true;
-  const BuiltAxis a = svg::build_axis(in);
+  const BuiltAxis a = plan::build_axis(in);
   expect_nums(a.ticks.values, {0, 10, 20}, "", 1e-9);
   expect_range(a.extent, -1.2, 25.2);
 }
@@ -222,14 +222,14 @@ TEST(BuildAxis, LogLimitsAtOrBelowZeroAreDropped) {
     Linear l({0, 3});
     l.in.log = true;
     l.in.limits = {bad, std::nullopt};
-    const BuiltAxis a = svg::build_axis(l.in);
+    const BuiltAxis a = plan::build_axis(l.in);
     expect_range(a.domain, 0, 3, "low " + std::to_string(bad));
     EXPECT_LT(a.extent.first, 0) << "the data low is padded";
   }
   Linear l({0, 3});
   l.in.log = true;
   l.in.limits = {std::nullopt, 100.0};
-  const BuiltAxis a = svg::build_axis(l.in);
+  const BuiltAxis a = plan::build_axis(l.in);
   EXPECT_DOUBLE_EQ(a.extent.second, 2.0);
   for (double v : a.ticks.values) EXPECT_LE(v, 2.0 + 1e-9);
   // Base 2 carries limits by log2.
@@ -237,7 +237,7 @@ TEST(BuildAxis, LogLimitsAtOrBelowZeroAreDropped) {
   b.in.log = true;
   b.in.base = 2;
   b.in.limits = {2.0, 16.0};
-  expect_range(svg::build_axis(b.in).extent, 1, 4);
+  expect_range(plan::build_axis(b.in).extent, 1, 4);
 }
 
 TEST(BuildAxis, NonFiniteAndDegenerateInputsGiveUsableAxes) {
@@ -269,7 +269,7 @@ TEST(BuildAxis, NonFiniteAndDegenerateInputsGiveUsableAxes) {
       for (std::optional<std::uint64_t> count : {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{7},
                                                  std::optional<std::uint64_t>{UINT64_MAX}}) {
         l.in.tick_count = count;
-        expect_usable(svg::build_axis(l.in), std::string(c.what) + " kind " + std::to_string(kind));
+        expect_usable(plan::build_axis(l.in), std::string(c.what) + " kind " + std::to_string(kind));
       }
     }
   }
@@ -277,18 +277,18 @@ TEST(BuildAxis, NonFiniteAndDegenerateInputsGiveUsableAxes) {
 
 TEST(TicksInside, KeepsWithinToleranceAndClips) {
   TickSpec t = ticks::nice_ticks_within(0, 10, 5, std::nullopt);
-  auto [inside, kept] = svg::ticks_inside(t, 2 + 1e-10, 8);
+  auto [inside, kept] = plan::ticks_inside(t, 2 + 1e-10, 8);
   EXPECT_EQ(kept, 4u);
   expect_nums(inside.values, {2, 4, 6, 8});
   EXPECT_EQ(inside.labels, (Strs{"2", "4", "6", "8"}));
   EXPECT_EQ(inside.step, t.step);
 
-  const auto clipped = svg::clip_ticks(t, 3, 5);
+  const auto clipped = plan::clip_ticks(t, 3, 5);
   EXPECT_EQ(clipped.ticks.values, t.values);  // one inside: the ticks stay whole
   expect_range({clipped.low, clipped.high}, 0, 10);
-  const auto none = svg::clip_ticks(TickSpec{}, 3, 5);
+  const auto none = plan::clip_ticks(TickSpec{}, 3, 5);
   expect_range({none.low, none.high}, 0, 1);
-  const auto two = svg::clip_ticks(t, 3, 7);
+  const auto two = plan::clip_ticks(t, 3, 7);
   expect_nums(two.ticks.values, {4, 6});
   expect_range({two.low, two.high}, 3, 7);
 }
@@ -298,50 +298,50 @@ TEST(SlotSupport, HalfTheSmallestGap) {
   DataFrame b = table_of("x", {4, kInf});
   DataFrame text = DataFrame{}.with_str("x", {"a"});
   const std::vector<const DataFrame*> tables = {&a, &b, &text};
-  const auto s = svg::slot_support(tables, "x");
+  const auto s = plan::slot_support(tables, "x");
   ASSERT_TRUE(s);
   expect_range(*s, 0.5, 4.5);
-  expect_range(svg::widen_to_slot_support(tables, "x", 0, 10), -0.5, 10.5);
+  expect_range(plan::widen_to_slot_support(tables, "x", 0, 10), -0.5, 10.5);
 
   DataFrame one = table_of("x", {2, 2});
   const std::vector<const DataFrame*> single = {&one};
-  EXPECT_FALSE(svg::slot_support(single, "x"));
-  expect_range(svg::widen_to_slot_support(single, "x", 0, 10), 0, 10);
+  EXPECT_FALSE(plan::slot_support(single, "x"));
+  expect_range(plan::widen_to_slot_support(single, "x", 0, 10), 0, 10);
 
-  const auto r = svg::channel_range_eff(tables, "x");
+  const auto r = plan::channel_range_eff(tables, "x");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->first, 1);
   EXPECT_EQ(r->second, kInf);
   DataFrame nan = table_of("x", {kNaN});
   const std::vector<const DataFrame*> nans = {&nan};
-  EXPECT_FALSE(svg::channel_range_eff(nans, "x"));
+  EXPECT_FALSE(plan::channel_range_eff(nans, "x"));
 }
 
 TEST(FitToCells, ModesAndLimits) {
   DataFrame cells = DataFrame{}.with_float("cell_start", {0, 2.5}).with_float("cell_end", {2.5, 7.5});
   const std::vector<const DataFrame*> frames = {&cells};
   const TickSpec axis = ticks::nice_ticks_within(-1, 9, 5, std::nullopt);  // -2 .. 10 by 2
-  const svg::StatedLimits none;
+  const plan::StatedLimits none;
 
-  auto keep = svg::fit_to_cells(frames, svg::kCellColumnsX, -9, 9, axis, none, CellFit::Keep, 5);
+  auto keep = plan::fit_to_cells(frames, plan::kCellColumnsX, -9, 9, axis, none, CellFit::Keep, 5);
   expect_range({keep.low, keep.high}, 0, 7.5);
   expect_nums(keep.ticks.values, {0, 2, 4, 6});
 
-  auto fresh = svg::fit_to_cells(frames, svg::kCellColumnsX, -9, 9, axis, none, CellFit::Fresh, 5);
+  auto fresh = plan::fit_to_cells(frames, plan::kCellColumnsX, -9, 9, axis, none, CellFit::Fresh, 5);
   expect_range({fresh.low, fresh.high}, 0, 7.5);
   expect_nums(fresh.ticks.values, {0, 2, 4, 6});
 
   // Mode 1 keeps the axis ticks while two of them lie among the cells.
   const TickSpec sparse = ticks::ticks_at(std::vector<double>{-10, 5, 20});
-  auto one = svg::fit_to_cells(frames, svg::kCellColumnsX, -9, 9, sparse, none, CellFit::KeepIfTwo, 5);
+  auto one = plan::fit_to_cells(frames, plan::kCellColumnsX, -9, 9, sparse, none, CellFit::KeepIfTwo, 5);
   expect_nums(one.ticks.values, {0, 2, 4, 6});
 
   // Stated limits replace the cells' ends; a stated end past the other
   // falls back.
-  auto lim = svg::fit_to_cells(frames, svg::kCellColumnsX, -9, 9, axis, {1.0, std::nullopt}, CellFit::Keep, 5);
+  auto lim = plan::fit_to_cells(frames, plan::kCellColumnsX, -9, 9, axis, {1.0, std::nullopt}, CellFit::Keep, 5);
   expect_range({lim.low, lim.high}, 1, 7.5);
   expect_nums(lim.ticks.values, {2, 4, 6});
-  auto bad = svg::fit_to_cells(frames, svg::kCellColumnsX, -9, 9, axis, {8.0, std::nullopt}, CellFit::Fresh, 5);
+  auto bad = plan::fit_to_cells(frames, plan::kCellColumnsX, -9, 9, axis, {8.0, std::nullopt}, CellFit::Fresh, 5);
   expect_range({bad.low, bad.high}, -9, 9);
   EXPECT_EQ(bad.ticks, axis);
 
@@ -353,19 +353,19 @@ TEST(FitToCells, ModesAndLimits) {
                           .with_float("cell_start", {1})
                           .with_float("cell_end", {3});
   const std::vector<const DataFrame*> c = {&centred};
-  auto fb = svg::fit_to_cells(c, svg::kCellColumnsX, -9, 9, axis, none, CellFit::Fresh, 5);
+  auto fb = plan::fit_to_cells(c, plan::kCellColumnsX, -9, 9, axis, none, CellFit::Fresh, 5);
   expect_range({fb.low, fb.high}, 1, 3);
   // Keeping the axis ticks, one of which lies among the cells: the ticks
   // stay whole and the axis spans them.
-  auto kept = svg::fit_to_cells(c, svg::kCellColumnsX, -9, 9, axis, none, CellFit::Keep, 5);
+  auto kept = plan::fit_to_cells(c, plan::kCellColumnsX, -9, 9, axis, none, CellFit::Keep, 5);
   expect_range({kept.low, kept.high}, -2, 10);
   DataFrame real = DataFrame{}.with_float("cell_y", {1, 5}).with_float("cell_dy", {0.5, 0.25});
   const std::vector<const DataFrame*> r = {&real};
-  auto cy = svg::fit_to_cells(r, svg::kCellColumnsY, -9, 9, axis, none, CellFit::Fresh, 5);
+  auto cy = plan::fit_to_cells(r, plan::kCellColumnsY, -9, 9, axis, none, CellFit::Fresh, 5);
   expect_range({cy.low, cy.high}, 0.5, 5.5);
   DataFrame nothing = table_of("v", {1});
   const std::vector<const DataFrame*> n = {&nothing};
-  auto nf = svg::fit_to_cells(n, svg::kCellColumnsX, -9, 9, axis, none, CellFit::Fresh, 5);
+  auto nf = plan::fit_to_cells(n, plan::kCellColumnsX, -9, 9, axis, none, CellFit::Fresh, 5);
   expect_range({nf.low, nf.high}, -9, 9);
 }
 
@@ -397,7 +397,7 @@ TEST(SynthYLabel, FirstDecidingTransform) {
       {"passes others over", {layer(Mark::Line, {Transform::Smooth}), layer(Mark::Bar, {Transform::Bin})}, "Count"},
       {"none", {layer(Mark::Point, {Transform::Mean})}, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(svg::synth_y_label(c.layers), c.want) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(plan::synth_y_label(c.layers), c.want) << c.what;
 }
 
 }  // namespace axis_test

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "frames.h"
+#include "values/limits.h"
 
 namespace cells_test {
 
@@ -82,8 +83,8 @@ TEST(Bin2d, EmptyFrames) {
 TEST(Bin2d, DenseGridCeiling) {
   EXPECT_TRUE(tr::grid_fits(1000, 1000));
   EXPECT_FALSE(tr::grid_fits(1001, 1000));
-  EXPECT_FALSE(tr::grid_fits(tr::kMaxBins, tr::kMaxBins));
-  EXPECT_TRUE(tr::grid_fits(tr::kMaxBins, 1));
+  EXPECT_FALSE(tr::grid_fits(kiv::limits::kMaxBins, kiv::limits::kMaxBins));
+  EXPECT_TRUE(tr::grid_fits(kiv::limits::kMaxBins, 1));
   // 2000 x 2000 rectangles, or a tiny width on both axes, would exhaust memory: no cells.
   const DataFrame f = xy({0, 1, 2}, {0, 1, 2});
   EXPECT_EQ(tr::bin2d(f, "x", "y", bins(2000), BinCut{}), DataFrame{});

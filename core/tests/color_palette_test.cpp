@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "color.h"
 #include "data/frame.h"
 #include "ir/plot.h"
 #include "render/palette.h"
 #include "render/text.h"
+#include "values/color.h"
 
 namespace color_palette_test {
 

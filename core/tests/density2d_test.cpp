@@ -7,6 +7,7 @@
 #include <map>
 
 #include "frames.h"
+#include "values/limits.h"
 #include "work/meter.h"
 
 namespace density2d_test {
@@ -228,7 +229,7 @@ TEST(Density2dContour, FromRows) {
   expect_nums(levels, tr::contour_levels(m, 6));
 
   // levels 0: the four columns, no rows; past the ceiling likewise.
-  for (std::uint64_t n : {std::uint64_t{0}, std::uint64_t{tr::kMaxContourLevels + 1}}) {
+  for (std::uint64_t n : {std::uint64_t{0}, std::uint64_t{kiv::limits::kMaxContourLevels + 1}}) {
     DensitySpec s;
     s.levels = n;
     const DataFrame none = tr::density2d_contour(xy(xs, ys), "x", "y", s, {});
@@ -236,10 +237,10 @@ TEST(Density2dContour, FromRows) {
     EXPECT_EQ(none.columns.size(), 4u);
   }
   DensitySpec most;
-  most.levels = tr::kMaxContourLevels;
+  most.levels = kiv::limits::kMaxContourLevels;
   Nums many = nums(tr::density2d_contour(xy(xs, ys), "x", "y", most, {}), "level");
   many.erase(std::unique(many.begin(), many.end()), many.end());
-  EXPECT_EQ(many.size(), tr::kMaxContourLevels);
+  EXPECT_EQ(many.size(), kiv::limits::kMaxContourLevels);
 
   EXPECT_EQ(tr::density2d_contour(xy({1}, {2}), "x", "y", std::nullopt, {}), DataFrame{});
   EXPECT_EQ(tr::density2d_contour(DataFrame{}.with_float("x", {1, 2}), "x", "y", std::nullopt, {}), DataFrame{});

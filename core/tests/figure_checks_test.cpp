@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "grammar/scopes.h"
 #include "legality/check.h"
 #include "legality_fixtures.h"
 #include "reading.h"
@@ -326,7 +327,7 @@ TEST(ClusterOrders, EveryClusteringIsChargedToTheMeter) {
 }
 
 TEST(ClusterOrders, WhichAxisAClusterOrders) {
-  using kiv::legality::cluster_orders;
+  using kiv::grammar::cluster_orders;
   const auto plot = plot_of(clustered("a"));
   EXPECT_TRUE(cluster_orders(plot, Channel::X, "gene"));
   EXPECT_TRUE(cluster_orders(plot, Channel::Y, "expr"));

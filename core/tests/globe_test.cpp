@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "num.h"
+#include "values/num.h"
 
 namespace globe_test {
 

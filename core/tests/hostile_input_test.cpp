@@ -13,9 +13,9 @@
 #include <variant>
 #include <vector>
 
+#include "driver/run.h"
 #include "ir/figure.h"
-#include "json.h"
-#include "plot.h"
+#include "json/json.h"
 #include "wire/decode.h"
 #include "wire/prune.h"
 #include "wire/request.h"
@@ -47,13 +47,13 @@ std::string road(const std::string& text) {
   const ir::Figure figure = request.spec;
   const std::optional<std::string> salt = request.salt;
   const wire::Decoded decoded = wire::decode(std::move(request));
-  auto drawn = plot::render_figure_with(figure, decoded.tables, plot::Strictness::Lenient);
-  if (auto* drawing = std::get_if<plot::Drawing>(&drawn)) {
-    std::string svg = salt ? plot::salted(drawing->svg, *salt) : drawing->svg;
+  auto drawn = driver::render_figure_with(figure, decoded.tables, driver::Strictness::Lenient);
+  if (auto* drawing = std::get_if<driver::Drawing>(&drawn)) {
+    std::string svg = salt ? driver::salted(drawing->svg, *salt) : drawing->svg;
     EXPECT_TRUE(xml_safe(svg)) << text.substr(0, 200);
     return "drawn";
   }
-  if (auto* past = std::get_if<plot::PastCeiling>(&drawn)) return "past a ceiling: " + past->message;
+  if (auto* past = std::get_if<driver::PastCeiling>(&drawn)) return "past a ceiling: " + past->message;
   return "not drawn";
 }
 

@@ -11,9 +11,9 @@
 #include "frames.h"
 #include "legality_fixtures.h"
 #include "render/context.h"
-#include "render/svg/layer_table.h"
-#include "render/svg/pipeline.h"
-#include "render/svg/shared_stats.h"
+#include "render/plan/layer_table.h"
+#include "render/plan/pipeline.h"
+#include "render/plan/shared_stats.h"
 #include "transform/smooth.h"
 
 namespace kernel_widths_test {
@@ -24,7 +24,7 @@ using kiv::ir::PlotSpec;
 using kiv::legality::testing::plot_of;
 using kiv::testing::Nums;
 using kiv::testing::nums;
-namespace svg = kiv::render::svg;
+namespace plan = kiv::render::plan;
 
 // The width a set of values picks on its own, in one or two dimensions.
 double own(const Nums& values, int dimension = 1) {
@@ -43,8 +43,8 @@ struct Drawing {
   kiv::data::Tables tables;
   PlotSpec plot;
   kiv::render::RenderContext context;
-  svg::DataScope scope;
-  Drawing(DataFrame t, const std::string& json, svg::PipelineAxes axes) : plot(plot_of(json)) {
+  plan::DataInputs scope;
+  Drawing(DataFrame t, const std::string& json, plan::PipelineAxes axes) : plot(plot_of(json)) {
     tables.emplace("t", std::move(t));
     context = {&plot, &tables};
     scope = {&context, &plot, std::move(axes)};
@@ -79,11 +79,11 @@ TEST(KernelWidths, MeanOverPanelsAndFramesTimesAdjust) {
                  "encodings": {"play": {"field": "yr"}}},
                 {"mark": "area", "transforms": ["density"]}]})",
             {"v", "", false, false, 10, 10, false});
-  const std::vector<svg::PanelKey> keys = {{"p", std::nullopt}, {"q", std::nullopt}};
+  const std::vector<plan::PanelKey> keys = {{"p", std::nullopt}, {"q", std::nullopt}};
   const std::optional<std::string> facet = "g";  // the slices borrow it
-  const auto panels = svg::panel_slices(facet, std::nullopt, keys);
+  const auto panels = plan::panel_slices(facet, std::nullopt, keys);
   const std::vector<FrameLevel> levels = {{"1", 1.0}, {"2", 2.0}};
-  const auto widths = svg::layer_smoothings(d.scope, panels, levels);
+  const auto widths = plan::layer_smoothings(d.scope, panels, levels);
   ASSERT_EQ(widths.size(), 2u);
   // The played layer: one group per panel and frame, the mean doubled.
   const double four = (own(kP1) + own(kP2) + own(kQ1) + own(kQ2)) / 4 * 2;
@@ -108,7 +108,7 @@ TEST(KernelWidths, DirectionAndDimensionOfEachDensity) {
   struct Case {
     std::string what;
     std::string plot;
-    svg::PipelineAxes axes;
+    plan::PipelineAxes axes;
     std::optional<double> x;
     std::optional<double> y;
   };
@@ -140,10 +140,10 @@ TEST(KernelWidths, DirectionAndDimensionOfEachDensity) {
       {"a layer without a table", R"("x": {"field": "u"}, "layers": [{)" + area + R"(, "data": "none"}])",
        {"u", "", false, false, 10, 10, false}, std::nullopt, std::nullopt},
   };
-  const std::vector<svg::Slices> one_panel(1);
+  const std::vector<plan::Slices> one_panel(1);
   for (const Case& c : cases) {
     Drawing d(t, R"({"data": "t", )" + c.plot + "}", c.axes);
-    const svg::Smoothing got = svg::layer_smoothing(d.scope, d.plot.layers[0], one_panel, {});
+    const plan::Smoothing got = plan::layer_smoothing(d.scope, d.plot.layers[0], one_panel, {});
     ASSERT_EQ(got.x.has_value(), c.x.has_value()) << c.what;
     ASSERT_EQ(got.y.has_value(), c.y.has_value()) << c.what;
     if (c.x) {
@@ -163,17 +163,17 @@ TEST(KernelWidths, EveryPanelDrawsWithTheSharedWidthUnlessItsAxisIsFree) {
                           .with_float("v", {1, 2, 4, 10, 11, 15, 30});
   const Nums p = {1, 2, 4};
   const Nums q = {10, 11, 15, 30};
-  const std::vector<svg::PanelKey> keys = {{"p", std::nullopt}, {"q", std::nullopt}};
+  const std::vector<plan::PanelKey> keys = {{"p", std::nullopt}, {"q", std::nullopt}};
   const std::optional<std::string> facet = "g";  // the slices borrow it
   for (const bool free : {false, true}) {
     const std::string x = free ? R"({"field": "v", "free": true})" : R"({"field": "v"})";
     Drawing d(t, R"({"data": "t", "x": )" + x + R"(, "facet": {"col": "g"},
                     "layers": [{"mark": "line", "transforms": ["density"]}]})",
               {"v", "", false, false, 10, 10, false});
-    const auto panels = svg::panel_slices(facet, std::nullopt, keys);
-    svg::LayerShared shared;
+    const auto panels = plan::panel_slices(facet, std::nullopt, keys);
+    plan::LayerShared shared;
     shared.bin_cuts.resize(1);
-    shared.smoothings = svg::layer_smoothings(d.scope, panels, {});
+    shared.smoothings = plan::layer_smoothings(d.scope, panels, {});
     shared.node_places.resize(1);
     shared.x_free = free;
     shared.any_free = free;
@@ -181,7 +181,7 @@ TEST(KernelWidths, EveryPanelDrawsWithTheSharedWidthUnlessItsAxisIsFree) {
     const double widths[2] = {free ? own(p) : common, free ? own(q) : common};
     const double lows[2] = {1, 10};
     for (std::size_t i = 0; i < 2; ++i) {
-      const auto tables = svg::layer_frames(d.scope, shared, panels[i], nullptr);
+      const auto tables = plan::layer_frames(d.scope, shared, panels[i], nullptr);
       const Nums curve = nums(tables[0].get(), "v");
       ASSERT_FALSE(curve.empty());
       EXPECT_NEAR(curve.front(), lows[i] - 3 * widths[i], 1e-9) << (free ? "free" : "shared") << " panel " << i;

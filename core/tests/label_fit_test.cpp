@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "legality_fixtures.h"
-#include "render/svg/grid.h"
-#include "render/svg/label_fit.h"
+#include "render/plan/grid.h"
+#include "render/plan/label_fit.h"
+#include "render/svg/renderer.h"
 #include "render/text.h"
 #include "render/ticks.h"
 
 namespace label_fit_test {
 
 using namespace kiv::render::svg;
+using namespace kiv::render::plan;
 using kiv::ir::PlotSpec;
 using kiv::legality::Diagnostics;
 using kiv::legality::testing::plot_of;
@@ -267,7 +269,7 @@ TEST(LabelFit, NoLabelsWhereTheFitHidesTheAxisOrTheSpaceHasNone) {
   EXPECT_NEAR(f.grid.right, 788, 1e-9);
 
   Drawing g(R"({"layers": [{"mark": "point"}], "coord": {"globe": {}}})");
-  g.axes.space = kiv::legality::PlotSpace::Globe;
+  g.axes.space = kiv::grammar::PlotSpace::Globe;
   g.categories_on_x(names("category_name_", 40));
   f = g.run();
   EXPECT_EQ(f.x_stride, 1u);
@@ -276,7 +278,7 @@ TEST(LabelFit, NoLabelsWhereTheFitHidesTheAxisOrTheSpaceHasNone) {
 
   // Polar: titles only, and the angle ticks stay for the angle labels.
   Drawing p(R"({"layers": [{"mark": "point"}], "coord": {"polar": {}}})");
-  p.axes.space = kiv::legality::PlotSpace::Polar;
+  p.axes.space = kiv::grammar::PlotSpace::Polar;
   p.categories_on_x(names("category_name_", 40));
   f = p.run();
   EXPECT_EQ(f.x_stride, 1u);

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "grammar/scopes.h"
 #include "legality/check.h"
 #include "legality/frame_checks.h"
-#include "legality/scopes.h"
 #include "legality_fixtures.h"
 
 namespace legality_check_test {
@@ -28,7 +28,7 @@ Diagnostics check(const std::string& plot, const Tables& tables = {}) {
 // are refused by other checks, and the gate would then hide the warning.
 Diagnostics joined_rows(const std::string& plot, const Tables& tables) {
   Diagnostics out;
-  kiv::legality::check_joined_rows(kiv::legality::resolve_scopes(plot_of(plot)), tables, out);
+  kiv::legality::check_joined_rows(kiv::grammar::resolve_scopes(plot_of(plot)), tables, out);
   return out;
 }
 

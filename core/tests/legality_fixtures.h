@@ -9,9 +9,9 @@
 #include <variant>
 
 #include "data/frame.h"
+#include "grammar/tables.h"
 #include "ir/plot.h"
-#include "json.h"
-#include "legality/tables.h"
+#include "json/json.h"
 
 namespace kiv::legality::testing {
 

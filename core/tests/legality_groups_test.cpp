@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "legality/groups.h"
+#include "grammar/groups.h"
 #include "transform/field.h"
 
 namespace legality_groups_test {
@@ -34,20 +34,20 @@ TEST(TransformGroups, FieldsAndMeasures) {
       {{}, false, false, std::nullopt},
   };
   for (const Case& c : cases) {
-    auto set = kiv::legality::transform_set(c.transforms);
-    EXPECT_EQ(kiv::legality::builds_field(set), c.field) << set;
-    EXPECT_EQ(kiv::legality::is_measured(set), c.measured) << set;
+    auto set = kiv::grammar::transform_set(c.transforms);
+    EXPECT_EQ(kiv::grammar::builds_field(set), c.field) << set;
+    EXPECT_EQ(kiv::grammar::is_measured(set), c.measured) << set;
     EXPECT_EQ(kiv::transform::cell_measure(c.transforms), c.word) << set;
   }
 }
 
 TEST(TransformGroups, Members) {
-  EXPECT_EQ(kiv::legality::kSummaries.count(), 6u);
-  EXPECT_TRUE(kiv::legality::holds(kiv::legality::kSummaries, Transform::Quantile));
-  EXPECT_FALSE(kiv::legality::holds(kiv::legality::kSummaries, Transform::Proportion));
-  EXPECT_EQ(kiv::legality::kFieldCompanions.count(), 10u);
-  EXPECT_TRUE(kiv::legality::holds(kiv::legality::kIntervals, Transform::Box));
-  EXPECT_TRUE(kiv::legality::holds(kiv::legality::kGraphTransforms, Transform::Cluster));
+  EXPECT_EQ(kiv::grammar::kSummaries.count(), 6u);
+  EXPECT_TRUE(kiv::grammar::holds(kiv::grammar::kSummaries, Transform::Quantile));
+  EXPECT_FALSE(kiv::grammar::holds(kiv::grammar::kSummaries, Transform::Proportion));
+  EXPECT_EQ(kiv::grammar::kFieldCompanions.count(), 10u);
+  EXPECT_TRUE(kiv::grammar::holds(kiv::grammar::kIntervals, Transform::Box));
+  EXPECT_TRUE(kiv::grammar::holds(kiv::grammar::kGraphTransforms, Transform::Cluster));
 }
 
 }  // namespace legality_groups_test

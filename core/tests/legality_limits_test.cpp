@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "legality/limits.h"
-#include "legality/placement.h"
+#include "grammar/axis_limits.h"
+#include "grammar/placement.h"
 #include "legality_fixtures.h"
 
 namespace legality_limits_test {
 
 using kiv::ir::Channel;
-using kiv::legality::ChannelCut;
+using kiv::grammar::ChannelCut;
 using kiv::legality::testing::plot_of;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -56,7 +56,7 @@ TEST(LimitCut, BoundsAndMissingValues) {
   };
   for (const Case& c : cases) {
     auto plot = point_plot(c.encodings);
-    auto cut = kiv::legality::limit_cut(plot, plot.layers[0], table);
+    auto cut = kiv::grammar::limit_cut(plot, plot.layers[0], table);
     EXPECT_EQ(cut.keep, c.keep) << c.encodings;
     EXPECT_EQ(cut.cuts, c.cuts) << c.encodings;
     EXPECT_EQ(cut.rows, 8u);
@@ -66,7 +66,7 @@ TEST(LimitCut, BoundsAndMissingValues) {
 TEST(LimitCut, OneRowOutsideTwoChannelsCountsForBoth) {
   auto table = kiv::data::DataFrame{}.with_float("a", {1, 100}).with_float("b", {1, 100});
   auto plot = point_plot(R"({"x": {"field": "a", "limits": [0, 10]}, "y": {"field": "b", "limits": [0, 10]}})");
-  auto cut = kiv::legality::limit_cut(plot, plot.layers[0], table);
+  auto cut = kiv::grammar::limit_cut(plot, plot.layers[0], table);
   EXPECT_EQ(cut.keep, (std::vector<bool>{true, false}));
   EXPECT_EQ(cut.cuts, (std::vector<ChannelCut>{{Channel::X, "a", 1}, {Channel::Y, "b", 1}}));
 }
@@ -75,18 +75,18 @@ TEST(LimitCut, SkipsTheComputedAxisOfATransformedLayer) {
   auto table = kiv::data::DataFrame{}.with_float("a", {1, 100}).with_float("b", {1, 100});
   const std::string enc = R"({"x": {"field": "a", "limits": [0, 10]}, "y": {"field": "b", "limits": [0, 10]}})";
   auto summary = point_plot(enc, R"(["mean"])");
-  EXPECT_EQ(kiv::legality::synth_axis(summary, summary.layers[0], &table), Channel::Y);
-  auto cut = kiv::legality::limit_cut(summary, summary.layers[0], table);
+  EXPECT_EQ(kiv::grammar::synth_axis(summary, summary.layers[0], &table), Channel::Y);
+  auto cut = kiv::grammar::limit_cut(summary, summary.layers[0], table);
   EXPECT_EQ(cut.cuts, (std::vector<ChannelCut>{{Channel::X, "a", 1}}));
   // Without transforms the computed axis is still cut.
   auto plain = point_plot(enc);
-  EXPECT_EQ(kiv::legality::limit_cut(plain, plain.layers[0], table).cuts.size(), 2u);
+  EXPECT_EQ(kiv::grammar::limit_cut(plain, plain.layers[0], table).cuts.size(), 2u);
 }
 
 TEST(LimitCut, ShortColumnsAndTheirRows) {
   auto table = kiv::data::DataFrame{}.with_float("long", {0, 0, 0}).with_float("a", {50});
   auto plot = point_plot(R"({"x": {"field": "a", "limits": [0, 10]}})");
-  auto cut = kiv::legality::limit_cut(plot, plot.layers[0], table);
+  auto cut = kiv::grammar::limit_cut(plot, plot.layers[0], table);
   EXPECT_EQ(cut.keep, (std::vector<bool>{false, true, true}));
   EXPECT_EQ(cut.rows, 3u);
 }
@@ -95,7 +95,7 @@ TEST(RuleAxis, OwnBindingFirstThenTheColumnsTheTableHolds) {
   auto table = kiv::data::DataFrame{}.with_float("v", {1}).with_str("c", {"a"});
   auto decide = [&](const char* plot_text) {
     auto plot = plot_of(plot_text);
-    return kiv::legality::rule_axis(plot, table, plot.layers.back());
+    return kiv::grammar::rule_axis(plot, table, plot.layers.back());
   };
   EXPECT_EQ(decide(R"({"y": {"field": "v"}, "layers": [{"mark": "rule"}]})"), Channel::Y);
   EXPECT_EQ(decide(R"({"x": {"field": "c"}, "y": {"field": "v"}, "layers": [{"mark": "rule"}]})"), std::nullopt);
@@ -131,7 +131,7 @@ TEST(SynthAxis, Placements) {
   };
   for (const Case& c : cases) {
     auto plot = plot_of(c.plot);
-    EXPECT_EQ(kiv::legality::synth_axis(plot, plot.layers[0], c.with_table ? &table : nullptr), c.axis) << c.plot;
+    EXPECT_EQ(kiv::grammar::synth_axis(plot, plot.layers[0], c.with_table ? &table : nullptr), c.axis) << c.plot;
   }
 }
 
@@ -142,13 +142,13 @@ TEST(BarIsOnePile, HeightsReadPerYValue) {
     return plot_of(std::string(R"({"layers": [{"mark": "bar", "encodings": {"color": {"field": "g"}, )") + rest + "]}");
   };
   auto count = bar(R"("y": {"field": "count"}}, "transforms": ["count"]})");
-  EXPECT_TRUE(kiv::legality::bar_is_one_pile(count, count.layers[0], &without));
-  EXPECT_FALSE(kiv::legality::bar_is_one_pile(count, count.layers[0], &with));
-  EXPECT_TRUE(kiv::legality::bar_is_one_pile(count, count.layers[0], nullptr));
+  EXPECT_TRUE(kiv::grammar::bar_is_one_pile(count, count.layers[0], &without));
+  EXPECT_FALSE(kiv::grammar::bar_is_one_pile(count, count.layers[0], &with));
+  EXPECT_TRUE(kiv::grammar::bar_is_one_pile(count, count.layers[0], nullptr));
   auto mean = bar(R"("y": {"field": "count"}}, "transforms": ["mean"]})");
-  EXPECT_TRUE(kiv::legality::bar_is_one_pile(mean, mean.layers[0], &with));
+  EXPECT_TRUE(kiv::grammar::bar_is_one_pile(mean, mean.layers[0], &with));
   auto placed = bar(R"("y": {"field": "count"}, "x": {"field": "g"}}, "transforms": ["count"]})");
-  EXPECT_FALSE(kiv::legality::bar_is_one_pile(placed, placed.layers[0], &without));
+  EXPECT_FALSE(kiv::grammar::bar_is_one_pile(placed, placed.layers[0], &without));
 }
 
 }  // namespace legality_limits_test

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "grammar/phrasing.h"
 #include "legality/diagnostic.h"
-#include "legality/phrasing.h"
 
 namespace legality_phrasing_test {
 
@@ -68,7 +68,7 @@ TEST(Article, LooksAtTheFirstLetterOnly) {
   for (const Case& c :
        {Case{"integer", "an"}, Case{"Integer", "a"}, Case{"", "a"}, Case{"unit", "an"}, Case{"area", "an"},
         Case{"edge", "an"}, Case{"box", "a"}, Case{"`area`", "a"}, Case{"hour", "a"}}) {
-    EXPECT_EQ(kiv::legality::article(c.word), c.article) << c.word;
+    EXPECT_EQ(kiv::grammar::article(c.word), c.article) << c.word;
   }
 }
 
@@ -86,41 +86,41 @@ TEST(Lists, ProseAndCodeJoins) {
       {{"", ""}, " and ", " or ", "`` and ``", "`` or ``"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(kiv::legality::and_list(c.words), c.and_list);
-    EXPECT_EQ(kiv::legality::or_list(c.words), c.or_list);
-    EXPECT_EQ(kiv::legality::code_list(c.words), c.code_list);
-    EXPECT_EQ(kiv::legality::code_list_or(c.words), c.code_list_or);
+    EXPECT_EQ(kiv::grammar::and_list(c.words), c.and_list);
+    EXPECT_EQ(kiv::grammar::or_list(c.words), c.or_list);
+    EXPECT_EQ(kiv::grammar::code_list(c.words), c.code_list);
+    EXPECT_EQ(kiv::grammar::code_list_or(c.words), c.code_list_or);
     std::vector<std::string_view> views(c.words.begin(), c.words.end());
-    EXPECT_EQ(kiv::legality::and_list(views), c.and_list);
-    EXPECT_EQ(kiv::legality::code_list_or(views), c.code_list_or);
+    EXPECT_EQ(kiv::grammar::and_list(views), c.and_list);
+    EXPECT_EQ(kiv::grammar::code_list_or(views), c.code_list_or);
   }
 }
 
 TEST(Lists, QuotedNamesKeepOrder) {
   Words names = {"b", "a"};
-  EXPECT_EQ(kiv::legality::quoted(names), (Words{"`b`", "`a`"}));
-  EXPECT_TRUE(kiv::legality::quoted(Words{}).empty());
+  EXPECT_EQ(kiv::grammar::quoted(names), (Words{"`b`", "`a`"}));
+  EXPECT_TRUE(kiv::grammar::quoted(Words{}).empty());
 }
 
 TEST(Advise, MarksTheFirstAsDefault) {
   using V = std::vector<std::string_view>;
-  EXPECT_EQ(kiv::legality::advise(V{"tukey"}), "\"tukey\" (the default)");
-  EXPECT_EQ(kiv::legality::advise(V{"solid", "dashed"}), "\"solid\" (the default), \"dashed\"");
-  EXPECT_EQ(kiv::legality::advise(kiv::legality::kDashPatterns),
+  EXPECT_EQ(kiv::grammar::advise(V{"tukey"}), "\"tukey\" (the default)");
+  EXPECT_EQ(kiv::grammar::advise(V{"solid", "dashed"}), "\"solid\" (the default), \"dashed\"");
+  EXPECT_EQ(kiv::grammar::advise(kiv::grammar::kDashPatterns),
             "\"solid\" (the default), \"dashed\", \"dotted\", \"dotdash\", \"longdash\"");
-  EXPECT_EQ(kiv::legality::advise(V{}), "");
+  EXPECT_EQ(kiv::grammar::advise(V{}), "");
 }
 
 TEST(Keywords, NamesAndExpressions) {
-  EXPECT_EQ(kiv::legality::transform_name(Transform::SmoothBand), "smooth_band");
-  EXPECT_EQ(kiv::legality::transform_name(Transform::Cluster), "cluster");
-  EXPECT_EQ(kiv::legality::transform_name(Transform::Bin), "bin");
-  EXPECT_EQ(kiv::legality::mark_name(Mark::Surface), "surface");
-  EXPECT_EQ(kiv::legality::channel_name(kiv::ir::Channel::Opacity), "opacity");
+  EXPECT_EQ(kiv::grammar::transform_name(Transform::SmoothBand), "smooth_band");
+  EXPECT_EQ(kiv::grammar::transform_name(Transform::Cluster), "cluster");
+  EXPECT_EQ(kiv::grammar::transform_name(Transform::Bin), "bin");
+  EXPECT_EQ(kiv::grammar::mark_name(Mark::Surface), "surface");
+  EXPECT_EQ(kiv::grammar::channel_name(kiv::ir::Channel::Opacity), "opacity");
   std::vector<Transform> ts = {Transform::Bin, Transform::Count};
-  EXPECT_EQ(kiv::legality::expression(Mark::Point, ts), "point * bin * count");
-  EXPECT_EQ(kiv::legality::expression(Mark::Zone, {}), "zone");
-  EXPECT_EQ(kiv::legality::transform_keywords(ts), (std::vector<std::string_view>{"bin", "count"}));
+  EXPECT_EQ(kiv::grammar::expression(Mark::Point, ts), "point * bin * count");
+  EXPECT_EQ(kiv::grammar::expression(Mark::Zone, {}), "zone");
+  EXPECT_EQ(kiv::grammar::transform_keywords(ts), (std::vector<std::string_view>{"bin", "count"}));
 }
 
 }  // namespace legality_phrasing_test

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "legality/rules.h"
+#include "grammar/rules.h"
 
 namespace legality_rules_test {
 
 using kiv::ir::Channel;
 using kiv::ir::Mark;
 using kiv::ir::Transform;
-using kiv::legality::Accepts;
-using kiv::legality::Obligation;
-using kiv::legality::Rule;
+using kiv::grammar::Accepts;
+using kiv::grammar::Obligation;
+using kiv::grammar::Rule;
 using Names = std::vector<std::string_view>;
 
 // The grammar's table as its documentation writes it: obligation (M must,
@@ -63,7 +63,7 @@ TEST(RuleTable, EveryCellMatchesTheGrammar) {
       ASSERT_TRUE(row >> cell);
       auto mark = static_cast<Mark>(m);
       auto channel = static_cast<Channel>(ch);
-      EXPECT_EQ(kiv::legality::rule_for(mark, channel), parse_cell(cell))
+      EXPECT_EQ(kiv::grammar::rule_for(mark, channel), parse_cell(cell))
           << kiv::ir::name(mark) << " / " << kiv::ir::name(channel) << " should be " << cell;
       ++cells;
     }
@@ -72,91 +72,91 @@ TEST(RuleTable, EveryCellMatchesTheGrammar) {
 }
 
 TEST(RuleTable, NamedCells) {
-  Rule text_label = kiv::legality::rule_for(Mark::Text, Channel::Label);
+  Rule text_label = kiv::grammar::rule_for(Mark::Text, Channel::Label);
   EXPECT_EQ(text_label.obligation, Obligation::Must);
   EXPECT_EQ(text_label.accepts, Accepts::Either);
   EXPECT_EQ(text_label.renders, Accepts::Either);
-  Rule edge_x = kiv::legality::rule_for(Mark::Edge, Channel::X);
+  Rule edge_x = kiv::grammar::rule_for(Mark::Edge, Channel::X);
   EXPECT_EQ(edge_x.obligation, Obligation::Cannot);
   EXPECT_FALSE(edge_x.renders);
-  Rule line_size = kiv::legality::rule_for(Mark::Line, Channel::Size);
+  Rule line_size = kiv::grammar::rule_for(Mark::Line, Channel::Size);
   EXPECT_EQ(line_size.obligation, Obligation::Cannot);
   EXPECT_TRUE(line_size.settable);
-  EXPECT_EQ(kiv::legality::name(Obligation::Cannot), "cannot");
-  EXPECT_EQ(kiv::legality::name(Accepts::Continuous), "continuous");
+  EXPECT_EQ(kiv::grammar::name(Obligation::Cannot), "cannot");
+  EXPECT_EQ(kiv::grammar::name(Accepts::Continuous), "continuous");
 }
 
 TEST(RuleQueries, MarksThatTake) {
-  EXPECT_EQ(kiv::legality::marks_that_take(Channel::Shape, true), (Names{"point"}));
-  EXPECT_EQ(kiv::legality::marks_that_take(Channel::Size, true), (Names{"point"}));
-  EXPECT_EQ(kiv::legality::marks_that_take(Channel::Size, false),
+  EXPECT_EQ(kiv::grammar::marks_that_take(Channel::Shape, true), (Names{"point"}));
+  EXPECT_EQ(kiv::grammar::marks_that_take(Channel::Size, true), (Names{"point"}));
+  EXPECT_EQ(kiv::grammar::marks_that_take(Channel::Size, false),
             (Names{"point", "line", "step", "interval", "box", "text", "path", "rule"}));
   // edge is always left out, though its opacity renders.
-  EXPECT_EQ(kiv::legality::marks_that_take(Channel::Opacity, true), (Names{"point", "bar", "surface"}));
+  EXPECT_EQ(kiv::grammar::marks_that_take(Channel::Opacity, true), (Names{"point", "bar", "surface"}));
   // z on text, line and the like is taken but renders nothing.
-  EXPECT_EQ(kiv::legality::marks_that_take(Channel::Z, true),
+  EXPECT_EQ(kiv::grammar::marks_that_take(Channel::Z, true),
             (Names{"point", "bar", "interval", "box", "path", "surface"}));
 }
 
 TEST(RuleQueries, ChannelsThatCarry) {
-  EXPECT_EQ(kiv::legality::channels_that_carry(Mark::Point, Accepts::Discrete, Channel::Size),
+  EXPECT_EQ(kiv::grammar::channels_that_carry(Mark::Point, Accepts::Discrete, Channel::Size),
             (Names{"color", "shape"}));
-  EXPECT_EQ(kiv::legality::channels_that_carry(Mark::Point, Accepts::Continuous, Channel::Shape),
+  EXPECT_EQ(kiv::grammar::channels_that_carry(Mark::Point, Accepts::Continuous, Channel::Shape),
             (Names{"color", "size", "opacity"}));
   // text takes size and opacity but draws neither.
-  EXPECT_EQ(kiv::legality::channels_that_carry(Mark::Text, Accepts::Continuous, Channel::Color), (Names{}));
-  EXPECT_EQ(kiv::legality::channels_that_carry(Mark::Bar, Accepts::Discrete, Channel::Color), (Names{"pattern"}));
+  EXPECT_EQ(kiv::grammar::channels_that_carry(Mark::Text, Accepts::Continuous, Channel::Color), (Names{}));
+  EXPECT_EQ(kiv::grammar::channels_that_carry(Mark::Bar, Accepts::Discrete, Channel::Color), (Names{"pattern"}));
   std::array<Channel, 2> candidates = {Channel::Opacity, Channel::Color};
-  EXPECT_EQ(kiv::legality::channels_that_carry(Mark::Point, Accepts::Continuous, Channel::Size, candidates),
+  EXPECT_EQ(kiv::grammar::channels_that_carry(Mark::Point, Accepts::Continuous, Channel::Size, candidates),
             (Names{"opacity", "color"}));
 }
 
 TEST(RuleQueries, SplittingChannels) {
   using Channels = std::vector<Channel>;
-  EXPECT_EQ(kiv::legality::splitting_channels(Mark::Bar), (Channels{Channel::Color, Channel::Pattern}));
-  EXPECT_EQ(kiv::legality::splitting_channels(Mark::Point), (Channels{Channel::Color, Channel::Shape}));
-  EXPECT_EQ(kiv::legality::splitting_channels(Mark::Line),
+  EXPECT_EQ(kiv::grammar::splitting_channels(Mark::Bar), (Channels{Channel::Color, Channel::Pattern}));
+  EXPECT_EQ(kiv::grammar::splitting_channels(Mark::Point), (Channels{Channel::Color, Channel::Shape}));
+  EXPECT_EQ(kiv::grammar::splitting_channels(Mark::Line),
             (Channels{Channel::Color, Channel::Pattern, Channel::Group}));
-  EXPECT_EQ(kiv::legality::splitting_channels(Mark::Surface), (Channels{Channel::Color, Channel::Group}));
+  EXPECT_EQ(kiv::grammar::splitting_channels(Mark::Surface), (Channels{Channel::Color, Channel::Group}));
 }
 
 TEST(RuleQueries, MarksWithTexture) {
-  EXPECT_EQ(kiv::legality::marks_with_texture(true), "`area`/`bar`/`box`/`ribbon`/`zone`");
-  EXPECT_EQ(kiv::legality::marks_with_texture(false), "`line`/`step`/`interval`/`path`/`rule`/`edge`");
+  EXPECT_EQ(kiv::grammar::marks_with_texture(true), "`area`/`bar`/`box`/`ribbon`/`zone`");
+  EXPECT_EQ(kiv::grammar::marks_with_texture(false), "`line`/`step`/`interval`/`path`/`rule`/`edge`");
 }
 
 TEST(RuleQueries, CellRefusalReasons) {
   using T = std::vector<Transform>;
-  EXPECT_EQ(kiv::legality::cell_refusal_reasons(T{Transform::Smooth}),
+  EXPECT_EQ(kiv::grammar::cell_refusal_reasons(T{Transform::Smooth}),
             "`smooth` fits a curve along a domain, which a cell has none of");
-  EXPECT_EQ(kiv::legality::cell_refusal_reasons(T{Transform::Count, Transform::Proportion}),
+  EXPECT_EQ(kiv::grammar::cell_refusal_reasons(T{Transform::Count, Transform::Proportion}),
             "`count` and `proportion` tally into the cells two categories make, and slots leave air between them, "
             "so the tiles would not join into a sheet");
-  EXPECT_EQ(kiv::legality::cell_refusal_reasons(T{Transform::Smooth, Transform::Range, Transform::SmoothBand}),
+  EXPECT_EQ(kiv::grammar::cell_refusal_reasons(T{Transform::Smooth, Transform::Range, Transform::SmoothBand}),
             "`smooth` and `smooth_band` fit a curve along a domain, which a cell has none of; `range` gives a low "
             "and a high, where a cell holds one value");
-  EXPECT_EQ(kiv::legality::cell_refusal_reasons(T{Transform::Cluster, Transform::Stack, Transform::Cluster}),
+  EXPECT_EQ(kiv::grammar::cell_refusal_reasons(T{Transform::Cluster, Transform::Stack, Transform::Cluster}),
             "`cluster` and `cluster` order the categories of an axis; `stack` is not among the transforms this "
             "mark takes");
-  EXPECT_EQ(kiv::legality::cell_refusal_reasons(T{Transform::Cluster}),
+  EXPECT_EQ(kiv::grammar::cell_refusal_reasons(T{Transform::Cluster}),
             "`cluster` orders the categories of an axis, and this floor has none");
-  EXPECT_EQ(kiv::legality::cell_refusal_reasons(T{}), "");
+  EXPECT_EQ(kiv::grammar::cell_refusal_reasons(T{}), "");
 }
 
 TEST(RuleQueries, TransformClasses) {
   std::string classes;
   for (std::size_t t = 0; t < kiv::ir::kTransformCount; ++t) {
-    classes += kiv::legality::transform_class(static_cast<Transform>(t)).substr(0, 1);
+    classes += kiv::grammar::transform_class(static_cast<Transform>(t)).substr(0, 1);
   }
   // bin .. proportion, range .. deviation, box, bounds, dodge .. repel, partition .. cluster
   EXPECT_EQ(classes, "sssssssssssppppspccccssss");
 }
 
 TEST(RuleQueries, RulePlane) {
-  auto axes = kiv::legality::plane_axes("y");
+  auto axes = kiv::grammar::plane_axes("y");
   EXPECT_EQ(axes[0], "x");
   EXPECT_EQ(axes[1], "z");
-  EXPECT_EQ(kiv::legality::rule_plane("y", "limit"),
+  EXPECT_EQ(kiv::grammar::rule_plane("y", "limit"),
             "kiv: `rule + y(limit)` in a cube is a **plane**: it marks `limit` on `y` and spans `x` and `z`. Marks "
             "in space are sorted by their footprint, and a plane's footprint runs across the whole floor, so it "
             "could only be drawn wholly in front of or wholly behind the data when its job is to cut through it. A "

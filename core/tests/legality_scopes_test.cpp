@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "legality/scopes.h"
-#include "legality/space.h"
+#include "grammar/plot_space.h"
+#include "grammar/scopes.h"
 #include "legality_fixtures.h"
 
 namespace legality_scopes_test {
 
 using kiv::ir::Channel;
 using kiv::ir::Transform;
-using kiv::legality::FieldGeometry;
-using kiv::legality::PlotSpace;
+using kiv::grammar::FieldGeometry;
+using kiv::grammar::PlotSpace;
 using kiv::legality::testing::plot_of;
 
 TEST(ResolveScopes, LayerBindingWinsAndPlotWideReachesOthers) {
@@ -27,7 +27,7 @@ TEST(ResolveScopes, LayerBindingWinsAndPlotWideReachesOthers) {
       {"mark": "line"}],
     "channels": {"color": {"field": "shared", "legend": false}, "x": {"field": "px"},
                  "size": {"field": "s"}, "play": {"field": "t"}}})");
-  auto resolved = kiv::legality::resolve_scopes(written);
+  auto resolved = kiv::grammar::resolve_scopes(written);
   const auto& layers = resolved.layers;
   EXPECT_EQ(layers[0].encodings.at(Channel::Color).field, "own");
   EXPECT_EQ(layers[1].encodings.at(Channel::Color), written.channels.at(Channel::Color));  // the whole definition
@@ -44,7 +44,7 @@ TEST(ResolveScopes, LayerBindingWinsAndPlotWideReachesOthers) {
 }
 
 TEST(ResolveScopes, BoxLayersGetTheirTransform) {
-  auto resolved = kiv::legality::resolve_scopes(plot_of(R"({"layers": [
+  auto resolved = kiv::grammar::resolve_scopes(plot_of(R"({"layers": [
       {"mark": "box", "transforms": ["jitter"]},
       {"mark": "box", "transforms": ["box", "jitter"]},
       {"mark": "point", "transforms": ["jitter"]}]})"));
@@ -56,15 +56,15 @@ TEST(ResolveScopes, BoxLayersGetTheirTransform) {
 TEST(BindingOf, PositionsFallBackToThePlotButZOnAGlobeOnlyForBars) {
   auto globe = plot_of(R"({"coord": {"globe": {}}, "z": {"field": "h"}, "layers": [
       {"mark": "bar"}, {"mark": "point", "encodings": {"color": {"field": "c"}}}]})");
-  const auto* bar_z = kiv::legality::binding_of(globe, globe.layers[0], Channel::Z);
+  const auto* bar_z = kiv::grammar::binding_of(globe, globe.layers[0], Channel::Z);
   ASSERT_NE(bar_z, nullptr);
   EXPECT_EQ(bar_z->field, "h");
-  EXPECT_EQ(kiv::legality::binding_of(globe, globe.layers[1], Channel::Z), nullptr);
-  EXPECT_EQ(kiv::legality::binding_of(globe, globe.layers[0], Channel::Color), nullptr);
-  EXPECT_EQ(kiv::legality::binding_of(globe, globe.layers[1], Channel::Color)->field, "c");
+  EXPECT_EQ(kiv::grammar::binding_of(globe, globe.layers[1], Channel::Z), nullptr);
+  EXPECT_EQ(kiv::grammar::binding_of(globe, globe.layers[0], Channel::Color), nullptr);
+  EXPECT_EQ(kiv::grammar::binding_of(globe, globe.layers[1], Channel::Color)->field, "c");
 
   auto flat = plot_of(R"({"layers": [{"mark": "point"}, {"mark": "point", "encodings": {"x": {"field": "b"}}}]})");
-  EXPECT_EQ(kiv::legality::binding_of(flat, flat.layers[0], Channel::X)->field, "b");  // first layer that binds it
+  EXPECT_EQ(kiv::grammar::binding_of(flat, flat.layers[0], Channel::X)->field, "b");  // first layer that binds it
 }
 
 TEST(ColumnReadings, KindsNegativesAndSplits) {
@@ -73,40 +73,40 @@ TEST(ColumnReadings, KindsNegativesAndSplits) {
                    .with_float("tiny", {1.0, -1e-300})
                    .with_float("minf", {-std::numeric_limits<double>::infinity()})
                    .with_str("t", {"a"});
-  EXPECT_EQ(kiv::legality::actual_type(table, "zeros"), kiv::legality::Accepts::Continuous);
-  EXPECT_EQ(kiv::legality::actual_type(table, "t"), kiv::legality::Accepts::Discrete);
-  EXPECT_EQ(kiv::legality::actual_type(table, "nope"), std::nullopt);
-  EXPECT_FALSE(kiv::legality::has_negative(table, "zeros"));
-  EXPECT_TRUE(kiv::legality::has_negative(table, "tiny"));
-  EXPECT_FALSE(kiv::legality::has_negative(table, "minf"));
-  EXPECT_FALSE(kiv::legality::has_negative(table, "t"));
+  EXPECT_EQ(kiv::grammar::actual_type(table, "zeros"), kiv::grammar::Accepts::Continuous);
+  EXPECT_EQ(kiv::grammar::actual_type(table, "t"), kiv::grammar::Accepts::Discrete);
+  EXPECT_EQ(kiv::grammar::actual_type(table, "nope"), std::nullopt);
+  EXPECT_FALSE(kiv::grammar::has_negative(table, "zeros"));
+  EXPECT_TRUE(kiv::grammar::has_negative(table, "tiny"));
+  EXPECT_FALSE(kiv::grammar::has_negative(table, "minf"));
+  EXPECT_FALSE(kiv::grammar::has_negative(table, "t"));
 
   auto p = plot_of(R"({"layers": [{"mark": "point", "encodings": {
       "color": {"field": "g"}, "group": {"field": "g"}, "shape": {"field": "s"}, "x": {"field": "x"}}}]})");
-  EXPECT_EQ(kiv::legality::split_fields_of(p.layers[0]), (std::vector<std::string_view>{"g", "s"}));
+  EXPECT_EQ(kiv::grammar::split_fields_of(p.layers[0]), (std::vector<std::string_view>{"g", "s"}));
 }
 
 TEST(ColumnReadings, ColumnKindsAndLayerTables) {
-  using kiv::legality::ColumnKind;
+  using kiv::grammar::ColumnKind;
   auto table = kiv::data::DataFrame{}
                    .with_time("when", {0.0}, kiv::time::TimeUnit::Day)
                    .with_float("n", {1.0})
                    .with_str("t", {"a"});
-  EXPECT_EQ(kiv::legality::column_kind(table, "when"), ColumnKind::Date);
-  EXPECT_EQ(kiv::legality::column_kind(table, "n"), ColumnKind::Number);
-  EXPECT_EQ(kiv::legality::column_kind(table, "t"), ColumnKind::Text);
-  EXPECT_EQ(kiv::legality::column_kind(table, "N"), std::nullopt);
+  EXPECT_EQ(kiv::grammar::column_kind(table, "when"), ColumnKind::Date);
+  EXPECT_EQ(kiv::grammar::column_kind(table, "n"), ColumnKind::Number);
+  EXPECT_EQ(kiv::grammar::column_kind(table, "t"), ColumnKind::Text);
+  EXPECT_EQ(kiv::grammar::column_kind(table, "N"), std::nullopt);
 
   kiv::data::Tables tables;
   tables.emplace("main", kiv::data::DataFrame{});
   tables.emplace("own", table);
   auto p = plot_of(R"({"data": "main", "layers": [{"mark": "point"}, {"mark": "point", "data": "own"},
                                                    {"mark": "point", "data": "gone"}]})");
-  EXPECT_EQ(kiv::legality::layer_table(p, p.layers[0], tables), &tables.at("main"));
-  EXPECT_EQ(kiv::legality::layer_table(p, p.layers[1], tables), &tables.at("own"));
-  EXPECT_EQ(kiv::legality::layer_table(p, p.layers[2], tables), nullptr);
+  EXPECT_EQ(kiv::grammar::layer_table(p, p.layers[0], tables), &tables.at("main"));
+  EXPECT_EQ(kiv::grammar::layer_table(p, p.layers[1], tables), &tables.at("own"));
+  EXPECT_EQ(kiv::grammar::layer_table(p, p.layers[2], tables), nullptr);
   auto unnamed = plot_of(R"({"layers": [{"mark": "point"}]})");
-  EXPECT_EQ(kiv::legality::layer_table(unnamed, unnamed.layers[0], tables), nullptr);
+  EXPECT_EQ(kiv::grammar::layer_table(unnamed, unnamed.layers[0], tables), nullptr);
 }
 
 TEST(FieldReadings, GeometryAndMeasure) {
@@ -128,8 +128,8 @@ TEST(FieldReadings, GeometryAndMeasure) {
   };
   for (const Case& c : cases) {
     auto p = plot_of(std::string(R"({"layers": [)") + c.layer + "]}");
-    EXPECT_EQ(kiv::legality::field_geometry(p.layers[0]), c.geometry) << c.layer;
-    EXPECT_EQ(kiv::legality::field_measure(p.layers[0]), c.measure) << c.layer;
+    EXPECT_EQ(kiv::grammar::field_geometry(p.layers[0]), c.geometry) << c.layer;
+    EXPECT_EQ(kiv::grammar::field_measure(p.layers[0]), c.measure) << c.layer;
   }
 }
 
@@ -138,24 +138,24 @@ TEST(FieldReadings, ColourIsTheMeasurementInTheCube) {
     return plot_of(std::string(R"({"coord": {"space": {}}, "z": {"field": "h"}, "layers": [)") + layer + "]}");
   };
   auto mean = cube(R"({"mark": "bar", "transforms": ["mean"]})");
-  EXPECT_TRUE(kiv::legality::color_is_the_measurement(mean, mean.layers[0]));
+  EXPECT_TRUE(kiv::grammar::color_is_the_measurement(mean, mean.layers[0]));
   auto count = cube(R"({"mark": "bar", "transforms": ["count"]})");
-  EXPECT_FALSE(kiv::legality::color_is_the_measurement(count, count.layers[0]));
+  EXPECT_FALSE(kiv::grammar::color_is_the_measurement(count, count.layers[0]));
   auto named = cube(R"({"mark": "bar", "transforms": ["count"], "encodings": {"color": {"field": "count"}}})");
-  EXPECT_TRUE(kiv::legality::color_is_the_measurement(named, named.layers[0]));
-  EXPECT_EQ(kiv::legality::measurement_column(named, named.layers[0]), "count");
+  EXPECT_TRUE(kiv::grammar::color_is_the_measurement(named, named.layers[0]));
+  EXPECT_EQ(kiv::grammar::measurement_column(named, named.layers[0]), "count");
   auto flat = plot_of(R"({"layers": [{"mark": "bar", "transforms": ["mean"]}]})");
-  EXPECT_FALSE(kiv::legality::color_is_the_measurement(flat, flat.layers[0]));
+  EXPECT_FALSE(kiv::grammar::color_is_the_measurement(flat, flat.layers[0]));
   auto field = plot_of(R"({"layers": [{"mark": "zone", "transforms": ["density"]}]})");
-  EXPECT_TRUE(kiv::legality::color_is_the_measurement(field, field.layers[0]));
+  EXPECT_TRUE(kiv::grammar::color_is_the_measurement(field, field.layers[0]));
   std::vector<Transform> bins = {Transform::Bin};
-  EXPECT_TRUE(kiv::legality::reads_two_dimensions(kiv::ir::Mark::Bar, bins, PlotSpace::Space));
-  EXPECT_FALSE(kiv::legality::reads_two_dimensions(kiv::ir::Mark::Bar, bins, PlotSpace::Flat));
-  EXPECT_TRUE(kiv::legality::reads_two_dimensions(kiv::ir::Mark::Path, bins, PlotSpace::Polar));
+  EXPECT_TRUE(kiv::grammar::reads_two_dimensions(kiv::ir::Mark::Bar, bins, PlotSpace::Space));
+  EXPECT_FALSE(kiv::grammar::reads_two_dimensions(kiv::ir::Mark::Bar, bins, PlotSpace::Flat));
+  EXPECT_TRUE(kiv::grammar::reads_two_dimensions(kiv::ir::Mark::Path, bins, PlotSpace::Polar));
 }
 
 TEST(ClusterColumns, ValueFromTheBlockElseTheColourOverOnlyFromTheBlock) {
-  const auto plot = kiv::legality::resolve_scopes(plot_of(R"({"layers": [
+  const auto plot = kiv::grammar::resolve_scopes(plot_of(R"({"layers": [
       {"mark": "zone", "transforms": ["cluster"], "cluster": {"over": "h"}, "encodings": {"color": {"field": "v"}}},
       {"mark": "zone", "transforms": ["cluster"], "cluster": {"value": "w"}, "encodings": {"color": {"field": "v"}}},
       {"mark": "zone", "transforms": ["cluster"]}],
@@ -168,13 +168,13 @@ TEST(ClusterColumns, ValueFromTheBlockElseTheColourOverOnlyFromTheBlock) {
   // colour never names the profile column.
   const Case cases[] = {{"v", "h"}, {"w", std::nullopt}, {"c", std::nullopt}};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const auto got = kiv::legality::cluster_columns(plot.layers[i]);
+    const auto got = kiv::grammar::cluster_columns(plot.layers[i]);
     EXPECT_EQ(got.value, cases[i].value) << i;
     EXPECT_EQ(got.over, cases[i].over) << i;
   }
   kiv::ir::Layer bare;
-  EXPECT_EQ(kiv::legality::cluster_columns(bare).value, "");
-  EXPECT_EQ(kiv::legality::cluster_columns(bare).over, std::nullopt);
+  EXPECT_EQ(kiv::grammar::cluster_columns(bare).value, "");
+  EXPECT_EQ(kiv::grammar::cluster_columns(bare).over, std::nullopt);
 }
 
 TEST(WhyNotPlaced, Words) {
@@ -193,7 +193,7 @@ TEST(WhyNotPlaced, Words) {
       {R"({"layers": []})", std::nullopt},
       {R"({"coord": {"network": {}}, "layers": []})", "network"},
   };
-  for (const Case& c : cases) EXPECT_EQ(kiv::legality::why_not_placed(plot_of(c.plot)), c.word) << c.plot;
+  for (const Case& c : cases) EXPECT_EQ(kiv::grammar::why_not_placed(plot_of(c.plot)), c.word) << c.plot;
 }
 
 TEST(SpaceOf, CoordinatesBindingsAndHeights) {
@@ -221,7 +221,7 @@ TEST(SpaceOf, CoordinatesBindingsAndHeights) {
       {R"({"coord": {"map": {}}, "layers": []})", PlotSpace::Map},
       {R"({"coord": {"network": {}}, "layers": []})", PlotSpace::Network},
   };
-  for (const Case& c : cases) EXPECT_EQ(kiv::legality::space_of(plot_of(c.plot)), c.space) << c.plot;
+  for (const Case& c : cases) EXPECT_EQ(kiv::grammar::space_of(plot_of(c.plot)), c.space) << c.plot;
 }
 
 }  // namespace legality_scopes_test

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "grammar/phrasing.h"
+#include "grammar/scopes.h"
 #include "legality/palette_checks.h"
-#include "legality/phrasing.h"
 #include "legality/wording.h"
-#include "legality/scopes.h"
 #include "legality_fixtures.h"
 
 namespace wording_test {
@@ -22,6 +22,7 @@ using kiv::ir::Transform;
 using kiv::data::Tables;
 using kiv::legality::testing::plot_of;
 namespace lg = kiv::legality;
+namespace grammar = kiv::grammar;
 using Texts = std::vector<std::string>;
 using Words = std::vector<std::string_view>;
 
@@ -44,7 +45,7 @@ TEST(TransformWording, RefusedTransformsLeaveCollisionsAndPartitionShares) {
   };
   for (const Case& c : cases) {
     auto refused = lg::refused_transforms(layer_of(c.layer));
-    EXPECT_EQ(lg::transform_keywords(refused), c.refused) << c.layer;
+    EXPECT_EQ(grammar::transform_keywords(refused), c.refused) << c.layer;
   }
 }
 
@@ -79,7 +80,7 @@ TEST(TransformWording, DodgeChannelsPerMark) {
       {Mark::Surface, "`color(<field>)` or `group(<field>)`"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(lg::or_list(lg::dodge_channels(lg::splitting_channels(c.mark))), c.offered) << kiv::ir::name(c.mark);
+    EXPECT_EQ(grammar::or_list(lg::dodge_channels(grammar::splitting_channels(c.mark))), c.offered) << kiv::ir::name(c.mark);
   }
   EXPECT_TRUE(lg::dodge_channels({}).empty());
 }
@@ -106,15 +107,15 @@ TEST(TransformWording, DistributionAxesOfTheWantedKind) {
   kiv::ir::ChannelDef x, y;
   x.field = "price";
   y.field = "group";
-  lg::KindedBinding xs{&x, lg::Accepts::Continuous};
-  lg::KindedBinding ys{&y, lg::Accepts::Discrete};
+  lg::KindedBinding xs{&x, grammar::Accepts::Continuous};
+  lg::KindedBinding ys{&y, grammar::Accepts::Discrete};
   const std::array<Channel, 2> both = {Channel::Y, Channel::X};
-  EXPECT_EQ(lg::distribution_axes(both, ys, xs, lg::Accepts::Continuous),
+  EXPECT_EQ(lg::distribution_axes(both, ys, xs, grammar::Accepts::Continuous),
             (std::vector<lg::WrittenBinding>{{"x(price)", "price"}}));
-  EXPECT_EQ(lg::distribution_axes(both, ys, xs, lg::Accepts::Discrete),
+  EXPECT_EQ(lg::distribution_axes(both, ys, xs, grammar::Accepts::Discrete),
             (std::vector<lg::WrittenBinding>{{"y(group)", "group"}}));
   EXPECT_TRUE(lg::distribution_axes(both, lg::KindedBinding{&y, std::nullopt}, lg::KindedBinding{},
-                                    lg::Accepts::Discrete)
+                                    grammar::Accepts::Discrete)
                   .empty());
   EXPECT_EQ(lg::binding_column("x(f(a))"), "f(a");
   EXPECT_EQ(lg::binding_column("nothing"), "<column>");
@@ -186,7 +187,7 @@ TEST(StackWording, BoundsRulesAndCrosses) {
   auto rule = layer_of(R"({"mark": "rule", "encodings": {"z": {"field": "c"}, "y": {"field": "b"}}})");
   auto written = lg::rule_positions(rule);
   EXPECT_EQ(written, (Texts{"y(b)", "z(c)"}));
-  EXPECT_EQ(lg::code_list_or(lg::rule_suggestions(written)), "`rule + y(b)` or `rule + z(c)`");
+  EXPECT_EQ(grammar::code_list_or(lg::rule_suggestions(written)), "`rule + y(b)` or `rule + z(c)`");
 
   auto categories = [](std::size_t n) {
     Texts out;
@@ -227,7 +228,7 @@ TEST(PaletteWording, LevelsColoursAndQuotedLists) {
 
   const std::array<lg::ChannelOnMark, 2> splits = {lg::ChannelOnMark{"shape", "point"},
                                                    lg::ChannelOnMark{"pattern", "bar"}};
-  EXPECT_EQ(lg::and_list(lg::split_suggestions(splits)),
+  EXPECT_EQ(grammar::and_list(lg::split_suggestions(splits)),
             "`shape(<column>)` on the `point` layer and `pattern(<column>)` on the `bar` layer");
 }
 
@@ -235,8 +236,8 @@ TEST(PaletteWording, ShadeCandidatesKeepKnownNames) {
   // A few CSS names stand in for the colour module's table.
   const std::vector<std::string_view> known = {"lightgrey", "darkgrey", "grey", "darkred", "red"};
   lg::IsColorName is_name = [&](std::string_view n) { return std::find(known.begin(), known.end(), n) != known.end(); };
-  EXPECT_EQ(lg::or_list(lg::shade_candidates("grey", is_name)), "\"lightgrey\", \"darkgrey\", or \"grey\"");
-  EXPECT_EQ(lg::or_list(lg::shade_candidates("red", is_name)), "\"darkred\" or \"red\"");
+  EXPECT_EQ(grammar::or_list(lg::shade_candidates("grey", is_name)), "\"lightgrey\", \"darkgrey\", or \"grey\"");
+  EXPECT_EQ(grammar::or_list(lg::shade_candidates("red", is_name)), "\"darkred\" or \"red\"");
   EXPECT_TRUE(lg::shade_candidates("puce", is_name).empty());
 }
 
@@ -264,7 +265,7 @@ TEST(PaletteWording, NearestDrawnLevel) {
 
 TEST(BindingWording, BrushableFormsAreFixed) {
   EXPECT_EQ(lg::row_drawing_marks(), (std::vector<Mark>{Mark::Point, Mark::Text, Mark::Rule, Mark::Zone}));
-  EXPECT_EQ(lg::code_list(lg::brushable_forms()), "`point`, `text`, `rule`, `zone` and `interval * bounds`");
+  EXPECT_EQ(grammar::code_list(lg::brushable_forms()), "`point`, `text`, `rule`, `zone` and `interval * bounds`");
 }
 
 TEST(BindingWording, PlayColumnsTablesAndFrames) {
@@ -317,9 +318,9 @@ TEST(BindingWording, AxesWrittenAndPositions) {
 TEST(SpaceWording, MarksEachSpaceDraws) {
   std::vector<Mark> all;
   for (std::size_t i = 0; i < kiv::ir::kMarkCount; ++i) all.push_back(static_cast<Mark>(i));
-  EXPECT_EQ(lg::or_list(lg::marks_a_globe_draws(all)), "`point`, `bar`, `text`, `path`, `rule`, or `zone`");
-  EXPECT_EQ(lg::or_list(lg::marks_a_map_draws(all)), "`point`, `text`, `path`, `rule`, or `zone`");
-  EXPECT_EQ(lg::or_list(lg::marks_a_nest_packs(all)), "`bar` or `text`");
+  EXPECT_EQ(grammar::or_list(lg::marks_a_globe_draws(all)), "`point`, `bar`, `text`, `path`, `rule`, or `zone`");
+  EXPECT_EQ(grammar::or_list(lg::marks_a_map_draws(all)), "`point`, `text`, `path`, `rule`, or `zone`");
+  EXPECT_EQ(grammar::or_list(lg::marks_a_nest_packs(all)), "`bar` or `text`");
 }
 
 TEST(SpaceWording, LatitudesOffTheSphereCountPerLayer) {

@@ -8,10 +8,11 @@
 #include "data/frame.h"
 #include "frames.h"
 #include "legality_fixtures.h"
-#include "render/geo.h"
 #include "render/context.h"
-#include "render/svg/colors.h"
-#include "render/svg/phases.h"
+#include "render/geo.h"
+#include "render/plan/colors.h"
+#include "render/plan/phases.h"
+#include "render/svg/renderer.h"
 
 namespace legend_phase_test {
 
@@ -19,6 +20,7 @@ using kiv::data::DataFrame;
 using kiv::ir::PlotSpec;
 using kiv::legality::testing::plot_of;
 namespace svg = kiv::render::svg;
+namespace plan = kiv::render::plan;
 namespace legend = kiv::render::legend;
 namespace geo = kiv::render::geo;
 
@@ -26,16 +28,16 @@ struct Phase {
   kiv::data::Tables tables;
   PlotSpec plot;
   kiv::render::RenderContext context;
-  svg::DataScope scope;
-  svg::LayerData data;
-  svg::ColorPhase colors;
+  plan::DataInputs scope;
+  plan::LayerData data;
+  plan::ColorPhase colors;
   kiv::legality::Diagnostics diagnostics;
 
-  Phase(kiv::data::Tables t, const char* json, svg::PipelineAxes axes) : tables(std::move(t)), plot(plot_of(json)) {
+  Phase(kiv::data::Tables t, const char* json, plan::PipelineAxes axes) : tables(std::move(t)), plot(plot_of(json)) {
     context = {&plot, &tables};
     scope = {&context, &plot, std::move(axes)};
-    svg::build_layer_data(data, scope);
-    svg::build_colors(colors, scope, data, {}, 11, 13, diagnostics);
+    plan::build_layer_data(data, scope);
+    plan::build_colors(colors, scope, data, {}, 11, 13, diagnostics);
   }
 };
 
@@ -47,36 +49,36 @@ legend::LegendBox titled(const char* title) {
 }
 
 TEST(LegendRoomWarning, OneBoxAndSeveral) {
-  EXPECT_EQ(svg::legend_room_warning(std::vector{titled("Species")}, 96.5, 300),
+  EXPECT_EQ(plan::legend_room_warning(std::vector{titled("Species")}, 96.5, 300),
             "kiv: the `Species` legend needs 96.5px of width, and beside it the 300px plot would leave its panel "
             "narrower than that, so it was left out and the panel takes the room. Give the plot more room with "
             "`theme(width = )` \u2014 on a composed page that is a share of the page, so the other plots have to "
             "give some up.");
-  EXPECT_EQ(svg::legend_room_warning(std::vector{titled("A"), titled("B"), titled("C")}, 61, 150.5),
+  EXPECT_EQ(plan::legend_room_warning(std::vector{titled("A"), titled("B"), titled("C")}, 61, 150.5),
             "kiv: the `A`, `B` and `C` legends need 61px of width, and beside them the 150.5px plot would leave its "
             "panel narrower than that, so they were left out and the panel takes the room. Give the plot more room "
             "with `theme(width = )` \u2014 on a composed page that is a share of the page, so the other plots have "
             "to give some up.");
-  EXPECT_EQ(svg::legend_room_warning(std::vector{titled("A"), titled("B")}, 61, 150).substr(0, 30),
+  EXPECT_EQ(plan::legend_room_warning(std::vector{titled("A"), titled("B")}, 61, 150).substr(0, 30),
             "kiv: the `A` and `B` legends n");
 }
 
 TEST(LegendRoom, GivesUpOnlyWhenTheAreaIsNarrowerThanTheColumn) {
-  svg::ColorPhase phase;
+  plan::ColorPhase phase;
   phase.boxes = {titled("Species")};
   phase.legend_width = 96.5 + 24;
   kiv::legality::Diagnostics diagnostics;
-  svg::legend_room(phase, 96.5, 300, diagnostics);
+  plan::legend_room(phase, 96.5, 300, diagnostics);
   EXPECT_EQ(phase.boxes.size(), 1u);
   EXPECT_TRUE(diagnostics.empty());
-  svg::legend_room(phase, 90, 300, diagnostics);
+  plan::legend_room(phase, 90, 300, diagnostics);
   EXPECT_TRUE(phase.boxes.empty());
   EXPECT_EQ(phase.legend_width, 0);
   ASSERT_EQ(diagnostics.size(), 1u);
   EXPECT_EQ(diagnostics[0].level, kiv::legality::DiagnosticLevel::Warning);
   EXPECT_EQ(diagnostics[0].message.substr(0, 47), "kiv: the `Species` legend needs 96.5px of width");
   // Without boxes there is nothing to test.
-  svg::legend_room(phase, 0, 300, diagnostics);
+  plan::legend_room(phase, 0, 300, diagnostics);
   EXPECT_EQ(diagnostics.size(), 1u);
 }
 
@@ -86,12 +88,12 @@ TEST(LegendRoom, TrialGridOfANarrowPlot) {
   for (const double width : {150.0, 800.0}) {
     svg::SvgRenderer renderer;
     renderer.width = width;
-    const svg::GridFor setup = svg::grid_setup(renderer, plot, false, false, std::nullopt, {}, {}, 0, 0);
-    svg::ColorPhase phase;
+    const plan::GridFor setup = plan::grid_setup(renderer, plot, false, false, std::nullopt, {}, {}, 0, 0);
+    plan::ColorPhase phase;
     phase.boxes = {titled("世界")};
     phase.legend_width = 61 + 24;
     kiv::legality::Diagnostics diagnostics;
-    svg::legend_room(phase, setup, none, none, std::nullopt, width, diagnostics);
+    plan::legend_room(phase, setup, none, none, std::nullopt, width, diagnostics);
     if (width == 150.0) {
       EXPECT_TRUE(phase.boxes.empty());
       ASSERT_EQ(diagnostics.size(), 1u);

@@ -7,7 +7,7 @@
 
 #include "frames.h"
 #include "render/geo.h"
-#include "render/svg/map_frame.h"
+#include "render/plan/map_frame.h"
 
 namespace map_frame_test {
 
@@ -17,28 +17,28 @@ using kiv::testing::expect_nums;
 using kiv::testing::kInf;
 using kiv::testing::kNaN;
 using kiv::testing::nums;
-namespace svg = kiv::render::svg;
+namespace plan = kiv::render::plan;
 namespace geo = kiv::render::geo;
 
 TEST(MapFrame, SpansFiniteDegreesOfEveryEntryAndProjectsEachTable) {
   const DataFrame a = DataFrame{}.with_float("lon", {10, kNaN, -40}).with_float("lat", {5, 60, kInf});
   const DataFrame b = DataFrame{}.with_float("lon", {120}).with_float("lat", {-30});
   const DataFrame words = DataFrame{}.with_str("name", {"x"});
-  svg::LayerData data;
+  plan::LayerData data;
   data.panels.resize(2);
   data.drawn.resize(2);
-  data.drawn[0].push_back(svg::TableRef::borrow(a));
-  data.drawn[0].push_back(svg::TableRef::borrow(words));
-  data.drawn[1].push_back(svg::TableRef::borrow(b));
-  data.drawn[1].push_back(svg::TableRef::own(DataFrame{}));
+  data.drawn[0].push_back(plan::TableRef::borrow(a));
+  data.drawn[0].push_back(plan::TableRef::borrow(words));
+  data.drawn[1].push_back(plan::TableRef::borrow(b));
+  data.drawn[1].push_back(plan::TableRef::own(DataFrame{}));
 
-  const auto frames = svg::project_drawn_tables(data, Preserve::Angle, "lon", "lat");
+  const auto frames = plan::project_drawn_tables(data, Preserve::Angle, "lon", "lat");
   ASSERT_TRUE(frames.whole);
-  EXPECT_EQ(*frames.whole, (svg::MapFrame{Preserve::Angle, -40, 120, -30, 60}));
+  EXPECT_EQ(*frames.whole, (plan::MapFrame{Preserve::Angle, -40, 120, -30, 60}));
   // Each panel's frame spans its own tables.
   ASSERT_EQ(frames.panels.size(), 2u);
-  EXPECT_EQ(frames.panels[0], (svg::MapFrame{Preserve::Angle, -40, 10, 5, 60}));
-  EXPECT_EQ(frames.panels[1], (svg::MapFrame{Preserve::Angle, 120, 120, -30, -30}));
+  EXPECT_EQ(frames.panels[0], (plan::MapFrame{Preserve::Angle, -40, 10, 5, 60}));
+  EXPECT_EQ(frames.panels[1], (plan::MapFrame{Preserve::Angle, 120, 120, -30, -30}));
   // The places go to their own columns; the degrees stay for the other
   // channels.
   expect_nums(nums(data.drawn[0][0].get(), geo::kMapX), {geo::mercator_x(10), kNaN, geo::mercator_x(-40)});
@@ -50,24 +50,24 @@ TEST(MapFrame, SpansFiniteDegreesOfEveryEntryAndProjectsEachTable) {
   EXPECT_EQ(&data.drawn[0][1].get(), &words);
   EXPECT_EQ(a.column(geo::kMapX), nullptr);
   // An owned table takes its places in place.
-  svg::TableRef in_place = svg::TableRef::own(DataFrame{}.with_float("lon", {0}).with_float("lat", {0}));
+  plan::TableRef in_place = plan::TableRef::own(DataFrame{}.with_float("lon", {0}).with_float("lat", {0}));
   const DataFrame* before = &in_place.get();
-  svg::project_tables(std::span<svg::TableRef>(&in_place, 1), Preserve::Area, "lon", "lat");
+  plan::project_tables(std::span<plan::TableRef>(&in_place, 1), Preserve::Area, "lon", "lat");
   EXPECT_EQ(&in_place.get(), before);
   EXPECT_NE(in_place.get().float_col(geo::kMapX), nullptr);
 }
 
 TEST(MapFrame, AxesReadTheProjectedPlaces) {
-  svg::AxisSettings axes;
+  plan::AxisSettings axes;
   axes.x_field = "lon";
   axes.y_field = "lat";
-  svg::read_projected_places(axes);
+  plan::read_projected_places(axes);
   EXPECT_EQ(axes.x_field, geo::kMapX);
   EXPECT_EQ(axes.y_field, geo::kMapY);
   // An axis without a field stays without.
-  svg::AxisSettings bare;
+  plan::AxisSettings bare;
   bare.y_field = "lat";
-  svg::read_projected_places(bare);
+  plan::read_projected_places(bare);
   EXPECT_EQ(bare.x_field, "");
   EXPECT_EQ(bare.y_field, geo::kMapY);
 }
@@ -77,17 +77,17 @@ TEST(MapFrame, AxesReadTheProjectedPlaces) {
 TEST(MapFrame, StillLayersAreProjectedOnceForEveryFrame) {
   const DataFrame a = DataFrame{}.with_float("lon", {10, -40}).with_float("lat", {5, 60});
   const DataFrame b = DataFrame{}.with_float("lon", {120}).with_float("lat", {-30});
-  svg::LayerData data;
+  plan::LayerData data;
   data.panels.resize(1);
   data.still = {true, false};
   data.drawn.resize(2);
-  data.drawn[0].push_back(svg::TableRef::borrow(a));
-  data.drawn[0].push_back(svg::TableRef::borrow(b));
-  data.drawn[1].push_back(svg::TableRef::borrow(data.drawn[0][0].get()));
-  data.drawn[1].push_back(svg::TableRef::borrow(b));
+  data.drawn[0].push_back(plan::TableRef::borrow(a));
+  data.drawn[0].push_back(plan::TableRef::borrow(b));
+  data.drawn[1].push_back(plan::TableRef::borrow(data.drawn[0][0].get()));
+  data.drawn[1].push_back(plan::TableRef::borrow(b));
 
-  const auto frames = svg::project_drawn_tables(data, Preserve::Angle, "lon", "lat");
-  EXPECT_EQ(*frames.whole, (svg::MapFrame{Preserve::Angle, -40, 120, -30, 60}));
+  const auto frames = plan::project_drawn_tables(data, Preserve::Angle, "lon", "lat");
+  EXPECT_EQ(*frames.whole, (plan::MapFrame{Preserve::Angle, -40, 120, -30, 60}));
   EXPECT_EQ(&data.drawn[1][0].get(), &data.drawn[0][0].get());
   expect_nums(nums(data.drawn[1][0].get(), geo::kMapX), {geo::mercator_x(10), geo::mercator_x(-40)});
   // A played layer's frames are projected each on its own.
@@ -106,11 +106,11 @@ TEST(MapFrame, NoFrameWithoutAFiniteLongitudeOrLatitude) {
       {"no rows", DataFrame{}.with_float("lon", {}).with_float("lat", {})},
   };
   for (const Case& c : cases) {
-    svg::LayerData data;
+    plan::LayerData data;
     data.panels.resize(1);
     data.drawn.resize(1);
-    data.drawn[0].push_back(svg::TableRef::borrow(c.table));
-    const auto frames = svg::project_drawn_tables(data, Preserve::Area, "lon", "lat");
+    data.drawn[0].push_back(plan::TableRef::borrow(c.table));
+    const auto frames = plan::project_drawn_tables(data, Preserve::Area, "lon", "lat");
     EXPECT_FALSE(frames.whole) << c.what;
     ASSERT_EQ(frames.panels.size(), 1u) << c.what;
     EXPECT_FALSE(frames.panels[0]) << c.what;

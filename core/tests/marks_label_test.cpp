@@ -13,13 +13,14 @@
 #include <tuple>
 #include <vector>
 
+#include "marks_fixture.h"
 #include "render/globe.h"
 #include "render/marks/label.h"
 #include "render/marks/rule.h"
 #include "render/polar.h"
 #include "render/shape.h"
 #include "render/text.h"
-#include "marks_fixture.h"
+#include "values/limits.h"
 #include "work/meter.h"
 
 namespace marks_label_test {
@@ -281,7 +282,7 @@ TEST(PlaceRepelled, TheMeterCountsEveryPairAndLookup) {
   const std::vector<label::PlacedPoint> apart{{0, 50, 150}, {1, 350, 150}};
   kiv::work::Meter meter;
   const auto r = label::place_repelled(apart, two, 13, std::nullopt, area, std::vector<double>{5.5, 5.5}, {},
-                                       label::kMostRepelWork, &meter);
+                                       kiv::limits::kMostRepelWork, &meter);
   EXPECT_EQ(r.steps, 145u);
   EXPECT_EQ(r.weighed, 144u * (2 + 2 + 2) + 2 + 2 * 2);
   EXPECT_EQ(meter.count(kiv::work::Kind::LabelPairs), static_cast<double>(r.weighed));
@@ -297,7 +298,7 @@ TEST(PlaceRepelled, TheMeterCountsEveryPairAndLookup) {
   const std::vector<double> radii(pts.size(), 5.5);
   const std::vector<label::Dot> dots{{330, 230, 6}};
   kiv::work::Meter crowd_meter;
-  const auto crowd = label::place_repelled(pts, texts, 13, std::nullopt, wide, radii, dots, label::kMostRepelWork,
+  const auto crowd = label::place_repelled(pts, texts, 13, std::nullopt, wide, radii, dots, kiv::limits::kMostRepelWork,
                                            &crowd_meter);
   EXPECT_EQ(crowd_meter.count(kiv::work::Kind::LabelPairs), static_cast<double>(crowd.weighed));
   EXPECT_GT(crowd.weighed, 300u * 299u);  // each pile weighs all its pairs in its first step
@@ -308,7 +309,7 @@ TEST(PlaceRepelled, TheMeterCountsEveryPairAndLookup) {
   // Past the allowance the repulsion stops within its first step.
   kiv::work::Meter short_meter;
   short_meter.allowance = 1000 * kiv::work::units_per(kiv::work::Kind::LabelPairs);
-  EXPECT_THROW(label::place_repelled(pts, texts, 13, std::nullopt, wide, radii, dots, label::kMostRepelWork,
+  EXPECT_THROW(label::place_repelled(pts, texts, 13, std::nullopt, wide, radii, dots, kiv::limits::kMostRepelWork,
                                      &short_meter),
                kiv::work::Exhausted);
   EXPECT_LT(short_meter.count(kiv::work::Kind::LabelPairs), 300.0 * 299);

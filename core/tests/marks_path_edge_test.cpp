@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "num.h"
+#include "marks_fixture.h"
 #include "render/globe.h"
 #include "render/marks/bar_globe.h"
 #include "render/marks/edge.h"
 #include "render/marks/path.h"
 #include "render/project.h"
-#include "marks_fixture.h"
+#include "values/num.h"
 
 namespace marks_path_edge_test {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "marks_fixture.h"
 #include "render/marks/box3d.h"
 #include "render/marks/solid.h"
 #include "render/marks/surface.h"
 #include "render/palette.h"
 #include "render/svg/space_frame.h"
-#include "marks_fixture.h"
 
 namespace marks_space_test {
 
@@ -22,8 +22,8 @@ namespace marks = kiv::render::marks;
 namespace surface = kiv::render::marks::surface;
 using kiv::data::DataFrame;
 using kiv::render::project::Scene;
-using kiv::render::svg::FrameAxis;
-using kiv::render::svg::FrameEdge;
+using kiv::render::plan::FrameAxis;
+using kiv::render::plan::FrameEdge;
 using kiv::render::svg::FrameLabel;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

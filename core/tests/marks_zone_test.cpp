@@ -10,13 +10,13 @@
 
 #include "frames.h"
 #include "legality_fixtures.h"
+#include "marks_fixture.h"
 #include "render/globe.h"
 #include "render/marks/zone.h"
 #include "render/palette.h"
+#include "render/plan/pipeline.h"
+#include "render/plan/shared_stats.h"
 #include "render/polar.h"
-#include "render/svg/pipeline.h"
-#include "render/svg/shared_stats.h"
-#include "marks_fixture.h"
 
 namespace marks_zone_test {
 
@@ -25,7 +25,7 @@ using marks_fixture::count_of;
 
 namespace marks = kiv::render::marks;
 namespace zone = kiv::render::marks::zone;
-namespace svg = kiv::render::svg;
+namespace plan = kiv::render::plan;
 using kiv::data::DataFrame;
 using kiv::ir::Channel;
 using kiv::ir::Layer;
@@ -372,9 +372,9 @@ TEST(ZoneFieldStatistic, ChoiceFollowsTheTransformsAndTheValueBinding) {
   };
   ASSERT_EQ(plot.layers.size(), std::size(want));
   for (std::size_t i = 0; i < plot.layers.size(); ++i)
-    EXPECT_TRUE(svg::field_stat_of(plot, plot.layers[i]) == want[i]) << "layer " << i;
-  EXPECT_EQ(svg::field_stat_measure(want[1]), "v");
-  EXPECT_EQ(svg::field_stat_measure(want[4]), std::nullopt);
+    EXPECT_TRUE(plan::field_stat_of(plot, plot.layers[i]) == want[i]) << "layer " << i;
+  EXPECT_EQ(plan::field_stat_measure(want[1]), "v");
+  EXPECT_EQ(plan::field_stat_measure(want[4]), std::nullopt);
 }
 
 // The pipeline runs the statistic per group of the split keys; counted
@@ -393,12 +393,12 @@ TEST(ZoneFieldStatistic, PipelineRunsPerGroupAndShares) {
                  {"mark": "zone", "data": "n", "transforms": ["bin", "proportion"], "bin": {"bins": 1},
                   "encodings": {"pattern": {"field": "s"}}}]})");
   kiv::render::RenderContext ctx{&plot, &tables};
-  svg::DataScope scope{&ctx, &plot, {"a", "b", false, false, 10, 10, false}};
-  svg::LayerShared shared;
-  shared.bin_cuts = svg::layer_bin_cuts(scope);
+  plan::DataInputs scope{&ctx, &plot, {"a", "b", false, false, 10, 10, false}};
+  plan::LayerShared shared;
+  shared.bin_cuts = plan::layer_bin_cuts(scope);
   shared.smoothings.resize(2);
   shared.node_places.resize(2);
-  const auto out = svg::layer_frames(scope, shared, {}, nullptr);
+  const auto out = plan::layer_frames(scope, shared, {}, nullptr);
   ASSERT_EQ(out.size(), 2u);
   const DataFrame& pairs = out[0].get();
   EXPECT_EQ(kiv::testing::strs(pairs, "a"), (kiv::testing::Strs{"u", "w", "u"}));

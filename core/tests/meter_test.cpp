@@ -6,7 +6,8 @@
 #include <string>
 #include <variant>
 
-#include "plot.h"
+#include "driver/run.h"
+#include "values/limits.h"
 #include "wire/decode.h"
 #include "wire/request.h"
 #include "work/meter.h"
@@ -70,8 +71,8 @@ struct Drawn {
 Drawn draw(const std::string& text) {
   Request r = request(text);
   Drawn out;
-  auto result = kiv::plot::render_figure_with(r.figure, r.decoded.tables, kiv::plot::Strictness::Lenient, &out.meter);
-  if (auto* drawing = std::get_if<kiv::plot::Drawing>(&result)) out.svg = std::move(drawing->svg);
+  auto result = kiv::driver::render_figure_with(r.figure, r.decoded.tables, kiv::driver::Strictness::Lenient, &out.meter);
+  if (auto* drawing = std::get_if<kiv::driver::Drawing>(&result)) out.svg = std::move(drawing->svg);
   else ADD_FAILURE() << "not drawn: " << text.substr(0, 200);
   return out;
 }
@@ -120,9 +121,9 @@ TEST(Meter, TheWorkStopsSoonAfterTheAllowanceIsSpent) {
   const Request r = request(plot(repeated(1000, kPoint)) + table(300, 3) + "}");
   Meter meter;
   meter.allowance = 1e6;
-  auto result = kiv::plot::render_figure_with(r.figure, r.decoded.tables, kiv::plot::Strictness::Lenient, &meter);
-  ASSERT_TRUE(std::holds_alternative<kiv::plot::PastCeiling>(result));
-  const auto& past = std::get<kiv::plot::PastCeiling>(result);
+  auto result = kiv::driver::render_figure_with(r.figure, r.decoded.tables, kiv::driver::Strictness::Lenient, &meter);
+  ASSERT_TRUE(std::holds_alternative<kiv::driver::PastCeiling>(result));
+  const auto& past = std::get<kiv::driver::PastCeiling>(result);
   EXPECT_EQ(past.message, kiv::work::exhausted_message({Kind::DocumentBytes, 1e6}));
   EXPECT_TRUE(past.message.starts_with("kiv: this request asks for more work than its data allows: it ran past its "
                                        "allowance while writing the document."))
@@ -134,11 +135,11 @@ TEST(Meter, TheWorkStopsSoonAfterTheAllowanceIsSpent) {
 TEST(Meter, TheAllowanceGrowsWithTheCellsAndTextsTheFigureReadsAndNothingElse) {
   const auto allowance = [](const std::string& text) {
     const Request r = request(text);
-    return kiv::work::allowance_of(r.figure, r.decoded.tables);
+    return kiv::driver::allowance_of(r.figure, r.decoded.tables);
   };
   const std::string small = plot(kPoint) + table(1000, 10) + "}";
   const double base = allowance(small);
-  EXPECT_EQ(base, kiv::work::kFloorUnits + kiv::work::kUnitsPerCell * 2000);
+  EXPECT_EQ(base, kiv::limits::kFloorUnits + kiv::limits::kUnitsPerCell * 2000);
   // Whitespace, an unused table and an unused column buy nothing.
   EXPECT_EQ(allowance(std::string(small).insert(1, 100000, ' ')), base);
   EXPECT_EQ(allowance(plot(kPoint) + R"("data": {"t": {"floats": {"a": )" + numbers(1000, 97) + R"(, "b": )" +
@@ -150,7 +151,7 @@ TEST(Meter, TheAllowanceGrowsWithTheCellsAndTextsTheFigureReadsAndNothingElse) {
                                    "color": {"field": "c"}}})";
   const double texts_bytes = 1000 * 2;  // "k0" .. "k9"
   EXPECT_EQ(allowance(plot(coloured) + table(1000, 10) + "}"),
-            base + kiv::work::kUnitsPerCell * 1000 + kiv::work::kUnitsPerTextByte * texts_bytes);
+            base + kiv::limits::kUnitsPerCell * 1000 + kiv::limits::kUnitsPerTextByte * texts_bytes);
   // Two layers over one table count its columns once.
   EXPECT_EQ(allowance(plot(repeated(2, kPoint)) + table(1000, 10) + "}"), base);
 }

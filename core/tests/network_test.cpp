@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frames.h"
-#include "transform/ceilings.h"
+#include "values/limits.h"
 
 namespace network_test {
 
@@ -139,7 +139,7 @@ TEST(NetworkLayout, NothingToPlace) {
 
 TEST(NetworkLayout, RefusesNetworksAboveTheNodeCeiling) {
   std::vector<Edge> star;
-  for (std::size_t i = 0; i < kLayoutNodeCeiling; ++i) {
+  for (std::size_t i = 0; i < kiv::limits::kLayoutNodeCeiling; ++i) {
     std::string leaf = "n";
     leaf += std::to_string(i);
     star.emplace_back("hub", leaf);

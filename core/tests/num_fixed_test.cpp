@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "num.h"
+#include "values/num.h"
 
 namespace num_fixed_test {
 

@@ -1,4 +1,4 @@
-#include "num.h"
+#include "values/num.h"
 
 #include <gtest/gtest.h>
 

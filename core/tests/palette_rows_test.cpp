@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "grammar/scopes.h"
 #include "legality/palette_checks.h"
 #include "legality/rule_checks.h"
-#include "legality/scopes.h"
 #include "legality_fixtures.h"
 
 namespace palette_rows_test {
@@ -23,7 +23,7 @@ using kiv::legality::colorless_split_advice;
 using kiv::legality::Diagnostics;
 using kiv::legality::DomainMatch;
 using kiv::legality::opposite_sign_pair;
-using kiv::legality::resolve_scopes;
+using kiv::grammar::resolve_scopes;
 using kiv::legality::testing::plot_of;
 using Pair = std::optional<std::pair<std::size_t, std::size_t>>;
 

@@ -8,24 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "legality/brush.h"
+#include "grammar/brush.h"
+#include "grammar/placement.h"
+#include "grammar/slots.h"
 #include "legality/matrix.h"
-#include "legality/placement.h"
-#include "legality/slots.h"
 #include "legality_fixtures.h"
-#include "mix.h"
+#include "values/mix.h"
 
 namespace placement_queries_test {
 
 using kiv::data::DataFrame;
 using kiv::ir::Channel;
 using kiv::ir::Mark;
-using kiv::legality::brush_keeps;
-using kiv::legality::plot_orient;
-using kiv::legality::slot_density;
-using kiv::legality::slot_reach;
-using kiv::legality::SlotDensity;
-using kiv::legality::SlotReach;
+using kiv::grammar::brush_keeps;
+using kiv::grammar::plot_orient;
+using kiv::grammar::slot_density;
+using kiv::grammar::slot_reach;
+using kiv::grammar::SlotDensity;
+using kiv::grammar::SlotReach;
 using kiv::data::Tables;
 using kiv::legality::testing::plot_of;
 using Mask = std::vector<bool>;
@@ -123,7 +123,7 @@ TEST(OnePile, ColouredBarsWithoutXWhoseHeightIsComputed) {
   };
   for (const Case& c : cases) {
     const auto plot = plot_of(std::string(R"({"layers": [)") + c.layer + "]}");
-    EXPECT_EQ(kiv::legality::bar_is_one_pile(plot, plot.layers[0], c.with_table ? &table : nullptr), c.pile)
+    EXPECT_EQ(kiv::grammar::bar_is_one_pile(plot, plot.layers[0], c.with_table ? &table : nullptr), c.pile)
         << c.layer << (c.with_table ? "" : " without a table");
   }
 }
@@ -151,10 +151,10 @@ TEST(SynthAxis, WhereComputedValuesLie) {
   };
   for (const Case& c : cases) {
     const auto plot = plot_of(c.plot);
-    EXPECT_EQ(kiv::legality::synth_axis(plot, plot.layers[0], &table), c.axis) << c.plot;
+    EXPECT_EQ(kiv::grammar::synth_axis(plot, plot.layers[0], &table), c.axis) << c.plot;
   }
   const auto sideways = plot_of(cases[1].plot);
-  EXPECT_EQ(kiv::legality::synth_axis(sideways, sideways.layers[0], nullptr), Channel::Y);
+  EXPECT_EQ(kiv::grammar::synth_axis(sideways, sideways.layers[0], nullptr), Channel::Y);
 }
 
 TEST(SlotDensity, ViolinsOnTheTextAxis) {
@@ -352,7 +352,7 @@ TEST(BrushKeeps, OneSelectionServesEveryTableAndChargesTheRowsItWeighs) {
   const kiv::ir::PlotSpec plot = plot_of(R"({"layers": [], "brush": [{"field": "s", "levels": ["a"]},
       {"field": "gone", "at": [0, 1]}], "region": {"x": "a", "y": "b",
       "path": [[-1, -1], [1, -1], [1, 1], [-1, 1]]}})");
-  const kiv::legality::Selection selection = kiv::legality::selection_of(plot);
+  const kiv::grammar::Selection selection = kiv::grammar::selection_of(plot);
   ASSERT_TRUE(selection.region);
   const DataFrame tables[] = {
       DataFrame{}.with_float("a", {0, 10, 0.5}).with_float("b", {0, 0, -0.5}).with_str("s", {"a", "a", "b"}),
@@ -368,7 +368,7 @@ TEST(BrushKeeps, OneSelectionServesEveryTableAndChargesTheRowsItWeighs) {
   EXPECT_EQ(brush_keeps(selection, tables[0]), (Mask{true, false, false}));
   EXPECT_EQ(meter.count(kiv::work::Kind::RowsCut), weighed);
   // Without a usable region there is nothing to file.
-  EXPECT_FALSE(kiv::legality::selection_of(plot_of(R"({"layers": [], "brush": [{"field": "s", "levels": ["a"]}]})"))
+  EXPECT_FALSE(kiv::grammar::selection_of(plot_of(R"({"layers": [], "brush": [{"field": "s", "levels": ["a"]}]})"))
                    .region);
 }
 

@@ -5,15 +5,15 @@
 #include <cstdlib>
 
 #include "data/frame.h"
+#include "driver/run.h"
 #include "ir/figure.h"
-#include "plot.h"
-#include "render/svg/renderer.h"
 #include "reading.h"
+#include "render/svg/renderer.h"
 
 namespace plot_driver_test {
 
 using kiv::testing::parsed;
-using kiv::plot::Strictness;
+using kiv::driver::Strictness;
 using Level = kiv::legality::DiagnosticLevel;
 
 kiv::ir::Figure figure(const std::string& json) { return kiv::ir::read::value<kiv::ir::Figure>(parsed(json)); }
@@ -38,45 +38,45 @@ TEST(Strictness, OnlyExactlyZeroIsLenient) {
       setenv("KIV_STRICT", c.value, 1);
     else
       unsetenv("KIV_STRICT");
-    EXPECT_EQ(kiv::plot::strictness_from_env(), c.expected) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(kiv::driver::strictness_from_env(), c.expected) << (c.value ? c.value : "(unset)");
   }
   unsetenv("KIV_STRICT");
 }
 
 TEST(RenderFigure, ErrorsBlockOnlyUnderStrict) {
   const auto empty = figure(R"({"layers": []})");
-  auto strict = kiv::plot::render_figure_with(empty, {}, Strictness::Strict);
-  ASSERT_TRUE(std::holds_alternative<kiv::plot::Refusal>(strict));
-  const auto& refused = std::get<kiv::plot::Refusal>(strict).diagnostics;
+  auto strict = kiv::driver::render_figure_with(empty, {}, Strictness::Strict);
+  ASSERT_TRUE(std::holds_alternative<kiv::driver::Refusal>(strict));
+  const auto& refused = std::get<kiv::driver::Refusal>(strict).diagnostics;
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].level, Level::Error);
   EXPECT_TRUE(refused[0].message.starts_with("kiv: this plot has no mark"));
 
-  auto lenient = kiv::plot::render_figure_with(empty, {}, Strictness::Lenient);
-  ASSERT_TRUE(std::holds_alternative<kiv::plot::Drawing>(lenient));
-  const auto& drawing = std::get<kiv::plot::Drawing>(lenient);
+  auto lenient = kiv::driver::render_figure_with(empty, {}, Strictness::Lenient);
+  ASSERT_TRUE(std::holds_alternative<kiv::driver::Drawing>(lenient));
+  const auto& drawing = std::get<kiv::driver::Drawing>(lenient);
   EXPECT_EQ(drawing.diagnostics, refused);
   EXPECT_TRUE(drawing.svg.starts_with("<svg xmlns="));
   EXPECT_TRUE(drawing.svg.ends_with("</svg>\n"));
 }
 
 TEST(RenderFigure, ThemeSizesFallBackEachOnItsOwn) {
-  auto result = kiv::plot::render_figure_with(
+  auto result = kiv::driver::render_figure_with(
       figure(R"({"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "year"}, "y": {"field": "v"}}}],
                  "theme": {"width": 500}})"),
       years({1, 2}), Strictness::Strict);
-  ASSERT_TRUE(std::holds_alternative<kiv::plot::Drawing>(result));
-  EXPECT_NE(std::get<kiv::plot::Drawing>(result).svg.find("width=\"500\" height=\"600\""), std::string::npos);
+  ASSERT_TRUE(std::holds_alternative<kiv::driver::Drawing>(result));
+  EXPECT_NE(std::get<kiv::driver::Drawing>(result).svg.find("width=\"500\" height=\"600\""), std::string::npos);
 }
 
 TEST(RenderFigure, PagesAreComposed) {
-  auto result = kiv::plot::render_figure_with(
+  auto result = kiv::driver::render_figure_with(
       figure(R"({"arrange": "below", "cells": [
                  {"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "year"}, "y": {"field": "v"}}}]},
                  {"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "year"}, "y": {"field": "v"}}}]}]})"),
       years({1, 2}), Strictness::Strict);
-  ASSERT_TRUE(std::holds_alternative<kiv::plot::Drawing>(result));
-  EXPECT_NE(std::get<kiv::plot::Drawing>(result).svg.find("aria-label=\"A page of 2 plots\""), std::string::npos);
+  ASSERT_TRUE(std::holds_alternative<kiv::driver::Drawing>(result));
+  EXPECT_NE(std::get<kiv::driver::Drawing>(result).svg.find("aria-label=\"A page of 2 plots\""), std::string::npos);
 }
 
 std::string played(const std::string& encodings) {
@@ -105,9 +105,9 @@ TEST(RenderFrames, HoldsFromLevelGapsAndSpeed) {
   for (const auto& c : cases) {
     // Lenient: the checker refuses a speed that is not above zero, and the
     // frames still fall back to the normal pace.
-    auto result = kiv::plot::render_frames_with(figure(c.fig), years(c.years), Strictness::Lenient);
-    ASSERT_TRUE(std::holds_alternative<kiv::plot::Frames>(result)) << c.fig;
-    const auto& frames = std::get<kiv::plot::Frames>(result);
+    auto result = kiv::driver::render_frames_with(figure(c.fig), years(c.years), Strictness::Lenient);
+    ASSERT_TRUE(std::holds_alternative<kiv::driver::Frames>(result)) << c.fig;
+    const auto& frames = std::get<kiv::driver::Frames>(result);
     EXPECT_EQ(frames.frames.size(), c.years.size());
     ASSERT_EQ(frames.holds.size(), c.holds.size());
     for (std::size_t i = 0; i < c.holds.size(); ++i) EXPECT_DOUBLE_EQ(frames.holds[i], c.holds[i]) << c.fig;
@@ -120,22 +120,22 @@ TEST(RenderFrames, PagesAndStillPlotsAreRefusedInEveryMode) {
   const auto still = figure(played("{" + xy + "}"));
   const auto one_level = figure(played("{" + xy + R"(, "play": {"field": "year"}})"));
   for (Strictness s : {Strictness::Strict, Strictness::Lenient}) {
-    auto p = kiv::plot::render_frames_with(page, years({1, 2}), s);
-    ASSERT_TRUE(std::holds_alternative<kiv::plot::Refusal>(p));
-    EXPECT_EQ(std::get<kiv::plot::Refusal>(p).diagnostics.back().message, kiv::plot::kPageGifMessage);
-    EXPECT_EQ(std::get<kiv::plot::Refusal>(p).diagnostics.back().level, Level::Unsupported);
+    auto p = kiv::driver::render_frames_with(page, years({1, 2}), s);
+    ASSERT_TRUE(std::holds_alternative<kiv::driver::Refusal>(p));
+    EXPECT_EQ(std::get<kiv::driver::Refusal>(p).diagnostics.back().message, kiv::driver::kPageGifMessage);
+    EXPECT_EQ(std::get<kiv::driver::Refusal>(p).diagnostics.back().level, Level::Unsupported);
     for (const auto* fig : {&still, &one_level}) {
-      auto r = kiv::plot::render_frames_with(*fig, years({1, 1}), s);
-      ASSERT_TRUE(std::holds_alternative<kiv::plot::Refusal>(r));
-      EXPECT_EQ(std::get<kiv::plot::Refusal>(r).diagnostics.back().message, kiv::plot::kStillGifMessage);
+      auto r = kiv::driver::render_frames_with(*fig, years({1, 1}), s);
+      ASSERT_TRUE(std::holds_alternative<kiv::driver::Refusal>(r));
+      EXPECT_EQ(std::get<kiv::driver::Refusal>(r).diagnostics.back().message, kiv::driver::kStillGifMessage);
     }
   }
   // A blocking check comes first: the refusal holds the checker's findings only.
-  auto blocked = kiv::plot::render_frames_with(figure(R"({"arrange": "beside", "cells": [{"layers": []}]})"), {},
+  auto blocked = kiv::driver::render_frames_with(figure(R"({"arrange": "beside", "cells": [{"layers": []}]})"), {},
                                                 Strictness::Strict);
-  ASSERT_TRUE(std::holds_alternative<kiv::plot::Refusal>(blocked));
-  for (const auto& d : std::get<kiv::plot::Refusal>(blocked).diagnostics)
-    EXPECT_NE(d.message, kiv::plot::kPageGifMessage);
+  ASSERT_TRUE(std::holds_alternative<kiv::driver::Refusal>(blocked));
+  for (const auto& d : std::get<kiv::driver::Refusal>(blocked).diagnostics)
+    EXPECT_NE(d.message, kiv::driver::kPageGifMessage);
 }
 
 // Every frame of a GIF is the document of its frame alone, as a drawing of
@@ -160,9 +160,9 @@ TEST(RenderFrames, EachFrameIsItsOwnDrawing) {
   }
   tables["t"] =
       kiv::data::DataFrame{}.with_float("year", year).with_float("v", v).with_str("g", g).with_str("name", name);
-  auto result = kiv::plot::render_frames_with(fig, tables, Strictness::Lenient);
-  ASSERT_TRUE(std::holds_alternative<kiv::plot::Frames>(result));
-  const auto& frames = std::get<kiv::plot::Frames>(result);
+  auto result = kiv::driver::render_frames_with(fig, tables, Strictness::Lenient);
+  ASSERT_TRUE(std::holds_alternative<kiv::driver::Frames>(result));
+  const auto& frames = std::get<kiv::driver::Frames>(result);
   ASSERT_EQ(frames.frames.size(), 3u);
   const kiv::ir::PlotSpec& plot = *fig.plot();
   const kiv::ir::ThemeSpec theme = plot.theme.resolved();
@@ -225,10 +225,10 @@ TEST(RenderFrames, TimeGrowsWithTheFramesNotTheirSquare) {
   };
   for (const Case& c : cases) {
     const auto start = Clock::now();
-    auto result = kiv::plot::render_frames_with(c.fig, c.tables, Strictness::Strict);
+    auto result = kiv::driver::render_frames_with(c.fig, c.tables, Strictness::Strict);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    ASSERT_TRUE(std::holds_alternative<kiv::plot::Frames>(result)) << c.what;
-    const auto& frames = std::get<kiv::plot::Frames>(result).frames;
+    ASSERT_TRUE(std::holds_alternative<kiv::driver::Frames>(result)) << c.what;
+    const auto& frames = std::get<kiv::driver::Frames>(result).frames;
     EXPECT_EQ(frames.size(), c.frames) << c.what;
     EXPECT_LT(seconds, 10.0) << c.what;
     std::size_t roomy = 0;
@@ -238,7 +238,7 @@ TEST(RenderFrames, TimeGrowsWithTheFramesNotTheirSquare) {
 }
 
 TEST(Salted, ForwardsToIdSalting) {
-  EXPECT_EQ(kiv::plot::salted(R"(<g id="a"/>)", "s"), R"(<g id="s-a"/>)");
+  EXPECT_EQ(kiv::driver::salted(R"(<g id="a"/>)", "s"), R"(<g id="s-a"/>)");
 }
 
 }  // namespace plot_driver_test

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "marks_fixture.h"
-#include "num.h"
 #include "render/marks/point.h"
+#include "values/num.h"
 
 namespace point_rows_test {
 

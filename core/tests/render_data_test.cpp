@@ -6,16 +6,16 @@
 #include <cmath>
 
 #include "frames.h"
-#include "legality/slots.h"
+#include "grammar/slots.h"
 #include "legality_fixtures.h"
 #include "render/context.h"
-#include "render/svg/domains.h"
-#include "render/svg/layer_table.h"
-#include "render/svg/phases.h"
-#include "render/svg/pipeline.h"
-#include "render/svg/shared_stats.h"
-#include "render/svg/stated.h"
-#include "scale.h"
+#include "render/plan/domains.h"
+#include "render/plan/layer_table.h"
+#include "render/plan/phases.h"
+#include "render/plan/pipeline.h"
+#include "render/plan/shared_stats.h"
+#include "render/plan/stated.h"
+#include "transform/scale.h"
 
 namespace render_data_test {
 
@@ -30,7 +30,7 @@ using kiv::testing::Nums;
 using kiv::testing::nums;
 using kiv::testing::Strs;
 using kiv::testing::strs;
-namespace svg = kiv::render::svg;
+namespace plan = kiv::render::plan;
 using Bounds = std::pair<std::optional<double>, std::optional<double>>;
 
 TEST(LogPosition, BasesAndUnplaceableValues) {
@@ -177,30 +177,30 @@ DataFrame sales() {
 TEST(Slices, PanelSlicesAndPlaySlices) {
   const std::optional<std::string> col = "region";
   const std::optional<std::string> none;
-  const std::vector<svg::PanelKey> panels = {{"n", std::nullopt}, {"s", "x"}, {std::nullopt, std::nullopt}};
-  const auto slices = svg::panel_slices(col, none, panels);
+  const std::vector<plan::PanelKey> panels = {{"n", std::nullopt}, {"s", "x"}, {std::nullopt, std::nullopt}};
+  const auto slices = plan::panel_slices(col, none, panels);
   ASSERT_EQ(slices.size(), 3u);
-  EXPECT_EQ(slices[0], (svg::Slices{svg::Slice{svg::Slice::Text{"region", "n"}}}));
+  EXPECT_EQ(slices[0], (plan::Slices{plan::Slice{plan::Slice::Text{"region", "n"}}}));
   EXPECT_EQ(slices[1].size(), 1u);
   EXPECT_TRUE(slices[2].empty());
 
   const PlotSpec plot = plot_of(R"({"layers": [{"mark": "point", "encodings": {"play": {"field": "year"}}},
                                                {"mark": "point"}]})");
   const kiv::data::FrameLevel y2000{"2000", 2000.0};
-  const auto play = svg::play_slice(plot.layers[0], y2000);
+  const auto play = plan::play_slice(plot.layers[0], y2000);
   ASSERT_TRUE(play);
-  EXPECT_EQ(*play, (svg::Slice{svg::Slice::Number{"year", 2000}}));
-  EXPECT_FALSE(svg::play_slice(plot.layers[1], y2000));
+  EXPECT_EQ(*play, (plan::Slice{plan::Slice::Number{"year", 2000}}));
+  EXPECT_FALSE(plan::play_slice(plot.layers[1], y2000));
 
   const DataFrame t = sales();
-  const svg::Slices both = {svg::Slice{svg::Slice::Text{"region", "n"}}, *play};
-  EXPECT_EQ(*svg::slice_rows(t, both), (std::vector<std::size_t>{0}));
+  const plan::Slices both = {plan::Slice{plan::Slice::Text{"region", "n"}}, *play};
+  EXPECT_EQ(*plan::slice_rows(t, both), (std::vector<std::size_t>{0}));
   // A number slice on a text column, or a missing column, restricts nothing.
-  const svg::Slices wrong_kind = {svg::Slice{svg::Slice::Number{"region", 2000}},
-                                  svg::Slice{svg::Slice::Text{"missing", "n"}}};
-  EXPECT_FALSE(svg::slice_rows(t, wrong_kind));
-  const svg::Slices nan_key = {svg::Slice{svg::Slice::Number{"year", kNaN}}};
-  EXPECT_TRUE(svg::slice_rows(t, nan_key)->empty());
+  const plan::Slices wrong_kind = {plan::Slice{plan::Slice::Number{"region", 2000}},
+                                  plan::Slice{plan::Slice::Text{"missing", "n"}}};
+  EXPECT_FALSE(plan::slice_rows(t, wrong_kind));
+  const plan::Slices nan_key = {plan::Slice{plan::Slice::Number{"year", kNaN}}};
+  EXPECT_TRUE(plan::slice_rows(t, nan_key)->empty());
 }
 
 TEST(LayerTable, BorrowsUntouchedRowsAndResolvesPositions) {
@@ -210,23 +210,23 @@ TEST(LayerTable, BorrowsUntouchedRowsAndResolvesPositions) {
       {"mark": "point", "encodings": {"x": {"field": "region"}, "y": {"field": "v", "limits": [0, 10]}}},
       {"mark": "point", "data": "nope"}]})");
   kiv::render::RenderContext ctx{&plot, &tables};
-  auto first = svg::layer_table(ctx, plot, plot.layers[0], {});
+  auto first = plan::cut_table(ctx, plot, plot.layers[0], {});
   ASSERT_TRUE(first);
   EXPECT_FALSE(first->owned());
   EXPECT_EQ(&first->get(), &tables["t"]);
 
   // The second layer's x is copied under the first layer's name, and its
   // limits drop the 50.
-  auto second = svg::layer_table(ctx, plot, plot.layers[1], {});
+  auto second = plan::cut_table(ctx, plot, plot.layers[1], {});
   ASSERT_TRUE(second);
   EXPECT_EQ(strs(second->get(), "k"), (Strs{"n", "s", "n", "s"}));
   EXPECT_EQ(strs(second->get(), "region"), (Strs{"n", "s", "n", "s"}));
   expect_nums(nums(second->get(), "v"), {1, 2, 3, 4});
 
-  const svg::Slices panel = {svg::Slice{svg::Slice::Text{"region", "s"}}};
-  auto sliced = svg::layer_table(ctx, plot, plot.layers[0], panel);
+  const plan::Slices panel = {plan::Slice{plan::Slice::Text{"region", "s"}}};
+  auto sliced = plan::cut_table(ctx, plot, plot.layers[0], panel);
   expect_nums(nums(sliced->get(), "v"), {2, 4});
-  EXPECT_FALSE(svg::layer_table(ctx, plot, plot.layers[2], {}));
+  EXPECT_FALSE(plan::cut_table(ctx, plot, plot.layers[2], {}));
 }
 
 TEST(ResolvePositions, KeepsKindUnitAndLevels) {
@@ -237,20 +237,20 @@ TEST(ResolvePositions, KeepsKindUnitAndLevels) {
   const DataFrame t = DataFrame{}
                           .with_time("day", {0, 86400}, kiv::time::TimeUnit::Day)
                           .with_levels("cat", {"b", "a"}, {"b", "a"});
-  const DataFrame r = svg::resolve_positions(t, plot, plot.layers[1]);
+  const DataFrame r = plan::resolve_positions(t, plot, plot.layers[1]);
   EXPECT_EQ(r.column("when")->numeric()->time, kiv::time::TimeUnit::Day);
   EXPECT_EQ(*r.levels("grp"), (Strs{"b", "a"}));
   EXPECT_TRUE(r.column("day"));
   // The layer's own column missing: nothing copied.
-  EXPECT_EQ(svg::resolve_positions(DataFrame{}, plot, plot.layers[1]), DataFrame{});
+  EXPECT_EQ(plan::resolve_positions(DataFrame{}, plot, plot.layers[1]), DataFrame{});
 }
 
 TEST(FieldSplit, PathAndZoneDropTheirOwnColour) {
   const PlotSpec plot = plot_of(R"({"layers": [
       {"mark": "zone", "encodings": {"color": {"field": "c"}, "group": {"field": "g"}, "shape": {"field": "s"}}},
       {"mark": "point", "encodings": {"color": {"field": "c"}, "group": {"field": "g"}, "shape": {"field": "s"}}}]})");
-  EXPECT_EQ(svg::field_split(plot.layers[0]), (Strs{"g", "s"}));
-  EXPECT_EQ(svg::field_split(plot.layers[1]), (Strs{"c", "g", "s"}));
+  EXPECT_EQ(plan::field_split(plot.layers[0]), (Strs{"g", "s"}));
+  EXPECT_EQ(plan::field_split(plot.layers[1]), (Strs{"c", "g", "s"}));
 }
 
 TEST(BinSlotAxis, BinnedBarsAndStepsFillTheirBinsAlongTheirPositionAxis) {
@@ -261,7 +261,7 @@ TEST(BinSlotAxis, BinnedBarsAndStepsFillTheirBinsAlongTheirPositionAxis) {
   using Axes = std::vector<std::optional<Channel>>;
   const auto axes_of = [&](bool sideways) {
     Axes out;
-    for (const auto& layer : plot.layers) out.push_back(kiv::legality::bin_slot_axis(plot, layer, nullptr, sideways));
+    for (const auto& layer : plot.layers) out.push_back(kiv::grammar::bin_slot_axis(plot, layer, nullptr, sideways));
     return out;
   };
   EXPECT_EQ(axes_of(false), (Axes{Channel::X, Channel::X, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
@@ -272,12 +272,12 @@ TEST(BinSlotAxis, BinnedBarsAndStepsFillTheirBinsAlongTheirPositionAxis) {
 TEST(Orientation, SidewaysTransposesBarsAndSummaries) {
   const PlotSpec plot = plot_of(R"({"layers": [{"mark": "bar"}, {"mark": "point"},
       {"mark": "point", "transforms": ["mean"]}, {"mark": "line"}]})");
-  EXPECT_TRUE(kiv::legality::layer_transposed(plot, plot.layers[0], nullptr, true));
-  EXPECT_FALSE(kiv::legality::layer_transposed(plot, plot.layers[1], nullptr, true));
-  EXPECT_TRUE(kiv::legality::layer_transposed(plot, plot.layers[2], nullptr, true));
-  EXPECT_FALSE(kiv::legality::layer_transposed(plot, plot.layers[0], nullptr, false));
-  svg::PipelineAxes axes{"x", "y", true, false, 2, 10, true};
-  const auto o = svg::orientation(axes, plot, plot.layers[0], nullptr);
+  EXPECT_TRUE(kiv::grammar::layer_transposed(plot, plot.layers[0], nullptr, true));
+  EXPECT_FALSE(kiv::grammar::layer_transposed(plot, plot.layers[1], nullptr, true));
+  EXPECT_TRUE(kiv::grammar::layer_transposed(plot, plot.layers[2], nullptr, true));
+  EXPECT_FALSE(kiv::grammar::layer_transposed(plot, plot.layers[0], nullptr, false));
+  plan::PipelineAxes axes{"x", "y", true, false, 2, 10, true};
+  const auto o = plan::orientation(axes, plot, plot.layers[0], nullptr);
   EXPECT_EQ(o.position.field, "y");
   EXPECT_EQ(o.measure.field, "x");
   EXPECT_TRUE(o.measure.log);
@@ -294,7 +294,7 @@ TEST(AxisBins, CountWidthOriginAndStatedEnds) {
       plot_of(R"({"x": {"field": "v", "limits": [0, 100]}, "layers": [{"mark": "bar", "transforms": ["bin"]}]})");
   using kiv::ir::Channel;
   auto bins = [](const DataFrame& t, const PlotSpec& p, bool log, bool shared) {
-    return svg::axis_bins(t, Channel::X, "v", log, 10, p.layers[0], p, shared);
+    return plan::axis_bins(t, Channel::X, "v", log, 10, p.layers[0], p, shared);
   };
   const auto a = bins(DataFrame{}.with_float("v", thousand), plain, false, false);
   EXPECT_EQ(a->count, 11u);
@@ -323,12 +323,12 @@ struct Drawing {
   kiv::data::Tables tables;
   PlotSpec plot;
   kiv::render::RenderContext ctx;
-  svg::DataScope scope;
-  svg::LayerShared shared;
-  Drawing(kiv::data::Tables t, const char* json, svg::PipelineAxes axes) : tables(std::move(t)), plot(plot_of(json)) {
+  plan::DataInputs scope;
+  plan::LayerShared shared;
+  Drawing(kiv::data::Tables t, const char* json, plan::PipelineAxes axes) : tables(std::move(t)), plot(plot_of(json)) {
     ctx = {&plot, &tables};
     scope = {&ctx, &plot, std::move(axes)};
-    shared.bin_cuts = svg::layer_bin_cuts(scope);
+    shared.bin_cuts = plan::layer_bin_cuts(scope);
     shared.smoothings.resize(plot.layers.size());
     shared.node_places.resize(plot.layers.size());
   }
@@ -352,9 +352,9 @@ TEST(Pipeline, DispatchOrder) {
       {"mark": "edge", "transforms": ["layout", "cluster"]}, {"mark": "point", "transforms": ["cluster", "count"]},
       {"mark": "zone", "transforms": ["bin"]}, {"mark": "zone"}, {"mark": "bar", "transforms": ["count"]},
       {"mark": "point"}]})");
-  using B = svg::Branch;
+  using B = plan::Branch;
   const B want[] = {B::Partition, B::Flow, B::Layout, B::Cluster, B::Field, B::ZoneBounds, B::General, B::Plain};
-  for (std::size_t i = 0; i < plot.layers.size(); ++i) EXPECT_EQ(svg::branch_of(plot, plot.layers[i]), want[i]) << i;
+  for (std::size_t i = 0; i < plot.layers.size(); ++i) EXPECT_EQ(plan::branch_of(plot, plot.layers[i]), want[i]) << i;
 }
 
 TEST(Pipeline, TablesPerLayerWithLogAndCounts) {
@@ -363,7 +363,7 @@ TEST(Pipeline, TablesPerLayerWithLogAndCounts) {
                 {"mark": "point"}, {"mark": "bar", "transforms": ["count"]}, {"mark": "point", "data": "none"},
                 {"mark": "point", "encodings": {"x": {"field": "c"}, "y": {"field": "v"}}}]})",
             {"c", "v", false, true, 10, 10, false});
-  auto tables = svg::layer_frames(d.scope, d.shared, {}, nullptr);
+  auto tables = plan::layer_frames(d.scope, d.shared, {}, nullptr);
   ASSERT_EQ(tables.size(), 4u);
   expect_nums(nums(tables[0].get(), "v"), {1, 2, 3}, "logged", 1e-12);
   EXPECT_EQ(strs(tables[1].get(), "c"), (Strs{"a", "b"}));
@@ -376,7 +376,7 @@ TEST(Pipeline, TablesPerLayerWithLogAndCounts) {
 TEST(Pipeline, UnloggedPlainLayerIsBorrowed) {
   Drawing d({{"t", DataFrame{}.with_float("x", {1, 2})}}, R"({"data": "t", "layers": [{"mark": "point"}]})",
             {"x", "y", false, false, 10, 10, false});
-  auto tables = svg::layer_frames(d.scope, d.shared, {}, nullptr);
+  auto tables = plan::layer_frames(d.scope, d.shared, {}, nullptr);
   EXPECT_EQ(&tables[0].get(), &d.tables["t"]);
 }
 
@@ -390,7 +390,7 @@ TEST(Pipeline, ZoneClusterOrdersTextLabelsAndKeepsNumericOnes) {
                 {"mark": "zone", "transforms": ["cluster"], "cluster": {"value": "v"}},
                 {"mark": "zone", "data": "n", "transforms": ["cluster"], "cluster": {"value": "v"}}]})",
             {"r", "col", false, false, 10, 10, false});
-  auto tables = svg::layer_frames(d.scope, d.shared, {}, nullptr);
+  auto tables = plan::layer_frames(d.scope, d.shared, {}, nullptr);
   const auto* levels = tables[0].get().levels("r");
   ASSERT_NE(levels, nullptr);
   EXPECT_EQ(levels->size(), 3u);
@@ -398,8 +398,8 @@ TEST(Pipeline, ZoneClusterOrdersTextLabelsAndKeepsNumericOnes) {
   expect_nums(nums(tables[1].get(), "r"), {1, 2});
 }
 
-svg::StatedAxis stated(kiv::ir::Channel c, std::string field, std::optional<double> lo, std::optional<double> hi) {
-  return svg::StatedAxis{lo, hi, lo, hi, std::move(field), c};
+plan::StatedAxis stated(kiv::ir::Channel c, std::string field, std::optional<double> lo, std::optional<double> hi) {
+  return plan::StatedAxis{lo, hi, lo, hi, std::move(field), c};
 }
 
 TEST(StatedDomains, ToleranceCountsAndWarning) {
@@ -408,19 +408,19 @@ TEST(StatedDomains, ToleranceCountsAndWarning) {
   std::vector<DataFrame> tables = {
       DataFrame{}.with_float("y", {4, 12, kNaN, 10.000000001}).with_float("cell_lower", {1, 2, 3, 4}),
       DataFrame{}.with_float("y", {40}), DataFrame{}.with_float("y", {40})};
-  const std::vector<svg::StatedAxis> axes = {stated(kiv::ir::Channel::Y, "y", 0.0, 10.0)};
-  const auto counts = svg::unplace_outside_domains(plot.layers, std::span<DataFrame>(tables), axes);
+  const std::vector<plan::StatedAxis> axes = {stated(kiv::ir::Channel::Y, "y", 0.0, 10.0)};
+  const auto counts = plan::unplace_outside_domains(plot.layers, std::span<DataFrame>(tables), axes);
   ASSERT_EQ(counts.size(), 1u);
-  EXPECT_EQ(counts[0], (svg::LeftOut{1, 4}));
+  EXPECT_EQ(counts[0], (plan::LeftOut{1, 4}));
   expect_nums(nums(tables[0], "y"), {4, kNaN, kNaN, 10.000000001});
   expect_nums(nums(tables[0], "cell_lower"), {1, kNaN, 3, 4});
   expect_nums(nums(tables[1], "y"), {40});
   expect_nums(nums(tables[2], "y"), {40});
 
   std::vector<kiv::legality::Diagnostic> list;
-  std::vector<svg::StatedAxis> open = {stated(kiv::ir::Channel::X, "when", std::nullopt, 5.0), axes[0]};
-  const std::vector<svg::LeftOut> sums = {{2, 7}, {1, 2}};
-  svg::warn_outside_domains(list, open, sums);
+  std::vector<plan::StatedAxis> open = {stated(kiv::ir::Channel::X, "when", std::nullopt, 5.0), axes[0]};
+  const std::vector<plan::LeftOut> sums = {{2, 7}, {1, 2}};
+  plan::warn_outside_domains(list, open, sums);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].message,
             "kiv: `x(when, limits = …)` leaves out 2 of 7 computed values, which fall outside […, 5]. Stating a "
@@ -433,13 +433,13 @@ TEST(StatedAxes, PlacesEndsOnLogAxes) {
   const PlotSpec plot = plot_of(R"({"x": {"field": "a", "limits": [-1, 100]}, "y": {"field": "b", "limits": [5, 5]},
       "layers": [{"mark": "point"}]})");
   kiv::render::layout::Fit fit;
-  const auto axes = svg::stated_axes(fit, plot, {"a", true, 10}, {"b", false, 10});
+  const auto axes = plan::stated_axes(fit, plot, {"a", true, 10}, {"b", false, 10});
   ASSERT_EQ(axes.size(), 1u);
   EXPECT_FALSE(axes[0].low);
   EXPECT_EQ(axes[0].raw_low, -1);
   EXPECT_EQ(axes[0].high, 2);
   fit.x_domain_stated = true;
-  EXPECT_TRUE(svg::stated_axes(fit, plot, {"a", true, 10}, {"b", false, 10}).empty());
+  EXPECT_TRUE(plan::stated_axes(fit, plot, {"a", true, 10}, {"b", false, 10}).empty());
 }
 
 TEST(WarnUnplaceable, CountsNonFinitePositions) {
@@ -447,10 +447,10 @@ TEST(WarnUnplaceable, CountsNonFinitePositions) {
   const DataFrame b = DataFrame{}.with_str("y", {"text"});
   const std::vector<const DataFrame*> tables = {&a, &b};
   std::vector<kiv::legality::Diagnostic> list;
-  svg::warn_unplaceable(list, tables, "y", false, "y");
-  svg::warn_unplaceable(list, tables, "", true, "y");
+  plan::warn_unplaceable(list, tables, "y", false, "y");
+  plan::warn_unplaceable(list, tables, "", true, "y");
   EXPECT_TRUE(list.empty());
-  svg::warn_unplaceable(list, tables, "y", true, "y");
+  plan::warn_unplaceable(list, tables, "y", true, "y");
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].message,
             "kiv: 2 of 3 rows have no place on the log `y` axis — a logarithm is undefined at zero and below, so they "
@@ -462,9 +462,9 @@ TEST(DetectCategories, OrdersAndReversal) {
   const DataFrame declared = DataFrame{}.with_levels("f", {"fig", "pear"}, {"pear", "fig"});
   const std::vector<const DataFrame*> one = {&fruit};
   auto detect = [&](const char* order, std::span<const DataFrame* const> tables, bool reverse,
-                    const std::optional<svg::CategoryRanks>& ranks = std::nullopt) {
+                    const std::optional<plan::CategoryRanks>& ranks = std::nullopt) {
     const PlotSpec plot = plot_of(std::string(R"({"layers": [], "order": )") + order + "}");
-    return svg::detect_categories(tables, plot, "f", reverse, ranks);
+    return plan::detect_categories(tables, plot, "f", reverse, ranks);
   };
   EXPECT_EQ(*detect(R"({"field": "f"})", one, false), (Strs{"apple", "fig", "pear"}));
   EXPECT_EQ(*detect(R"({"field": "f"})", one, true), (Strs{"pear", "fig", "apple"}));
@@ -477,9 +477,9 @@ TEST(DetectCategories, OrdersAndReversal) {
   EXPECT_EQ(*detect(R"({"field": "w", "descending": true})", one, false), (Strs{"pear", "apple", "fig"}));
   EXPECT_EQ(*detect(R"({"field": "w", "descending": true})", one, true), (Strs{"fig", "apple", "pear"}));
   // Ranks win; a category without one counts 0.
-  const svg::CategoryRanks ranks = {{"fig", 5}, {"pear", -1}};
+  const plan::CategoryRanks ranks = {{"fig", 5}, {"pear", -1}};
   EXPECT_EQ(*detect(R"({"field": "w"})", one, false, ranks), (Strs{"pear", "apple", "fig"}));
-  const svg::CategoryRanks nan_ranks = {{"fig", kNaN}, {"pear", kNaN}, {"apple", kNaN}};
+  const plan::CategoryRanks nan_ranks = {{"fig", kNaN}, {"pear", kNaN}, {"apple", kNaN}};
   EXPECT_EQ(*detect(R"({"field": "w"})", one, false, nan_ranks), (Strs{"pear", "apple", "fig"}));
   // No text column anywhere: none.
   const DataFrame numbers = DataFrame{}.with_float("f", {1});
@@ -499,7 +499,7 @@ TEST(DetectCategories, ManyNaNKeysSortSafely) {
   t = std::move(t).with_str("f", names).with_float("w", keys);
   const std::vector<const DataFrame*> one = {&t};
   const PlotSpec plot = plot_of(R"({"layers": [], "order": {"field": "w"}})");
-  const auto cats = svg::detect_categories(one, plot, "f", false, std::nullopt);
+  const auto cats = plan::detect_categories(one, plot, "f", false, std::nullopt);
   ASSERT_EQ(cats->size(), 200u);
   EXPECT_EQ(cats->front(), "c7");  // key 0, first seen among the non-NaN zeros
   EXPECT_EQ(cats->back(), "c198");  // the last NaN keeps its place among NaNs
@@ -511,8 +511,8 @@ TEST(DetectTime, FirstLayerWithMoments) {
   const PlotSpec plot = plot_of(R"({"layers": [{"mark": "point", "data": "missing"}, {"mark": "point", "data": "plain"},
       {"mark": "line", "data": "dates"}]})");
   kiv::render::RenderContext ctx{&plot, &tables};
-  EXPECT_EQ(svg::detect_time(ctx, "d"), kiv::time::TimeUnit::Day);
-  EXPECT_FALSE(svg::detect_time(ctx, "other"));
+  EXPECT_EQ(plan::detect_time(ctx, "d"), kiv::time::TimeUnit::Day);
+  EXPECT_FALSE(plan::detect_time(ctx, "other"));
 }
 
 }  // namespace render_data_test
@@ -529,11 +529,11 @@ TEST(LayerData, PanelsFrameMajorAndEmptyLayers) {
       {"mark": "point", "encodings": {"x": {"field": "v"}, "play": {"field": "year", "speed": 2}}},
       {"mark": "point", "data": "missing"}]})",
             {"v", "y", false, false, 10, 10, false});
-  svg::LayerData data;
-  svg::build_layer_data(data, d.scope);
+  plan::LayerData data;
+  plan::build_layer_data(data, d.scope);
   ASSERT_EQ(data.panels.size(), 6u);
-  EXPECT_EQ(data.panels[1], (svg::PanelKey{"b", "u"}));
-  EXPECT_EQ(data.panels[3], (svg::PanelKey{"a", "v"}));
+  EXPECT_EQ(data.panels[1], (plan::PanelKey{"b", "u"}));
+  EXPECT_EQ(data.panels[3], (plan::PanelKey{"a", "v"}));
   EXPECT_EQ(data.frame_count, 2u);
   EXPECT_EQ(data.frame_hold, 0.4);
   ASSERT_EQ(data.drawn.size(), 12u);
@@ -541,8 +541,8 @@ TEST(LayerData, PanelsFrameMajorAndEmptyLayers) {
   expect_nums(nums(data.entry(1, 3)[0].get(), "v"), {4});
   EXPECT_EQ(data.entry(0, 3)[0].get().nrows, 0u);
   EXPECT_EQ(data.entry(1, 3)[1].get(), DataFrame{});
-  const auto whole = svg::whole_tables(d.scope, data, {});
-  const auto views = svg::wholes(data, whole, nullptr);
+  const auto whole = plan::whole_tables(d.scope, data, {});
+  const auto views = plan::wholes(data, whole, nullptr);
   ASSERT_EQ(views.size(), 2u);
   EXPECT_EQ(views[0].frames.size(), 12u);
   EXPECT_EQ(views[0].table->nrows, 6u);
@@ -566,8 +566,8 @@ TEST(LayerData, MeterCountsTheRowsCutAndMadeAndStillLayersAreWorkedOutOnce) {
             {"v", "y", false, false, 10, 10, false});
   kiv::work::Meter meter;
   d.ctx.meter = &meter;
-  svg::LayerData data;
-  svg::build_layer_data(data, d.scope);
+  plan::LayerData data;
+  plan::build_layer_data(data, d.scope);
   ASSERT_EQ(data.panel_count(), 3u);
   ASSERT_EQ(data.frame_count, 2u);
   EXPECT_EQ(data.still, (std::vector<bool>{false, true, false}));
@@ -615,11 +615,11 @@ TEST(SettleDomains, StillLayersAreLeftOutOnceAndCountedInEveryFrame) {
                 {"mark": "bar", "transforms": ["count"]},
                 {"mark": "point", "transforms": ["count"], "encodings": {"play": {"field": "year"}}}]})",
             {"k", "count", false, false, 10, 10, false});
-  svg::LayerData data;
-  svg::build_layer_data(data, d.scope);
+  plan::LayerData data;
+  plan::build_layer_data(data, d.scope);
   ASSERT_EQ(data.drawn.size(), 2u);
   std::vector<kiv::legality::Diagnostic> list;
-  const svg::DomainFacts facts = svg::settle_domains(data, d.scope, {}, true, list);
+  const plan::DomainFacts facts = plan::settle_domains(data, d.scope, {}, true, list);
   ASSERT_EQ(facts.left_out.size(), 1u);
   // The bars p = 2 (out) and q = 1 in both frames; the points p = 1, then
   // p = 1 and q = 1.
@@ -633,8 +633,8 @@ TEST(LayerData, WrapNeedsOneFacetDimension) {
   Drawing d({{"t", DataFrame{}.with_str("c", {"a", "b", "c", "d", "e"})}},
             R"({"data": "t", "facet": {"col": "c", "wrap": 2}, "layers": [{"mark": "point"}]})",
             {"x", "y", false, false, 10, 10, false});
-  svg::LayerData data;
-  svg::build_layer_data(data, d.scope);
+  plan::LayerData data;
+  plan::build_layer_data(data, d.scope);
   EXPECT_EQ(data.wrap, 2u);
   EXPECT_EQ(data.panels.size(), 5u);
   EXPECT_EQ(data.drawn.size(), 5u);
@@ -647,10 +647,10 @@ TEST(SettleDomains, WarningsInOrderAndFlags) {
                            {"mark": "point", "encodings": {"x": {"field": "c"}, "y": {"field": "v"}}}],
                 "order": {"field": "v"}})",
             {"c", "v", false, true, 10, 10, false});
-  svg::LayerData data;
-  svg::build_layer_data(data, d.scope);
+  plan::LayerData data;
+  plan::build_layer_data(data, d.scope);
   std::vector<kiv::legality::Diagnostic> list;
-  const svg::DomainFacts facts = svg::settle_domains(data, d.scope, {}, true, list);
+  const plan::DomainFacts facts = plan::settle_domains(data, d.scope, {}, true, list);
   EXPECT_TRUE(facts.has_bar);
   EXPECT_EQ(facts.bin_slots, (std::vector<std::optional<kiv::ir::Channel>>{std::nullopt, std::nullopt}));
   EXPECT_FALSE(facts.slot_axis);
@@ -668,20 +668,20 @@ TEST(WorkCeiling, RefusesTooManyPanelsAndFramesOnTheGifRoad) {
   }
   kiv::data::Tables tables{{"t", DataFrame{}.with_str("c", many).with_float("year", years)}};
   const PlotSpec faceted = plot_of(R"({"data": "t", "facet": {"col": "c"}, "layers": [{"mark": "point"}]})");
-  const auto panels = svg::work_ceiling(faceted, tables, true);
+  const auto panels = plan::work_ceiling(faceted, tables, true);
   ASSERT_TRUE(panels);
   EXPECT_EQ(*panels,
             "kiv: this plot's facets make 1001 panels, more than the 400 a GIF's plot may have. Facet by a column "
             "with fewer levels, or filter the rows.");
   const PlotSpec played =
       plot_of(R"({"data": "t", "layers": [{"mark": "point", "encodings": {"play": {"field": "year"}}}]})");
-  ASSERT_TRUE(svg::work_ceiling(played, tables, true));
+  ASSERT_TRUE(plan::work_ceiling(played, tables, true));
   // Both are bounded on the GIF road alone; an SVG's work is metered.
-  EXPECT_FALSE(svg::work_ceiling(faceted, tables, false));
-  EXPECT_FALSE(svg::work_ceiling(played, tables, false));
+  EXPECT_FALSE(plan::work_ceiling(faceted, tables, false));
+  EXPECT_FALSE(plan::work_ceiling(played, tables, false));
   kiv::data::Tables few{{"t", DataFrame{}.with_str("c", {"a"}).with_float("year", {1})}};
-  EXPECT_FALSE(svg::work_ceiling(faceted, few, true));
-  EXPECT_FALSE(svg::work_ceiling(played, few, true));
+  EXPECT_FALSE(plan::work_ceiling(faceted, few, true));
+  EXPECT_FALSE(plan::work_ceiling(played, few, true));
 }
 
 }  // namespace render_data_test

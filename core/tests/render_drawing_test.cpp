@@ -1,4 +1,4 @@
-// The drawing's own pieces: the plot scope, draw steps and brush passes,
+// The drawing's own pieces: the plot facts, draw steps and brush passes,
 // frame timing, clip identifiers, brush frames, the room check and the
 // document id prefix.
 #include <gtest/gtest.h>
@@ -7,31 +7,32 @@
 #include <limits>
 
 #include "ir/plot.h"
-#include "num.h"
 #include "reading.h"
+#include "render/plan/plot_facts.h"
 #include "render/svg/brush_frame.h"
 #include "render/svg/closing.h"
 #include "render/svg/mark_loop.h"
 #include "render/svg/panel_head.h"
 #include "render/svg/renderer.h"
-#include "render/svg/scope.h"
+#include "values/num.h"
 
 namespace render_drawing_test {
 
 using kiv::ir::PlotSpec;
 using kiv::testing::parsed;
 namespace svg = kiv::render::svg;
+namespace plan = kiv::render::plan;
 
 PlotSpec plot(const std::string& json) { return kiv::ir::read::value<PlotSpec>(parsed(json)); }
 
-svg::PlotScope scope_of(const std::string& json) {
+plan::PlotFacts scope_of(const std::string& json) {
   const PlotSpec p = plot(json);
   const kiv::data::Tables tables;
   const kiv::render::RenderContext context{&p, &tables};
-  return svg::plot_scope(p, context);
+  return plan::plot_facts(p, context);
 }
 
-TEST(PlotScope, ComputedAxisNames) {
+TEST(PlotFacts, ComputedAxisNames) {
   struct Case {
     const char* plot;
     const char* x;
@@ -48,25 +49,25 @@ TEST(PlotScope, ComputedAxisNames) {
       {R"({"layers": [{"mark": "point", "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}}]})", "a", "b"},
   };
   for (const auto& c : cases) {
-    const svg::PlotScope s = scope_of(c.plot);
+    const plan::PlotFacts s = scope_of(c.plot);
     EXPECT_EQ(s.x_field, c.x) << c.plot;
     EXPECT_EQ(s.y_field, c.y) << c.plot;
   }
   EXPECT_TRUE(scope_of(R"({"layers": [{"mark": "bar", "transforms": ["partition"]}]})").y_is_depth);
 }
 
-TEST(PlotScope, ViewsBasesAndHeights) {
-  const svg::PlotScope net = scope_of(R"({"coord": {"network": {"turn": 40}}, "layers": [{"mark": "edge",
+TEST(PlotFacts, ViewsBasesAndHeights) {
+  const plan::PlotFacts net = scope_of(R"({"coord": {"network": {"turn": 40}}, "layers": [{"mark": "edge",
       "transforms": ["layout"]}]})");
   EXPECT_EQ(net.z_field, "layout_z");
   EXPECT_EQ(net.view_turn, 40);
   EXPECT_EQ(net.view_tilt, 25);
   EXPECT_TRUE(net.network_3d);
-  const svg::PlotScope cube = scope_of(R"({"coord": {"space": {"turn": 10, "tilt": 5}}, "layers": [{"mark": "bar",
+  const plan::PlotFacts cube = scope_of(R"({"coord": {"space": {"turn": 10, "tilt": 5}}, "layers": [{"mark": "bar",
       "transforms": ["bin", "count"], "encodings": {"x": {"field": "a"}, "y": {"field": "b"}}}]})");
   EXPECT_EQ(cube.z_field, "count");
   for (const char* base : {"1", "0.5", "-2"}) {
-    const svg::PlotScope s = scope_of(std::string(R"({"x": {"field": "a", "scale": "log", "base": )") + base +
+    const plan::PlotFacts s = scope_of(std::string(R"({"x": {"field": "a", "scale": "log", "base": )") + base +
                                       R"(}, "layers": [{"mark": "point"}]})");
     EXPECT_TRUE(s.x_log) << base;
     EXPECT_EQ(s.x_base, 10) << base;
@@ -203,7 +204,7 @@ TEST(BrushFrame, AttributesInTheirSlots) {
       "layers": [{"mark": "interval", "transforms": ["bounds"], "bounds": {"start": "s", "end": "e"}},
                  {"mark": "interval", "transforms": ["bounds"], "bounds": {"start": "s", "end": "e", "lower": "l"}}],
       "y": {"field": "v", "scale": "log", "base": 2}})");
-  svg::PlotScope scope;
+  plan::PlotFacts scope;
   scope.x_field = "a";
   scope.y_field = "v";
   scope.y_log = true;

@@ -21,7 +21,7 @@
 #include <string>
 #include <variant>
 
-#include "json.h"
+#include "json/json.h"
 
 namespace rules_matrix_test {
 

@@ -5,21 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "render/plan/frame_edge.h"
+#include "render/plan/polar_angles.h"
 #include "render/project.h"
-#include "render/svg/frame_edge.h"
-#include "render/svg/polar_angles.h"
 
 namespace scene_test {
 
 using kiv::render::project::CubePoint;
 using kiv::render::project::Scene;
 using kiv::render::project::Screen;
-using kiv::render::svg::FrameAxis;
-using kiv::render::svg::FrameEdge;
-using kiv::render::svg::frame_perp;
-using kiv::render::svg::polar_angles;
-using kiv::render::svg::PolarAngle;
-using kiv::render::svg::ScreenDir;
+using kiv::render::plan::FrameAxis;
+using kiv::render::plan::FrameEdge;
+using kiv::render::plan::frame_perp;
+using kiv::render::plan::polar_angles;
+using kiv::render::plan::PolarAngle;
+using kiv::render::plan::ScreenDir;
 
 Scene wide_scene(double turn, double tilt) { return Scene::make(turn, tilt, 0, 0, 600, 400, 0.14); }
 

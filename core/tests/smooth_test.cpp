@@ -9,10 +9,10 @@
 #include <functional>
 
 #include "frames.h"
-#include "mix.h"
 #include "transform/params.h"
 #include "transform/stats.h"
 #include "transform/summary.h"
+#include "values/mix.h"
 #include "work/meter.h"
 
 namespace smooth_test {

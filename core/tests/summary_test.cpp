@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "frames.h"
+#include "values/limits.h"
 
 namespace summary_test {
 
@@ -84,7 +85,7 @@ TEST(BinKind, BinCountsPastTheCeilingCutNothing) {
   EXPECT_FALSE(kiv::transform::bins_for(Nums{-1e308, 1e308}, std::nullopt));  // the range overflows
   const auto at_ceiling = kiv::transform::bins_for(Nums{0, 1}, kiv::ir::BinSpec{1'000'000, std::nullopt, std::nullopt});
   ASSERT_TRUE(at_ceiling);
-  EXPECT_EQ(at_ceiling->count, kiv::transform::kMaxBins);
+  EXPECT_EQ(at_ceiling->count, kiv::limits::kMaxBins);
   EXPECT_FALSE(kiv::transform::bins_for(Nums{0, 1}, kiv::ir::BinSpec{1'000'001, std::nullopt, std::nullopt}));
   EXPECT_EQ(run(xy({0, 1}), Transform::Bin, kiv::ir::BinSpec{std::uint64_t{1} << 62, std::nullopt, std::nullopt}),
             DataFrame{});

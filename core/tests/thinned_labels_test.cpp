@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "legality_fixtures.h"
-#include "render/svg/thinning.h"
+#include "render/plan/thinning.h"
 
 namespace thinned_labels_test {
 
-using namespace kiv::render::svg;
+using namespace kiv::render::plan;
 using kiv::data::DataFrame;
 using kiv::legality::DiagnosticLevel;
 using kiv::legality::testing::plot_of;

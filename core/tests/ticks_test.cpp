@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "num.h"
-#include "time.h"
+#include "values/num.h"
+#include "values/time.h"
 
 namespace ticks_test {
 

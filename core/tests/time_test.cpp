@@ -1,4 +1,4 @@
-#include "time.h"
+#include "values/time.h"
 
 #include <gtest/gtest.h>
 

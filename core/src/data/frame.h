@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "data/texts.h"
-#include "time.h"
+#include "values/time.h"
 
 namespace kiv::data {
 

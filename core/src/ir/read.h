@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "json.h"
+#include "json/json.h"
 
 namespace kiv::ir::read {
 

@@ -1,6 +1,6 @@
 #include "ir/style.h"
 
-#include "num.h"
+#include "values/num.h"
 
 namespace kiv::ir {
 

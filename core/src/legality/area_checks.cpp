@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "legality/groups.h"
+#include "grammar/groups.h"
+#include "grammar/phrasing.h"
+#include "grammar/plot_space.h"
+#include "grammar/scopes.h"
+#include "grammar/slots.h"
 #include "legality/matrix.h"
-#include "legality/phrasing.h"
-#include "legality/scopes.h"
-#include "legality/slots.h"
-#include "legality/space.h"
 #include "legality/turn_readings.h"
 #include "legality/wording.h"
-#include "num.h"
+#include "values/num.h"
 
 namespace kiv::legality {
 
@@ -176,9 +176,9 @@ NamedKind area_position_kind(const LayerTurn& turn, Channel position) {
 void check_area_split(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Area || layer.style.opacity || ir::has_transform(layer, Transform::Stack)) return;
-  if (slot_density(turn.plot, layer, turn.table) != SlotDensity::Across) return;
-  const ir::ChannelDef* split = binding_of(turn.plot, layer, Channel::Color);
-  if (!split) split = binding_of(turn.plot, layer, Channel::Group);
+  if (grammar::slot_density(turn.plot, layer, turn.table) != grammar::SlotDensity::Across) return;
+  const ir::ChannelDef* split = grammar::binding_of(turn.plot, layer, Channel::Color);
+  if (!split) split = grammar::binding_of(turn.plot, layer, Channel::Group);
   if (!split) return;
   const std::size_t n = data::categories_across(*turn.table, split->field).size();
   if (n >= 2) add_finding(out, fmt::format(kAreaSplit, split->field, n), DiagnosticLevel::Warning);
@@ -196,7 +196,7 @@ void check_shape_cycles(const LayerTurn& turn, Diagnostics& out) {
     const std::size_t over = n - words->count;
     const std::string overflow = over == 1 ? std::string("1 category") : fmt::format("{} categories", over);
     add_finding(out,
-                      fmt::format(kCycleOverflow, channel_name(channel), def->field, n, mark_name(mark), words->count,
+                      fmt::format(kCycleOverflow, grammar::channel_name(channel), def->field, n, grammar::mark_name(mark), words->count,
                                   words->plural, overflow, over == 1 ? "shares" : "share", words->singular,
                                   def->field, def->field),
                       DiagnosticLevel::Warning);
@@ -212,14 +212,14 @@ void check_border_on_crosses(const LayerTurn& turn, Diagnostics& out) {
   if (!shape) return;
   const std::vector<std::string> crosses = cross_categories(data::categories_across(*turn.table, shape->field));
   if (crosses.empty()) return;
-  add_finding(out, fmt::format(kCrossBorders, shape->field, series(crosses)), DiagnosticLevel::Warning);
+  add_finding(out, fmt::format(kCrossBorders, shape->field, grammar::series(crosses)), DiagnosticLevel::Warning);
 }
 
 void check_jitter(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Jitter)) return;
   if (!area_takes(layer.mark, Transform::Jitter)) {
-    add_finding(out, fmt::format(kJitterMark, mark_name(layer.mark), jitter_advice(layer.mark)),
+    add_finding(out, fmt::format(kJitterMark, grammar::mark_name(layer.mark), jitter_advice(layer.mark)),
                       DiagnosticLevel::Error);
     return;
   }
@@ -234,17 +234,17 @@ void check_jitter(const LayerTurn& turn, Diagnostics& out) {
     const std::string widest = num::shortest(kWidestJitter);
     add_finding(out, fmt::format(kJitterWide, num::shortest(amount), widest, widest), DiagnosticLevel::Error);
   } else if (amount == 0.0) {
-    add_finding(out, fmt::format(kJitterNothing, mark_name(layer.mark)), DiagnosticLevel::Warning);
+    add_finding(out, fmt::format(kJitterNothing, grammar::mark_name(layer.mark)), DiagnosticLevel::Warning);
   }
 }
 
 void check_point_dodge(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Point || !ir::has_transform(layer, Transform::Dodge)) return;
-  switch (space_of(turn.plot)) {
-    case PlotSpace::Space: add_finding(out, std::string(kDodgeCube), DiagnosticLevel::Unsupported); return;
-    case PlotSpace::Polar: add_finding(out, std::string(kDodgePolar), DiagnosticLevel::Unsupported); return;
-    case PlotSpace::Nest: return;
+  switch (grammar::space_of(turn.plot)) {
+    case grammar::PlotSpace::Space: add_finding(out, std::string(kDodgeCube), DiagnosticLevel::Unsupported); return;
+    case grammar::PlotSpace::Polar: add_finding(out, std::string(kDodgePolar), DiagnosticLevel::Unsupported); return;
+    case grammar::PlotSpace::Nest: return;
     default: break;
   }
   const bool x_text = area_position_kind(turn, Channel::X) == NamedKind::Text;
@@ -259,7 +259,7 @@ void check_point_dodge(const LayerTurn& turn, Diagnostics& out) {
 void check_bounds(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Bounds)) return;
-  const std::string_view mark = mark_name(layer.mark);
+  const std::string_view mark = grammar::mark_name(layer.mark);
   if (!area_takes(layer.mark, Transform::Bounds)) {
     add_finding(out, fmt::format(kBoundsMark, mark), DiagnosticLevel::Error);
     return;
@@ -281,7 +281,7 @@ void check_bounds(const LayerTurn& turn, Diagnostics& out) {
       return;
     }
   } else if (b.start || b.end) {
-    add_finding(out, fmt::format(kBoundsDomain, article(mark), mark), DiagnosticLevel::Error);
+    add_finding(out, fmt::format(kBoundsDomain, grammar::article(mark), mark), DiagnosticLevel::Error);
     return;
   } else if (!b.lower || !b.upper) {
     add_finding(out, std::string(kBoundsTwoNames), DiagnosticLevel::Error);
@@ -299,10 +299,10 @@ void check_zone_sides(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Zone || written_binding(turn, Channel::Group)) return;
   static constexpr ir::TransformSet kSideGivers{
-      transform_mask({Transform::Count, Transform::Proportion, Transform::Quantile, Transform::Sum, Transform::Mean,
+      grammar::transform_mask({Transform::Count, Transform::Proportion, Transform::Quantile, Transform::Sum, Transform::Mean,
                       Transform::Median, Transform::Max, Transform::Min, Transform::Bounds, Transform::Partition,
                       Transform::Flow, Transform::Bin, Transform::Density})};
-  if (holds_any(transform_set(layer.transforms), kSideGivers)) return;
+  if (grammar::holds_any(grammar::transform_set(layer.transforms), kSideGivers)) return;
   if (area_position_kind(turn, Channel::X) == NamedKind::Text) return;
   if (area_position_kind(turn, Channel::Y) == NamedKind::Text) return;
   add_finding(out, std::string(kZoneNoSides), DiagnosticLevel::Error);
@@ -310,17 +310,17 @@ void check_zone_sides(const LayerTurn& turn, Diagnostics& out) {
 
 void check_cell_summary(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  const ir::TransformSet set = transform_set(layer.transforms);
-  if (!is_measure_eligible(layer.mark, space_of(turn.plot))) return;
-  const std::optional<Transform> summary = first_summary(layer.transforms);
+  const ir::TransformSet set = grammar::transform_set(layer.transforms);
+  if (!grammar::is_measure_eligible(layer.mark, grammar::space_of(turn.plot))) return;
+  const std::optional<Transform> summary = grammar::first_summary(layer.transforms);
   if (!summary || !area_takes(layer.mark, *summary)) return;
-  if (holds(set, Transform::Bounds) || builds_field(set)) return;
+  if (grammar::holds(set, Transform::Bounds) || grammar::builds_field(set)) return;
 
-  const std::string_view mark = mark_name(layer.mark);
-  const std::string_view s = transform_name(*summary);
+  const std::string_view mark = grammar::mark_name(layer.mark);
+  const std::string_view s = grammar::transform_name(*summary);
   const Channel m = (layer.mark == Mark::Path || layer.mark == Mark::Zone) ? Channel::Color : Channel::Z;
-  const std::string_view m_word = channel_name(m);
-  const ir::ChannelDef* b = binding_of(turn.plot, layer, m);
+  const std::string_view m_word = grammar::channel_name(m);
+  const ir::ChannelDef* b = grammar::binding_of(turn.plot, layer, m);
   if (!b) {
     add_finding(out, fmt::format(kCellNoMeasure, mark, s, m_word), DiagnosticLevel::Error);
     return;
@@ -329,12 +329,12 @@ void check_cell_summary(const LayerTurn& turn, Diagnostics& out) {
     add_finding(out, fmt::format(kCellMeasureText, mark, s, m_word, b->field), DiagnosticLevel::Error);
     return;
   }
-  if (holds(set, Transform::Bin)) return;
+  if (grammar::holds(set, Transform::Bin)) return;
   std::vector<std::string> numeric;
   for (Channel position : {Channel::X, Channel::Y}) {
     const std::string_view column = position_column(turn, position);
     if (named_kind(*turn.table, column) == NamedKind::Numeric) {
-      numeric.push_back(fmt::format("{}({})", channel_name(position), column));
+      numeric.push_back(fmt::format("{}({})", grammar::channel_name(position), column));
     }
   }
   if (numeric.empty()) return;

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "legality/phrasing.h"
-#include "legality/rules.h"
-#include "legality/scopes.h"
-#include "legality/tables.h"
+#include "grammar/phrasing.h"
+#include "grammar/rules.h"
+#include "grammar/scopes.h"
+#include "grammar/tables.h"
 #include "legality/wording.h"
 
 namespace kiv::legality {
@@ -65,11 +65,11 @@ constexpr std::array<Channel, 3> kContinuousCarriers = {Channel::Color, Channel:
 constexpr std::size_t kCarrierOptionsShown = 2;
 
 // What a column holds, in the words of the kind messages.
-std::string_view binding_kind_word(ColumnKind kind) {
+std::string_view binding_kind_word(grammar::ColumnKind kind) {
   switch (kind) {
-    case ColumnKind::Date: return "dates";
-    case ColumnKind::Number: return "numbers";
-    case ColumnKind::Text: return "text";
+    case grammar::ColumnKind::Date: return "dates";
+    case grammar::ColumnKind::Number: return "numbers";
+    case grammar::ColumnKind::Text: return "text";
   }
   return "text";
 }
@@ -99,7 +99,7 @@ std::string binding_legend_reason(Channel c) {
     case Channel::X:
     case Channel::Y:
     case Channel::Z:
-      return fmt::format("`{}` is read off its axis, so there is no legend to show or leave out.", channel_name(c));
+      return fmt::format("`{}` is read off its axis, so there is no legend to show or leave out.", grammar::channel_name(c));
     case Channel::Group: return "`group` splits the rows without encoding anything, which is why it never draws a legend.";
     case Channel::Label: return "`label` is the text a `text` mark writes, read where it is written, so it draws no legend.";
     case Channel::Play: return "`play` names each frame in the strip above the panel as it shows it, so it draws no legend.";
@@ -118,30 +118,30 @@ void check_plot_wide_bindings(const ir::PlotSpec& written, Diagnostics& out) {
   for (const auto& [c, d] : written.channels) {
     std::vector<std::string> lacking, own, reached;
     for (const ir::Layer& layer : written.layers) {
-      std::string_view mark = mark_name(layer.mark);
-      if (rule_for(layer.mark, c).obligation == Obligation::Cannot) {
+      std::string_view mark = grammar::mark_name(layer.mark);
+      if (grammar::rule_for(layer.mark, c).obligation == grammar::Obligation::Cannot) {
         lacking.emplace_back(mark);
-      } else if (const ir::ChannelDef* mine = own_binding(layer, c)) {
-        own.push_back(fmt::format("`{}` maps `{}({})`", mark, channel_name(c), mine->field));
+      } else if (const ir::ChannelDef* mine = grammar::own_binding(layer, c)) {
+        own.push_back(fmt::format("`{}` maps `{}({})`", mark, grammar::channel_name(c), mine->field));
       } else {
         reached.emplace_back(mark);
       }
     }
     binding_collapse_runs(lacking);
     binding_collapse_runs(own);
-    std::string_view channel = channel_name(c);
+    std::string_view channel = grammar::channel_name(c);
     if (reached.empty() && !own.empty()) {
       std::string owners;
       for (const std::string& o : own) owners += (owners.empty() ? "" : ", ") + o;
       out.push_back({fmt::format(kEveryMarkNamesItsOwn, channel, d.field, owners), DiagnosticLevel::Error});
     } else if (reached.empty() && !lacking.empty()) {
-      out.push_back({fmt::format(kNoMarkHasIt, channel, d.field, or_list(binding_ticked(lacking))),
+      out.push_back({fmt::format(kNoMarkHasIt, channel, d.field, grammar::or_list(binding_ticked(lacking))),
                      DiagnosticLevel::Error});
     } else if (!reached.empty() && !lacking.empty()) {
       binding_collapse_runs(reached);
       const bool one = lacking.size() == 1;
-      out.push_back({fmt::format(kSomeMarksLackIt, channel, d.field, or_list(binding_ticked(reached)),
-                                 or_list(binding_ticked(lacking)), one ? "s" : "ve", one ? "is" : "are"),
+      out.push_back({fmt::format(kSomeMarksLackIt, channel, d.field, grammar::or_list(binding_ticked(reached)),
+                                 grammar::or_list(binding_ticked(lacking)), one ? "s" : "ve", one ? "is" : "are"),
                      DiagnosticLevel::Warning});
     }
   }
@@ -164,7 +164,7 @@ void check_legend(const ir::PlotSpec& written, Diagnostics& out) {
         kLegendSwitchChannels.end()) {
       continue;
     }
-    texts.push_back(fmt::format(kLegendOffChannel, channel_name(b.channel), b.def->field,
+    texts.push_back(fmt::format(kLegendOffChannel, grammar::channel_name(b.channel), b.def->field,
                                 binding_legend_reason(b.channel)));
   }
   for (Channel c : kLegendSwitchChannels) {
@@ -175,7 +175,7 @@ void check_legend(const ir::PlotSpec& written, Diagnostics& out) {
       if (!*b.def->legend && !off) off = b.def;
       if (*b.def->legend && !on) on = b.def;
     }
-    if (off && on) texts.push_back(fmt::format(kLegendBothWays, channel_name(c), off->field, on->field));
+    if (off && on) texts.push_back(fmt::format(kLegendBothWays, grammar::channel_name(c), off->field, on->field));
   }
   append_sorted_errors(out, std::move(texts));
 }
@@ -183,17 +183,17 @@ void check_legend(const ir::PlotSpec& written, Diagnostics& out) {
 void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
   for (Channel a : {Channel::X, Channel::Y, Channel::Z}) {
     std::vector<AxisKindEntry> readings;
-    std::vector<ColumnKind> kinds;
+    std::vector<grammar::ColumnKind> kinds;
     for (const ir::Layer& layer : plot.layers) {
-      const ir::ChannelDef* def = binding_of(plot, layer, a);
+      const ir::ChannelDef* def = grammar::binding_of(plot, layer, a);
       if (!def) continue;
-      const data::DataFrame* table = layer_table(plot, layer, tables);
+      const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
       if (!table) continue;
-      const std::optional<ColumnKind> kind = column_kind(*table, def->field);
+      const std::optional<grammar::ColumnKind> kind = grammar::column_kind(*table, def->field);
       if (!kind) continue;
       const std::string_view word = binding_kind_word(*kind);
       const std::string_view table_name = binding_table_name(plot, layer);
-      const std::string_view mark = mark_name(layer.mark);
+      const std::string_view mark = grammar::mark_name(layer.mark);
       auto same = std::find_if(readings.begin(), readings.end(), [&](const AxisKindEntry& r) {
         return r.kind == word && r.table == table_name && r.column == def->field;
       });
@@ -207,7 +207,7 @@ void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, Diag
     if (kinds.size() < 2) continue;
     std::string joined;
     for (const std::string& text : axis_kind_texts(readings)) joined += (joined.empty() ? "" : ", and ") + text;
-    out.push_back({fmt::format(kAxisReadTwoWays, channel_name(a), kinds.size() == 2 ? "two" : "three", joined),
+    out.push_back({fmt::format(kAxisReadTwoWays, grammar::channel_name(a), kinds.size() == 2 ? "two" : "three", joined),
                    DiagnosticLevel::Error});
   }
 }
@@ -215,25 +215,25 @@ void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, Diag
 void check_legend_columns(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
   for (Channel c : kLegendColumnChannels) {
     std::vector<LegendColumnEntry> entries;
-    std::vector<ColumnKind> entry_kinds;
+    std::vector<grammar::ColumnKind> entry_kinds;
     bool left_out = false;
     for (const ir::Layer& layer : plot.layers) {
-      const ir::ChannelDef* def = own_binding(layer, c);
+      const ir::ChannelDef* def = grammar::own_binding(layer, c);
       if (!def) continue;
       if (def->legend == false) {
         left_out = true;
         break;
       }
-      const data::DataFrame* table = layer_table(plot, layer, tables);
+      const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
       if (!table) continue;
-      const std::optional<ColumnKind> kind = column_kind(*table, def->field);
+      const std::optional<grammar::ColumnKind> kind = grammar::column_kind(*table, def->field);
       if (!kind) continue;
-      const std::string_view mark = mark_name(layer.mark);
+      const std::string_view mark = grammar::mark_name(layer.mark);
       std::size_t i = 0;
       while (i < entries.size() && !(entries[i].column == def->field && entry_kinds[i] == *kind)) ++i;
       if (i == entries.size()) {
         entries.push_back({def->field, std::string(binding_table_name(plot, layer)),
-                           {std::string(channel_name(c))}, {std::string(mark)}});
+                           {std::string(grammar::channel_name(c))}, {std::string(mark)}});
         entry_kinds.push_back(*kind);
       } else if (std::find(entries[i].marks.begin(), entries[i].marks.end(), mark) == entries[i].marks.end()) {
         entries[i].marks.emplace_back(mark);
@@ -243,8 +243,8 @@ void check_legend_columns(const ir::PlotSpec& plot, const data::Tables& tables, 
 
     const LegendColumnEntry& first = entries[0];
     const LegendColumnEntry& second = entries[1];
-    const bool text = entry_kinds[1] == ColumnKind::Text;
-    const Accepts wanted = text ? Accepts::Discrete : Accepts::Continuous;
+    const bool text = entry_kinds[1] == grammar::ColumnKind::Text;
+    const grammar::Accepts wanted = text ? grammar::Accepts::Discrete : grammar::Accepts::Continuous;
     const std::array<Channel, 3>& carriers = text ? kDiscreteCarriers : kContinuousCarriers;
     std::vector<std::string> options;
     for (const std::string& m : second.marks) {
@@ -256,10 +256,10 @@ void check_legend_columns(const ir::PlotSpec& plot, const data::Tables& tables, 
         const bool bound = std::any_of(plot.layers.begin(), plot.layers.end(),
                                        [&](const ir::Layer& l) { return l.encodings.contains(k); });
         if (bound) continue;
-        const Rule rule = rule_for(mark_value, k);
-        if (rule.obligation == Obligation::Cannot || !rule.renders) continue;
-        if (*rule.renders != Accepts::Either && *rule.renders != wanted) continue;
-        options.push_back(fmt::format("`{}({})` on the `{}`", channel_name(k), second.column, m));
+        const grammar::Rule rule = grammar::rule_for(mark_value, k);
+        if (rule.obligation == grammar::Obligation::Cannot || !rule.renders) continue;
+        if (*rule.renders != grammar::Accepts::Either && *rule.renders != wanted) continue;
+        options.push_back(fmt::format("`{}({})` on the `{}`", grammar::channel_name(k), second.column, m));
       }
     }
     if (options.size() > kCarrierOptionsShown) options.resize(kCarrierOptionsShown);
@@ -274,7 +274,7 @@ void check_legend_columns(const ir::PlotSpec& plot, const data::Tables& tables, 
 
     std::string listed;
     for (const std::string& t : legend_column_texts(entries)) listed += (listed.empty() ? "" : ", and ") + t;
-    out.push_back({fmt::format(kLegendTwoColumns, channel_name(c), entries.size(), listed, first.column,
+    out.push_back({fmt::format(kLegendTwoColumns, grammar::channel_name(c), entries.size(), listed, first.column,
                                second.column, advice),
                    DiagnosticLevel::Error});
   }

@@ -8,18 +8,18 @@
 #include <string_view>
 #include <vector>
 
-#include "color.h"
+#include "grammar/axis_limits.h"
+#include "grammar/groups.h"
+#include "grammar/phrasing.h"
+#include "grammar/placement.h"
+#include "grammar/plot_space.h"
+#include "grammar/rules.h"
+#include "grammar/scopes.h"
+#include "grammar/slots.h"
 #include "legality/channel_settings.h"
-#include "legality/groups.h"
-#include "legality/limits.h"
-#include "legality/phrasing.h"
-#include "legality/placement.h"
-#include "legality/rules.h"
-#include "legality/scopes.h"
-#include "legality/slots.h"
-#include "legality/space.h"
 #include "legality/wording.h"
 #include "transform/driver.h"
+#include "values/color.h"
 
 namespace kiv::legality {
 
@@ -126,28 +126,28 @@ constexpr std::string_view kChanZoneSlab =
     "would mean working out, piece by piece, what hides what. Draw it flat, or stand a solid on the floor with "
     "`bar + x(<a>) + y(<b>) + z({})`.";
 
-constexpr ir::TransformSet kChanNeverReadTransforms{transform_mask(
+constexpr ir::TransformSet kChanNeverReadTransforms{grammar::transform_mask(
     {Transform::Bin, Transform::Count, Transform::Density, Transform::Proportion, Transform::Dodge, Transform::Stack,
      Transform::Jitter, Transform::Repel, Transform::Partition, Transform::Flow, Transform::Layout,
      Transform::Cluster})};
 constexpr ir::TransformSet kChanLabelMakers{
-    transform_mask({Transform::Partition, Transform::Flow, Transform::Layout})};
+    grammar::transform_mask({Transform::Partition, Transform::Flow, Transform::Layout})};
 
 // What one layer's turn reads for every binding.
 struct ChanLayer {
   const LayerTurn& turn;
   Channel computed;
-  SlotDensity slots;
+  grammar::SlotDensity slots;
   ir::TransformSet set;
 };
 
 bool chan_position(Channel c) { return c == Channel::X || c == Channel::Y || c == Channel::Z; }
 
-std::string_view chan_kind_word(Accepts kind) {
+std::string_view chan_kind_word(grammar::Accepts kind) {
   switch (kind) {
-    case Accepts::Continuous: return "continuous (numeric)";
-    case Accepts::Discrete: return "categorical (text)";
-    case Accepts::Either: break;
+    case grammar::Accepts::Continuous: return "continuous (numeric)";
+    case grammar::Accepts::Discrete: return "categorical (text)";
+    case grammar::Accepts::Either: break;
   }
   return "continuous or categorical";
 }
@@ -158,12 +158,12 @@ bool chan_placed_elsewhere(const ChanLayer& l, Channel c) {
   if (c != Channel::X && c != Channel::Y) return false;
   const ir::Layer& layer = l.turn.layer;
   if (layer.mark == Mark::Zone) {
-    if (holds(l.set, Transform::Bounds)) return true;
-    return layer.transforms.empty() && !own_binding(layer, Channel::Group);
+    if (grammar::holds(l.set, Transform::Bounds)) return true;
+    return layer.transforms.empty() && !grammar::own_binding(layer, Channel::Group);
   }
   if (layer.mark == Mark::Rule) {
     if (!l.turn.table) return true;
-    return rule_axis(l.turn.plot, *l.turn.table, layer) != c;
+    return grammar::rule_axis(l.turn.plot, *l.turn.table, layer) != c;
   }
   return false;
 }
@@ -171,17 +171,17 @@ bool chan_placed_elsewhere(const ChanLayer& l, Channel c) {
 // Step 2. True when the binding is done with.
 bool chan_cannot_take(const ChanLayer& l, Channel c, std::string_view column, Diagnostics& out) {
   const Mark mark = l.turn.layer.mark;
-  const Rule rule = rule_for(mark, c);
-  if (rule.obligation != Obligation::Cannot) return false;
+  const grammar::Rule rule = grammar::rule_for(mark, c);
+  if (rule.obligation != grammar::Obligation::Cannot) return false;
   // An edge layer's positions come from its network layout.
   if (chan_position(c) && mark == Mark::Edge) return true;
-  const std::string_view m = mark_name(mark);
-  const std::string_view ch = channel_name(c);
-  const std::string marks = code_list_or(marks_that_take(c, true));
+  const std::string_view m = grammar::mark_name(mark);
+  const std::string_view ch = grammar::channel_name(c);
+  const std::string marks = grammar::code_list_or(grammar::marks_that_take(c, true));
   if (rule.settable) {
-    add_finding(out, fmt::format(kChanTakesOne, ch, m, article(m), m, ch, column, ch, ch, marks));
+    add_finding(out, fmt::format(kChanTakesOne, ch, m, grammar::article(m), m, ch, column, ch, ch, marks));
   } else {
-    add_finding(out, fmt::format(kChanNoFeature, ch, m, article(m), m, ch, column, ch, marks));
+    add_finding(out, fmt::format(kChanNoFeature, ch, m, grammar::article(m), m, ch, column, ch, marks));
   }
   return true;
 }
@@ -191,19 +191,19 @@ bool chan_cannot_take(const ChanLayer& l, Channel c, std::string_view column, Di
 void chan_never_read(const ChanLayer& l, Channel c, std::string_view column, Diagnostics& out) {
   const ir::Layer& layer = l.turn.layer;
   const data::DataFrame& table = *l.turn.table;
-  if (!within(l.set, kChanNeverReadTransforms)) return;
+  if (!grammar::within(l.set, kChanNeverReadTransforms)) return;
   const bool stack_shares = layer.stack && layer.stack->share.value_or(false);
   const bool extent = layer.mark == Mark::Path || layer.mark == Mark::Zone;
   if (transform::job_conflict(layer.transforms, extent, stack_shares)) return;
   auto builder = std::find_if(layer.transforms.begin(), layer.transforms.end(),
-                              [](Transform t) { return holds(kFieldBuilders, t); });
+                              [](Transform t) { return grammar::holds(grammar::kFieldBuilders, t); });
   if (builder == layer.transforms.end() || !table.column(column)) return;
   const Transform first = *builder;
 
-  const std::string_view mark = mark_name(layer.mark);
-  const std::string chain = expression(layer.mark, layer.transforms);
+  const std::string_view mark = grammar::mark_name(layer.mark);
+  const std::string chain = grammar::expression(layer.mark, layer.transforms);
   std::string_view verb;
-  if (layer.mark == Mark::Point && holds(l.set, Transform::Stack)) {
+  if (layer.mark == Mark::Point && grammar::holds(l.set, Transform::Stack)) {
     verb = "piles one dot for each row it counts";
   } else if (first == Transform::Bin) {
     verb = "cuts its other axis into bins and counts the rows in each";
@@ -220,7 +220,7 @@ void chan_never_read(const ChanLayer& l, Channel c, std::string_view column, Dia
   if (c == Channel::Y) other_axis = Channel::X;
   const ir::ChannelDef* other_def = nullptr;
   if (other_axis) {
-    other_def = own_binding(layer, *other_axis);
+    other_def = grammar::own_binding(layer, *other_axis);
     if (!other_def) other_def = l.turn.plot.axis_def(*other_axis);
   }
   const bool text = table.str_col(column) != nullptr;
@@ -242,17 +242,17 @@ void chan_never_read(const ChanLayer& l, Channel c, std::string_view column, Dia
   } else {
     advice = fmt::format(kChanCountMean, column, mark);
   }
-  const std::string_view ch = channel_name(c);
+  const std::string_view ch = grammar::channel_name(c);
   add_finding(out, fmt::format(kChanNeverRead, chain, verb, ch, ch, column, column, column, advice, ch));
 }
 
 // Step 6: the column a binding names is missing from the table.
 void chan_missing_column(const ChanLayer& l, Channel c, std::string_view column, Diagnostics& out) {
-  const std::string_view ch = channel_name(c);
+  const std::string_view ch = grammar::channel_name(c);
   if (column.size() >= 2 && column.front() == '"' && column.back() == '"') {
     const std::string_view quoted = column.substr(1, column.size() - 2);
     if (c == Channel::Color && color::is_valid_color(quoted)) {
-      add_finding(out, fmt::format(kChanPaintSetting, ch, column, quoted, mark_name(l.turn.layer.mark), quoted,
+      add_finding(out, fmt::format(kChanPaintSetting, ch, column, quoted, grammar::mark_name(l.turn.layer.mark), quoted,
                                   column));
     } else {
       add_finding(out, fmt::format(kChanQuotedName, ch, column, quoted, ch, quoted));
@@ -262,7 +262,7 @@ void chan_missing_column(const ChanLayer& l, Channel c, std::string_view column,
   add_finding(out, fmt::format(kChanNotInData, ch, column, column));
 }
 
-std::string chan_kind_tail(Mark mark, Channel c, Accepts kind) {
+std::string chan_kind_tail(Mark mark, Channel c, grammar::Accepts kind) {
   switch (c) {
     case Channel::Color:
     case Channel::Size:
@@ -271,15 +271,15 @@ std::string chan_kind_tail(Mark mark, Channel c, Accepts kind) {
     case Channel::Opacity: {
       // Every other channel of the mark, in channel order, that could carry a
       // column of this kind: the message names them all.
-      std::vector<std::string_view> carriers = channels_that_carry(mark, kind, c, ir::kAllChannels);
+      std::vector<std::string_view> carriers = grammar::channels_that_carry(mark, kind, c, ir::kAllChannels);
       if (carriers.empty()) return {};
-      return fmt::format(kChanCarryTail, code_list_or(carriers),
-                         kind == Accepts::Continuous ? "show a numeric column" : "distinguish categories");
+      return fmt::format(kChanCarryTail, grammar::code_list_or(carriers),
+                         kind == grammar::Accepts::Continuous ? "show a numeric column" : "distinguish categories");
     }
     case Channel::X:
     case Channel::Y:
-      if (mark == Mark::Surface && kind == Accepts::Discrete) return std::string(kChanSurfaceTail);
-      if (c == Channel::Y && kind == Accepts::Discrete &&
+      if (mark == Mark::Surface && kind == grammar::Accepts::Discrete) return std::string(kChanSurfaceTail);
+      if (c == Channel::Y && kind == grammar::Accepts::Discrete &&
           (mark == Mark::Line || mark == Mark::Area || mark == Mark::Step || mark == Mark::Ribbon)) {
         return std::string(kChanMeasureTail);
       }
@@ -291,7 +291,7 @@ std::string chan_kind_tail(Mark mark, Channel c, Accepts kind) {
 // Step 9 for a z the mark draws nothing for.
 void chan_z_draws_nothing(const ChanLayer& l, std::string_view column, Diagnostics& out) {
   const ir::Layer& layer = l.turn.layer;
-  const std::string_view mark = mark_name(layer.mark);
+  const std::string_view mark = grammar::mark_name(layer.mark);
   switch (layer.mark) {
     case Mark::Line:
     case Mark::Step:
@@ -314,14 +314,14 @@ void chan_z_draws_nothing(const ChanLayer& l, std::string_view column, Diagnosti
     case Mark::Rule: {
       const auto own = layer_positions(layer);
       if (own.size() == 1) {
-        add_finding(out, rule_plane(own.front().first, own.front().second), DiagnosticLevel::Unsupported);
+        add_finding(out, grammar::rule_plane(own.front().first, own.front().second), DiagnosticLevel::Unsupported);
       } else if (own.empty()) {
-        std::optional<Channel> axis = rule_axis(l.turn.plot, *l.turn.table, layer);
+        std::optional<Channel> axis = grammar::rule_axis(l.turn.plot, *l.turn.table, layer);
         const ir::ChannelDef* def = axis ? l.turn.plot.axis_def(*axis) : nullptr;
         if (def) {
-          add_finding(out, rule_plane(channel_name(*axis), def->field), DiagnosticLevel::Unsupported);
+          add_finding(out, grammar::rule_plane(grammar::channel_name(*axis), def->field), DiagnosticLevel::Unsupported);
         } else {
-          add_finding(out, rule_plane("z", column), DiagnosticLevel::Unsupported);
+          add_finding(out, grammar::rule_plane("z", column), DiagnosticLevel::Unsupported);
         }
       }
       return;
@@ -335,17 +335,17 @@ void chan_check_binding(const ChanLayer& l, const ChannelBinding& b, Diagnostics
   const ir::Layer& layer = turn.layer;
   const Channel c = b.channel;
   const std::string_view column = b.column;
-  const std::string_view ch = channel_name(c);
-  const std::string_view mark = mark_name(layer.mark);
+  const std::string_view ch = grammar::channel_name(c);
+  const std::string_view mark = grammar::mark_name(layer.mark);
 
   if (chan_placed_elsewhere(l, c)) return;
   if (chan_cannot_take(l, c, column, out)) return;
 
   // Step 3: the axis the layer's transforms compute.
-  if (c == l.computed && !is_field_layer(layer) && !layer.transforms.empty() && transforms_compute_axis(layer) &&
-      l.slots == SlotDensity::Across) {
+  if (c == l.computed && !grammar::is_field_layer(layer) && !layer.transforms.empty() && transforms_compute_axis(layer) &&
+      l.slots == grammar::SlotDensity::Across) {
     if (!turn.table) return;
-    if (holds(l.set, Transform::Bounds) && turn.table->str_col(column)) {
+    if (grammar::holds(l.set, Transform::Bounds) && turn.table->str_col(column)) {
       add_finding(out, fmt::format(kChanBoundsOnCategories, mark, ch, ch, column, column, column, column, column,
                                   column, column));
       return;
@@ -356,33 +356,33 @@ void chan_check_binding(const ChanLayer& l, const ChannelBinding& b, Diagnostics
 
   // Step 5: colour and label bindings.
   if (c == Channel::Color) {
-    if (is_field_layer(layer)) return;
-    const std::optional<std::string_view> measure = measurement_column(turn.plot, layer);
-    if (measure && *measure == column && rule_for(layer.mark, c).renders == Accepts::Discrete) {
+    if (grammar::is_field_layer(layer)) return;
+    const std::optional<std::string_view> measure = grammar::measurement_column(turn.plot, layer);
+    if (measure && *measure == column && grammar::rule_for(layer.mark, c).renders == grammar::Accepts::Discrete) {
       add_finding(out, fmt::format(kChanColorIsHeight, ch, column, column, mark, ch, mark, ch, column, column));
       return;
     }
   }
-  if (c == Channel::Label && holds_any(l.set, kChanLabelMakers) && column == "name") return;
+  if (c == Channel::Label && grammar::holds_any(l.set, kChanLabelMakers) && column == "name") return;
 
   // Step 6: the column must exist.
-  if (holds(l.set, Transform::Layout) && (layer.mark == Mark::Point || layer.mark == Mark::Text) &&
+  if (grammar::holds(l.set, Transform::Layout) && (layer.mark == Mark::Point || layer.mark == Mark::Text) &&
       (column == "name" || column == "degree")) {
     return;
   }
   if (!turn.table) return;
-  const std::optional<Accepts> found = actual_type(*turn.table, column);
+  const std::optional<grammar::Accepts> found = grammar::actual_type(*turn.table, column);
   if (!found) {
     chan_missing_column(l, c, column, out);
     return;
   }
-  const Accepts kind = *found;
+  const grammar::Accepts kind = *found;
 
   // Step 7: the kind of the column. The category axis of a violin takes text
   // whatever the rule says.
-  const Rule rule = rule_for(layer.mark, c);
-  const bool exempt = (c == Channel::X || c == Channel::Y) && l.slots != SlotDensity::Across;
-  if (rule.accepts != Accepts::Either && rule.accepts != kind && !exempt) {
+  const grammar::Rule rule = grammar::rule_for(layer.mark, c);
+  const bool exempt = (c == Channel::X || c == Channel::Y) && l.slots != grammar::SlotDensity::Across;
+  if (rule.accepts != grammar::Accepts::Either && rule.accepts != kind && !exempt) {
     add_finding(out, fmt::format(kChanWrongKind, ch, column, chan_kind_word(kind), ch, mark,
                                 chan_kind_word(rule.accepts), chan_kind_tail(layer.mark, c, kind)));
     return;
@@ -392,7 +392,7 @@ void chan_check_binding(const ChanLayer& l, const ChannelBinding& b, Diagnostics
   check_channel_settings(turn, c, column, l.computed, out);
 
   // Step 9: what this engine draws.
-  if (exempt || rule.renders == Accepts::Either || rule.renders == kind) return;
+  if (exempt || rule.renders == grammar::Accepts::Either || rule.renders == kind) return;
   if (rule.renders) {
     add_finding(out,
                fmt::format(kChanDrawsOnly, ch, column, mark, column, chan_kind_word(kind), ch, mark,
@@ -410,32 +410,32 @@ void chan_check_binding(const ChanLayer& l, const ChannelBinding& b, Diagnostics
 std::vector<ChannelBinding> binding_list(const ir::PlotSpec& plot, const ir::Layer& layer) {
   std::vector<ChannelBinding> out;
   for (Channel c : {Channel::X, Channel::Y, Channel::Z}) {
-    if (const ir::ChannelDef* def = binding_of(plot, layer, c)) out.push_back(ChannelBinding{c, def->field});
+    if (const ir::ChannelDef* def = grammar::binding_of(plot, layer, c)) out.push_back(ChannelBinding{c, def->field});
   }
   // The encodings map has no order of its own; channel order keeps the
   // findings the same from run to run.
   for (Channel c : ir::kAllChannels) {
     if (chan_position(c)) continue;
-    if (const ir::ChannelDef* def = own_binding(layer, c)) out.push_back(ChannelBinding{c, def->field});
+    if (const ir::ChannelDef* def = grammar::own_binding(layer, c)) out.push_back(ChannelBinding{c, def->field});
   }
   return out;
 }
 
 bool transforms_compute_axis(const ir::Layer& layer) {
-  constexpr ir::TransformSet makers{transform_mask(
+  constexpr ir::TransformSet makers{grammar::transform_mask(
       {Transform::Bin, Transform::Count, Transform::Density, Transform::Bounds, Transform::Partition,
        Transform::Flow})};
-  const ir::TransformSet set = transform_set(layer.transforms);
-  if (holds_any(set, makers)) return true;
-  if (layer.mark == Mark::Path && holds(set, Transform::Cluster)) return true;
-  return holds(set, Transform::Proportion) && !holds_any(set, kSummaries);
+  const ir::TransformSet set = grammar::transform_set(layer.transforms);
+  if (grammar::holds_any(set, makers)) return true;
+  if (layer.mark == Mark::Path && grammar::holds(set, Transform::Cluster)) return true;
+  return grammar::holds(set, Transform::Proportion) && !grammar::holds_any(set, grammar::kSummaries);
 }
 
 void check_channels(const LayerTurn& turn, Diagnostics& out) {
   const std::vector<ChannelBinding> bindings = binding_list(turn.plot, turn.layer);
   if (bindings.empty()) return;
-  const ChanLayer l{turn, synth_axis(turn.plot, turn.layer, turn.table),
-                    slot_density(turn.plot, turn.layer, turn.table), transform_set(turn.layer.transforms)};
+  const ChanLayer l{turn, grammar::synth_axis(turn.plot, turn.layer, turn.table),
+                    grammar::slot_density(turn.plot, turn.layer, turn.table), grammar::transform_set(turn.layer.transforms)};
   for (const ChannelBinding& b : bindings) chan_check_binding(l, b, out);
 }
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "legality/phrasing.h"
-#include "legality/scopes.h"
-#include "legality/tables.h"
-#include "num.h"
-#include "scale.h"
+#include "grammar/phrasing.h"
+#include "grammar/scopes.h"
+#include "grammar/tables.h"
+#include "transform/scale.h"
+#include "values/num.h"
 
 namespace kiv::legality {
 
@@ -124,17 +124,17 @@ bool set_position(Channel c) { return c == Channel::X || c == Channel::Y || c ==
 
 // The scale kind against the column; at most one finding.
 void set_check_scale_kind(const LayerTurn& turn, const ir::ChannelDef& d, std::string_view ch,
-                          std::string_view column, bool computed, std::optional<ColumnKind> kind, Diagnostics& out) {
+                          std::string_view column, bool computed, std::optional<grammar::ColumnKind> kind, Diagnostics& out) {
   switch (*d.scale) {
     case ScaleType::Linear:
-      if (kind == ColumnKind::Date) add_finding(out, fmt::format(kSetLinearDate, ch, column, column));
+      if (kind == grammar::ColumnKind::Date) add_finding(out, fmt::format(kSetLinearDate, ch, column, column));
       return;
     case ScaleType::Log:
       if (d.base && !(std::isfinite(*d.base) && *d.base > 1.0)) {
         add_finding(out, fmt::format(kSetBadBase, ch, column, num::shortest(*d.base)));
-      } else if (kind == ColumnKind::Text) {
+      } else if (kind == grammar::ColumnKind::Text) {
         add_finding(out, fmt::format(kSetLogText, ch, column, column));
-      } else if (kind == ColumnKind::Date) {
+      } else if (kind == grammar::ColumnKind::Date) {
         add_finding(out, fmt::format(kSetLogDate, ch, column, column));
       } else if (!computed) {
         if (auto bad = scale::unplaceable(*turn.table, column)) {
@@ -144,14 +144,14 @@ void set_check_scale_kind(const LayerTurn& turn, const ir::ChannelDef& d, std::s
       }
       return;
     case ScaleType::Time:
-      if (kind != ColumnKind::Date) add_finding(out, fmt::format(kSetTimeNotDate, ch, column, column));
+      if (kind != grammar::ColumnKind::Date) add_finding(out, fmt::format(kSetTimeNotDate, ch, column, column));
       return;
     case ScaleType::Category:
       if (computed) {
         add_finding(out, fmt::format(kSetCategoryComputed, ch, column, ch, column));
-      } else if (kind == ColumnKind::Date) {
+      } else if (kind == grammar::ColumnKind::Date) {
         add_finding(out, fmt::format(kSetCategoryDate, ch, column, column));
-      } else if (kind == ColumnKind::Number) {
+      } else if (kind == grammar::ColumnKind::Number) {
         add_finding(out, fmt::format(kSetCategoryNumber, ch, column, column));
       }
       return;
@@ -159,14 +159,14 @@ void set_check_scale_kind(const LayerTurn& turn, const ir::ChannelDef& d, std::s
 }
 
 void set_check_limits(const ir::ChannelDef& d, Channel c, std::string_view ch, std::string_view column,
-                      std::optional<ColumnKind> kind, Diagnostics& out) {
+                      std::optional<grammar::ColumnKind> kind, Diagnostics& out) {
   if (!d.limits) return;
   const std::optional<double> low = d.limits->first;
   const std::optional<double> high = d.limits->second;
   if (!low && !high) return;
   if (!set_measurable(c)) {
     add_finding(out, fmt::format(kSetLimitsNotMeasured, ch, column, ch));
-  } else if (kind == ColumnKind::Text) {
+  } else if (kind == grammar::ColumnKind::Text) {
     add_finding(out, fmt::format(kSetLimitsText, ch, column, column, column));
   } else if (low && high && !(*high > *low)) {
     // A NaN end gives way to the other in the suggestion.
@@ -210,11 +210,11 @@ void set_check_free(const LayerTurn& turn, const ir::ChannelDef& d, Channel c, s
 
 void check_channel_settings(const LayerTurn& turn, Channel channel, std::string_view column, Channel computed,
                             Diagnostics& out) {
-  const ir::ChannelDef* found = binding_of(turn.plot, turn.layer, channel);
+  const ir::ChannelDef* found = grammar::binding_of(turn.plot, turn.layer, channel);
   if (!found || !turn.table) return;
   const ir::ChannelDef& d = *found;
-  const std::string_view ch = channel_name(channel);
-  const std::optional<ColumnKind> kind = column_kind(*turn.table, column);
+  const std::string_view ch = grammar::channel_name(channel);
+  const std::optional<grammar::ColumnKind> kind = grammar::column_kind(*turn.table, column);
   const bool computed_here = channel == computed && !turn.layer.transforms.empty();
 
   if (d.scale || d.base) {
@@ -234,7 +234,7 @@ void check_channel_settings(const LayerTurn& turn, Channel channel, std::string_
     const std::uint64_t m = *d.tick_count;
     if (!set_position(channel)) {
       add_finding(out, fmt::format(kSetTicksNoAxis, ch, column, ch));
-    } else if (kind == ColumnKind::Text) {
+    } else if (kind == grammar::ColumnKind::Text) {
       add_finding(out, fmt::format(kSetTicksText, ch, column, m, column, column));
     } else if (m < 2) {
       add_finding(out, fmt::format(kSetTicksTooFew, ch, column, m));

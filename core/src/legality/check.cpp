@@ -1,8 +1,9 @@
 #include "legality/check.h"
 
+#include "grammar/scopes.h"
 #include "legality/area_checks.h"
 #include "legality/binding_checks.h"
-#include "legality/ceilings.h"
+#include "legality/ceiling_checks.h"
 #include "legality/channel_checks.h"
 #include "legality/composition.h"
 #include "legality/earth_checks.h"
@@ -13,7 +14,6 @@
 #include "legality/palette_checks.h"
 #include "legality/required_channels.h"
 #include "legality/rule_checks.h"
-#include "legality/scopes.h"
 #include "legality/space_checks.h"
 #include "legality/stat_checks.h"
 #include "legality/style_checks.h"
@@ -31,7 +31,7 @@ void check_layer(const ir::PlotSpec& plot, const ir::PlotSpec& written, std::siz
   LayerTurn turn{plot, layer, index, nullptr, tables, &written.layers[index]};
 
   check_shared_axis(turn, out);
-  turn.table = layer_table(plot, layer, tables);
+  turn.table = grammar::layer_table(plot, layer, tables);
 
   // Transform composition, with the span-mark test at its head.
   check_span_marks(turn, out);
@@ -77,7 +77,7 @@ Diagnostics check(const ir::PlotSpec& written, const data::Tables& tables) {
   check_legend(written, out);
 
   // Everything after reads only the resolved copy.
-  const ir::PlotSpec plot = resolve_scopes(written);
+  const ir::PlotSpec plot = grammar::resolve_scopes(written);
   check_axis_kinds(plot, tables, out);
   check_legend_columns(plot, tables, out);
 

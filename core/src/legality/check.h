@@ -4,10 +4,10 @@
 #include <cstddef>
 
 #include "data/frame.h"
+#include "grammar/tables.h"
 #include "ir/layer.h"
 #include "ir/plot.h"
 #include "legality/diagnostic.h"
-#include "legality/tables.h"
 
 namespace kiv::legality {
 

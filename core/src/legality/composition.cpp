@@ -9,15 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "legality/groups.h"
+#include "grammar/groups.h"
+#include "grammar/phrasing.h"
+#include "grammar/placement.h"
+#include "grammar/plot_space.h"
+#include "grammar/rules.h"
+#include "grammar/scopes.h"
+#include "grammar/slots.h"
 #include "legality/matrix.h"
-#include "legality/phrasing.h"
 #include "legality/wording.h"
-#include "legality/placement.h"
-#include "legality/rules.h"
-#include "legality/scopes.h"
-#include "legality/slots.h"
-#include "legality/space.h"
 #include "transform/driver.h"
 
 namespace kiv::legality {
@@ -266,12 +266,12 @@ constexpr std::string_view kArrangedTwice =
 
 // The transforms that make their measurement from the rows instead of
 // reducing a named column.
-constexpr ir::TransformSet kInventing{transform_mask(
+constexpr ir::TransformSet kInventing{grammar::transform_mask(
     {Transform::Bin, Transform::Smooth, Transform::Count, Transform::Density, Transform::Proportion,
      Transform::SmoothBand, Transform::Dodge, Transform::Stack, Transform::Jitter, Transform::Repel,
      Transform::Partition, Transform::Flow, Transform::Layout})};
 constexpr ir::TransformSet kSpanTransforms{
-    transform_mask({Transform::Range, Transform::Confidence, Transform::SmoothBand, Transform::Deviation})};
+    grammar::transform_mask({Transform::Range, Transform::Confidence, Transform::SmoothBand, Transform::Deviation})};
 
 // ---- proportion over the wrong statistic ----
 
@@ -305,7 +305,7 @@ constexpr std::string_view kPanelsTail =
 
 bool mark_takes(Mark m, Transform t) { return mark_takes_transform(m, t) != TransformState::None; }
 
-bool is_summary_kind(Transform t) { return holds(kSummaries, t); }
+bool is_summary_kind(Transform t) { return grammar::holds(grammar::kSummaries, t); }
 
 // The keywords of a list joined so that each stands in its own backticks
 // inside a template's "`{}`".
@@ -323,18 +323,18 @@ std::string ticked_join(std::span<const std::string_view> words) {
 std::string_view measure_suffix(const ir::PlotSpec& plot, Mark m) {
   if (m == Mark::Path || m == Mark::Zone) return " + color(<column>)";
   const bool cube_mark = m == Mark::Bar || m == Mark::Interval || m == Mark::Box || m == Mark::Surface;
-  if (cube_mark && rule_for(m, Channel::Z).renders && space_of(plot) == PlotSpace::Space) return " + z(<column>)";
+  if (cube_mark && grammar::rule_for(m, Channel::Z).renders && grammar::space_of(plot) == grammar::PlotSpace::Space) return " + z(<column>)";
   return "";
 }
 
 // The one message a job conflict gives, by the first case that applies.
 std::string conflict_message(const ir::PlotSpec& plot, const ir::Layer& layer, const transform::JobConflict& clash) {
   const Mark m = layer.mark;
-  const std::string_view mk = mark_name(m);
+  const std::string_view mk = grammar::mark_name(m);
   const Transform a = clash.first;
   const Transform b = clash.second;
-  const std::string_view an = transform_name(a);
-  const std::string_view bn = transform_name(b);
+  const std::string_view an = grammar::transform_name(a);
+  const std::string_view bn = grammar::transform_name(b);
   auto either_is = [&](Transform t) { return a == t || b == t; };
   auto other_than = [&](Transform t) { return a == t ? b : a; };
   const std::string_view job = transform::kJobWords[clash.job];
@@ -343,28 +343,28 @@ std::string conflict_message(const ir::PlotSpec& plot, const ir::Layer& layer, c
 
   for (Transform w : {Transform::Flow, Transform::Layout, Transform::Cluster}) {
     if (!either_is(w)) continue;
-    const std::string_view wn = transform_name(w);
-    const std::string_view on = transform_name(other_than(w));
+    const std::string_view wn = grammar::transform_name(w);
+    const std::string_view on = grammar::transform_name(other_than(w));
     return fmt::format(kPlacesEverything, mk, an, bn, wn, wn, on, mk, wn);
   }
 
   for (Transform s : {Transform::Smooth, Transform::SmoothBand}) {
     if (!either_is(s)) continue;
     const Transform o = other_than(s);
-    const std::string_view sn = transform_name(s);
-    const std::string_view on = transform_name(o);
+    const std::string_view sn = grammar::transform_name(s);
+    const std::string_view on = grammar::transform_name(o);
     const std::string phrase =
         is_summary_kind(o) ? fmt::format("reducing them with `{}` as well", on) : std::string("cutting them into cells first");
     return fmt::format(kAsksTwice, mk, an, bn, sn, phrase, mk, sn, mk, on, on, mk);
   }
 
   if (job == "extent" && either_is(Transform::Bounds) && (m == Mark::Path || m == Mark::Zone)) {
-    const std::string_view on = transform_name(other_than(Transform::Bounds));
+    const std::string_view on = grammar::transform_name(other_than(Transform::Bounds));
     return fmt::format(kSidesTwice, an, bn, on, on);
   }
 
   if (either_is(Transform::Bounds) && (is_summary_kind(a) || is_summary_kind(b))) {
-    const std::string_view on = transform_name(other_than(Transform::Bounds));
+    const std::string_view on = grammar::transform_name(other_than(Transform::Bounds));
     const std::string_view c = (m == Mark::Path || m == Mark::Zone) ? "color" : "y";
     return fmt::format(kRectangleTwice, mk, an, bn, on, mk, mk, on, c);
   }
@@ -373,8 +373,8 @@ std::string conflict_message(const ir::PlotSpec& plot, const ir::Layer& layer, c
   if (job == "extent") return fmt::format(kCellsTwice, mk, an, bn, an, bn, mk, an, mk, bn, mk, an, suffix);
 
   if (job == "measure") {
-    const bool a_invents = holds(kInventing, a);
-    const bool b_invents = holds(kInventing, b);
+    const bool a_invents = grammar::holds(kInventing, a);
+    const bool b_invents = grammar::holds(kInventing, b);
     if (is_summary_kind(a) && is_summary_kind(b)) {
       return fmt::format(kTwoSummaries, mk, an, bn, an, bn, mk, an, mk, bn, mk, an, mk, bn);
     }
@@ -401,17 +401,17 @@ std::string conflict_message(const ir::PlotSpec& plot, const ir::Layer& layer, c
 
 void check_span_marks(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  const PlotSpace space = space_of(turn.plot);
-  const bool flat_or_polar = space == PlotSpace::Flat || space == PlotSpace::Polar;
-  const bool applies = (layer.mark == Mark::Interval && (flat_or_polar || space == PlotSpace::Space)) ||
+  const grammar::PlotSpace space = grammar::space_of(turn.plot);
+  const bool flat_or_polar = space == grammar::PlotSpace::Flat || space == grammar::PlotSpace::Polar;
+  const bool applies = (layer.mark == Mark::Interval && (flat_or_polar || space == grammar::PlotSpace::Space)) ||
                        (layer.mark == Mark::Ribbon && flat_or_polar);
   if (!applies) return;
-  const ir::TransformSet set = transform_set(layer.transforms);
-  if (holds_any(set, kSpanTransforms) || holds(set, Transform::Bounds) || holds(set, Transform::Flow)) return;
-  if (slot_density(turn.plot, layer, turn.table) != SlotDensity::Across) return;
-  const std::string_view mk = mark_name(layer.mark);
-  if (holds(set, Transform::Density)) {
-    add_finding(out, fmt::format(kSpanDensity, mk, article(mk), mk, mk));
+  const ir::TransformSet set = grammar::transform_set(layer.transforms);
+  if (grammar::holds_any(set, kSpanTransforms) || grammar::holds(set, Transform::Bounds) || grammar::holds(set, Transform::Flow)) return;
+  if (grammar::slot_density(turn.plot, layer, turn.table) != grammar::SlotDensity::Across) return;
+  const std::string_view mk = grammar::mark_name(layer.mark);
+  if (grammar::holds(set, Transform::Density)) {
+    add_finding(out, fmt::format(kSpanDensity, mk, grammar::article(mk), mk, mk));
   } else {
     add_finding(out, fmt::format(kSpanWithout, mk, layer.mark == Mark::Interval ? kIntervalHint : kRibbonHint));
   }
@@ -433,7 +433,7 @@ void check_marks_that_take_no_transform(const LayerTurn& turn, Diagnostics& out)
   if (m != Mark::Text && m != Mark::Path && m != Mark::Rule && m != Mark::Zone && m != Mark::Surface) return;
   const std::vector<Transform> refused = refused_transforms(layer);
   if (refused.empty()) return;
-  const std::vector<std::string_view> keywords = transform_keywords(refused);
+  const std::vector<std::string_view> keywords = grammar::transform_keywords(refused);
   const std::string names = ticked_join(keywords);
   switch (m) {
     case Mark::Text: add_finding(out, fmt::format(kTextTakesNone, names)); return;
@@ -448,7 +448,7 @@ void check_marks_that_take_no_transform(const LayerTurn& turn, Diagnostics& out)
       reasoned.push_back(t);
     }
   }
-  const std::string reasons = cell_refusal_reasons(reasoned);
+  const std::string reasons = grammar::cell_refusal_reasons(reasoned);
   const std::string sentence = reasons.empty() ? std::string() : fmt::format(" {}.", reasons);
   const MarkTakes takes = cell_mark_takes(m);
   add_finding(out, m == Mark::Zone ? fmt::format(kZoneTakesNone, sentence, takes.others, takes.summaries)
@@ -458,20 +458,20 @@ void check_marks_that_take_no_transform(const LayerTurn& turn, Diagnostics& out)
 void check_dodge(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Dodge)) return;
-  const std::string_view mk = mark_name(layer.mark);
+  const std::string_view mk = grammar::mark_name(layer.mark);
   if (!mark_takes(layer.mark, Transform::Dodge)) {
     add_finding(out, fmt::format(kDodgeNotTaken, mk, dodge_reason(layer.mark)));
     return;
   }
-  if (!split_fields_of(layer).empty()) return;
-  const std::vector<Channel> splitting = splitting_channels(layer.mark);
-  add_finding(out, fmt::format(kDodgeNoGroups, mk, or_list(dodge_channels(splitting))));
+  if (!grammar::split_fields_of(layer).empty()) return;
+  const std::vector<Channel> splitting = grammar::splitting_channels(layer.mark);
+  add_finding(out, fmt::format(kDodgeNoGroups, mk, grammar::or_list(dodge_channels(splitting))));
 }
 
 void check_stack(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Stack)) return;
-  const std::string_view mk = mark_name(layer.mark);
+  const std::string_view mk = grammar::mark_name(layer.mark);
   if (!mark_takes(layer.mark, Transform::Stack)) {
     add_finding(out, fmt::format(kStackNotTaken, mk, stack_reason(layer.mark)));
     return;
@@ -484,7 +484,7 @@ void check_stack(const LayerTurn& turn, Diagnostics& out) {
     }
     return;
   }
-  if (split_fields_of(layer).empty()) add_finding(out, fmt::format(kStackNoGroups, mk));
+  if (grammar::split_fields_of(layer).empty()) add_finding(out, fmt::format(kStackNoGroups, mk));
 }
 
 void check_baseline(const LayerTurn& turn, Diagnostics& out) {
@@ -502,15 +502,15 @@ void check_baseline(const LayerTurn& turn, Diagnostics& out) {
     return;
   }
   if (word == "zero") return;
-  const PlotSpace space = space_of(turn.plot);
-  if (space == PlotSpace::Flat) return;
+  const grammar::PlotSpace space = grammar::space_of(turn.plot);
+  if (space == grammar::PlotSpace::Flat) return;
   add_finding(out, fmt::format(kBaselineOffFlat, word, name(space), name(space)));
 }
 
 void check_repel(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Repel) || mark_takes(layer.mark, Transform::Repel)) return;
-  add_finding(out, fmt::format(kRepelNotTaken, mark_name(layer.mark), repel_reason(layer.mark)));
+  add_finding(out, fmt::format(kRepelNotTaken, grammar::mark_name(layer.mark), repel_reason(layer.mark)));
 }
 
 void check_spans_on_single_values(const LayerTurn& turn, Diagnostics& out) {
@@ -518,22 +518,22 @@ void check_spans_on_single_values(const LayerTurn& turn, Diagnostics& out) {
   if (layer.mark != Mark::Point && layer.mark != Mark::Area && layer.mark != Mark::Bar) return;
   const std::string_view advice = layer.mark == Mark::Area ? kAreaSpanAdvice : kSingleSpanAdvice;
   for (Transform t : layer.transforms) {
-    if (holds(kSpanTransforms, t)) {
-      add_finding(out, fmt::format(kSpanOnSingle, transform_name(t), mark_name(layer.mark), advice));
+    if (grammar::holds(kSpanTransforms, t)) {
+      add_finding(out, fmt::format(kSpanOnSingle, grammar::transform_name(t), grammar::mark_name(layer.mark), advice));
     }
   }
 }
 
 void check_one_pile_bars(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  if (!bar_is_one_pile(turn.plot, layer, turn.table)) return;
+  if (!grammar::bar_is_one_pile(turn.plot, layer, turn.table)) return;
   for (Transform t : layer.transforms) {
     if (t == Transform::Bin || t == Transform::Smooth || t == Transform::Density || t == Transform::SmoothBand) {
-      add_finding(out, fmt::format(kPileSpread, transform_name(t)));
+      add_finding(out, fmt::format(kPileSpread, grammar::transform_name(t)));
     }
   }
-  const ir::TransformSet set = transform_set(layer.transforms);
-  if (holds_any(set, kSpanTransforms) || holds(set, Transform::Bounds)) add_finding(out, std::string(kPileRange));
+  const ir::TransformSet set = grammar::transform_set(layer.transforms);
+  if (grammar::holds_any(set, kSpanTransforms) || grammar::holds(set, Transform::Bounds)) add_finding(out, std::string(kPileRange));
 }
 
 void chain_message(const LayerTurn& turn, std::size_t since, Diagnostics& out) {
@@ -543,7 +543,7 @@ void chain_message(const LayerTurn& turn, std::size_t since, Diagnostics& out) {
   const auto clash = transform::job_conflict(layer.transforms, bounds_extent, stack_shares);
   if (!clash) {
     if (ir::has_transform(layer, Transform::Count) && ir::has_transform(layer, Transform::Proportion)) {
-      const std::string_view mk = mark_name(layer.mark);
+      const std::string_view mk = grammar::mark_name(layer.mark);
       add_finding(out, fmt::format(kCountProportion, mk, mk, mk), DiagnosticLevel::Warning);
     }
     return;
@@ -558,7 +558,7 @@ void chain_message(const LayerTurn& turn, std::size_t since, Diagnostics& out) {
 void check_proportion(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Proportion)) return;
-  const std::string_view mk = mark_name(layer.mark);
+  const std::string_view mk = grammar::mark_name(layer.mark);
   if (ir::has_transform(layer, Transform::Density)) {
     add_finding(out, fmt::format(kShareOfDensity, mk, mk));
     return;
@@ -568,8 +568,8 @@ void check_proportion(const LayerTurn& turn, Diagnostics& out) {
     return;
   }
   for (Transform t : layer.transforms) {
-    if (holds(kSpanTransforms, t) || t == Transform::Box || t == Transform::Bounds) {
-      add_finding(out, fmt::format(kShareOfSpan, mk, transform_name(t), transform_name(t)));
+    if (grammar::holds(kSpanTransforms, t) || t == Transform::Box || t == Transform::Bounds) {
+      add_finding(out, fmt::format(kShareOfSpan, mk, grammar::transform_name(t), grammar::transform_name(t)));
       return;
     }
   }
@@ -579,12 +579,12 @@ void check_function_along_x(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   const Mark m = layer.mark;
   if (m != Mark::Line && m != Mark::Area && m != Mark::Step && m != Mark::Ribbon) return;
-  const ir::ChannelDef* x = own_binding(layer, Channel::X);
+  const ir::ChannelDef* x = grammar::own_binding(layer, Channel::X);
   if (!x) x = turn.plot.axis_def(Channel::X);
   if (!x) return;
   const std::string& column = x->field;
-  const std::string_view mk = mark_name(m);
-  const ir::ChannelDef* play = own_binding(layer, Channel::Play);
+  const std::string_view mk = grammar::mark_name(m);
+  const ir::ChannelDef* play = grammar::own_binding(layer, Channel::Play);
   const auto& facet = turn.plot.facet;
   std::string_view cut;
   std::string tail;
@@ -601,7 +601,7 @@ void check_function_along_x(const LayerTurn& turn, Diagnostics& out) {
     return;
   }
   const std::string_view one = cut.substr(0, cut.size() - 1);
-  add_finding(out, fmt::format(kFunctionCut, mk, column, cut, one, column, article(mk), mk, tail));
+  add_finding(out, fmt::format(kFunctionCut, mk, column, cut, one, column, grammar::article(mk), mk, tail));
 }
 
 void check_transform_composition(const LayerTurn& turn, Diagnostics& out) {

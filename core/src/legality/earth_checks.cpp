@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "grammar/phrasing.h"
+#include "grammar/scopes.h"
+#include "grammar/tables.h"
 #include "legality/matrix.h"
-#include "legality/phrasing.h"
-#include "legality/scopes.h"
-#include "legality/tables.h"
 #include "legality/wording.h"
-#include "num.h"
+#include "values/num.h"
 
 namespace kiv::legality {
 
@@ -136,11 +136,11 @@ constexpr std::array kMapAxisMarks{Mark::Line,     Mark::Area, Mark::Bar,    Mar
 // `message`, which names the mark and lists the marks the plot does draw.
 void earth_axis_marks(const ir::PlotSpec& plot, std::span<const Mark> measuring, std::string_view message,
                       const std::vector<std::string>& drawn, Diagnostics& out) {
-  const std::string listed = or_list(drawn);
+  const std::string listed = grammar::or_list(drawn);
   for (const ir::Layer& layer : plot.layers) {
     if (std::find(measuring.begin(), measuring.end(), layer.mark) == measuring.end()) continue;
     if (ir::has_transform(layer, Transform::Layout)) continue;
-    out.push_back({fmt::format(fmt::runtime(message), mark_name(layer.mark), listed), DiagnosticLevel::Error});
+    out.push_back({fmt::format(fmt::runtime(message), grammar::mark_name(layer.mark), listed), DiagnosticLevel::Error});
   }
 }
 
@@ -161,9 +161,9 @@ void earth_categories(const ir::PlotSpec& plot, const data::Tables& tables, std:
     const ir::ChannelDef* def = plot.axis_def(c);
     if (!def) continue;
     for (const ir::Layer& layer : plot.layers) {
-      const data::DataFrame* table = layer_table(plot, layer, tables);
+      const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
       if (!table || table->columns.empty() || !table->str_col(def->field)) continue;
-      out.push_back({fmt::format(fmt::runtime(message), channel_name(c), def->field), DiagnosticLevel::Error});
+      out.push_back({fmt::format(fmt::runtime(message), grammar::channel_name(c), def->field), DiagnosticLevel::Error});
       break;
     }
   }
@@ -172,7 +172,7 @@ void earth_categories(const ir::PlotSpec& plot, const data::Tables& tables, std:
 // The ring test of one zone layer drawn from boundary rows.
 void earth_ring_test(const ir::PlotSpec& plot, const ir::Layer& layer, const data::Tables& tables,
                      std::string_view group, Diagnostics& out) {
-  const data::DataFrame* table = layer_table(plot, layer, tables);
+  const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
   if (!table || table->columns.empty()) return;
   const ir::ChannelDef* x = plot.axis_def(Channel::X);
   const ir::ChannelDef* y = plot.axis_def(Channel::Y);
@@ -215,9 +215,9 @@ void check_regions(const ir::PlotSpec& plot, const data::Tables& tables, Diagnos
   const bool earth = coord == ir::CoordKind::Globe || coord == ir::CoordKind::Map;
   for (const ir::Layer& layer : plot.layers) {
     if (layer.mark != Mark::Zone) continue;
-    const ir::ChannelDef* group = own_binding(layer, Channel::Group);
+    const ir::ChannelDef* group = grammar::own_binding(layer, Channel::Group);
     if (group && !earth) {
-      out.push_back({fmt::format(kGroupOnFlatZone, group->field, code_list(zone_requirements(kChainOrder))),
+      out.push_back({fmt::format(kGroupOnFlatZone, group->field, grammar::code_list(zone_requirements(kChainOrder))),
                      DiagnosticLevel::Error});
     } else if (group) {
       earth_ring_test(plot, layer, tables, group->field, out);
@@ -260,7 +260,7 @@ void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
     const ir::ChannelDef* def = plot.axis_def(c);
     if (!def) continue;
     if (auto key = earth_shaping_key(*def)) {
-      out.push_back({fmt::format(kGlobeShapedPosition, channel_name(c), *key), DiagnosticLevel::Error});
+      out.push_back({fmt::format(kGlobeShapedPosition, grammar::channel_name(c), *key), DiagnosticLevel::Error});
     }
   }
   // G8: no axis to label.

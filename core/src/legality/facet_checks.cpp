@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "data/levels.h"
-#include "legality/phrasing.h"
-#include "legality/rules.h"
-#include "legality/scopes.h"
-#include "legality/tables.h"
+#include "grammar/phrasing.h"
+#include "grammar/rules.h"
+#include "grammar/scopes.h"
+#include "grammar/tables.h"
 #include "legality/wording.h"
-#include "num.h"
 #include "transform/driver.h"
+#include "values/num.h"
 
 namespace kiv::legality {
 
@@ -136,7 +136,7 @@ std::string_view facet_table_name(const ir::PlotSpec& plot, const ir::Layer& lay
 
 // The x column a layer reads: its own binding, else the plot's definition.
 const ir::ChannelDef* facet_x_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
-  if (const ir::ChannelDef* own = own_binding(layer, Channel::X)) return own;
+  if (const ir::ChannelDef* own = grammar::own_binding(layer, Channel::X)) return own;
   return plot.axis_def(Channel::X);
 }
 
@@ -148,18 +148,18 @@ FacetColumnVerdict facet_column(const ir::PlotSpec& plot, const data::Tables& ta
   std::vector<std::string_view> lacking;
   bool held = false;
   for (const ir::Layer& layer : plot.layers) {
-    const data::DataFrame* table = layer_table(plot, layer, tables);
+    const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
     if (!table) continue;
-    const std::optional<ColumnKind> kind = column_kind(*table, column);
+    const std::optional<grammar::ColumnKind> kind = grammar::column_kind(*table, column);
     if (!kind) {
       lacking.push_back(facet_table_name(plot, layer));
       continue;
     }
-    if (*kind == ColumnKind::Date) {
+    if (*kind == grammar::ColumnKind::Date) {
       out.push_back({fmt::format(kFacetOnDates, column), DiagnosticLevel::Error});
       return FacetColumnVerdict::Stop;
     }
-    if (*kind == ColumnKind::Number) {
+    if (*kind == grammar::ColumnKind::Number) {
       // A stroke along that column is the mark's own fault, explained where
       // its transforms are judged.
       const bool along = std::any_of(plot.layers.begin(), plot.layers.end(), [&](const ir::Layer& l) {
@@ -194,12 +194,12 @@ struct SortedLayer {
 
 SortedLayer brush_sort(const ir::Layer& layer) {
   const bool interval_bounds = layer.mark == Mark::Interval && ir::has_transform(layer, Transform::Bounds);
-  if (layer.mark != Mark::Zone && rule_for(layer.mark, Channel::Group).obligation != Obligation::Cannot &&
+  if (layer.mark != Mark::Zone && grammar::rule_for(layer.mark, Channel::Group).obligation != grammar::Obligation::Cannot &&
       !interval_bounds) {
     return {&layer, BrushSort::Shape, {}};
   }
   for (Transform t : layer.transforms) {
-    if (t != Transform::Bounds && !transform::is_collision(t)) return {&layer, BrushSort::Summary, transform_name(t)};
+    if (t != Transform::Bounds && !transform::is_collision(t)) return {&layer, BrushSort::Summary, grammar::transform_name(t)};
   }
   if (layer.mark == Mark::Bar) return {&layer, BrushSort::Placed, kBarPlaced};
   if (ir::has_transform(layer, Transform::Jitter)) return {&layer, BrushSort::Placed, kJitterPlaced};
@@ -229,25 +229,25 @@ void brush_layers(const ir::PlotSpec& plot, Diagnostics& out) {
   const auto shapes = of(BrushSort::Shape);
   if (!of(BrushSort::Selectable).empty()) {
     for (const SortedLayer* l : placed) {
-      out.push_back({fmt::format(kBrushPlacedWarning, mark_name(l->layer->mark), l->why), DiagnosticLevel::Warning});
+      out.push_back({fmt::format(kBrushPlacedWarning, grammar::mark_name(l->layer->mark), l->why), DiagnosticLevel::Warning});
     }
     for (const SortedLayer* l : summaries) {
-      out.push_back({fmt::format(kBrushSummaryWarning, mark_name(l->layer->mark), l->why), DiagnosticLevel::Warning});
+      out.push_back({fmt::format(kBrushSummaryWarning, grammar::mark_name(l->layer->mark), l->why), DiagnosticLevel::Warning});
     }
     for (const SortedLayer* l : shapes) {
-      out.push_back({fmt::format(kBrushShapeWarning, mark_name(l->layer->mark)), DiagnosticLevel::Warning});
+      out.push_back({fmt::format(kBrushShapeWarning, grammar::mark_name(l->layer->mark)), DiagnosticLevel::Warning});
     }
     return;
   }
   if (!placed.empty()) {
-    const std::string_view mark = mark_name(placed[0]->layer->mark);
-    out.push_back({fmt::format(kBrushPlacedRefused, article(mark), mark, placed[0]->why), DiagnosticLevel::Unsupported});
+    const std::string_view mark = grammar::mark_name(placed[0]->layer->mark);
+    out.push_back({fmt::format(kBrushPlacedRefused, grammar::article(mark), mark, placed[0]->why), DiagnosticLevel::Unsupported});
   } else if (!summaries.empty()) {
-    out.push_back({fmt::format(kBrushSummaryRefused, mark_name(summaries[0]->layer->mark), summaries[0]->why),
+    out.push_back({fmt::format(kBrushSummaryRefused, grammar::mark_name(summaries[0]->layer->mark), summaries[0]->why),
                    DiagnosticLevel::Unsupported});
   } else if (!shapes.empty()) {
-    const std::string_view mark = mark_name(shapes[0]->layer->mark);
-    out.push_back({fmt::format(kBrushShapeRefused, article(mark), mark, code_list(brushable_forms())),
+    const std::string_view mark = grammar::mark_name(shapes[0]->layer->mark);
+    out.push_back({fmt::format(kBrushShapeRefused, grammar::article(mark), mark, grammar::code_list(brushable_forms())),
                    DiagnosticLevel::Error});
   }
 }
@@ -256,7 +256,7 @@ void brush_layers(const ir::PlotSpec& plot, Diagnostics& out) {
 // layer without a table name, or naming a table the request lacks).
 bool brush_column_found(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view column) {
   for (const ir::Layer& layer : plot.layers) {
-    const data::DataFrame* table = layer_table(plot, layer, tables);
+    const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
     if (!table || table->column(column)) return true;
   }
   return false;
@@ -292,7 +292,7 @@ void check_facets(const ir::PlotSpec& plot, const data::Tables& tables, Diagnost
 void check_play(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
   const ir::ChannelDef* play = nullptr;
   for (const ir::Layer& layer : plot.layers) {
-    if ((play = own_binding(layer, Channel::Play))) break;
+    if ((play = grammar::own_binding(layer, Channel::Play))) break;
   }
   if (!play) return;
   const std::string& column = play->field;
@@ -345,7 +345,7 @@ void check_brush(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
   if (coord == ir::CoordKind::Map) {
     auto column = [&](Channel c, std::string_view fallback) -> std::string {
       if (plot.layers.empty()) return std::string(fallback);
-      const ir::ChannelDef* def = own_binding(plot.layers.front(), c);
+      const ir::ChannelDef* def = grammar::own_binding(plot.layers.front(), c);
       if (!def) def = plot.axis_def(c);
       return def ? def->field : std::string(fallback);
     };

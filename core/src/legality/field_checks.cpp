@@ -16,16 +16,16 @@
 #include <unordered_set>
 #include <vector>
 
-#include "legality/groups.h"
+#include "grammar/groups.h"
+#include "grammar/phrasing.h"
+#include "grammar/plot_space.h"
+#include "grammar/rules.h"
+#include "grammar/scopes.h"
+#include "grammar/slots.h"
+#include "grammar/tables.h"
 #include "legality/matrix.h"
-#include "legality/phrasing.h"
-#include "legality/rules.h"
-#include "legality/scopes.h"
-#include "legality/slots.h"
-#include "legality/space.h"
-#include "legality/tables.h"
 #include "legality/wording.h"
-#include "transform/ceilings.h"
+#include "values/limits.h"
 
 namespace kiv::legality {
 
@@ -100,18 +100,18 @@ constexpr std::string_view kFieldOneRowGroups =
     "asked. To summarize, {4}.";
 constexpr std::string_view kFieldRepeatAdvice = "group by a column whose values repeat";
 
-constexpr ir::TransformSet kFieldAxisMakers{transform_mask(
+constexpr ir::TransformSet kFieldAxisMakers{grammar::transform_mask(
     {Transform::Bin, Transform::Count, Transform::Density, Transform::Bounds, Transform::Partition, Transform::Flow})};
 constexpr ir::TransformSet kFieldCollisions{
-    transform_mask({Transform::Dodge, Transform::Stack, Transform::Jitter, Transform::Repel})};
+    grammar::transform_mask({Transform::Dodge, Transform::Stack, Transform::Jitter, Transform::Repel})};
 // The statistics that group rows by a position's value, in the order the
 // first one found names the check's subject.
-constexpr ir::TransformSet kFieldGroupStatistics{transform_mask(
+constexpr ir::TransformSet kFieldGroupStatistics{grammar::transform_mask(
     {Transform::Count, Transform::Quantile, Transform::Sum, Transform::Mean, Transform::Median, Transform::Max,
      Transform::Min, Transform::Proportion, Transform::Range, Transform::Confidence, Transform::Deviation,
      Transform::Box})};
 // Transforms that cut, fit or rebuild the rows rather than group them by value.
-constexpr ir::TransformSet kFieldNotGrouping{transform_mask(
+constexpr ir::TransformSet kFieldNotGrouping{grammar::transform_mask(
     {Transform::Bin, Transform::Smooth, Transform::Density, Transform::SmoothBand, Transform::Bounds,
      Transform::Partition, Transform::Flow, Transform::Layout, Transform::Cluster})};
 
@@ -216,7 +216,7 @@ FieldGroupWalk field_walk_groups(const std::vector<double>& values, const data::
 // What a statistic over groups of one row does, and what to write instead.
 std::pair<std::string, std::string> field_one_row_reading(Transform t, std::string_view mark,
                                                           std::string_view letter, std::string_view column) {
-  const std::string_view keyword = transform_name(t);
+  const std::string_view keyword = grammar::transform_name(t);
   switch (t) {
     case Transform::Count:
       return {"every count is 1",
@@ -241,19 +241,19 @@ std::pair<std::string, std::string> field_one_row_reading(Transform t, std::stri
 
 void check_field(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  const FieldGeometry geometry = field_geometry(layer);
-  if (geometry == FieldGeometry::NotAField) return;
-  const ir::TransformSet set = transform_set(layer.transforms);
-  if (holds_any(set, kSummaries)) return;
+  const grammar::FieldGeometry geometry = grammar::field_geometry(layer);
+  if (geometry == grammar::FieldGeometry::NotAField) return;
+  const ir::TransformSet set = grammar::transform_set(layer.transforms);
+  if (grammar::holds_any(set, grammar::kSummaries)) return;
   for (Transform t : layer.transforms) {
-    if (holds(kFieldCollisions, t)) continue;
+    if (grammar::holds(kFieldCollisions, t)) continue;
     if (mark_takes_transform(layer.mark, t) == TransformState::None) return;
   }
-  const std::string_view mark = mark_name(layer.mark);
-  const bool rings = geometry == FieldGeometry::ContourRings;
-  const std::string_view word = holds(set, Transform::Bin)       ? "bin"
-                                : holds(set, Transform::Density) ? "density"
-                                : holds(set, Transform::Count)   ? "count"
+  const std::string_view mark = grammar::mark_name(layer.mark);
+  const bool rings = geometry == grammar::FieldGeometry::ContourRings;
+  const std::string_view word = grammar::holds(set, Transform::Bin)       ? "bin"
+                                : grammar::holds(set, Transform::Density) ? "density"
+                                : grammar::holds(set, Transform::Count)   ? "count"
                                                                  : "proportion";
   const bool tally = word == "count" || word == "proportion";
 
@@ -267,8 +267,8 @@ void check_field(const LayerTurn& turn, Diagnostics& out) {
   const std::string missing = field_missing_axes(turn);
   if (!missing.empty()) add_finding(out, fmt::format(kFieldNeedsBothAxes, mark, word, description, missing));
 
-  const ir::ChannelDef* color = own_binding(layer, Channel::Color);
-  const std::optional<std::string_view> measure = field_measure(layer);
+  const ir::ChannelDef* color = grammar::own_binding(layer, Channel::Color);
+  const std::optional<std::string_view> measure = grammar::field_measure(layer);
   if (!color || !measure || color->field == *measure) return;
   std::string_view phrase;
   if (rings) {
@@ -289,10 +289,10 @@ void check_field(const LayerTurn& turn, Diagnostics& out) {
 void check_measure_axis(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (!turn.table || !field_slotted(layer.mark)) return;
-  if (space_of(turn.plot) == PlotSpace::Space && rule_for(layer.mark, Channel::Z).renders) return;
+  if (grammar::space_of(turn.plot) == grammar::PlotSpace::Space && grammar::rule_for(layer.mark, Channel::Z).renders) return;
   const data::DataFrame& table = *turn.table;
-  const ir::ChannelDef* x = binding_of(turn.plot, layer, Channel::X);
-  const ir::ChannelDef* y = binding_of(turn.plot, layer, Channel::Y);
+  const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X);
+  const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y);
   // Kinds as plain flags: none, numbers or text.
   const bool x_any = x && table.column(x->field);
   const bool y_any = y && table.column(y->field);
@@ -305,15 +305,15 @@ void check_measure_axis(const LayerTurn& turn, Diagnostics& out) {
     measure = x;
     category = "y";
   }
-  if (layer.mark == Mark::Bar && measure && column_kind(table, measure->field) == ColumnKind::Date) {
+  if (layer.mark == Mark::Bar && measure && grammar::column_kind(table, measure->field) == grammar::ColumnKind::Date) {
     add_finding(out, fmt::format(kFieldBarOnDate, measure->field, category));
     return;
   }
 
   if (!x_text || !y_text) return;
-  const ir::TransformSet set = transform_set(layer.transforms);
-  if (holds_any(set, kFieldAxisMakers)) return;
-  if (holds(set, Transform::Proportion) && !holds_any(set, kSummaries)) return;
+  const ir::TransformSet set = grammar::transform_set(layer.transforms);
+  if (grammar::holds_any(set, kFieldAxisMakers)) return;
+  if (grammar::holds(set, Transform::Proportion) && !grammar::holds_any(set, grammar::kSummaries)) return;
 
   std::string_view verb = "measure";
   std::string_view phrase = "the length of the bar";
@@ -332,7 +332,7 @@ void check_measure_axis(const LayerTurn& turn, Diagnostics& out) {
   } else {
     advice = fmt::format(kFieldCountEither, phrase, x->field, y->field);
   }
-  add_finding(out, fmt::format(kFieldNoMeasure, mark_name(layer.mark), x->field, y->field, verb, advice));
+  add_finding(out, fmt::format(kFieldNoMeasure, grammar::mark_name(layer.mark), x->field, y->field, verb, advice));
 }
 
 void check_smooth_rows(const LayerTurn& turn, Diagnostics& out) {
@@ -343,18 +343,18 @@ void check_smooth_rows(const LayerTurn& turn, Diagnostics& out) {
   if (fit == layer.transforms.end()) return;
   const data::DataFrame& table = *turn.table;
   for (Channel c : {Channel::X, Channel::Y}) {
-    const ir::ChannelDef* def = binding_of(turn.plot, layer, c);
+    const ir::ChannelDef* def = grammar::binding_of(turn.plot, layer, c);
     if (def && table.str_col(def->field)) return;
   }
   const bool band = *fit == Transform::SmoothBand;
   const std::uint64_t needed = band ? kSmoothBandRows : kSmoothRows;
-  const std::vector<std::string_view> splits = split_fields_of(layer);
+  const std::vector<std::string_view> splits = grammar::split_fields_of(layer);
   const std::vector<std::string_view> keys = smooth_group_columns(turn.plot.facet, splits, table);
   const FieldGroupSizes sizes = field_group_sizes(table, keys);
-  if (band && sizes.largest > transform::kSmoothBandRowCeiling) {
+  if (band && sizes.largest > limits::kSmoothBandRowCeiling) {
     const std::string where =
-        keys.empty() ? std::string(kFieldWholeHas) : fmt::format(kFieldSplitLargest, or_list(quoted(keys)));
-    add_finding(out, fmt::format(kFieldBandCeiling, transform::kSmoothBandRowCeiling, where, sizes.largest));
+        keys.empty() ? std::string(kFieldWholeHas) : fmt::format(kFieldSplitLargest, grammar::or_list(grammar::quoted(keys)));
+    add_finding(out, fmt::format(kFieldBandCeiling, limits::kSmoothBandRowCeiling, where, sizes.largest));
   }
   const std::uint64_t smallest = sizes.smallest;
   if (smallest >= needed) return;
@@ -363,13 +363,13 @@ void check_smooth_rows(const LayerTurn& turn, Diagnostics& out) {
   std::string situation;
   std::string advice;
   if (!keys.empty()) {
-    situation = fmt::format(kFieldSplitSmallest, or_list(quoted(keys)), smallest);
+    situation = fmt::format(kFieldSplitSmallest, grammar::or_list(grammar::quoted(keys)), smallest);
     advice = fallback ? fmt::format(kFieldSplitFallback, kSmoothRows) : std::string(kFieldSplitPoints);
   } else {
     situation = fmt::format(kFieldDataHas, smallest);
     advice = fallback ? fmt::format(kFieldFallback, kSmoothRows) : std::string(kFieldPoints);
   }
-  add_finding(out, fmt::format(kFieldTooFewRows, transform_name(*fit), band ? kFieldBandNeeds : kFieldSmoothNeeds,
+  add_finding(out, fmt::format(kFieldTooFewRows, grammar::transform_name(*fit), band ? kFieldBandNeeds : kFieldSmoothNeeds,
                               needed, situation, advice));
 }
 
@@ -377,27 +377,27 @@ void check_one_row_groups(const LayerTurn& turn, Diagnostics& out) {
   if (!turn.table) return;
   const ir::Layer& layer = turn.layer;
   const data::DataFrame& table = *turn.table;
-  const ir::TransformSet set = transform_set(layer.transforms);
+  const ir::TransformSet set = grammar::transform_set(layer.transforms);
   auto first = std::find_if(layer.transforms.begin(), layer.transforms.end(),
-                            [](Transform t) { return holds(kFieldGroupStatistics, t); });
-  if (first == layer.transforms.end() || holds_any(set, kFieldNotGrouping)) return;
-  if (is_measure_eligible(layer.mark, space_of(turn.plot)) && is_measured(set)) return;
+                            [](Transform t) { return grammar::holds(kFieldGroupStatistics, t); });
+  if (first == layer.transforms.end() || grammar::holds_any(set, kFieldNotGrouping)) return;
+  if (grammar::is_measure_eligible(layer.mark, grammar::space_of(turn.plot)) && grammar::is_measured(set)) return;
 
   // A sideways plot groups its bars, intervals and boxes, and the points that
   // summarize, by their value of y: the renderer turns those layers round.
-  const bool turned = field_slotted(layer.mark) || (layer.mark == Mark::Point && holds_any(set, kSummaries));
-  const bool sideways = turned && plot_orient(turn.plot, turn.tables);
+  const bool turned = field_slotted(layer.mark) || (layer.mark == Mark::Point && grammar::holds_any(set, grammar::kSummaries));
+  const bool sideways = turned && grammar::plot_orient(turn.plot, turn.tables);
   const Channel group = sideways ? Channel::Y : Channel::X;
-  const ir::ChannelDef* def = binding_of(turn.plot, layer, group);
-  if (!def || column_kind(table, def->field) != ColumnKind::Number) return;
+  const ir::ChannelDef* def = grammar::binding_of(turn.plot, layer, group);
+  if (!def || grammar::column_kind(table, def->field) != grammar::ColumnKind::Number) return;
   const std::vector<double>& values = *table.float_col(def->field);
 
   // Split columns group within each value only when they hold categories;
   // the facets and the frames group whatever they hold.
-  std::vector<std::string_view> within = split_fields_of(layer);
+  std::vector<std::string_view> within = grammar::split_fields_of(layer);
   keep_label_columns(within, table);
   std::optional<std::string_view> play;
-  if (const ir::ChannelDef* own = own_binding(layer, Channel::Play)) {
+  if (const ir::ChannelDef* own = grammar::own_binding(layer, Channel::Play)) {
     play = own->field;
   } else if (auto it = turn.plot.channels.find(Channel::Play); it != turn.plot.channels.end()) {
     play = it->second.field;
@@ -410,9 +410,9 @@ void check_one_row_groups(const LayerTurn& turn, Diagnostics& out) {
   if (walk.repeated || walk.walked < 2) return;
 
   const Transform t = *first;
-  const std::string_view mark = mark_name(layer.mark);
+  const std::string_view mark = grammar::mark_name(layer.mark);
   const std::string subject =
-      t == Transform::Box ? std::string("`box`") : fmt::format("`{} * {}`", mark, transform_name(t));
+      t == Transform::Box ? std::string("`box`") : fmt::format("`{} * {}`", mark, grammar::transform_name(t));
   std::string within_text;
   if (!within.empty()) {
     within_text = " within each ";
@@ -421,7 +421,7 @@ void check_one_row_groups(const LayerTurn& turn, Diagnostics& out) {
       within_text += fmt::format("`{}`", within[i]);
     }
   }
-  const auto [reason, advice] = field_one_row_reading(t, mark, channel_name(group), def->field);
+  const auto [reason, advice] = field_one_row_reading(t, mark, grammar::channel_name(group), def->field);
   add_finding(out, fmt::format(kFieldOneRowGroups, subject, def->field, within_text, reason, advice),
              DiagnosticLevel::Warning);
 }

@@ -9,13 +9,13 @@
 #include <iterator>
 #include <utility>
 
+#include "grammar/phrasing.h"
+#include "grammar/plot_space.h"
+#include "grammar/scopes.h"
 #include "legality/check.h"
-#include "legality/phrasing.h"
-#include "legality/scopes.h"
-#include "legality/space.h"
-#include "num.h"
-#include "transform/ceilings.h"
 #include "transform/cluster.h"
+#include "values/limits.h"
+#include "values/num.h"
 
 namespace kiv::legality {
 
@@ -130,7 +130,7 @@ void check_across(Diagnostics& out, const ir::PageSpec& page, bool width) {
   add_finding(out,
               fmt::format("kiv: plots {0} each other share one {1}, and {2} are asked for{3}. Give them one {1}, or "
                           "state it once on the page: `(…) + theme({1} = )`.",
-                          side, dim, series(pixel_texts(kept)), page_states ? " between them and the page" : ""));
+                          side, dim, grammar::series(pixel_texts(kept)), page_states ? " between them and the page" : ""));
 }
 
 // ---- cluster orders ----
@@ -238,7 +238,7 @@ struct SplitRecord {
 template <typename F>
 void for_each_flat_axis(PlotRefs plots, F&& each) {
   for (const ir::PlotSpec& plot : plots) {
-    if (space_of(resolve_scopes(plot)) != PlotSpace::Flat) continue;
+    if (grammar::space_of(grammar::resolve_scopes(plot)) != grammar::PlotSpace::Flat) continue;
     for (Channel axis : kPageAxes) {
       if (const ir::ChannelDef* d = plot.axis_def(axis)) each(plot, axis, *d);
     }
@@ -291,32 +291,20 @@ void check_page_fits(Diagnostics& out, const ir::Figure& figure, double default_
   for (const ir::Figure& cell : page->cells) check_page_fits(out, cell, w, h);
 }
 
-bool cluster_orders(const ir::PlotSpec& written, Channel channel, std::string_view column) {
-  if (channel != Channel::X && channel != Channel::Y && channel != Channel::Z) return false;
-  const ir::PlotSpec plot = resolve_scopes(written);
-  for (const ir::Layer& layer : plot.layers) {
-    if (!ir::has_transform(layer, ir::Transform::Cluster)) continue;
-    const std::optional<std::string_view> over = cluster_columns(layer).over;
-    const ir::ChannelDef* b = binding_of(plot, layer, channel);
-    if (b && b->field == column && over != column) return true;
-  }
-  return false;
-}
-
 void check_cluster_orders(PlotRefs plots, const data::Tables& tables, Diagnostics& out, work::Meter* meter) {
   std::vector<ClusterGroup> groups;
   for (const ir::PlotSpec& written : plots) {
-    const ir::PlotSpec plot = resolve_scopes(written);
+    const ir::PlotSpec plot = grammar::resolve_scopes(written);
     for (const ir::Layer& layer : plot.layers) {
       if (!ir::has_transform(layer, ir::Transform::Cluster)) continue;
-      const data::DataFrame* table = layer_table(plot, layer, tables);
+      const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
       if (!table) continue;
-      const auto [value, over] = cluster_columns(layer);
+      const auto [value, over] = grammar::cluster_columns(layer);
       for (Channel axis : kPageAxes) {
-        const ir::ChannelDef* b = binding_of(plot, layer, axis);
+        const ir::ChannelDef* b = grammar::binding_of(plot, layer, axis);
         if (!b || (over && *over == b->field)) continue;
         // The plot's own check refuses a tree with more leaves than this.
-        if (data::categories_across(*table, b->field).size() > transform::kClusterLeafCeiling) continue;
+        if (data::categories_across(*table, b->field).size() > limits::kClusterLeafCeiling) continue;
         std::optional<transform::ClusterFitted> fit = transform::cluster_fit(*table, b->field, value, over, meter);
         if (!fit) continue;
         file_order(groups, axis, b->field, transform::cluster_order(*fit));

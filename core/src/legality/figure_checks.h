@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "grammar/tables.h"
 #include "ir/channel.h"
 #include "ir/figure.h"
 #include "ir/plot.h"
 #include "ir/theme.h"
 #include "legality/diagnostic.h"
-#include "legality/tables.h"
 #include "work/meter.h"
 
 namespace kiv::legality {
@@ -39,10 +39,6 @@ void check_page_fits(Diagnostics& out, const ir::Figure& figure, double default_
 // the message.
 void check_theme_size(Diagnostics& out, const ir::ThemeSpec& theme, std::string_view subject,
                       std::string_view advice);
-
-// Whether some cluster layer of the plot orders `column` on `channel` (x, y or
-// z): it reads the column there and does not profile it over itself.
-bool cluster_orders(const ir::PlotSpec& plot, ir::Channel channel, std::string_view column);
 
 // The page rules over a page's plots, in cell order; each appends to `out`
 // and reports an (axis, column) at most once.

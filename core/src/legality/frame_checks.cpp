@@ -16,10 +16,10 @@
 #include <variant>
 #include <vector>
 
-#include "legality/phrasing.h"
+#include "grammar/phrasing.h"
+#include "grammar/plot_space.h"
+#include "grammar/scopes.h"
 #include "legality/wording.h"
-#include "legality/scopes.h"
-#include "legality/space.h"
 
 namespace kiv::legality {
 
@@ -270,22 +270,22 @@ void check_has_a_mark(const ir::PlotSpec& plot, const data::Tables& tables, Diag
     return;
   }
   if (missing.empty()) {
-    add_finding(out, fmt::format(kNamesBoth, and_list(namings), kEmptyPanel), DiagnosticLevel::Error);
+    add_finding(out, fmt::format(kNamesBoth, grammar::and_list(namings), kEmptyPanel), DiagnosticLevel::Error);
     return;
   }
   add_finding(out,
-       fmt::format(kNamesWithoutFloor, and_list(namings), axes.size() == 1 ? "it" : "them", kEmptyPanel,
-                   and_list(missing)),
+       fmt::format(kNamesWithoutFloor, grammar::and_list(namings), axes.size() == 1 ? "it" : "them", kEmptyPanel,
+                   grammar::and_list(missing)),
        DiagnosticLevel::Error);
 }
 
 void check_shared_axis(const LayerTurn& turn, Diagnostics& out) {
   for (Channel c : kPositions) {
-    const ir::ChannelDef* own = own_binding(turn.layer, c);
+    const ir::ChannelDef* own = grammar::own_binding(turn.layer, c);
     if (!own) continue;
     const ir::ChannelDef* shared = turn.plot.axis_def(c);
     if (!shared) continue;
-    std::string_view axis = channel_name(c);
+    std::string_view axis = grammar::channel_name(c);
     std::string advice;
     std::string_view words;
     if (limits_differ(*own, *shared)) {
@@ -309,33 +309,33 @@ void check_palette_without_color(const ir::PlotSpec& plot, Diagnostics& out) {
   if (plot.palette.kind() == ir::PaletteKind::Auto) return;
   if (plot.channels.contains(Channel::Color)) return;
   for (const ir::Layer& layer : plot.layers) {
-    if (layer.encodings.contains(Channel::Color) || is_field_layer(layer)) return;
+    if (layer.encodings.contains(Channel::Color) || grammar::is_field_layer(layer)) return;
   }
   add_finding(out, std::string(kPaletteWithoutColor), DiagnosticLevel::Error);
 }
 
 void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
   for (const ir::Layer& layer : plot.layers) {
-    const data::DataFrame* table = layer_table(plot, layer, tables);
+    const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
     if (!table) continue;
     if (layer.mark != Mark::Line && layer.mark != Mark::Area && layer.mark != Mark::Step) continue;
     if (!layer.transforms.empty()) continue;
     if (layer.encodings.contains(Channel::Group) || layer.encodings.contains(Channel::Pattern)) continue;
-    const ir::ChannelDef* color = own_binding(layer, Channel::Color);
+    const ir::ChannelDef* color = grammar::own_binding(layer, Channel::Color);
     if (color && !table->float_col(color->field)) continue;
-    const ir::ChannelDef* x = own_binding(layer, Channel::X);
+    const ir::ChannelDef* x = grammar::own_binding(layer, Channel::X);
     if (!x) x = plot.axis_def(Channel::X);
     if (!x) continue;
 
     std::vector<std::string_view> keys;
     if (plot.facet && plot.facet->col) keys.push_back(*plot.facet->col);
     if (plot.facet && plot.facet->row) keys.push_back(*plot.facet->row);
-    if (const ir::ChannelDef* play = own_binding(layer, Channel::Play)) keys.push_back(play->field);
+    if (const ir::ChannelDef* play = grammar::own_binding(layer, Channel::Play)) keys.push_back(play->field);
     keys.push_back(x->field);
     std::size_t m = largest_shared_key(*table, keys);
     if (m < 2) continue;
 
-    std::string_view mark = mark_name(layer.mark);
+    std::string_view mark = grammar::mark_name(layer.mark);
     std::string number_color = (color && layer.mark == Mark::Line) ? fmt::format(kNumberColor, color->field) : "";
     std::string_view split = color ? "`group(<field>)`" : "`color(<field>)` or `group(<field>)`";
     add_finding(out,
@@ -346,7 +346,7 @@ void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, Dia
 }
 
 void check_flat_space_view(const ir::PlotSpec& plot, Diagnostics& out) {
-  if (plot.coord.kind() != ir::CoordKind::Space || space_of(plot) == PlotSpace::Space) return;
+  if (plot.coord.kind() != ir::CoordKind::Space || grammar::space_of(plot) == grammar::PlotSpace::Space) return;
   for (const ir::Layer& layer : plot.layers) {
     if (layer.mark == Mark::Edge ||
         std::find(layer.transforms.begin(), layer.transforms.end(), ir::Transform::Layout) != layer.transforms.end()) {

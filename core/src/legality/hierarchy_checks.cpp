@@ -7,12 +7,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "grammar/phrasing.h"
+#include "grammar/plot_space.h"
+#include "grammar/scopes.h"
 #include "legality/matrix.h"
-#include "legality/phrasing.h"
-#include "legality/scopes.h"
-#include "legality/space.h"
-#include "transform/ceilings.h"
 #include "transform/partition.h"
+#include "values/limits.h"
 
 namespace kiv::legality {
 
@@ -169,7 +169,7 @@ bool hier_takes(const ir::Layer& layer, Transform t) {
 std::vector<std::pair<Channel, const ir::ChannelDef*>> own_encodings(const ir::Layer& layer) {
   std::vector<std::pair<Channel, const ir::ChannelDef*>> out;
   for (Channel c : ir::kAllChannels) {
-    if (const ir::ChannelDef* def = own_binding(layer, c)) out.emplace_back(c, def);
+    if (const ir::ChannelDef* def = grammar::own_binding(layer, c)) out.emplace_back(c, def);
   }
   return out;
 }
@@ -209,8 +209,8 @@ void check_edge_without_layout(const LayerTurn& turn, Diagnostics& out) {
 // The tile plot's leaf column, or none after its finding.
 std::optional<std::string> zone_leaf(const LayerTurn& turn, const std::optional<std::string>& over,
                                      Diagnostics& out) {
-  const ir::ChannelDef* xb = binding_of(turn.plot, turn.layer, Channel::X);
-  const ir::ChannelDef* yb = binding_of(turn.plot, turn.layer, Channel::Y);
+  const ir::ChannelDef* xb = grammar::binding_of(turn.plot, turn.layer, Channel::X);
+  const ir::ChannelDef* yb = grammar::binding_of(turn.plot, turn.layer, Channel::Y);
   const std::string xf = xb ? xb->field : std::string{};
   const std::string yf = yb ? yb->field : std::string{};
   if (xf.empty()) {
@@ -244,8 +244,8 @@ std::optional<std::string> zone_leaf(const LayerTurn& turn, const std::optional<
 // The dendrogram's leaf column, or none after its finding.
 std::optional<std::string> path_leaf(const LayerTurn& turn, const std::optional<std::string>& value,
                                      Diagnostics& out) {
-  const ir::ChannelDef* xb = binding_of(turn.plot, turn.layer, Channel::X);
-  const ir::ChannelDef* yb = binding_of(turn.plot, turn.layer, Channel::Y);
+  const ir::ChannelDef* xb = grammar::binding_of(turn.plot, turn.layer, Channel::X);
+  const ir::ChannelDef* yb = grammar::binding_of(turn.plot, turn.layer, Channel::Y);
   if (xb && yb) {
     add_finding(out, std::string(kHierC5));
     return std::nullopt;
@@ -385,7 +385,7 @@ void check_partition(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Partition)) return;
   if (!hier_takes(layer, Transform::Partition)) {
-    add_finding(out, fmt::format(kHierP1, mark_name(layer.mark)));
+    add_finding(out, fmt::format(kHierP1, grammar::mark_name(layer.mark)));
     return;
   }
   const std::vector<std::string> levels =
@@ -410,12 +410,12 @@ void check_partition(const LayerTurn& turn, Diagnostics& out) {
     add_finding(out, fmt::format(kHierP6, hierarchy_text(*faults.mixed)));
     return;
   }
-  if (const ir::ChannelDef* y = binding_of(turn.plot, layer, Channel::Y); y && y->field != "depth") {
+  if (const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y); y && y->field != "depth") {
     add_finding(out, fmt::format(kHierP7, y->field));
     return;
   }
-  if (const ir::ChannelDef* x = binding_of(turn.plot, layer, Channel::X)) {
-    if (table.float_col(x->field) && has_negative(table, x->field)) {
+  if (const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X)) {
+    if (table.float_col(x->field) && grammar::has_negative(table, x->field)) {
       add_finding(out, fmt::format(kHierP8, x->field));
     } else if (table.str_col(x->field)) {
       add_finding(out, fmt::format(kHierP9, x->field));
@@ -427,7 +427,7 @@ void check_flow(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Flow)) return;
   if (!hier_takes(layer, Transform::Flow)) {
-    add_finding(out, fmt::format(kHierF1, mark_name(layer.mark)));
+    add_finding(out, fmt::format(kHierF1, grammar::mark_name(layer.mark)));
     return;
   }
   if (!layer.flow || layer.flow->stages.size() < 2) {
@@ -442,16 +442,16 @@ void check_flow(const LayerTurn& turn, Diagnostics& out) {
       return;
     }
   }
-  const PlotSpace space = space_of(turn.plot);
-  if (space == PlotSpace::Polar) {
+  const grammar::PlotSpace space = grammar::space_of(turn.plot);
+  if (space == grammar::PlotSpace::Polar) {
     add_finding(out, std::string(kHierF4), DiagnosticLevel::Unsupported);
     return;
   }
-  if (space != PlotSpace::Flat) {
+  if (space != grammar::PlotSpace::Flat) {
     add_finding(out, fmt::format(kHierF5, name(space)));
     return;
   }
-  if (binding_of(turn.plot, layer, Channel::X)) add_finding(out, std::string(kHierF6));
+  if (grammar::binding_of(turn.plot, layer, Channel::X)) add_finding(out, std::string(kHierF6));
 
   for (const auto& [channel, def] : own_encodings(layer)) {
     switch (channel) {
@@ -460,22 +460,22 @@ void check_flow(const LayerTurn& turn, Diagnostics& out) {
       case Channel::Color:
       case Channel::Pattern:
         if (layer.mark != Mark::Ribbon) {
-          add_finding(out, fmt::format(kHierF8, channel_name(channel), mark_name(layer.mark)));
+          add_finding(out, fmt::format(kHierF8, grammar::channel_name(channel), grammar::mark_name(layer.mark)));
         } else if (std::find(stages.begin(), stages.end(), def->field) == stages.end()) {
-          std::vector<std::string> names = quoted(stages);
+          std::vector<std::string> names = grammar::quoted(stages);
           std::string joined;
           for (std::size_t i = 0; i < names.size(); ++i) joined += (i ? ", " : "") + names[i];
-          add_finding(out, fmt::format(kHierF7, channel_name(channel), def->field, joined));
+          add_finding(out, fmt::format(kHierF7, grammar::channel_name(channel), def->field, joined));
         }
         break;
       case Channel::Label:
         if (layer.mark != Mark::Text) {
-          add_finding(out, fmt::format(kHierF8, channel_name(channel), mark_name(layer.mark)));
+          add_finding(out, fmt::format(kHierF8, grammar::channel_name(channel), grammar::mark_name(layer.mark)));
         } else if (def->field != "name") {
           add_finding(out, fmt::format(kHierF9, def->field));
         }
         break;
-      default: add_finding(out, fmt::format(kHierF8, channel_name(channel), mark_name(layer.mark))); break;
+      default: add_finding(out, fmt::format(kHierF8, grammar::channel_name(channel), grammar::mark_name(layer.mark))); break;
     }
   }
 
@@ -486,12 +486,12 @@ void check_flow(const LayerTurn& turn, Diagnostics& out) {
     add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kHierF10 : kHierF11), stage));
     return;
   }
-  if (const ir::ChannelDef* y = binding_of(turn.plot, layer, Channel::Y)) {
+  if (const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y)) {
     if (table.str_col(y->field)) {
       add_finding(out, fmt::format(kHierF12, y->field));
       return;
     }
-    if (table.float_col(y->field) && has_negative(table, y->field)) {
+    if (table.float_col(y->field) && grammar::has_negative(table, y->field)) {
       add_finding(out, fmt::format(kHierF13, y->field));
       return;
     }
@@ -518,28 +518,28 @@ void check_layout(const LayerTurn& turn, Diagnostics& out) {
     return;
   }
   if (!hier_takes(layer, Transform::Layout)) {
-    add_finding(out, fmt::format(kHierL1, mark_name(layer.mark)));
+    add_finding(out, fmt::format(kHierL1, grammar::mark_name(layer.mark)));
     return;
   }
   if (!layer.layout || layer.layout->from.empty() || layer.layout->to.empty()) {
     add_finding(out, std::string(kHierL2));
     return;
   }
-  if (space_of(turn.plot) != PlotSpace::Network) {
+  if (grammar::space_of(turn.plot) != grammar::PlotSpace::Network) {
     add_finding(out, std::string(kHierL3));
     return;
   }
   for (Channel c : {Channel::X, Channel::Y, Channel::Z}) {
-    if (binding_of(turn.plot, layer, c)) add_finding(out, fmt::format(kHierL4, channel_name(c)));
+    if (grammar::binding_of(turn.plot, layer, c)) add_finding(out, fmt::format(kHierL4, grammar::channel_name(c)));
   }
-  if (own_binding(layer, Channel::Play)) add_finding(out, std::string(kHierL5), DiagnosticLevel::Unsupported);
+  if (grammar::own_binding(layer, Channel::Play)) add_finding(out, std::string(kHierL5), DiagnosticLevel::Unsupported);
   if (layer.mark == Mark::Point || layer.mark == Mark::Text) {
     for (const auto& [channel, def] : own_encodings(layer)) {
       if (channel == Channel::Play || def->field == "name" || def->field == "degree") continue;
       if (channel == Channel::Label) {
-        add_finding(out, fmt::format(kHierL6, def->field, mark_name(layer.mark)));
+        add_finding(out, fmt::format(kHierL6, def->field, grammar::mark_name(layer.mark)));
       } else {
-        add_finding(out, fmt::format(kHierL7, channel_name(channel), def->field));
+        add_finding(out, fmt::format(kHierL7, grammar::channel_name(channel), def->field));
       }
     }
   }
@@ -563,8 +563,8 @@ void check_layout(const LayerTurn& turn, Diagnostics& out) {
   if (std::size_t open = open_end_count(from, to, rows); open > 0) {
     add_finding(out, fmt::format(kHierL11, open, rows, suffix), DiagnosticLevel::Warning);
   }
-  if (std::size_t nodes = node_count(from, to, rows); nodes > transform::kLayoutNodeCeiling) {
-    add_finding(out, fmt::format(kHierLayoutCeiling, transform::kLayoutNodeCeiling, suffix, nodes));
+  if (std::size_t nodes = node_count(from, to, rows); nodes > limits::kLayoutNodeCeiling) {
+    add_finding(out, fmt::format(kHierLayoutCeiling, limits::kLayoutNodeCeiling, suffix, nodes));
   }
 }
 
@@ -572,7 +572,7 @@ void check_cluster(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Cluster)) return;
   if (!hier_takes(layer, Transform::Cluster)) {
-    add_finding(out, fmt::format(kHierC1, mark_name(layer.mark)));
+    add_finding(out, fmt::format(kHierC1, grammar::mark_name(layer.mark)));
     return;
   }
   const std::optional<std::string> value = layer.cluster ? layer.cluster->value : std::nullopt;
@@ -586,7 +586,7 @@ void check_cluster(const LayerTurn& turn, Diagnostics& out) {
     return;
   }
 
-  const ir::ChannelDef* color = own_binding(layer, Channel::Color);
+  const ir::ChannelDef* color = grammar::own_binding(layer, Channel::Color);
   if (zone) {
     if (value && color && *value != color->field) {
       add_finding(out, fmt::format(kHierC9, *value, color->field));
@@ -599,21 +599,21 @@ void check_cluster(const LayerTurn& turn, Diagnostics& out) {
   } else {
     for (Channel c : {Channel::Color, Channel::Group, Channel::Pattern, Channel::Size, Channel::Opacity,
                       Channel::Shape, Channel::Label}) {
-      if (own_binding(layer, c)) {
-        add_finding(out, fmt::format(kHierC11, channel_name(c)));
+      if (grammar::own_binding(layer, c)) {
+        add_finding(out, fmt::format(kHierC11, grammar::channel_name(c)));
         return;
       }
     }
-    if (own_binding(layer, Channel::Z)) {
+    if (grammar::own_binding(layer, Channel::Z)) {
       add_finding(out, std::string(kHierC12));
       return;
     }
-    if (space_of(turn.plot) == PlotSpace::Polar) {
+    if (grammar::space_of(turn.plot) == grammar::PlotSpace::Polar) {
       add_finding(out, std::string(kHierC13), DiagnosticLevel::Unsupported);
       return;
     }
   }
-  if (own_binding(layer, Channel::Play)) {
+  if (grammar::own_binding(layer, Channel::Play)) {
     add_finding(out, std::string(kHierC14), DiagnosticLevel::Unsupported);
     return;
   }
@@ -637,22 +637,22 @@ void check_cluster(const LayerTurn& turn, Diagnostics& out) {
     return;
   }
   if (over) {
-    const std::optional<Accepts> kind = actual_type(table, *over);
+    const std::optional<grammar::Accepts> kind = grammar::actual_type(table, *over);
     if (!kind) {
       add_finding(out, fmt::format(kHierC20, *over));
       return;
     }
-    if (*kind == Accepts::Continuous) {
+    if (*kind == grammar::Accepts::Continuous) {
       add_finding(out, fmt::format(kHierC19, *over));
       return;
     }
   }
-  const std::optional<Accepts> leaf_kind = actual_type(table, *leaf);
+  const std::optional<grammar::Accepts> leaf_kind = grammar::actual_type(table, *leaf);
   if (!leaf_kind) {
     add_finding(out, fmt::format(kHierC22, *leaf));
     return;
   }
-  if (*leaf_kind == Accepts::Continuous) {
+  if (*leaf_kind == grammar::Accepts::Continuous) {
     add_finding(out, fmt::format(kHierC21, *leaf));
     return;
   }
@@ -661,8 +661,8 @@ void check_cluster(const LayerTurn& turn, Diagnostics& out) {
     add_finding(out, fmt::format(kHierC23, *leaf, levels.size()));
     return;
   }
-  if (levels.size() > transform::kClusterLeafCeiling) {
-    add_finding(out, fmt::format(kHierClusterCeiling, *leaf, levels.size(), transform::kClusterLeafCeiling));
+  if (levels.size() > limits::kClusterLeafCeiling) {
+    add_finding(out, fmt::format(kHierClusterCeiling, *leaf, levels.size(), limits::kClusterLeafCeiling));
     return;
   }
   check_profile_counts(table, *leaf, levels, value_column, over, out);

@@ -3,10 +3,10 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "grammar/groups.h"
+#include "grammar/phrasing.h"
+#include "grammar/rules.h"
 #include "ir/channel.h"
-#include "legality/groups.h"
-#include "legality/phrasing.h"
-#include "legality/rules.h"
 #include "transform/driver.h"
 
 namespace kiv::legality {
@@ -64,7 +64,7 @@ bool is_one_of(Transform t, std::initializer_list<Transform> ts) {
   return false;
 }
 
-bool is_summary(Transform t) { return kSummaries.test(idx(t)); }
+bool is_summary(Transform t) { return grammar::kSummaries.test(idx(t)); }
 
 // What a share of the whole cannot be taken of.
 bool is_shared_away(Transform t) {
@@ -102,7 +102,7 @@ bool among(Mark m, std::initializer_list<Mark> ms) {
 // and the words it takes there.
 SettingCell setting_cell(std::size_t setting, Mark m) {
   SettingCell cell{kSettingNames[setting], ir::name(m), false, {}};
-  auto settable_channel = [&](ir::Channel ch) { return rule_for(m, ch).settable; };
+  auto settable_channel = [&](ir::Channel ch) { return grammar::rule_for(m, ch).settable; };
   switch (setting) {
     case 0: cell.settable = settable_channel(ir::Channel::Color); break;
     case 1: cell.settable = settable_channel(ir::Channel::Opacity); break;
@@ -216,21 +216,21 @@ std::span<const std::string_view> transform_jobs_wire(ir::Transform t) {
 MarkTakes cell_mark_takes(ir::Mark mark) {
   std::vector<std::string_view> others, summaries;
   for (Transform t : kChainOrder) {
-    if (transform_class(t) == "collision" || mark_takes_transform(mark, t) == State::None) continue;
+    if (grammar::transform_class(t) == "collision" || mark_takes_transform(mark, t) == State::None) continue;
     (is_summary(t) ? summaries : others).push_back(ir::name(t));
   }
-  return MarkTakes{code_list(others), code_list(summaries)};
+  return MarkTakes{grammar::code_list(others), grammar::code_list(summaries)};
 }
 
-bool space_draws(PlotSpace space, ir::Mark m) {
+bool space_draws(grammar::PlotSpace space, ir::Mark m) {
   switch (space) {
-    case PlotSpace::Flat:
-    case PlotSpace::Polar: return m != Mark::Surface && m != Mark::Edge;
-    case PlotSpace::Space: return rule_for(m, ir::Channel::Z).renders.has_value();  // the marks that raise z
-    case PlotSpace::Nest: return among(m, {Mark::Bar, Mark::Text});
-    case PlotSpace::Globe: return among(m, {Mark::Point, Mark::Bar, Mark::Text, Mark::Path, Mark::Rule, Mark::Zone});
-    case PlotSpace::Map: return among(m, {Mark::Point, Mark::Text, Mark::Path, Mark::Rule, Mark::Zone});
-    case PlotSpace::Network: return among(m, {Mark::Point, Mark::Text, Mark::Edge});
+    case grammar::PlotSpace::Flat:
+    case grammar::PlotSpace::Polar: return m != Mark::Surface && m != Mark::Edge;
+    case grammar::PlotSpace::Space: return grammar::rule_for(m, ir::Channel::Z).renders.has_value();  // the marks that raise z
+    case grammar::PlotSpace::Nest: return among(m, {Mark::Bar, Mark::Text});
+    case grammar::PlotSpace::Globe: return among(m, {Mark::Point, Mark::Bar, Mark::Text, Mark::Path, Mark::Rule, Mark::Zone});
+    case grammar::PlotSpace::Map: return among(m, {Mark::Point, Mark::Text, Mark::Path, Mark::Rule, Mark::Zone});
+    case grammar::PlotSpace::Network: return among(m, {Mark::Point, Mark::Text, Mark::Edge});
   }
   return false;
 }
@@ -245,12 +245,12 @@ RulesMatrix rules_matrix() {
   mx.cells.reserve(ir::kMarkCount * ir::kChannelCount);
   for (Mark m : kAllMarks) {
     for (ir::Channel ch : ir::kAllChannels) {
-      const Rule r = rule_for(m, ch);
-      Obligation ob = r.obligation;
+      const grammar::Rule r = grammar::rule_for(m, ch);
+      grammar::Obligation ob = r.obligation;
       // The flat marks accept a z column but have no height to give it; to
       // a front end that is a z they cannot take.
       if (ch == ir::Channel::Z && among(m, {Mark::Line, Mark::Area, Mark::Step, Mark::Ribbon})) {
-        ob = Obligation::Cannot;
+        ob = grammar::Obligation::Cannot;
       }
       std::optional<std::string_view> renders;
       if (r.renders) renders = name(*r.renders);
@@ -266,7 +266,7 @@ RulesMatrix rules_matrix() {
 
   mx.transforms.reserve(kChainOrder.size());
   for (Transform t : kChainOrder) {
-    mx.transforms.push_back(TransformInfo{ir::name(t), transform_class(t), transform_jobs_wire(t)});
+    mx.transforms.push_back(TransformInfo{ir::name(t), grammar::transform_class(t), transform_jobs_wire(t)});
   }
 
   mx.transform_cells.reserve(kChainOrder.size() * ir::kMarkCount);
@@ -295,10 +295,10 @@ RulesMatrix rules_matrix() {
     }
   }
 
-  mx.spaces.assign(kPlotSpaceNames.begin(), kPlotSpaceNames.end());
-  mx.space_cells.reserve(kPlotSpaceNames.size() * ir::kMarkCount);
-  for (std::size_t s = 0; s < kPlotSpaceNames.size(); ++s) {
-    const auto space = static_cast<PlotSpace>(s);
+  mx.spaces.assign(grammar::kPlotSpaceNames.begin(), grammar::kPlotSpaceNames.end());
+  mx.space_cells.reserve(grammar::kPlotSpaceNames.size() * ir::kMarkCount);
+  for (std::size_t s = 0; s < grammar::kPlotSpaceNames.size(); ++s) {
+    const auto space = static_cast<grammar::PlotSpace>(s);
     for (Mark m : kAllMarks) mx.space_cells.push_back(SpaceCell{name(space), ir::name(m), space_draws(space, m)});
   }
   return mx;

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "grammar/plot_space.h"
 #include "ir/mark.h"
-#include "legality/space.h"
 
 namespace kiv::legality {
 
@@ -55,7 +55,7 @@ struct MarkTakes {
 MarkTakes cell_mark_takes(ir::Mark mark);
 
 // Whether a space draws a mark at all.
-bool space_draws(PlotSpace space, ir::Mark mark);
+bool space_draws(grammar::PlotSpace space, ir::Mark mark);
 
 // The records of the matrix. Every word is a static text.
 struct MarkInfo {

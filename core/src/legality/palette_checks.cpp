@@ -11,12 +11,12 @@
 #include <variant>
 #include <vector>
 
-#include "color.h"
-#include "legality/phrasing.h"
-#include "legality/rules.h"
-#include "legality/scopes.h"
+#include "grammar/phrasing.h"
+#include "grammar/rules.h"
+#include "grammar/scopes.h"
 #include "legality/wording.h"
 #include "transform/field.h"
+#include "values/color.h"
 
 namespace kiv::legality {
 
@@ -95,7 +95,7 @@ std::string palette_plain(const std::array<std::string_view, N>& names) {
 
 template <std::size_t N>
 std::string palette_ticked_or(const std::array<std::string_view, N>& names) {
-  return or_list(quoted(std::span<const std::string_view>(names)));
+  return grammar::or_list(grammar::quoted(std::span<const std::string_view>(names)));
 }
 
 bool palette_grey_spelling(std::string_view name) {
@@ -111,9 +111,9 @@ enum class ColorKind : std::uint8_t { None, Numeric, Text };
 // The kind of the first layer's colour column that its table holds.
 ColorKind palette_color_kind(const ir::PlotSpec& plot, const data::Tables& tables) {
   for (const ir::Layer& layer : plot.layers) {
-    const ir::ChannelDef* color = binding_of(plot, layer, Channel::Color);
+    const ir::ChannelDef* color = grammar::binding_of(plot, layer, Channel::Color);
     if (!color) continue;
-    const data::DataFrame* table = layer_table(plot, layer, tables);
+    const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
     if (!table) continue;
     if (table->float_col(color->field)) return ColorKind::Numeric;
     if (table->str_col(color->field)) return ColorKind::Text;
@@ -155,20 +155,20 @@ std::optional<std::vector<std::string>> palette_node_names(const ir::LayoutSpec&
 }
 
 std::string palette_measure_word(const ir::PlotSpec& plot, const ir::Layer& layer) {
-  std::optional<std::string_view> word = measurement_column(plot, layer);
+  std::optional<std::string_view> word = grammar::measurement_column(plot, layer);
   return word ? std::string(*word) : std::string();
 }
 
 std::vector<ColoredBy> palette_colored_by(const ir::PlotSpec& plot, const data::Tables& tables) {
   std::vector<ColoredBy> out;
   for (const ir::Layer& layer : plot.layers) {
-    const ir::ChannelDef* b = own_binding(layer, Channel::Color);
-    if (color_is_the_measurement(plot, layer)) {
+    const ir::ChannelDef* b = grammar::own_binding(layer, Channel::Color);
+    if (grammar::color_is_the_measurement(plot, layer)) {
       out.emplace_back(ColoredByNumbers{b ? b->field : palette_measure_word(plot, layer)});
       continue;
     }
     if (b) {
-      const data::DataFrame* table = layer_table(plot, layer, tables);
+      const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
       if (!table) continue;
       if (table->float_col(b->field)) {
         out.emplace_back(ColoredByNumbers{b->field});
@@ -185,9 +185,9 @@ std::vector<ColoredBy> palette_colored_by(const ir::PlotSpec& plot, const data::
       }
       continue;
     }
-    const FieldGeometry geometry = field_geometry(layer);
-    if (geometry == FieldGeometry::ContourRings ||
-        (geometry == FieldGeometry::Cells && transform::cell_measure(layer.transforms).has_value())) {
+    const grammar::FieldGeometry geometry = grammar::field_geometry(layer);
+    if (geometry == grammar::FieldGeometry::ContourRings ||
+        (geometry == grammar::FieldGeometry::Cells && transform::cell_measure(layer.transforms).has_value())) {
       out.emplace_back(ColoredByNumbers{palette_measure_word(plot, layer)});
     }
   }
@@ -271,7 +271,7 @@ std::optional<std::string_view> palette_level_suggestion(std::string_view writte
 
 std::string color_advice(std::string_view text) {
   if (std::optional<std::string_view> stem = color::numbered_shade(text)) {
-    return fmt::format(kShadeAdvice, text, or_list(shade_candidates(*stem, palette_css_name)));
+    return fmt::format(kShadeAdvice, text, grammar::or_list(shade_candidates(*stem, palette_css_name)));
   }
   if (std::optional<std::string_view> nearest = color::nearest_color(text)) {
     return fmt::format(kNearestAdvice, *nearest);
@@ -282,11 +282,11 @@ std::string color_advice(std::string_view text) {
 std::string colorless_split_advice(const ir::PlotSpec& plot) {
   std::vector<ChannelOnMark> pairs;
   auto carries = [](Mark mark, Channel channel) {
-    const Rule rule = rule_for(mark, channel);
-    return rule.obligation != Obligation::Cannot && rule.renders == Accepts::Discrete;
+    const grammar::Rule rule = grammar::rule_for(mark, channel);
+    return rule.obligation != grammar::Obligation::Cannot && rule.renders == grammar::Accepts::Discrete;
   };
   for (const ir::Layer& layer : plot.layers) {
-    if (!own_binding(layer, Channel::Color) && !plot.channels.contains(Channel::Color)) continue;
+    if (!grammar::own_binding(layer, Channel::Color) && !plot.channels.contains(Channel::Color)) continue;
     std::string_view word;
     if (carries(layer.mark, Channel::Shape)) {
       word = "shape";
@@ -295,7 +295,7 @@ std::string colorless_split_advice(const ir::PlotSpec& plot) {
     } else {
       continue;
     }
-    const ChannelOnMark pair{word, mark_name(layer.mark)};
+    const ChannelOnMark pair{word, grammar::mark_name(layer.mark)};
     if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
   }
   if (pairs.empty()) return {};
@@ -341,7 +341,7 @@ void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, c
     const std::size_t n = colours.size();
     if (n < 2) continue;
     add_finding(out, fmt::format(kLevelTwice, level, n == 2 ? std::string("twice") : fmt::format("{} times", n),
-                                        or_list(colours)));
+                                        grammar::or_list(colours)));
   }
   for (const auto& [level, colour] : pairs) {
     if (!color::is_valid_color(colour)) {
@@ -374,7 +374,7 @@ void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, c
     }
     for (const std::string& d : mapped.declared) push_distinct(known, seen_known, d);
   }
-  const std::string column_words = or_list(quoted(std::span<const std::string>(columns)));
+  const std::string column_words = grammar::or_list(grammar::quoted(std::span<const std::string>(columns)));
 
   // Drawn levels that no pair names: the candidates for a misspelt level and
   // the levels left without a colour.
@@ -396,7 +396,7 @@ void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, c
 
   const std::vector<std::string> left_out = levels_without_color(drawn, pairs);
   const bool one = left_out.size() == 1;
-  add_finding(out, fmt::format(kLevelsLeftOut, column_words, and_list(left_out),
+  add_finding(out, fmt::format(kLevelsLeftOut, column_words, grammar::and_list(left_out),
                                       one ? "it would be drawn in a color" : "they would be drawn in colors",
                                       one ? "Give it a color too" : "Give each of them a color too"));
 }

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "grammar/tables.h"
 #include "ir/plot.h"
 #include "legality/diagnostic.h"
-#include "legality/tables.h"
 
 namespace kiv::legality {
 

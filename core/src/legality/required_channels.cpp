@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "grammar/groups.h"
+#include "grammar/phrasing.h"
+#include "grammar/placement.h"
+#include "grammar/plot_space.h"
+#include "grammar/rules.h"
+#include "grammar/scopes.h"
 #include "legality/channel_checks.h"
-#include "legality/groups.h"
 #include "legality/matrix.h"
-#include "legality/phrasing.h"
-#include "legality/placement.h"
-#include "legality/rules.h"
-#include "legality/scopes.h"
-#include "legality/space.h"
 
 namespace kiv::legality {
 
@@ -28,18 +28,18 @@ constexpr std::string_view kReqMissing =
     "kiv: `{0}` needs `{1}()` but none is set. Add `{1}(<column>)` — {2} {0} cannot be drawn without it.";
 
 constexpr ir::TransformSet kReqCollisions{
-    transform_mask({Transform::Dodge, Transform::Stack, Transform::Jitter, Transform::Repel})};
-constexpr ir::TransformSet kReqPlacers{transform_mask({Transform::Partition, Transform::Flow})};
+    grammar::transform_mask({Transform::Dodge, Transform::Stack, Transform::Jitter, Transform::Repel})};
+constexpr ir::TransformSet kReqPlacers{grammar::transform_mask({Transform::Partition, Transform::Flow})};
 
 // A split bar with no x anywhere draws one pile in one slot, and needs no x
 // unless its transforms compute a height over a y column the table holds.
 bool req_one_slot(const LayerTurn& turn) {
   const ir::Layer& layer = turn.layer;
-  const std::vector<Channel> splitters = splitting_channels(Mark::Bar);
+  const std::vector<Channel> splitters = grammar::splitting_channels(Mark::Bar);
   const bool split =
       std::any_of(splitters.begin(), splitters.end(), [&](Channel c) { return layer.encodings.contains(c); });
   if (!split) return false;
-  const ir::ChannelDef* y = own_binding(layer, Channel::Y);
+  const ir::ChannelDef* y = grammar::own_binding(layer, Channel::Y);
   if (!y) y = turn.plot.axis_def(Channel::Y);
   const bool reads_y = y && !layer.transforms.empty() && transforms_compute_axis(layer) && turn.table &&
                        !turn.table->columns.empty() && turn.table->column(y->field);
@@ -50,39 +50,39 @@ bool req_one_slot(const LayerTurn& turn) {
 
 void check_required_channels(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
-  const ir::TransformSet set = transform_set(layer.transforms);
+  const ir::TransformSet set = grammar::transform_set(layer.transforms);
   const std::vector<ChannelBinding> bindings = binding_list(turn.plot, layer);
-  const Channel computed = synth_axis(turn.plot, layer, turn.table);
-  const PlotSpace space = space_of(turn.plot);
-  const std::string_view mark = mark_name(layer.mark);
+  const Channel computed = grammar::synth_axis(turn.plot, layer, turn.table);
+  const grammar::PlotSpace space = grammar::space_of(turn.plot);
+  const std::string_view mark = grammar::mark_name(layer.mark);
 
   for (Channel c : {Channel::X, Channel::Y, Channel::Label}) {
-    if (rule_for(layer.mark, c).obligation != Obligation::Must) continue;
+    if (grammar::rule_for(layer.mark, c).obligation != grammar::Obligation::Must) continue;
     if (std::any_of(bindings.begin(), bindings.end(), [&](const ChannelBinding& b) { return b.channel == c; })) {
       continue;
     }
     // The transforms make the computed axis themselves.
-    if (c == computed && !is_field_layer(layer) && !layer.transforms.empty() && transforms_compute_axis(layer)) {
+    if (c == computed && !grammar::is_field_layer(layer) && !layer.transforms.empty() && transforms_compute_axis(layer)) {
       continue;
     }
     if (c == Channel::Y) {
-      if (holds_any(set, kReqPlacers) || space == PlotSpace::Network || holds(set, Transform::Layout)) continue;
+      if (grammar::holds_any(set, kReqPlacers) || space == grammar::PlotSpace::Network || grammar::holds(set, Transform::Layout)) continue;
       // A transform the mark does not take is reported by the composition
       // checks.
       const bool refused = std::any_of(layer.transforms.begin(), layer.transforms.end(), [&](Transform t) {
-        return !holds(kReqCollisions, t) && mark_takes_transform(layer.mark, t) == TransformState::None;
+        return !grammar::holds(kReqCollisions, t) && mark_takes_transform(layer.mark, t) == TransformState::None;
       });
       if (refused) continue;
     } else if (c == Channel::X) {
       if (layer.mark == Mark::Bar && req_one_slot(turn)) continue;
-      if (holds_any(set, kReqPlacers)) continue;
-      if (holds(set, Transform::Cluster) &&
+      if (grammar::holds_any(set, kReqPlacers)) continue;
+      if (grammar::holds(set, Transform::Cluster) &&
           (layer.encodings.contains(Channel::Y) || turn.plot.axis_def(Channel::Y))) {
         continue;
       }
-      if (space == PlotSpace::Nest || space == PlotSpace::Network || holds(set, Transform::Layout)) continue;
+      if (space == grammar::PlotSpace::Nest || space == grammar::PlotSpace::Network || grammar::holds(set, Transform::Layout)) continue;
     }
-    out.push_back(Diagnostic{fmt::format(kReqMissing, mark, channel_name(c), article(mark)), DiagnosticLevel::Error});
+    out.push_back(Diagnostic{fmt::format(kReqMissing, mark, grammar::channel_name(c), grammar::article(mark)), DiagnosticLevel::Error});
   }
 }
 

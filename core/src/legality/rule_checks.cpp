@@ -10,16 +10,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "legality/limits.h"
+#include "grammar/axis_limits.h"
+#include "grammar/phrasing.h"
+#include "grammar/scopes.h"
 #include "legality/matrix.h"
-#include "legality/phrasing.h"
-#include "legality/scopes.h"
 #include "legality/turn_readings.h"
 #include "legality/wording.h"
-#include "num.h"
-#include "time.h"
 #include "transform/driver.h"
 #include "transform/params.h"
+#include "values/num.h"
+#include "values/time.h"
 
 namespace kiv::legality {
 
@@ -105,20 +105,20 @@ void check_rule(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& written = turn.written ? *turn.written : layer;
   const std::vector<std::string> positions = rule_positions(written);
   if (positions.size() >= 2) {
-    const ir::ChannelDef* own_x = own_binding(written, Channel::X);
-    const ir::ChannelDef* own_y = own_binding(written, Channel::Y);
+    const ir::ChannelDef* own_x = grammar::own_binding(written, Channel::X);
+    const ir::ChannelDef* own_y = grammar::own_binding(written, Channel::Y);
     const std::string advice = (own_x && own_y && positions.size() == 2)
                                    ? fmt::format(kRuleBothAxes, own_x->field, own_y->field)
-                                   : fmt::format(kRuleOnePosition, code_list_or(rule_suggestions(positions)));
+                                   : fmt::format(kRuleOnePosition, grammar::code_list_or(rule_suggestions(positions)));
     add_finding(out,
-                      fmt::format(kRuleManyPositions, own_binding(written, Channel::Z) ? kRulePlacedLead : kRuleLinesLead,
-                                  positions.size() == 2 ? "two" : "three", code_list(positions), advice),
+                      fmt::format(kRuleManyPositions, grammar::own_binding(written, Channel::Z) ? kRulePlacedLead : kRuleLinesLead,
+                                  positions.size() == 2 ? "two" : "three", grammar::code_list(positions), advice),
                       DiagnosticLevel::Error);
     return;
   }
   if (!positions.empty()) return;
   const data::DataFrame& table = *turn.table;
-  if (rule_axis(turn.plot, table, layer)) return;
+  if (grammar::rule_axis(turn.plot, table, layer)) return;
   if (rule_column_present(table, turn.plot.axis_def(Channel::Z))) return;
   const ir::ChannelDef* dx = turn.plot.axis_def(Channel::X);
   const ir::ChannelDef* dy = turn.plot.axis_def(Channel::Y);
@@ -202,7 +202,7 @@ void check_stack_signs(const LayerTurn& turn, Diagnostics& out) {
     return;
   }
   const data::DataFrame& table = *turn.table;
-  std::vector<std::string_view> fields = split_fields_of(layer);
+  std::vector<std::string_view> fields = grammar::split_fields_of(layer);
   keep_label_columns(fields, table);
   if (fields.empty()) return;
 
@@ -250,7 +250,7 @@ void check_stack_signs(const LayerTurn& turn, Diagnostics& out) {
   const std::string label_i = pile_labels(columns, i, i + 1).front();
   const std::string label_j = pile_labels(columns, j, j + 1).front();
   add_finding(out,
-                    fmt::format(kStackSigns, mark_name(layer.mark), place, label_i, num::shortest((*values)[i]),
+                    fmt::format(kStackSigns, grammar::mark_name(layer.mark), place, label_i, num::shortest((*values)[i]),
                                 label_j, num::shortest((*values)[j]), num::shortest(std::fabs((*values)[j])),
                                 stack_advice(layer.mark)),
                     DiagnosticLevel::Error);
@@ -258,11 +258,11 @@ void check_stack_signs(const LayerTurn& turn, Diagnostics& out) {
 
 void check_limit_cuts(const LayerTurn& turn, Diagnostics& out) {
   const data::DataFrame& table = *turn.table;
-  const LimitCut cut = limit_cut(turn.plot, turn.layer, table);
+  const grammar::LimitCut cut = grammar::limit_cut(turn.plot, turn.layer, table);
   if (cut.cuts.empty()) return;
   const bool kept = std::find(cut.keep.begin(), cut.keep.end(), true) != cut.keep.end();
-  for (const ChannelCut& c : cut.cuts) {
-    const ir::ChannelDef* def = binding_of(turn.plot, turn.layer, c.channel);
+  for (const grammar::ChannelCut& c : cut.cuts) {
+    const ir::ChannelDef* def = grammar::binding_of(turn.plot, turn.layer, c.channel);
     std::optional<double> low;
     std::optional<double> high;
     if (def && def->limits) {
@@ -275,7 +275,7 @@ void check_limit_cuts(const LayerTurn& turn, Diagnostics& out) {
     const std::optional<time::TimeUnit> unit = date_unit(table, c.column);
     const std::string range = fmt::format("[{}, {}]", low ? limit_number(*low, unit) : "…",
                                           high ? limit_number(*high, unit) : "…");
-    const std::string_view channel = channel_name(c.channel);
+    const std::string_view channel = grammar::channel_name(c.channel);
     if (kept) {
       add_finding(out, fmt::format(kLimitsSomeRows, channel, c.column, c.count, cut.rows, range),
                         DiagnosticLevel::Warning);

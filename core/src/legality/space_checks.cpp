@@ -10,16 +10,16 @@
 #include <string_view>
 #include <vector>
 
-#include "color.h"
+#include "grammar/groups.h"
+#include "grammar/phrasing.h"
+#include "grammar/plot_space.h"
+#include "grammar/rules.h"
+#include "grammar/scopes.h"
+#include "grammar/tables.h"
 #include "legality/figure_checks.h"
-#include "legality/groups.h"
-#include "legality/phrasing.h"
-#include "legality/rules.h"
-#include "legality/scopes.h"
-#include "legality/space.h"
-#include "legality/tables.h"
 #include "legality/wording.h"
-#include "num.h"
+#include "values/color.h"
+#include "values/num.h"
 
 namespace kiv::legality {
 
@@ -132,7 +132,7 @@ constexpr std::string_view kNestNegative =
     "negative. Flat, a bar below the baseline reads as a loss; a region has no direction to run in. Filter or offset "
     "the column, or draw it flat where the sign is readable.";
 // The transforms that lay a measure along an axis of their own.
-constexpr ir::TransformSet kNestAxisMakers{transform_mask(
+constexpr ir::TransformSet kNestAxisMakers{grammar::transform_mask(
     {Transform::Bin, Transform::Count, Transform::Density, Transform::Bounds, Transform::Partition, Transform::Flow})};
 
 // ---- network ----
@@ -210,11 +210,11 @@ std::vector<Mark> space_all_marks() {
 
 // A layer whose transform list sizes the regions of a packing.
 bool nest_has_measure(const ir::Layer& layer) {
-  if (is_field_layer(layer) || layer.transforms.empty()) return false;
-  const ir::TransformSet set = transform_set(layer.transforms);
-  if (holds_any(set, kNestAxisMakers)) return true;
-  if (layer.mark == Mark::Path && holds(set, Transform::Cluster)) return true;
-  return holds(set, Transform::Proportion) && !holds_any(set, kSummaries);
+  if (grammar::is_field_layer(layer) || layer.transforms.empty()) return false;
+  const ir::TransformSet set = grammar::transform_set(layer.transforms);
+  if (grammar::holds_any(set, kNestAxisMakers)) return true;
+  if (layer.mark == Mark::Path && grammar::holds(set, Transform::Cluster)) return true;
+  return grammar::holds(set, Transform::Proportion) && !grammar::holds_any(set, grammar::kSummaries);
 }
 
 // A word setting against the words kiv has.
@@ -224,7 +224,7 @@ void theme_word(Diagnostics& out, const std::optional<std::string>& value, const
   if (!value || std::find(words.begin(), words.end(), *value) != words.end()) return;
   std::vector<std::string> ticked;
   for (std::string_view w : words) ticked.push_back(fmt::format("`{}`", w));
-  add_finding(out, fmt::format(fmt::runtime(message), *value, or_list(ticked)));
+  add_finding(out, fmt::format(fmt::runtime(message), *value, grammar::or_list(ticked)));
 }
 
 void theme_color(Diagnostics& out, const std::optional<std::string>& value, std::string_view message) {
@@ -240,26 +240,26 @@ void check_cube(const ir::PlotSpec& plot, Diagnostics& out) {
       add_finding(out, fmt::format(kCubeTilt, num::shortest(view->tilt), num::shortest(nearest)));
     }
   }
-  const bool cube = space_of(plot) == PlotSpace::Space;
+  const bool cube = grammar::space_of(plot) == grammar::PlotSpace::Space;
   if (!cube) {
     if (plot.z_axis.label) out.push_back({std::string(kZLabelWithoutZ), DiagnosticLevel::Warning});
     return;
   }
   for (const ir::Layer& layer : plot.layers) {
-    const std::string_view mark = mark_name(layer.mark);
+    const std::string_view mark = grammar::mark_name(layer.mark);
     switch (layer.mark) {
       case Mark::Bar:
       case Mark::Interval:
       case Mark::Box:
       case Mark::Surface:
-        if (!rule_for(layer.mark, Channel::Z).renders) break;
+        if (!grammar::rule_for(layer.mark, Channel::Z).renders) break;
         [[fallthrough]];
       case Mark::Path:
       case Mark::Zone: {
         auto smooth = std::find_if(layer.transforms.begin(), layer.transforms.end(),
                                    [](Transform t) { return t == Transform::Smooth || t == Transform::SmoothBand; });
         if (smooth != layer.transforms.end()) {
-          add_finding(out, fmt::format(kSmoothOnFloor, mark, transform_name(*smooth), mark));
+          add_finding(out, fmt::format(kSmoothOnFloor, mark, grammar::transform_name(*smooth), mark));
         }
         break;
       }
@@ -311,11 +311,11 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
   if (plot.y_axis.label) add_finding(out, fmt::format(kNestAxisLabel, "y_label"));
 
   // N3: what each layer asks of a packing.
-  const std::string packed = or_list(marks_a_nest_packs(space_all_marks()));
+  const std::string packed = grammar::or_list(marks_a_nest_packs(space_all_marks()));
   for (const ir::Layer& layer : plot.layers) {
     for (Transform t : {Transform::Stack, Transform::Dodge, Transform::Jitter}) {
       if (ir::has_transform(layer, t)) {
-        add_finding(out, fmt::format(kNestCollision, transform_name(t)));
+        add_finding(out, fmt::format(kNestCollision, grammar::transform_name(t)));
         break;
       }
     }
@@ -323,7 +323,7 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
     if (layer.mark == Mark::Text && layer.style.nudge) add_finding(out, std::string(kNestNudge));
     if (layer.mark != Mark::Bar && layer.mark != Mark::Text && layer.mark != Mark::Edge &&
         !ir::has_transform(layer, Transform::Layout)) {
-      add_finding(out, fmt::format(kNestPlaced, mark_name(layer.mark), packed));
+      add_finding(out, fmt::format(kNestPlaced, grammar::mark_name(layer.mark), packed));
     }
   }
 
@@ -338,16 +338,16 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
   // N5: a share has no log.
   for (Channel c : {Channel::X, Channel::Y}) {
     const ir::ChannelDef* def = plot.axis_def(c);
-    if (def && def->scale == ir::ScaleType::Log) add_finding(out, fmt::format(kNestLog, channel_name(c)));
+    if (def && def->scale == ir::ScaleType::Log) add_finding(out, fmt::format(kNestLog, grammar::channel_name(c)));
   }
 
   // N6: one packing for every layer.
   const std::vector<const ir::Layer*> summarising = nest_summarising_layers(plot);
   const std::vector<const ir::Layer*> rows = nest_row_layers(plot);
   if (!summarising.empty() && !rows.empty()) {
-    const std::optional<Transform> t = first_summary(summarising.front()->transforms);
-    add_finding(out, fmt::format(kNestTwoPackings, mark_name(summarising.front()->mark),
-                                 t ? transform_name(*t) : std::string_view{}, mark_name(rows.front()->mark)));
+    const std::optional<Transform> t = grammar::first_summary(summarising.front()->transforms);
+    add_finding(out, fmt::format(kNestTwoPackings, grammar::mark_name(summarising.front()->mark),
+                                 t ? grammar::transform_name(*t) : std::string_view{}, grammar::mark_name(rows.front()->mark)));
   }
 
   // N7: theme settings that draw axes.
@@ -361,20 +361,20 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
   // N8: ticks along an axis.
   for (Channel c : {Channel::X, Channel::Y}) {
     for (const ir::ChannelDef* def : nest_axis_definitions(plot, c)) {
-      if (def->tick_count) add_finding(out, fmt::format(kNestTicks, channel_name(c), def->field, *def->tick_count));
+      if (def->tick_count) add_finding(out, fmt::format(kNestTicks, grammar::channel_name(c), def->field, *def->tick_count));
     }
   }
 
   // N9: limits under a summary.
   for (const ir::Layer& layer : plot.layers) {
-    const std::optional<Transform> t = first_summary(layer.transforms);
+    const std::optional<Transform> t = grammar::first_summary(layer.transforms);
     if (!t) continue;
     for (Channel c : {Channel::X, Channel::Y}) {
-      const ir::ChannelDef* def = own_binding(layer, c);
+      const ir::ChannelDef* def = grammar::own_binding(layer, c);
       if (!def) def = plot.axis_def(c);
       if (def && def->limits) {
-        add_finding(out, fmt::format(kNestLimits, channel_name(c), def->field, mark_name(layer.mark),
-                                     transform_name(*t)));
+        add_finding(out, fmt::format(kNestLimits, grammar::channel_name(c), def->field, grammar::mark_name(layer.mark),
+                                     grammar::transform_name(*t)));
       }
     }
   }
@@ -382,11 +382,11 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
   // N10: no negative areas.
   if (tables.empty()) return;
   for (const ir::Layer& layer : plot.layers) {
-    const data::DataFrame* table = layer_table(plot, layer, tables);
+    const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
     if (!table) continue;
     for (Channel c : {Channel::X, Channel::Y}) {
       const ir::ChannelDef* def = plot.axis_def(c);
-      if (def && has_negative(*table, def->field)) {
+      if (def && grammar::has_negative(*table, def->field)) {
         add_finding(out, fmt::format(kNestNegative, def->field));
         break;
       }
@@ -405,7 +405,7 @@ void check_network(const ir::PlotSpec& plot, Diagnostics& out) {
   for (const ir::Layer& layer : plot.layers) {
     if (layer.mark != Mark::Point && layer.mark != Mark::Text && layer.mark != Mark::Edge &&
         !ir::has_transform(layer, Transform::Layout)) {
-      add_finding(out, fmt::format(kNetworkAxisMark, mark_name(layer.mark)));
+      add_finding(out, fmt::format(kNetworkAxisMark, grammar::mark_name(layer.mark)));
     }
   }
   if ((view->turn || view->tilt) &&

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "data/lattice.h"
-#include "legality/groups.h"
+#include "grammar/groups.h"
+#include "grammar/phrasing.h"
+#include "grammar/plot_space.h"
+#include "grammar/rules.h"
+#include "grammar/scopes.h"
+#include "grammar/slots.h"
 #include "legality/matrix.h"
-#include "legality/phrasing.h"
-#include "legality/rules.h"
-#include "legality/scopes.h"
-#include "legality/slots.h"
-#include "legality/space.h"
 #include "legality/wording.h"
-#include "num.h"
+#include "values/num.h"
 
 namespace kiv::legality {
 
@@ -154,7 +154,7 @@ constexpr std::string_view kStatDensityOnCategories =
 bool stat_probability(double p) { return std::isfinite(p) && p >= 0.0 && p <= 1.0; }
 
 // A layer that can carry a computed measure over the plane in this plot.
-bool stat_planar(const LayerTurn& turn) { return is_measure_eligible(turn.layer.mark, space_of(turn.plot)); }
+bool stat_planar(const LayerTurn& turn) { return grammar::is_measure_eligible(turn.layer.mark, grammar::space_of(turn.plot)); }
 
 // A planar layer that bins or estimates a density over both axes.
 bool stat_field_density(const LayerTurn& turn) {
@@ -163,21 +163,21 @@ bool stat_field_density(const LayerTurn& turn) {
 
 // Whether the binding of a position names a Text column of the table.
 bool stat_categorical(const LayerTurn& turn, Channel position) {
-  const ir::ChannelDef* def = binding_of(turn.plot, turn.layer, position);
+  const ir::ChannelDef* def = grammar::binding_of(turn.plot, turn.layer, position);
   return def && turn.table && turn.table->str_col(def->field);
 }
 
 void stat_check_surface(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Surface) return;
-  if (space_of(turn.plot) != PlotSpace::Space) {
+  if (grammar::space_of(turn.plot) != grammar::PlotSpace::Space) {
     add_finding(out, std::string(kStatSurfaceNeedsCube));
     return;
   }
   // With a bin or a density the sheet is the estimate's grid, not the rows'.
   if (!turn.table || ir::has_transform(layer, Transform::Bin) || ir::has_transform(layer, Transform::Density)) return;
-  const ir::ChannelDef* x = binding_of(turn.plot, layer, Channel::X);
-  const ir::ChannelDef* y = binding_of(turn.plot, layer, Channel::Y);
+  const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X);
+  const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y);
   if (!x || !y) return;
   const std::vector<double>* xs = turn.table->float_col(x->field);
   const std::vector<double>* ys = turn.table->float_col(y->field);
@@ -189,7 +189,7 @@ void stat_check_surface(const LayerTurn& turn, Diagnostics& out) {
   const std::uint64_t total = nx * ny;
   const std::uint64_t filled = lattice->cells.size();
   if (lattice->faces().empty()) {
-    const ir::ChannelDef* z = binding_of(turn.plot, layer, Channel::Z);
+    const ir::ChannelDef* z = grammar::binding_of(turn.plot, layer, Channel::Z);
     std::string_view height = z ? std::string_view(z->field) : std::string_view("<height>");
     add_finding(out, fmt::format(kStatSurfaceNoFace, filled, nx, x->field, ny, y->field, height));
   } else if (filled < total) {
@@ -202,12 +202,12 @@ void stat_check_density(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (!layer.density) return;
   const ir::DensitySpec& d = *layer.density;
-  const std::string_view mark = mark_name(layer.mark);
+  const std::string_view mark = grammar::mark_name(layer.mark);
   const bool field = stat_field_density(turn);
-  if (d.levels && !field) add_finding(out, fmt::format(kStatLevelsOnCurve, article(mark), mark));
+  if (d.levels && !field) add_finding(out, fmt::format(kStatLevelsOnCurve, grammar::article(mark), mark));
   if (d.levels && layer.mark == Mark::Surface) add_finding(out, std::string(kStatLevelsOnSurface));
   if (d.bandwidth && field) add_finding(out, fmt::format(kStatBandwidthOnField, mark));
-  const bool across = slot_density(turn.plot, layer, turn.table) != SlotDensity::Across;
+  const bool across = grammar::slot_density(turn.plot, layer, turn.table) != grammar::SlotDensity::Across;
   if (d.reach) {
     if (!across) {
       add_finding(out, fmt::format(kStatReachWithoutSlots, mark, num::shortest(*d.reach)));
@@ -262,19 +262,19 @@ void stat_check_quantile(const LayerTurn& turn, Diagnostics& out) {
 
 // ---- distribution axes ----
 
-constexpr ir::TransformSet kStatCountCompanions{transform_mask(
+constexpr ir::TransformSet kStatCountCompanions{grammar::transform_mask(
     {Transform::Count, Transform::Proportion, Transform::Dodge, Transform::Stack, Transform::Jitter,
      Transform::Repel})};
-constexpr ir::TransformSet kStatShareCompanions{transform_mask(
+constexpr ir::TransformSet kStatShareCompanions{grammar::transform_mask(
     {Transform::Proportion, Transform::Dodge, Transform::Stack, Transform::Jitter, Transform::Repel})};
 
 // The position a statistic over one axis reads. Bars, intervals and boxes
 // read it off their bindings (categories on y make them sideways); every
 // other mark reads x.
-Channel stat_one_axis(Mark mark, std::optional<Accepts> kx, std::optional<Accepts> ky) {
+Channel stat_one_axis(Mark mark, std::optional<grammar::Accepts> kx, std::optional<grammar::Accepts> ky) {
   if (mark != Mark::Bar && mark != Mark::Interval && mark != Mark::Box) return Channel::X;
-  if (kx == Accepts::Continuous && ky == Accepts::Discrete) return Channel::Y;
-  if (kx == Accepts::Discrete) return Channel::X;
+  if (kx == grammar::Accepts::Continuous && ky == grammar::Accepts::Discrete) return Channel::Y;
+  if (kx == grammar::Accepts::Discrete) return Channel::X;
   if (!kx && ky) return Channel::Y;
   return Channel::X;
 }
@@ -286,7 +286,7 @@ std::string stat_axis_message(const LayerTurn& turn, Transform t, bool planar,
   for (const WrittenBinding& b : found) bindings.push_back(b.binding);
   const std::string list = fmt::format("{}", fmt::join(bindings, "` and `"));
   const std::string_view verb = found.size() == 1 ? "is" : "are both";
-  const std::string_view mark = mark_name(turn.layer.mark);
+  const std::string_view mark = grammar::mark_name(turn.layer.mark);
   switch (t) {
     case Transform::Bin:
       if (turn.layer.mark == Mark::Zone) return fmt::format(kStatZoneBinOnCategories, list, verb);
@@ -296,7 +296,7 @@ std::string stat_axis_message(const LayerTurn& turn, Transform t, bool planar,
     case Transform::Count:
     case Transform::Proportion: {
       std::string_view tail = turn.layer.mark == Mark::Zone ? ", which is the heatmap" : " cell";
-      return fmt::format(kStatTallyOnNumbers, mark, transform_name(t), list, verb, tail);
+      return fmt::format(kStatTallyOnNumbers, mark, grammar::transform_name(t), list, verb, tail);
     }
     default: break;
   }
@@ -315,9 +315,9 @@ void check_tiling(const LayerTurn& turn, Diagnostics& out) {
     add_finding(out, fmt::format(kStatNotATiling, t, fmt::join(words, " or ")));
     return;
   }
-  const std::string_view mark = mark_name(layer.mark);
+  const std::string_view mark = grammar::mark_name(layer.mark);
   if (layer.mark != Mark::Zone) {
-    add_finding(out, fmt::format(kStatTilingOneAxis, article(mark), mark, t));
+    add_finding(out, fmt::format(kStatTilingOneAxis, grammar::article(mark), mark, t));
     return;
   }
   if (!turn.table || t == "rect") return;
@@ -339,38 +339,38 @@ void check_distribution_axis(const LayerTurn& turn, Diagnostics& out) {
   if (!turn.table) return;
   const ir::Layer& layer = turn.layer;
   const data::DataFrame& table = *turn.table;
-  const ir::ChannelDef* x = binding_of(turn.plot, layer, Channel::X);
-  const ir::ChannelDef* y = binding_of(turn.plot, layer, Channel::Y);
-  const KindedBinding kx{x, x ? actual_type(table, x->field) : std::nullopt};
-  const KindedBinding ky{y, y ? actual_type(table, y->field) : std::nullopt};
+  const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X);
+  const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y);
+  const KindedBinding kx{x, x ? grammar::actual_type(table, x->field) : std::nullopt};
+  const KindedBinding ky{y, y ? grammar::actual_type(table, y->field) : std::nullopt};
   const bool planar = stat_planar(turn);
   const Channel one_axis = stat_one_axis(layer.mark, kx.kind, ky.kind);
-  const ir::TransformSet set = transform_set(layer.transforms);
-  const bool across = slot_density(turn.plot, layer, turn.table) != SlotDensity::Across;
+  const ir::TransformSet set = grammar::transform_set(layer.transforms);
+  const bool across = grammar::slot_density(turn.plot, layer, turn.table) != grammar::SlotDensity::Across;
 
   constexpr std::array<Channel, 2> both = {Channel::X, Channel::Y};
   const std::array<Channel, 1> one = {one_axis};
   for (Transform t : layer.transforms) {
     if (mark_takes_transform(layer.mark, t) == TransformState::None) continue;
     std::span<const Channel> channels;
-    Accepts wanted = Accepts::Discrete;
+    grammar::Accepts wanted = grammar::Accepts::Discrete;
     switch (t) {
       case Transform::Smooth:
       case Transform::SmoothBand: channels = both; break;
       case Transform::Bin:
         if (!planar) {
           channels = one;
-        } else if (kx.kind == Accepts::Discrete && ky.kind == Accepts::Discrete) {
+        } else if (kx.kind == grammar::Accepts::Discrete && ky.kind == grammar::Accepts::Discrete) {
           channels = both;
         }
         break;
       case Transform::Count:
-        if (!holds(set, Transform::Bin) && within(set, kStatCountCompanions) && planar) channels = both;
-        wanted = Accepts::Continuous;
+        if (!grammar::holds(set, Transform::Bin) && grammar::within(set, kStatCountCompanions) && planar) channels = both;
+        wanted = grammar::Accepts::Continuous;
         break;
       case Transform::Proportion:
-        if (!holds(set, Transform::Bin) && within(set, kStatShareCompanions) && planar) channels = both;
-        wanted = Accepts::Continuous;
+        if (!grammar::holds(set, Transform::Bin) && grammar::within(set, kStatShareCompanions) && planar) channels = both;
+        wanted = grammar::Accepts::Continuous;
         break;
       case Transform::Density:
         if (planar) {

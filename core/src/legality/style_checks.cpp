@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "color.h"
+#include "grammar/phrasing.h"
+#include "grammar/rules.h"
+#include "grammar/scopes.h"
 #include "legality/palette_checks.h"
-#include "legality/phrasing.h"
-#include "legality/rules.h"
-#include "legality/scopes.h"
-#include "num.h"
+#include "values/color.h"
+#include "values/num.h"
 
 namespace kiv::legality {
 
@@ -155,15 +155,15 @@ bool style_is_cross(std::string_view shape) {
 
 void check_constant_channels(const ir::Layer& layer, Diagnostics& out) {
   const ir::StyleSpec& style = layer.style;
-  const std::string_view mark = mark_name(layer.mark);
+  const std::string_view mark = grammar::mark_name(layer.mark);
   for (const auto& [channel, literal] : style.set_features()) {
-    const std::string_view word = channel_name(channel);
-    if (!rule_for(layer.mark, channel).settable) {
-      add_finding(out, fmt::format(kStyleNoSetting, word, literal, article(mark), mark,
-                                        code_list_or(marks_that_take(channel, false))));
+    const std::string_view word = grammar::channel_name(channel);
+    if (!grammar::rule_for(layer.mark, channel).settable) {
+      add_finding(out, fmt::format(kStyleNoSetting, word, literal, grammar::article(mark), mark,
+                                        grammar::code_list_or(grammar::marks_that_take(channel, false))));
       continue;
     }
-    if (const ir::ChannelDef* bound = own_binding(layer, channel)) {
+    if (const ir::ChannelDef* bound = grammar::own_binding(layer, channel)) {
       add_finding(out, fmt::format(kStyleMapsAndSets, word, bound->field, literal, mark));
       continue;
     }
@@ -204,12 +204,12 @@ void check_fade_on_nothing(const ir::Layer& layer, Diagnostics& out) {
   std::string source;
   if (style.opacity) {
     source = fmt::format("style(opacity = {})", num::shortest(*style.opacity));
-  } else if (const ir::ChannelDef* bound = own_binding(layer, Channel::Opacity)) {
+  } else if (const ir::ChannelDef* bound = grammar::own_binding(layer, Channel::Opacity)) {
     source = fmt::format("opacity({})", bound->field);
   } else {
     return;
   }
-  const std::string_view mark = mark_name(layer.mark);
+  const std::string_view mark = grammar::mark_name(layer.mark);
   std::string advice;
   if (style_has_outline(layer.mark)) {
     std::optional<color::Rgb> border;
@@ -230,13 +230,13 @@ void check_fade_on_nothing(const ir::Layer& layer, Diagnostics& out) {
 void check_borders(const ir::Layer& layer, Diagnostics& out) {
   const ir::StyleSpec& style = layer.style;
   if (!style.border_color && !style.border_size) return;
-  const std::string_view mark = mark_name(layer.mark);
+  const std::string_view mark = grammar::mark_name(layer.mark);
   switch (layer.mark) {
     case Mark::Line:
     case Mark::Step:
     case Mark::Interval:
     case Mark::Rule:
-    case Mark::Edge: add_finding(out, fmt::format(kStyleStrokeBorder, article(mark), mark)); return;
+    case Mark::Edge: add_finding(out, fmt::format(kStyleStrokeBorder, grammar::article(mark), mark)); return;
     case Mark::Area: add_finding(out, std::string(kStyleAreaBorder)); return;
     case Mark::Path: add_finding(out, std::string(kStylePathBorder)); return;
     case Mark::Ribbon: {
@@ -281,25 +281,25 @@ std::string_view arrow_reason(Mark m) {
 void check_mark_settings(const ir::Layer& layer, Diagnostics& out) {
   const ir::StyleSpec& style = layer.style;
   const Mark m = layer.mark;
-  const std::string_view mark = mark_name(m);
+  const std::string_view mark = grammar::mark_name(m);
   if (style.caps && m != Mark::Interval && m != Mark::Box) {
-    add_finding(out, fmt::format(kStyleCaps, article(mark), mark));
+    add_finding(out, fmt::format(kStyleCaps, grammar::article(mark), mark));
   }
   if (style.arrow) {
     if (m == Mark::Path || m == Mark::Edge) {
       constexpr std::array<std::string_view, 3> ends = {"end", "start", "both"};
       if (!style_one_of(ends, *style.arrow)) add_finding(out, fmt::format(kStyleArrowValue, *style.arrow));
     } else {
-      add_finding(out, fmt::format(kStyleArrowMark, article(mark), mark, arrow_reason(m)));
+      add_finding(out, fmt::format(kStyleArrowMark, grammar::article(mark), mark, arrow_reason(m)));
     }
   }
-  if (style.center && m != Mark::Interval) add_finding(out, fmt::format(kStyleCenter, article(mark), mark));
+  if (style.center && m != Mark::Interval) add_finding(out, fmt::format(kStyleCenter, grammar::article(mark), mark));
   if (style.nudge) {
     if (m == Mark::Text) {
       constexpr std::array<std::string_view, 4> directions = {"up", "down", "left", "right"};
       if (!style_one_of(directions, *style.nudge)) add_finding(out, fmt::format(kStyleNudgeValue, *style.nudge));
     } else {
-      add_finding(out, fmt::format(kStyleNudgeMark, article(mark), mark));
+      add_finding(out, fmt::format(kStyleNudgeMark, grammar::article(mark), mark));
     }
   }
   if (style.reach) {
@@ -307,7 +307,7 @@ void check_mark_settings(const ir::Layer& layer, Diagnostics& out) {
       constexpr std::array<std::string_view, 2> reaches = {"panel", "edge"};
       if (!style_one_of(reaches, *style.reach)) add_finding(out, fmt::format(kStyleReachValue, *style.reach));
     } else {
-      add_finding(out, fmt::format(kStyleReachMark, article(mark), mark));
+      add_finding(out, fmt::format(kStyleReachMark, grammar::article(mark), mark));
     }
   }
 }
@@ -316,23 +316,23 @@ void check_pattern_setting(const ir::Layer& layer, Diagnostics& out) {
   if (!layer.style.pattern) return;
   const std::string& value = *layer.style.pattern;
   const Mark m = layer.mark;
-  const std::string_view mark = mark_name(m);
-  if (const ir::ChannelDef* bound = own_binding(layer, Channel::Pattern)) {
+  const std::string_view mark = grammar::mark_name(m);
+  if (const ir::ChannelDef* bound = grammar::own_binding(layer, Channel::Pattern)) {
     add_finding(out, fmt::format(kStylePatternMapped, bound->field, mark));
     return;
   }
   if (style_is_stroke(m)) {
-    if (!style_one_of(kDashPatterns, value)) add_finding(out, fmt::format(kStyleDash, value, advise(kDashPatterns)));
+    if (!style_one_of(grammar::kDashPatterns, value)) add_finding(out, fmt::format(kStyleDash, value, grammar::advise(grammar::kDashPatterns)));
   } else if (style_is_fill(m)) {
     if (!style_one_of(kFillTextures, value)) {
       const std::string note = (value == "dashed" || value == "dotted")
                                    ? fmt::format("`\"{}\"` is a stroke's dash, not a fill texture.", value)
                                    : fmt::format("`\"{}\"` is not a fill texture.", value);
-      add_finding(out, fmt::format(kStyleTexture, article(mark), mark, note, advise(kFillTextures)));
+      add_finding(out, fmt::format(kStyleTexture, grammar::article(mark), mark, note, grammar::advise(kFillTextures)));
     }
   } else if (m == Mark::Point || m == Mark::Text) {
-    add_finding(out, fmt::format(kStyleGlyphPattern, article(mark), mark, marks_with_texture(false),
-                                      marks_with_texture(true)));
+    add_finding(out, fmt::format(kStyleGlyphPattern, grammar::article(mark), mark, grammar::marks_with_texture(false),
+                                      grammar::marks_with_texture(true)));
   } else if (m == Mark::Surface) {
     add_finding(out, std::string(kStyleSurfacePattern));
   }

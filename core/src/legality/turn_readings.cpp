@@ -1,15 +1,15 @@
 #include "legality/turn_readings.h"
 
-#include "legality/scopes.h"
+#include "grammar/scopes.h"
 
 namespace kiv::legality {
 
 const ir::ChannelDef* written_binding(const LayerTurn& turn, ir::Channel channel) {
-  return own_binding(turn.written ? *turn.written : turn.layer, channel);
+  return grammar::own_binding(turn.written ? *turn.written : turn.layer, channel);
 }
 
 std::string_view position_column(const LayerTurn& turn, ir::Channel position) {
-  if (const ir::ChannelDef* own = own_binding(turn.layer, position)) return own->field;
+  if (const ir::ChannelDef* own = grammar::own_binding(turn.layer, position)) return own->field;
   if (const ir::ChannelDef* def = turn.plot.axis_def(position)) return def->field;
   return {};
 }

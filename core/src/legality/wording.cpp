@@ -9,10 +9,10 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "legality/groups.h"
+#include "grammar/groups.h"
+#include "grammar/phrasing.h"
+#include "grammar/scopes.h"
 #include "legality/matrix.h"
-#include "legality/phrasing.h"
-#include "legality/scopes.h"
 #include "transform/driver.h"
 
 namespace kiv::legality {
@@ -33,7 +33,7 @@ std::string wording_ticked(std::string_view word) { return fmt::format("`{}`", w
 std::string wording_quoted(std::string_view word) { return fmt::format("\"{}\"", word); }
 
 std::string wording_written(Channel channel, std::string_view column) {
-  return fmt::format("{}({})", channel_name(channel), column);
+  return fmt::format("{}({})", grammar::channel_name(channel), column);
 }
 
 // Latitudes beyond the limit in one layer's table.
@@ -48,10 +48,10 @@ std::size_t wording_latitudes_beyond(const data::DataFrame* table, std::string_v
   return n;
 }
 
-std::vector<std::string> wording_marks_in(std::span<const Mark> marks, PlotSpace space) {
+std::vector<std::string> wording_marks_in(std::span<const Mark> marks, grammar::PlotSpace space) {
   std::vector<std::string> out;
   for (Mark m : marks) {
-    if (space_draws(space, m)) out.push_back(wording_ticked(mark_name(m)));
+    if (space_draws(space, m)) out.push_back(wording_ticked(grammar::mark_name(m)));
   }
   return out;
 }
@@ -78,7 +78,7 @@ std::string chain_words(std::span<const ir::Transform> transforms) {
   for (Transform t : transforms) {
     if (t == Transform::Proportion || transform::is_collision(t)) continue;
     out += " * ";
-    out += transform_name(t);
+    out += grammar::transform_name(t);
   }
   return out;
 }
@@ -86,7 +86,7 @@ std::string chain_words(std::span<const ir::Transform> transforms) {
 std::vector<std::string_view> zone_requirements(std::span<const ir::Transform> transforms) {
   std::vector<std::string_view> out;
   for (Transform t : transforms) {
-    if (mark_takes_transform(Mark::Zone, t) == TransformState::Required) out.push_back(transform_name(t));
+    if (mark_takes_transform(Mark::Zone, t) == TransformState::Required) out.push_back(grammar::transform_name(t));
   }
   return out;
 }
@@ -94,7 +94,7 @@ std::vector<std::string_view> zone_requirements(std::span<const ir::Transform> t
 std::vector<std::string_view> box_offenders(std::span<const ir::Transform> transforms) {
   std::vector<std::string_view> out;
   for (Transform t : transforms) {
-    if (t != Transform::Box && !transform::is_collision(t)) out.push_back(transform_name(t));
+    if (t != Transform::Box && !transform::is_collision(t)) out.push_back(grammar::transform_name(t));
   }
   return out;
 }
@@ -102,7 +102,7 @@ std::vector<std::string_view> box_offenders(std::span<const ir::Transform> trans
 std::vector<std::string> dodge_channels(std::span<const ir::Channel> channels) {
   std::vector<std::string> out;
   out.reserve(channels.size());
-  for (Channel c : channels) out.push_back(fmt::format("`{}(<field>)`", channel_name(c)));
+  for (Channel c : channels) out.push_back(fmt::format("`{}(<field>)`", grammar::channel_name(c)));
   return out;
 }
 
@@ -118,7 +118,7 @@ std::vector<std::string_view> missing_axes(const ir::PlotSpec& plot, const ir::L
   std::vector<std::string_view> out;
   for (const AxisWord& p : pairs) {
     const bool position = p.channel == Channel::X || p.channel == Channel::Y || p.channel == Channel::Z;
-    if (!position || !binding_of(plot, layer, p.channel)) out.push_back(p.word);
+    if (!position || !grammar::binding_of(plot, layer, p.channel)) out.push_back(p.word);
   }
   return out;
 }
@@ -132,7 +132,7 @@ std::string binding_column(std::string_view written) {
 }
 
 std::vector<WrittenBinding> distribution_axes(std::span<const ir::Channel> channels, const KindedBinding& y,
-                                              const KindedBinding& x, Accepts wanted) {
+                                              const KindedBinding& x, grammar::Accepts wanted) {
   std::vector<WrittenBinding> out;
   for (Channel c : channels) {
     const KindedBinding& held = c == Channel::Y ? y : x;
@@ -262,7 +262,7 @@ std::vector<std::string_view> bounds_given(const ir::BoundsSpec& bounds) {
 std::vector<std::string> rule_positions(const ir::Layer& layer) {
   std::vector<std::string> out;
   for (Channel c : kWordingPositions) {
-    if (const ir::ChannelDef* def = own_binding(layer, c)) out.push_back(wording_written(c, def->field));
+    if (const ir::ChannelDef* def = grammar::own_binding(layer, c)) out.push_back(wording_written(c, def->field));
   }
   return out;
 }
@@ -310,7 +310,7 @@ std::string quoted_levels(std::span<const std::string> names) {
   items.reserve(shown + 1);
   for (std::size_t i = 0; i < shown; ++i) items.push_back(wording_quoted(names[i]));
   if (names.size() > shown) items.push_back(fmt::format("{} more", names.size() - shown));
-  return and_list(items);
+  return grammar::and_list(items);
 }
 
 std::vector<std::string> split_suggestions(std::span<const ChannelOnMark> pairs) {
@@ -327,7 +327,7 @@ std::vector<ir::Mark> row_drawing_marks() {
   for (std::size_t i = 0; i < ir::kMarkCount; ++i) {
     const auto m = static_cast<Mark>(i);
     if (m == Mark::Bar || m == Mark::Edge) continue;
-    if (m == Mark::Zone || rule_for(m, Channel::Group).obligation == Obligation::Cannot) out.push_back(m);
+    if (m == Mark::Zone || grammar::rule_for(m, Channel::Group).obligation == grammar::Obligation::Cannot) out.push_back(m);
   }
   return out;
 }
@@ -335,14 +335,14 @@ std::vector<ir::Mark> row_drawing_marks() {
 std::vector<std::string> brushable_forms() {
   const std::vector<Mark> rows = row_drawing_marks();
   std::vector<std::string> out;
-  for (Mark m : rows) out.emplace_back(mark_name(m));
+  for (Mark m : rows) out.emplace_back(grammar::mark_name(m));
   for (std::size_t i = 0; i < ir::kMarkCount; ++i) {
     const auto m = static_cast<Mark>(i);
     if (m == Mark::Edge || m == Mark::Bar || std::find(rows.begin(), rows.end(), m) != rows.end()) continue;
     // A lone `bounds` layer (no dodge, jitter or repel) draws its rows in
     // place when the mark has no groups to gather rows into, or is an interval.
-    const bool no_groups = rule_for(m, Channel::Group).obligation == Obligation::Cannot;
-    if (no_groups || m == Mark::Interval) out.push_back(fmt::format("{} * bounds", mark_name(m)));
+    const bool no_groups = grammar::rule_for(m, Channel::Group).obligation == grammar::Obligation::Cannot;
+    if (no_groups || m == Mark::Interval) out.push_back(fmt::format("{} * bounds", grammar::mark_name(m)));
   }
   return out;
 }
@@ -359,7 +359,7 @@ bool brush_on_play_column(std::string_view column, const ir::PlotSpec& plot) {
 std::vector<const data::DataFrame*> play_tables(const ir::PlotSpec& plot, const data::Tables& tables) {
   std::vector<const data::DataFrame*> out;
   for (const ir::Layer& layer : plot.layers) {
-    if (const data::DataFrame* table = layer_table(plot, layer, tables)) out.push_back(table);
+    if (const data::DataFrame* table = grammar::layer_table(plot, layer, tables)) out.push_back(table);
   }
   return out;
 }
@@ -407,7 +407,7 @@ std::vector<WrittenAxis> plot_axes_written(const ir::PlotSpec& plot) {
   std::vector<WrittenAxis> out;
   const std::array<const std::optional<ir::ChannelDef>*, 3> own = {&plot.x, &plot.y, &plot.z};
   for (std::size_t i = 0; i < own.size(); ++i) {
-    if (*own[i]) out.push_back(WrittenAxis{channel_name(kWordingPositions[i]), (*own[i])->field});
+    if (*own[i]) out.push_back(WrittenAxis{grammar::channel_name(kWordingPositions[i]), (*own[i])->field});
   }
   return out;
 }
@@ -431,7 +431,7 @@ std::vector<std::string> axes_not_written(std::span<const std::string_view> word
 std::vector<std::pair<std::string_view, std::string_view>> layer_positions(const ir::Layer& layer) {
   std::vector<std::pair<std::string_view, std::string_view>> out;
   for (Channel c : kWordingPositions) {
-    if (const ir::ChannelDef* def = own_binding(layer, c)) out.emplace_back(channel_name(c), def->field);
+    if (const ir::ChannelDef* def = grammar::own_binding(layer, c)) out.emplace_back(grammar::channel_name(c), def->field);
   }
   return out;
 }
@@ -448,13 +448,13 @@ std::vector<std::string_view> categorical_positions(const ir::PlotSpec& plot, co
 // ---- globes, maps, nests and pages ----
 
 std::vector<std::string> marks_a_globe_draws(std::span<const ir::Mark> marks) {
-  return wording_marks_in(marks, PlotSpace::Globe);
+  return wording_marks_in(marks, grammar::PlotSpace::Globe);
 }
 std::vector<std::string> marks_a_map_draws(std::span<const ir::Mark> marks) {
-  return wording_marks_in(marks, PlotSpace::Map);
+  return wording_marks_in(marks, grammar::PlotSpace::Map);
 }
 std::vector<std::string> marks_a_nest_packs(std::span<const ir::Mark> marks) {
-  return wording_marks_in(marks, PlotSpace::Nest);
+  return wording_marks_in(marks, grammar::PlotSpace::Nest);
 }
 
 std::size_t rows_off_the_sphere(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view latitude) {
@@ -464,7 +464,7 @@ std::size_t rows_off_the_sphere(const ir::PlotSpec& plot, const data::Tables& ta
 std::size_t rows_beyond_latitude(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view latitude,
                                  double limit) {
   std::size_t n = 0;
-  for (const ir::Layer& layer : plot.layers) n += wording_latitudes_beyond(layer_table(plot, layer, tables), latitude, limit);
+  for (const ir::Layer& layer : plot.layers) n += wording_latitudes_beyond(grammar::layer_table(plot, layer, tables), latitude, limit);
   return n;
 }
 
@@ -473,7 +473,7 @@ std::vector<const ir::ChannelDef*> nest_axis_definitions(const ir::PlotSpec& plo
   const std::optional<ir::ChannelDef>& own = channel == Channel::X ? plot.x : plot.y;
   if ((channel == Channel::X || channel == Channel::Y) && own) out.push_back(&*own);
   for (const ir::Layer& layer : plot.layers) {
-    if (const ir::ChannelDef* def = own_binding(layer, channel)) out.push_back(def);
+    if (const ir::ChannelDef* def = grammar::own_binding(layer, channel)) out.push_back(def);
   }
   return out;
 }
@@ -481,7 +481,7 @@ std::vector<const ir::ChannelDef*> nest_axis_definitions(const ir::PlotSpec& plo
 std::vector<const ir::Layer*> nest_summarising_layers(const ir::PlotSpec& plot) {
   std::vector<const ir::Layer*> out;
   for (const ir::Layer& layer : plot.layers) {
-    if (wording_nest_layer(layer) && holds_any(transform_set(layer.transforms), kSummaries)) out.push_back(&layer);
+    if (wording_nest_layer(layer) && grammar::holds_any(grammar::transform_set(layer.transforms), grammar::kSummaries)) out.push_back(&layer);
   }
   return out;
 }
@@ -489,7 +489,7 @@ std::vector<const ir::Layer*> nest_summarising_layers(const ir::PlotSpec& plot) 
 std::vector<const ir::Layer*> nest_row_layers(const ir::PlotSpec& plot) {
   std::vector<const ir::Layer*> out;
   for (const ir::Layer& layer : plot.layers) {
-    if (wording_nest_layer(layer) && !holds_any(transform_set(layer.transforms), kSummaries)) out.push_back(&layer);
+    if (wording_nest_layer(layer) && !grammar::holds_any(grammar::transform_set(layer.transforms), grammar::kSummaries)) out.push_back(&layer);
   }
   return out;
 }

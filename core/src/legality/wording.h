@@ -15,10 +15,10 @@
 
 #include "data/frame.h"
 #include "data/levels.h"
+#include "grammar/rules.h"
+#include "grammar/tables.h"
 #include "ir/layer.h"
 #include "ir/plot.h"
-#include "legality/rules.h"
-#include "legality/tables.h"
 
 namespace kiv::legality {
 
@@ -61,7 +61,7 @@ std::vector<std::string_view> missing_axes(const ir::PlotSpec& plot, const ir::L
 // recorded).
 struct KindedBinding {
   const ir::ChannelDef* def = nullptr;
-  std::optional<Accepts> kind;
+  std::optional<grammar::Accepts> kind;
 };
 // A binding as written, "y(price)", and its column part, "price".
 struct WrittenBinding {
@@ -72,7 +72,7 @@ struct WrittenBinding {
 // For each channel given, the definition held for it (y's for y, x's for any
 // other), when present, recorded and of the wanted kind.
 std::vector<WrittenBinding> distribution_axes(std::span<const ir::Channel> channels, const KindedBinding& y,
-                                              const KindedBinding& x, Accepts wanted);
+                                              const KindedBinding& x, grammar::Accepts wanted);
 // The column part of a written binding: after its first "(", without the
 // closing ")"s at its end; "<column>" when there is no "(".
 std::string binding_column(std::string_view written);

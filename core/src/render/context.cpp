@@ -2,14 +2,13 @@
 
 #include <cmath>
 
+#include "grammar/tables.h"
+
 namespace kiv::render {
 
 const data::DataFrame* RenderContext::resolve_data(const ir::Layer& layer) const {
   if (!frames || !spec) return nullptr;
-  const std::optional<std::string>& name = layer.data ? layer.data : spec->data;
-  if (!name) return nullptr;
-  const auto found = frames->find(*name);
-  return found == frames->end() ? nullptr : &found->second;
+  return grammar::layer_table(*spec, layer, *frames);
 }
 
 std::vector<std::string> Whole::categories(std::string_view field) const {

@@ -11,7 +11,7 @@
 
 #include "data/frame.h"
 #include "ir/plot.h"
-#include "scale.h"
+#include "transform/scale.h"
 #include "work/meter.h"
 
 namespace kiv::render {

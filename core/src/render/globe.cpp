@@ -7,7 +7,7 @@
 #include <limits>
 #include <numbers>
 
-#include "num.h"
+#include "values/num.h"
 
 namespace kiv::render::globe {
 

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <unordered_set>
 
-#include "legality/scopes.h"
-#include "num.h"
+#include "grammar/scopes.h"
 #include "render/shape.h"
 #include "render/text.h"
 #include "render/ticks.h"
-#include "time.h"
+#include "values/num.h"
+#include "values/time.h"
 
 namespace kiv::render::legend {
 
@@ -72,7 +72,7 @@ std::string trimmed_fixed(double v, int decimals) {
 // the measure would key a colour that nothing on the plot is drawn in.
 std::optional<std::string_view> legend_coloring_measure(const ir::Layer& layer) {
   if (layer.style.color) return std::nullopt;
-  return legality::field_measure(layer);
+  return grammar::field_measure(layer);
 }
 
 std::optional<LegendBox> categorical_color_box(const ir::PlotSpec& plot, const data::Tables& tables,
@@ -132,7 +132,7 @@ std::optional<LegendBox> continuous_color_box(const ir::PlotSpec& plot, const da
       continue;
     }
     const data::DataFrame* table = nullptr;
-    if (legality::color_is_the_measurement(plot, layer))
+    if (grammar::color_is_the_measurement(plot, layer))
       table = i < drawn.size() ? drawn[i] : nullptr;
     else
       table = source_table(plot, tables, layer);

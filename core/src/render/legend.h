@@ -18,7 +18,7 @@
 #include "render/context.h"
 #include "render/palette.h"
 #include "render/pattern.h"
-#include "scale.h"
+#include "transform/scale.h"
 
 namespace kiv::render::legend {
 

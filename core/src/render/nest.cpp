@@ -7,7 +7,7 @@
 #include <limits>
 #include <numeric>
 
-#include "num.h"
+#include "values/num.h"
 
 namespace kiv::render::nest {
 

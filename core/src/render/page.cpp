@@ -6,9 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "legality/figure_checks.h"
-#include "num.h"
+#include "grammar/scopes.h"
+#include "legality/diagnostic.h"
 #include "render/svg/renderer.h"
+#include "values/num.h"
 
 namespace kiv::render::page {
 
@@ -286,7 +287,7 @@ std::vector<std::vector<std::string>> clustered_categories(std::span<const std::
                                                            const std::vector<Drawn>& drawings) {
   std::vector<std::vector<std::string>> out;
   for (std::size_t i : members) {
-    if (!legality::cluster_orders(plots[i], page_channel(axis), field)) continue;
+    if (!grammar::cluster_orders(plots[i], page_channel(axis), field)) continue;
     const auto& cats = page_facts(drawings[i], axis).categories;
     if (cats) out.push_back(*cats);
   }

@@ -9,9 +9,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "color.h"
-#include "num.h"
 #include "render/text.h"
+#include "values/color.h"
+#include "values/num.h"
 
 namespace kiv::render::palette {
 

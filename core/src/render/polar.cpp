@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "num.h"
+#include "values/num.h"
 
 namespace kiv::render::polar {
 

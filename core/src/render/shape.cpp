@@ -5,7 +5,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "num.h"
+#include "values/num.h"
 
 namespace kiv::render::shape {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "num.h"
+#include "values/num.h"
 
 namespace kiv::render::shape {
 

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <limits>
 
-#include "num.h"
-#include "time.h"
+#include "values/num.h"
+#include "values/time.h"
 
 namespace kiv::render::ticks {
 

@@ -6,7 +6,8 @@
 #include <limits>
 #include <tuple>
 
-#include "scale.h"
+#include "transform/scale.h"
+#include "values/limits.h"
 
 namespace kiv::transform {
 
@@ -57,7 +58,7 @@ std::optional<BinPlan> plan_bins(std::span<const double> values, const std::opti
 std::optional<AxisBins> bins_for(std::span<const double> values, const std::optional<ir::BinSpec>& spec,
                                  const BinScale& scale) {
   const auto plan = plan_bins(values, spec, scale);
-  if (!plan || !(plan->count <= static_cast<double>(kMaxBins))) return std::nullopt;
+  if (!plan || !(plan->count <= static_cast<double>(limits::kMaxBins))) return std::nullopt;
   return AxisBins{plan->origin, plan->width, static_cast<std::size_t>(plan->count)};
 }
 

@@ -28,11 +28,6 @@ struct BinCut {
   bool operator==(const BinCut&) const = default;
 };
 
-// The most bins one axis is cut into. A bin count or width asked for beyond
-// it would only exhaust memory: such an axis gets no bins at all (the checker
-// refuses the layer and says why), never a silently coarser cut.
-inline constexpr std::size_t kMaxBins = 1'000'000;
-
 // How an axis places the values it bins: a log axis bins the values' log
 // positions in its base, and stated ends (in data units, each finite, high
 // above low when both are given) stand in for the values' least and greatest.

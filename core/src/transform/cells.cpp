@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "transform/stack.h"
+#include "values/limits.h"
 
 namespace kiv::transform {
 
@@ -102,7 +103,7 @@ class HexTally {
     // Keys lie between 2 floor(min) and 2 floor(max) + 2 on each axis.
     const double width = 2 * (u1 - u0) + 3;
     const double height = 2 * (v1 - v0) + 3;
-    if (!(width * height <= 4.0 * static_cast<double>(kMaxGridCells))) return;
+    if (!(width * height <= 4.0 * static_cast<double>(limits::kMaxGridCells))) return;
     kx0_ = saturated_i64(2 * u0);
     ky0_ = saturated_i64(2 * v0);
     width_ = static_cast<std::size_t>(width);
@@ -198,7 +199,7 @@ struct AxisWriter {
 
 bool grid_fits(std::size_t nx, std::size_t ny) {
   if (nx == 0 || ny == 0) return true;
-  return nx <= kMaxGridCells && ny <= kMaxGridCells / nx;
+  return nx <= limits::kMaxGridCells && ny <= limits::kMaxGridCells / nx;
 }
 
 double midpoint(double a, double b) {

@@ -44,12 +44,6 @@ struct CellColumns {
 inline constexpr CellColumns kCellColumnsX{"cell_start", "cell_end", "cell_x", "cell_dx"};
 inline constexpr CellColumns kCellColumnsY{"cell_lower", "cell_upper", "cell_y", "cell_dy"};
 
-// The most cells a dense two-dimensional grid (rectangular bins, or
-// categories by bins) may hold; a layer asking for more is refused by the
-// checker, and the transforms give an empty frame rather than exhaust
-// memory.
-inline constexpr std::size_t kMaxGridCells = 1'000'000;
-
 // Whether an nx by ny grid stays within kMaxGridCells (0 cells fit).
 bool grid_fits(std::size_t nx, std::size_t ny);
 

@@ -10,6 +10,7 @@
 #include "transform/cells.h"
 #include "transform/driver.h"
 #include "transform/stats.h"
+#include "values/limits.h"
 
 namespace kiv::transform {
 
@@ -335,7 +336,7 @@ DataFrame density2d_contour(const DataFrame& frame, std::string_view x, std::str
   }
   // Past the ceiling no level is drawn (the checker says why).
   std::vector<double> levels;
-  if (largest > 0 && asked <= kMaxContourLevels) levels = contour_levels(largest, static_cast<std::size_t>(asked));
+  if (largest > 0 && asked <= limits::kMaxContourLevels) levels = contour_levels(largest, static_cast<std::size_t>(asked));
   return grid_contour(*grid, levels, x, y, meter);
 }
 

@@ -23,11 +23,6 @@ namespace kiv::transform {
 inline constexpr char kContourRing[] = "contour_ring";
 inline constexpr char kContourLevel[] = "level";
 
-// The most contour levels one density layer may ask for; each level is a
-// pass over the grid and may add thousands of ring points, so a layer asking
-// for more is refused by the checker and the transform draws no ring.
-inline constexpr std::size_t kMaxContourLevels = 100;
-
 inline constexpr std::size_t kKdeSize = 64;
 
 // The estimate on a grid: point (i, j) lies at (origin x + i dx,

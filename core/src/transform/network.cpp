@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "mix.h"
-#include "transform/ceilings.h"
+#include "values/limits.h"
+#include "values/mix.h"
 #include "work/meter.h"
 
 namespace kiv::transform {
@@ -303,7 +303,7 @@ std::optional<GraphLayout> graph_layout(const DataFrame& frame, std::string_view
   if (d != 2 && d != 3) return std::nullopt;
   std::optional<EdgeRead> read = read_edges(frame, from, to);
   if (!read || read->names.size() < 2 || read->edges.empty()) return std::nullopt;
-  if (read->names.size() > kLayoutNodeCeiling) return std::nullopt;
+  if (read->names.size() > limits::kLayoutNodeCeiling) return std::nullopt;
 
   const std::size_t n = read->names.size();
   std::vector<std::size_t> by_name(n);

@@ -8,12 +8,12 @@
 #include <unordered_map>
 #include <utility>
 
-#include "transform/ceilings.h"
 #include "transform/driver.h"
 #include "transform/grouping.h"
 #include "transform/stack.h"
 #include "transform/stats.h"
 #include "transform/summary.h"
+#include "values/limits.h"
 
 namespace kiv::transform {
 
@@ -385,7 +385,7 @@ DataFrame smooth_band(const DataFrame& frame, std::string_view x, std::string_vi
   if (!points || points->size() < 5) return frame;
   // Past the ceiling (the checker refuses it; only lenient mode gets here)
   // no band is fitted.
-  if (points->size() > kSmoothBandRowCeiling) return DataFrame{};
+  if (points->size() > limits::kSmoothBandRowCeiling) return DataFrame{};
   const FitPoints& p = *points;
   const std::size_t n = p.size();
   const std::size_t k = span_size(n);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "prose.h"
+#include "values/prose.h"
 
 namespace kiv::wire {
 

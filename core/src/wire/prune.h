@@ -5,7 +5,7 @@
 // column, "kiv.rows", of zeros.
 #include <string>
 
-#include "json.h"
+#include "json/json.h"
 
 namespace kiv::wire {
 

@@ -13,9 +13,9 @@
 #include <limits>
 #include <utility>
 
-#include "ceilings.h"
 #include "data/pages.h"
 #include "ir/read.h"
+#include "wire/ceilings.h"
 
 namespace kiv::wire {
 
@@ -578,7 +578,7 @@ class Handler {
     figure_.reset();
     // Too many layers or cells: refused once the figure is known to read,
     // without every layer read at once.
-    std::optional<std::string> past = plot::past_ceiling_as_written(tree);
+    std::optional<std::string> past = wire::past_ceiling_as_written(tree);
     if (!read_figure(tree.root(), pos)) return false;
     if (past) {
       error_ = Error{std::move(*past), pos, true};

@@ -13,8 +13,8 @@
 
 #include "data/texts.h"
 #include "ir/figure.h"
-#include "json.h"
-#include "time.h"
+#include "json/json.h"
+#include "values/time.h"
 
 namespace kiv::wire {
 

@@ -2,12 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <set>
-#include <utility>
-#include <vector>
-
-#include "legality/tables.h"
-
 namespace kiv::work {
 
 namespace {
@@ -67,28 +61,6 @@ KindFacts facts_of(Kind kind) {
 
 double units_per(Kind kind) { return facts_of(kind).units; }
 
-double allowance_of(const ir::Figure& figure, const data::Tables& tables) {
-  // Each column counts once, however many plots and layers read it; a plot's
-  // layers are walked for their tables first, so that many layers over one
-  // table look at its columns once.
-  std::set<std::pair<const data::DataFrame*, std::string>> seen;
-  double cells = 0;
-  double text_bytes = 0;
-  for (const ir::PlotSpec& plot : figure.plots()) {
-    std::vector<const data::DataFrame*> read;
-    for (const ir::Layer& layer : plot.layers)
-      if (const data::DataFrame* t = legality::layer_table(plot, layer, tables)) read.push_back(t);
-    const ir::ColumnSet named = plot.columns_named();
-    for (const data::DataFrame* t : data::distinct_frames(read))
-      for (const std::string& name : named) {
-        if (!t->column(name) || !seen.emplace(t, name).second) continue;
-        cells += static_cast<double>(t->nrows);
-        if (const data::Texts* texts = t->str_col(name)) text_bytes += static_cast<double>(texts->byte_size());
-      }
-  }
-  return kFloorUnits + kUnitsPerCell * cells + kUnitsPerTextByte * text_bytes;
-}
-
 std::string exhausted_message(const Exhausted& e) {
   const KindFacts facts = facts_of(e.kind);
   return fmt::format(
@@ -101,12 +73,6 @@ void Meter::charge(Kind kind, double amount) {
   counted[static_cast<std::size_t>(kind)] += amount;
   spent += amount * units_per(kind);
   if (spent > allowance) throw Exhausted{kind, allowance};
-}
-
-Meter meter_for(const ir::Figure& figure, const data::Tables& tables) {
-  Meter meter;
-  meter.allowance = allowance_of(figure, tables);
-  return meter;
 }
 
 void DocumentMeter::sync(const std::string& document) {

@@ -16,9 +16,6 @@
 #include <string>
 #include <string_view>
 
-#include "data/frame.h"
-#include "ir/figure.h"
-
 namespace kiv::work {
 
 // What the meter counts. Each kind is charged where its loop runs, by the
@@ -46,16 +43,6 @@ inline constexpr std::size_t kKinds = 15;
 // the machine the units were measured on, first touch of memory included).
 double units_per(Kind kind);
 
-// The allowance of a request: a floor that any figure of ordinary size stays
-// well inside, and a share of each table cell and text byte the figure reads
-// (the cells of the columns its plots name in the tables their layers draw),
-// so that whitespace, unused tables and unused columns buy nothing.
-inline constexpr double kFloorUnits = 8e9;
-inline constexpr double kUnitsPerCell = 300.0;
-inline constexpr double kUnitsPerTextByte = 60.0;
-
-double allowance_of(const ir::Figure& figure, const data::Tables& tables);
-
 // Thrown by `Meter::charge` when the allowance is spent: the work stops there.
 struct Exhausted {
   Kind kind;
@@ -74,9 +61,6 @@ struct Meter {
   void charge(Kind kind, double amount);
   double count(Kind kind) const { return counted[static_cast<std::size_t>(kind)]; }
 };
-
-// A meter with the request's allowance.
-Meter meter_for(const ir::Figure& figure, const data::Tables& tables);
 
 // Charges `meter` (when there is one) with `amount` of `kind`.
 inline void charge(Meter* meter, Kind kind, double amount) {

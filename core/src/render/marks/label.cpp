@@ -13,10 +13,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "mix.h"
-#include "num.h"
 #include "render/nest.h"
 #include "render/text.h"
+#include "values/limits.h"
+#include "values/mix.h"
+#include "values/num.h"
 
 namespace kiv::render::marks::label {
 
@@ -508,7 +509,7 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
   std::size_t rounds = 0;
   // Past the ceiling (only a transform that multiplies rows gets here) the
   // labels stay where they start.
-  if (n >= 2 && n <= kMostRepelledLabels) {
+  if (n >= 2 && n <= limits::kMostRepelledLabels) {
     const double per = 4e7 / (static_cast<double>(n) * static_cast<double>(m + n));
     rounds = static_cast<std::size_t>(std::clamp(std::floor(per), 24.0, 240.0));
   }
@@ -956,7 +957,7 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
   const TextClearance clearance = text_clearance(*points, obstacles, look.point_radius);
   const Area area{panel.left, panel.top, panel.right, panel.bottom};
   const Repelled placed = place_repelled(*points, *labels, f, style.nudge, area, clearance.radii, clearance.clear_of,
-                                         kMostRepelWork, meter);
+                                         limits::kMostRepelWork, meter);
   write_leaders(out, writing, placed.boxes, *points);
   at.reserve(placed.boxes.size());
   for (std::size_t i = 0; i < placed.boxes.size(); ++i)
@@ -974,11 +975,11 @@ std::vector<Dot> repel_obstacles(const ir::Layer& text_layer, std::span<const po
 
 std::optional<std::string> repel_past_ceiling(const ir::Layer& layer, const data::DataFrame& table) {
   if (layer.mark != ir::Mark::Text || !has_transform(layer, ir::Transform::Repel)) return std::nullopt;
-  if (table.nrows <= kMostRepelledLabels) return std::nullopt;
+  if (table.nrows <= limits::kMostRepelledLabels) return std::nullopt;
   return fmt::format(
       "kiv: `text * repel` would push {} labels apart in one layer, more than the {} this engine repels. Label "
       "fewer rows (filter them, or label only the ones that matter), or drop `repel`.",
-      table.nrows, kMostRepelledLabels);
+      table.nrows, limits::kMostRepelledLabels);
 }
 
 }  // namespace kiv::render::marks::label

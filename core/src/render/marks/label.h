@@ -23,28 +23,10 @@
 #include "render/globe.h"
 #include "render/marks/point.h"
 #include "render/marks/shared.h"
+#include "values/limits.h"
 #include "work/meter.h"
 
 namespace kiv::render::marks::label {
-
-// Repelled labels in one layer's table, at most: the repulsion moves every
-// overlapping pair of labels in every round, so its work grows with the
-// square of the labels crowded together. The request's meter counts the
-// pairs of every placement, but not what each costs, and that grows with the
-// labels of a placement too: past this many their boxes no longer stay in
-// the cache, and a pair weighed among 200,000 crowded labels takes more
-// than twice as long as one among 20,000.
-inline constexpr std::size_t kMostRepelledLabels = 20'000;
-
-// Pairs of labels and (label, point) pairs one placement weighs, at most:
-// once a step has brought the work past it, the labels stay where that step
-// left them, so one crowded panel is drawn rather than refused. The steps'
-// own count holds the work under 6e7 pairs unless its floor of 24 steps
-// binds (past about 1,300 labels without dots); a pile of 20,000 labels on
-// one point weighs 4e8 pairs in its first step alone. Every pair is charged
-// to the request's meter as well, which bounds the placements of all layers,
-// panels, frames and cells together.
-inline constexpr std::uint64_t kMostRepelWork = 100'000'000;
 
 // One label's rectangle while labels are pushed apart, px.
 struct LabelBox {
@@ -121,7 +103,7 @@ struct Repelled {
 // done; past the meter's allowance it stops there.
 Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& labels, double font_size,
                         std::optional<std::string_view> nudge, const Area& area, std::span<const double> radii,
-                        std::span<const Dot> obstacles, std::uint64_t most_work = kMostRepelWork,
+                        std::span<const Dot> obstacles, std::uint64_t most_work = limits::kMostRepelWork,
                         work::Meter* meter = nullptr);
 
 // One label to write: where and what.

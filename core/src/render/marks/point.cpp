@@ -10,10 +10,10 @@
 
 #include "data/pages.h"
 #include "data/text_index.h"
-#include "mix.h"
 #include "render/palette.h"
 #include "render/shape.h"
 #include "render/text.h"
+#include "values/mix.h"
 
 namespace kiv::render::marks::point {
 

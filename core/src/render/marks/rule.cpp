@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "legality/limits.h"
+#include "grammar/axis_limits.h"
 #include "render/pattern.h"
 #include "render/text.h"
-#include "scale.h"
+#include "transform/scale.h"
 
 namespace kiv::render::marks::rule {
 
@@ -45,7 +45,7 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
                 const Panel& panel, const ir::PlotSpec& plot, std::string_view x_field, std::string_view y_field,
                 const Paint& paint, const globe::Globe* globe) {
   // 1. The axis, its column and the values.
-  const std::optional<ir::Channel> axis = legality::rule_axis(plot, table, layer);
+  const std::optional<ir::Channel> axis = grammar::rule_axis(plot, table, layer);
   if (!axis) return;
   const bool on_y = *axis == ir::Channel::Y;
   const ir::ChannelDef* def = rule_field(plot, layer, *axis);

@@ -11,10 +11,10 @@
 #include <unordered_map>
 
 #include "data/text_index.h"
-#include "legality/scopes.h"
-#include "num.h"
+#include "grammar/scopes.h"
 #include "render/text.h"
 #include "transform/grouping.h"
+#include "values/num.h"
 
 namespace kiv::render::marks {
 
@@ -191,7 +191,7 @@ std::optional<std::vector<Series>> layer_series(const data::DataFrame& table, st
 std::optional<Dodge> Dodge::resolve(const ir::Layer& layer, const data::DataFrame& table, std::string_view band_field) {
   if (!has_transform(layer, ir::Transform::Dodge)) return std::nullopt;
   std::vector<std::string> keys;
-  for (const std::string_view f : legality::split_fields_of(layer))
+  for (const std::string_view f : grammar::split_fields_of(layer))
     if (f != band_field) keys.emplace_back(f);
   if (keys.empty()) return std::nullopt;
   for (const auto& k : keys)

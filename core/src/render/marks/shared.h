@@ -22,13 +22,13 @@
 #include "data/frame.h"
 #include "ir/layer.h"
 #include "ir/theme.h"
-#include "num.h"
 #include "render/context.h"
 #include "render/nest.h"
 #include "render/palette.h"
 #include "render/pattern.h"
 #include "render/polar.h"
-#include "scale.h"
+#include "transform/scale.h"
+#include "values/num.h"
 
 namespace kiv::render::marks {
 

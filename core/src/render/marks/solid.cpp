@@ -10,8 +10,8 @@
 #include <limits>
 #include <numeric>
 
-#include "num.h"
 #include "render/palette.h"
+#include "values/num.h"
 
 namespace kiv::render::marks {
 

@@ -10,9 +10,9 @@
 #include <numeric>
 
 #include "data/lattice.h"
-#include "num.h"
 #include "render/text.h"
 #include "transform/cells.h"
+#include "values/num.h"
 
 namespace kiv::render::marks::surface {
 

@@ -19,7 +19,7 @@
 #include "render/marks/solid.h"
 #include "render/palette.h"
 #include "render/project.h"
-#include "scale.h"
+#include "transform/scale.h"
 
 namespace kiv::render::marks::surface {
 

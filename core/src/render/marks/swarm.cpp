@@ -8,7 +8,7 @@
 #include <map>
 #include <utility>
 
-#include "num.h"
+#include "values/num.h"
 
 namespace kiv::render::marks::point {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "legality/scopes.h"
+#include "grammar/scopes.h"
 #include "render/text.h"
 #include "transform/grouping.h"
 
@@ -105,7 +105,7 @@ void write_violin(std::string& out, const ir::Layer& layer, const data::DataFram
   const double scale = reach / g;
 
   std::vector<std::string> split_keys;
-  for (const std::string_view f : legality::split_fields_of(layer)) split_keys.emplace_back(f);
+  for (const std::string_view f : grammar::split_fields_of(layer)) split_keys.emplace_back(f);
   const auto ranks = transform::split_rank(table, split_keys);
 
   // Runs: consecutive kept rows at the same position (bit for bit) and of

@@ -19,7 +19,7 @@
 #include "render/globe.h"
 #include "render/marks/shared.h"
 #include "render/pattern.h"
-#include "scale.h"
+#include "transform/scale.h"
 
 namespace kiv::render::marks::zone {
 

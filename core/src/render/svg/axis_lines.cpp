@@ -7,19 +7,19 @@
 
 #include <fmt/format.h>
 
-#include "num.h"
 #include "render/marks/shared.h"
-#include "render/svg/polar_angles.h"
+#include "render/plan/polar_angles.h"
+#include "render/plan/thinning.h"
 #include "render/svg/renderer.h"
-#include "render/svg/thinning.h"
 #include "render/text.h"
+#include "values/num.h"
 
 namespace kiv::render::svg {
 
 namespace {
 
-double across(const PlotRect& p, const Range& r, double v) { return p.x0 + (v - r.first) / marks::safe_span(r.first, r.second) * p.width(); }
-double up(const PlotRect& p, const Range& r, double v) { return p.y1 - (v - r.first) / marks::safe_span(r.first, r.second) * p.height(); }
+double across(const PlotRect& p, const plan::Range& r, double v) { return p.x0 + (v - r.first) / marks::safe_span(r.first, r.second) * p.width(); }
+double up(const PlotRect& p, const plan::Range& r, double v) { return p.y1 - (v - r.first) / marks::safe_span(r.first, r.second) * p.height(); }
 
 void font_group(std::string& svg, double f, std::string_view fill, std::string_view anchor) {
   fmt::format_to(std::back_inserter(svg), "  <g font-family=\"system-ui,sans-serif\" font-size=\"{}\" fill=\"{}\"",
@@ -32,7 +32,7 @@ std::string strip_fill(const ir::ThemeSpec& theme) { return text::esc(theme.stri
 
 void strip_group(std::string& svg, const ir::ThemeSpec& theme, double f) {
   const std::string fill = theme.strip.value_or("#e4e4ec");
-  font_group(svg, f, text::esc(strip_ink(theme, fill)), "middle");
+  font_group(svg, f, text::esc(plan::strip_ink(theme, fill)), "middle");
 }
 
 void strip_rect(std::string& svg, double x, double y, double w, double h, std::string_view fill) {
@@ -47,7 +47,7 @@ void plain_text(std::string& svg, double x, double y, std::string_view label) {
 }  // namespace
 
 void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout::PanelGrid& grid,
-                      const ticks::TickSpec& x, const Range& x_range, const ticks::TickSpec& y, const Range& y_range,
+                      const ticks::TickSpec& x, const plan::Range& x_range, const ticks::TickSpec& y, const plan::Range& y_range,
                       const AxisText& s, const ir::ThemeSpec& theme) {
   const PlotRect p = plot_rect(panel.plot);
   const double f = s.tick_font;
@@ -123,11 +123,11 @@ void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout
   svg += "  </g>\n";
 }
 
-void write_polar_labels(std::string& svg, const polar::Polar& frame, const ticks::TickSpec& x, const Range& x_range,
-                        const ticks::TickSpec& y, const Range& y_range, double f) {
+void write_polar_labels(std::string& svg, const polar::Polar& frame, const ticks::TickSpec& x, const plan::Range& x_range,
+                        const ticks::TickSpec& y, const plan::Range& y_range, double f) {
   const double h = ir::kTextHeight * f;
   font_group(svg, f, ir::kInk, "");
-  for (const PolarAngle& a : polar_angles(x.values, x.labels, x_range.first, x_range.second)) {
+  for (const plan::PolarAngle& a : plan::polar_angles(x.values, x.labels, x_range.first, x_range.second)) {
     if (a.label.empty()) continue;
     const double th = a.fraction * 2.0 * std::numbers::pi + frame.offset;
     const double s = std::sin(th);

@@ -32,13 +32,13 @@ struct AxisText {
 // The frame, tick marks and tick labels of one plane panel, from the tick
 // lists the panel draws.
 void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout::PanelGrid& grid,
-                      const ticks::TickSpec& x, const Range& x_range, const ticks::TickSpec& y, const Range& y_range,
+                      const ticks::TickSpec& x, const plan::Range& x_range, const ticks::TickSpec& y, const plan::Range& y_range,
                       const AxisText& settings, const ir::ThemeSpec& resolved_theme);
 
 // The angle labels around a polar panel and the radius labels along its
 // start ray.
-void write_polar_labels(std::string& svg, const polar::Polar& frame, const ticks::TickSpec& x, const Range& x_range,
-                        const ticks::TickSpec& y, const Range& y_range, double tick_font);
+void write_polar_labels(std::string& svg, const polar::Polar& frame, const ticks::TickSpec& x, const plan::Range& x_range,
+                        const ticks::TickSpec& y, const plan::Range& y_range, double tick_font);
 
 // Facet strips: a wrapped grid's own strips, else column strips on top and
 // row strips at the right.

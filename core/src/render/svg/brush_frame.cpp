@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "legality/space.h"
-#include "num.h"
+#include "grammar/plot_space.h"
 #include "render/text.h"
+#include "values/num.h"
 
 namespace kiv::render::svg {
 
@@ -51,10 +51,10 @@ std::string level_key(const data::FrameLevel& level) {
 
 }  // namespace
 
-bool writes_brush_frame(const ir::PlotSpec& plot, const PlotScope& scope) {
+bool writes_brush_frame(const ir::PlotSpec& plot, const plan::PlotFacts& scope) {
   const ir::CoordKind kind = plot.coord.kind();
   const bool plane = kind == ir::CoordKind::Flat || kind == ir::CoordKind::Polar || kind == ir::CoordKind::Map;
-  if (!plane || scope.space == legality::PlotSpace::Space) return false;
+  if (!plane || scope.space == grammar::PlotSpace::Space) return false;
   return !plot.brush.empty() || plot.region.has_value();
 }
 
@@ -65,7 +65,7 @@ std::vector<std::string> esc_all(std::span<const std::string> texts) {
   return out;
 }
 
-void write_brush_frame(std::string& svg, const ir::PlotSpec& plot, const PlotScope& scope, const BrushPanel& panel,
+void write_brush_frame(std::string& svg, const ir::PlotSpec& plot, const plan::PlotFacts& scope, const BrushPanel& panel,
                        const BrushPlay& play) {
   // Bound fields: start/end pairs along the domain axis, lower/upper along
   // the measure axis; a sideways plot swaps them.

@@ -10,14 +10,14 @@
 
 #include "data/levels.h"
 #include "ir/plot.h"
+#include "render/plan/plot_facts.h"
 #include "render/svg/panel_context.h"
-#include "render/svg/scope.h"
 
 namespace kiv::render::svg {
 
 // Whether the plot gets brush frames: drawn in a plane (flat, polar or map,
 // not the cube) with a brush or a region.
-bool writes_brush_frame(const ir::PlotSpec& plot, const PlotScope& scope);
+bool writes_brush_frame(const ir::PlotSpec& plot, const plan::PlotFacts& scope);
 
 // The escaped texts joined by "|".
 std::vector<std::string> esc_all(std::span<const std::string> texts);
@@ -25,8 +25,8 @@ std::vector<std::string> esc_all(std::span<const std::string> texts);
 // What one panel's brush frame reads.
 struct BrushPanel {
   PlotRect rect;
-  Range x_range;
-  Range y_range;
+  plan::Range x_range;
+  plan::Range y_range;
   const std::vector<std::string>* x_categories = nullptr;
   const std::vector<std::string>* y_categories = nullptr;
   std::optional<std::string> col_level;
@@ -42,7 +42,7 @@ struct BrushPlay {
   std::span<const double> weights;
 };
 
-void write_brush_frame(std::string& svg, const ir::PlotSpec& plot, const PlotScope& scope, const BrushPanel& panel,
+void write_brush_frame(std::string& svg, const ir::PlotSpec& plot, const plan::PlotFacts& scope, const BrushPanel& panel,
                        const BrushPlay& play);
 
 }  // namespace kiv::render::svg

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "num.h"
 #include "render/text.h"
+#include "values/num.h"
 
 namespace kiv::render::svg {
 
@@ -97,7 +97,7 @@ std::string layer_table_suffix(const ir::PlotSpec& plot, const ir::Layer& layer)
 
 }  // namespace
 
-std::optional<std::string> panel_label(const PanelKey& key) {
+std::optional<std::string> panel_label(const plan::PanelKey& key) {
   if (key.col && key.row) return fmt::format("{} / {}", *key.col, *key.row);
   if (key.col) return *key.col;
   if (key.row) return *key.row;
@@ -105,7 +105,7 @@ std::optional<std::string> panel_label(const PanelKey& key) {
 }
 
 std::optional<std::pair<std::optional<std::string>, marks::label::Crowding>> most_crowded_frame(
-    std::size_t layer, std::size_t panel, const PanelKey& key, std::size_t frame_count, const CrowdingMap& crowding) {
+    std::size_t layer, std::size_t panel, const plan::PanelKey& key, std::size_t frame_count, const CrowdingMap& crowding) {
   std::optional<marks::label::Crowding> best;
   for (std::size_t f = 0; f < frame_count; ++f) {
     const auto it = crowding.find({layer, panel, f});
@@ -117,7 +117,7 @@ std::optional<std::pair<std::optional<std::string>, marks::label::Crowding>> mos
 }
 
 void tally_remarks(std::vector<legality::Diagnostic>& diagnostics, const MarkTallies& tallies,
-                   std::size_t layer_count, std::span<const PanelKey> panels, std::size_t frame_count) {
+                   std::size_t layer_count, std::span<const plan::PanelKey> panels, std::size_t frame_count) {
   if (auto d = tallies.swarm.remark()) diagnostics.push_back(std::move(*d));
   for (std::size_t i = 0; i < layer_count; ++i) {
     std::vector<std::pair<std::optional<std::string>, marks::label::Crowding>> list;

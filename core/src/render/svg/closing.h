@@ -12,7 +12,7 @@
 
 #include "ir/plot.h"
 #include "legality/diagnostic.h"
-#include "render/svg/layer_table.h"
+#include "render/plan/layer_table.h"
 #include "render/svg/mark_loop.h"
 #include "render/svg/panel_context.h"
 
@@ -27,17 +27,17 @@ struct GlobeTally {
 };
 
 // "{col} / {row}" with both facet levels, the one it has, or none.
-std::optional<std::string> panel_label(const PanelKey& key);
+std::optional<std::string> panel_label(const plan::PanelKey& key);
 
 // The frame of a layer's crowding in a panel with the most overlapping
 // labels (the latest on ties), with the panel's label; none when no frame
 // holds a tally for them.
 std::optional<std::pair<std::optional<std::string>, marks::label::Crowding>> most_crowded_frame(
-    std::size_t layer, std::size_t panel, const PanelKey& key, std::size_t frame_count, const CrowdingMap& crowding);
+    std::size_t layer, std::size_t panel, const plan::PanelKey& key, std::size_t frame_count, const CrowdingMap& crowding);
 
 // The closing remarks of the point and text layers, in layer order.
 void tally_remarks(std::vector<legality::Diagnostic>& diagnostics, const MarkTallies& tallies,
-                   std::size_t layer_count, std::span<const PanelKey> panels, std::size_t frame_count);
+                   std::size_t layer_count, std::span<const plan::PanelKey> panels, std::size_t frame_count);
 
 // On a globe: per layer, rows hidden behind the sphere, then spikes below
 // zero.

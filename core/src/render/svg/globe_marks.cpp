@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "num.h"
 #include "render/marks/bar_globe.h"
 #include "render/marks/label.h"
 #include "render/marks/path.h"
@@ -19,6 +18,7 @@
 #include "render/svg/panel_head.h"
 #include "render/svg/panel_layers.h"
 #include "render/svg/renderer.h"
+#include "values/num.h"
 
 namespace kiv::render::svg {
 
@@ -84,7 +84,7 @@ void tally_globe_rows(std::span<GlobeTally> tallies, const ir::PlotSpec& plot, c
     const std::size_t frames = layer.encodings.count(ir::Channel::Play) ? tables.frames.size()
                                                                          : std::min<std::size_t>(1, tables.frames.size());
     for (std::size_t f = 0; f < frames; ++f) {
-      const std::vector<TableRef>* list = tables.frames[f];
+      const std::vector<plan::TableRef>* list = tables.frames[f];
       if (!list || i >= list->size()) continue;
       tally_globe_table(tallies[i], layer, (*list)[i].get(), context);
     }
@@ -121,7 +121,7 @@ void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
 
   // 3-4. Steps, frame groups and passes as in a plane panel.
   each_drawn_layer(svg, context, plot, tables, timing, true,
-                   [&](const DrawStep& step, const std::vector<TableRef>& frame_tables, std::size_t i,
+                   [&](const DrawStep& step, const std::vector<plan::TableRef>& frame_tables, std::size_t i,
                        const data::DataFrame& table) {
     const ir::Layer& layer = plot.layers[i];
     const Whole& whole = tables.wholes[i];

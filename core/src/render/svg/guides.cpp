@@ -7,11 +7,11 @@
 
 #include <fmt/format.h>
 
-#include "num.h"
 #include "render/geo.h"
 #include "render/marks/shared.h"
-#include "render/svg/layer_table.h"
-#include "render/svg/polar_angles.h"
+#include "render/plan/layer_table.h"
+#include "render/plan/polar_angles.h"
+#include "values/num.h"
 
 namespace kiv::render::svg {
 
@@ -26,8 +26,8 @@ constexpr int kMeridianSteps = 48;
 
 // One meridian of an Equal Earth map in the panel, cut where it leaves the
 // panel's sides.
-void write_meridian(std::string& svg, const PlotRect& rect, double lon, const Meridians& m, const Range& x_range,
-                    const Range& y_range) {
+void write_meridian(std::string& svg, const PlotRect& rect, double lon, const Meridians& m, const plan::Range& x_range,
+                    const plan::Range& y_range) {
   const auto [lat_low, lat_high] = m.latitudes;
   std::string points;
   double prev_x = 0.0;
@@ -84,8 +84,8 @@ GridDirections grid_directions(const ir::PlotSpec& plot, const ir::ThemeSpec& th
   return d;
 }
 
-void write_plane_grid(std::string& svg, const PlotRect& rect, const ticks::TickSpec& x, const Range& x_range,
-                      const ticks::TickSpec& y, const Range& y_range, GridDirections directions,
+void write_plane_grid(std::string& svg, const PlotRect& rect, const ticks::TickSpec& x, const plan::Range& x_range,
+                      const ticks::TickSpec& y, const plan::Range& y_range, GridDirections directions,
                       const Meridians* meridians) {
   svg += "  <g stroke=\"#d2d2da\" stroke-width=\"1\">\n";
   if (directions.vertical && meridians && meridians->longitudes.size() == x.values.size())
@@ -114,7 +114,7 @@ bool polar_bare(const ir::PlotSpec& plot) {
 }
 
 void write_polar_guides(std::string& svg, const polar::Polar& frame, bool bare, const ticks::TickSpec& x,
-                        const Range& x_range, const ticks::TickSpec& y, const Range& y_range, double spoke_start,
+                        const plan::Range& x_range, const ticks::TickSpec& y, const plan::Range& y_range, double spoke_start,
                         const ir::ThemeSpec& theme) {
   if (!bare) {
     svg += "  <g stroke=\"#d2d2da\" stroke-width=\"1\" fill=\"none\">\n";
@@ -131,7 +131,7 @@ void write_polar_guides(std::string& svg, const polar::Polar& frame, bool bare, 
     if (guide_grid_allows(theme, "x")) {
       const double ri = std::max(spoke_start * frame.radius, 0.0);
       const double ro = std::max(frame.radius, 0.0);
-      for (const PolarAngle& a : polar_angles(x.values, x.labels, x_range.first, x_range.second)) {
+      for (const plan::PolarAngle& a : plan::polar_angles(x.values, x.labels, x_range.first, x_range.second)) {
         const double th = a.fraction * 2.0 * std::numbers::pi + frame.offset;
         const double s = std::sin(th);
         const double c = std::cos(th);

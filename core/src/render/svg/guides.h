@@ -28,13 +28,13 @@ GridDirections grid_directions(const ir::PlotSpec& plot, const ir::ThemeSpec& re
 // degrees: its vertical grid lines curve along these meridians.
 struct Meridians {
   std::span<const double> longitudes;
-  Range latitudes{0.0, 0.0};
+  plan::Range latitudes{0.0, 0.0};
 };
 
 // The plane grid group (written even when both directions are off). With
 // meridians, one per x tick, the vertical lines follow them instead.
-void write_plane_grid(std::string& svg, const PlotRect& rect, const ticks::TickSpec& x, const Range& x_range,
-                      const ticks::TickSpec& y, const Range& y_range, GridDirections directions,
+void write_plane_grid(std::string& svg, const PlotRect& rect, const ticks::TickSpec& x, const plan::Range& x_range,
+                      const ticks::TickSpec& y, const plan::Range& y_range, GridDirections directions,
                       const Meridians* meridians = nullptr);
 
 // Whether a polar panel draws no rings and no spokes: nothing bound on x and
@@ -44,7 +44,7 @@ bool polar_bare(const ir::PlotSpec& plot);
 // The ring group with its rings and spokes (unless bare), then the rim
 // (unless the theme's frame is "none").
 void write_polar_guides(std::string& svg, const polar::Polar& frame, bool bare, const ticks::TickSpec& x,
-                        const Range& x_range, const ticks::TickSpec& y, const Range& y_range, double spoke_start,
+                        const plan::Range& x_range, const ticks::TickSpec& y, const plan::Range& y_range, double spoke_start,
                         const ir::ThemeSpec& resolved_theme);
 
 }  // namespace kiv::render::svg

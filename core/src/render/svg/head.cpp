@@ -10,10 +10,10 @@
 #include <optional>
 #include <vector>
 
-#include "color.h"
-#include "legality/phrasing.h"
-#include "num.h"
+#include "grammar/phrasing.h"
 #include "render/text.h"
+#include "values/color.h"
+#include "values/num.h"
 
 namespace kiv::render::svg {
 
@@ -50,7 +50,7 @@ std::string layer_phrase(const ir::Layer& layer) {
   std::string phrase(kMarkWords[static_cast<std::size_t>(layer.mark)]);
   for (std::size_t i = 0; i < named.size(); ++i) {
     phrase += i == 0 ? " derived by " : " and ";
-    phrase += legality::transform_name(named[i]);
+    phrase += grammar::transform_name(named[i]);
   }
   return phrase;
 }
@@ -121,7 +121,7 @@ std::string accessible_name(const ir::PlotSpec& plot) {
 }
 
 void write_root(std::string& out, double width, double height, std::string_view role, std::string_view label,
-                const std::optional<Position>& at) {
+                const std::optional<plan::Position>& at) {
   out += "<svg ";
   if (at) fmt::format_to(std::back_inserter(out), "x=\"{}\" y=\"{}\" ", num::fixed(at->x, 2), num::fixed(at->y, 2));
   const std::string w = num::shortest(width);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ir/plot.h"
+#include "render/plan/cell.h"
 
 namespace kiv::render::svg {
 
@@ -16,12 +17,6 @@ namespace kiv::render::svg {
 // left.
 std::string accessible_name(const ir::PlotSpec& plot);
 
-// Where a nested document stands in the one around it, in px.
-struct Position {
-  double x = 0.0;
-  double y = 0.0;
-};
-
 // The roles of a root element: one plot's picture, or a page of plots.
 inline constexpr std::string_view kPlotRole = "img";
 inline constexpr std::string_view kPageRole = "group";
@@ -29,7 +24,7 @@ inline constexpr std::string_view kPageRole = "group";
 // Appends the root start tag: its position when it is nested in a page (two
 // decimals), the drawing's size, the role and the escaped label.
 void write_root(std::string& out, double width, double height, std::string_view role, std::string_view label,
-                const std::optional<Position>& at = std::nullopt);
+                const std::optional<plan::Position>& at = std::nullopt);
 
 // Whether the page background is painted under a drawing with this theme:
 // unless its background paints nothing.

@@ -4,9 +4,9 @@
 #include <array>
 #include <limits>
 
-#include "legality/brush.h"
-#include "legality/rules.h"
-#include "legality/slots.h"
+#include "grammar/brush.h"
+#include "grammar/rules.h"
+#include "grammar/slots.h"
 #include "render/marks/area.h"
 #include "render/marks/bar.h"
 #include "render/marks/box.h"
@@ -109,7 +109,7 @@ bool brushable(const ir::Layer& layer) {
   const ir::Mark mark = layer.mark;
   if (mark == ir::Mark::Edge || mark == ir::Mark::Bar) return false;
   const bool kind_divides = mark == ir::Mark::Zone ||
-                            legality::rule_for(mark, ir::Channel::Group).obligation == legality::Obligation::Cannot ||
+                            grammar::rule_for(mark, ir::Channel::Group).obligation == grammar::Obligation::Cannot ||
                             (mark == ir::Mark::Interval && ir::has_transform(layer, ir::Transform::Bounds));
   if (!kind_divides) return false;
   return std::all_of(layer.transforms.begin(), layer.transforms.end(), [&](ir::Transform t) {
@@ -122,25 +122,25 @@ bool brushable(const ir::Layer& layer) {
   });
 }
 
-std::optional<std::vector<bool>> SvgRenderer::divided_rows(const legality::Selection& selection,
+std::optional<std::vector<bool>> SvgRenderer::divided_rows(const grammar::Selection& selection,
                                                            const ir::Layer& layer, const data::DataFrame& table,
                                                            work::Meter* meter) {
   if (!brushable(layer)) return std::nullopt;
-  return legality::brush_keeps(selection, table, meter);
+  return grammar::brush_keeps(selection, table, meter);
 }
 
-std::optional<TableRef> SvgRenderer::pass_rows(const ir::PlotSpec& plot, const ir::Layer& layer,
+std::optional<plan::TableRef> SvgRenderer::pass_rows(const ir::PlotSpec& plot, const ir::Layer& layer,
                                                const data::DataFrame& table, std::uint8_t pass) {
-  return pass_rows(table, divided_rows(legality::selection_of(plot), layer, table), pass);
+  return pass_rows(table, divided_rows(grammar::selection_of(plot), layer, table), pass);
 }
 
-std::optional<TableRef> SvgRenderer::pass_rows(const data::DataFrame& table,
+std::optional<plan::TableRef> SvgRenderer::pass_rows(const data::DataFrame& table,
                                                const std::optional<std::vector<bool>>& keeps, std::uint8_t pass) {
-  if (!keeps) return pass == 0 ? std::optional<TableRef>(TableRef::borrow(table)) : std::nullopt;
-  if (pass == 0) return TableRef::own(table.keep_rows(*keeps));
+  if (!keeps) return pass == 0 ? std::optional<plan::TableRef>(plan::TableRef::borrow(table)) : std::nullopt;
+  if (pass == 0) return plan::TableRef::own(table.keep_rows(*keeps));
   std::vector<bool> others(keeps->size());
   for (std::size_t i = 0; i < keeps->size(); ++i) others[i] = !(*keeps)[i];
-  return TableRef::own(table.keep_rows(others));
+  return plan::TableRef::own(table.keep_rows(others));
 }
 
 void SvgRenderer::close_frame(bool display_only, std::string& svg, std::size_t frame, std::size_t frames,
@@ -168,7 +168,7 @@ void SvgRenderer::close_frame(bool display_only, std::string& svg, std::size_t f
 }
 
 void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t layer_index,
-                       const data::DataFrame& rows, const std::vector<TableRef>& frame_tables,
+                       const data::DataFrame& rows, const std::vector<plan::TableRef>& frame_tables,
                        std::span<const Whole> wholes, const PanelContext& context, MarkTallies& tallies,
                        const CrowdingKey& key, std::vector<legality::Diagnostic>& diagnostics) {
   const ir::Layer& layer = plot.layers[layer_index];
@@ -264,14 +264,14 @@ void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
   const ir::CoordKind kind = plot.coord.kind();
   const bool split = kind != ir::CoordKind::Network && kind != ir::CoordKind::Nest;
   each_drawn_layer(svg, context, plot, tables, timing, split,
-                   [&](const DrawStep& step, const std::vector<TableRef>& frame_tables, std::size_t i,
+                   [&](const DrawStep& step, const std::vector<plan::TableRef>& frame_tables, std::size_t i,
                        const data::DataFrame& rows) {
                      const ir::Layer& layer = plot.layers[i];
-                     const legality::SlotDensity s = legality::slot_density(plot, layer, &rows);
-                     if (s != legality::SlotDensity::Across) {
+                     const grammar::SlotDensity s = grammar::slot_density(plot, layer, &rows);
+                     if (s != grammar::SlotDensity::Across) {
                        marks::violin::write_violin(svg, layer, rows, tables.wholes[i], writer_panel(context),
                                                    context.axes->x_field, context.axes->y_field,
-                                                   s == legality::SlotDensity::OnY, writer_paint(context),
+                                                   s == grammar::SlotDensity::OnY, writer_paint(context),
                                                    tallies.textures);
                        return;
                      }

@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "data/frame.h"
+#include "grammar/brush.h"
 #include "ir/plot.h"
-#include "legality/brush.h"
 #include "legality/diagnostic.h"
 #include "render/context.h"
 #include "render/marks/label.h"
 #include "render/marks/shared.h"
 #include "render/marks/swarm.h"
 #include "render/pattern.h"
-#include "render/svg/layer_table.h"
+#include "render/plan/layer_table.h"
 #include "render/svg/panel_context.h"
 #include "render/svg/renderer.h"
 
@@ -94,7 +94,7 @@ struct FrameTiming {
 // One panel's drawn tables, frame by frame (entry f holds one table per
 // layer), and every layer's whole-plot view.
 struct PanelTables {
-  std::vector<const std::vector<TableRef>*> frames;
+  std::vector<const std::vector<plan::TableRef>*> frames;
   std::span<const Whole> wholes;
 };
 
@@ -110,9 +110,9 @@ template <typename Draw>
 void each_drawn_layer(std::string& svg, const PanelContext& context, const ir::PlotSpec& plot,
                       const PanelTables& tables, const FrameTiming& timing, bool split, Draw&& draw) {
   work::DocumentMeter* written = context.written;
-  std::optional<legality::Selection> own_selection;
-  if (!context.selection) own_selection = legality::selection_of(plot);
-  const legality::Selection& selection = context.selection ? *context.selection : *own_selection;
+  std::optional<grammar::Selection> own_selection;
+  if (!context.selection) own_selection = grammar::selection_of(plot);
+  const grammar::Selection& selection = context.selection ? *context.selection : *own_selection;
   work::Meter* meter = written ? written->meter : nullptr;
   const std::array<std::uint8_t, 2> both{1, 0};
   const std::array<std::uint8_t, 1> one{0};
@@ -120,7 +120,7 @@ void each_drawn_layer(std::string& svg, const PanelContext& context, const ir::P
       selects_rows(plot) ? std::span<const std::uint8_t>(both) : std::span<const std::uint8_t>(one);
   for (const DrawStep& step : draw_steps(plot.layers, timing.count, passes.size(), split)) {
     if (step.frame >= tables.frames.size()) continue;
-    const std::vector<TableRef>& frame_tables = *tables.frames[step.frame];
+    const std::vector<plan::TableRef>& frame_tables = *tables.frames[step.frame];
     const bool grouped = step.animated && timing.count > 1;
     if (grouped && timing.shown_only && step.frame != timing.shown_first) continue;
     if (grouped) svg += step.frame == timing.shown_first ? "  <g display=\"inline\">\n" : "  <g display=\"none\">\n";
@@ -154,7 +154,7 @@ void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
 // `frame_tables` are the tables of the step's frame in this panel (for the
 // obstacles of repelled labels and the node radii of edges).
 void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t layer_index,
-                       const data::DataFrame& rows, const std::vector<TableRef>& frame_tables,
+                       const data::DataFrame& rows, const std::vector<plan::TableRef>& frame_tables,
                        std::span<const Whole> wholes, const PanelContext& context, MarkTallies& tallies,
                        const CrowdingKey& key, std::vector<legality::Diagnostic>& diagnostics);
 

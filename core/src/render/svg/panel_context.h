@@ -9,14 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "grammar/brush.h"
 #include "ir/plot.h"
-#include "legality/brush.h"
 #include "render/globe.h"
 #include "render/layout.h"
 #include "render/palette.h"
+#include "render/plan/axis.h"
+#include "render/plan/plot_facts.h"
 #include "render/polar.h"
 #include "render/project.h"
-#include "render/svg/scope.h"
 #include "work/meter.h"
 
 namespace kiv::render::svg {
@@ -36,16 +37,14 @@ struct NestRect {
   double h = 0.0;
 };
 
-using Range = std::pair<double, double>;
-
 struct PanelContext {
   const ir::PlotSpec* plot = nullptr;  // scope-resolved
   PlotRect rect;
   // The spans the panel's axes draw over (low, high), in axis units.
-  Range x_range{0.0, 1.0};
-  Range y_range{0.0, 1.0};
-  Range z_range{0.0, 1.0};
-  const AxisSettings* axes = nullptr;  // the axis facts
+  plan::Range x_range{0.0, 1.0};
+  plan::Range y_range{0.0, 1.0};
+  plan::Range z_range{0.0, 1.0};
+  const plan::AxisSettings* axes = nullptr;  // the axis facts
   // Present when the axis is categorical, in drawing order.
   const std::vector<std::string>* x_categories = nullptr;
   const std::vector<std::string>* y_categories = nullptr;
@@ -64,7 +63,7 @@ struct PanelContext {
   // to date after each layer they write.
   work::DocumentMeter* written = nullptr;
   // The plot's brushes and region, made once for the whole drawing.
-  const legality::Selection* selection = nullptr;
+  const grammar::Selection* selection = nullptr;
 };
 
 }  // namespace kiv::render::svg

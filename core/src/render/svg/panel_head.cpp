@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "num.h"
 #include "render/text.h"
+#include "values/num.h"
 
 namespace kiv::render::svg {
 

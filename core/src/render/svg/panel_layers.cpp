@@ -4,7 +4,7 @@
 
 namespace kiv::render::svg {
 
-std::vector<marks::point::PanelLayer> panel_layers(const ir::PlotSpec& plot, const std::vector<TableRef>& tables,
+std::vector<marks::point::PanelLayer> panel_layers(const ir::PlotSpec& plot, const std::vector<plan::TableRef>& tables,
                                                    std::span<const Whole> wholes) {
   const std::size_t n = std::min({plot.layers.size(), tables.size(), wholes.size()});
   std::vector<marks::point::PanelLayer> out;

@@ -8,13 +8,13 @@
 #include "ir/plot.h"
 #include "render/context.h"
 #include "render/marks/point.h"
-#include "render/svg/layer_table.h"
+#include "render/plan/layer_table.h"
 
 namespace kiv::render::svg {
 
 // Entry i holds layer i, its table among `tables` and its view among
 // `wholes`, as far as the shortest of the three lists.
-std::vector<marks::point::PanelLayer> panel_layers(const ir::PlotSpec& plot, const std::vector<TableRef>& tables,
+std::vector<marks::point::PanelLayer> panel_layers(const ir::PlotSpec& plot, const std::vector<plan::TableRef>& tables,
                                                    std::span<const Whole> wholes);
 
 }  // namespace kiv::render::svg

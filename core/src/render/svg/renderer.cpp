@@ -7,36 +7,36 @@
 #include <fmt/format.h>
 
 #include "data/pages.h"
+#include "grammar/scopes.h"
+#include "grammar/tables.h"
 #include "legality/diagnostic.h"
-#include "legality/scopes.h"
-#include "legality/tables.h"
-#include "num.h"
 #include "render/context.h"
+#include "render/legend.h"
 #include "render/palette.h"
+#include "render/pattern.h"
+#include "render/plan/axis_assembly.h"
+#include "render/plan/axis_frames.h"
+#include "render/plan/colors.h"
+#include "render/plan/domains.h"
+#include "render/plan/grid.h"
+#include "render/plan/label_fit.h"
+#include "render/plan/map_frame.h"
+#include "render/plan/panel_axes.h"
+#include "render/plan/phases.h"
+#include "render/plan/plot_facts.h"
+#include "render/plan/settled.h"
 #include "render/svg/axis_lines.h"
 #include "render/svg/brush_frame.h"
 #include "render/svg/closing.h"
-#include "render/svg/domains.h"
 #include "render/svg/globe_marks.h"
 #include "render/svg/guides.h"
 #include "render/svg/mark_loop.h"
 #include "render/svg/panel_context.h"
 #include "render/svg/panel_head.h"
-#include "render/legend.h"
-#include "render/pattern.h"
-#include "render/svg/axis_assembly.h"
-#include "render/svg/axis_frames.h"
-#include "render/svg/colors.h"
-#include "render/svg/grid.h"
-#include "render/svg/label_fit.h"
-#include "render/svg/map_frame.h"
-#include "render/svg/panel_axes.h"
-#include "render/svg/phases.h"
-#include "render/svg/scope.h"
-#include "render/svg/settled.h"
 #include "render/svg/space_frame.h"
 #include "render/svg/space_loop.h"
 #include "render/ticks.h"
+#include "values/num.h"
 
 namespace kiv::render::svg {
 
@@ -62,12 +62,12 @@ std::size_t document_room(const ir::PlotSpec& spec, const data::Tables& tables) 
 
 // Writes into the result each axis's facts and the plot area the panels
 // span (the grid's own bounds without panels).
-void report_axes(Drawn& drawn, const PlotScope& scope, bool geographic, const PanelAxes& whole_axes,
+void report_axes(Drawn& drawn, const plan::PlotFacts& scope, bool geographic, const plan::PanelAxes& whole_axes,
                  const layout::PanelGrid& grid) {
-  const bool flat = scope.space == legality::PlotSpace::Flat;
+  const bool flat = scope.space == grammar::PlotSpace::Flat;
   const auto facts_of = [&](bool log, double base, const std::string& field,
-                            const std::optional<std::vector<std::string>>& cats, const Range& extent,
-                            const Range& domain) {
+                            const std::optional<std::vector<std::string>>& cats, const plan::Range& extent,
+                            const plan::Range& domain) {
     AxisFacts a;
     if (log) a.log_base = base;
     if (flat) a.field = field;
@@ -101,17 +101,17 @@ void report_axes(Drawn& drawn, const PlotScope& scope, bool geographic, const Pa
 struct PanelPass {
   const SvgRenderer& renderer;
   const ir::PlotSpec& plot;  // scope-resolved
-  const PlotScope& scope;
-  PanelKind kind;
+  const plan::PlotFacts& scope;
+  plan::PanelKind kind;
   const ir::ThemeSpec& theme;
-  const LayerData& data;
-  const SettledAxes& settled_axes;
-  const AxisSettings& axes;
-  const LabelFit& fitted;
-  const ColorPhase& colours;
+  const plan::LayerData& data;
+  const plan::SettledAxes& settled_axes;
+  const plan::AxisSettings& axes;
+  const plan::LabelFit& fitted;
+  const plan::ColorPhase& colours;
   std::string_view fill;
   work::DocumentMeter& written;
-  const legality::Selection& selection;
+  const grammar::Selection& selection;
   double allowance;
   const FrameTiming& timing;
   const AxisText& axis_text;
@@ -136,16 +136,16 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
                 std::vector<legality::Diagnostic>& diagnostics) {
   const SvgRenderer& r = pass.renderer;
   const ir::PlotSpec& plot = pass.plot;
-  const PlotScope& scope = pass.scope;
-  const LayerData& data = pass.data;
-  const SettledAxes& settled = pass.settled_axes;
+  const plan::PlotFacts& scope = pass.scope;
+  const plan::LayerData& data = pass.data;
+  const plan::SettledAxes& settled = pass.settled_axes;
   const layout::PanelGrid& grid = pass.fitted.grid;
   const ir::CoordKind coord = plot.coord.kind();
   const layout::Panel& panel = grid.panels[p];
   const PlotRect rect = plot_rect(panel.plot);
   run.rects.push_back(rect);
-  const PanelAxes& axes = p < settled.panels.size() ? settled.panels[p] : settled.whole;
-  const MapDegrees* degrees = p < settled.panel_degrees.size() ? &settled.panel_degrees[p] : nullptr;
+  const plan::PanelAxes& axes = p < settled.panels.size() ? settled.panels[p] : settled.whole;
+  const plan::MapDegrees* degrees = p < settled.panel_degrees.size() ? &settled.panel_degrees[p] : nullptr;
   const ticks::TickSpec& px = data.shared.x_free || (degrees && degrees->own_x_ticks) ? axes.x : pass.fitted.x_ticks;
   const ticks::TickSpec& py = data.shared.y_free ? axes.y : pass.fitted.y_ticks;
   if (pass.equal_earth && degrees) run.meridians = Meridians{degrees->longitudes, degrees->latitudes};
@@ -170,11 +170,11 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
 
   // 8. The panel's background and clip path.
   std::optional<globe::Globe> globe;
-  if (pass.kind == PanelKind::Globe) {
+  if (pass.kind == plan::PanelKind::Globe) {
     globe = globe_view(plot, rect, pass.allowance);
     write_globe_panel(svg, *globe, pass.allowance, ctx.clip_id, pass.fill, pass.theme);
     ctx.globe = &*globe;
-  } else if (pass.kind == PanelKind::Polar) {
+  } else if (pass.kind == plan::PanelKind::Polar) {
     const auto* view = std::get_if<ir::PolarView>(&plot.coord.value);
     ctx.polar = polar_frame(rect, view ? view->start : 0.0, r.tick_font_size, scope.polar_without_x,
                             axes.x_categories ? axes.x_categories->size() : 0);
@@ -199,10 +199,10 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
   for (std::size_t f = 0; f < data.frame_count; ++f) panel_tables.frames.push_back(&data.entry(f, p));
   panel_tables.wholes = pass.colours.wholes;
   switch (pass.kind) {
-    case PanelKind::Globe:
+    case plan::PanelKind::Globe:
       globe_panel_marks(svg, p, plot, panel_tables, ctx, pass.timing, run.tallies, run.globe_tallies, diagnostics);
       break;
-    case PanelKind::Cube: {
+    case plan::PanelKind::Cube: {
       CubeLabels cube;
       cube.plot = &plot;
       cube.rect = rect;
@@ -217,8 +217,8 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
       write_cube_panel(svg, plot, panel_tables, ctx, pass.timing, std::move(cube), diagnostics);
       break;
     }
-    case PanelKind::Polar:
-    case PanelKind::Plane:
+    case plan::PanelKind::Polar:
+    case plan::PanelKind::Plane:
       if (coord == ir::CoordKind::Flat || coord == ir::CoordKind::Space || coord == ir::CoordKind::Map)
         write_plane_grid(svg, rect, px, axes.x_range, py, axes.y_range, pass.directions,
                          run.meridians ? &*run.meridians : nullptr);
@@ -227,7 +227,7 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
   }
 
   // 11. The panel's frame, ticks and tick labels.
-  if (pass.kind == PanelKind::Polar) {
+  if (pass.kind == plan::PanelKind::Polar) {
     if (!scope.polar_without_x)
       write_polar_labels(svg, *ctx.polar, px, axes.x_range, py, axes.y_range, r.tick_font_size);
   } else if (pass.axes_plot) {
@@ -252,12 +252,12 @@ SvgRenderer cell_settings(const ir::ThemeSpec& resolved_theme, double width, dou
 }
 
 Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) const {
-  Settled settled;
-  settle(settled, *this, spec, tables);
+  plan::Settled settled;
+  plan::settle(settled, *this, spec, tables);
   return write(settled);
 }
 
-Drawn SvgRenderer::write(const Settled& settled) const {
+Drawn SvgRenderer::write(const plan::Settled& settled) const {
   Drawn drawn;
   std::vector<legality::Diagnostic>& diagnostics = drawn.diagnostics;
   diagnostics = settled.diagnostics;
@@ -275,17 +275,17 @@ Drawn SvgRenderer::write(const Settled& settled) const {
   }
   work::DocumentMeter written{settled.context.meter};
   const ir::ThemeSpec& theme = settled.theme;
-  const PlotScope& scope = settled.scope;
-  const PanelKind kind = settled.kind;
-  const LayerData& data = settled.data;
+  const plan::PlotFacts& scope = settled.scope;
+  const plan::PanelKind kind = settled.kind;
+  const plan::LayerData& data = settled.data;
   const ir::CoordKind coord = plot.coord.kind();
-  const std::optional<MapFrame>& map_frame = settled.map_frames.whole;
-  const SettledAxes& axes = settled.axes;
-  const PanelAxes& whole_axes = axes.whole;
-  const ColorPhase& colours = settled.colours;
-  const bool axes_plot = kind == PanelKind::Plane && coord != ir::CoordKind::Nest && coord != ir::CoordKind::Network;
-  const bool titled_axes = axes_plot || kind == PanelKind::Polar;
-  const LabelFit& fitted = settled.fitted;
+  const std::optional<plan::MapFrame>& map_frame = settled.map_frames.whole;
+  const plan::SettledAxes& axes = settled.axes;
+  const plan::PanelAxes& whole_axes = axes.whole;
+  const plan::ColorPhase& colours = settled.colours;
+  const bool axes_plot = kind == plan::PanelKind::Plane && coord != ir::CoordKind::Nest && coord != ir::CoordKind::Network;
+  const bool titled_axes = axes_plot || kind == plan::PanelKind::Polar;
+  const plan::LabelFit& fitted = settled.fitted;
   const layout::PanelGrid& grid = fitted.grid;
   const ticks::TickSpec& x_ticks = fitted.x_ticks;
   const std::string& x_title = axes.x_title;
@@ -304,7 +304,7 @@ Drawn SvgRenderer::write(const Settled& settled) const {
                            fit.show_y_axis, fit.y_title_x, fitted.x_rotated, fitted.x_angle};
   // The brushes and region weigh rows in every panel and frame: the
   // region's outline is filed once, here.
-  const legality::Selection selection = legality::selection_of(plot);
+  const grammar::Selection selection = grammar::selection_of(plot);
   const PanelPass pass{*this,
                        plot,
                        scope,
@@ -318,13 +318,13 @@ Drawn SvgRenderer::write(const Settled& settled) const {
                        fill,
                        written,
                        selection,
-                       kind == PanelKind::Globe ? spike_allowance(plot, scope.z_field) : 0.0,
+                       kind == plan::PanelKind::Globe ? spike_allowance(plot, scope.z_field) : 0.0,
                        timing,
                        axis_text,
                        writes_brush_frame(plot, scope),
                        grid_directions(plot, theme, scope.sideways, scope.has_dendrogram,
                                        whole_axes.x_categories.has_value(), whole_axes.y_categories.has_value()),
-                       kind == PanelKind::Polar && polar_bare(plot),
+                       kind == plan::PanelKind::Polar && polar_bare(plot),
                        map_frame && map_frame->preserve == ir::Preserve::Area,
                        axes_plot};
   PanelRun run;
@@ -348,7 +348,7 @@ Drawn SvgRenderer::write(const Settled& settled) const {
     if (fit.show_x_axis) titles.x_title = x_title;
     if (fit.show_y_axis) titles.y_title = y_title;
   }
-  titles.polar = kind == PanelKind::Polar;
+  titles.polar = kind == plan::PanelKind::Polar;
   titles.without_x = scope.polar_without_x;
   titles.whole_x = fitted.x_labelled ? &x_ticks : nullptr;
   drawn.y_title_x = write_titles(svg, plot, grid, titles, axis_text, theme);
@@ -356,7 +356,7 @@ Drawn SvgRenderer::write(const Settled& settled) const {
   // 13. Legends, the closing tag, remarks, the room check, repeats dropped
   // and the document's id prefix.
   if (!colours.boxes.empty()) {
-    const auto [dx, dy] = title_offset(grid, kind == PanelKind::Polar, scope.polar_without_x, tick_font_size);
+    const auto [dx, dy] = title_offset(grid, kind == plan::PanelKind::Polar, scope.polar_without_x, tick_font_size);
     // The document's textures: one the marks defined is not defined again.
     legend::write_legends(svg, {grid.left, grid.top + dy, grid.right - dx, grid.bottom}, colours.boxes,
                           !paints_background(theme), diagnostics, tick_font_size, label_font_size, height - 10.0,
@@ -364,14 +364,14 @@ Drawn SvgRenderer::write(const Settled& settled) const {
   }
   svg += "</svg>\n";
   tally_remarks(diagnostics, run.tallies, plot.layers.size(), data.panels, data.frame_count);
-  if (kind == PanelKind::Globe) globe_remarks(diagnostics, plot, run.globe_tallies);
+  if (kind == plan::PanelKind::Globe) globe_remarks(diagnostics, plot, run.globe_tallies);
   if (auto room = room_error(run.rects, width, height)) diagnostics.push_back(std::move(*room));
   legality::drop_repeated_messages(diagnostics);
   prefix_ids(svg);
   written.sync(svg);
 
   // 14. The result: what the drawing's axes and plot area came to.
-  report_axes(drawn, scope, kind == PanelKind::Globe || map_frame.has_value(), whole_axes, grid);
+  report_axes(drawn, scope, kind == plan::PanelKind::Globe || map_frame.has_value(), whole_axes, grid);
   return drawn;
 }
 
@@ -386,10 +386,10 @@ std::vector<data::FrameLevel> play_levels_of(const std::vector<ir::Layer>& layer
 }
 
 std::vector<data::FrameLevel> play_levels(const ir::PlotSpec& plot, const data::Tables& tables) {
-  const ir::PlotSpec resolved = legality::resolve_scopes(plot);
+  const ir::PlotSpec resolved = grammar::resolve_scopes(plot);
   std::vector<const data::DataFrame*> found;
   for (const auto& layer : resolved.layers)
-    if (const data::DataFrame* t = legality::layer_table(resolved, layer, tables)) found.push_back(t);
+    if (const data::DataFrame* t = grammar::layer_table(resolved, layer, tables)) found.push_back(t);
   return play_levels_of(resolved.layers, data::distinct_frames(found));
 }
 

@@ -10,39 +10,23 @@
 
 #include "data/frame.h"
 #include "data/levels.h"
+#include "grammar/brush.h"
 #include "ir/plot.h"
-#include "legality/brush.h"
 #include "render/drawn.h"
 #include "render/layout.h"
+#include "render/plan/cell.h"
+#include "render/plan/layer_table.h"
+#include "render/plan/settled.h"
 #include "render/svg/head.h"
-#include "render/svg/layer_table.h"
 #include "work/meter.h"
 
 namespace kiv::render::svg {
 
-struct Settled;
-
-// The drawing settings of one cell, filled member by member by its user.
-struct SvgRenderer {
-  layout::Fit fit;
-  std::optional<std::size_t> play_frame;
-  // With `play_frame`: leave the hidden frames out of the document (it is
-  // only rasterised, so nothing that paints is lost).
-  bool shown_frame_only = false;
-  double width = ir::kDefaultWidth;
-  double height = ir::kDefaultHeight;
-  // Where the cell stands on its page; unset for a plot drawn alone.
-  std::optional<Position> position;
-  double point_radius = 4.5;
-  double tick_font_size = ir::kFontSizes.tick;
-  double label_font_size = ir::kFontSizes.label;
-  double title_font_size = ir::kFontSizes.title;
-  // The request's meter; a drawing without one counts its work without a
-  // limit.
-  work::Meter* meter = nullptr;
-
+// The renderer of one cell: its drawing settings (render/plan/cell.h) and
+// the call that draws with them.
+struct SvgRenderer : plan::CellSettings {
   // Draws `spec` (never changed; the drawing works on its scope-resolved
-  // copy) from the request's decoded tables: settles it (settled.h), then
+  // copy) from the request's decoded tables: settles it (render/plan/settled.h), then
   // writes its document. Problems become diagnostics in the result; work past
   // the meter's allowance throws work::Exhausted.
   Drawn draw(const ir::PlotSpec& spec, const data::Tables& tables) const;
@@ -50,21 +34,21 @@ struct SvgRenderer {
   // settings (`play_frame` and `shown_frame_only` aside): what `draw` does
   // once it has settled, so that the frames of a GIF share one settling. The
   // findings are the settling's, then the writing's.
-  Drawn write(const Settled& settled) const;
+  Drawn write(const plan::Settled& settled) const;
 
   // The rows of a layer's table drawn in a brush pass: pass 0 the rows the
   // selection keeps (the whole table when the layer cannot be divided or
   // nothing is selected), pass 1 the others (none when nothing is divided).
-  static std::optional<TableRef> pass_rows(const ir::PlotSpec& plot, const ir::Layer& layer,
+  static std::optional<plan::TableRef> pass_rows(const ir::PlotSpec& plot, const ir::Layer& layer,
                                            const data::DataFrame& table, std::uint8_t pass);
   // The same from the rows the selection keeps (none: nothing is divided),
   // worked out once for both passes by `divided_rows`.
-  static std::optional<TableRef> pass_rows(const data::DataFrame& table, const std::optional<std::vector<bool>>& keeps,
+  static std::optional<plan::TableRef> pass_rows(const data::DataFrame& table, const std::optional<std::vector<bool>>& keeps,
                                            std::uint8_t pass);
   // The rows of a layer's table that the selection keeps; none when the
   // layer cannot be divided or nothing is selected. The rows the selection
   // weighs are charged to the meter, when given.
-  static std::optional<std::vector<bool>> divided_rows(const legality::Selection& selection, const ir::Layer& layer,
+  static std::optional<std::vector<bool>> divided_rows(const grammar::Selection& selection, const ir::Layer& layer,
                                                        const data::DataFrame& table, work::Meter* meter = nullptr);
 
   // Ends the group of one play frame: with two or more frames, the timing

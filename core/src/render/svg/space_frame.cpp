@@ -6,9 +6,9 @@
 #include <cmath>
 #include <iterator>
 
-#include "color.h"
-#include "num.h"
 #include "render/text.h"
+#include "values/color.h"
+#include "values/num.h"
 
 namespace kiv::render::svg {
 
@@ -20,7 +20,7 @@ constexpr double kClearance = 4.0;
 constexpr double kShiftStep = 6.0;
 constexpr int kMostShifts = 3;
 constexpr std::array<const char*, 3> kCubeAxisLetters{"x", "y", "z"};
-constexpr std::array<FrameAxis, 3> kCubeAxes{FrameAxis::x, FrameAxis::y, FrameAxis::z};
+constexpr std::array<plan::FrameAxis, 3> kCubeAxes{plan::FrameAxis::x, plan::FrameAxis::y, plan::FrameAxis::z};
 
 void cube_line(std::string& svg, const project::Screen& a, const project::Screen& b) {
   fmt::format_to(std::back_inserter(svg), "    <line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\"/>\n", num::Fixed{a.x, 2},
@@ -58,17 +58,17 @@ void write_space_box(std::string& svg, const project::Scene& scene) {
   svg += "  <g stroke=\"#d8d8de\" stroke-width=\"1\" fill=\"none\">\n";
   for (const auto& e : kEdges) cube_line(svg, at[e[0]], at[e[1]]);
   svg += "  </g>\n  <g stroke=\"#9a9aa4\" stroke-width=\"1.4\" fill=\"none\">\n";
-  for (const FrameAxis axis : kCubeAxes) {
-    const FrameEdge edge = FrameEdge::choose(scene, axis);
+  for (const plan::FrameAxis axis : kCubeAxes) {
+    const plan::FrameEdge edge = plan::FrameEdge::choose(scene, axis);
     cube_line(svg, scene.project(edge.at(0.0)), scene.project(edge.at(1.0)));
   }
   svg += "  </g>\n";
 }
 
 std::vector<FrameLabel> frame_tick_labels(double tick_font_size, const project::Scene& scene,
-                                          const ticks::TickSpec& ticks, const FrameEdge& edge, double low, double high,
+                                          const ticks::TickSpec& ticks, const plan::FrameEdge& edge, double low, double high,
                                           std::pair<double, double> centre) {
-  const ScreenDir push = frame_perp(scene, edge, centre.first, centre.second);
+  const plan::ScreenDir push = plan::frame_perp(scene, edge, centre.first, centre.second);
   const std::size_t n = std::min(ticks.values.size(), ticks.labels.size());
   const double least = std::min(low, high) - 1e-9;
   const double most = std::max(low, high) + 1e-9;
@@ -105,10 +105,10 @@ void write_space_labels(std::string& svg, const CubeLabels& in, std::vector<lega
   std::vector<FrameLabel> labels;
   std::array<std::size_t, 3> produced{};
   std::array<std::vector<FrameLabel>, 3> ticks_of;
-  std::array<FrameEdge, 3> edges;
+  std::array<plan::FrameEdge, 3> edges;
   std::array<bool, 3> labelled{};
   for (std::size_t a = 0; a < 3; ++a) {
-    edges[a] = FrameEdge::choose(scene, kCubeAxes[a]);
+    edges[a] = plan::FrameEdge::choose(scene, kCubeAxes[a]);
     labelled[a] = !(edges[a].projected_length(scene) < ir::kTextHeight * in.tick_font_size);
     if (!labelled[a] || !in.axes[a].ticks) continue;
     ticks_of[a] = frame_tick_labels(in.tick_font_size, scene, *in.axes[a].ticks, edges[a], in.axes[a].range.first,
@@ -119,7 +119,7 @@ void write_space_labels(std::string& svg, const CubeLabels& in, std::vector<lega
   for (std::size_t a = 0; a < 3; ++a) {
     const std::string& title = in.axes[a].title;
     if (!labelled[a] || title.empty()) continue;
-    const ScreenDir push = frame_perp(scene, edges[a], centre.first, centre.second);
+    const plan::ScreenDir push = plan::frame_perp(scene, edges[a], centre.first, centre.second);
     const double w = text::estimate_text_width(title, in.label_font_size);
     const double h = ir::kTextHeight * in.label_font_size;
     double extent = kTitleGap;
@@ -165,7 +165,7 @@ void write_space_labels(std::string& svg, const CubeLabels& in, std::vector<lega
   std::array<std::vector<std::string>, 3> lost;
   for (FrameLabel& label : labels) {
     const std::size_t a = static_cast<std::size_t>(label.axis);
-    const bool numeric = label.axis == FrameAxis::z || !in.axes[a].categories;
+    const bool numeric = label.axis == plan::FrameAxis::z || !in.axes[a].categories;
     bool done = false;
     for (int k = 0; k <= kMostShifts && !done; ++k) {
       label.anchor = {label.home.first + kShiftStep * k * label.push.first,

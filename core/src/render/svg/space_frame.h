@@ -11,8 +11,8 @@
 #include "ir/plot.h"
 #include "legality/diagnostic.h"
 #include "render/layout.h"
+#include "render/plan/frame_edge.h"
 #include "render/project.h"
-#include "render/svg/frame_edge.h"
 #include "render/ticks.h"
 
 namespace kiv::render::svg {
@@ -28,7 +28,7 @@ struct FrameLabel {
   double box_height = 0.0;                // for collisions
   double font_px = 0.0;
   bool is_tick = true;
-  FrameAxis axis = FrameAxis::x;
+  plan::FrameAxis axis = plan::FrameAxis::x;
 
   bool operator==(const FrameLabel&) const = default;
 };
@@ -41,7 +41,7 @@ void write_space_box(std::string& svg, const project::Scene& scene);
 // off the edge away from the cube's centre (screen point `centre`). Ticks
 // outside the range or without a label are left out.
 std::vector<FrameLabel> frame_tick_labels(double tick_font_size, const project::Scene& scene,
-                                          const ticks::TickSpec& ticks, const FrameEdge& edge, double low, double high,
+                                          const ticks::TickSpec& ticks, const plan::FrameEdge& edge, double low, double high,
                                           std::pair<double, double> centre);
 
 // One axis of the cube as its labels read it.

@@ -40,7 +40,7 @@ marks::SpacePanel space_solid_panel(const PanelContext& c) {
 // `frame_tables` are the frame's tables in this panel: edges read the node
 // sizes of the point layers beside them.
 void write_space_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t layer_index,
-                       const data::DataFrame& rows, const std::vector<TableRef>& frame_tables,
+                       const data::DataFrame& rows, const std::vector<plan::TableRef>& frame_tables,
                        std::span<const Whole> wholes, const PanelContext& context, const marks::SpacePanel& solid) {
   const ir::Layer& layer = plot.layers[layer_index];
   const Whole& whole = wholes[layer_index];
@@ -91,7 +91,7 @@ void space_panel_marks(std::string& svg, const ir::PlotSpec& plot, const PanelTa
   // Every frame draws every layer: a still layer in the cube is drawn again
   // in each frame group rather than once outside them.
   each_drawn_layer(svg, context, plot, tables, timing, false,
-                   [&](const DrawStep&, const std::vector<TableRef>& frame_tables, std::size_t i,
+                   [&](const DrawStep&, const std::vector<plan::TableRef>& frame_tables, std::size_t i,
                        const data::DataFrame& rows) {
                      write_space_layer(svg, plot, i, rows, frame_tables, tables.wholes, context, solid);
                    });

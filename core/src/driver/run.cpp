@@ -1,0 +1,227 @@
+#include "driver/run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include "data/levels.h"
+#include "grammar/scopes.h"
+#include "grammar/tables.h"
+#include "legality/figure_checks.h"
+#include "render/page.h"
+#include "render/plan/phases.h"
+#include "render/plan/settled.h"
+#include "render/svg/renderer.h"
+#include "render/svg/salt.h"
+#include "values/limits.h"
+#include "wire/ceilings.h"
+
+namespace kiv::driver {
+
+namespace {
+
+// Frames are held for this long at speed 1.
+constexpr double kHoldUnit = 0.8;
+
+bool blocks(const legality::Diagnostics& list, Strictness strictness) {
+  if (strictness == Strictness::Lenient) return false;
+  for (const auto& d : list)
+    if (legality::blocks(d.level)) return true;
+  return false;
+}
+
+void append(legality::Diagnostics& to, legality::Diagnostics&& from) {
+  for (auto& d : from) to.push_back(std::move(d));
+}
+
+render::svg::SvgRenderer settings_for(const ir::PlotSpec& plot) {
+  const ir::ThemeSpec theme = plot.theme.resolved();
+  return render::svg::cell_settings(theme, theme.width.value_or(ir::kDefaultWidth), theme.height.value_or(ir::kDefaultHeight));
+}
+
+// The hold unit from the first layer of the scope-resolved plot that binds
+// play: 0.8 s divided by its speed when that is finite and above zero.
+double hold_unit(const ir::PlotSpec& plot) {
+  const ir::PlotSpec resolved = grammar::resolve_scopes(plot);
+  for (const auto& layer : resolved.layers) {
+    auto it = layer.encodings.find(ir::Channel::Play);
+    if (it == layer.encodings.end()) continue;
+    const auto& speed = it->second.speed;
+    if (speed && std::isfinite(*speed) && *speed > 0.0) return kHoldUnit / *speed;
+    return kHoldUnit;
+  }
+  return kHoldUnit;
+}
+
+// What both roads do before drawing: the ceilings the figure states, the
+// checker (the work its page rules do charged to `meter`), the strictness,
+// then the sizes tested once the checker has spoken. The findings when the
+// figure may be drawn; else its refusal.
+std::variant<legality::Diagnostics, Refusal, PastCeiling> checked(const ir::Figure& figure, const data::Tables& tables,
+                                                                  Strictness strictness, work::Meter* meter) {
+  if (auto message = wire::past_ceiling(figure)) return PastCeiling{std::move(*message)};
+  legality::Diagnostics list;
+  try {
+    list = legality::check_figure(figure, tables, meter);
+  } catch (const work::Exhausted& exhausted) {
+    return PastCeiling{work::exhausted_message(exhausted)};
+  }
+  if (blocks(list, strictness)) return Refusal{std::move(list)};
+  if (auto message = wire::size_past_ceiling(figure)) return PastCeiling{std::move(*message), std::move(list)};
+  return list;
+}
+
+// The request's meter when the caller gives none: `own`, with the request's
+// allowance.
+work::Meter* meter_or_own(work::Meter* meter, work::Meter& own, const ir::Figure& figure, const data::Tables& tables) {
+  if (meter) return meter;
+  own = meter_for(figure, tables);
+  return &own;
+}
+
+// The first plot of the figure beyond the work ceilings (those of the GIF
+// road too with `gif`), as its message.
+std::optional<std::string> beyond_ceilings(const ir::Figure& figure, const data::Tables& tables, bool gif) {
+  for (const ir::PlotSpec& plot : figure.plots())
+    if (auto message = render::plan::work_ceiling(grammar::resolve_scopes(plot), tables, gif)) return message;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Strictness strictness_from_env() {
+  const char* v = std::getenv("KIV_STRICT");
+  return v && std::strcmp(v, "0") == 0 ? Strictness::Lenient : Strictness::Strict;
+}
+
+double allowance_of(const ir::Figure& figure, const data::Tables& tables) {
+  // Each column counts once, however many plots and layers read it; a plot's
+  // layers are walked for their tables first, so that many layers over one
+  // table look at its columns once.
+  std::set<std::pair<const data::DataFrame*, std::string>> seen;
+  double cells = 0;
+  double text_bytes = 0;
+  for (const ir::PlotSpec& plot : figure.plots()) {
+    std::vector<const data::DataFrame*> read;
+    for (const ir::Layer& layer : plot.layers)
+      if (const data::DataFrame* t = grammar::layer_table(plot, layer, tables)) read.push_back(t);
+    const ir::ColumnSet named = plot.columns_named();
+    for (const data::DataFrame* t : data::distinct_frames(read))
+      for (const std::string& name : named) {
+        if (!t->column(name) || !seen.emplace(t, name).second) continue;
+        cells += static_cast<double>(t->nrows);
+        if (const data::Texts* texts = t->str_col(name)) text_bytes += static_cast<double>(texts->byte_size());
+      }
+  }
+  return limits::kFloorUnits + limits::kUnitsPerCell * cells + limits::kUnitsPerTextByte * text_bytes;
+}
+
+work::Meter meter_for(const ir::Figure& figure, const data::Tables& tables) {
+  work::Meter meter;
+  meter.allowance = allowance_of(figure, tables);
+  return meter;
+}
+
+DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables, work::Meter* meter) {
+  return render_figure_with(figure, tables, strictness_from_env(), meter);
+}
+
+FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables, double scale, work::Meter* meter) {
+  return render_frames_with(figure, tables, strictness_from_env(), scale, meter);
+}
+
+DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
+                                 work::Meter* meter) {
+  work::Meter own;
+  meter = meter_or_own(meter, own, figure, tables);
+  auto found = checked(figure, tables, strictness, meter);
+  if (auto* refused = std::get_if<Refusal>(&found)) return std::move(*refused);
+  if (auto* past = std::get_if<PastCeiling>(&found)) return std::move(*past);
+  legality::Diagnostics list = std::get<legality::Diagnostics>(std::move(found));
+  if (auto message = beyond_ceilings(figure, tables, false)) return PastCeiling{std::move(*message)};
+
+  std::string svg;
+  try {
+    if (const ir::PlotSpec* plot = figure.plot()) {
+      render::svg::SvgRenderer settings = settings_for(*plot);
+      settings.meter = meter;
+      render::Drawn drawn = settings.draw(*plot, tables);
+      svg = std::move(drawn.svg);
+      append(list, std::move(drawn.diagnostics));
+    } else {
+      render::page::PageResult page = render::page::render(figure, tables, meter);
+      svg = std::move(page.svg);
+      append(list, std::move(page.diagnostics));
+    }
+  } catch (const work::Exhausted& exhausted) {
+    return PastCeiling{work::exhausted_message(exhausted)};
+  }
+  if (blocks(list, strictness)) return Refusal{std::move(list)};
+  return Drawing{std::move(svg), std::move(list)};
+}
+
+FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
+                                double scale, work::Meter* meter) {
+  work::Meter own;
+  meter = meter_or_own(meter, own, figure, tables);
+  auto found = checked(figure, tables, strictness, meter);
+  if (auto* refused = std::get_if<Refusal>(&found)) return std::move(*refused);
+  if (auto* past = std::get_if<PastCeiling>(&found)) return std::move(*past);
+  legality::Diagnostics list = std::get<legality::Diagnostics>(std::move(found));
+
+  // A page or a still plot has no frames to write: refused in the grammar's
+  // words before any of the GIF's own ceilings is weighed.
+  const ir::PlotSpec* plot = figure.plot();
+  if (!plot) {
+    list.push_back({std::string(kPageGifMessage), legality::DiagnosticLevel::Unsupported});
+    return Refusal{std::move(list)};
+  }
+  const std::vector<data::FrameLevel> levels = render::svg::play_levels(*plot, tables);
+  if (levels.size() < 2) {
+    list.push_back({std::string(kStillGifMessage), legality::DiagnosticLevel::Unsupported});
+    return Refusal{std::move(list)};
+  }
+  if (auto message = beyond_ceilings(figure, tables, true)) return PastCeiling{std::move(*message)};
+  if (auto message = wire::gif_past_ceiling(figure, scale)) return PastCeiling{std::move(*message)};
+
+  Frames out;
+  render::svg::SvgRenderer settings = settings_for(*plot);
+  settings.meter = meter;
+  try {
+    // The plot is settled once; every frame's document is written from it.
+    render::plan::Settled settled;
+    render::plan::settle(settled, settings, *plot, tables);
+    // The findings are those of the first frame drawn whole, every frame's
+    // marks included; its document is not kept.
+    settings.play_frame = 0;
+    append(list, settings.write(settled).diagnostics);
+    settings.shown_frame_only = true;
+    out.frames.reserve(levels.size());
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      settings.play_frame = i;
+      std::string frame = settings.write(settled).svg;
+      // Kept until every frame is drawn: only its own bytes, not the room a
+      // document of every frame's rows was given.
+      frame.shrink_to_fit();
+      out.frames.push_back(std::move(frame));
+    }
+  } catch (const work::Exhausted& exhausted) {
+    return PastCeiling{work::exhausted_message(exhausted)};
+  }
+  const double unit = hold_unit(*plot);
+  out.holds = data::frame_holds(levels);
+  for (double& h : out.holds) h *= unit;
+
+  if (blocks(list, strictness)) return Refusal{std::move(list)};
+  out.diagnostics = std::move(list);
+  return out;
+}
+
+std::string salted(std::string_view svg, std::string_view salt, work::Meter* meter) {
+  return render::svg::salt_ids(svg, salt, meter);
+}
+
+}  // namespace kiv::driver

@@ -1,0 +1,71 @@
+#include "grammar/placement.h"
+
+#include <algorithm>
+
+#include "grammar/groups.h"
+#include "grammar/plot_space.h"
+#include "grammar/rules.h"
+#include "grammar/scopes.h"
+
+namespace kiv::grammar {
+
+namespace {
+
+using ir::Channel;
+using ir::Mark;
+using ir::Transform;
+
+constexpr ir::TransformSet kHeightTransforms{transform_mask(
+    {Transform::Bin, Transform::Count, Transform::Density, Transform::Bounds, Transform::Partition, Transform::Flow})};
+
+std::optional<Accepts> bound_kind(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table,
+                                  Channel channel) {
+  const ir::ChannelDef* def = binding_of(plot, layer, channel);
+  return def ? actual_type(table, def->field) : std::nullopt;
+}
+
+// Categories along y and the measure along x.
+bool sideways(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table) {
+  std::optional<Accepts> x = bound_kind(plot, layer, table, Channel::X);
+  std::optional<Accepts> y = bound_kind(plot, layer, table, Channel::Y);
+  return (!x && y) || (x == Accepts::Continuous && y == Accepts::Discrete);
+}
+
+}  // namespace
+
+bool bar_divides_one_slot(const ir::Layer& layer) {
+  return layer.mark == Mark::Bar &&
+         (layer.encodings.contains(Channel::Color) || layer.encodings.contains(Channel::Pattern));
+}
+
+bool bar_is_one_pile(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table) {
+  if (!bar_divides_one_slot(layer)) return false;
+  if (binding_of(plot, layer, Channel::X)) return false;
+  const ir::ChannelDef* y = binding_of(plot, layer, Channel::Y);
+  if (!y || layer.transforms.empty()) return true;
+  ir::TransformSet set = transform_set(layer.transforms);
+  bool computes_height =
+      holds_any(set, kHeightTransforms) || (holds(set, Transform::Proportion) && !holds(set, Transform::Bin) &&
+                                            !holds(set, Transform::Count) && !holds_any(set, kSummaries));
+  if (!computes_height || !table) return true;
+  return !actual_type(*table, y->field).has_value();
+}
+
+ir::Channel synth_axis(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table) {
+  ir::TransformSet set = transform_set(layer.transforms);
+  if (layer.mark == Mark::Path && holds(set, Transform::Cluster)) {
+    bool y_only = binding_of(plot, layer, Channel::Y) && !binding_of(plot, layer, Channel::X);
+    return y_only ? Channel::X : Channel::Y;
+  }
+  if (layer.mark == Mark::Path || layer.mark == Mark::Zone) return Channel::Y;
+  if (is_cube_height_mark(layer.mark) && space_of(plot) == PlotSpace::Space && rule_for(layer.mark, Channel::Z).renders)
+    return Channel::Z;
+  if (!table) return Channel::Y;
+  if (layer.mark == Mark::Bar && bar_is_one_pile(plot, layer, table)) return Channel::Y;
+  bool slotted = layer.mark == Mark::Bar || layer.mark == Mark::Interval || layer.mark == Mark::Box ||
+                 (layer.mark == Mark::Point && holds_any(set, kSummaries));
+  if (slotted && sideways(plot, layer, *table)) return Channel::X;
+  return Channel::Y;
+}
+
+}  // namespace kiv::grammar

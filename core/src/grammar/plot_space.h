@@ -1,0 +1,25 @@
+#pragma once
+// The space a plot is drawn in, derived from its coordinate setting, its z
+// binding and, under `space(...)`, whether some layer computes a height.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "ir/plot.h"
+
+namespace kiv::grammar {
+
+// In the order of the rules matrix's spaces list (not that of ir::CoordKind).
+enum class PlotSpace : std::uint8_t { Flat, Space, Polar, Nest, Globe, Map, Network };
+inline constexpr std::array<std::string_view, 7> kPlotSpaceNames = {"flat",  "space", "polar",  "nest",
+                                                                    "globe", "map",   "network"};
+constexpr std::string_view name(PlotSpace s) { return kPlotSpaceNames[static_cast<std::size_t>(s)]; }
+
+// The plot is the scope-resolved one. A flat plot with something on z stands
+// in the cube; a `space(...)` plot with nothing in three dimensions is flat.
+PlotSpace space_of(const ir::PlotSpec& plot);
+
+// Whether a layer's transforms stand a computed height up on z.
+bool raises_height(const ir::Layer& layer);
+
+}  // namespace kiv::grammar

@@ -1,0 +1,278 @@
+#include "render/plan/pipeline.h"
+
+#include "grammar/plot_space.h"
+#include "grammar/rules.h"
+#include "grammar/scopes.h"
+#include "transform/cluster.h"
+#include "transform/driver.h"
+#include "transform/field.h"
+#include "transform/flow.h"
+#include "transform/network.h"
+#include "transform/params.h"
+#include "transform/partition.h"
+#include "transform/scale.h"
+#include "transform/stack.h"
+
+namespace kiv::render::plan {
+
+namespace {
+
+using T = ir::Transform;
+
+// The layer's own binding of a channel, else the plot's axis definition.
+std::optional<std::string> field_or_axis(const ir::PlotSpec& plot, const ir::Layer& layer, ir::Channel c) {
+  const auto own = layer.encodings.find(c);
+  if (own != layer.encodings.end()) return own->second.field;
+  if (const ir::ChannelDef* def = c == ir::Channel::X ? (plot.x ? &*plot.x : nullptr)
+                                                      : (plot.y ? &*plot.y : nullptr))
+    return def->field;
+  return std::nullopt;
+}
+
+// Logs a column of the table in place of a copy; a table borrowed so far is
+// copied once by log_column itself.
+void log_into(TableRef& t, std::string_view field, double base) {
+  if (field.empty() || !t.get().float_col(field)) return;
+  t = TableRef::own(scale::log_column(t.get(), field, base));
+}
+
+void log_axes(TableRef& t, const PipelineAxes& a) {
+  if (a.x_log) log_into(t, a.x_field, a.x_base);
+  if (a.y_log) log_into(t, a.y_field, a.y_base);
+}
+
+// The cluster step of a zone layer: the label column's categories take the
+// clustering's leaf order as declared levels. A numeric label column is
+// kept as it is: there is no text to give an order to.
+TableRef cluster_zone(TableRef t, const std::string& label, std::string_view value,
+                      std::optional<std::string_view> over, work::Meter* meter) {
+  const auto fit = transform::cluster_fit(t.get(), label, value, over, meter);
+  if (!fit) return t;
+  const auto* texts = t.get().str_col(label);
+  if (!texts) return t;
+  data::Texts values = *texts;
+  data::DataFrame& own = t.mut();
+  own = std::move(own).with_levels(label, std::move(values), transform::cluster_order(*fit));
+  return t;
+}
+
+// A table a transform made, handed on: its rows are charged to the meter,
+// one charge per table (what every later stage reads grows with them).
+TableRef made_table(work::Meter* meter, data::DataFrame table) {
+  work::charge(meter, work::Kind::Rows, static_cast<double>(table.nrows));
+  return TableRef::own(std::move(table));
+}
+
+// The ones of a partition's levels or a flow's stages that the plot reads
+// by name from the laid-out table; the others are not written into it.
+std::vector<std::string> named_by_plot(const ir::PlotSpec& plot, std::span<const std::string> names) {
+  const ir::ColumnSet named = plot.columns_named();
+  std::vector<std::string> out;
+  for (const std::string& name : names)
+    if (named.contains(name)) out.push_back(name);
+  return out;
+}
+
+}  // namespace
+
+FieldStat field_stat_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
+  using S = FieldStat;
+  if (grammar::field_geometry(layer) == grammar::FieldGeometry::ContourRings) return S{S::Contours{}};
+  // The summary kind: the first aggregation in the list, in list order.
+  std::optional<transform::AggFn> agg;
+  for (const T kind : layer.transforms)
+    if ((agg = transform::AggFn::of(kind, layer.quantile))) break;
+  // The value: colour for path and zone layers; z for a bar, interval, box
+  // or surface layer in the cube whose z is drawn.
+  const ir::Mark mark = layer.mark;
+  const bool own_value = mark == ir::Mark::Path || mark == ir::Mark::Zone;
+  const bool cube_value = grammar::space_of(plot) == grammar::PlotSpace::Space &&
+                          (mark == ir::Mark::Bar || mark == ir::Mark::Interval || mark == ir::Mark::Box ||
+                           mark == ir::Mark::Surface) &&
+                          grammar::rule_for(mark, ir::Channel::Z).renders.has_value();
+  std::optional<std::string> value;
+  if (own_value || cube_value)
+    if (const ir::ChannelDef* def =
+            grammar::binding_of(plot, layer, own_value ? ir::Channel::Color : ir::Channel::Z))
+      value = def->field;
+  const bool proportion = ir::has_transform(layer, T::Proportion);
+  if (ir::has_transform(layer, T::Bin)) {
+    if (agg && value) return S{S::BinAggregate{*value, *agg, agg->p}};
+    return S{S::Cells{}};
+  }
+  if (ir::has_transform(layer, T::Density)) return S{S::Cells{}};
+  if (ir::has_transform(layer, T::Range) || ir::has_transform(layer, T::Confidence) || ir::has_transform(layer, T::Deviation) ||
+      ir::has_transform(layer, T::Box)) {
+    if (value) return S{S::PairIntervals{*value}};
+    return S{S::PairCounts{proportion}};
+  }
+  if (agg && value) return S{S::PairAggregate{*value, *agg, agg->p}};
+  return S{S::PairCounts{proportion}};
+}
+
+std::optional<std::string> field_stat_measure(const FieldStat& stat) {
+  if (const auto* c = std::get_if<FieldStat::PairAggregate>(&stat.choice)) return c->measure;
+  if (const auto* c = std::get_if<FieldStat::BinAggregate>(&stat.choice)) return c->measure;
+  return std::nullopt;
+}
+
+Branch branch_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
+  if (ir::has_transform(layer, T::Partition)) return Branch::Partition;
+  if (ir::has_transform(layer, T::Flow)) return Branch::Flow;
+  if (ir::has_transform(layer, T::Layout)) return Branch::Layout;
+  if (ir::has_transform(layer, T::Cluster)) return Branch::Cluster;
+  if (reads_field(plot, layer)) return Branch::Field;
+  if (layer.mark == ir::Mark::Zone) return Branch::ZoneBounds;
+  if (!layer.transforms.empty()) return Branch::General;
+  return Branch::Plain;
+}
+
+TableRef layer_frame(const DataInputs& scope, const LayerShared& shared, std::size_t index,
+                     std::span<const Slice> panel, const data::FrameLevel* level) {
+  const ir::PlotSpec& plot = *scope.plot;
+  const ir::Layer& layer = plot.layers[index];
+  const PipelineAxes& a = scope.axes;
+  work::Meter* meter = scope.context->meter;
+
+  Slices slices(panel.begin(), panel.end());
+  if (level)
+    if (auto play = play_slice(layer, *level)) slices.push_back(*play);
+  auto found = cut_table(*scope.context, plot, layer, slices);
+  if (!found) return TableRef::own(data::DataFrame{});
+  TableRef t = std::move(*found);
+
+  // Shared bins and bandwidths, or the panel's own on a free axis.
+  transform::BinCut cut = index < shared.bin_cuts.size() ? shared.bin_cuts[index] : transform::BinCut{};
+  Smoothing smoothing = index < shared.smoothings.size() ? shared.smoothings[index] : Smoothing{};
+  if (shared.any_free) {
+    if (ir::has_transform(layer, T::Bin)) {
+      const transform::BinCut own = layer_bin_cut(scope, layer, panel);
+      if (shared.x_free) cut.x = own.x;
+      if (shared.y_free) cut.y = own.y;
+    }
+    if (ir::has_transform(layer, T::Density)) {
+      const Slices panel_copy(panel.begin(), panel.end());
+      const Smoothing own = layer_smoothing(scope, layer, std::span<const Slices>(&panel_copy, 1), shared.levels);
+      if (shared.x_free) smoothing.x = own.x;
+      if (shared.y_free) smoothing.y = own.y;
+    }
+  }
+
+  switch (branch_of(plot, layer)) {
+    case Branch::Partition: {
+      // Rows weigh by the column on x: the layer's own binding, else the
+      // plot's; without one every row weighs 1.
+      static const std::vector<std::string> kNoLevels;
+      const std::vector<std::string>& levels = layer.partition ? layer.partition->levels : kNoLevels;
+      const std::optional<std::string> weight = field_or_axis(plot, layer, ir::Channel::X);
+      data::DataFrame nodes =
+          transform::partition(t.get(), levels, weight ? std::optional<std::string_view>(*weight) : std::nullopt,
+                               a.x_field, a.y_field, layer.partition && layer.partition->cross,
+                               named_by_plot(plot, levels));
+      if (ir::has_transform(layer, T::Proportion)) nodes = transform::partition_shares(nodes, a.x_field);
+      return made_table(meter, std::move(nodes));
+    }
+    case Branch::Flow: {
+      const std::vector<std::string> none;
+      const std::vector<std::string>& stages = layer.flow ? layer.flow->stages : none;
+      const std::optional<std::string> weight = field_or_axis(plot, layer, ir::Channel::Y);
+      const std::optional<std::string_view> weight_field =
+          weight ? std::optional<std::string_view>(*weight) : std::nullopt;
+      if (layer.mark == ir::Mark::Ribbon)
+        return made_table(meter,
+                          transform::flow_bands(t.get(), stages, weight_field, a.y_field, named_by_plot(plot, stages)));
+      return made_table(meter, transform::flow_nodes(t.get(), stages, weight_field, a.y_field));
+    }
+    case Branch::Layout: {
+      const std::optional<NodePlaces>& places =
+          index < shared.node_places.size() ? shared.node_places[index] : std::optional<NodePlaces>{};
+      if (!places) return TableRef::own(data::DataFrame{});
+      const std::string_view from = layer.layout ? std::string_view(layer.layout->from) : std::string_view{};
+      const std::string_view to = layer.layout ? std::string_view(layer.layout->to) : std::string_view{};
+      const std::size_t d = shared.dimensions == 3 ? 3 : 2;
+      return made_table(meter, layer.mark == ir::Mark::Edge
+                                   ? transform::layout_edges_at(*places, t.get(), from, to, d)
+                                   : transform::layout_nodes_at(*places, t.get(), from, to, d));
+    }
+    case Branch::Cluster: {
+      const bool zone = layer.mark == ir::Mark::Zone;
+      const auto [value, over] = grammar::cluster_columns(layer);
+      std::string label;
+      if (zone) label = !value.empty() && value == a.x_field ? a.y_field : a.x_field;
+      else label = field_or_axis(plot, layer, ir::Channel::X) ? a.x_field : a.y_field;
+      if (zone) return cluster_zone(std::move(t), label, value, over, meter);
+      return made_table(meter, transform::cluster_tree(t.get(), label, value, over, meter));
+    }
+    case Branch::Field: {
+      log_axes(t, a);
+      const std::vector<std::string> keys = field_split(layer);
+      const FieldStat stat = field_stat_of(plot, layer);
+      const std::string_view x = a.x_field, y = a.y_field;
+      const transform::Smoothing widths{smoothing.x, smoothing.y};
+      // Each group's cells are charged as they are made.
+      const transform::FrameFn per_group = [&](const data::DataFrame& group) {
+        data::DataFrame part =
+            transform::field_statistic(group, stat, x, y, layer.density, widths, layer.transforms, layer, cut, meter);
+        work::charge(meter, work::Kind::Rows, static_cast<double>(part.nrows));
+        return part;
+      };
+      data::DataFrame cells = transform::by_groups(t.get(), keys, per_group);
+      return TableRef::own(transform::share_cells(std::move(cells), layer.transforms, field_stat_measure(stat)));
+    }
+    case Branch::ZoneBounds: {
+      if (!layer.bounds) return t;
+      const ir::BoundsSpec& b = *layer.bounds;
+      if (a.x_log) {
+        if (b.start) log_into(t, *b.start, a.x_base);
+        if (b.end) log_into(t, *b.end, a.x_base);
+      }
+      if (a.y_log) {
+        if (b.lower) log_into(t, *b.lower, a.y_base);
+        if (b.upper) log_into(t, *b.upper, a.y_base);
+      }
+      return t;
+    }
+    case Branch::General: {
+      const Orientation o = orientation(a, plot, layer, &t.get());
+      if (o.position.log) log_into(t, o.position.field, o.position.base);
+      std::vector<std::string> keys;
+      for (std::string_view k : grammar::split_fields_of(layer)) keys.emplace_back(k);
+      transform::Params params = transform::Params::of(layer);
+      params.meter = meter;
+      // Along x when upright with a number (or missing) position column, or
+      // transposed with a text one.
+      const bool position_text = t.get().str_col(o.position.field) != nullptr;
+      const bool along_x = o.transposed ? position_text : !position_text;
+      const std::optional<double> width = along_x ? smoothing.x : smoothing.y;
+      if (width) {
+        ir::DensitySpec spec = layer.density.value_or(ir::DensitySpec{});
+        spec.bandwidth = *width;
+        spec.adjust.reset();
+        params.density = spec;
+      }
+      const std::optional<transform::AxisBins>& bins = o.transposed ? cut.y : cut.x;
+      // The list charges its rows group by group; a pile is one more table.
+      data::DataFrame out =
+          transform::apply(t.get(), layer.transforms, o.position.field, o.measure.field, params, bins, keys);
+      TableRef result = TableRef::own(std::move(out));
+      if (layer.mark == ir::Mark::Point && ir::has_transform(layer, T::Stack))
+        result = made_table(meter, transform::pile(result.get(), o.measure.field));
+      if (o.measure.log) log_into(result, o.measure.field, o.measure.base);
+      return result;
+    }
+    case Branch::Plain:
+      log_axes(t, a);
+      return t;
+  }
+  return t;
+}
+
+std::vector<TableRef> layer_frames(const DataInputs& scope, const LayerShared& shared, std::span<const Slice> panel,
+                                   const data::FrameLevel* level) {
+  std::vector<TableRef> out;
+  out.reserve(scope.plot->layers.size());
+  for (std::size_t i = 0; i < scope.plot->layers.size(); ++i) out.push_back(layer_frame(scope, shared, i, panel, level));
+  return out;
+}
+
+}  // namespace kiv::render::plan

@@ -1,0 +1,137 @@
+#include "render/plan/settled.h"
+
+#include <cmath>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "grammar/scopes.h"
+#include "render/legend.h"
+#include "render/plan/grid.h"
+#include "render/plan/map_frame.h"
+#include "render/ticks.h"
+#include "values/num.h"
+
+namespace kiv::render::plan {
+
+namespace {
+
+PanelKind panel_kind_of(const ir::PlotSpec& plot, const PlotFacts& scope) {
+  if (plot.coord.kind() == ir::CoordKind::Globe) return PanelKind::Globe;
+  if (scope.three_d()) return PanelKind::Cube;
+  if (plot.coord.kind() == ir::CoordKind::Polar) return PanelKind::Polar;
+  return PanelKind::Plane;
+}
+
+// Beyond this a font size is refused: every length the layout derives from
+// it (titles 1.44 times it, label widths, margins summed) must stay a finite
+// number, and no drawing is anywhere near this size.
+constexpr double kLargestFontSize = 1e100;
+
+// A drawing whose sizes no number holds is refused before anything is laid
+// out: its coordinates would be infinite or not a number.
+std::optional<legality::Diagnostic> unsized_drawing(const CellSettings& r, const ir::ThemeSpec& theme) {
+  const auto drawable_font = [](double f) { return std::isfinite(f) && std::abs(f) <= kLargestFontSize * 1.44; };
+  const bool fonts = drawable_font(r.tick_font_size) && drawable_font(r.label_font_size) &&
+                     drawable_font(r.title_font_size) && std::abs(r.tick_font_size) <= kLargestFontSize;
+  if (fonts && std::isfinite(r.width) && std::isfinite(r.height)) return std::nullopt;
+  if (!fonts && theme.font_size)
+    return legality::Diagnostic{
+        fmt::format("kiv: `theme(font_size = {})` is too large to draw — the axis names are 1.2 times the font size "
+                    "and the title 1.44 times it, and the lengths laid out from them hold no number at that size. Give "
+                    "the size of a tick label in pixels, as in `theme(font_size = 11)`.",
+                    num::shortest(*theme.font_size)),
+        legality::DiagnosticLevel::Error};
+  return legality::Diagnostic{
+      "kiv: this plot's size is too large to draw — its width, height or font sizes hold no number. Give "
+      "`theme(width = , height = , font_size = )` in pixels.",
+      legality::DiagnosticLevel::Error};
+}
+
+}  // namespace
+
+void settle(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, const data::Tables& tables) {
+  legality::Diagnostics& diagnostics = out.diagnostics;
+
+  // 1. Plot scope: the scope-resolved copy and what is derived from it once.
+  ir::PlotSpec& plot = out.plot;
+  plot = grammar::resolve_scopes(spec);
+  legend::neutral_beside_a_color_guide(plot);
+  out.context = RenderContext{&plot, &tables, r.meter ? r.meter : &out.unmetered};
+  const RenderContext& context = out.context;
+  out.theme = plot.theme.resolved();
+  const ir::ThemeSpec& theme = out.theme;
+  if (auto refusal = unsized_drawing(r, theme)) {
+    out.unsized = *refusal;
+    diagnostics.push_back(std::move(*refusal));
+    return;
+  }
+  out.scope = plot_facts(plot, context);
+  const PlotFacts& scope = out.scope;
+  out.kind = panel_kind_of(plot, scope);
+  const PanelKind kind = out.kind;
+
+  // 2. Per-layer data: panels, play levels, shared statistics, drawn tables.
+  DataInputs& data_scope = out.data_scope;
+  data_scope.context = &context;
+  data_scope.plot = &plot;
+  data_scope.axes = {scope.x_field, scope.y_field, scope.x_log, scope.y_log, scope.x_base, scope.y_base, scope.sideways};
+  data_scope.x_shared_limits = r.fit.x_domain_stated;
+  data_scope.y_shared_limits = r.fit.y_domain_stated;
+  LayerData& data = out.data;
+  build_layer_data(data, data_scope);
+
+  // 3. Stated domains, categories and slots. A map plot is drawn in the
+  // plane of its projection, its places in columns of their own beside the
+  // degrees; limits in degrees do not apply there once the map has a frame.
+  const ir::CoordKind coord = plot.coord.kind();
+  MapFrames& map_frames = out.map_frames;
+  if (coord == ir::CoordKind::Map)
+    map_frames = project_drawn_tables(data, map_preserve(plot), scope.x_field, scope.y_field);
+  const std::optional<MapFrame>& map_frame = map_frames.whole;
+  out.facts = settle_domains(data, data_scope, r.fit, !map_frame, diagnostics);
+  const DomainFacts& facts = out.facts;
+
+  // 4. Axis assembly.
+  AxisWorld world;
+  world.plot = &plot;
+  world.tables = &tables;
+  world.context = &context;
+  world.fit = &r.fit;
+  world.settings = axis_settings(scope, facts);
+  world.settings.map_framed = map_frame.has_value();
+  if (coord == ir::CoordKind::Map) read_projected_places(world.settings);
+  out.axis_settings = world.settings;
+  out.axes = settle_plot_axes(world, facts, data, map_frames, r.tick_font_size, diagnostics);
+  const SettledAxes& settled = out.axes;
+  const PanelAxes& whole_axes = settled.whole;
+  // A map keeps the shape of its projection.
+  const std::optional<double> fixed_ratio =
+      map_frame ? map_ratio(whole_axes.x_range.second - whole_axes.x_range.first,
+                            whole_axes.y_range.second - whole_axes.y_range.first)
+                : std::nullopt;
+
+  // 5. Colour maps, whole-plot views and legends, with the legends' room test.
+  ColorPhase& colours = out.colours;
+  build_colors(colours, data_scope, data, facts.stated, r.tick_font_size, r.label_font_size, diagnostics);
+  const bool axes_plot = kind == PanelKind::Plane && coord != ir::CoordKind::Nest && coord != ir::CoordKind::Network;
+  if (!colours.boxes.empty()) {
+    // The trial grid: the lists and titles the panel grid will leave room for.
+    static const ticks::TickSpec kNoTicks{};
+    const bool x_shown = axes_plot && r.fit.show_x_axis;
+    const bool y_shown = axes_plot && r.fit.show_y_axis;
+    const bool x_titled = kind == PanelKind::Polar ? !settled.x_title.empty() : x_shown && !settled.x_title.empty();
+    const bool y_titled = kind == PanelKind::Polar ? !settled.y_title.empty() : y_shown && !settled.y_title.empty();
+    const GridFor trial_setup = grid_setup(r, plot, x_titled, y_titled, fixed_ratio, data.col_levels,
+                                           data.row_levels, settled.room_x, settled.room_y);
+    legend_room(colours, trial_setup, x_shown ? settled.x_ticks : kNoTicks, y_shown ? settled.y_ticks : kNoTicks,
+                theme.tick_angle, r.width, diagnostics);
+  }
+
+  // 6. Panel grid and tick-label fitting.
+  out.fitted = fit_labels(label_fit_input(r, plot, out.axis_settings, settled, data, colours.wholes,
+                                          colours.legend_width, fixed_ratio),
+                          diagnostics);
+}
+
+}  // namespace kiv::render::plan

@@ -1,0 +1,64 @@
+#pragma once
+// What a drawing settles before it writes a byte: the plot facts, every
+// layer's tables, domains and categories, the axes, colours and legends, and
+// the panel grid with its fitted tick labels. None of it depends on which
+// play frame is shown, so a GIF settles its plot once and writes every
+// frame's document from the same facts (SvgRenderer::write).
+#include <cstdint>
+#include <optional>
+
+#include "data/frame.h"
+#include "ir/plot.h"
+#include "legality/diagnostic.h"
+#include "render/context.h"
+#include "render/plan/axis_assembly.h"
+#include "render/plan/cell.h"
+#include "render/plan/colors.h"
+#include "render/plan/label_fit.h"
+#include "render/plan/phases.h"
+#include "render/plan/plot_facts.h"
+#include "work/meter.h"
+
+namespace kiv::render::plan {
+
+// The four kinds of panel a plot is drawn in.
+enum class PanelKind : std::uint8_t { Plane, Polar, Globe, Cube };
+
+// Built in place by `settle` and kept where it was built: its parts borrow
+// from one another (the context from the plot, the views from the tables).
+// The request's tables must outlive it.
+struct Settled {
+  Settled() = default;
+  Settled(const Settled&) = delete;
+  Settled& operator=(const Settled&) = delete;
+
+  ir::PlotSpec plot;  // the scope-resolved copy of the plot
+  // Counts the work of a drawing made without the request's meter.
+  work::Meter unmetered;
+  RenderContext context;
+  ir::ThemeSpec theme;  // resolved
+  // The finding of a drawing whose sizes hold no number: nothing past it is
+  // settled, and its document is the root element alone.
+  std::optional<legality::Diagnostic> unsized;
+  PlotFacts scope;
+  PanelKind kind = PanelKind::Plane;
+  DataInputs data_scope;
+  LayerData data;
+  MapFrames map_frames;  // on a map plot
+  DomainFacts facts;
+  AxisSettings axis_settings;
+  SettledAxes axes;
+  ColorPhase colours;
+  LabelFit fitted;
+  // The findings raised while settling, in order; every document written
+  // from these facts starts its own list with them.
+  legality::Diagnostics diagnostics;
+};
+
+// Settles `spec` (never changed; the drawing works on its scope-resolved
+// copy) over the request's tables with the settings of `renderer`, charging
+// the work to its meter. Work past the meter's allowance throws
+// work::Exhausted.
+void settle(Settled& out, const CellSettings& renderer, const ir::PlotSpec& spec, const data::Tables& tables);
+
+}  // namespace kiv::render::plan

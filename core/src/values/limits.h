@@ -1,0 +1,105 @@
+#pragma once
+// The values a user can meet as limits: every ceiling on a size a request
+// controls, in one place. The code each bounds reads it from here; the
+// README's limits section states them, and each is tested end to end.
+#include <cstddef>
+#include <cstdint>
+
+namespace kiv::limits {
+
+// The request as it is read.
+
+// At most this many arrays and objects may stand one inside another.
+inline constexpr int kMaxDepth = 127;
+
+// Layers in one plot.
+inline constexpr std::size_t kMostLayers = 1000;
+
+// Cells of a page, counted over every nested page (each nested page and
+// each plot is one cell).
+inline constexpr std::size_t kMostCells = 400;
+
+// A plot's or a page's width and height, in px: a finite number from 0 (an
+// empty page is 0 px wide) to this. Sizes below 40 are the checker's to
+// refuse; below 0 no document can have them, so the ceiling refuses them
+// too, after the checker has spoken.
+inline constexpr double kLargestSize = 100000.0;
+
+// The transforms whose work grows faster than their rows (the checker refuses the layer).
+
+// Nodes of one network layout. Relaxation visits every pair of a part's
+// nodes on every pass, at least 24 passes: 5,000 nodes take about a second.
+inline constexpr std::size_t kLayoutNodeCeiling = 5000;
+
+// Categories of one clustered column. Average linkage over every pair of
+// active nodes at every merge grows with the cube of the categories.
+inline constexpr std::size_t kClusterLeafCeiling = 1000;
+
+// Rows of one group that `smooth_band` fits. Its band needs a local fit at
+// every row over three quarters of the group's rows, so the work grows with
+// the square of the rows: 50,000 rows take about 8 s.
+inline constexpr std::size_t kSmoothBandRowCeiling = 50000;
+
+// The most bins one axis is cut into. A bin count or width asked for beyond
+// it would only exhaust memory: such an axis gets no bins at all (the checker
+// refuses the layer and says why), never a silently coarser cut.
+inline constexpr std::size_t kMaxBins = 1'000'000;
+
+// The most cells a dense two-dimensional grid (rectangular bins, or
+// categories by bins) may hold; a layer asking for more is refused by the
+// checker, and the transforms give an empty frame rather than exhaust
+// memory.
+inline constexpr std::size_t kMaxGridCells = 1'000'000;
+
+// The most contour levels one density layer may ask for; each level is a
+// pass over the grid and may add thousands of ring points, so a layer asking
+// for more is refused by the checker and the transform draws no ring.
+inline constexpr std::size_t kMaxContourLevels = 100;
+
+// Drawing.
+
+// Repelled labels in one layer's table, at most: the repulsion moves every
+// overlapping pair of labels in every round, so its work grows with the
+// square of the labels crowded together. The request's meter counts the
+// pairs of every placement, but not what each costs, and that grows with the
+// labels of a placement too: past this many their boxes no longer stay in
+// the cache, and a pair weighed among 200,000 crowded labels takes more
+// than twice as long as one among 20,000.
+inline constexpr std::size_t kMostRepelledLabels = 20'000;
+
+// Pairs of labels and (label, point) pairs one placement weighs, at most:
+// once a step has brought the work past it, the labels stay where that step
+// left them, so one crowded panel is drawn rather than refused. The steps'
+// own count holds the work under 6e7 pairs unless its floor of 24 steps
+// binds (past about 1,300 labels without dots); a pile of 20,000 labels on
+// one point weighs 4e8 pairs in its first step alone. Every pair is charged
+// to the request's meter as well, which bounds the placements of all layers,
+// panels, frames and cells together.
+inline constexpr std::uint64_t kMostRepelWork = 100'000'000;
+
+// The work of a whole request: past its allowance the request is refused.
+
+// The allowance of a request: a floor that any figure of ordinary size stays
+// well inside, and a share of each table cell and text byte the figure reads
+// (the cells of the columns its plots name in the tables their layers draw),
+// so that whitespace, unused tables and unused columns buy nothing.
+inline constexpr double kFloorUnits = 8e9;
+inline constexpr double kUnitsPerCell = 300.0;
+inline constexpr double kUnitsPerTextByte = 60.0;
+
+// The GIF road.
+
+// The frames and facet panels of a GIF's plot: every frame is a whole
+// document of every panel, rasterised. The work behind them (each cut of the
+// tables, each byte, each frame and pixel rasterised) is charged to the
+// request's meter; these bound the counts themselves. In an SVG a frame is
+// one group and a panel one set of axes, and the meter alone bounds them.
+inline constexpr std::size_t kMaxPlayLevels = 1'000;
+inline constexpr std::size_t kMaxPanels = 400;
+
+// Pixels of one rasterised GIF frame (its width times its height at the
+// scale): they bound the memory of one raster. The pixels and frames of a
+// whole GIF are charged to the request's meter as they are rasterised.
+inline constexpr double kMostGifPixels = 25000000.0;
+
+}  // namespace kiv::limits
