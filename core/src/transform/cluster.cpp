@@ -132,9 +132,9 @@ std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::stri
   // average distances; a merge hands one of its two slots to the new cluster
   // and frees the other. A pair's distance does not change until one of its
   // clusters merges, so each is computed once, when its newer cluster is made,
-  // summing its leaf distances in the same order as ever (the older cluster's
-  // leaves outer, the newer's inner, each in display order) so that the
-  // result does not move by a bit.
+  // summing its leaf distances in one fixed order (the older cluster's leaves
+  // outer, the newer's inner, each in display order): a sum of doubles
+  // depends on its order, and which pair merges next on every bit of it.
   std::vector<std::size_t> slot_of(2 * n - 1, 0), node_at(n, 0), least(n, 0);
   std::vector<double> pair_dist(n * n, 0.0);
   for (std::size_t i = 0; i < n; ++i) slot_of[i] = node_at[i] = least[i] = i;
