@@ -272,12 +272,12 @@ int put_bytes(GifFileType* gif, const GifByteType* bytes, int length);
 // are gathered and handed to the system at the end of every step, so that a
 // failing disk is reported by the step that met it. Whatever happens, the
 // file ends with the closing byte and is closed when this ends.
-class GifFile {
+class File {
  public:
-  explicit GifFile(int fd) : fd_(fd) { pending_.reserve(kChunk); }
-  GifFile(const GifFile&) = delete;
-  GifFile& operator=(const GifFile&) = delete;
-  ~GifFile() { (void)finish(); }
+  explicit File(int fd) : fd_(fd) { pending_.reserve(kChunk); }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() { (void)finish(); }
 
   // The head: GIF89a, the logical screen, no global palette.
   std::optional<std::string> start(Size screen) {
@@ -397,7 +397,7 @@ class GifFile {
 
 int put_bytes(GifFileType* gif, const GifByteType* bytes, int length) {
   if (length <= 0) return 0;
-  auto* file = static_cast<GifFile*>(gif->UserData);
+  auto* file = static_cast<File*>(gif->UserData);
   return file->put(bytes, static_cast<std::size_t>(length)) ? length : 0;
 }
 
@@ -420,7 +420,7 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
   const Fonts fonts;
   Canvas canvas;
   Quantiser quantiser;
-  std::optional<GifFile> file;
+  std::optional<File> file;
   Size first;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     auto parsed = parse(frames[i]);

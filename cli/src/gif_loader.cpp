@@ -45,13 +45,13 @@ std::variant<gif::Entry, std::string> load() {
 // The meter as the writer charges it. No exception crosses into the
 // module: a charge past the allowance is kept here and stops the writer,
 // and is thrown again once the writer has cleaned up.
-struct LoaderCharge {
+struct Charge {
   kiv::work::Meter* meter = nullptr;
   std::optional<kiv::work::Exhausted> exhausted;
 };
 
-bool loader_charge_frame(void* self, std::uint64_t pixels, std::uint64_t bytes) {
-  auto& charge = *static_cast<LoaderCharge*>(self);
+bool charge_frame(void* self, std::uint64_t pixels, std::uint64_t bytes) {
+  auto& charge = *static_cast<Charge*>(self);
   try {
     charge.meter->charge(kiv::work::Kind::GifFrames, 1);
     charge.meter->charge(kiv::work::Kind::GifBytes, static_cast<double>(bytes));
@@ -70,8 +70,8 @@ std::variant<gif::Size, gif::Failure> write(std::span<const std::string> frames,
                                             kiv::work::Meter* meter) {
   auto entry = load();
   if (auto* why = std::get_if<std::string>(&entry)) return gif::Failure{std::move(*why)};
-  LoaderCharge charge{meter, std::nullopt};
-  const gif::Charge hook = meter ? gif::Charge{&charge, loader_charge_frame} : gif::Charge{};
+  Charge charge{meter, std::nullopt};
+  const gif::Charge hook = meter ? gif::Charge{&charge, charge_frame} : gif::Charge{};
   auto written = std::get<gif::Entry>(entry)(frames, path, delays, scale, hook);
   if (charge.exhausted) throw *charge.exhausted;
   return written;

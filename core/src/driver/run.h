@@ -1,7 +1,7 @@
 #pragma once
-// The plot driver: the one road from the executable into checking and
-// drawing. It checks a figure, decides from the findings and the strictness
-// whether anything may be drawn, and draws a plot, a page or the frames of an
+// The driver: the one road from the executable into checking and drawing.
+// It checks a figure, decides from the findings and the strictness whether
+// anything may be drawn, and draws a plot, a page or the frames of an
 // animation.
 #include <cstddef>
 #include <cstdint>
@@ -43,9 +43,10 @@ struct Refusal {
 
 // A request past one of the ceilings: an input failure, nothing drawn
 // whatever the strictness; the one message says which. Counts the figure
-// states are tested before checking (wire/ceilings.h); its sizes right after it,
-// so that the checker names a size it refuses first, and play levels and
-// facet panels, which the tables decide, after them.
+// states are tested before checking (wire/ceilings.h); its sizes right after
+// it, so that the checker names a size it refuses first, and those the tables
+// decide (repelled labels; on the GIF road also play levels and facet panels)
+// after them.
 struct PastCeiling {
   std::string message;
   // The checker's findings, printed before the message: only for a size

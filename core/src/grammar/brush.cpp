@@ -61,7 +61,7 @@ const ir::RegionDef* usable_region(const ir::PlotSpec& plot) {
 // A band where many edges end (a jagged outline puts hundreds of ends in
 // every band) files those edges again in bands of its own, finer, the same
 // way: the edges that end in a band are then weighed by the finer index and
-// the others as before, each edge once, so the parity is unchanged.
+// the others as above, each edge once, so the parity is unchanged.
 struct RegionIndex {
   explicit RegionIndex(const std::vector<Point>& path) {
     const std::size_t n = path.size();

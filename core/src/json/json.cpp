@@ -91,21 +91,21 @@ std::size_t NodeStore::take_tail(NodeStore& from, std::size_t begin) {
 
 namespace {
 
-constexpr std::uint64_t json_meta(Kind kind, bool b, std::size_t end) {
+constexpr std::uint64_t meta(Kind kind, bool b, std::size_t end) {
   return static_cast<std::uint64_t>(kind) | (b ? 8u : 0u) | (static_cast<std::uint64_t>(end) << 4);
 }
 
-std::uint64_t json_double_bits(double d) {
+std::uint64_t double_bits(double d) {
   std::uint64_t bits;
   std::memcpy(&bits, &d, sizeof bits);
   return bits;
 }
 
-std::uint64_t json_number_payload(const Number& n) {
+std::uint64_t number_payload(const Number& n) {
   switch (n.kind) {
     case Kind::Uint: return n.uint;
     case Kind::Int: return static_cast<std::uint64_t>(n.integer);
-    default: return json_double_bits(n.number);
+    default: return double_bits(n.number);
   }
 }
 
@@ -178,7 +178,7 @@ Member Members::iterator::operator*() const {
   return Member{doc_->bytes_at(doc_->nodes_[at_].payload), Value(doc_, at_ + 1)};
 }
 
-Document::Document() { nodes_.push_back(detail::Node{0, json_meta(Kind::Null, false, 0)}); }
+Document::Document() { nodes_.push_back(detail::Node{0, meta(Kind::Null, false, 0)}); }
 
 std::uint64_t Document::pack(std::size_t low, std::size_t high) {
   return static_cast<std::uint64_t>(low) | (static_cast<std::uint64_t>(high) << 32);
@@ -232,8 +232,8 @@ Value Document::insert_member(Value object, std::size_t at, std::string_view key
   const std::uint64_t key_payload = store_bytes(key);
   for (std::uint32_t i = 0; i <= count; ++i) {
     if (i == at) {
-      nodes_.push_back(detail::Node{key_payload, json_meta(Kind::String, false, 0)});
-      nodes_.push_back(detail::Node{0, json_meta(Kind::Null, false, 0)});
+      nodes_.push_back(detail::Node{key_payload, meta(Kind::String, false, 0)});
+      nodes_.push_back(detail::Node{0, meta(Kind::Null, false, 0)});
     }
     if (i < count) {
       nodes_.push_back(nodes_[first + 2 * i]);
@@ -252,16 +252,16 @@ void Document::keep_items(Value array, std::size_t from, std::size_t count) {
 void Document::make_object(Value v) {
   detail::Node& node = nodes_[v.index()];
   node.payload = pack(0, 0);
-  node.meta = json_meta(Kind::Object, false, 0);
+  node.meta = meta(Kind::Object, false, 0);
 }
 
 void Document::make_array(Value v, std::size_t count, const Number& each) {
   const std::size_t first = nodes_.size();
-  const detail::Node element{json_number_payload(each), json_meta(each.kind, false, 0)};
+  const detail::Node element{number_payload(each), meta(each.kind, false, 0)};
   for (std::size_t i = 0; i < count; ++i) nodes_.push_back(element);
   detail::Node& node = nodes_[v.index()];
   node.payload = pack(first, count);
-  node.meta = json_meta(Kind::Array, false, 0);
+  node.meta = meta(Kind::Array, false, 0);
 }
 
 std::uint32_t Document::copy_from(const Document& from, std::uint32_t at) {
@@ -463,7 +463,7 @@ TreeBuilder::TreeBuilder(int depth, std::size_t text_size) : depth_(depth) {
 }
 
 bool TreeBuilder::scalar(std::uint64_t payload, Kind kind, bool b, std::size_t pos) {
-  pending_.push_back(detail::Node{payload, json_meta(kind, b, pos)});
+  pending_.push_back(detail::Node{payload, meta(kind, b, pos)});
   if (open_.empty()) {
     // A lone scalar: the whole value.
     doc_.nodes_.push_back(pending_[0]);
@@ -484,7 +484,7 @@ bool TreeBuilder::raw_number(std::string_view token, std::size_t pos) {
     error_ = Error{"number out of range", pos};
     return false;
   }
-  return scalar(json_number_payload(*n), n->kind, false, pos);
+  return scalar(number_payload(*n), n->kind, false, pos);
 }
 
 bool TreeBuilder::string(std::string_view s, std::size_t pos) {
@@ -492,7 +492,7 @@ bool TreeBuilder::string(std::string_view s, std::size_t pos) {
 }
 
 bool TreeBuilder::key(std::string_view s, std::size_t) {
-  pending_.push_back(detail::Node{doc_.store_bytes(s), json_meta(Kind::String, false, 0)});
+  pending_.push_back(detail::Node{doc_.store_bytes(s), meta(Kind::String, false, 0)});
   return true;
 }
 
@@ -501,7 +501,7 @@ bool TreeBuilder::open(Kind kind, std::size_t pos) {
     error_ = Error{"recursion limit exceeded", pos};
     return false;
   }
-  pending_.push_back(detail::Node{0, json_meta(kind, false, 0)});
+  pending_.push_back(detail::Node{0, meta(kind, false, 0)});
   open_.push_back(pending_.size());
   return true;
 }
@@ -514,7 +514,7 @@ bool TreeBuilder::close(std::size_t pos) {
   detail::Node& node = pending_[start - 1];
   const bool object = static_cast<Kind>(node.meta & 7u) == Kind::Object;
   node.payload = Document::pack(first, object ? children / 2 : children);
-  node.meta = json_meta(static_cast<Kind>(node.meta & 7u), false, pos);
+  node.meta = meta(static_cast<Kind>(node.meta & 7u), false, pos);
   if (open_.empty()) {
     doc_.nodes_.push_back(pending_[0]);
     doc_.root_ = static_cast<std::uint32_t>(doc_.nodes_.size() - 1);

@@ -47,7 +47,6 @@ class Stream {
   const char* end_;
 };
 
-// The generic message for a RapidJSON syntax error.
 // The generic message for a RapidJSON syntax error; `at` is the byte the
 // error was found at (unused at the end of the text).
 const char* syntax_message(rapidjson::ParseErrorCode code, bool at_end, char at);

@@ -8,6 +8,7 @@
 
 namespace kiv::transform {
 
+namespace cluster {
 namespace {
 
 // Category text -> its position among the categories. Categories are
@@ -70,7 +71,7 @@ std::vector<double> leaf_distances(const std::vector<double>& prof, std::size_t 
 
 // A candidate pair of clusters for the next merge: its average distance and
 // its key, the smaller then the larger of the two clusters' smallest leaves.
-struct ClusterPair {
+struct Pair {
   double distance = 0.0;
   std::pair<std::size_t, std::size_t> key{0, 0};
 };
@@ -78,7 +79,7 @@ struct ClusterPair {
 // The order in which pairs merge: the smaller distance, then the smaller key;
 // a NaN distance comes after every number (NaN pairs among themselves by
 // key, which keeps the order total). Keys are unique, so no two pairs tie.
-bool merges_before(const ClusterPair& a, const ClusterPair& b) {
+bool merges_before(const Pair& a, const Pair& b) {
   const bool a_nan = std::isnan(a.distance), b_nan = std::isnan(b.distance);
   if (a_nan != b_nan) return b_nan;
   if (!a_nan && a.distance != b.distance) return a.distance < b.distance;
@@ -86,10 +87,12 @@ bool merges_before(const ClusterPair& a, const ClusterPair& b) {
 }
 
 }  // namespace
+}  // namespace cluster
 
 std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::string_view label,
                                          std::string_view value, std::optional<std::string_view> over,
                                          work::Meter* meter) {
+  using namespace cluster;
   const data::Texts* label_values = frame.str_col(label);
   const std::vector<double>* values = frame.float_col(value);
   if (!label_values || !values) return std::nullopt;
@@ -129,14 +132,14 @@ std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::stri
   // average distances; a merge hands one of its two slots to the new cluster
   // and frees the other. A pair's distance does not change until one of its
   // clusters merges, so each is computed once, when its newer cluster is made,
-  // summing its leaf distances in the same order as ever (the older cluster's
-  // leaves outer, the newer's inner, each in display order) so that the
-  // result does not move by a bit.
+  // summing its leaf distances in one fixed order (the older cluster's leaves
+  // outer, the newer's inner, each in display order): a sum of doubles
+  // depends on its order, and which pair merges next on every bit of it.
   std::vector<std::size_t> slot_of(2 * n - 1, 0), node_at(n, 0), least(n, 0);
   std::vector<double> pair_dist(n * n, 0.0);
   for (std::size_t i = 0; i < n; ++i) slot_of[i] = node_at[i] = least[i] = i;
   auto pair_at = [&](std::size_t sa, std::size_t sb) {
-    return ClusterPair{pair_dist[sa * n + sb], {std::min(least[sa], least[sb]), std::max(least[sa], least[sb])}};
+    return Pair{pair_dist[sa * n + sb], {std::min(least[sa], least[sb]), std::max(least[sa], least[sb])}};
   };
   for (std::size_t a = 0; a < n; ++a)
     for (std::size_t b = a + 1; b < n; ++b) pair_dist[a * n + b] = pair_dist[b * n + a] = leaf_dist(a, b);

@@ -57,7 +57,7 @@ data::DataFrame density2d_cells(const data::DataFrame& frame, std::string_view x
                                 const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
                                 work::Meter* meter = nullptr);
 
-// The levels m k / (z + 1) for k = 1 .. z, ascending.
+// The levels largest × k / (count + 1) for k = 1 .. count, ascending.
 std::vector<double> contour_levels(double largest, std::size_t count);
 
 // Ring points of the estimate's contours: x, y, "contour_ring" (rings

@@ -22,9 +22,14 @@ namespace {
 
 using data::DataFrame;
 
+}  // namespace
+
+namespace flow {
+namespace {
+
 constexpr std::uint32_t kNotACategory = std::numeric_limits<std::uint32_t>::max();
 
-struct FlowKeyHash {
+struct KeyHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
@@ -266,9 +271,11 @@ data::Column stage_names_column(data::Texts values, std::span<const std::string>
 bool writes_midpoint(std::string_view y) { return !y.empty() && y != kFlowStage; }
 
 }  // namespace
+}  // namespace flow
 
 std::optional<FlowLayout> flow_layout(const DataFrame& frame, std::span<const std::string> stages,
                                       std::optional<std::string_view> weight) {
+  using namespace flow;
   if (stages.size() < 2 || frame.nrows == 0) return std::nullopt;
   std::vector<const data::Texts*> columns;
   columns.reserve(stages.size());
@@ -284,7 +291,7 @@ std::optional<FlowLayout> flow_layout(const DataFrame& frame, std::span<const st
   const std::vector<double> weights = row_weights(frame, weight, rows);
 
   // Paths by their category indices, packed into bytes as a map key.
-  std::unordered_map<std::string, std::size_t, FlowKeyHash, std::equal_to<>> index;
+  std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index;
   std::vector<FlowPath> paths;
   std::string key(stages.size() * sizeof(std::uint32_t), '\0');
   std::string last_key;
@@ -335,6 +342,7 @@ std::optional<FlowLayout> flow_layout(const DataFrame& frame, std::span<const st
 
 DataFrame flow_nodes(const DataFrame& frame, std::span<const std::string> stages,
                      std::optional<std::string_view> weight, std::string_view y) {
+  using namespace flow;
   const std::optional<FlowLayout> layout = flow_layout(frame, stages, weight);
   if (!layout) return DataFrame{};
   std::vector<std::string> stage_col;
@@ -377,6 +385,7 @@ DataFrame flow_bands(const DataFrame& frame, std::span<const std::string> stages
 DataFrame flow_bands(const DataFrame& frame, std::span<const std::string> stages,
                      std::optional<std::string_view> weight, std::string_view y,
                      std::span<const std::string> carried) {
+  using namespace flow;
   const std::optional<FlowLayout> layout = flow_layout(frame, stages, weight);
   if (!layout) return DataFrame{};
   const std::size_t n_stages = layout->stages.size();

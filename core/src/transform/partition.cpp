@@ -14,6 +14,11 @@ namespace {
 
 using data::DataFrame;
 
+}  // namespace
+
+namespace partition_unit {
+namespace {
+
 constexpr std::uint32_t kNoLevelValue = std::numeric_limits<std::uint32_t>::max();
 
 bool is_level_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -136,6 +141,7 @@ std::optional<std::vector<std::string>> mixed_report(const Branches& b) {
 }
 
 }  // namespace
+}  // namespace partition_unit
 
 std::vector<double> row_weights(const DataFrame& frame, std::optional<std::string_view> weight, std::size_t rows) {
   const std::vector<double>* w = weight ? frame.float_col(*weight) : nullptr;
@@ -149,12 +155,13 @@ std::vector<double> row_weights(const DataFrame& frame, std::optional<std::strin
   return out;
 }
 
+namespace partition_unit {
 namespace {
 
 // The taking part rows sorted by their child-order keys: per level the
 // value's first-appearance index, the largest index past the row's depth.
 // A stable counting sort per level, innermost level first.
-std::vector<std::uint32_t> partition_order(const Branches& b) {
+std::vector<std::uint32_t> order(const Branches& b) {
   std::vector<std::uint32_t> order;
   order.reserve(b.rows);
   for (std::size_t r = 0; r < b.rows; ++r) {
@@ -188,8 +195,10 @@ struct NodeRows {
 };
 
 }  // namespace
+}  // namespace partition_unit
 
 Paths paths(const DataFrame& frame, std::span<const std::string> levels) {
+  using namespace partition_unit;
   const Branches b = read_branches(frame, levels);
   Paths out;
   out.depths.reserve(b.rows);
@@ -206,6 +215,7 @@ Paths paths(const DataFrame& frame, std::span<const std::string> levels) {
 }
 
 PathFaults path_faults(const DataFrame& frame, std::span<const std::string> levels) {
+  using namespace partition_unit;
   const Branches b = read_branches(frame, levels);
   return PathFaults{mixed_report(b), gap_report(b)};
 }
@@ -218,9 +228,10 @@ DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
 DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
                     std::optional<std::string_view> weight, std::string_view x, std::string_view y, bool cross,
                     std::span<const std::string> carried) {
+  using namespace partition_unit;
   if (levels.empty() || frame.nrows == 0) return DataFrame{};
   const Branches b = read_branches(frame, levels);
-  const std::vector<std::uint32_t> order = partition_order(b);
+  const std::vector<std::uint32_t> order = partition_unit::order(b);
   if (order.empty()) return DataFrame{};
 
   const std::vector<double> weights = row_weights(frame, weight, b.rows);

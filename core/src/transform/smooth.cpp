@@ -21,6 +21,11 @@ namespace {
 
 using data::DataFrame;
 
+}  // namespace
+
+namespace smooth_unit {
+namespace {
+
 // sqrt(2 pi): the Gaussian kernel's normalising constant.
 constexpr double kSqrtTwoPi = 2.5066282746310002;
 
@@ -248,11 +253,12 @@ std::vector<double> even_positions(double lo, double hi, std::size_t count) {
   return out;
 }
 
-constexpr std::size_t kSmoothPositions = 100;
+// How many positions a smoothed curve and its band are fitted at.
+constexpr std::size_t kPositions = 100;
 
 // The window's steps at each of the 100 positions: its k nearest rows are
 // found, then weighed.
-double position_steps(std::size_t k) { return static_cast<double>(kSmoothPositions * 2 * k); }
+double position_steps(std::size_t k) { return static_cast<double>(kPositions * 2 * k); }
 
 // Sum over the values of exp(-u^2 / 2) / sqrt(2 pi), u = (t - v) / bw, at
 // each position t, the terms added in value order. A term more than 40
@@ -359,20 +365,22 @@ DataFrame numeric_density(const DataFrame& frame, std::string_view x, std::strin
 }
 
 }  // namespace
+}  // namespace smooth_unit
 
 DataFrame smooth(const DataFrame& frame, std::string_view x, std::string_view y, work::Meter* meter) {
+  using namespace smooth_unit;
   const auto points = fit_points(frame, x, y);
   if (!points || points->size() < 3) return frame;
   const FitPoints& p = *points;
   const std::size_t k = span_size(p.size());
-  std::vector<double> xs = even_positions(p.x.front(), p.x.back(), kSmoothPositions);
-  std::vector<double> fits(kSmoothPositions);
+  std::vector<double> xs = even_positions(p.x.front(), p.x.back(), kPositions);
+  std::vector<double> fits(kPositions);
   std::vector<std::size_t> chosen;
   chosen.reserve(k);
   std::vector<double> weights;
   weights.reserve(k);
   work::charge(meter, work::Kind::NearestSteps, position_steps(k));
-  for (std::size_t g = 0; g < kSmoothPositions; ++g) {
+  for (std::size_t g = 0; g < kPositions; ++g) {
     const double h = nearest_points(p.x, xs[g], k, chosen);
     fits[g] = local_fit(p, chosen, xs[g], h, weights, nullptr);
   }
@@ -381,6 +389,7 @@ DataFrame smooth(const DataFrame& frame, std::string_view x, std::string_view y,
 
 DataFrame smooth_band(const DataFrame& frame, std::string_view x, std::string_view y, double level,
                       work::Meter* meter) {
+  using namespace smooth_unit;
   const auto points = fit_points(frame, x, y);
   if (!points || points->size() < 5) return frame;
   // Past the ceiling (the checker refuses it; only lenient mode gets here)
@@ -406,11 +415,11 @@ DataFrame smooth_band(const DataFrame& frame, std::string_view x, std::string_vi
   const double t = t_quantile(1 - level, std::max(nu, 1.0));
   const double sigma = nu > 0 ? std::sqrt(rss / nu) : 0.0;
 
-  const std::vector<double> grid = even_positions(p.x.front(), p.x.back(), kSmoothPositions);
+  const std::vector<double> grid = even_positions(p.x.front(), p.x.back(), kPositions);
   std::vector<double> out_x, out_y, center;
-  out_x.reserve(2 * kSmoothPositions);
-  out_y.reserve(2 * kSmoothPositions);
-  center.reserve(2 * kSmoothPositions);
+  out_x.reserve(2 * kPositions);
+  out_y.reserve(2 * kPositions);
+  center.reserve(2 * kPositions);
   for (double x0 : grid) {
     const double h = nearest_points(p.x, x0, k, chosen);
     const double f = local_fit(p, chosen, x0, h, weights, &hat);
@@ -432,8 +441,8 @@ DataFrame density(const DataFrame& frame, std::string_view x, std::string_view y
                   const std::optional<ir::DensitySpec>& spec, work::Meter* meter) {
   const data::Column* col = frame.column(x);
   if (!col) return frame;
-  if (col->text()) return category_density(frame, x, y, spec, meter);
-  return numeric_density(frame, x, y, spec, meter);
+  if (col->text()) return smooth_unit::category_density(frame, x, y, spec, meter);
+  return smooth_unit::numeric_density(frame, x, y, spec, meter);
 }
 
 double bandwidth(std::span<const double> values, int dimension, const std::optional<ir::DensitySpec>& spec) {

@@ -7,9 +7,10 @@
 
 namespace kiv::transform {
 
+namespace stats {
 namespace {
 
-constexpr double kStatsNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Moves the finite values to the front, in order; returns how many.
 std::size_t keep_finite(std::span<double> values) {
@@ -43,6 +44,7 @@ double sample_variance(std::span<const double> values, double mean) {
 }
 
 }  // namespace
+}  // namespace stats
 
 std::optional<AggFn> AggFn::of(ir::Transform t, const std::optional<ir::QuantileSpec>& quantile) {
   using T = ir::Transform;
@@ -60,8 +62,9 @@ std::optional<AggFn> AggFn::of(ir::Transform t, const std::optional<ir::Quantile
 double AggFn::reduce(std::vector<double> values) const { return reduce_in_place(values); }
 
 double AggFn::reduce_in_place(std::span<double> all) const {
+  using namespace stats;
   const std::span<double> v = all.first(keep_finite(all));
-  if (v.empty()) return kStatsNaN;
+  if (v.empty()) return kNaN;
   switch (kind) {
     case Kind::Sum:
     case Kind::Mean: {
@@ -80,11 +83,11 @@ double AggFn::reduce_in_place(std::span<double> all) const {
       std::sort(v.begin(), v.end());
       return quantile_sorted(v, p);
   }
-  return kStatsNaN;
+  return kNaN;
 }
 
 double quantile_sorted(std::span<const double> v, double p) {
-  if (v.empty() || std::isnan(p)) return kStatsNaN;
+  if (v.empty() || std::isnan(p)) return stats::kNaN;
   if (v.size() == 1) return v[0];
   const double h = std::clamp(p, 0.0, 1.0) * static_cast<double>(v.size() - 1);
   const double f = std::floor(h);
@@ -105,17 +108,19 @@ std::pair<double, double> extremes(std::span<const double> values) {
 }
 
 std::pair<double, double> range_pair(std::span<const double> values, const std::optional<ir::RangeSpec>& range) {
+  using namespace stats;
   const double low = range && range->low ? *range->low : 0.0;
   const double high = range && range->high ? *range->high : 1.0;
   if (low == 0.0 && high == 1.0) return extremes(values);
   const std::vector<double> s = sorted_finite(values);
-  if (s.empty()) return {kStatsNaN, kStatsNaN};
+  if (s.empty()) return {kNaN, kNaN};
   return {quantile_sorted(s, low), quantile_sorted(s, high)};
 }
 
 BoxStats box_stat(std::span<const double> values, bool tukey) {
+  using namespace stats;
   const std::vector<double> s = sorted_finite(values);
-  if (s.empty()) return BoxStats{kStatsNaN, kStatsNaN, kStatsNaN, kStatsNaN, kStatsNaN, {}};
+  if (s.empty()) return BoxStats{kNaN, kNaN, kNaN, kNaN, kNaN, {}};
   BoxStats out{s.front(), s.back(), quantile_sorted(s, 0.25), quantile_sorted(s, 0.5), quantile_sorted(s, 0.75), {}};
   if (s.size() == 1 || !tukey) return out;
   const double iqr = out.q3 - out.q1;
@@ -132,7 +137,8 @@ BoxStats box_stat(std::span<const double> values, bool tukey) {
 }
 
 Interval confidence_interval(double level, std::span<const double> values) {
-  if (values.empty()) return {kStatsNaN, kStatsNaN, kStatsNaN};
+  using namespace stats;
+  if (values.empty()) return {kNaN, kNaN, kNaN};
   const double m = mean_of(values);
   if (values.size() == 1) return {m, m, m};
   const double n = static_cast<double>(values.size());
@@ -141,7 +147,8 @@ Interval confidence_interval(double level, std::span<const double> values) {
 }
 
 Interval deviation_interval(double multiplier, std::span<const double> values) {
-  if (values.empty()) return {kStatsNaN, kStatsNaN, kStatsNaN};
+  using namespace stats;
+  if (values.empty()) return {kNaN, kNaN, kNaN};
   const double m = mean_of(values);
   if (values.size() == 1) return {m, m, m};
   const double sd = std::sqrt(sample_variance(values, m));

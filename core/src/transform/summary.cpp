@@ -16,7 +16,12 @@ namespace {
 
 using data::DataFrame;
 
-constexpr double kSummaryNaN = std::numeric_limits<double>::quiet_NaN();
+}  // namespace
+
+namespace summary {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The x column of a summary with its rows grouped.
 struct XGroups {
@@ -114,6 +119,7 @@ struct IntervalRows {
 };
 
 }  // namespace
+}  // namespace summary
 
 DataFrame bin(const DataFrame& frame, std::string_view x, std::string_view y, const std::optional<ir::BinSpec>& spec,
               const std::optional<AxisBins>& shared_bins, work::Meter* meter) {
@@ -136,6 +142,7 @@ DataFrame bin(const DataFrame& frame, std::string_view x, std::string_view y, co
 }
 
 DataFrame count(const DataFrame& frame, std::string_view x, std::string_view y) {
+  using namespace summary;
   if (x.empty()) return one_value(y, static_cast<double>(frame.nrows));
   auto xg = group_x(frame, x, std::numeric_limits<std::size_t>::max(), Match::Near);
   if (!xg) return frame;
@@ -148,6 +155,7 @@ DataFrame count(const DataFrame& frame, std::string_view x, std::string_view y) 
 }
 
 DataFrame aggregate(const DataFrame& frame, std::string_view x, std::string_view y, const AggFn& fn) {
+  using namespace summary;
   const auto* ys = frame.float_col(y);
   if (!ys) return frame;
   if (x.empty()) {
@@ -167,16 +175,19 @@ DataFrame aggregate(const DataFrame& frame, std::string_view x, std::string_view
 
 DataFrame range(const DataFrame& frame, std::string_view x, std::string_view y,
                 const std::optional<ir::RangeSpec>& spec) {
+  using namespace summary;
   return two_rows_per_group(frame, x, y, RangeRows{spec});
 }
 
 DataFrame centered_pairs(const DataFrame& frame, std::string_view x, std::string_view y, double parameter,
                          IntervalFn interval) {
+  using namespace summary;
   return two_rows_per_group(frame, x, y, IntervalRows{parameter, interval});
 }
 
 DataFrame box_summary(const DataFrame& frame, std::string_view x, std::string_view y,
                       const std::optional<ir::BoxSpec>& box) {
+  using namespace summary;
   const auto* ys = frame.float_col(y);
   if (!ys) return frame;
   auto xg = group_x(frame, x, ys->size(), Match::Exact);
@@ -196,7 +207,7 @@ DataFrame box_summary(const DataFrame& frame, std::string_view x, std::string_vi
     const std::pair<std::vector<double>*, double> quartiles[] = {{&lower, s.q1}, {&middle, s.median}, {&upper, s.q3}};
     for (auto [column, value] : quartiles) {
       column->insert(column->end(), 2, value);
-      column->insert(column->end(), s.outliers.size(), kSummaryNaN);
+      column->insert(column->end(), s.outliers.size(), kNaN);
     }
   }
   NamedColumns columns;
@@ -209,6 +220,7 @@ DataFrame box_summary(const DataFrame& frame, std::string_view x, std::string_vi
 
 DataFrame bounds(const DataFrame& frame, std::string_view x, std::string_view y,
                  const std::optional<ir::BoundsSpec>& spec) {
+  using namespace summary;
   if (!spec || !spec->lower || !spec->upper) return frame;
   const auto* lo = frame.float_col(*spec->lower);
   const auto* hi = frame.float_col(*spec->upper);
@@ -245,7 +257,7 @@ DataFrame apply_one(const DataFrame& frame, ir::Transform kind, std::string_view
     case T::Min: return aggregate(frame, x, y, *AggFn::of(kind, params.quantile));
     case T::Proportion:
       // The division into shares is the driver's, over the combined groups.
-      return x.empty() ? one_value(y, static_cast<double>(frame.nrows)) : transform::count(frame, x, y);
+      return x.empty() ? summary::one_value(y, static_cast<double>(frame.nrows)) : transform::count(frame, x, y);
     case T::Range: return transform::range(frame, x, y, params.range);
     case T::Confidence: {
       const auto& spec = params.confidence;

@@ -47,7 +47,7 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 // v in decimal without leading zeros ("0" for 0).
-char* num_put_uint(char* out, std::uint64_t v) {
+char* put_uint(char* out, std::uint64_t v) {
   char tmp[20];
   char* const end = tmp + sizeof tmp;
   char* b = end;
@@ -69,7 +69,7 @@ char* num_put_uint(char* out, std::uint64_t v) {
 }
 
 // v (below 10^width) in exactly `width` digits, zeros in front.
-char* num_put_padded(char* out, std::uint64_t v, int width) {
+char* put_padded(char* out, std::uint64_t v, int width) {
   char* const end = out + width;
   char* b = end;
   while (b - out >= 2) {
@@ -92,7 +92,7 @@ char* num_put_padded(char* out, std::uint64_t v, int width) {
 // the side; only at f == 1/2 does e (found exactly by a fused multiply-add)
 // decide, and e == 0 is a true tie that goes to the even neighbour. p < 1/2
 // never reads e, so tiny values, whose e could underflow, are safe.
-char* num_fast_fixed(char* out, double v, int decimals) {
+char* fast_fixed(char* out, double v, int decimals) {
   const double a = std::fabs(v);
   const double s = kFastScale[decimals];
   const double p = a * s;
@@ -107,20 +107,20 @@ char* num_fast_fixed(char* out, double v, int decimals) {
   }
   if (std::signbit(v)) *out++ = '-';
   const std::uint64_t unit = kFastUnit[decimals];
-  out = num_put_uint(out, n / unit);
+  out = put_uint(out, n / unit);
   if (decimals > 0) {
     *out++ = '.';
-    out = num_put_padded(out, n % unit, decimals);
+    out = put_padded(out, n % unit, decimals);
   }
   return out;
 }
 
-bool num_fast_applies(double v, int decimals) {
+bool fast_applies(double v, int decimals) {
   // False for NaN and the infinities too.
   return decimals >= 0 && decimals <= kFastDecimals && std::fabs(v) * kFastScale[decimals] < 0x1p52;
 }
 
-char* num_special(char* out, double v) {
+char* special(char* out, double v) {
   if (std::isnan(v)) return std::copy_n("NaN", 3, out);
   return v < 0 ? std::copy_n("-inf", 4, out) : std::copy_n("inf", 3, out);
 }
@@ -128,7 +128,7 @@ char* num_special(char* out, double v) {
 // The shortest digits laid out in plain notation. (Fixed notation straight
 // from std::to_chars is shortest in characters, not in digits: from 2^53 up
 // it writes the double's exact value, 99999999999999991611392 for 1e23.)
-char* num_plain_shortest(char* out, double v) {
+char* plain_shortest(char* out, double v) {
   const Digits d = shortest_digits(v);
   if (d.negative) *out++ = '-';
   if (d.point <= 0) {
@@ -174,13 +174,13 @@ Digits shortest_digits(double finite) {
 namespace detail {
 
 char* write_chars(char* first, double v, const int* decimals) {
-  if (decimals && num_fast_applies(v, *decimals)) return num_fast_fixed(first, v, *decimals);
-  if (!std::isfinite(v)) return num_special(first, v);
+  if (decimals && fast_applies(v, *decimals)) return fast_fixed(first, v, *decimals);
+  if (!std::isfinite(v)) return special(first, v);
   // Below 2^53 a double's exact value is never longer than its shortest
   // digits, and std::to_chars' fixed notation is the plain shortest form.
   if (!decimals) {
     return std::fabs(v) < 0x1p53 ? std::to_chars(first, first + kFormatRoom, v, std::chars_format::fixed).ptr
-                                 : num_plain_shortest(first, v);
+                                 : plain_shortest(first, v);
   }
   return std::to_chars(first, first + kFormatRoom, v, std::chars_format::fixed, *decimals).ptr;
 }
@@ -189,8 +189,8 @@ char* write_chars(char* first, double v, const int* decimals) {
 
 char* write_fixed(char* first, double v, int decimals) {
   decimals = std::clamp(decimals, 0, kRoomDecimals);
-  if (num_fast_applies(v, decimals)) return num_fast_fixed(first, v, decimals);
-  if (!std::isfinite(v)) return num_special(first, v);
+  if (fast_applies(v, decimals)) return fast_fixed(first, v, decimals);
+  if (!std::isfinite(v)) return special(first, v);
   return std::to_chars(first, first + kFixedRoom, v, std::chars_format::fixed, decimals).ptr;
 }
 

@@ -9,7 +9,7 @@ namespace {
 // Prose lists: the comma stands before the conjunction once three or more
 // words are joined.
 template <typename S>
-std::string prose_list(std::span<const S> words, std::string_view conjunction) {
+std::string list(std::span<const S> words, std::string_view conjunction) {
   switch (words.size()) {
     case 0: return {};
     case 1: return std::string(words[0]);
@@ -43,10 +43,10 @@ std::string backtick_list(std::span<const S> words, std::string_view conjunction
 
 }  // namespace
 
-std::string and_list(std::span<const std::string> words) { return prose_list(words, "and"); }
-std::string and_list(std::span<const std::string_view> words) { return prose_list(words, "and"); }
-std::string or_list(std::span<const std::string> words) { return prose_list(words, "or"); }
-std::string or_list(std::span<const std::string_view> words) { return prose_list(words, "or"); }
+std::string and_list(std::span<const std::string> words) { return list(words, "and"); }
+std::string and_list(std::span<const std::string_view> words) { return list(words, "and"); }
+std::string or_list(std::span<const std::string> words) { return list(words, "or"); }
+std::string or_list(std::span<const std::string_view> words) { return list(words, "or"); }
 
 std::string series(std::span<const std::string> words) { return series_list(words, "and", "{}"); }
 

@@ -7,8 +7,9 @@
 // a few seconds of it.
 //
 // A meter is carried by the render context (and on to the GIF road); a
-// charge that passes the allowance throws `Exhausted`, which the plot driver
-// or the command line turns into one refusal with nothing written.
+// charge that passes the allowance throws `Exhausted`, which the driver
+// (driver/run.h) or the command line turns into one refusal with nothing
+// written.
 #include <array>
 #include <cstddef>
 #include <cstdint>
