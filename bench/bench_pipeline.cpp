@@ -51,7 +51,15 @@ void BM_PipelinePassThrough1M(benchmark::State& state) {
   const kiv::ir::PlotSpec plot = plot_of(R"({"data": "t", "x": {"field": "x"}, "y": {"field": "y"},
       "layers": [{"mark": "point"}]})");
   const kiv::render::RenderContext ctx{&plot, &tables};
-  const plan::DataInputs scope{&ctx, &plot, {"x", "y", false, false, 10, 10, false}};
+  const plan::DataInputs scope{.context = &ctx,
+                               .plot = &plot,
+                               .axes = {.x_field = "x",
+                                        .y_field = "y",
+                                        .x_log = false,
+                                        .y_log = false,
+                                        .x_base = 10,
+                                        .y_base = 10,
+                                        .sideways = false}};
   plan::LayerShared shared;
   const DataFrame& t = tables.at("t");
   double kiv_s = 0, loop_s = 0;
@@ -82,7 +90,15 @@ void BM_PipelineBinCount1M(benchmark::State& state) {
   const kiv::ir::PlotSpec plot = plot_of(R"({"data": "t", "x": {"field": "x"}, "y": {"field": "y"},
       "layers": [{"mark": "bar", "transforms": ["bin", "count"]}]})");
   const kiv::render::RenderContext ctx{&plot, &tables};
-  const plan::DataInputs scope{&ctx, &plot, {"x", "y", false, false, 10, 10, false}};
+  const plan::DataInputs scope{.context = &ctx,
+                               .plot = &plot,
+                               .axes = {.x_field = "x",
+                                        .y_field = "y",
+                                        .x_log = false,
+                                        .y_log = false,
+                                        .x_base = 10,
+                                        .y_base = 10,
+                                        .sideways = false}};
   plan::LayerShared shared;
   shared.bin_cuts = plan::layer_bin_cuts(scope);
   const std::vector<double>& x = *tables.at("t").float_col("x");

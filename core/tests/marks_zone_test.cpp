@@ -393,7 +393,15 @@ TEST(ZoneFieldStatistic, PipelineRunsPerGroupAndShares) {
                  {"mark": "zone", "data": "n", "transforms": ["bin", "proportion"], "bin": {"bins": 1},
                   "encodings": {"pattern": {"field": "s"}}}]})");
   kiv::render::RenderContext ctx{&plot, &tables};
-  plan::DataInputs scope{&ctx, &plot, {"a", "b", false, false, 10, 10, false}};
+  plan::DataInputs scope{.context = &ctx,
+                         .plot = &plot,
+                         .axes = {.x_field = "a",
+                                  .y_field = "b",
+                                  .x_log = false,
+                                  .y_log = false,
+                                  .x_base = 10,
+                                  .y_base = 10,
+                                  .sideways = false}};
   plan::LayerShared shared;
   shared.bin_cuts = plan::layer_bin_cuts(scope);
   shared.smoothings.resize(2);

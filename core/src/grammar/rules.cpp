@@ -23,8 +23,12 @@ constexpr Accepts c = Accepts::Continuous;
 constexpr Accepts d = Accepts::Discrete;
 constexpr Accepts e = Accepts::Either;
 
-constexpr Rule drawn(Obligation o, Accepts accepts, Accepts renders) { return Rule{false, o, accepts, renders}; }
-constexpr Rule undrawn(Obligation o, Accepts accepts) { return Rule{false, o, accepts, std::nullopt}; }
+constexpr Rule drawn(Obligation o, Accepts accepts, Accepts renders) {
+  return Rule{.settable = false, .obligation = o, .accepts = accepts, .renders = renders};
+}
+constexpr Rule undrawn(Obligation o, Accepts accepts) {
+  return Rule{.settable = false, .obligation = o, .accepts = accepts, .renders = std::nullopt};
+}
 constexpr Rule settable(Rule r) {
   r.settable = true;
   return r;
@@ -79,19 +83,19 @@ struct Refusal {
   std::string_view one;
   std::string_view many;
 };
-constexpr Refusal kCurveRefusal = {"fits a curve along a domain, which a cell has none of",
-                                   "fit a curve along a domain, which a cell has none of"};
-constexpr Refusal kPairRefusal = {"gives a low and a high, where a cell holds one value",
-                                  "give a low and a high, where a cell holds one value"};
+constexpr Refusal kCurveRefusal = {.one = "fits a curve along a domain, which a cell has none of",
+                                   .many = "fit a curve along a domain, which a cell has none of"};
+constexpr Refusal kPairRefusal = {.one = "gives a low and a high, where a cell holds one value",
+                                  .many = "give a low and a high, where a cell holds one value"};
 constexpr Refusal kTallyRefusal = {
-    "tallies into the cells two categories make, and slots leave air between them, so the tiles would not join "
-    "into a sheet",
-    "tally into the cells two categories make, and slots leave air between them, so the tiles would not join into "
-    "a sheet"};
-constexpr Refusal kClusterRefusal = {"orders the categories of an axis, and this floor has none",
-                                     "order the categories of an axis"};
-constexpr Refusal kOtherRefusal = {"is not among the transforms this mark takes",
-                                   "are not among the transforms this mark takes"};
+    .one = "tallies into the cells two categories make, and slots leave air between them, so the tiles would not "
+           "join into a sheet",
+    .many = "tally into the cells two categories make, and slots leave air between them, so the tiles would not "
+            "join into a sheet"};
+constexpr Refusal kClusterRefusal = {.one = "orders the categories of an axis, and this floor has none",
+                                     .many = "order the categories of an axis"};
+constexpr Refusal kOtherRefusal = {.one = "is not among the transforms this mark takes",
+                                   .many = "are not among the transforms this mark takes"};
 
 const Refusal* refusal_of(Transform t) {
   switch (t) {

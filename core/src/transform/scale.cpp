@@ -45,7 +45,7 @@ ChannelScale ChannelScale::of_parts(std::span<const double> values, bool log,
     lo = 0.0;
     hi = 1.0;
   }
-  return ChannelScale{log, base, lo, hi}.within(bounds);
+  return ChannelScale{.log = log, .base = base, .min = lo, .max = hi}.within(bounds);
 }
 
 ChannelScale ChannelScale::within(const std::pair<std::optional<double>, std::optional<double>>& bounds) const {

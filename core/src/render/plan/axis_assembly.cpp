@@ -376,7 +376,7 @@ SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, co
     const ir::ChannelDef* d = plot.axis_def(c);
     return d && d->free;
   };
-  const FreeAxes free{free_of(ir::Channel::X), free_of(ir::Channel::Y), free_of(ir::Channel::Z)};
+  const FreeAxes free{.x = free_of(ir::Channel::X), .y = free_of(ir::Channel::Y), .z = free_of(ir::Channel::Z)};
   out.panels = panel_axes(world, panel_scope, panels, drawn, out.whole, free);
   // A map's free axes are read in degrees like its shared ones, each over
   // its own panel's degrees (the whole plot's when the panel has none).

@@ -151,8 +151,8 @@ Orientation orientation(const PipelineAxes& axes, const ir::PlotSpec& plot, cons
                         const data::DataFrame* table) {
   Orientation o;
   o.transposed = grammar::layer_transposed(plot, layer, table, axes.sideways);
-  const AxisRead x{axes.x_field, axes.x_log, axes.x_base};
-  const AxisRead y{axes.y_field, axes.y_log, axes.y_base};
+  const AxisRead x{.field = axes.x_field, .log = axes.x_log, .base = axes.x_base};
+  const AxisRead y{.field = axes.y_field, .log = axes.y_log, .base = axes.y_base};
   o.position = o.transposed ? y : x;
   o.measure = o.transposed ? x : y;
   return o;

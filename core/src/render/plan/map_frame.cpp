@@ -59,7 +59,8 @@ MapFrames project_drawn_tables(LayerData& data, ir::Preserve preserve, std::stri
                                std::string_view y_field) {
   const auto frame_of = [preserve](const DegreeSpan& lon, const DegreeSpan& lat) -> std::optional<MapFrame> {
     if (!lon.found() || !lat.found()) return std::nullopt;
-    return MapFrame{preserve, lon.low, lon.high, lat.low, lat.high};
+    return MapFrame{
+        .preserve = preserve, .lon_low = lon.low, .lon_high = lon.high, .lat_low = lat.low, .lat_high = lat.high};
   };
   const std::size_t panels = std::max<std::size_t>(data.panel_count(), 1);
   std::vector<DegreeSpan> panel_lon(panels);

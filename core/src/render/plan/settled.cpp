@@ -75,7 +75,13 @@ void settle(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, const
   DataInputs& data_scope = out.data_scope;
   data_scope.context = &context;
   data_scope.plot = &plot;
-  data_scope.axes = {scope.x_field, scope.y_field, scope.x_log, scope.y_log, scope.x_base, scope.y_base, scope.sideways};
+  data_scope.axes = {.x_field = scope.x_field,
+                     .y_field = scope.y_field,
+                     .x_log = scope.x_log,
+                     .y_log = scope.y_log,
+                     .x_base = scope.x_base,
+                     .y_base = scope.y_base,
+                     .sideways = scope.sideways};
   data_scope.x_shared_limits = r.fit.x_domain_stated;
   data_scope.y_shared_limits = r.fit.y_domain_stated;
   LayerData& data = out.data;

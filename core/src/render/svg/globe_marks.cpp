@@ -142,9 +142,10 @@ void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
         const auto in_panel = panel_layers(plot, frame_tables, tables.wholes);
         const auto obstacles = marks::label::repel_obstacles(layer, in_panel, labels, context.axes->x_field,
                                                              context.axes->y_field, context.point_radius, &globe);
-        const marks::label::TextLook look{background,
-                                          context.renderer ? context.renderer->label_font_size : ir::kFontSizes.label,
-                                          context.point_radius};
+        const marks::label::TextLook look{
+            .background = background,
+            .font_size = context.renderer ? context.renderer->label_font_size : ir::kFontSizes.label,
+            .point_radius = context.point_radius};
         const marks::label::Crowding counts =
             marks::label::write_text(svg, layer, table, labels, context.axes->x_field, context.axes->y_field, &globe, paint,
                                      look, obstacles, diagnostics, context.written ? context.written->meter : nullptr);

@@ -67,7 +67,7 @@ void write_meridian(std::string& svg, const PlotRect& rect, double lon, const Me
 
 GridDirections grid_directions(const ir::PlotSpec& plot, const ir::ThemeSpec& theme, bool sideways, bool dendrogram,
                                bool x_categorical, bool y_categorical) {
-  GridDirections d{guide_grid_allows(theme, "x"), guide_grid_allows(theme, "y")};
+  GridDirections d{.vertical = guide_grid_allows(theme, "x"), .horizontal = guide_grid_allows(theme, "y")};
   const bool plain_bars = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
     return l.mark == ir::Mark::Bar && !ir::has_transform(l, ir::Transform::Bin);
   });

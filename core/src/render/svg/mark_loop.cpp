@@ -220,9 +220,10 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
       const auto obstacles = marks::label::repel_obstacles(layer, in_panel, writer_panel(context), context.axes->x_field,
                                                            context.axes->y_field, context.point_radius, nullptr);
       const std::string background = panel_fill(plot.theme.resolved());
-      const marks::label::TextLook look{background,
-                                        context.renderer ? context.renderer->label_font_size : ir::kFontSizes.label,
-                                        context.point_radius};
+      const marks::label::TextLook look{
+          .background = background,
+          .font_size = context.renderer ? context.renderer->label_font_size : ir::kFontSizes.label,
+          .point_radius = context.point_radius};
       const marks::label::Crowding counts =
           marks::label::write_text(svg, layer, rows, writer_panel(context), context.axes->x_field, context.axes->y_field, nullptr,
                                    writer_paint(context), look, obstacles, diagnostics,

@@ -166,7 +166,8 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
   ctx.renderer = &r;
   ctx.written = &pass.written;
   ctx.selection = &pass.selection;
-  if (coord == ir::CoordKind::Nest) ctx.nest = NestRect{rect.x0, rect.y0, rect.width(), rect.height()};
+  if (coord == ir::CoordKind::Nest)
+    ctx.nest = NestRect{.x = rect.x0, .y = rect.y0, .w = rect.width(), .h = rect.height()};
 
   // 8. The panel's background and clip path.
   std::optional<globe::Globe> globe;
@@ -187,10 +188,19 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
 
   // 9. Brush metadata.
   if (pass.brush_frames) {
-    BrushPanel bp{rect, axes.x_range, axes.y_range, ctx.x_categories, ctx.y_categories, data.panels[p].col,
-                  data.panels[p].row};
-    write_brush_frame(svg, plot, scope, bp, {data.play ? &*data.play : nullptr, data.levels, data.frame_count,
-                                             data.frame_hold, data.frame_weights});
+    BrushPanel bp{.rect = rect,
+                  .x_range = axes.x_range,
+                  .y_range = axes.y_range,
+                  .x_categories = ctx.x_categories,
+                  .y_categories = ctx.y_categories,
+                  .col_level = data.panels[p].col,
+                  .row_level = data.panels[p].row};
+    write_brush_frame(svg, plot, scope, bp,
+                      {.play = data.play ? &*data.play : nullptr,
+                       .levels = data.levels,
+                       .frame_count = data.frame_count,
+                       .frame_hold = data.frame_hold,
+                       .weights = data.frame_weights});
   }
 
   // 10. Guides and marks.
@@ -206,9 +216,15 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
       CubeLabels cube;
       cube.plot = &plot;
       cube.rect = rect;
-      cube.axes = {CubeAxis{&px, axes.x_range, settled.x_title, axes.x_categories.has_value()},
-                   CubeAxis{&py, axes.y_range, settled.y_title, axes.y_categories.has_value()},
-                   CubeAxis{&axes.z, axes.z_range, settled.z_title, false}};
+      cube.axes = {CubeAxis{.ticks = &px,
+                            .range = axes.x_range,
+                            .title = settled.x_title,
+                            .categories = axes.x_categories.has_value()},
+                   CubeAxis{.ticks = &py,
+                            .range = axes.y_range,
+                            .title = settled.y_title,
+                            .categories = axes.y_categories.has_value()},
+                   CubeAxis{.ticks = &axes.z, .range = axes.z_range, .title = settled.z_title, .categories = false}};
       cube.turn = scope.view_turn;
       cube.tilt = scope.view_tilt;
       cube.halo = pass.theme.background.value_or(std::string(ir::kPanelBackground));
@@ -297,36 +313,47 @@ Drawn SvgRenderer::write(const plan::Settled& settled) const {
   if (paints_background(theme)) write_page_background(svg, width, height);
 
   const std::string fill = panel_fill(theme);
-  const FrameTiming timing{data.frame_count, data.frame_weights, data.frame_hold,
-                           std::min(play_frame.value_or(0), data.frame_count - 1), play_frame.has_value(),
-                           play_frame.has_value() && shown_frame_only};
-  const AxisText axis_text{tick_font_size, label_font_size, title_font_size, width, fit.show_x_axis,
-                           fit.show_y_axis, fit.y_title_x, fitted.x_rotated, fitted.x_angle};
+  const FrameTiming timing{.count = data.frame_count,
+                           .holds = data.frame_weights,
+                           .seconds_per_unit = data.frame_hold,
+                           .shown_first = std::min(play_frame.value_or(0), data.frame_count - 1),
+                           .display_only = play_frame.has_value(),
+                           .shown_only = play_frame.has_value() && shown_frame_only};
+  const AxisText axis_text{.tick_font = tick_font_size,
+                           .label_font = label_font_size,
+                           .title_font = title_font_size,
+                           .width = width,
+                           .show_x_axis = fit.show_x_axis,
+                           .show_y_axis = fit.show_y_axis,
+                           .fit_y_title_x = fit.y_title_x,
+                           .x_rotated = fitted.x_rotated,
+                           .x_angle = fitted.x_angle};
   // The brushes and region weigh rows in every panel and frame: the
   // region's outline is filed once, here.
   const grammar::Selection selection = grammar::selection_of(plot);
-  const PanelPass pass{*this,
-                       plot,
-                       scope,
-                       kind,
-                       theme,
-                       data,
-                       axes,
-                       settled.axis_settings,
-                       fitted,
-                       colours,
-                       fill,
-                       written,
-                       selection,
-                       kind == plan::PanelKind::Globe ? spike_allowance(plot, scope.z_field) : 0.0,
-                       timing,
-                       axis_text,
-                       writes_brush_frame(plot, scope),
-                       grid_directions(plot, theme, scope.sideways, scope.has_dendrogram,
-                                       whole_axes.x_categories.has_value(), whole_axes.y_categories.has_value()),
-                       kind == plan::PanelKind::Polar && polar_bare(plot),
-                       map_frame && map_frame->preserve == ir::Preserve::Area,
-                       axes_plot};
+  const PanelPass pass{
+      .renderer = *this,
+      .plot = plot,
+      .scope = scope,
+      .kind = kind,
+      .theme = theme,
+      .data = data,
+      .settled_axes = axes,
+      .axes = settled.axis_settings,
+      .fitted = fitted,
+      .colours = colours,
+      .fill = fill,
+      .written = written,
+      .selection = selection,
+      .allowance = kind == plan::PanelKind::Globe ? spike_allowance(plot, scope.z_field) : 0.0,
+      .timing = timing,
+      .axis_text = axis_text,
+      .brush_frames = writes_brush_frame(plot, scope),
+      .directions = grid_directions(plot, theme, scope.sideways, scope.has_dendrogram,
+                                    whole_axes.x_categories.has_value(), whole_axes.y_categories.has_value()),
+      .bare_polar = kind == plan::PanelKind::Polar && polar_bare(plot),
+      .equal_earth = map_frame && map_frame->preserve == ir::Preserve::Area,
+      .axes_plot = axes_plot};
   PanelRun run;
   run.globe_tallies.resize(plot.layers.size());
   run.rects.reserve(grid.panels.size());
