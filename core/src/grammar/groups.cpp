@@ -19,6 +19,14 @@ bool is_measured(const ir::TransformSet& set) {
   return builds_field(set) || holds_any(set, kSummaries) || holds_any(set, kIntervals);
 }
 
+bool computes_height(const ir::TransformSet& set) {
+  constexpr ir::TransformSet kHeights{transform_mask({ir::Transform::Bin, ir::Transform::Count, ir::Transform::Density,
+                                                      ir::Transform::Bounds, ir::Transform::Partition,
+                                                      ir::Transform::Flow})};
+  return holds_any(set, kHeights) || (holds(set, ir::Transform::Proportion) && !holds(set, ir::Transform::Bin) &&
+                                      !holds(set, ir::Transform::Count) && !holds_any(set, kSummaries));
+}
+
 std::optional<ir::Transform> first_summary(std::span<const ir::Transform> transforms) {
   for (ir::Transform t : transforms) {
     if (holds(kSummaries, t)) return t;

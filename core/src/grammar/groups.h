@@ -47,6 +47,10 @@ inline bool within(const ir::TransformSet& set, const ir::TransformSet& group) {
 bool builds_field(const ir::TransformSet& set);
 // The list builds a field, or holds a summary or an interval.
 bool is_measured(const ir::TransformSet& set);
+// The list computes the height it draws from the rows: it bins, counts,
+// estimates a density, bounds, partitions or flows, or takes proportions that
+// it neither bins, counts nor summarises.
+bool computes_height(const ir::TransformSet& set);
 // The first of the six summaries in the list, in list order.
 std::optional<ir::Transform> first_summary(std::span<const ir::Transform> transforms);
 

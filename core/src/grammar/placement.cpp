@@ -15,9 +15,6 @@ using ir::Channel;
 using ir::Mark;
 using ir::Transform;
 
-constexpr ir::TransformSet kHeightTransforms{transform_mask(
-    {Transform::Bin, Transform::Count, Transform::Density, Transform::Bounds, Transform::Partition, Transform::Flow})};
-
 std::optional<Accepts> bound_kind(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table,
                                   Channel channel) {
   const ir::ChannelDef* def = binding_of(plot, layer, channel);
@@ -43,11 +40,7 @@ bool bar_is_one_pile(const ir::PlotSpec& plot, const ir::Layer& layer, const dat
   if (binding_of(plot, layer, Channel::X)) return false;
   const ir::ChannelDef* y = binding_of(plot, layer, Channel::Y);
   if (!y || layer.transforms.empty()) return true;
-  ir::TransformSet set = transform_set(layer.transforms);
-  bool computes_height =
-      holds_any(set, kHeightTransforms) || (holds(set, Transform::Proportion) && !holds(set, Transform::Bin) &&
-                                            !holds(set, Transform::Count) && !holds_any(set, kSummaries));
-  if (!computes_height || !table) return true;
+  if (!computes_height(transform_set(layer.transforms)) || !table) return true;
   return !actual_type(*table, y->field).has_value();
 }
 

@@ -7,21 +7,10 @@
 
 namespace kiv::grammar {
 
-namespace {
-
-using ir::Transform;
-
-constexpr ir::TransformSet kTallies{transform_mask(
-    {Transform::Bin, Transform::Count, Transform::Density, Transform::Bounds, Transform::Partition, Transform::Flow})};
-
-}  // namespace
-
 bool raises_height(const ir::Layer& layer) {
   if (is_field_layer(layer) || layer.transforms.empty()) return false;
   ir::TransformSet set = transform_set(layer.transforms);
-  bool tally = holds_any(set, kTallies) || (layer.mark == ir::Mark::Path && holds(set, Transform::Cluster)) ||
-               (holds(set, Transform::Proportion) && !holds(set, Transform::Bin) && !holds(set, Transform::Count) &&
-                !holds_any(set, kSummaries));
+  bool tally = computes_height(set) || (layer.mark == ir::Mark::Path && holds(set, ir::Transform::Cluster));
   return tally && holds_any(set, kFieldBuilders);
 }
 

@@ -7,6 +7,7 @@
 
 #include "transform/stack.h"
 #include "values/limits.h"
+#include "values/num.h"
 
 namespace kiv::transform {
 
@@ -15,15 +16,6 @@ namespace {
 using data::DataFrame;
 
 constexpr double kSqrt3 = 1.7320508075688772;
-
-// A double to a signed 64-bit integer, saturating at both ends; NaN gives 0.
-std::int64_t saturated_i64(double v) {
-  if (std::isnan(v)) return 0;
-  constexpr double kTop = 9223372036854775808.0;  // 2^63
-  if (v >= kTop) return std::numeric_limits<std::int64_t>::max();
-  if (v < -kTop) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(v);
-}
 
 struct HexKeyHash {
   std::size_t operator()(const HexKey& k) const noexcept {
@@ -104,8 +96,8 @@ class HexTally {
     const double width = 2 * (u1 - u0) + 3;
     const double height = 2 * (v1 - v0) + 3;
     if (!(width * height <= 4.0 * static_cast<double>(limits::kMaxGridCells))) return;
-    kx0_ = saturated_i64(2 * u0);
-    ky0_ = saturated_i64(2 * v0);
+    kx0_ = num::saturating_int64(2 * u0);
+    ky0_ = num::saturating_int64(2 * v0);
     width_ = static_cast<std::size_t>(width);
     height_ = static_cast<std::size_t>(height);
     work::charge(meter, work::Kind::GridCells, static_cast<double>(width_ * height_));
@@ -246,8 +238,8 @@ HexKey HexMesh::key_of(double x, double y) const {
   const double bv = std::floor(v) + 0.5;
   const double da = (u - au) * (u - au) + 3 * ((v - av) * (v - av));
   const double db = (u - bu) * (u - bu) + 3 * ((v - bv) * (v - bv));
-  if (db < da) return HexKey{saturated_i64(2 * bu), saturated_i64(2 * bv)};
-  return HexKey{saturated_i64(2 * au), saturated_i64(2 * av)};
+  if (db < da) return HexKey{num::saturating_int64(2 * bu), num::saturating_int64(2 * bv)};
+  return HexKey{num::saturating_int64(2 * au), num::saturating_int64(2 * av)};
 }
 
 std::vector<HexKey> HexMesh::ordered(std::vector<HexKey> keys) {
