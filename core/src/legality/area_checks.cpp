@@ -20,6 +20,7 @@
 
 namespace kiv::legality {
 
+namespace area_checks {
 namespace {
 
 using ir::Channel;
@@ -121,7 +122,7 @@ constexpr std::string_view kCellNumericPosition =
     "axis into cells first: `{0} * bin * {1} + x(<a>) + y(<b>) + {5}({2})` bins where your data lives and {1}s `{2}` "
     "inside each cell.";
 
-bool area_takes(Mark mark, Transform t) { return mark_takes_transform(mark, t) != TransformState::None; }
+bool takes(Mark mark, Transform t) { return mark_takes_transform(mark, t) != TransformState::None; }
 
 // How many distinct values a channel draws on a mark, and what they are
 // called; none when the mark draws no such set.
@@ -167,13 +168,15 @@ std::string_view jitter_advice(Mark m) {
   }
 }
 
-NamedKind area_position_kind(const LayerTurn& turn, Channel position) {
+NamedKind position_kind(const LayerTurn& turn, Channel position) {
   return named_kind(*turn.table, position_column(turn, position));
 }
 
 }  // namespace
+}  // namespace area_checks
 
 void check_area_split(const LayerTurn& turn, Diagnostics& out) {
+  using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Area || layer.style.opacity || ir::has_transform(layer, Transform::Stack)) return;
   if (grammar::slot_density(turn.plot, layer, turn.table) != grammar::SlotDensity::Across) return;
@@ -185,6 +188,7 @@ void check_area_split(const LayerTurn& turn, Diagnostics& out) {
 }
 
 void check_shape_cycles(const LayerTurn& turn, Diagnostics& out) {
+  using namespace area_checks;
   const Mark mark = turn.layer.mark;
   for (Channel channel : {Channel::Shape, Channel::Pattern}) {
     const ir::ChannelDef* def = written_binding(turn, channel);
@@ -204,6 +208,7 @@ void check_shape_cycles(const LayerTurn& turn, Diagnostics& out) {
 }
 
 void check_border_on_crosses(const LayerTurn& turn, Diagnostics& out) {
+  using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   const ir::StyleSpec& style = layer.style;
   if (layer.mark != Mark::Point || (!style.border_size && !style.border_color)) return;
@@ -216,15 +221,16 @@ void check_border_on_crosses(const LayerTurn& turn, Diagnostics& out) {
 }
 
 void check_jitter(const LayerTurn& turn, Diagnostics& out) {
+  using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Jitter)) return;
-  if (!area_takes(layer.mark, Transform::Jitter)) {
+  if (!takes(layer.mark, Transform::Jitter)) {
     add_finding(out, fmt::format(kJitterMark, grammar::mark_name(layer.mark), jitter_advice(layer.mark)),
                       DiagnosticLevel::Error);
     return;
   }
-  if (area_position_kind(turn, Channel::X) == NamedKind::Numeric &&
-      area_position_kind(turn, Channel::Y) == NamedKind::Numeric) {
+  if (position_kind(turn, Channel::X) == NamedKind::Numeric &&
+      position_kind(turn, Channel::Y) == NamedKind::Numeric) {
     add_finding(out, std::string(kJitterContinuous), DiagnosticLevel::Error);
     return;
   }
@@ -239,6 +245,7 @@ void check_jitter(const LayerTurn& turn, Diagnostics& out) {
 }
 
 void check_point_dodge(const LayerTurn& turn, Diagnostics& out) {
+  using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Point || !ir::has_transform(layer, Transform::Dodge)) return;
   switch (grammar::space_of(turn.plot)) {
@@ -247,8 +254,8 @@ void check_point_dodge(const LayerTurn& turn, Diagnostics& out) {
     case grammar::PlotSpace::Nest: return;
     default: break;
   }
-  const bool x_text = area_position_kind(turn, Channel::X) == NamedKind::Text;
-  const bool y_text = area_position_kind(turn, Channel::Y) == NamedKind::Text;
+  const bool x_text = position_kind(turn, Channel::X) == NamedKind::Text;
+  const bool y_text = position_kind(turn, Channel::Y) == NamedKind::Text;
   if (x_text && y_text) {
     add_finding(out, std::string(kDodgeTwoCategories), DiagnosticLevel::Error);
   } else if (!x_text && !y_text) {
@@ -257,10 +264,11 @@ void check_point_dodge(const LayerTurn& turn, Diagnostics& out) {
 }
 
 void check_bounds(const LayerTurn& turn, Diagnostics& out) {
+  using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Bounds)) return;
   const std::string_view mark = grammar::mark_name(layer.mark);
-  if (!area_takes(layer.mark, Transform::Bounds)) {
+  if (!takes(layer.mark, Transform::Bounds)) {
     add_finding(out, fmt::format(kBoundsMark, mark), DiagnosticLevel::Error);
     return;
   }
@@ -296,6 +304,7 @@ void check_bounds(const LayerTurn& turn, Diagnostics& out) {
 }
 
 void check_zone_sides(const LayerTurn& turn, Diagnostics& out) {
+  using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Zone || written_binding(turn, Channel::Group)) return;
   static constexpr ir::TransformSet kSideGivers{
@@ -303,17 +312,18 @@ void check_zone_sides(const LayerTurn& turn, Diagnostics& out) {
                       Transform::Median, Transform::Max, Transform::Min, Transform::Bounds, Transform::Partition,
                       Transform::Flow, Transform::Bin, Transform::Density})};
   if (grammar::holds_any(grammar::transform_set(layer.transforms), kSideGivers)) return;
-  if (area_position_kind(turn, Channel::X) == NamedKind::Text) return;
-  if (area_position_kind(turn, Channel::Y) == NamedKind::Text) return;
+  if (position_kind(turn, Channel::X) == NamedKind::Text) return;
+  if (position_kind(turn, Channel::Y) == NamedKind::Text) return;
   add_finding(out, std::string(kZoneNoSides), DiagnosticLevel::Error);
 }
 
 void check_cell_summary(const LayerTurn& turn, Diagnostics& out) {
+  using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   const ir::TransformSet set = grammar::transform_set(layer.transforms);
   if (!grammar::is_measure_eligible(layer.mark, grammar::space_of(turn.plot))) return;
   const std::optional<Transform> summary = grammar::first_summary(layer.transforms);
-  if (!summary || !area_takes(layer.mark, *summary)) return;
+  if (!summary || !takes(layer.mark, *summary)) return;
   if (grammar::holds(set, Transform::Bounds) || grammar::builds_field(set)) return;
 
   const std::string_view mark = grammar::mark_name(layer.mark);

@@ -18,6 +18,7 @@
 
 namespace kiv::legality {
 
+namespace binding_checks {
 namespace {
 
 using ir::Channel;
@@ -65,7 +66,7 @@ constexpr std::array<Channel, 3> kContinuousCarriers = {Channel::Color, Channel:
 constexpr std::size_t kCarrierOptionsShown = 2;
 
 // What a column holds, in the words of the kind messages.
-std::string_view binding_kind_word(grammar::ColumnKind kind) {
+std::string_view kind_word(grammar::ColumnKind kind) {
   switch (kind) {
     case grammar::ColumnKind::Date: return "dates";
     case grammar::ColumnKind::Number: return "numbers";
@@ -75,11 +76,11 @@ std::string_view binding_kind_word(grammar::ColumnKind kind) {
 }
 
 // Runs of equal neighbours kept once (an equal entry further on stays).
-void binding_collapse_runs(std::vector<std::string>& words) {
+void collapse_runs(std::vector<std::string>& words) {
   words.erase(std::unique(words.begin(), words.end()), words.end());
 }
 
-std::vector<std::string> binding_ticked(const std::vector<std::string>& words) {
+std::vector<std::string> ticked(const std::vector<std::string>& words) {
   std::vector<std::string> out;
   out.reserve(words.size());
   for (const std::string& w : words) out.push_back(fmt::format("`{}`", w));
@@ -88,13 +89,13 @@ std::vector<std::string> binding_ticked(const std::vector<std::string>& words) {
 
 // The name of the table a layer reads (its own, else the plot's); only asked
 // of a layer whose table was found, so one of the two is set.
-std::string_view binding_table_name(const ir::PlotSpec& plot, const ir::Layer& layer) {
+std::string_view table_name(const ir::PlotSpec& plot, const ir::Layer& layer) {
   if (layer.data) return *layer.data;
   return plot.data ? std::string_view(*plot.data) : std::string_view{};
 }
 
 // The reason a channel that draws no legend gives for refusing `legend`.
-std::string binding_legend_reason(Channel c) {
+std::string legend_reason(Channel c) {
   switch (c) {
     case Channel::X:
     case Channel::Y:
@@ -113,8 +114,10 @@ struct GatheredBinding {
 };
 
 }  // namespace
+}  // namespace binding_checks
 
 void check_plot_wide_bindings(const ir::PlotSpec& written, Diagnostics& out) {
+  using namespace binding_checks;
   for (const auto& [c, d] : written.channels) {
     std::vector<std::string> lacking, own, reached;
     for (const ir::Layer& layer : written.layers) {
@@ -127,27 +130,28 @@ void check_plot_wide_bindings(const ir::PlotSpec& written, Diagnostics& out) {
         reached.emplace_back(mark);
       }
     }
-    binding_collapse_runs(lacking);
-    binding_collapse_runs(own);
+    collapse_runs(lacking);
+    collapse_runs(own);
     std::string_view channel = grammar::channel_name(c);
     if (reached.empty() && !own.empty()) {
       std::string owners;
       for (const std::string& o : own) owners += (owners.empty() ? "" : ", ") + o;
       out.push_back({fmt::format(kEveryMarkNamesItsOwn, channel, d.field, owners), DiagnosticLevel::Error});
     } else if (reached.empty() && !lacking.empty()) {
-      out.push_back({fmt::format(kNoMarkHasIt, channel, d.field, grammar::or_list(binding_ticked(lacking))),
+      out.push_back({fmt::format(kNoMarkHasIt, channel, d.field, grammar::or_list(ticked(lacking))),
                      DiagnosticLevel::Error});
     } else if (!reached.empty() && !lacking.empty()) {
-      binding_collapse_runs(reached);
+      collapse_runs(reached);
       const bool one = lacking.size() == 1;
-      out.push_back({fmt::format(kSomeMarksLackIt, channel, d.field, grammar::or_list(binding_ticked(reached)),
-                                 grammar::or_list(binding_ticked(lacking)), one ? "s" : "ve", one ? "is" : "are"),
+      out.push_back({fmt::format(kSomeMarksLackIt, channel, d.field, grammar::or_list(ticked(reached)),
+                                 grammar::or_list(ticked(lacking)), one ? "s" : "ve", one ? "is" : "are"),
                      DiagnosticLevel::Warning});
     }
   }
 }
 
 void check_legend(const ir::PlotSpec& written, Diagnostics& out) {
+  using namespace binding_checks;
   std::vector<GatheredBinding> bindings;
   if (written.x) bindings.push_back({Channel::X, &*written.x});
   if (written.y) bindings.push_back({Channel::Y, &*written.y});
@@ -165,7 +169,7 @@ void check_legend(const ir::PlotSpec& written, Diagnostics& out) {
       continue;
     }
     texts.push_back(fmt::format(kLegendOffChannel, grammar::channel_name(b.channel), b.def->field,
-                                binding_legend_reason(b.channel)));
+                                legend_reason(b.channel)));
   }
   for (Channel c : kLegendSwitchChannels) {
     const ir::ChannelDef* off = nullptr;
@@ -181,6 +185,7 @@ void check_legend(const ir::PlotSpec& written, Diagnostics& out) {
 }
 
 void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+  using namespace binding_checks;
   for (Channel a : {Channel::X, Channel::Y, Channel::Z}) {
     std::vector<AxisKindEntry> readings;
     std::vector<grammar::ColumnKind> kinds;
@@ -191,8 +196,8 @@ void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, Diag
       if (!table) continue;
       const std::optional<grammar::ColumnKind> kind = grammar::column_kind(*table, def->field);
       if (!kind) continue;
-      const std::string_view word = binding_kind_word(*kind);
-      const std::string_view table_name = binding_table_name(plot, layer);
+      const std::string_view word = kind_word(*kind);
+      const std::string_view table_name = binding_checks::table_name(plot, layer);
       const std::string_view mark = grammar::mark_name(layer.mark);
       auto same = std::find_if(readings.begin(), readings.end(), [&](const AxisKindEntry& r) {
         return r.kind == word && r.table == table_name && r.column == def->field;
@@ -213,6 +218,7 @@ void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, Diag
 }
 
 void check_legend_columns(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+  using namespace binding_checks;
   for (Channel c : kLegendColumnChannels) {
     std::vector<LegendColumnEntry> entries;
     std::vector<grammar::ColumnKind> entry_kinds;
@@ -232,7 +238,7 @@ void check_legend_columns(const ir::PlotSpec& plot, const data::Tables& tables, 
       std::size_t i = 0;
       while (i < entries.size() && !(entries[i].column == def->field && entry_kinds[i] == *kind)) ++i;
       if (i == entries.size()) {
-        entries.push_back({def->field, std::string(binding_table_name(plot, layer)),
+        entries.push_back({def->field, std::string(table_name(plot, layer)),
                            {std::string(grammar::channel_name(c))}, {std::string(mark)}});
         entry_kinds.push_back(*kind);
       } else if (std::find(entries[i].marks.begin(), entries[i].marks.end(), mark) == entries[i].marks.end()) {

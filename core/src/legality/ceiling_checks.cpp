@@ -18,6 +18,7 @@
 
 namespace kiv::legality {
 
+namespace ceiling_checks {
 namespace {
 
 // The cells along one axis of a grid: categories of a Text column, or the
@@ -61,8 +62,10 @@ bool axis_past_ceiling(const ir::Layer& layer, ir::Channel axis, double count, D
 }
 
 }  // namespace
+}  // namespace ceiling_checks
 
 void check_cell_ceilings(const LayerTurn& turn, Diagnostics& out) {
+  using namespace ceiling_checks;
   const ir::Layer& layer = turn.layer;
   if (!turn.table) return;
   const auto holds = [&](ir::Transform t) {

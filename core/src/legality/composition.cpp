@@ -22,6 +22,7 @@
 
 namespace kiv::legality {
 
+namespace composition {
 namespace {
 
 using ir::Channel;
@@ -398,8 +399,10 @@ std::string conflict_message(const ir::PlotSpec& plot, const ir::Layer& layer, c
 }
 
 }  // namespace
+}  // namespace composition
 
 void check_span_marks(const LayerTurn& turn, Diagnostics& out) {
+  using namespace composition;
   const ir::Layer& layer = turn.layer;
   const grammar::PlotSpace space = grammar::space_of(turn.plot);
   const bool flat_or_polar = space == grammar::PlotSpace::Flat || space == grammar::PlotSpace::Polar;
@@ -418,6 +421,7 @@ void check_span_marks(const LayerTurn& turn, Diagnostics& out) {
 }
 
 void check_box(const LayerTurn& turn, Diagnostics& out) {
+  using namespace composition;
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Box) return;
   const std::vector<std::string_view> offenders = box_offenders(layer.transforms);
@@ -428,6 +432,7 @@ void check_box(const LayerTurn& turn, Diagnostics& out) {
 }
 
 void check_marks_that_take_no_transform(const LayerTurn& turn, Diagnostics& out) {
+  using namespace composition;
   const ir::Layer& layer = turn.layer;
   const Mark m = layer.mark;
   if (m != Mark::Text && m != Mark::Path && m != Mark::Rule && m != Mark::Zone && m != Mark::Surface) return;
@@ -456,6 +461,7 @@ void check_marks_that_take_no_transform(const LayerTurn& turn, Diagnostics& out)
 }
 
 void check_dodge(const LayerTurn& turn, Diagnostics& out) {
+  using namespace composition;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Dodge)) return;
   const std::string_view mk = grammar::mark_name(layer.mark);
@@ -469,6 +475,7 @@ void check_dodge(const LayerTurn& turn, Diagnostics& out) {
 }
 
 void check_stack(const LayerTurn& turn, Diagnostics& out) {
+  using namespace composition;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Stack)) return;
   const std::string_view mk = grammar::mark_name(layer.mark);
@@ -488,6 +495,7 @@ void check_stack(const LayerTurn& turn, Diagnostics& out) {
 }
 
 void check_baseline(const LayerTurn& turn, Diagnostics& out) {
+  using namespace composition;
   const ir::Layer& layer = turn.layer;
   if (!layer.stack || !layer.stack->baseline) return;
   const std::string& word = *layer.stack->baseline;
@@ -508,12 +516,14 @@ void check_baseline(const LayerTurn& turn, Diagnostics& out) {
 }
 
 void check_repel(const LayerTurn& turn, Diagnostics& out) {
+  using namespace composition;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Repel) || mark_takes(layer.mark, Transform::Repel)) return;
   add_finding(out, fmt::format(kRepelNotTaken, grammar::mark_name(layer.mark), repel_reason(layer.mark)));
 }
 
 void check_spans_on_single_values(const LayerTurn& turn, Diagnostics& out) {
+  using namespace composition;
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Point && layer.mark != Mark::Area && layer.mark != Mark::Bar) return;
   const std::string_view advice = layer.mark == Mark::Area ? kAreaSpanAdvice : kSingleSpanAdvice;
@@ -525,6 +535,7 @@ void check_spans_on_single_values(const LayerTurn& turn, Diagnostics& out) {
 }
 
 void check_one_pile_bars(const LayerTurn& turn, Diagnostics& out) {
+  using namespace composition;
   const ir::Layer& layer = turn.layer;
   if (!grammar::bar_is_one_pile(turn.plot, layer, turn.table)) return;
   for (Transform t : layer.transforms) {
@@ -537,6 +548,7 @@ void check_one_pile_bars(const LayerTurn& turn, Diagnostics& out) {
 }
 
 void chain_message(const LayerTurn& turn, std::size_t since, Diagnostics& out) {
+  using namespace composition;
   const ir::Layer& layer = turn.layer;
   const bool bounds_extent = layer.mark == Mark::Path || layer.mark == Mark::Zone;
   const bool stack_shares = layer.stack && layer.stack->share.value_or(false);
@@ -556,6 +568,7 @@ void chain_message(const LayerTurn& turn, std::size_t since, Diagnostics& out) {
 }
 
 void check_proportion(const LayerTurn& turn, Diagnostics& out) {
+  using namespace composition;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Proportion)) return;
   const std::string_view mk = grammar::mark_name(layer.mark);
@@ -576,6 +589,7 @@ void check_proportion(const LayerTurn& turn, Diagnostics& out) {
 }
 
 void check_function_along_x(const LayerTurn& turn, Diagnostics& out) {
+  using namespace composition;
   const ir::Layer& layer = turn.layer;
   const Mark m = layer.mark;
   if (m != Mark::Line && m != Mark::Area && m != Mark::Step && m != Mark::Ribbon) return;

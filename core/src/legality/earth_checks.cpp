@@ -20,6 +20,7 @@
 
 namespace kiv::legality {
 
+namespace earth_checks {
 namespace {
 
 using ir::Channel;
@@ -119,7 +120,7 @@ constexpr std::string_view kMapBeyondLimit =
 // The latitude at which the conformal map stops: atan(sinh(pi)) in degrees.
 constexpr double kConformalLimit = 85.05112877980659;
 
-std::vector<ir::Mark> earth_all_marks() {
+std::vector<ir::Mark> all_marks() {
   std::vector<Mark> out;
   for (std::size_t i = 0; i < ir::kMarkCount; ++i) out.push_back(static_cast<Mark>(i));
   return out;
@@ -134,8 +135,8 @@ constexpr std::array kMapAxisMarks{Mark::Line,     Mark::Area, Mark::Bar,    Mar
 
 // Each layer drawing one of `measuring` without a layout, refused with
 // `message`, which names the mark and lists the marks the plot does draw.
-void earth_axis_marks(const ir::PlotSpec& plot, std::span<const Mark> measuring, std::string_view message,
-                      const std::vector<std::string>& drawn, Diagnostics& out) {
+void axis_marks(const ir::PlotSpec& plot, std::span<const Mark> measuring, std::string_view message,
+                const std::vector<std::string>& drawn, Diagnostics& out) {
   const std::string listed = grammar::or_list(drawn);
   for (const ir::Layer& layer : plot.layers) {
     if (std::find(measuring.begin(), measuring.end(), layer.mark) == measuring.end()) continue;
@@ -145,7 +146,7 @@ void earth_axis_marks(const ir::PlotSpec& plot, std::span<const Mark> measuring,
 }
 
 // The first setting that shapes an axis, of those a definition states.
-std::optional<std::string_view> earth_shaping_key(const ir::ChannelDef& def) {
+std::optional<std::string_view> shaping_key(const ir::ChannelDef& def) {
   if (def.limits) return "limits";
   if (def.scale) return "scale";
   if (def.tick_count) return "tick_count";
@@ -154,8 +155,8 @@ std::optional<std::string_view> earth_shaping_key(const ir::ChannelDef& def) {
 }
 
 // x, then y, named by a text column in the first layer's table that holds it.
-void earth_categories(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view message,
-                      Diagnostics& out) {
+void categories(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view message,
+                Diagnostics& out) {
   if (plot.layers.empty() || tables.empty()) return;
   for (Channel c : {Channel::X, Channel::Y}) {
     const ir::ChannelDef* def = plot.axis_def(c);
@@ -170,8 +171,8 @@ void earth_categories(const ir::PlotSpec& plot, const data::Tables& tables, std:
 }
 
 // The ring test of one zone layer drawn from boundary rows.
-void earth_ring_test(const ir::PlotSpec& plot, const ir::Layer& layer, const data::Tables& tables,
-                     std::string_view group, Diagnostics& out) {
+void ring_test(const ir::PlotSpec& plot, const ir::Layer& layer, const data::Tables& tables,
+               std::string_view group, Diagnostics& out) {
   const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
   if (!table || table->columns.empty()) return;
   const ir::ChannelDef* x = plot.axis_def(Channel::X);
@@ -186,6 +187,7 @@ void earth_ring_test(const ir::PlotSpec& plot, const ir::Layer& layer, const dat
 }
 
 }  // namespace
+}  // namespace earth_checks
 
 std::size_t open_ring_runs(std::span<const double> x, std::span<const double> y, const data::Texts& group) {
   const std::size_t n = std::min({x.size(), y.size(), group.size()});
@@ -211,6 +213,7 @@ std::size_t open_ring_runs(std::span<const double> x, std::span<const double> y,
 }
 
 void check_regions(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+  using namespace earth_checks;
   const ir::CoordKind coord = plot.coord.kind();
   const bool earth = coord == ir::CoordKind::Globe || coord == ir::CoordKind::Map;
   for (const ir::Layer& layer : plot.layers) {
@@ -220,7 +223,7 @@ void check_regions(const ir::PlotSpec& plot, const data::Tables& tables, Diagnos
       out.push_back({fmt::format(kGroupOnFlatZone, group->field, grammar::code_list(zone_requirements(kChainOrder))),
                      DiagnosticLevel::Error});
     } else if (group) {
-      earth_ring_test(plot, layer, tables, group->field, out);
+      ring_test(plot, layer, tables, group->field, out);
     } else if (coord == ir::CoordKind::Map) {
       out.push_back({std::string(kMapZoneWithoutGroup), DiagnosticLevel::Error});
     }
@@ -228,6 +231,7 @@ void check_regions(const ir::PlotSpec& plot, const data::Tables& tables, Diagnos
 }
 
 void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+  using namespace earth_checks;
   const auto* view = std::get_if<ir::GlobeView>(&plot.coord.value);
   if (!view) return;
   const ir::ChannelDef* z = plot.axis_def(Channel::Z);
@@ -245,7 +249,7 @@ void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
   }
   // G3: a spike's radius has no axis to shape.
   if (z) {
-    if (auto key = earth_shaping_key(*z)) out.push_back({fmt::format(kGlobeShapedZ, *key), DiagnosticLevel::Error});
+    if (auto key = shaping_key(*z)) out.push_back({fmt::format(kGlobeShapedZ, *key), DiagnosticLevel::Error});
   }
   // G4: the view's latitude.
   if (!std::isfinite(view->tilt) || std::abs(view->tilt) > kGlobePole) {
@@ -253,13 +257,13 @@ void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
     out.push_back({fmt::format(kGlobeTilt, num::shortest(view->tilt), num::shortest(nearest)), DiagnosticLevel::Error});
   }
   // G5: marks that measure along an axis.
-  earth_axis_marks(plot, kGlobeAxisMarks, kGlobeAxisMark, marks_a_globe_draws(earth_all_marks()), out);
+  axis_marks(plot, kGlobeAxisMarks, kGlobeAxisMark, marks_a_globe_draws(all_marks()), out);
   // G6, G7: positions are places in degrees.
-  earth_categories(plot, tables, kGlobeCategory, out);
+  categories(plot, tables, kGlobeCategory, out);
   for (Channel c : {Channel::X, Channel::Y}) {
     const ir::ChannelDef* def = plot.axis_def(c);
     if (!def) continue;
-    if (auto key = earth_shaping_key(*def)) {
+    if (auto key = shaping_key(*def)) {
       out.push_back({fmt::format(kGlobeShapedPosition, grammar::channel_name(c), *key), DiagnosticLevel::Error});
     }
   }
@@ -286,12 +290,13 @@ void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
 }
 
 void check_map(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+  using namespace earth_checks;
   const auto* view = std::get_if<ir::MapView>(&plot.coord.value);
   if (!view) return;
   if (plot.axis_def(Channel::Z)) out.push_back({std::string(kMapZ), DiagnosticLevel::Error});
-  earth_axis_marks(plot, kMapAxisMarks, kMapAxisMark, marks_a_map_draws(earth_all_marks()), out);
+  axis_marks(plot, kMapAxisMarks, kMapAxisMark, marks_a_map_draws(all_marks()), out);
   if (plot.theme.ratio) out.push_back({std::string(kMapRatio), DiagnosticLevel::Error});
-  earth_categories(plot, tables, kMapCategory, out);
+  categories(plot, tables, kMapCategory, out);
   if (view->preserve == ir::Preserve::Angle) {
     if (const ir::ChannelDef* y = plot.axis_def(Channel::Y)) {
       if (std::size_t n = rows_beyond_latitude(plot, tables, y->field, kConformalLimit); n > 0) {

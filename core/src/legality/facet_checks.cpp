@@ -21,6 +21,7 @@
 
 namespace kiv::legality {
 
+namespace facet_checks {
 namespace {
 
 using ir::Channel;
@@ -129,13 +130,13 @@ constexpr std::string_view kDodgePlaced =
     "a swarmed point is placed by where the other points in its slot sit, so every point would move when the "
     "selection changed";
 
-std::string_view facet_table_name(const ir::PlotSpec& plot, const ir::Layer& layer) {
+std::string_view table_name(const ir::PlotSpec& plot, const ir::Layer& layer) {
   if (layer.data) return *layer.data;
   return plot.data ? std::string_view(*plot.data) : std::string_view{};
 }
 
 // The x column a layer reads: its own binding, else the plot's definition.
-const ir::ChannelDef* facet_x_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
+const ir::ChannelDef* x_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
   if (const ir::ChannelDef* own = grammar::own_binding(layer, Channel::X)) return own;
   return plot.axis_def(Channel::X);
 }
@@ -152,7 +153,7 @@ FacetColumnVerdict facet_column(const ir::PlotSpec& plot, const data::Tables& ta
     if (!table) continue;
     const std::optional<grammar::ColumnKind> kind = grammar::column_kind(*table, column);
     if (!kind) {
-      lacking.push_back(facet_table_name(plot, layer));
+      lacking.push_back(table_name(plot, layer));
       continue;
     }
     if (*kind == grammar::ColumnKind::Date) {
@@ -166,7 +167,7 @@ FacetColumnVerdict facet_column(const ir::PlotSpec& plot, const data::Tables& ta
         if (l.mark != Mark::Line && l.mark != Mark::Area && l.mark != Mark::Step && l.mark != Mark::Ribbon) {
           return false;
         }
-        const ir::ChannelDef* x = facet_x_of(plot, l);
+        const ir::ChannelDef* x = x_of(plot, l);
         return x && x->field == column;
       });
       if (!along) out.push_back({fmt::format(kFacetOnNumbers, column), DiagnosticLevel::Error});
@@ -263,8 +264,10 @@ bool brush_column_found(const ir::PlotSpec& plot, const data::Tables& tables, st
 }
 
 }  // namespace
+}  // namespace facet_checks
 
 void check_facets(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+  using namespace facet_checks;
   if (!plot.facet) return;
   const ir::FacetSpec& facet = *plot.facet;
   if (facet.col && facet.row && *facet.col == *facet.row) {
@@ -290,6 +293,7 @@ void check_facets(const ir::PlotSpec& plot, const data::Tables& tables, Diagnost
 }
 
 void check_play(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+  using namespace facet_checks;
   const ir::ChannelDef* play = nullptr;
   for (const ir::Layer& layer : plot.layers) {
     if ((play = grammar::own_binding(layer, Channel::Play))) break;
@@ -338,6 +342,7 @@ void check_play(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
 }
 
 void check_brush(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+  using namespace facet_checks;
   if (plot.brush.empty() && !plot.region) return;
   const ir::CoordKind coord = plot.coord.kind();
   if (coord == ir::CoordKind::Network) return;

@@ -29,6 +29,7 @@
 
 namespace kiv::legality {
 
+namespace field_checks {
 namespace {
 
 using ir::Channel;
@@ -37,89 +38,89 @@ using ir::Transform;
 
 // ---- fields ----
 
-constexpr std::string_view kFieldNeedsBothAxes =
+constexpr std::string_view kNeedsBothAxes =
     "kiv: `{0} * {1}` {2}, so it needs both axes — this plot has no `{3}()`. Write `{0} * {1} + x(<column>) + "
     "y(<column>)`.";
-constexpr std::string_view kFieldOwnsColor =
+constexpr std::string_view kOwnsColor =
     "kiv: `{0} * {1}` {2}, and color is where that measurement goes — so `color({3})` has nothing to read: the "
     "transform replaced those rows with its own. Drop the binding and the measurement colors the {4}, or say "
     "`color({5})` to name it out loud.{6}";
-constexpr std::string_view kFieldPathTail =
+constexpr std::string_view kPathTail =
     " To draw one set of contours per category, `group({0})` splits the estimate and leaves color to the level.";
-constexpr std::string_view kFieldZoneTail = " To compare across a category, facet on it: `| {0}`.";
+constexpr std::string_view kZoneTail = " To compare across a category, facet on it: `| {0}`.";
 
 // ---- measure axes ----
 
-constexpr std::string_view kFieldBarOnDate =
+constexpr std::string_view kBarOnDate =
     "kiv: `bar` measures its length along `{0}`, but that is a date column — a bar's length is an amount, and a "
     "moment in time is not an amount. Put the date on `{1}()` and measure a number, or use `point`/`line` for "
     "values that are dates.";
-constexpr std::string_view kFieldNoMeasure =
+constexpr std::string_view kNoMeasure =
     "kiv: `{0}` has categorical columns on both axes — `x({1})` and `y({2})` — so there is nothing for it to {3}. "
     "{4}";
-constexpr std::string_view kFieldOneNumber = "One axis must be a number: that is {0}.";
-constexpr std::string_view kFieldCountOne =
+constexpr std::string_view kOneNumber = "One axis must be a number: that is {0}.";
+constexpr std::string_view kCountOne =
     "One axis must be a number: that is {0}. To count the rows instead, `bar * count + x({1})` draws one bar for "
     "each `{1}`.";
-constexpr std::string_view kFieldCountEither =
+constexpr std::string_view kCountEither =
     "One axis must be a number: that is {0}. To count the rows instead, count one column, `bar * count + x({1})` "
     "or `bar * count + x({2})`, and `color()` splits each bar by the other. To keep both, `bar * count + x({1}) + "
     "y({2}) + space()` stands one bar on each pair in the cube.";
 
 // ---- rows a fit needs ----
 
-constexpr std::string_view kFieldTooFewRows = "kiv: `{0}` {1} {2} of them. {3} {4}";
-constexpr std::string_view kFieldSmoothNeeds = "fits a curve through the rows and needs at least";
-constexpr std::string_view kFieldBandNeeds =
+constexpr std::string_view kTooFewRows = "kiv: `{0}` {1} {2} of them. {3} {4}";
+constexpr std::string_view kSmoothNeeds = "fits a curve through the rows and needs at least";
+constexpr std::string_view kBandNeeds =
     "fits a curve through the rows and measures how far they fall from it, which needs at least";
-constexpr std::string_view kFieldSplitSmallest = "Split by {0}, the smallest group has {1}.";
-constexpr std::string_view kFieldDataHas = "This data has {0}.";
-constexpr std::string_view kFieldSplitFallback =
+constexpr std::string_view kSplitSmallest = "Split by {0}, the smallest group has {1}.";
+constexpr std::string_view kDataHas = "This data has {0}.";
+constexpr std::string_view kSplitFallback =
     "Drop the split so the fit reads the rows together, or draw the curve without its band with `line * smooth`, "
     "which needs only {0}.";
-constexpr std::string_view kFieldSplitPoints =
+constexpr std::string_view kSplitPoints =
     "Drop the split so the fit reads the rows together, or plot what you have with `point` and no transform, which "
     "draws the rows as rows rather than as a curve through them.";
-constexpr std::string_view kFieldFallback = "`line * smooth` draws the curve without its band, and needs only {0}.";
-constexpr std::string_view kFieldPoints =
+constexpr std::string_view kFallback = "`line * smooth` draws the curve without its band, and needs only {0}.";
+constexpr std::string_view kPoints =
     "Plot what you have with `point` and no transform, which draws the rows as rows rather than as a curve through "
     "them.";
-constexpr std::string_view kFieldBandCeiling =
+constexpr std::string_view kBandCeiling =
     "kiv: `smooth_band` fits at most {0} rows in one curve, and {1}{2}. Its band weighs three quarters of the "
     "rows around every row, so the work grows with the square of the rows. Draw the curve without its band with "
     "`line * smooth`, which fits any number of rows, or split the rows into smaller groups.";
-constexpr std::string_view kFieldSplitLargest = "split by {0}, the largest group has ";
-constexpr std::string_view kFieldWholeHas = "this one has ";
+constexpr std::string_view kSplitLargest = "split by {0}, the largest group has ";
+constexpr std::string_view kWholeHas = "this one has ";
 constexpr std::uint64_t kSmoothRows = 3;
 constexpr std::uint64_t kSmoothBandRows = 5;
 
 // ---- groups of one row ----
 
-constexpr std::string_view kFieldOneRowGroups =
+constexpr std::string_view kOneRowGroups =
     "kiv: {0} groups the rows by their value of `{1}`{2}, and here every group holds a single row, so {3}. Drawn as "
     "asked. To summarize, {4}.";
-constexpr std::string_view kFieldRepeatAdvice = "group by a column whose values repeat";
+constexpr std::string_view kRepeatAdvice = "group by a column whose values repeat";
 
-constexpr ir::TransformSet kFieldAxisMakers{grammar::transform_mask(
+constexpr ir::TransformSet kAxisMakers{grammar::transform_mask(
     {Transform::Bin, Transform::Count, Transform::Density, Transform::Bounds, Transform::Partition, Transform::Flow})};
-constexpr ir::TransformSet kFieldCollisions{
+constexpr ir::TransformSet kCollisions{
     grammar::transform_mask({Transform::Dodge, Transform::Stack, Transform::Jitter, Transform::Repel})};
 // The statistics that group rows by a position's value, in the order the
 // first one found names the check's subject.
-constexpr ir::TransformSet kFieldGroupStatistics{grammar::transform_mask(
+constexpr ir::TransformSet kGroupStatistics{grammar::transform_mask(
     {Transform::Count, Transform::Quantile, Transform::Sum, Transform::Mean, Transform::Median, Transform::Max,
      Transform::Min, Transform::Proportion, Transform::Range, Transform::Confidence, Transform::Deviation,
      Transform::Box})};
 // Transforms that cut, fit or rebuild the rows rather than group them by value.
-constexpr ir::TransformSet kFieldNotGrouping{grammar::transform_mask(
+constexpr ir::TransformSet kNotGrouping{grammar::transform_mask(
     {Transform::Bin, Transform::Smooth, Transform::Density, Transform::SmoothBand, Transform::Bounds,
      Transform::Partition, Transform::Flow, Transform::Layout, Transform::Cluster})};
 
-bool field_slotted(Mark m) { return m == Mark::Bar || m == Mark::Interval || m == Mark::Box; }
+bool slotted(Mark m) { return m == Mark::Bar || m == Mark::Interval || m == Mark::Box; }
 
 // One part of a group key: its length, then its bytes, so that no two lists of
 // texts encode alike.
-void field_key_append(std::string& key, std::string_view part) {
+void key_append(std::string& key, std::string_view part) {
   const std::uint64_t size = part.size();
   char bytes[sizeof size];
   std::memcpy(bytes, &size, sizeof size);
@@ -127,13 +128,13 @@ void field_key_append(std::string& key, std::string_view part) {
   key.append(part);
 }
 
-std::string field_key(const std::vector<std::string>& parts) {
+std::string group_key(const std::vector<std::string>& parts) {
   std::string key;
-  for (const std::string& part : parts) field_key_append(key, part);
+  for (const std::string& part : parts) key_append(key, part);
   return key;
 }
 
-std::string field_missing_axes(const LayerTurn& turn) {
+std::string missing_axes_text(const LayerTurn& turn) {
   constexpr std::array<AxisWord, 2> pairs = {AxisWord{"x", Channel::X}, AxisWord{"y", Channel::Y}};
   std::vector<std::string_view> missing = missing_axes(turn.plot, turn.layer, pairs);
   std::string out;
@@ -148,21 +149,21 @@ std::string field_missing_axes(const LayerTurn& turn) {
 // the row count itself without key columns.
 // The rows of the smallest and of the largest group the key columns make;
 // the whole table is one group when there are none.
-struct FieldGroupSizes {
+struct GroupSizes {
   std::uint64_t smallest = 0;
   std::uint64_t largest = 0;
 };
 
-FieldGroupSizes field_group_sizes(const data::DataFrame& table, std::span<const std::string_view> columns) {
+GroupSizes group_sizes(const data::DataFrame& table, std::span<const std::string_view> columns) {
   if (columns.empty() || table.nrows == 0) return {table.nrows, table.nrows};
   const RowKeyReader reader(columns, table, KeyRule::TextOnly);
   std::unordered_map<std::string, std::uint64_t> counts;
   std::vector<std::string> parts;
   for (std::uint64_t row = 0; row < table.nrows; ++row) {
     reader.read(static_cast<std::size_t>(row), parts);
-    ++counts[field_key(parts)];
+    ++counts[group_key(parts)];
   }
-  FieldGroupSizes sizes{std::numeric_limits<std::uint64_t>::max(), 0};
+  GroupSizes sizes{std::numeric_limits<std::uint64_t>::max(), 0};
   for (const auto& entry : counts) {
     sizes.smallest = std::min(sizes.smallest, entry.second);
     sizes.largest = std::max(sizes.largest, entry.second);
@@ -172,14 +173,14 @@ FieldGroupSizes field_group_sizes(const data::DataFrame& table, std::span<const 
 
 // Whether any two finite values of the group column (with the rows' texts in
 // the key columns) share one key; false also when fewer than two rows count.
-struct FieldGroupWalk {
+struct GroupWalk {
   bool repeated = false;
   std::uint64_t walked = 0;
 };
 
-FieldGroupWalk field_walk_groups(const std::vector<double>& values, const data::DataFrame& table,
-                                 std::span<const std::string_view> keys) {
-  FieldGroupWalk walk;
+GroupWalk walk_groups(const std::vector<double>& values, const data::DataFrame& table,
+                      std::span<const std::string_view> keys) {
+  GroupWalk walk;
   if (keys.empty()) {
     std::unordered_set<std::uint64_t> seen;
     seen.reserve(values.size());
@@ -204,7 +205,7 @@ FieldGroupWalk field_walk_groups(const std::vector<double>& values, const data::
     reader.read(row, parts);
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
     std::string key(reinterpret_cast<const char*>(&bits), sizeof bits);
-    for (const std::string& part : parts) field_key_append(key, part);
+    for (const std::string& part : parts) key_append(key, part);
     if (!seen.insert(std::move(key)).second) {
       walk.repeated = true;
       return walk;
@@ -214,8 +215,8 @@ FieldGroupWalk field_walk_groups(const std::vector<double>& values, const data::
 }
 
 // What a statistic over groups of one row does, and what to write instead.
-std::pair<std::string, std::string> field_one_row_reading(Transform t, std::string_view mark,
-                                                          std::string_view letter, std::string_view column) {
+std::pair<std::string, std::string> one_row_reading(Transform t, std::string_view mark,
+                                                    std::string_view letter, std::string_view column) {
   const std::string_view keyword = grammar::transform_name(t);
   switch (t) {
     case Transform::Count:
@@ -225,11 +226,11 @@ std::pair<std::string, std::string> field_one_row_reading(Transform t, std::stri
       return {"every share is one row's", fmt::format("`{0} * bin * proportion + {1}({2})` reads ranges of `{2}` as "
                                                       "shares instead",
                                                       mark, letter, column)};
-    case Transform::Box: return {"every box is a single value", std::string(kFieldRepeatAdvice)};
+    case Transform::Box: return {"every box is a single value", std::string(kRepeatAdvice)};
     case Transform::Range:
     case Transform::Confidence:
     case Transform::Deviation:
-      return {fmt::format("each `{0}` is one row's own value", keyword), std::string(kFieldRepeatAdvice)};
+      return {fmt::format("each `{0}` is one row's own value", keyword), std::string(kRepeatAdvice)};
     default: break;
   }
   return {fmt::format("each `{0}` is one row's own value", keyword),
@@ -238,15 +239,17 @@ std::pair<std::string, std::string> field_one_row_reading(Transform t, std::stri
 }
 
 }  // namespace
+}  // namespace field_checks
 
 void check_field(const LayerTurn& turn, Diagnostics& out) {
+  using namespace field_checks;
   const ir::Layer& layer = turn.layer;
   const grammar::FieldGeometry geometry = grammar::field_geometry(layer);
   if (geometry == grammar::FieldGeometry::NotAField) return;
   const ir::TransformSet set = grammar::transform_set(layer.transforms);
   if (grammar::holds_any(set, grammar::kSummaries)) return;
   for (Transform t : layer.transforms) {
-    if (grammar::holds(kFieldCollisions, t)) continue;
+    if (grammar::holds(kCollisions, t)) continue;
     if (mark_takes_transform(layer.mark, t) == TransformState::None) return;
   }
   const std::string_view mark = grammar::mark_name(layer.mark);
@@ -264,8 +267,8 @@ void check_field(const LayerTurn& turn, Diagnostics& out) {
   } else {
     description = tally ? "fills the cell where each pair of categories crosses" : "cuts both axes into cells";
   }
-  const std::string missing = field_missing_axes(turn);
-  if (!missing.empty()) add_finding(out, fmt::format(kFieldNeedsBothAxes, mark, word, description, missing));
+  const std::string missing = missing_axes_text(turn);
+  if (!missing.empty()) add_finding(out, fmt::format(kNeedsBothAxes, mark, word, description, missing));
 
   const ir::ChannelDef* color = grammar::own_binding(layer, Channel::Color);
   const std::optional<std::string_view> measure = grammar::field_measure(layer);
@@ -280,15 +283,16 @@ void check_field(const LayerTurn& turn, Diagnostics& out) {
   } else {
     phrase = "already measures each cell by how many rows fell in it";
   }
-  const std::string tail = layer.mark == Mark::Path ? fmt::format(kFieldPathTail, color->field)
-                                                    : fmt::format(kFieldZoneTail, color->field);
+  const std::string tail = layer.mark == Mark::Path ? fmt::format(kPathTail, color->field)
+                                                    : fmt::format(kZoneTail, color->field);
   add_finding(out,
-             fmt::format(kFieldOwnsColor, mark, word, phrase, color->field, rings ? "bands" : "cells", *measure, tail));
+             fmt::format(kOwnsColor, mark, word, phrase, color->field, rings ? "bands" : "cells", *measure, tail));
 }
 
 void check_measure_axis(const LayerTurn& turn, Diagnostics& out) {
+  using namespace field_checks;
   const ir::Layer& layer = turn.layer;
-  if (!turn.table || !field_slotted(layer.mark)) return;
+  if (!turn.table || !slotted(layer.mark)) return;
   if (grammar::space_of(turn.plot) == grammar::PlotSpace::Space && grammar::rule_for(layer.mark, Channel::Z).renders) return;
   const data::DataFrame& table = *turn.table;
   const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X);
@@ -306,13 +310,13 @@ void check_measure_axis(const LayerTurn& turn, Diagnostics& out) {
     category = "y";
   }
   if (layer.mark == Mark::Bar && measure && grammar::column_kind(table, measure->field) == grammar::ColumnKind::Date) {
-    add_finding(out, fmt::format(kFieldBarOnDate, measure->field, category));
+    add_finding(out, fmt::format(kBarOnDate, measure->field, category));
     return;
   }
 
   if (!x_text || !y_text) return;
   const ir::TransformSet set = grammar::transform_set(layer.transforms);
-  if (grammar::holds_any(set, kFieldAxisMakers)) return;
+  if (grammar::holds_any(set, kAxisMakers)) return;
   if (grammar::holds(set, Transform::Proportion) && !grammar::holds_any(set, grammar::kSummaries)) return;
 
   std::string_view verb = "measure";
@@ -326,16 +330,17 @@ void check_measure_axis(const LayerTurn& turn, Diagnostics& out) {
   }
   std::string advice;
   if (layer.mark != Mark::Bar) {
-    advice = fmt::format(kFieldOneNumber, phrase);
+    advice = fmt::format(kOneNumber, phrase);
   } else if (x->field == y->field) {
-    advice = fmt::format(kFieldCountOne, phrase, x->field);
+    advice = fmt::format(kCountOne, phrase, x->field);
   } else {
-    advice = fmt::format(kFieldCountEither, phrase, x->field, y->field);
+    advice = fmt::format(kCountEither, phrase, x->field, y->field);
   }
-  add_finding(out, fmt::format(kFieldNoMeasure, grammar::mark_name(layer.mark), x->field, y->field, verb, advice));
+  add_finding(out, fmt::format(kNoMeasure, grammar::mark_name(layer.mark), x->field, y->field, verb, advice));
 }
 
 void check_smooth_rows(const LayerTurn& turn, Diagnostics& out) {
+  using namespace field_checks;
   if (!turn.table) return;
   const ir::Layer& layer = turn.layer;
   auto fit = std::find_if(layer.transforms.begin(), layer.transforms.end(),
@@ -350,11 +355,11 @@ void check_smooth_rows(const LayerTurn& turn, Diagnostics& out) {
   const std::uint64_t needed = band ? kSmoothBandRows : kSmoothRows;
   const std::vector<std::string_view> splits = grammar::split_fields_of(layer);
   const std::vector<std::string_view> keys = smooth_group_columns(turn.plot.facet, splits, table);
-  const FieldGroupSizes sizes = field_group_sizes(table, keys);
+  const GroupSizes sizes = group_sizes(table, keys);
   if (band && sizes.largest > limits::kSmoothBandRowCeiling) {
     const std::string where =
-        keys.empty() ? std::string(kFieldWholeHas) : fmt::format(kFieldSplitLargest, grammar::or_list(grammar::quoted(keys)));
-    add_finding(out, fmt::format(kFieldBandCeiling, limits::kSmoothBandRowCeiling, where, sizes.largest));
+        keys.empty() ? std::string(kWholeHas) : fmt::format(kSplitLargest, grammar::or_list(grammar::quoted(keys)));
+    add_finding(out, fmt::format(kBandCeiling, limits::kSmoothBandRowCeiling, where, sizes.largest));
   }
   const std::uint64_t smallest = sizes.smallest;
   if (smallest >= needed) return;
@@ -363,29 +368,30 @@ void check_smooth_rows(const LayerTurn& turn, Diagnostics& out) {
   std::string situation;
   std::string advice;
   if (!keys.empty()) {
-    situation = fmt::format(kFieldSplitSmallest, grammar::or_list(grammar::quoted(keys)), smallest);
-    advice = fallback ? fmt::format(kFieldSplitFallback, kSmoothRows) : std::string(kFieldSplitPoints);
+    situation = fmt::format(kSplitSmallest, grammar::or_list(grammar::quoted(keys)), smallest);
+    advice = fallback ? fmt::format(kSplitFallback, kSmoothRows) : std::string(kSplitPoints);
   } else {
-    situation = fmt::format(kFieldDataHas, smallest);
-    advice = fallback ? fmt::format(kFieldFallback, kSmoothRows) : std::string(kFieldPoints);
+    situation = fmt::format(kDataHas, smallest);
+    advice = fallback ? fmt::format(kFallback, kSmoothRows) : std::string(kPoints);
   }
-  add_finding(out, fmt::format(kFieldTooFewRows, grammar::transform_name(*fit), band ? kFieldBandNeeds : kFieldSmoothNeeds,
+  add_finding(out, fmt::format(kTooFewRows, grammar::transform_name(*fit), band ? kBandNeeds : kSmoothNeeds,
                               needed, situation, advice));
 }
 
 void check_one_row_groups(const LayerTurn& turn, Diagnostics& out) {
+  using namespace field_checks;
   if (!turn.table) return;
   const ir::Layer& layer = turn.layer;
   const data::DataFrame& table = *turn.table;
   const ir::TransformSet set = grammar::transform_set(layer.transforms);
   auto first = std::find_if(layer.transforms.begin(), layer.transforms.end(),
-                            [](Transform t) { return grammar::holds(kFieldGroupStatistics, t); });
-  if (first == layer.transforms.end() || grammar::holds_any(set, kFieldNotGrouping)) return;
+                            [](Transform t) { return grammar::holds(kGroupStatistics, t); });
+  if (first == layer.transforms.end() || grammar::holds_any(set, kNotGrouping)) return;
   if (grammar::is_measure_eligible(layer.mark, grammar::space_of(turn.plot)) && grammar::is_measured(set)) return;
 
   // A sideways plot groups its bars, intervals and boxes, and the points that
   // summarize, by their value of y: the renderer turns those layers round.
-  const bool turned = field_slotted(layer.mark) || (layer.mark == Mark::Point && grammar::holds_any(set, grammar::kSummaries));
+  const bool turned = slotted(layer.mark) || (layer.mark == Mark::Point && grammar::holds_any(set, grammar::kSummaries));
   const bool sideways = turned && grammar::plot_orient(turn.plot, turn.tables);
   const Channel group = sideways ? Channel::Y : Channel::X;
   const ir::ChannelDef* def = grammar::binding_of(turn.plot, layer, group);
@@ -406,7 +412,7 @@ void check_one_row_groups(const LayerTurn& turn, Diagnostics& out) {
   std::vector<std::string_view> keys = within;
   keys.insert(keys.end(), others.begin(), others.end());
 
-  const FieldGroupWalk walk = field_walk_groups(values, table, keys);
+  const GroupWalk walk = walk_groups(values, table, keys);
   if (walk.repeated || walk.walked < 2) return;
 
   const Transform t = *first;
@@ -421,8 +427,8 @@ void check_one_row_groups(const LayerTurn& turn, Diagnostics& out) {
       within_text += fmt::format("`{}`", within[i]);
     }
   }
-  const auto [reason, advice] = field_one_row_reading(t, mark, grammar::channel_name(group), def->field);
-  add_finding(out, fmt::format(kFieldOneRowGroups, subject, def->field, within_text, reason, advice),
+  const auto [reason, advice] = one_row_reading(t, mark, grammar::channel_name(group), def->field);
+  add_finding(out, fmt::format(kOneRowGroups, subject, def->field, within_text, reason, advice),
              DiagnosticLevel::Warning);
 }
 

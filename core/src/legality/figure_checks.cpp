@@ -19,6 +19,7 @@
 
 namespace kiv::legality {
 
+namespace figure_checks {
 namespace {
 
 using ir::Channel;
@@ -246,6 +247,7 @@ void for_each_flat_axis(PlotRefs plots, F&& each) {
 }
 
 }  // namespace
+}  // namespace figure_checks
 
 void check_theme_size(Diagnostics& out, const ir::ThemeSpec& theme, std::string_view subject,
                       std::string_view advice) {
@@ -276,6 +278,7 @@ std::vector<std::string> pixel_texts(std::span<const double> sizes) {
 }
 
 void check_page_fits(Diagnostics& out, const ir::Figure& figure, double default_width, double default_height) {
+  using namespace figure_checks;
   const ir::PageSpec* page = figure.page();
   if (!page) return;
   for (const std::string& setting : panel_settings(page->theme)) {
@@ -291,7 +294,9 @@ void check_page_fits(Diagnostics& out, const ir::Figure& figure, double default_
   for (const ir::Figure& cell : page->cells) check_page_fits(out, cell, w, h);
 }
 
-void check_cluster_orders(PlotRefs plots, const data::Tables& tables, Diagnostics& out, work::Meter* meter) {
+void check_cluster_orders(figure_checks::PlotRefs plots, const data::Tables& tables, Diagnostics& out,
+                          work::Meter* meter) {
+  using namespace figure_checks;
   std::vector<ClusterGroup> groups;
   for (const ir::PlotSpec& written : plots) {
     const ir::PlotSpec plot = grammar::resolve_scopes(written);
@@ -321,7 +326,8 @@ void check_cluster_orders(PlotRefs plots, const data::Tables& tables, Diagnostic
   }
 }
 
-void check_page_scales(PlotRefs plots, Diagnostics& out) {
+void check_page_scales(figure_checks::PlotRefs plots, Diagnostics& out) {
+  using namespace figure_checks;
   std::vector<std::pair<Channel, const ir::ChannelDef*>> records;
   std::vector<AxisColumn> reported;
   for_each_flat_axis(plots, [&](const ir::PlotSpec&, Channel axis, const ir::ChannelDef& d) {
@@ -340,7 +346,8 @@ void check_page_scales(PlotRefs plots, Diagnostics& out) {
   });
 }
 
-void check_panel_splits(PlotRefs plots, Diagnostics& out) {
+void check_panel_splits(figure_checks::PlotRefs plots, Diagnostics& out) {
+  using namespace figure_checks;
   std::vector<SplitRecord> records;
   std::vector<AxisColumn> reported;
   for_each_flat_axis(plots, [&](const ir::PlotSpec& plot, Channel axis, const ir::ChannelDef& d) {

@@ -23,6 +23,7 @@
 
 namespace kiv::legality {
 
+namespace frame_checks {
 namespace {
 
 using ir::Channel;
@@ -247,8 +248,10 @@ constexpr std::string_view kFlatSpaceView =
     "numbers, `bar * count` over two categories.";
 
 }  // namespace
+}  // namespace frame_checks
 
 void check_has_a_mark(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+  using namespace frame_checks;
   const std::vector<WrittenAxis> axes = plot_axes_written(plot);
   if (axes.empty()) {
     add_finding(out, std::string(kNoMarkNoPosition), DiagnosticLevel::Error);
@@ -280,6 +283,7 @@ void check_has_a_mark(const ir::PlotSpec& plot, const data::Tables& tables, Diag
 }
 
 void check_shared_axis(const LayerTurn& turn, Diagnostics& out) {
+  using namespace frame_checks;
   for (Channel c : kPositions) {
     const ir::ChannelDef* own = grammar::own_binding(turn.layer, c);
     if (!own) continue;
@@ -307,14 +311,15 @@ void check_shared_axis(const LayerTurn& turn, Diagnostics& out) {
 
 void check_palette_without_color(const ir::PlotSpec& plot, Diagnostics& out) {
   if (plot.palette.kind() == ir::PaletteKind::Auto) return;
-  if (plot.channels.contains(Channel::Color)) return;
+  if (plot.channels.contains(ir::Channel::Color)) return;
   for (const ir::Layer& layer : plot.layers) {
-    if (layer.encodings.contains(Channel::Color) || grammar::is_field_layer(layer)) return;
+    if (layer.encodings.contains(ir::Channel::Color) || grammar::is_field_layer(layer)) return;
   }
-  add_finding(out, std::string(kPaletteWithoutColor), DiagnosticLevel::Error);
+  add_finding(out, std::string(frame_checks::kPaletteWithoutColor), DiagnosticLevel::Error);
 }
 
 void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+  using namespace frame_checks;
   for (const ir::Layer& layer : plot.layers) {
     const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
     if (!table) continue;
@@ -348,12 +353,12 @@ void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, Dia
 void check_flat_space_view(const ir::PlotSpec& plot, Diagnostics& out) {
   if (plot.coord.kind() != ir::CoordKind::Space || grammar::space_of(plot) == grammar::PlotSpace::Space) return;
   for (const ir::Layer& layer : plot.layers) {
-    if (layer.mark == Mark::Edge ||
+    if (layer.mark == ir::Mark::Edge ||
         std::find(layer.transforms.begin(), layer.transforms.end(), ir::Transform::Layout) != layer.transforms.end()) {
       return;
     }
   }
-  add_finding(out, std::string(kFlatSpaceView), DiagnosticLevel::Warning);
+  add_finding(out, std::string(frame_checks::kFlatSpaceView), DiagnosticLevel::Warning);
 }
 
 }  // namespace kiv::legality

@@ -16,6 +16,7 @@
 
 namespace kiv::legality {
 
+namespace hierarchy_checks {
 namespace {
 
 using ir::Channel;
@@ -24,143 +25,143 @@ using ir::Transform;
 
 // ---- messages ----
 
-constexpr std::string_view kHierP1 =
+constexpr std::string_view kP1 =
     R"kiv(kiv: `partition` divides a whole among nested parts and hands back one **region** per node — four edges and a center — and `{0}` has no reading for a region. Two marks do: `zone` takes the edges and draws the rectangle, which in `polar()` is the sector, so `zone * partition(<a>, <b>) + x(<measure>)` is the icicle and the same sentence `+ polar()` is the sunburst; and `text` takes the center, so `text * partition(<a>, <b>) + label(name)` names each node where it sits. A length from a baseline, a route through its rows, or a low-and-high pair are the other geometries, and a node's ring is none of them.)kiv";
-constexpr std::string_view kHierP2 =
+constexpr std::string_view kP2 =
     R"kiv(kiv: `partition` needs the hierarchy's columns, outermost first — `partition(group, item, detail)` puts `group` on the innermost ring and `detail` on the rim. One row of the table is one leaf, and those columns spell the path down to it.)kiv";
-constexpr std::string_view kHierP3 =
+constexpr std::string_view kP3 =
     R"kiv(kiv: `partition` reads `{0}` as a level of the hierarchy, and `{0}` holds numbers. A level is a **name** the rows of a branch share; a measurement is what the branch is *weighed* by, which is `x({0})`. If `{0}` is a code rather than a quantity, make it text where your data lives.)kiv";
-constexpr std::string_view kHierP4 =
+constexpr std::string_view kP4 =
     R"kiv(kiv: `partition({0}, …)` names a level the table does not have. Every level is a column of the same table, outermost first.)kiv";
-constexpr std::string_view kHierP5 =
+constexpr std::string_view kP5 =
     R"kiv(kiv: this table has a branch with a hole in it — a row reaching `{0}` with a level above it left empty. A blank level *ends* a branch, which is what gives a hierarchy its ragged rim, and nothing below an ending can be reached. Fill the missing level, or move the row up to the depth it really sits at.)kiv";
-constexpr std::string_view kHierP6 =
+constexpr std::string_view kP6 =
     R"kiv(kiv: `{0}` has a value of its own *and* children with values, and those two readings draw different pictures: either its arc is the children's total (its own number already counted among them), or its own number sits beside them and widens it. kiv will not pick — the arithmetic is the accounts', not the grammar's. Put every number on a **leaf** and let the parents be the sums, which is what a partition computes.)kiv";
-constexpr std::string_view kHierP7 =
+constexpr std::string_view kP7 =
     R"kiv(kiv: `y({0})` has no reading under `partition`: a partition places its levels itself and reads its weight from `x`. Write `x({0})` to weigh the branches by it, or drop `y({0})`. The one column `y` can name here is `depth`, which `partition` computes, to state its domain with `limits`.)kiv";
-constexpr std::string_view kHierP8 =
+constexpr std::string_view kP8 =
     R"kiv(kiv: `x({0})` weighs each branch, and `{0}` has negative values. A partition turns a weight into a share of the whole, and a share cannot be negative: those rows would be drawn with no width, and the whole would shrink. Filter or offset the column, or draw it flat, where a bar below the baseline reads as a loss.)kiv";
-constexpr std::string_view kHierP9 =
+constexpr std::string_view kP9 =
     R"kiv(kiv: `x({0})` is what each branch is weighed by, and `{0}` holds categories rather than numbers. Name the column that carries the amount — `x(<amount>)` — or bind nothing at all, in which case every leaf weighs 1 and the partition tallies them.)kiv";
-constexpr std::string_view kHierF1 =
+constexpr std::string_view kF1 =
     R"kiv(kiv: `flow` lays a path's magnitude through its stages — an interval at each stage, and a band between adjacent ones — and `{0}` has no reading for that. Three marks do: `ribbon * flow(<a>, <b>)` draws the bands, `zone * flow(<a>, <b>)` draws each stage's slots, and `text * flow(<a>, <b>) + label(name)` names them. Bind `y(<amount>)` to weigh the paths, or bind nothing and each row counts 1.)kiv";
-constexpr std::string_view kHierF2 =
+constexpr std::string_view kF2 =
     R"kiv(kiv: `flow` needs at least two stage columns, in reading order — `flow(class, sex, survived)` runs each row from its `class` to its `survived`. One row of the table is one path through every named stage, and one column has no between.)kiv";
-constexpr std::string_view kHierF3 =
+constexpr std::string_view kF3 =
     R"kiv(kiv: `{0}` is named twice in `flow()`. Each stage of a flow is a column of its own, placed by its name, so the two would fall in one place. Name each column once, in reading order.)kiv";
-constexpr std::string_view kHierF4 =
+constexpr std::string_view kF4 =
     R"kiv(kiv: `flow` in `polar()` is valid grammar, a flow bent round a rim, which is the chord diagram, but this engine does not draw it. Draw the flow flat.)kiv";
-constexpr std::string_view kHierF5 =
+constexpr std::string_view kF5 =
     R"kiv(kiv: `flow` reads its stages left to right and its magnitude up, and `{0}` has no such pair of axes to give it. Draw the flow flat.)kiv";
-constexpr std::string_view kHierF6 =
+constexpr std::string_view kF6 =
     R"kiv(kiv: under `flow` the stage axis is drawn from the atom's own columns, so `x(...)` has nothing left to say. Remove it — to reorder the stages, reorder `flow(...)`'s arguments.)kiv";
-constexpr std::string_view kHierF7 =
+constexpr std::string_view kF7 =
     R"kiv(kiv: `{0}({1})` under `flow` must name one of the atom's stages — a band is a path through them, and only a stage holds a value every band carries. Name one of {2}, or set the paint for the whole layer with `style()`.)kiv";
-constexpr std::string_view kHierF8 =
+constexpr std::string_view kF8 =
     R"kiv(kiv: `{0}()` does not combine with `{1}` under `flow`. A band takes `color(<stage>)` on the `ribbon` layer; a slot takes its paint from `style()`; and `y(<amount>)` weighs the paths.)kiv";
-constexpr std::string_view kHierF9 =
+constexpr std::string_view kF9 =
     R"kiv(kiv: under `flow` a `text` names the slots, and the flow publishes each slot's name under `name` — write `label(name)`, not `label({0})`.)kiv";
-constexpr std::string_view kHierF10 =
+constexpr std::string_view kF10 =
     R"kiv(kiv: `flow({0})` names a numeric column, and a stage is a set of named slots — no two rows share a measurement the way they share a word. Cut it into bands first, or name a categorical column.)kiv";
-constexpr std::string_view kHierF11 =
+constexpr std::string_view kF11 =
     R"kiv(kiv: `flow({0})` names a column this table does not have. Each stage is a categorical column, and one row is one path through all of them.)kiv";
-constexpr std::string_view kHierF12 =
+constexpr std::string_view kF12 =
     R"kiv(kiv: `y({0})` is what each path is weighed by, and `{0}` holds categories rather than numbers. Name the column that carries the amount — `y(<amount>)` — or bind nothing at all, in which case every path weighs 1 and the flow tallies them.)kiv";
-constexpr std::string_view kHierF13 =
+constexpr std::string_view kF13 =
     R"kiv(kiv: `y({0})` weighs each path, and `{0}` has negative values. A flow draws a weight as the thickness of a band, and a thickness cannot be negative: those paths would be dropped, and every stage would sum to less than the table. Filter or offset the column.)kiv";
-constexpr std::string_view kHierF14 =
+constexpr std::string_view kF14 =
     R"kiv(kiv: {0} of {1} rows are missing a value on at least one stage and were left out — a path has to pass through every stage `flow(...)` names.)kiv";
-constexpr std::string_view kHierL1 =
+constexpr std::string_view kL1 =
     R"kiv(kiv: `layout` places a graph — a position per node, computed from an edge table — and `{0}` has no reading for that. Three marks do: `edge * layout(<from>, <to>)` draws the connections, `point * layout(...)` the nodes, and `text * layout(...) + label(name)` names them, all inside `network()`.)kiv";
-constexpr std::string_view kHierL2 =
+constexpr std::string_view kL2 =
     R"kiv(kiv: `layout` takes the two endpoint columns, in order — `layout(from, to)`. One row of the table is one edge, and those columns name the two nodes it connects.)kiv";
-constexpr std::string_view kHierL3 =
+constexpr std::string_view kL3 =
     R"kiv(kiv: a `layout`'s positions are the graph's, not the data's — an axis under them would number something no reader can mean. Draw it in the network: `+ network()` flat, or `+ network(turn = 30, tilt = 25)` for the cube.)kiv";
-constexpr std::string_view kHierL4 =
+constexpr std::string_view kL4 =
     R"kiv(kiv: under `layout` the nodes place themselves, so `{0}(...)` has nothing left to say. Remove it — the third dimension, when you want it, is the space's: `network(turn = 30, tilt = 25)`.)kiv";
-constexpr std::string_view kHierL5 =
+constexpr std::string_view kL5 =
     R"kiv(kiv: `play` under `layout` is valid grammar, but this engine does not draw it. Draw the frames as panels beside each other with `| facet()` on the column you would have played: every panel shares one layout, so each node keeps its place.)kiv";
-constexpr std::string_view kHierL6 =
+constexpr std::string_view kL6 =
     R"kiv(kiv: `label({0})` under `layout` must name something a node has, and a node has two things: its `name`, and its `degree`, the count of its relations. A column of the edge table belongs to the edges, not to the nodes this `{1}` layer draws. Name each node with `label(name)`.)kiv";
-constexpr std::string_view kHierL7 =
+constexpr std::string_view kL7 =
     R"kiv(kiv: `{0}({1})` under `layout` must name something a node has, and a node has two things: its `name`, and its `degree`, the count of its relations. A column of the edge table belongs to the edges; map it on the `edge` layer.)kiv";
-constexpr std::string_view kHierL8 =
+constexpr std::string_view kL8 =
     R"kiv(kiv: `layout({0})` names a numeric column, and a node is a *name* the rows share — no two rows share a measurement the way they share a word.)kiv";
-constexpr std::string_view kHierL9 =
+constexpr std::string_view kL9 =
     R"kiv(kiv: `layout({0})` names a column this table does not have. Each endpoint is a categorical column, and one row is one edge between its two values.)kiv";
-constexpr std::string_view kHierL10 =
+constexpr std::string_view kL10 =
     R"kiv(kiv: {0} row(s){1} connect a node to itself, and a stroke from a point to the same point has no extent. Remove those rows in the host language: an edge joins two different nodes.)kiv";
-constexpr std::string_view kHierL11 =
+constexpr std::string_view kL11 =
     R"kiv(kiv: {0} of {1} row(s){2} are missing an endpoint and were left out — an edge needs both of its nodes named.)kiv";
-constexpr std::string_view kHierL12 =
+constexpr std::string_view kL12 =
     R"kiv(kiv: an `edge` connects two nodes, and only `layout` places them, so an `edge` with no `layout` has nothing to draw. Name the two endpoint columns and draw it in the network: `edge * layout(<from>, <to>) + network()`.)kiv";
-constexpr std::string_view kHierC1 =
+constexpr std::string_view kC1 =
     R"kiv(kiv: `cluster` joins the closest leaves under one elbow, and `{0}` has no reading for that. Two marks do: `path * cluster(<value>, over = <profile>) + x(<leaves>)` draws the tree, and `zone * cluster(over = <profile>)` reorders a tile plot's slots to the tree's leaf order.)kiv";
-constexpr std::string_view kHierC2 =
+constexpr std::string_view kC2 =
     R"kiv(kiv: `cluster` reorders a tile plot's slots, and this plot binds `{0}` but not `{1}`. {2})kiv";
-constexpr std::string_view kHierC3 =
+constexpr std::string_view kC3 =
     R"kiv(kiv: on a tile plot both axes hold categories, so `cluster` cannot tell which one profiles the other. Name the profile axis: `cluster(over = <profile>)` — the other axis's slots take the tree's leaf order.)kiv";
-constexpr std::string_view kHierC4 =
+constexpr std::string_view kC4 =
     R"kiv(kiv: `cluster(over = {0})` names a column neither axis holds. On a tile plot the profile axis is one of the two positions. {1})kiv";
-constexpr std::string_view kHierC5 =
+constexpr std::string_view kC5 =
     R"kiv(kiv: under `cluster` one position holds the leaves and the other carries the merge distance, which the tree invents — the axis names itself `Distance`. Bind the leaf axis alone: `x(<leaves>)` grows the tree up, `y(<leaves>)` grows it sideways.)kiv";
-constexpr std::string_view kHierC6 =
+constexpr std::string_view kC6 =
     R"kiv(kiv: `cluster` measures distance on a value column, and nothing names one. Name it first: `cluster(<value>)`, or `cluster(<value>, over = <profile>)` when each leaf has a row per profile entry.)kiv";
-constexpr std::string_view kHierC7 =
+constexpr std::string_view kC7 =
     R"kiv(kiv: a cluster tree's leaves are the levels of a bound categorical position, and nothing here binds one. Add `x(<leaves>)`, or `y(<leaves>)` for the sideways tree.)kiv";
-constexpr std::string_view kHierC8 =
+constexpr std::string_view kC8 =
     R"kiv(kiv: `cluster(over = {0})` names the leaf axis itself, and a level cannot be its own profile. Name the column that indexes each profile's entries.)kiv";
-constexpr std::string_view kHierC9 =
+constexpr std::string_view kC9 =
     R"kiv(kiv: `cluster({0}, ...)` and `color({1})` name different columns, and a tile plot measures by `color` — the profiles are its values. Say the same column, or drop the first name and let `color` supply it.)kiv";
-constexpr std::string_view kHierC10 =
+constexpr std::string_view kC10 =
     R"kiv(kiv: a clustered tile plot reads its profile values from `color`, and nothing binds one. Add `color(<value>)`.)kiv";
-constexpr std::string_view kHierC11 =
+constexpr std::string_view kC11 =
     R"kiv(kiv: `{0}(...)` under `cluster` has nothing to read — the tree's strokes are computed from every row, so no column is left to split them by. `style(color = )` paints the tree; coloring its branches by a cut is not designed.)kiv";
-constexpr std::string_view kHierC12 =
+constexpr std::string_view kC12 =
     R"kiv(kiv: the cluster tree is drawn in the plane — a merge has no depth for `z` to carry. Drop `z()`.)kiv";
-constexpr std::string_view kHierC13 =
+constexpr std::string_view kC13 =
     R"kiv(kiv: a circular cluster tree is valid grammar, but this engine does not draw it: the tree's horizontal bars would bend into arcs, and a path's segments draw straight. Drop `polar()`.)kiv";
-constexpr std::string_view kHierC14 =
+constexpr std::string_view kC14 =
     R"kiv(kiv: `play` under `cluster` is valid grammar, but this engine does not draw it: each frame would re-cluster and re-sort the leaf axis mid-animation. Filter to one moment where your data lives.)kiv";
-constexpr std::string_view kHierC15 =
+constexpr std::string_view kC15 =
     R"kiv(kiv: `facet` under `cluster` is valid grammar, but this engine does not draw it: each panel would derive its own leaf order for one shared axis. Compose separate plots with `|` and `/` instead; each keeps its own axis.)kiv";
-constexpr std::string_view kHierC16 =
+constexpr std::string_view kC16 =
     R"kiv(kiv: `order({0})` and `cluster` both order the `{1}` axis — one sorts by a column, the other derives the order from the tree, and an axis holds one order. Drop one.)kiv";
-constexpr std::string_view kHierC17 =
+constexpr std::string_view kC17 =
     R"kiv(kiv: `cluster` measures distance on `{0}`, and distance is measured on numbers — that column holds categories. Name a numeric column.)kiv";
-constexpr std::string_view kHierC18 =
+constexpr std::string_view kC18 =
     R"kiv(kiv: `cluster` measures distance on `{0}`, which this table does not have.)kiv";
-constexpr std::string_view kHierC19 =
+constexpr std::string_view kC19 =
     R"kiv(kiv: `cluster(over = {0})` names a numeric column, and a profile's entries are indexed by names — every leaf holds one value per level of it. Make it text where your data lives, or bin it there first.)kiv";
-constexpr std::string_view kHierC20 =
+constexpr std::string_view kC20 =
     R"kiv(kiv: `cluster(over = {0})` names a column this table does not have.)kiv";
-constexpr std::string_view kHierC21 =
+constexpr std::string_view kC21 =
     R"kiv(kiv: a cluster tree's leaves are the levels of `{0}`, and that column is numeric — a measurement has no levels to join. Make it text where your data lives, or bin it there.)kiv";
-constexpr std::string_view kHierC22 =
+constexpr std::string_view kC22 =
     R"kiv(kiv: the leaf axis names `{0}`, which this table does not have.)kiv";
-constexpr std::string_view kHierC23 =
+constexpr std::string_view kC23 =
     R"kiv(kiv: `{0}` holds {1} level(s), and a tree needs at least two leaves to join.)kiv";
-constexpr std::string_view kHierC24 =
+constexpr std::string_view kC24 =
     R"kiv(kiv: `cluster` compares complete profiles, and `{0}` = {1} has {2} — every leaf needs one value at every level. Fill or drop where your data lives.)kiv";
-constexpr std::string_view kHierC25 =
+constexpr std::string_view kC25 =
     R"kiv(kiv: `{0}` = {1}{2} holds {3} rows, and a profile's entry is one value — the mean, the sum and the median are all defensible, so kiv will not choose. Aggregate to one row per pair where your data lives.)kiv";
 
 // The tail of the tile plot's cluster messages.
-constexpr std::string_view kHierTileAdvice =
+constexpr std::string_view kTileAdvice =
     "A clustered tile plot needs a category on each position: `zone * cluster(over = <profile>) + x(<leaves>) + "
     "y(<profile>) + color(<value>)`.";
 
 // Refusals of a network or a tree too large to compute in reasonable time.
-constexpr std::string_view kHierLayoutCeiling =
+constexpr std::string_view kLayoutCeiling =
     "kiv: `layout` places at most {0} nodes, and the edges{1} join {2}. Every pass of the layout weighs every pair "
     "of nodes against each other, so a network this large would take hours to place. Draw a part of it: keep the "
     "rows of the nodes you want to show, or join small nodes into groups, where your data lives.";
-constexpr std::string_view kHierClusterCeiling =
+constexpr std::string_view kClusterCeiling =
     "kiv: `{0}` holds {1} levels, and `cluster` joins at most {2} leaves: every merge weighs every pair of groups "
     "again, so the work grows with the cube of the leaves and a tree this large would take hours to build. Keep the "
     "rows of the leaves you want to compare, or group the levels, where your data lives.";
 
-bool hier_takes(const ir::Layer& layer, Transform t) {
+bool takes(const ir::Layer& layer, Transform t) {
   return mark_takes_transform(layer.mark, t) != TransformState::None;
 }
 
@@ -175,7 +176,7 @@ std::vector<std::pair<Channel, const ir::ChannelDef*>> own_encodings(const ir::L
 }
 
 // The value of a text column at a row; the empty text past its end.
-std::string_view hier_text_at(const data::Texts& column, std::size_t row) {
+std::string_view text_at(const data::Texts& column, std::size_t row) {
   return row < column.size() ? std::string_view(column[row]) : std::string_view{};
 }
 
@@ -190,8 +191,8 @@ std::string table_suffix(const ir::PlotSpec& plot, const ir::Layer& layer) {
 std::size_t node_count(const data::Texts& from, const data::Texts& to, std::size_t rows) {
   std::unordered_map<std::string_view, bool> nodes;
   for (std::size_t r = 0; r < rows; ++r) {
-    std::string_view a = hier_text_at(from, r);
-    std::string_view b = hier_text_at(to, r);
+    std::string_view a = text_at(from, r);
+    std::string_view b = text_at(to, r);
     if (a.empty() || b.empty() || a == b) continue;
     nodes.emplace(a, true);
     nodes.emplace(b, true);
@@ -203,7 +204,7 @@ void check_edge_without_layout(const LayerTurn& turn, Diagnostics& out) {
   if (turn.layer.mark != Mark::Edge) return;
   bool laid_out = false;
   for (const ir::Layer& other : turn.plot.layers) laid_out = laid_out || ir::has_transform(other, Transform::Layout);
-  if (turn.plot.coord.kind() != ir::CoordKind::Network || laid_out) add_finding(out, std::string(kHierL12));
+  if (turn.plot.coord.kind() != ir::CoordKind::Network || laid_out) add_finding(out, std::string(kL12));
 }
 
 // The tile plot's leaf column, or none after its finding.
@@ -214,15 +215,15 @@ std::optional<std::string> zone_leaf(const LayerTurn& turn, const std::optional<
   const std::string xf = xb ? xb->field : std::string{};
   const std::string yf = yb ? yb->field : std::string{};
   if (xf.empty()) {
-    add_finding(out, fmt::format(kHierC2, "y", "x", kHierTileAdvice));
+    add_finding(out, fmt::format(kC2, "y", "x", kTileAdvice));
     return std::nullopt;
   }
   if (yf.empty()) {
-    add_finding(out, fmt::format(kHierC2, "x", "y", kHierTileAdvice));
+    add_finding(out, fmt::format(kC2, "x", "y", kTileAdvice));
     return std::nullopt;
   }
   if (!over || over->empty()) {
-    add_finding(out, std::string(kHierC3));
+    add_finding(out, std::string(kC3));
     return std::nullopt;
   }
   if (*over == xf) return yf;
@@ -231,13 +232,13 @@ std::optional<std::string> zone_leaf(const LayerTurn& turn, const std::optional<
   if (turn.table) numeric = numeric_names(xf, yf, *turn.table);
   std::string tail;
   if (numeric.size() == 1) {
-    tail = fmt::format("`{0}` is numeric. {1}", numeric[0], kHierTileAdvice);
+    tail = fmt::format("`{0}` is numeric. {1}", numeric[0], kTileAdvice);
   } else if (numeric.size() == 2) {
-    tail = fmt::format("`{0}` and `{1}` are numeric. {2}", xf, yf, kHierTileAdvice);
+    tail = fmt::format("`{0}` and `{1}` are numeric. {2}", xf, yf, kTileAdvice);
   } else {
     tail = fmt::format("Name `{0}` or `{1}`.", xf, yf);
   }
-  add_finding(out, fmt::format(kHierC4, *over, tail));
+  add_finding(out, fmt::format(kC4, *over, tail));
   return std::nullopt;
 }
 
@@ -247,15 +248,15 @@ std::optional<std::string> path_leaf(const LayerTurn& turn, const std::optional<
   const ir::ChannelDef* xb = grammar::binding_of(turn.plot, turn.layer, Channel::X);
   const ir::ChannelDef* yb = grammar::binding_of(turn.plot, turn.layer, Channel::Y);
   if (xb && yb) {
-    add_finding(out, std::string(kHierC5));
+    add_finding(out, std::string(kC5));
     return std::nullopt;
   }
   if (!xb && !yb) {
-    add_finding(out, std::string(kHierC7));
+    add_finding(out, std::string(kC7));
     return std::nullopt;
   }
   if (!value || value->empty()) {
-    add_finding(out, std::string(kHierC6));
+    add_finding(out, std::string(kC6));
     return std::nullopt;
   }
   return (xb ? xb : yb)->field;
@@ -302,10 +303,10 @@ void check_profile_counts(const data::DataFrame& table, const std::string& leaf,
       if (c == 1) continue;
       if (c == 0) {
         std::string where = over ? fmt::format("no value at `{0}` = {1}", *over, entries[e]) : "no value";
-        add_finding(out, fmt::format(kHierC24, leaf, levels[l], where));
+        add_finding(out, fmt::format(kC24, leaf, levels[l], where));
       } else {
         std::string where = over ? fmt::format(" at `{0}` = {1}", *over, entries[e]) : "";
-        add_finding(out, fmt::format(kHierC25, leaf, levels[l], where, c));
+        add_finding(out, fmt::format(kC25, leaf, levels[l], where, c));
       }
       return;
     }
@@ -313,9 +314,10 @@ void check_profile_counts(const data::DataFrame& table, const std::string& leaf,
 }
 
 }  // namespace
+}  // namespace hierarchy_checks
 
 std::size_t layout_node_count(const data::Texts& from, const data::Texts& to, std::size_t rows) {
-  return node_count(from, to, rows);
+  return hierarchy_checks::node_count(from, to, rows);
 }
 
 std::vector<std::string> partition_levels(std::span<const std::string> levels) {
@@ -359,8 +361,8 @@ std::optional<std::vector<const data::Texts*>> stage_columns(std::span<const std
 std::size_t self_loop_count(const data::Texts& from, const data::Texts& to, std::size_t rows) {
   std::size_t n = 0;
   for (std::size_t r = 0; r < rows; ++r) {
-    std::string_view a = hier_text_at(from, r);
-    if (!a.empty() && a == hier_text_at(to, r)) ++n;
+    std::string_view a = hierarchy_checks::text_at(from, r);
+    if (!a.empty() && a == hierarchy_checks::text_at(to, r)) ++n;
   }
   return n;
 }
@@ -368,7 +370,7 @@ std::size_t self_loop_count(const data::Texts& from, const data::Texts& to, std:
 std::size_t open_end_count(const data::Texts& from, const data::Texts& to, std::size_t rows) {
   std::size_t n = 0;
   for (std::size_t r = 0; r < rows; ++r) {
-    if (hier_text_at(from, r).empty() || hier_text_at(to, r).empty()) ++n;
+    if (hierarchy_checks::text_at(from, r).empty() || hierarchy_checks::text_at(to, r).empty()) ++n;
   }
   return n;
 }
@@ -382,76 +384,78 @@ std::vector<std::string> numeric_names(std::string_view first, std::string_view 
 }
 
 void check_partition(const LayerTurn& turn, Diagnostics& out) {
+  using namespace hierarchy_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Partition)) return;
-  if (!hier_takes(layer, Transform::Partition)) {
-    add_finding(out, fmt::format(kHierP1, grammar::mark_name(layer.mark)));
+  if (!takes(layer, Transform::Partition)) {
+    add_finding(out, fmt::format(kP1, grammar::mark_name(layer.mark)));
     return;
   }
   const std::vector<std::string> levels =
       layer.partition ? partition_levels(layer.partition->levels) : std::vector<std::string>{};
   if (levels.empty()) {
-    add_finding(out, std::string(kHierP2));
+    add_finding(out, std::string(kP2));
     return;
   }
   if (!turn.table) return;
   const data::DataFrame& table = *turn.table;
   if (auto missing = first_missing_column(levels, table)) {
     const std::string& name = levels[missing->index];
-    add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kHierP3 : kHierP4), name));
+    add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kP3 : kP4), name));
     return;
   }
   const transform::PathFaults faults = transform::path_faults(table, levels);
   if (faults.gap) {
-    add_finding(out, fmt::format(kHierP5, hierarchy_text(*faults.gap)));
+    add_finding(out, fmt::format(kP5, hierarchy_text(*faults.gap)));
     return;
   }
   if (faults.mixed) {
-    add_finding(out, fmt::format(kHierP6, hierarchy_text(*faults.mixed)));
+    add_finding(out, fmt::format(kP6, hierarchy_text(*faults.mixed)));
     return;
   }
   if (const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y); y && y->field != "depth") {
-    add_finding(out, fmt::format(kHierP7, y->field));
+    add_finding(out, fmt::format(kP7, y->field));
     return;
   }
   if (const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X)) {
     if (table.float_col(x->field) && grammar::has_negative(table, x->field)) {
-      add_finding(out, fmt::format(kHierP8, x->field));
+      add_finding(out, fmt::format(kP8, x->field));
     } else if (table.str_col(x->field)) {
-      add_finding(out, fmt::format(kHierP9, x->field));
+      add_finding(out, fmt::format(kP9, x->field));
     }
   }
 }
 
 void check_flow(const LayerTurn& turn, Diagnostics& out) {
+  using namespace hierarchy_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Flow)) return;
-  if (!hier_takes(layer, Transform::Flow)) {
-    add_finding(out, fmt::format(kHierF1, grammar::mark_name(layer.mark)));
+  if (!takes(layer, Transform::Flow)) {
+    add_finding(out, fmt::format(kF1, grammar::mark_name(layer.mark)));
     return;
   }
   if (!layer.flow || layer.flow->stages.size() < 2) {
-    add_finding(out, std::string(kHierF2));
+    add_finding(out, std::string(kF2));
     return;
   }
   const std::vector<std::string>& stages = layer.flow->stages;
   for (std::size_t i = 0; i < stages.size(); ++i) {
     if (std::find(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(i), stages[i]) !=
         stages.begin() + static_cast<std::ptrdiff_t>(i)) {
-      add_finding(out, fmt::format(kHierF3, stages[i]));
+      add_finding(out, fmt::format(kF3, stages[i]));
       return;
     }
   }
   const grammar::PlotSpace space = grammar::space_of(turn.plot);
   if (space == grammar::PlotSpace::Polar) {
-    add_finding(out, std::string(kHierF4), DiagnosticLevel::Unsupported);
+    add_finding(out, std::string(kF4), DiagnosticLevel::Unsupported);
     return;
   }
   if (space != grammar::PlotSpace::Flat) {
-    add_finding(out, fmt::format(kHierF5, name(space)));
+    add_finding(out, fmt::format(kF5, name(space)));
     return;
   }
-  if (grammar::binding_of(turn.plot, layer, Channel::X)) add_finding(out, std::string(kHierF6));
+  if (grammar::binding_of(turn.plot, layer, Channel::X)) add_finding(out, std::string(kF6));
 
   for (const auto& [channel, def] : own_encodings(layer)) {
     switch (channel) {
@@ -460,22 +464,22 @@ void check_flow(const LayerTurn& turn, Diagnostics& out) {
       case Channel::Color:
       case Channel::Pattern:
         if (layer.mark != Mark::Ribbon) {
-          add_finding(out, fmt::format(kHierF8, grammar::channel_name(channel), grammar::mark_name(layer.mark)));
+          add_finding(out, fmt::format(kF8, grammar::channel_name(channel), grammar::mark_name(layer.mark)));
         } else if (std::find(stages.begin(), stages.end(), def->field) == stages.end()) {
           std::vector<std::string> names = grammar::quoted(stages);
           std::string joined;
           for (std::size_t i = 0; i < names.size(); ++i) joined += (i ? ", " : "") + names[i];
-          add_finding(out, fmt::format(kHierF7, grammar::channel_name(channel), def->field, joined));
+          add_finding(out, fmt::format(kF7, grammar::channel_name(channel), def->field, joined));
         }
         break;
       case Channel::Label:
         if (layer.mark != Mark::Text) {
-          add_finding(out, fmt::format(kHierF8, grammar::channel_name(channel), grammar::mark_name(layer.mark)));
+          add_finding(out, fmt::format(kF8, grammar::channel_name(channel), grammar::mark_name(layer.mark)));
         } else if (def->field != "name") {
-          add_finding(out, fmt::format(kHierF9, def->field));
+          add_finding(out, fmt::format(kF9, def->field));
         }
         break;
-      default: add_finding(out, fmt::format(kHierF8, grammar::channel_name(channel), grammar::mark_name(layer.mark))); break;
+      default: add_finding(out, fmt::format(kF8, grammar::channel_name(channel), grammar::mark_name(layer.mark))); break;
     }
   }
 
@@ -483,16 +487,16 @@ void check_flow(const LayerTurn& turn, Diagnostics& out) {
   const data::DataFrame& table = *turn.table;
   if (auto missing = first_missing_column(stages, table)) {
     const std::string& stage = stages[missing->index];
-    add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kHierF10 : kHierF11), stage));
+    add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kF10 : kF11), stage));
     return;
   }
   if (const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y)) {
     if (table.str_col(y->field)) {
-      add_finding(out, fmt::format(kHierF12, y->field));
+      add_finding(out, fmt::format(kF12, y->field));
       return;
     }
     if (table.float_col(y->field) && grammar::has_negative(table, y->field)) {
-      add_finding(out, fmt::format(kHierF13, y->field));
+      add_finding(out, fmt::format(kF13, y->field));
       return;
     }
   }
@@ -502,44 +506,45 @@ void check_flow(const LayerTurn& turn, Diagnostics& out) {
   std::size_t missing_rows = 0;
   for (std::size_t r = 0; r < rows; ++r) {
     for (const data::Texts* column : *columns) {
-      if (hier_text_at(*column, r).empty()) {
+      if (text_at(*column, r).empty()) {
         ++missing_rows;
         break;
       }
     }
   }
-  if (missing_rows > 0) add_finding(out, fmt::format(kHierF14, missing_rows, rows), DiagnosticLevel::Warning);
+  if (missing_rows > 0) add_finding(out, fmt::format(kF14, missing_rows, rows), DiagnosticLevel::Warning);
 }
 
 void check_layout(const LayerTurn& turn, Diagnostics& out) {
+  using namespace hierarchy_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Layout)) {
     check_edge_without_layout(turn, out);
     return;
   }
-  if (!hier_takes(layer, Transform::Layout)) {
-    add_finding(out, fmt::format(kHierL1, grammar::mark_name(layer.mark)));
+  if (!takes(layer, Transform::Layout)) {
+    add_finding(out, fmt::format(kL1, grammar::mark_name(layer.mark)));
     return;
   }
   if (!layer.layout || layer.layout->from.empty() || layer.layout->to.empty()) {
-    add_finding(out, std::string(kHierL2));
+    add_finding(out, std::string(kL2));
     return;
   }
   if (grammar::space_of(turn.plot) != grammar::PlotSpace::Network) {
-    add_finding(out, std::string(kHierL3));
+    add_finding(out, std::string(kL3));
     return;
   }
   for (Channel c : {Channel::X, Channel::Y, Channel::Z}) {
-    if (grammar::binding_of(turn.plot, layer, c)) add_finding(out, fmt::format(kHierL4, grammar::channel_name(c)));
+    if (grammar::binding_of(turn.plot, layer, c)) add_finding(out, fmt::format(kL4, grammar::channel_name(c)));
   }
-  if (grammar::own_binding(layer, Channel::Play)) add_finding(out, std::string(kHierL5), DiagnosticLevel::Unsupported);
+  if (grammar::own_binding(layer, Channel::Play)) add_finding(out, std::string(kL5), DiagnosticLevel::Unsupported);
   if (layer.mark == Mark::Point || layer.mark == Mark::Text) {
     for (const auto& [channel, def] : own_encodings(layer)) {
       if (channel == Channel::Play || def->field == "name" || def->field == "degree") continue;
       if (channel == Channel::Label) {
-        add_finding(out, fmt::format(kHierL6, def->field, grammar::mark_name(layer.mark)));
+        add_finding(out, fmt::format(kL6, def->field, grammar::mark_name(layer.mark)));
       } else {
-        add_finding(out, fmt::format(kHierL7, grammar::channel_name(channel), def->field));
+        add_finding(out, fmt::format(kL7, grammar::channel_name(channel), def->field));
       }
     }
   }
@@ -549,7 +554,7 @@ void check_layout(const LayerTurn& turn, Diagnostics& out) {
   const std::vector<std::string> ends{layer.layout->from, layer.layout->to};
   if (auto missing = first_missing_column(ends, table)) {
     const std::string& end = ends[missing->index];
-    add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kHierL8 : kHierL9), end));
+    add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kL8 : kL9), end));
     return;
   }
   const data::Texts& from = *table.str_col(ends[0]);
@@ -557,22 +562,23 @@ void check_layout(const LayerTurn& turn, Diagnostics& out) {
   const auto rows = static_cast<std::size_t>(table.nrows);
   const std::string suffix = table_suffix(turn.plot, layer);
   if (std::size_t loops = self_loop_count(from, to, rows); loops > 0) {
-    add_finding(out, fmt::format(kHierL10, loops, suffix));
+    add_finding(out, fmt::format(kL10, loops, suffix));
     return;
   }
   if (std::size_t open = open_end_count(from, to, rows); open > 0) {
-    add_finding(out, fmt::format(kHierL11, open, rows, suffix), DiagnosticLevel::Warning);
+    add_finding(out, fmt::format(kL11, open, rows, suffix), DiagnosticLevel::Warning);
   }
   if (std::size_t nodes = node_count(from, to, rows); nodes > limits::kLayoutNodeCeiling) {
-    add_finding(out, fmt::format(kHierLayoutCeiling, limits::kLayoutNodeCeiling, suffix, nodes));
+    add_finding(out, fmt::format(kLayoutCeiling, limits::kLayoutNodeCeiling, suffix, nodes));
   }
 }
 
 void check_cluster(const LayerTurn& turn, Diagnostics& out) {
+  using namespace hierarchy_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Cluster)) return;
-  if (!hier_takes(layer, Transform::Cluster)) {
-    add_finding(out, fmt::format(kHierC1, grammar::mark_name(layer.mark)));
+  if (!takes(layer, Transform::Cluster)) {
+    add_finding(out, fmt::format(kC1, grammar::mark_name(layer.mark)));
     return;
   }
   const std::optional<std::string> value = layer.cluster ? layer.cluster->value : std::nullopt;
@@ -582,49 +588,49 @@ void check_cluster(const LayerTurn& turn, Diagnostics& out) {
   const std::optional<std::string> leaf = zone ? zone_leaf(turn, over, out) : path_leaf(turn, value, out);
   if (!leaf) return;
   if (!zone && over && *over == *leaf) {
-    add_finding(out, fmt::format(kHierC8, *over));
+    add_finding(out, fmt::format(kC8, *over));
     return;
   }
 
   const ir::ChannelDef* color = grammar::own_binding(layer, Channel::Color);
   if (zone) {
     if (value && color && *value != color->field) {
-      add_finding(out, fmt::format(kHierC9, *value, color->field));
+      add_finding(out, fmt::format(kC9, *value, color->field));
       return;
     }
     if (!value && !color) {
-      add_finding(out, std::string(kHierC10));
+      add_finding(out, std::string(kC10));
       return;
     }
   } else {
     for (Channel c : {Channel::Color, Channel::Group, Channel::Pattern, Channel::Size, Channel::Opacity,
                       Channel::Shape, Channel::Label}) {
       if (grammar::own_binding(layer, c)) {
-        add_finding(out, fmt::format(kHierC11, grammar::channel_name(c)));
+        add_finding(out, fmt::format(kC11, grammar::channel_name(c)));
         return;
       }
     }
     if (grammar::own_binding(layer, Channel::Z)) {
-      add_finding(out, std::string(kHierC12));
+      add_finding(out, std::string(kC12));
       return;
     }
     if (grammar::space_of(turn.plot) == grammar::PlotSpace::Polar) {
-      add_finding(out, std::string(kHierC13), DiagnosticLevel::Unsupported);
+      add_finding(out, std::string(kC13), DiagnosticLevel::Unsupported);
       return;
     }
   }
   if (grammar::own_binding(layer, Channel::Play)) {
-    add_finding(out, std::string(kHierC14), DiagnosticLevel::Unsupported);
+    add_finding(out, std::string(kC14), DiagnosticLevel::Unsupported);
     return;
   }
   if (turn.plot.facet) {
-    add_finding(out, std::string(kHierC15), DiagnosticLevel::Unsupported);
+    add_finding(out, std::string(kC15), DiagnosticLevel::Unsupported);
     return;
   }
   if (const auto& order = turn.plot.order) {
     const bool profile_order = zone && over && *over == order->field;
     if (!profile_order) {
-      add_finding(out, fmt::format(kHierC16, order->field, *leaf));
+      add_finding(out, fmt::format(kC16, order->field, *leaf));
       return;
     }
   }
@@ -633,36 +639,36 @@ void check_cluster(const LayerTurn& turn, Diagnostics& out) {
   const data::DataFrame& table = *turn.table;
   const std::string value_column = (zone && !value) ? color->field : *value;
   if (!table.float_col(value_column)) {
-    add_finding(out, fmt::format(fmt::runtime(table.str_col(value_column) ? kHierC17 : kHierC18), value_column));
+    add_finding(out, fmt::format(fmt::runtime(table.str_col(value_column) ? kC17 : kC18), value_column));
     return;
   }
   if (over) {
     const std::optional<grammar::Accepts> kind = grammar::actual_type(table, *over);
     if (!kind) {
-      add_finding(out, fmt::format(kHierC20, *over));
+      add_finding(out, fmt::format(kC20, *over));
       return;
     }
     if (*kind == grammar::Accepts::Continuous) {
-      add_finding(out, fmt::format(kHierC19, *over));
+      add_finding(out, fmt::format(kC19, *over));
       return;
     }
   }
   const std::optional<grammar::Accepts> leaf_kind = grammar::actual_type(table, *leaf);
   if (!leaf_kind) {
-    add_finding(out, fmt::format(kHierC22, *leaf));
+    add_finding(out, fmt::format(kC22, *leaf));
     return;
   }
   if (*leaf_kind == grammar::Accepts::Continuous) {
-    add_finding(out, fmt::format(kHierC21, *leaf));
+    add_finding(out, fmt::format(kC21, *leaf));
     return;
   }
   const std::vector<std::string> levels = data::categories_across(table, *leaf);
   if (levels.size() < 2) {
-    add_finding(out, fmt::format(kHierC23, *leaf, levels.size()));
+    add_finding(out, fmt::format(kC23, *leaf, levels.size()));
     return;
   }
   if (levels.size() > limits::kClusterLeafCeiling) {
-    add_finding(out, fmt::format(kHierClusterCeiling, *leaf, levels.size(), limits::kClusterLeafCeiling));
+    add_finding(out, fmt::format(kClusterCeiling, *leaf, levels.size(), limits::kClusterLeafCeiling));
     return;
   }
   check_profile_counts(table, *leaf, levels, value_column, over, out);

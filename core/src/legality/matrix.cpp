@@ -11,6 +11,7 @@
 
 namespace kiv::legality {
 
+namespace matrix {
 namespace {
 
 using ir::Mark;
@@ -149,8 +150,10 @@ constexpr std::array<Mark, ir::kMarkCount> all_marks() {
 constexpr std::array<Mark, ir::kMarkCount> kAllMarks = all_marks();
 
 }  // namespace
+}  // namespace matrix
 
 TransformState mark_takes_transform(ir::Mark mark, ir::Transform t) {
+  using namespace matrix;
   constexpr State N = State::None, C = State::Combines, R = State::Required;
   if (t == Transform::Box) return mark == Mark::Box ? R : N;
   switch (mark) {
@@ -194,6 +197,7 @@ TransformState mark_takes_transform(ir::Mark mark, ir::Transform t) {
 }
 
 std::span<const std::string_view> transform_jobs_wire(ir::Transform t) {
+  using namespace matrix;
   switch (t) {
     case Transform::Bin:
     case Transform::Smooth:
@@ -214,6 +218,7 @@ std::span<const std::string_view> transform_jobs_wire(ir::Transform t) {
 }
 
 MarkTakes cell_mark_takes(ir::Mark mark) {
+  using namespace matrix;
   std::vector<std::string_view> others, summaries;
   for (Transform t : kChainOrder) {
     if (grammar::transform_class(t) == "collision" || mark_takes_transform(mark, t) == State::None) continue;
@@ -223,6 +228,7 @@ MarkTakes cell_mark_takes(ir::Mark mark) {
 }
 
 bool space_draws(grammar::PlotSpace space, ir::Mark m) {
+  using namespace matrix;
   switch (space) {
     case grammar::PlotSpace::Flat:
     case grammar::PlotSpace::Polar: return m != Mark::Surface && m != Mark::Edge;
@@ -236,6 +242,7 @@ bool space_draws(grammar::PlotSpace space, ir::Mark m) {
 }
 
 RulesMatrix rules_matrix() {
+  using namespace matrix;
   RulesMatrix mx;
   mx.marks.reserve(ir::kMarkCount);
   for (Mark m : kAllMarks) mx.marks.push_back(MarkInfo{ir::name(m), true});
@@ -304,6 +311,7 @@ RulesMatrix rules_matrix() {
   return mx;
 }
 
+namespace matrix {
 namespace {
 
 using Buffer = rapidjson::StringBuffer;
@@ -355,8 +363,10 @@ struct Out {
 };
 
 }  // namespace
+}  // namespace matrix
 
 MatrixText print_rules_matrix(const RulesMatrix& mx) {
+  using namespace matrix;
   Buffer buffer(nullptr, 128);
   Writer writer(buffer);
   writer.SetIndent(' ', 2);

@@ -20,6 +20,7 @@
 
 namespace kiv::legality {
 
+namespace palette_checks {
 namespace {
 
 using ir::Channel;
@@ -78,38 +79,38 @@ constexpr std::string_view kTwoSplitChannels =
 // ---- vocabulary ----
 
 template <std::size_t N>
-bool palette_in(const std::array<std::string_view, N>& names, std::string_view name) {
+bool among(const std::array<std::string_view, N>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool palette_is_ramp(std::string_view name) {
-  return palette_in(kSequentialRamps, name) || palette_in(kDivergingRamps, name);
+bool is_ramp(std::string_view name) {
+  return among(kSequentialRamps, name) || among(kDivergingRamps, name);
 }
 
-bool palette_is_known(std::string_view name) { return palette_in(kCategoricalPalettes, name) || palette_is_ramp(name); }
+bool is_known(std::string_view name) { return among(kCategoricalPalettes, name) || is_ramp(name); }
 
 template <std::size_t N>
-std::string palette_plain(const std::array<std::string_view, N>& names) {
+std::string plain(const std::array<std::string_view, N>& names) {
   return fmt::format("{}", fmt::join(names, ", "));
 }
 
 template <std::size_t N>
-std::string palette_ticked_or(const std::array<std::string_view, N>& names) {
+std::string ticked_or(const std::array<std::string_view, N>& names) {
   return grammar::or_list(grammar::quoted(std::span<const std::string_view>(names)));
 }
 
-bool palette_grey_spelling(std::string_view name) {
+bool grey_spelling(std::string_view name) {
   return name.size() == 4 && color::ascii_lower(name) == "grey";
 }
 
-bool palette_css_name(std::string_view name) { return color::css_rgb(name).has_value(); }
+bool css_name(std::string_view name) { return color::css_rgb(name).has_value(); }
 
 // ---- what colours the layers ----
 
 enum class ColorKind : std::uint8_t { None, Numeric, Text };
 
 // The kind of the first layer's colour column that its table holds.
-ColorKind palette_color_kind(const ir::PlotSpec& plot, const data::Tables& tables) {
+ColorKind color_kind(const ir::PlotSpec& plot, const data::Tables& tables) {
   for (const ir::Layer& layer : plot.layers) {
     const ir::ChannelDef* color = grammar::binding_of(plot, layer, Channel::Color);
     if (!color) continue;
@@ -136,7 +137,7 @@ using ColoredBy = std::variant<MappedColumn, ColoredByNumbers>;
 // The node names of a network layout, for a layer coloured by "name": each
 // edge row's from then to value, first-seen order, skipping rows with an empty
 // end or a loop. None when the endpoints are not both text columns.
-std::optional<std::vector<std::string>> palette_node_names(const ir::LayoutSpec& layout, const data::DataFrame& table) {
+std::optional<std::vector<std::string>> node_names(const ir::LayoutSpec& layout, const data::DataFrame& table) {
   const data::Texts* from = table.str_col(layout.from);
   const data::Texts* to = table.str_col(layout.to);
   if (!from || !to) return std::nullopt;
@@ -154,17 +155,17 @@ std::optional<std::vector<std::string>> palette_node_names(const ir::LayoutSpec&
   return names;
 }
 
-std::string palette_measure_word(const ir::PlotSpec& plot, const ir::Layer& layer) {
+std::string measure_word(const ir::PlotSpec& plot, const ir::Layer& layer) {
   std::optional<std::string_view> word = grammar::measurement_column(plot, layer);
   return word ? std::string(*word) : std::string();
 }
 
-std::vector<ColoredBy> palette_colored_by(const ir::PlotSpec& plot, const data::Tables& tables) {
+std::vector<ColoredBy> colored_by(const ir::PlotSpec& plot, const data::Tables& tables) {
   std::vector<ColoredBy> out;
   for (const ir::Layer& layer : plot.layers) {
     const ir::ChannelDef* b = grammar::own_binding(layer, Channel::Color);
     if (grammar::color_is_the_measurement(plot, layer)) {
-      out.emplace_back(ColoredByNumbers{b ? b->field : palette_measure_word(plot, layer)});
+      out.emplace_back(ColoredByNumbers{b ? b->field : measure_word(plot, layer)});
       continue;
     }
     if (b) {
@@ -179,7 +180,7 @@ std::vector<ColoredBy> palette_colored_by(const ir::PlotSpec& plot, const data::
       } else if (layer.layout && b->field == "name" &&
                  std::find(layer.transforms.begin(), layer.transforms.end(), ir::Transform::Layout) !=
                      layer.transforms.end()) {
-        if (auto names = palette_node_names(*layer.layout, *table)) {
+        if (auto names = node_names(*layer.layout, *table)) {
           out.emplace_back(MappedColumn{b->field, std::move(*names), {}});
         }
       }
@@ -188,7 +189,7 @@ std::vector<ColoredBy> palette_colored_by(const ir::PlotSpec& plot, const data::
     const grammar::FieldGeometry geometry = grammar::field_geometry(layer);
     if (geometry == grammar::FieldGeometry::ContourRings ||
         (geometry == grammar::FieldGeometry::Cells && transform::cell_measure(layer.transforms).has_value())) {
-      out.emplace_back(ColoredByNumbers{palette_measure_word(plot, layer)});
+      out.emplace_back(ColoredByNumbers{measure_word(plot, layer)});
     }
   }
   return out;
@@ -198,35 +199,35 @@ std::vector<ColoredBy> palette_colored_by(const ir::PlotSpec& plot, const data::
 
 // Characters (code points) of a UTF-8 text: every byte that does not continue
 // a sequence starts one.
-std::size_t palette_chars(std::string_view text) {
+std::size_t chars(std::string_view text) {
   return static_cast<std::size_t>(
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 void check_palette_name(const ir::PlotSpec& plot, const data::Tables& tables, const std::string& name,
                         Diagnostics& out) {
-  const ColorKind kind = palette_color_kind(plot, tables);
-  if (kind == ColorKind::Numeric && palette_in(kCategoricalPalettes, name)) {
-    add_finding(out, fmt::format(kCategoricalOnNumbers, name, palette_ticked_or(kSequentialRamps),
-                                        palette_ticked_or(kDivergingRamps)));
+  const ColorKind kind = color_kind(plot, tables);
+  if (kind == ColorKind::Numeric && among(kCategoricalPalettes, name)) {
+    add_finding(out, fmt::format(kCategoricalOnNumbers, name, ticked_or(kSequentialRamps),
+                                        ticked_or(kDivergingRamps)));
     return;
   }
-  if (kind == ColorKind::Text && palette_is_ramp(name)) {
-    const bool diverging = palette_in(kDivergingRamps, name);
+  if (kind == ColorKind::Text && is_ramp(name)) {
+    const bool diverging = among(kDivergingRamps, name);
     add_finding(out, fmt::format(kRampOnText, name, diverging ? "diverging" : "sequential",
-                                        palette_ticked_or(kCategoricalPalettes),
+                                        ticked_or(kCategoricalPalettes),
                                         name == "gray" ? colorless_split_advice(plot) : std::string()));
     return;
   }
-  if (palette_is_known(name)) return;
+  if (is_known(name)) return;
   std::string advice;
-  if (palette_grey_spelling(name)) {
+  if (grey_spelling(name)) {
     advice = kGreySpelling;
   } else if (color::is_valid_color(name)) {
     advice = fmt::format(kColorNotPalette, name);
   }
-  add_finding(out, fmt::format(kUnknownPalette, name, palette_plain(kCategoricalPalettes),
-                                      palette_plain(kSequentialRamps), palette_plain(kDivergingRamps), advice));
+  add_finding(out, fmt::format(kUnknownPalette, name, plain(kCategoricalPalettes),
+                                      plain(kSequentialRamps), plain(kDivergingRamps), advice));
 }
 
 void check_custom_palette(const std::vector<std::string>& colors, Diagnostics& out) {
@@ -244,17 +245,18 @@ void push_distinct(std::vector<std::string>& list, std::unordered_set<std::strin
 }
 
 }  // namespace
+}  // namespace palette_checks
 
 // The drawn level nearest the written one: within two edits and closer than
 // its own length, the lowest score winning, the earliest on ties.
 std::optional<std::string_view> palette_level_suggestion(std::string_view written,
                                                          std::span<const std::string> candidates) {
   const std::string lowered = color::ascii_lower(written);
-  const std::size_t written_chars = palette_chars(lowered);
+  const std::size_t written_chars = palette_checks::chars(lowered);
   std::optional<std::string_view> best;
   std::size_t best_score = 0;
   for (const std::string& candidate : candidates) {
-    const std::size_t chars = palette_chars(candidate);
+    const std::size_t chars = palette_checks::chars(candidate);
     // The distance is at least the difference in length: most candidates
     // are passed over without comparing them letter by letter.
     const std::size_t gap = chars > written_chars ? chars - written_chars : written_chars - chars;
@@ -270,8 +272,9 @@ std::optional<std::string_view> palette_level_suggestion(std::string_view writte
 }
 
 std::string color_advice(std::string_view text) {
+  using namespace palette_checks;
   if (std::optional<std::string_view> stem = color::numbered_shade(text)) {
-    return fmt::format(kShadeAdvice, text, grammar::or_list(shade_candidates(*stem, palette_css_name)));
+    return fmt::format(kShadeAdvice, text, grammar::or_list(shade_candidates(*stem, css_name)));
   }
   if (std::optional<std::string_view> nearest = color::nearest_color(text)) {
     return fmt::format(kNearestAdvice, *nearest);
@@ -280,6 +283,7 @@ std::string color_advice(std::string_view text) {
 }
 
 std::string colorless_split_advice(const ir::PlotSpec& plot) {
+  using namespace palette_checks;
   std::vector<ChannelOnMark> pairs;
   auto carries = [](Mark mark, Channel channel) {
     const grammar::Rule rule = grammar::rule_for(mark, channel);
@@ -309,9 +313,9 @@ std::string colorless_split_advice(const ir::PlotSpec& plot) {
 void check_palette_value(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
   const ir::PaletteDef& palette = plot.palette;
   if (const auto* named = std::get_if<ir::PaletteDef::Named>(&palette.value)) {
-    check_palette_name(plot, tables, named->name, out);
+    palette_checks::check_palette_name(plot, tables, named->name, out);
   } else if (const auto* custom = std::get_if<ir::PaletteDef::Custom>(&palette.value)) {
-    check_custom_palette(custom->colors, out);
+    palette_checks::check_custom_palette(custom->colors, out);
   } else if (const auto* levels = std::get_if<ir::LevelColors>(&palette.value)) {
     check_named_palette(plot, tables, *levels, out);
   }
@@ -319,6 +323,7 @@ void check_palette_value(const ir::PlotSpec& plot, const data::Tables& tables, D
 
 void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, const ir::LevelColors& levels,
                          Diagnostics& out) {
+  using namespace palette_checks;
   const auto& pairs = levels.pairs;
   if (pairs.empty()) {
     add_finding(out, std::string(kNoLevelColors));
@@ -350,7 +355,7 @@ void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, c
   }
   if (out.size() != start) return;
 
-  const std::vector<ColoredBy> colored = palette_colored_by(plot, tables);
+  const std::vector<ColoredBy> colored = colored_by(plot, tables);
   for (const ColoredBy& entry : colored) {
     if (const auto* numbers = std::get_if<ColoredByNumbers>(&entry)) {
       add_finding(out, fmt::format(kLevelsOnNumbers, numbers->column));

@@ -18,22 +18,23 @@
 
 namespace kiv::legality {
 
+namespace required_channels {
 namespace {
 
 using ir::Channel;
 using ir::Mark;
 using ir::Transform;
 
-constexpr std::string_view kReqMissing =
+constexpr std::string_view kMissing =
     "kiv: `{0}` needs `{1}()` but none is set. Add `{1}(<column>)` — {2} {0} cannot be drawn without it.";
 
-constexpr ir::TransformSet kReqCollisions{
+constexpr ir::TransformSet kCollisions{
     grammar::transform_mask({Transform::Dodge, Transform::Stack, Transform::Jitter, Transform::Repel})};
-constexpr ir::TransformSet kReqPlacers{grammar::transform_mask({Transform::Partition, Transform::Flow})};
+constexpr ir::TransformSet kPlacers{grammar::transform_mask({Transform::Partition, Transform::Flow})};
 
 // A split bar with no x anywhere draws one pile in one slot, and needs no x
 // unless its transforms compute a height over a y column the table holds.
-bool req_one_slot(const LayerTurn& turn) {
+bool one_slot(const LayerTurn& turn) {
   const ir::Layer& layer = turn.layer;
   const std::vector<Channel> splitters = grammar::splitting_channels(Mark::Bar);
   const bool split =
@@ -47,8 +48,10 @@ bool req_one_slot(const LayerTurn& turn) {
 }
 
 }  // namespace
+}  // namespace required_channels
 
 void check_required_channels(const LayerTurn& turn, Diagnostics& out) {
+  using namespace required_channels;
   const ir::Layer& layer = turn.layer;
   const ir::TransformSet set = grammar::transform_set(layer.transforms);
   const std::vector<ChannelBinding> bindings = binding_list(turn.plot, layer);
@@ -66,23 +69,23 @@ void check_required_channels(const LayerTurn& turn, Diagnostics& out) {
       continue;
     }
     if (c == Channel::Y) {
-      if (grammar::holds_any(set, kReqPlacers) || space == grammar::PlotSpace::Network || grammar::holds(set, Transform::Layout)) continue;
+      if (grammar::holds_any(set, kPlacers) || space == grammar::PlotSpace::Network || grammar::holds(set, Transform::Layout)) continue;
       // A transform the mark does not take is reported by the composition
       // checks.
       const bool refused = std::any_of(layer.transforms.begin(), layer.transforms.end(), [&](Transform t) {
-        return !grammar::holds(kReqCollisions, t) && mark_takes_transform(layer.mark, t) == TransformState::None;
+        return !grammar::holds(kCollisions, t) && mark_takes_transform(layer.mark, t) == TransformState::None;
       });
       if (refused) continue;
     } else if (c == Channel::X) {
-      if (layer.mark == Mark::Bar && req_one_slot(turn)) continue;
-      if (grammar::holds_any(set, kReqPlacers)) continue;
+      if (layer.mark == Mark::Bar && one_slot(turn)) continue;
+      if (grammar::holds_any(set, kPlacers)) continue;
       if (grammar::holds(set, Transform::Cluster) &&
           (layer.encodings.contains(Channel::Y) || turn.plot.axis_def(Channel::Y))) {
         continue;
       }
       if (space == grammar::PlotSpace::Nest || space == grammar::PlotSpace::Network || grammar::holds(set, Transform::Layout)) continue;
     }
-    out.push_back(Diagnostic{fmt::format(kReqMissing, mark, grammar::channel_name(c), grammar::article(mark)), DiagnosticLevel::Error});
+    out.push_back(Diagnostic{fmt::format(kMissing, mark, grammar::channel_name(c), grammar::article(mark)), DiagnosticLevel::Error});
   }
 }
 

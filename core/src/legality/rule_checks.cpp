@@ -23,6 +23,7 @@
 
 namespace kiv::legality {
 
+namespace rule_checks {
 namespace {
 
 using ir::Channel;
@@ -67,7 +68,7 @@ constexpr std::string_view kLimitsNoRows =
     "kiv: `{}({}, limits = …)` leaves no rows at all — {} does not meet {}, so the panel would be empty with axes "
     "drawn over nothing. Widen the limits, or remove them.";
 
-bool rule_column_present(const data::DataFrame& table, const ir::ChannelDef* def) {
+bool column_present(const data::DataFrame& table, const ir::ChannelDef* def) {
   return def && named_kind(table, def->field) != NamedKind::Missing;
 }
 
@@ -98,8 +99,10 @@ std::optional<time::TimeUnit> date_unit(const data::DataFrame& table, std::strin
 }
 
 }  // namespace
+}  // namespace rule_checks
 
 void check_rule(const LayerTurn& turn, Diagnostics& out) {
+  using namespace rule_checks;
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Rule) return;
   const ir::Layer& written = turn.written ? *turn.written : layer;
@@ -119,10 +122,10 @@ void check_rule(const LayerTurn& turn, Diagnostics& out) {
   if (!positions.empty()) return;
   const data::DataFrame& table = *turn.table;
   if (grammar::rule_axis(turn.plot, table, layer)) return;
-  if (rule_column_present(table, turn.plot.axis_def(Channel::Z))) return;
+  if (column_present(table, turn.plot.axis_def(Channel::Z))) return;
   const ir::ChannelDef* dx = turn.plot.axis_def(Channel::X);
   const ir::ChannelDef* dy = turn.plot.axis_def(Channel::Y);
-  if (rule_column_present(table, dx) && rule_column_present(table, dy)) {
+  if (column_present(table, dx) && column_present(table, dy)) {
     add_finding(out, fmt::format(kRuleBothColumns, dx->field, dy->field), DiagnosticLevel::Error);
     return;
   }
@@ -181,7 +184,7 @@ std::optional<std::pair<std::size_t, std::size_t>> opposite_sign_pair(std::span<
   for (std::size_t r = 0; r < rows; ++r) {
     const double d = (*numbers)[r];
     if (!(values[r] > 0.0) || !std::isfinite(d)) continue;
-    auto near = [d](double other) { return std::fabs(d - other) < kSameDomain; };
+    auto near = [d](double other) { return std::fabs(d - other) < rule_checks::kSameDomain; };
     auto begin = std::partition_point(negatives.begin(), negatives.end(),
                                       [&](const auto& e) { return e.first < d && !near(e.first); });
     auto end = std::partition_point(begin, negatives.end(), [&](const auto& e) { return e.first <= d || near(e.first); });
@@ -197,6 +200,7 @@ std::optional<std::pair<std::size_t, std::size_t>> opposite_sign_pair(std::span<
 }
 
 void check_stack_signs(const LayerTurn& turn, Diagnostics& out) {
+  using namespace rule_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Stack) || mark_takes_transform(layer.mark, Transform::Stack) == TransformState::None) {
     return;
@@ -257,6 +261,7 @@ void check_stack_signs(const LayerTurn& turn, Diagnostics& out) {
 }
 
 void check_limit_cuts(const LayerTurn& turn, Diagnostics& out) {
+  using namespace rule_checks;
   const data::DataFrame& table = *turn.table;
   const grammar::LimitCut cut = grammar::limit_cut(turn.plot, turn.layer, table);
   if (cut.cuts.empty()) return;

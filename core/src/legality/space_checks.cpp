@@ -23,6 +23,7 @@
 
 namespace kiv::legality {
 
+namespace space_checks {
 namespace {
 
 using ir::Channel;
@@ -202,7 +203,7 @@ constexpr std::array<std::string_view, 3> kThemeFrames = {"full", "axes", "none"
 constexpr double kThemeSmallestFont = 4.0;
 constexpr double kThemeSteepestLabel = 90.0;
 
-std::vector<Mark> space_all_marks() {
+std::vector<Mark> all_marks() {
   std::vector<Mark> out;
   for (std::size_t i = 0; i < ir::kMarkCount; ++i) out.push_back(static_cast<Mark>(i));
   return out;
@@ -232,8 +233,10 @@ void theme_color(Diagnostics& out, const std::optional<std::string>& value, std:
 }
 
 }  // namespace
+}  // namespace space_checks
 
 void check_cube(const ir::PlotSpec& plot, Diagnostics& out) {
+  using namespace space_checks;
   if (const auto* view = std::get_if<ir::SpaceView>(&plot.coord.value)) {
     if (!std::isfinite(view->tilt) || std::abs(view->tilt) > kCubeSteepest) {
       const double nearest = std::isfinite(view->tilt) ? std::clamp(view->tilt, -kCubeSteepest, kCubeSteepest) : kCubeTiltDefault;
@@ -276,6 +279,7 @@ void check_cube(const ir::PlotSpec& plot, Diagnostics& out) {
 }
 
 void check_polar(const ir::PlotSpec& plot, Diagnostics& out) {
+  using namespace space_checks;
   if (plot.coord.kind() != ir::CoordKind::Polar) return;
   if (plot.axis_def(Channel::Z)) add_finding(out, std::string(kPolarZ));
   for (const ir::Layer& layer : plot.layers) {
@@ -284,6 +288,7 @@ void check_polar(const ir::PlotSpec& plot, Diagnostics& out) {
 }
 
 void check_order(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+  using namespace space_checks;
   if (!plot.order || tables.empty() || !plot.data) return;
   auto found = tables.find(*plot.data);
   if (found == tables.end()) return;
@@ -304,6 +309,7 @@ void check_order(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
 }
 
 void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+  using namespace space_checks;
   if (plot.coord.kind() != ir::CoordKind::Nest) return;
   // N1, N2: no cube, no axes to name.
   if (plot.axis_def(Channel::Z)) add_finding(out, std::string(kNestZ));
@@ -311,7 +317,7 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
   if (plot.y_axis.label) add_finding(out, fmt::format(kNestAxisLabel, "y_label"));
 
   // N3: what each layer asks of a packing.
-  const std::string packed = grammar::or_list(marks_a_nest_packs(space_all_marks()));
+  const std::string packed = grammar::or_list(marks_a_nest_packs(all_marks()));
   for (const ir::Layer& layer : plot.layers) {
     for (Transform t : {Transform::Stack, Transform::Dodge, Transform::Jitter}) {
       if (ir::has_transform(layer, t)) {
@@ -395,6 +401,7 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
 }
 
 void check_network(const ir::PlotSpec& plot, Diagnostics& out) {
+  using namespace space_checks;
   const auto* view = std::get_if<ir::NetworkView>(&plot.coord.value);
   if (!view) return;
   if (std::none_of(plot.layers.begin(), plot.layers.end(),
@@ -419,6 +426,7 @@ void check_network(const ir::PlotSpec& plot, Diagnostics& out) {
 }
 
 void check_theme(const ir::PlotSpec& plot, Diagnostics& out) {
+  using namespace space_checks;
   const ir::ThemeSpec& theme = plot.theme;
   theme_word(out, theme.preset, kThemePresets, kThemePreset);
   theme_word(out, theme.grid, kThemeGrids, kThemeGrid);

@@ -17,27 +17,28 @@
 
 namespace kiv::legality {
 
+namespace wording {
 namespace {
 
 using ir::Channel;
 using ir::Mark;
 using ir::Transform;
 
-constexpr std::array<Channel, 3> kWordingPositions = {Channel::X, Channel::Y, Channel::Z};
+constexpr std::array<Channel, 3> kPositions = {Channel::X, Channel::Y, Channel::Z};
 
-bool wording_holds(std::span<const Transform> transforms, Transform t) {
+bool holds(std::span<const Transform> transforms, Transform t) {
   return std::find(transforms.begin(), transforms.end(), t) != transforms.end();
 }
 
-std::string wording_ticked(std::string_view word) { return fmt::format("`{}`", word); }
-std::string wording_quoted(std::string_view word) { return fmt::format("\"{}\"", word); }
+std::string ticked(std::string_view word) { return fmt::format("`{}`", word); }
+std::string double_quoted(std::string_view word) { return fmt::format("\"{}\"", word); }
 
-std::string wording_written(Channel channel, std::string_view column) {
+std::string written(Channel channel, std::string_view column) {
   return fmt::format("{}({})", grammar::channel_name(channel), column);
 }
 
 // Latitudes beyond the limit in one layer's table.
-std::size_t wording_latitudes_beyond(const data::DataFrame* table, std::string_view latitude, double limit) {
+std::size_t latitudes_beyond(const data::DataFrame* table, std::string_view latitude, double limit) {
   if (!table) return 0;
   const std::vector<double>* values = table->float_col(latitude);
   if (!values) return 0;
@@ -48,22 +49,24 @@ std::size_t wording_latitudes_beyond(const data::DataFrame* table, std::string_v
   return n;
 }
 
-std::vector<std::string> wording_marks_in(std::span<const Mark> marks, grammar::PlotSpace space) {
+std::vector<std::string> marks_in(std::span<const Mark> marks, grammar::PlotSpace space) {
   std::vector<std::string> out;
   for (Mark m : marks) {
-    if (space_draws(space, m)) out.push_back(wording_ticked(grammar::mark_name(m)));
+    if (space_draws(space, m)) out.push_back(ticked(grammar::mark_name(m)));
   }
   return out;
 }
 
-bool wording_nest_layer(const ir::Layer& layer) { return layer.mark == Mark::Text || layer.mark == Mark::Bar; }
+bool nest_layer(const ir::Layer& layer) { return layer.mark == Mark::Text || layer.mark == Mark::Bar; }
 
 }  // namespace
+}  // namespace wording
 
 // ---- transform lists and settings ----
 
 std::vector<ir::Transform> refused_transforms(const ir::Layer& layer) {
-  const bool partition = wording_holds(layer.transforms, Transform::Partition);
+  using namespace wording;
+  const bool partition = holds(layer.transforms, Transform::Partition);
   std::vector<Transform> out;
   for (Transform t : layer.transforms) {
     if (transform::is_collision(t)) continue;
@@ -75,8 +78,8 @@ std::vector<ir::Transform> refused_transforms(const ir::Layer& layer) {
 
 std::string chain_words(std::span<const ir::Transform> transforms) {
   std::string out;
-  for (Transform t : transforms) {
-    if (t == Transform::Proportion || transform::is_collision(t)) continue;
+  for (ir::Transform t : transforms) {
+    if (t == ir::Transform::Proportion || transform::is_collision(t)) continue;
     out += " * ";
     out += grammar::transform_name(t);
   }
@@ -85,16 +88,16 @@ std::string chain_words(std::span<const ir::Transform> transforms) {
 
 std::vector<std::string_view> zone_requirements(std::span<const ir::Transform> transforms) {
   std::vector<std::string_view> out;
-  for (Transform t : transforms) {
-    if (mark_takes_transform(Mark::Zone, t) == TransformState::Required) out.push_back(grammar::transform_name(t));
+  for (ir::Transform t : transforms) {
+    if (mark_takes_transform(ir::Mark::Zone, t) == TransformState::Required) out.push_back(grammar::transform_name(t));
   }
   return out;
 }
 
 std::vector<std::string_view> box_offenders(std::span<const ir::Transform> transforms) {
   std::vector<std::string_view> out;
-  for (Transform t : transforms) {
-    if (t != Transform::Box && !transform::is_collision(t)) out.push_back(grammar::transform_name(t));
+  for (ir::Transform t : transforms) {
+    if (t != ir::Transform::Box && !transform::is_collision(t)) out.push_back(grammar::transform_name(t));
   }
   return out;
 }
@@ -102,7 +105,7 @@ std::vector<std::string_view> box_offenders(std::span<const ir::Transform> trans
 std::vector<std::string> dodge_channels(std::span<const ir::Channel> channels) {
   std::vector<std::string> out;
   out.reserve(channels.size());
-  for (Channel c : channels) out.push_back(fmt::format("`{}(<field>)`", grammar::channel_name(c)));
+  for (ir::Channel c : channels) out.push_back(fmt::format("`{}(<field>)`", grammar::channel_name(c)));
   return out;
 }
 
@@ -117,7 +120,7 @@ std::vector<std::string_view> missing_axes(const ir::PlotSpec& plot, const ir::L
                                            std::span<const AxisWord> pairs) {
   std::vector<std::string_view> out;
   for (const AxisWord& p : pairs) {
-    const bool position = p.channel == Channel::X || p.channel == Channel::Y || p.channel == Channel::Z;
+    const bool position = p.channel == ir::Channel::X || p.channel == ir::Channel::Y || p.channel == ir::Channel::Z;
     if (!position || !grammar::binding_of(plot, layer, p.channel)) out.push_back(p.word);
   }
   return out;
@@ -134,10 +137,10 @@ std::string binding_column(std::string_view written) {
 std::vector<WrittenBinding> distribution_axes(std::span<const ir::Channel> channels, const KindedBinding& y,
                                               const KindedBinding& x, grammar::Accepts wanted) {
   std::vector<WrittenBinding> out;
-  for (Channel c : channels) {
-    const KindedBinding& held = c == Channel::Y ? y : x;
+  for (ir::Channel c : channels) {
+    const KindedBinding& held = c == ir::Channel::Y ? y : x;
     if (!held.def || !held.kind || *held.kind != wanted) continue;
-    std::string binding = wording_written(c, held.def->field);
+    std::string binding = wording::written(c, held.def->field);
     std::string column = binding_column(binding);
     out.push_back(WrittenBinding{std::move(binding), std::move(column)});
   }
@@ -209,10 +212,10 @@ void keep_label_columns(std::vector<std::string_view>& names, const data::DataFr
 }
 
 std::vector<ir::Transform> unstacked_transforms(const ir::Layer& layer) {
-  std::vector<Transform> out;
+  std::vector<ir::Transform> out;
   out.reserve(layer.transforms.size());
-  for (Transform t : layer.transforms) {
-    if (t != Transform::Stack) out.push_back(t);
+  for (ir::Transform t : layer.transforms) {
+    if (t != ir::Transform::Stack) out.push_back(t);
   }
   return out;
 }
@@ -260,9 +263,10 @@ std::vector<std::string_view> bounds_given(const ir::BoundsSpec& bounds) {
 }
 
 std::vector<std::string> rule_positions(const ir::Layer& layer) {
+  using namespace wording;
   std::vector<std::string> out;
-  for (Channel c : kWordingPositions) {
-    if (const ir::ChannelDef* def = grammar::own_binding(layer, c)) out.push_back(wording_written(c, def->field));
+  for (Channel c : kPositions) {
+    if (const ir::ChannelDef* def = grammar::own_binding(layer, c)) out.push_back(written(c, def->field));
   }
   return out;
 }
@@ -276,7 +280,7 @@ std::vector<std::string> rule_suggestions(std::span<const std::string> written) 
 
 std::vector<std::string> cross_categories(std::span<const std::string> categories, std::size_t cross) {
   std::vector<std::string> out;
-  for (std::size_t i = cross; i < categories.size(); i += kShapeCycle) out.push_back(wording_ticked(categories[i]));
+  for (std::size_t i = cross; i < categories.size(); i += kShapeCycle) out.push_back(wording::ticked(categories[i]));
   return out;
 }
 
@@ -286,7 +290,7 @@ std::vector<std::string> shade_candidates(std::string_view base, const IsColorNa
   std::vector<std::string> out;
   for (std::string_view prefix : {"light", "dark", ""}) {
     std::string candidate = std::string(prefix) + std::string(base);
-    if (is_color_name(candidate)) out.push_back(wording_quoted(candidate));
+    if (is_color_name(candidate)) out.push_back(wording::double_quoted(candidate));
   }
   return out;
 }
@@ -299,7 +303,7 @@ std::vector<std::string> levels_without_color(std::span<const std::string> level
   for (const auto& pair : pairs) named.insert(pair.first);
   std::vector<std::string> out;
   for (const std::string& level : levels) {
-    if (!named.contains(level)) out.push_back(wording_quoted(level));
+    if (!named.contains(level)) out.push_back(wording::double_quoted(level));
   }
   return out;
 }
@@ -308,7 +312,7 @@ std::string quoted_levels(std::span<const std::string> names) {
   const std::size_t shown = std::min(names.size(), kQuotedLevelsShown);
   std::vector<std::string> items;
   items.reserve(shown + 1);
-  for (std::size_t i = 0; i < shown; ++i) items.push_back(wording_quoted(names[i]));
+  for (std::size_t i = 0; i < shown; ++i) items.push_back(wording::double_quoted(names[i]));
   if (names.size() > shown) items.push_back(fmt::format("{} more", names.size() - shown));
   return grammar::and_list(items);
 }
@@ -323,6 +327,7 @@ std::vector<std::string> split_suggestions(std::span<const ChannelOnMark> pairs)
 // ---- brushes, play, legends, axes and bindings ----
 
 std::vector<ir::Mark> row_drawing_marks() {
+  using namespace wording;
   std::vector<Mark> out;
   for (std::size_t i = 0; i < ir::kMarkCount; ++i) {
     const auto m = static_cast<Mark>(i);
@@ -333,6 +338,7 @@ std::vector<ir::Mark> row_drawing_marks() {
 }
 
 std::vector<std::string> brushable_forms() {
+  using namespace wording;
   const std::vector<Mark> rows = row_drawing_marks();
   std::vector<std::string> out;
   for (Mark m : rows) out.emplace_back(grammar::mark_name(m));
@@ -349,7 +355,7 @@ std::vector<std::string> brushable_forms() {
 
 bool brush_on_play_column(std::string_view column, const ir::PlotSpec& plot) {
   auto names = [&](const ir::Encodings& encodings) {
-    auto it = encodings.find(Channel::Play);
+    auto it = encodings.find(ir::Channel::Play);
     return it != encodings.end() && it->second.field == column;
   };
   if (names(plot.channels)) return true;
@@ -379,7 +385,7 @@ std::vector<std::string> legend_column_texts(std::span<const LegendColumnEntry> 
     std::string marks;
     for (const std::string& m : e.marks) {
       if (!marks.empty()) marks += ", ";
-      marks += wording_ticked(m);
+      marks += wording::ticked(m);
     }
     const auto same = std::count_if(entries.begin(), entries.end(),
                                     [&](const LegendColumnEntry& other) { return other.column == e.column; });
@@ -396,7 +402,7 @@ std::vector<std::string> axis_kind_texts(std::span<const AxisKindEntry> entries)
     std::string readers;
     for (const std::string& r : e.readers) {
       if (!readers.empty()) readers += ", ";
-      readers += wording_ticked(r);
+      readers += wording::ticked(r);
     }
     out.push_back(fmt::format("`{}` holds {} in `{}` (read by {})", e.column, e.kind, e.table, readers));
   }
@@ -407,7 +413,7 @@ std::vector<WrittenAxis> plot_axes_written(const ir::PlotSpec& plot) {
   std::vector<WrittenAxis> out;
   const std::array<const std::optional<ir::ChannelDef>*, 3> own = {&plot.x, &plot.y, &plot.z};
   for (std::size_t i = 0; i < own.size(); ++i) {
-    if (*own[i]) out.push_back(WrittenAxis{grammar::channel_name(kWordingPositions[i]), (*own[i])->field});
+    if (*own[i]) out.push_back(WrittenAxis{grammar::channel_name(wording::kPositions[i]), (*own[i])->field});
   }
   return out;
 }
@@ -423,14 +429,14 @@ std::vector<std::string> axes_not_written(std::span<const std::string_view> word
   std::vector<std::string> out;
   for (std::string_view w : words) {
     bool carried = std::any_of(axes.begin(), axes.end(), [&](const WrittenAxis& a) { return a.axis == w; });
-    if (!carried) out.push_back(wording_ticked(w));
+    if (!carried) out.push_back(wording::ticked(w));
   }
   return out;
 }
 
 std::vector<std::pair<std::string_view, std::string_view>> layer_positions(const ir::Layer& layer) {
   std::vector<std::pair<std::string_view, std::string_view>> out;
-  for (Channel c : kWordingPositions) {
+  for (ir::Channel c : wording::kPositions) {
     if (const ir::ChannelDef* def = grammar::own_binding(layer, c)) out.emplace_back(grammar::channel_name(c), def->field);
   }
   return out;
@@ -438,7 +444,7 @@ std::vector<std::pair<std::string_view, std::string_view>> layer_positions(const
 
 std::vector<std::string_view> categorical_positions(const ir::PlotSpec& plot, const data::DataFrame& table) {
   std::vector<std::string_view> out;
-  for (Channel c : {Channel::X, Channel::Y}) {
+  for (ir::Channel c : {ir::Channel::X, ir::Channel::Y}) {
     const ir::ChannelDef* def = plot.axis_def(c);
     if (def && table.str_col(def->field)) out.push_back(def->field);
   }
@@ -448,13 +454,13 @@ std::vector<std::string_view> categorical_positions(const ir::PlotSpec& plot, co
 // ---- globes, maps, nests and pages ----
 
 std::vector<std::string> marks_a_globe_draws(std::span<const ir::Mark> marks) {
-  return wording_marks_in(marks, grammar::PlotSpace::Globe);
+  return wording::marks_in(marks, grammar::PlotSpace::Globe);
 }
 std::vector<std::string> marks_a_map_draws(std::span<const ir::Mark> marks) {
-  return wording_marks_in(marks, grammar::PlotSpace::Map);
+  return wording::marks_in(marks, grammar::PlotSpace::Map);
 }
 std::vector<std::string> marks_a_nest_packs(std::span<const ir::Mark> marks) {
-  return wording_marks_in(marks, grammar::PlotSpace::Nest);
+  return wording::marks_in(marks, grammar::PlotSpace::Nest);
 }
 
 std::size_t rows_off_the_sphere(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view latitude) {
@@ -464,14 +470,14 @@ std::size_t rows_off_the_sphere(const ir::PlotSpec& plot, const data::Tables& ta
 std::size_t rows_beyond_latitude(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view latitude,
                                  double limit) {
   std::size_t n = 0;
-  for (const ir::Layer& layer : plot.layers) n += wording_latitudes_beyond(grammar::layer_table(plot, layer, tables), latitude, limit);
+  for (const ir::Layer& layer : plot.layers) n += wording::latitudes_beyond(grammar::layer_table(plot, layer, tables), latitude, limit);
   return n;
 }
 
 std::vector<const ir::ChannelDef*> nest_axis_definitions(const ir::PlotSpec& plot, ir::Channel channel) {
   std::vector<const ir::ChannelDef*> out;
-  const std::optional<ir::ChannelDef>& own = channel == Channel::X ? plot.x : plot.y;
-  if ((channel == Channel::X || channel == Channel::Y) && own) out.push_back(&*own);
+  const std::optional<ir::ChannelDef>& own = channel == ir::Channel::X ? plot.x : plot.y;
+  if ((channel == ir::Channel::X || channel == ir::Channel::Y) && own) out.push_back(&*own);
   for (const ir::Layer& layer : plot.layers) {
     if (const ir::ChannelDef* def = grammar::own_binding(layer, channel)) out.push_back(def);
   }
@@ -481,7 +487,7 @@ std::vector<const ir::ChannelDef*> nest_axis_definitions(const ir::PlotSpec& plo
 std::vector<const ir::Layer*> nest_summarising_layers(const ir::PlotSpec& plot) {
   std::vector<const ir::Layer*> out;
   for (const ir::Layer& layer : plot.layers) {
-    if (wording_nest_layer(layer) && grammar::holds_any(grammar::transform_set(layer.transforms), grammar::kSummaries)) out.push_back(&layer);
+    if (wording::nest_layer(layer) && grammar::holds_any(grammar::transform_set(layer.transforms), grammar::kSummaries)) out.push_back(&layer);
   }
   return out;
 }
@@ -489,7 +495,7 @@ std::vector<const ir::Layer*> nest_summarising_layers(const ir::PlotSpec& plot) 
 std::vector<const ir::Layer*> nest_row_layers(const ir::PlotSpec& plot) {
   std::vector<const ir::Layer*> out;
   for (const ir::Layer& layer : plot.layers) {
-    if (wording_nest_layer(layer) && !grammar::holds_any(grammar::transform_set(layer.transforms), grammar::kSummaries)) out.push_back(&layer);
+    if (wording::nest_layer(layer) && !grammar::holds_any(grammar::transform_set(layer.transforms), grammar::kSummaries)) out.push_back(&layer);
   }
   return out;
 }
