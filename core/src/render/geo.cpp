@@ -10,9 +10,9 @@ namespace kiv::render::geo {
 
 namespace {
 
-constexpr double kGeoDegree = 0.017453292519943295;
-constexpr double kGeoQuarterTurn = 0.7853981633974483;
-constexpr double kGeoHalfRoot3 = 0.8660254037844386;
+constexpr double kDegree = 0.017453292519943295;
+constexpr double kQuarterTurn = 0.7853981633974483;
+constexpr double kHalfRoot3 = 0.8660254037844386;
 constexpr double kEqualEarthA1 = 1.340264;
 constexpr double kEqualEarthA2 = -0.081106;
 constexpr double kEqualEarthA3 = 0.000893;
@@ -26,12 +26,12 @@ constexpr double kEqualEarth9A4 = 0.034164;
 constexpr double kEqualEarthEquator = 1.1607026717777467;
 
 // std::clamp keeps NaN, which is what a missing degree must give.
-double geo_clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+double clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 double equal_earth_x_at(double lon, double theta) {
   const double t = theta * theta;
-  return lon * kGeoDegree * std::cos(theta) /
-         (kGeoHalfRoot3 * (kEqualEarthA1 + kEqualEarth3A2 * t + t * t * t * (kEqualEarth7A3 + kEqualEarth9A4 * t)));
+  return lon * kDegree * std::cos(theta) /
+         (kHalfRoot3 * (kEqualEarthA1 + kEqualEarth3A2 * t + t * t * t * (kEqualEarth7A3 + kEqualEarth9A4 * t)));
 }
 
 double equal_earth_y_at(double theta) {
@@ -41,15 +41,15 @@ double equal_earth_y_at(double theta) {
 
 }  // namespace
 
-double mercator_x(double lon) { return lon * kGeoDegree; }
+double mercator_x(double lon) { return lon * kDegree; }
 
 double mercator_y(double lat) {
-  const double phi = geo_clamp(lat, -kMercatorLimit, kMercatorLimit);
-  return std::log(std::tan(phi * kGeoDegree / 2.0 + kGeoQuarterTurn));
+  const double phi = clamp(lat, -kMercatorLimit, kMercatorLimit);
+  return std::log(std::tan(phi * kDegree / 2.0 + kQuarterTurn));
 }
 
 double equal_earth_theta(double lat) {
-  return std::asin(geo_clamp(kGeoHalfRoot3 * std::sin(lat * kGeoDegree), -1.0, 1.0));
+  return std::asin(clamp(kHalfRoot3 * std::sin(lat * kDegree), -1.0, 1.0));
 }
 
 double equal_earth_x(double lon, double lat) { return equal_earth_x_at(lon, equal_earth_theta(lat)); }
@@ -71,7 +71,7 @@ Plane project(ir::Preserve preserve, double lon, double lat) {
 }
 
 double project_lon_alone(ir::Preserve preserve, double lon) {
-  return preserve == ir::Preserve::Angle ? mercator_x(lon) : lon * kGeoDegree / kEqualEarthEquator;
+  return preserve == ir::Preserve::Angle ? mercator_x(lon) : lon * kDegree / kEqualEarthEquator;
 }
 
 void project_frame(data::DataFrame& table, ir::Preserve preserve, std::string_view x, std::string_view y) {

@@ -13,28 +13,28 @@ namespace kiv::render::globe {
 
 namespace {
 
-constexpr double kGlobeDeg = 0.017453292519943295;     // radians per degree
-constexpr double kGlobeRad = 57.29577951308232;        // degrees per radian
-constexpr double kGlobeStep = 0.03490658503988659;     // 2 degrees: the longest step drawn
-constexpr double kGlobeTau = 2.0 * std::numbers::pi;
+constexpr double kDeg = 0.017453292519943295;     // radians per degree
+constexpr double kRad = 57.29577951308232;        // degrees per radian
+constexpr double kStep = 0.03490658503988659;     // 2 degrees: the longest step drawn
+constexpr double kTau = 2.0 * std::numbers::pi;
 
-struct GlobeVec {
+struct Vec {
   double x;
   double y;
   double z;
 };
 
-GlobeVec globe_unit(double lon, double lat) {
-  const double lam = lon * kGlobeDeg;
-  const double phi = lat * kGlobeDeg;
+Vec unit(double lon, double lat) {
+  const double lam = lon * kDeg;
+  const double phi = lat * kDeg;
   return {std::cos(phi) * std::cos(lam), std::cos(phi) * std::sin(lam), std::sin(phi)};
 }
 
-double globe_clamp_unit(double v) { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }  // NaN stays NaN
+double clamp_unit(double v) { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }  // NaN stays NaN
 
 // A step count from a computed double: never below `lo`, never above `hi`,
 // and NaN gives `lo` (through the one checked conversion).
-std::size_t globe_steps(double v, std::int64_t lo, std::int64_t hi) {
+std::size_t step_count(double v, std::int64_t lo, std::int64_t hi) {
   return static_cast<std::size_t>(std::clamp(num::saturating_int64(v), lo, hi));
 }
 
@@ -42,10 +42,10 @@ std::size_t globe_steps(double v, std::int64_t lo, std::int64_t hi) {
 // two legs of an antipodal pair, which are never antipodal themselves.
 void geodesic_into(std::vector<LonLat>& out, double lon1, double lat1, double lon2, double lat2,
                    bool via_allowed) {
-  const GlobeVec a = globe_unit(lon1, lat1);
-  const GlobeVec b = globe_unit(lon2, lat2);
-  const double d = std::acos(globe_clamp_unit(a.x * b.x + a.y * b.y + a.z * b.z));
-  if (!std::isfinite(d) || d < kGlobeStep) {
+  const Vec a = unit(lon1, lat1);
+  const Vec b = unit(lon2, lat2);
+  const double d = std::acos(clamp_unit(a.x * b.x + a.y * b.y + a.z * b.z));
+  if (!std::isfinite(d) || d < kStep) {
     out.push_back({lon2, lat2});
     return;
   }
@@ -58,14 +58,14 @@ void geodesic_into(std::vector<LonLat>& out, double lon1, double lat1, double lo
     return;
   }
   // d is at most π, so at most 90 steps.
-  const std::size_t n = globe_steps(std::ceil(d / kGlobeStep), 1, 90);
+  const std::size_t n = step_count(std::ceil(d / kStep), 1, 90);
   const double s = std::sin(d);
   for (std::size_t i = 1; i <= n; ++i) {
     const double t = static_cast<double>(i) / static_cast<double>(n);
     const double wa = std::sin((1.0 - t) * d) / s;
     const double wb = std::sin(t * d) / s;
-    const GlobeVec p{wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z};
-    out.push_back({std::atan2(p.y, p.x) * kGlobeRad, std::asin(globe_clamp_unit(p.z)) * kGlobeRad});
+    const Vec p{wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z};
+    out.push_back({std::atan2(p.y, p.x) * kRad, std::asin(clamp_unit(p.z)) * kRad});
   }
 }
 
@@ -214,8 +214,8 @@ Globe Globe::of_view(double turn, double tilt, double x0, double y0, double x1, 
                      bool spikes) {
   double t = std::fmod(turn, 360.0);
   if (t < 0.0) t += 360.0;
-  const double turn_rad = t * kGlobeDeg;
-  const double tilt_rad = tilt * kGlobeDeg;
+  const double turn_rad = t * kDeg;
+  const double tilt_rad = tilt * kDeg;
   double s = 0.5 * std::min(x1 - x0, y1 - y0) * 0.92;
   if (spikes) s /= 1.4;
   return {std::sin(turn_rad), std::cos(turn_rad), std::sin(tilt_rad), std::cos(tilt_rad),
@@ -223,15 +223,15 @@ Globe Globe::of_view(double turn, double tilt, double x0, double y0, double x1, 
 }
 
 double Globe::cos_c(double lon, double lat) const {
-  const double lam = lon * kGlobeDeg;
-  const double phi = lat * kGlobeDeg;
+  const double lam = lon * kDeg;
+  const double phi = lat * kDeg;
   return sin_tilt * std::sin(phi) +
          cos_tilt * std::cos(phi) * (sin_turn * std::sin(lam) + cos_turn * std::cos(lam));
 }
 
 Point Globe::project(double lon, double lat) const {
-  const double lam = lon * kGlobeDeg;
-  const double phi = lat * kGlobeDeg;
+  const double lam = lon * kDeg;
+  const double phi = lat * kDeg;
   const double sl = std::sin(lam);
   const double cl = std::cos(lam);
   const double cp = std::cos(phi);
@@ -242,10 +242,10 @@ Point Globe::project(double lon, double lat) const {
 LonLat Globe::limb_lonlat(double theta) const {
   const double c = std::cos(theta);
   const double s = std::sin(theta);
-  const double lat = std::asin(globe_clamp_unit(s * cos_tilt));
+  const double lat = std::asin(clamp_unit(s * cos_tilt));
   const double lon = std::atan2(cos_turn * c - sin_turn * sin_tilt * s,
                                 -sin_turn * c - cos_turn * sin_tilt * s);
-  return {lon * kGlobeRad, lat * kGlobeRad};
+  return {lon * kRad, lat * kRad};
 }
 
 Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
@@ -284,8 +284,8 @@ Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
     return out;
   }
   if (shown == 0) {
-    const double centre_lon = std::atan2(cos_tilt * sin_turn, cos_turn * cos_tilt) * kGlobeRad;
-    const double centre_lat = std::asin(globe_clamp_unit(sin_tilt)) * kGlobeRad;
+    const double centre_lon = std::atan2(cos_tilt * sin_turn, cos_turn * cos_tilt) * kRad;
+    const double centre_lat = std::asin(clamp_unit(sin_tilt)) * kRad;
     out.covers_disk = seamless_contains(seamless_ring(dense), centre_lon, centre_lat);
     return out;
   }
@@ -295,15 +295,15 @@ Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
     const double ck = cc[k];
     const double cj = cc[j];
     const double t = std::fabs(ck - cj) <= 1e-12 ? 0.5 : ck / (ck - cj);
-    const GlobeVec a = globe_unit(dense[k].lon, dense[k].lat);
-    const GlobeVec b = globe_unit(dense[j].lon, dense[j].lat);
-    GlobeVec v{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+    const Vec a = unit(dense[k].lon, dense[k].lat);
+    const Vec b = unit(dense[j].lon, dense[j].lat);
+    Vec v{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
     const double len = std::max(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 1e-12);
     v = {v.x / len, v.y / len, v.z / len};
     const double u = v.y * cos_turn - v.x * sin_turn;
     const double w = cos_tilt * v.z - sin_tilt * (v.x * cos_turn + v.y * sin_turn);
     double angle = std::atan2(w, u);
-    if (angle < 0.0) angle += kGlobeTau;
+    if (angle < 0.0) angle += kTau;
     return {{cx + r * u, cy - r * w}, angle};
   };
   const auto before = [n](std::size_t i) { return i == 0 ? n - 1 : i - 1; };
@@ -363,7 +363,7 @@ Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
     gap[k] = crosses[k + 1].limb_angle - crosses[k].limb_angle;
     taken += gap[k];
   }
-  gap[m - 1] = std::max(kGlobeTau - taken, 0.0);
+  gap[m - 1] = std::max(kTau - taken, 0.0);
   std::size_t widest = 0;
   for (std::size_t k = 1; k < m; ++k) {
     if (gap[k] >= gap[widest]) widest = k;
@@ -394,7 +394,7 @@ Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
       const std::size_t through = forward ? x : (x + m - 1) % m;
       const std::size_t next = forward ? (x + 1) % m : through;
       const double span = gap[through];
-      const std::size_t steps = globe_steps(std::ceil(span / kGlobeStep), 1, 181);
+      const std::size_t steps = step_count(std::ceil(span / kStep), 1, 181);
       const double from = crosses[x].limb_angle;
       for (std::size_t i = 1; i <= steps; ++i) {
         const double delta = static_cast<double>(i) * span / static_cast<double>(steps);
@@ -463,7 +463,7 @@ std::vector<Run> Globe::parallels() const {
 void Globe::append_disk_subpath(std::string& out) const {
   out.reserve(out.size() + 181 * 16 + 2);
   for (int i = 0; i <= 180; ++i) {
-    const double a = 2.0 * i * kGlobeDeg;
+    const double a = 2.0 * i * kDeg;
     out += i == 0 ? 'M' : 'L';
     num::append_fixed(out, cx + r * std::cos(a), 2);
     out += ',';

@@ -13,7 +13,7 @@ namespace {
 
 // The step of evenly spaced values (every gap within |d| × 1e-9 of the
 // first), or none.
-std::optional<double> thin_even_step(std::span<const double> values) {
+std::optional<double> even_step(std::span<const double> values) {
   if (values.size() < 2) return std::nullopt;
   const double d = values[1] - values[0];
   for (std::size_t i = 1; i + 1 < values.size(); ++i)
@@ -24,7 +24,7 @@ std::optional<double> thin_even_step(std::span<const double> values) {
 
 // How round a value is: the largest power of ten it is a multiple of (+∞
 // for 0, 0 when no power down to 1e-12 divides it).
-double thin_roundness(double v) {
+double roundness(double v) {
   if (v == 0.0) return std::numeric_limits<double>::infinity();
   if (!std::isfinite(v)) return 0.0;
   double c = std::pow(10.0, std::floor(std::log10(std::fabs(v))));
@@ -56,7 +56,7 @@ bool names_clear(std::span<const double> positions, std::span<const double> widt
 std::vector<std::size_t> number_strides(std::span<const double> values, bool round) {
   const std::size_t n = values.size() < 2 ? 1 : values.size();
   std::vector<std::size_t> out;
-  const auto step = thin_even_step(values);
+  const auto step = even_step(values);
   if (step && *step > 0.0 && round) {
     const double d = *step;
     const double u = std::pow(10.0, std::floor(std::log10(d)));
@@ -83,7 +83,7 @@ std::vector<std::size_t> number_strides(std::span<const double> values, bool rou
 }
 
 std::size_t numbers_from(std::span<const double> values, std::size_t stride, bool round) {
-  const auto step = thin_even_step(values);
+  const auto step = even_step(values);
   if (!round || !step || !(*step > 0.0)) return 0;
   const double d = *step;
   const std::size_t k = std::max<std::size_t>(stride, 1);
@@ -96,9 +96,9 @@ std::size_t numbers_from(std::span<const double> values, std::size_t stride, boo
     return 0;
   }
   std::size_t best = 0;
-  double best_unit = thin_roundness(values[0]);
+  double best_unit = roundness(values[0]);
   for (std::size_t i = 1; i < values.size(); ++i) {
-    const double unit = thin_roundness(values[i]);
+    const double unit = roundness(values[i]);
     if (unit > best_unit) {
       best = i;
       best_unit = unit;
@@ -145,11 +145,11 @@ namespace kiv::render::layout {
 
 namespace {
 
-constexpr double kGridStrip = 20.0;
-constexpr double kGridGap = 8.0;
-constexpr double kGridPlayBand = 20.0;
+constexpr double kStrip = 20.0;
+constexpr double kGap = 8.0;
+constexpr double kPlayBand = 20.0;
 
-double grid_widest(std::span<const std::string> labels, double size) {
+double widest(std::span<const std::string> labels, double size) {
   double w = 0.0;
   for (const auto& l : labels) {
     const double e = text::estimate_text_width(l, size);
@@ -159,7 +159,7 @@ double grid_widest(std::span<const std::string> labels, double size) {
 }
 
 // A turn only counts when it is a real, non-zero angle.
-bool grid_turned(const std::optional<double>& angle) { return angle && *angle != 0.0 && std::isfinite(*angle); }
+bool turned(const std::optional<double>& angle) { return angle && *angle != 0.0 && std::isfinite(*angle); }
 
 }  // namespace
 
@@ -167,21 +167,21 @@ PanelGrid PanelGrid::compute(GridSettings s, Fit fit) {
   PanelGrid g;
   const bool x_labelled = !s.x_labels.empty();
   // Margins.
-  const double lm = 24.0 + grid_widest(s.y_labels, s.tick_font_size);
+  const double lm = 24.0 + widest(s.y_labels, s.tick_font_size);
   const double tm = s.plot_title ? 16.0 + ir::kTextHeight * s.title_font_size + 12.0 : 16.0;
   const double et = s.y_title && !s.titles_beside ? 6.0 + ir::kTextHeight * s.label_font_size : 0.0;
   double h = ir::kTextHeight * s.tick_font_size;
-  if (grid_turned(s.angle)) {
+  if (turned(s.angle)) {
     const double theta = std::fabs(*s.angle) * std::numbers::pi / 180.0;
     h = ir::kTextHeight * s.tick_font_size * std::cos(theta) +
-        grid_widest(s.x_labels, s.tick_font_size) * std::sin(theta);
+        widest(s.x_labels, s.tick_font_size) * std::sin(theta);
   }
   const double xb = x_labelled ? h + 8.0 : 0.0;
   const double xt = s.x_title ? ir::kTextHeight * s.label_font_size + 8.0 : 0.0;
   const double yt = s.y_title && s.titles_beside ? ir::kTextHeight * s.label_font_size + 8.0 : 0.0;
   double rp = 12.0;
   if (x_labelled)
-    rp = grid_turned(s.angle) ? 20.0 : text::estimate_text_width(s.x_labels.back(), s.tick_font_size) / 2.0 + 12.0;
+    rp = turned(s.angle) ? 20.0 : text::estimate_text_width(s.x_labels.back(), s.tick_font_size) / 2.0 + 12.0;
 
   // Facet layout.
   const bool has_cols = !s.col_levels.empty();
@@ -196,16 +196,16 @@ PanelGrid PanelGrid::compute(GridSettings s, Fit fit) {
     const std::uint64_t other = (n + m - 1) / m;
     g.cols = has_cols ? m : other;
     g.rows = has_cols ? other : m;
-    sh = kGridStrip;
-    gap = kGridGap;
+    sh = kStrip;
+    gap = kGap;
   } else {
     g.cols = std::max<std::uint64_t>(s.col_levels.size(), 1);
     g.rows = std::max<std::uint64_t>(s.row_levels.size(), 1);
-    cs = has_cols ? kGridStrip : 0.0;
-    rs = has_rows ? kGridStrip : 0.0;
-    gap = has_cols || has_rows ? kGridGap : 0.0;
+    cs = has_cols ? kStrip : 0.0;
+    rs = has_rows ? kStrip : 0.0;
+    gap = has_cols || has_rows ? kGap : 0.0;
   }
-  const double pb = s.play ? kGridPlayBand : 0.0;
+  const double pb = s.play ? kPlayBand : 0.0;
 
   // Edges.
   g.right = fit.x_span ? fit.x_span->second + rs : s.width - (s.legend_width + rp);
@@ -220,7 +220,7 @@ PanelGrid PanelGrid::compute(GridSettings s, Fit fit) {
   const double area_top = g.top + pb + cs;
   const double area_w = g.right - rs - g.left;
   const double area_h = g.bottom - area_top;
-  if (s.play) g.play_band = Rect{g.left, g.top, g.right - rs, g.top + kGridPlayBand};
+  if (s.play) g.play_band = Rect{g.left, g.top, g.right - rs, g.top + kPlayBand};
 
   // Cells.
   const double cols = static_cast<double>(g.cols);

@@ -70,7 +70,7 @@ std::string trimmed_fixed(double v, int decimals) {
 // The measure a layer's marks are coloured by: none when the layer sets a
 // colour of its own, which then paints every one of its marks, so a ramp of
 // the measure would key a colour that nothing on the plot is drawn in.
-std::optional<std::string_view> legend_coloring_measure(const ir::Layer& layer) {
+std::optional<std::string_view> coloring_measure(const ir::Layer& layer) {
   if (layer.style.color) return std::nullopt;
   return grammar::field_measure(layer);
 }
@@ -126,7 +126,7 @@ std::optional<LegendBox> continuous_color_box(const ir::PlotSpec& plot, const da
     std::string_view column;
     if (color) {
       column = color->field;
-    } else if (const auto measure = legend_coloring_measure(layer)) {
+    } else if (const auto measure = coloring_measure(layer)) {
       column = *measure;
     } else {
       continue;
@@ -307,7 +307,7 @@ std::string continuous_label(const data::DataFrame& table, std::string_view fiel
 void neutral_beside_a_color_guide(ir::PlotSpec& plot) {
   if (!keyed(plot, ir::Channel::Color)) return;
   const auto coloured = [](const ir::Layer& l) {
-    return ir::own_binding(l, ir::Channel::Color) != nullptr || legend_coloring_measure(l).has_value();
+    return ir::own_binding(l, ir::Channel::Color) != nullptr || coloring_measure(l).has_value();
   };
   if (std::none_of(plot.layers.begin(), plot.layers.end(), coloured)) return;
   for (ir::Layer& layer : plot.layers)

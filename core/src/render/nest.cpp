@@ -22,7 +22,7 @@ double worst_aspect(double side, double sum, double largest, double smallest) {
 }
 
 // A size as the packing reads it: negatives and NaN count as nothing.
-double nest_size(double v) { return v > 0.0 ? v : 0.0; }
+double size_of(double v) { return v > 0.0 ? v : 0.0; }
 
 }  // namespace
 
@@ -115,7 +115,7 @@ Regions Nest::regions(const Rect& rect, std::span<const double> levels,
       level_start.push_back(k);
       totals.push_back(0.0);
     }
-    totals.back() += nest_size(values[row]);
+    totals.back() += size_of(values[row]);
   }
   level_start.push_back(n);
 
@@ -127,10 +127,10 @@ Regions Nest::regions(const Rect& rect, std::span<const double> levels,
     rows.assign(order.begin() + static_cast<std::ptrdiff_t>(level_start[l]),
                 order.begin() + static_cast<std::ptrdiff_t>(level_start[l + 1]));
     std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
-      return nest_size(values[a]) > nest_size(values[b]);
+      return size_of(values[a]) > size_of(values[b]);
     });
     sizes.clear();
-    for (std::size_t row : rows) sizes.push_back(nest_size(values[row]));
+    for (std::size_t row : rows) sizes.push_back(size_of(values[row]));
     const std::vector<Rect> placed = pack(out.levels[l], sizes);
     for (std::size_t k = 0; k < rows.size(); ++k) out.rows[rows[k]] = placed[k];
   }

@@ -16,18 +16,18 @@ namespace kiv::render::page {
 namespace {
 
 constexpr double kGap = ir::kCellGap;
-constexpr std::size_t kPageRoom = 98304;
+constexpr std::size_t kRoom = 98304;
 // Plot areas narrower than this along an axis are not lined up: they would
 // leave too little room to draw in.
 constexpr double kLeastSpan = 24.0;
 // Edges this close count as one.
 constexpr double kEdgeSlack = 0.5;
 
-ir::Channel page_channel(Axis axis) { return axis == Axis::X ? ir::Channel::X : ir::Channel::Y; }
+ir::Channel channel_of(Axis axis) { return axis == Axis::X ? ir::Channel::X : ir::Channel::Y; }
 
-const AxisFacts& page_facts(const Drawn& drawn, Axis axis) { return axis == Axis::X ? drawn.x : drawn.y; }
+const AxisFacts& facts_of(const Drawn& drawn, Axis axis) { return axis == Axis::X ? drawn.x : drawn.y; }
 
-std::optional<layout::Span>& page_span(layout::Fit& fit, Axis axis) { return axis == Axis::X ? fit.x_span : fit.y_span; }
+std::optional<layout::Span>& span_of(layout::Fit& fit, Axis axis) { return axis == Axis::X ? fit.x_span : fit.y_span; }
 
 // The drawing's plot area along `axis`, in cell pixels.
 layout::Span drawn_span(const Drawn& drawn, Axis axis) {
@@ -39,7 +39,7 @@ double cell_start(const Cell& cell, Axis axis) { return axis == Axis::X ? cell.x
 
 // Whether the plot sets `free` on `channel`: on its own axis definition, its
 // plot-wide binding or any layer's binding.
-bool page_free_on(const ir::PlotSpec& plot, ir::Channel channel) {
+bool free_on(const ir::PlotSpec& plot, ir::Channel channel) {
   if (channel == ir::Channel::X && plot.x && plot.x->free) return true;
   if (channel == ir::Channel::Y && plot.y && plot.y->free) return true;
   if (auto it = plot.channels.find(channel); it != plot.channels.end() && it->second.free) return true;
@@ -51,13 +51,13 @@ bool page_free_on(const ir::PlotSpec& plot, ir::Channel channel) {
 
 // Whether a plot's panels can be stretched to a span handed to it: a fixed
 // ratio or a wrapped facet lays them out by rules of its own.
-bool page_stretchable(const ir::PlotSpec& plot) {
+bool stretchable(const ir::PlotSpec& plot) {
   return !plot.theme.resolved().ratio && !(plot.facet && plot.facet->wrap);
 }
 
 // Sets `range` as the limits of a definition that states none; says whether
 // it did.
-bool page_state_limits(ir::ChannelDef& def, const layout::Span& range) {
+bool state_limits(ir::ChannelDef& def, const layout::Span& range) {
   if (def.limits) return false;
   def.limits = ir::Limits{range.first, range.second};
   return true;
@@ -66,19 +66,19 @@ bool page_state_limits(ir::ChannelDef& def, const layout::Span& range) {
 // Writes the group's range into the plot copy: its own axis definition, its
 // plot-wide binding and every layer's binding of the axis, where these state
 // no limits. Says whether something was written.
-bool page_write_range(ir::PlotSpec& plot, Axis axis, const layout::Span& range) {
-  const ir::Channel channel = page_channel(axis);
+bool write_range(ir::PlotSpec& plot, Axis axis, const layout::Span& range) {
+  const ir::Channel channel = channel_of(axis);
   bool wrote = false;
   std::optional<ir::ChannelDef>& own = axis == Axis::X ? plot.x : plot.y;
-  if (own) wrote |= page_state_limits(*own, range);
-  if (auto it = plot.channels.find(channel); it != plot.channels.end()) wrote |= page_state_limits(it->second, range);
+  if (own) wrote |= state_limits(*own, range);
+  if (auto it = plot.channels.find(channel); it != plot.channels.end()) wrote |= state_limits(it->second, range);
   for (ir::Layer& layer : plot.layers)
     if (auto it = layer.encodings.find(channel); it != layer.encodings.end())
-      wrote |= page_state_limits(it->second, range);
+      wrote |= state_limits(it->second, range);
   return wrote;
 }
 
-std::vector<std::string> page_sorted(std::vector<std::string> list) {
+std::vector<std::string> sorted(std::vector<std::string> list) {
   std::sort(list.begin(), list.end());
   return list;
 }
@@ -90,15 +90,15 @@ void share_categories(const std::vector<std::size_t>& members, Axis axis, const 
                       const std::vector<Drawn>& drawings, Shared& shared, legality::Diagnostics& out) {
   static const std::vector<std::string> kNone;
   const auto list_of = [&](std::size_t i) -> const std::vector<std::string>& {
-    const auto& cats = page_facts(drawings[i], axis).categories;
+    const auto& cats = facts_of(drawings[i], axis).categories;
     return cats ? *cats : kNone;
   };
   const std::vector<std::vector<std::string>> candidates =
       clustered_categories(members, axis, field, shared.plots, drawings);
   if (!candidates.empty() &&
       std::all_of(candidates.begin(), candidates.end(), [&](const auto& c) { return c == candidates.front(); })) {
-    const std::vector<std::string> entries = page_sorted(candidates.front());
-    if (std::all_of(members.begin(), members.end(), [&](std::size_t i) { return page_sorted(list_of(i)) == entries; })) {
+    const std::vector<std::string> entries = sorted(candidates.front());
+    if (std::all_of(members.begin(), members.end(), [&](std::size_t i) { return sorted(list_of(i)) == entries; })) {
       for (std::size_t i : members) {
         layout::Fit& fit = shared.fits[i];
         (axis == Axis::X ? fit.x_categories : fit.y_categories) = candidates.front();
@@ -118,11 +118,11 @@ void share_categories(const std::vector<std::size_t>& members, Axis axis, const 
 // The smallest low and largest high end of the members' axes, read by
 // `ends` from each member's facts; NaN ends are passed over.
 template <typename Ends>
-layout::Span page_union(const std::vector<std::size_t>& members, Axis axis, const std::vector<Drawn>& drawings,
-                        Ends ends) {
+layout::Span union_of(const std::vector<std::size_t>& members, Axis axis, const std::vector<Drawn>& drawings,
+                      Ends ends) {
   layout::Span out{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
   for (std::size_t i : members) {
-    const auto [lo, hi] = ends(page_facts(drawings[i], axis));
+    const auto [lo, hi] = ends(facts_of(drawings[i], axis));
     if (!std::isnan(lo)) out.first = std::min(out.first, lo);
     if (!std::isnan(hi)) out.second = std::max(out.second, hi);
   }
@@ -136,21 +136,21 @@ layout::Span page_union(const std::vector<std::size_t>& members, Axis axis, cons
 // domain those members choose their ticks over.
 void share_range(const std::vector<std::size_t>& members, Axis axis, const std::vector<Drawn>& drawings,
                  Shared& shared) {
-  const auto [lo, hi] = page_union(members, axis, drawings, [](const AxisFacts& f) {
+  const auto [lo, hi] = union_of(members, axis, drawings, [](const AxisFacts& f) {
     return layout::Span{f.extent_low, f.extent_high};
   });
   if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) return;
-  const layout::Span domain = page_union(members, axis, drawings, [](const AxisFacts& f) {
+  const layout::Span domain = union_of(members, axis, drawings, [](const AxisFacts& f) {
     return layout::Span{f.domain_low, f.domain_high};
   });
   const bool domain_usable = std::isfinite(domain.first) && std::isfinite(domain.second) && domain.first <= domain.second;
   for (std::size_t i : members) {
-    const AxisFacts& f = page_facts(drawings[i], axis);
+    const AxisFacts& f = facts_of(drawings[i], axis);
     const layout::Span range =
         f.log_base ? layout::Span{std::pow(*f.log_base, lo), std::pow(*f.log_base, hi)} : layout::Span{lo, hi};
     // An exponent past the largest number names no limit.
     if (!std::isfinite(range.first) || !std::isfinite(range.second)) continue;
-    if (!page_write_range(shared.plots[i], axis, range)) continue;
+    if (!write_range(shared.plots[i], axis, range)) continue;
     layout::Fit& fit = shared.fits[i];
     (axis == Axis::X ? fit.x_domain_stated : fit.y_domain_stated) = true;
     if (domain_usable) (axis == Axis::X ? fit.x_domain : fit.y_domain) = domain;
@@ -164,7 +164,7 @@ void share_extent(const std::vector<std::size_t>& members, Axis axis, const std:
                   const std::vector<Drawn>& drawings, Shared& shared) {
   const ir::Channel other = axis == Axis::X ? ir::Channel::Y : ir::Channel::X;
   for (std::size_t i : members)
-    if (!page_stretchable(*cells[i].plot) || page_free_on(*cells[i].plot, other)) return;
+    if (!stretchable(*cells[i].plot) || free_on(*cells[i].plot, other)) return;
   double lo = -std::numeric_limits<double>::infinity();
   double hi = std::numeric_limits<double>::infinity();
   for (std::size_t i : members) {
@@ -287,8 +287,8 @@ std::vector<std::vector<std::string>> clustered_categories(std::span<const std::
                                                            const std::vector<Drawn>& drawings) {
   std::vector<std::vector<std::string>> out;
   for (std::size_t i : members) {
-    if (!grammar::cluster_orders(plots[i], page_channel(axis), field)) continue;
-    const auto& cats = page_facts(drawings[i], axis).categories;
+    if (!grammar::cluster_orders(plots[i], channel_of(axis), field)) continue;
+    const auto& cats = facts_of(drawings[i], axis).categories;
     if (cats) out.push_back(*cats);
   }
   return out;
@@ -325,9 +325,9 @@ Shared share(const std::vector<Cell>& cells, const std::vector<Drawn>& drawings,
   shared.plots = copy_plots(cells);
   for (Axis axis : {Axis::X, Axis::Y}) {
     for (const std::vector<std::size_t>& members : groups(drawings, axis)) {
-      const std::string& field = page_facts(drawings[members.front()], axis).field;
+      const std::string& field = facts_of(drawings[members.front()], axis).field;
       const bool categorical = std::any_of(members.begin(), members.end(), [&](std::size_t i) {
-        return page_facts(drawings[i], axis).categories.has_value();
+        return facts_of(drawings[i], axis).categories.has_value();
       });
       if (categorical)
         share_categories(members, axis, field, drawings, shared, out);
@@ -346,8 +346,8 @@ void align(const std::vector<Cell>& cells, const std::vector<Drawn>& drawings, s
   std::vector<bool> fixed(n);
   for (std::size_t i = 0; i < n; ++i) {
     const ir::PlotSpec& plot = *cells[i].plot;
-    fixed[i] = !page_stretchable(plot) || std::any_of(ir::kAllChannels.begin(), ir::kAllChannels.end(),
-                                                      [&](ir::Channel c) { return page_free_on(plot, c); });
+    fixed[i] = !stretchable(plot) || std::any_of(ir::kAllChannels.begin(), ir::kAllChannels.end(),
+                                                 [&](ir::Channel c) { return free_on(plot, c); });
   }
 
   for (Axis axis : {Axis::X, Axis::Y}) {
@@ -355,7 +355,7 @@ void align(const std::vector<Cell>& cells, const std::vector<Drawn>& drawings, s
     std::vector<std::vector<std::size_t>> aligned;
     for (auto& members : groups(drawings, axis)) {
       layout::Fit& first = fits[members.front()];
-      if (page_span(first, axis)) aligned.push_back(std::move(members));
+      if (span_of(first, axis)) aligned.push_back(std::move(members));
     }
     std::vector<const std::vector<std::size_t>*> group_of(n, nullptr);
     for (const auto& members : aligned)
@@ -413,7 +413,7 @@ void align(const std::vector<Cell>& cells, const std::vector<Drawn>& drawings, s
     for (std::size_t i = 0; i < n; ++i) {
       if (spans[i] == before[i]) continue;
       const double offset = cell_start(cells[i], axis);
-      page_span(fits[i], axis) = layout::Span{spans[i].first - offset, spans[i].second - offset};
+      span_of(fits[i], axis) = layout::Span{spans[i].first - offset, spans[i].second - offset};
     }
 
     // One column's rotated y titles stand on the leftmost of their places.
@@ -455,7 +455,7 @@ PageResult render(const ir::Figure& page, const data::Tables& tables, work::Mete
   drawings = {};
 
   std::string& doc = result.svg;
-  doc.reserve(kPageRoom);
+  doc.reserve(kRoom);
   // Each cell's document is copied into the page's, which the meter counts
   // beside the cell's own drawing.
   work::DocumentMeter written{meter};

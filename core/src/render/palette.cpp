@@ -61,7 +61,7 @@ std::vector<std::string> escaped(const std::vector<std::string>& colors) {
   return out;
 }
 
-const char* palette_plural_s(std::size_t n) { return n == 1 ? "" : "s"; }
+const char* plural_s(std::size_t n) { return n == 1 ? "" : "s"; }
 
 }  // namespace
 
@@ -113,13 +113,13 @@ ColorMap build_color_map(const ir::PlotSpec& plot, std::span<const data::DataFra
           {fmt::format("kiv: custom palette has {} color{} but color() has {} unique value{} \u2014 {} additional "
                        "color{} generated automatically via HSL wheel. Provide {} colors to palette() to suppress "
                        "this warning.",
-                       n, palette_plural_s(n), k, palette_plural_s(k), k - n, k - n == 1 ? " was" : "s were", k),
+                       n, plural_s(n), k, plural_s(k), k - n, k - n == 1 ? " was" : "s were", k),
            legality::DiagnosticLevel::Warning});
     } else if (k > 0 && k < n) {
       diagnostics.push_back(
           {fmt::format("kiv: custom palette has {} colors but color() only has {} unique value{} \u2014 {} color{} "
                        "unused.",
-                       n, k, palette_plural_s(k), n - k, n - k == 1 ? " is" : "s are"),
+                       n, k, plural_s(k), n - k, n - k == 1 ? " is" : "s are"),
            legality::DiagnosticLevel::Warning});
     }
   }

@@ -28,7 +28,7 @@ void texture_tile(std::string& out, std::string_view texture, std::string_view c
   }
 }
 
-bool pattern_is_texture(std::string_view name) {
+bool is_texture(std::string_view name) {
   return name == "hatch" || name == "crosshatch" || name == "stripes" || name == "grid" || name == "dots";
 }
 
@@ -73,7 +73,7 @@ std::string_view PatternMap::value_at(std::size_t i) const {
 }
 
 std::string FillTexture::fill(std::string& out, std::optional<std::string_view> texture, std::string_view color) {
-  if (!texture || !pattern_is_texture(*texture)) return std::string(color);
+  if (!texture || !is_texture(*texture)) return std::string(color);
   std::uint64_t h = text::fnv1a(text::kFnvBasis, *texture);
   h = text::fnv1a(h, "|");
   h = text::fnv1a(h, color);

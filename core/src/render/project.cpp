@@ -8,7 +8,7 @@ namespace kiv::render::project {
 
 namespace {
 
-constexpr double kSceneDeg = 0.017453292519943295;
+constexpr double kDeg = 0.017453292519943295;
 
 }  // namespace
 
@@ -17,10 +17,10 @@ Scene Scene::make(double turn, double tilt, double x0, double y0, double x1, dou
   double t = std::fmod(turn, 360.0);
   if (t < 0.0) t += 360.0;
   Scene s;
-  s.sin_turn = std::sin(t * kSceneDeg);
-  s.cos_turn = std::cos(t * kSceneDeg);
-  s.sin_tilt = std::sin(tilt * kSceneDeg);
-  s.cos_tilt = std::cos(tilt * kSceneDeg);
+  s.sin_turn = std::sin(t * kDeg);
+  s.cos_turn = std::cos(t * kDeg);
+  s.sin_tilt = std::sin(tilt * kDeg);
+  s.cos_tilt = std::cos(tilt * kDeg);
 
   // The projected corners at unit scale and no offset.
   constexpr double kInf = std::numeric_limits<double>::infinity();

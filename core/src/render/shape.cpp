@@ -17,13 +17,13 @@ namespace {
 // through; a piece that does not fit sends what is built first. The rest
 // reaches the document at end() (which may throw, so it is no destructor's
 // work).
-class ShapeText {
+class Text {
  public:
-  explicit ShapeText(std::string& out) : out_(out) {}
-  ShapeText(const ShapeText&) = delete;
-  ShapeText& operator=(const ShapeText&) = delete;
+  explicit Text(std::string& out) : out_(out) {}
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
 
-  ShapeText& lit(std::string_view s) {
+  Text& lit(std::string_view s) {
     if (s.size() > room()) {
       flush();
       if (s.size() > kRoom) {
@@ -35,13 +35,13 @@ class ShapeText {
     at_ += s.size();
     return *this;
   }
-  ShapeText& fixed(double v, int decimals) {
+  Text& fixed(double v, int decimals) {
     if (room() < num::kFixedRoom) flush();
     at_ = num::write_fixed(at_, v, decimals);
     return *this;
   }
   // fixed(v, decimals), taken from `kept` when it holds v's text.
-  ShapeText& fixed_kept(double v, int decimals, SharedText::Kept* kept) {
+  Text& fixed_kept(double v, int decimals, SharedText::Kept* kept) {
     if (!kept) return fixed(v, decimals);
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
@@ -51,8 +51,8 @@ class ShapeText {
     }
     return lit(std::string_view(kept->text, kept->size));
   }
-  ShapeText& f2(double v) { return fixed(v, 2); }
-  ShapeText& f3(double v) { return fixed(v, 3); }
+  Text& f2(double v) { return fixed(v, 2); }
+  Text& f3(double v) { return fixed(v, 3); }
   void end() { flush(); }
 
  private:
@@ -68,12 +68,12 @@ class ShapeText {
 };
 
 // " stroke=... stroke-width=..." or nothing.
-void shape_outline_suffix(ShapeText& t, const std::optional<Outline>& outline) {
+void outline_suffix(Text& t, const std::optional<Outline>& outline) {
   if (!outline) return;
   t.lit(" stroke=\"").lit(outline->color).lit("\" stroke-width=\"").f2(outline->width).lit("\"");
 }
 
-void shape_points(ShapeText& t, std::span<const std::pair<double, double>> pts) {
+void put_points(Text& t, std::span<const std::pair<double, double>> pts) {
   for (std::size_t i = 0; i < pts.size(); ++i) {
     if (i) t.lit(" ");
     t.f2(pts[i].first).lit(",").f2(pts[i].second);
@@ -81,13 +81,13 @@ void shape_points(ShapeText& t, std::span<const std::pair<double, double>> pts) 
 }
 
 template <std::size_t N>
-void shape_polygon(std::string& out, const std::array<std::pair<double, double>, N>& pts, std::string_view fill,
-                   const std::optional<Outline>& outline, double opacity) {
-  ShapeText t(out);
+void polygon(std::string& out, const std::array<std::pair<double, double>, N>& pts, std::string_view fill,
+             const std::optional<Outline>& outline, double opacity) {
+  Text t(out);
   t.lit("    <polygon points=\"");
-  shape_points(t, pts);
+  put_points(t, pts);
   t.lit("\" fill=\"").lit(fill).lit("\" fill-opacity=\"").f3(opacity).lit("\"");
-  shape_outline_suffix(t, outline);
+  outline_suffix(t, outline);
   t.lit("/>\n").end();
 }
 
@@ -101,8 +101,8 @@ std::uint8_t shape_index(const std::optional<std::string>& name) {
 }
 
 void append_points(std::string& out, std::span<const std::pair<double, double>> pts) {
-  ShapeText t(out);
-  shape_points(t, pts);
+  Text t(out);
+  put_points(t, pts);
   t.end();
 }
 
@@ -117,26 +117,26 @@ void write_shape(std::string& out, std::uint8_t shape, std::string_view fill, co
                  double cx, double cy, double r, double opacity, SharedText* shared) {
   switch (shape) {
     case 1: {
-      ShapeText t(out);
+      Text t(out);
       t.lit("    <rect x=\"").f2(cx - r).lit("\" y=\"").f2(cy - r).lit("\" width=\"").f2(2 * r);
       t.lit("\" height=\"").f2(2 * r).lit("\" fill=\"").lit(fill).lit("\" fill-opacity=\"").f3(opacity).lit("\"");
-      shape_outline_suffix(t, outline);
+      outline_suffix(t, outline);
       t.lit("/>\n").end();
       return;
     }
     case 2: {
       const std::array<std::pair<double, double>, 3> pts = {
           {{cx, cy - r}, {cx + 0.866 * r, cy + 0.5 * r}, {cx - 0.866 * r, cy + 0.5 * r}}};
-      shape_polygon(out, pts, fill, outline, opacity);
+      polygon(out, pts, fill, outline, opacity);
       return;
     }
     case 3: {
       const std::array<std::pair<double, double>, 4> pts = {{{cx, cy - r}, {cx + r, cy}, {cx, cy + r}, {cx - r, cy}}};
-      shape_polygon(out, pts, fill, outline, opacity);
+      polygon(out, pts, fill, outline, opacity);
       return;
     }
     case 4: {
-      ShapeText t(out);
+      Text t(out);
       t.lit("    <path d=\"M ").f2(cx - r).lit(",").f2(cy).lit(" H ").f2(cx + r).lit(" M ").f2(cx).lit(",");
       t.f2(cy - r).lit(" V ").f2(cy + r).lit("\" stroke=\"").lit(fill).lit("\" stroke-opacity=\"").f3(opacity);
       t.lit("\" stroke-width=\"").f2(0.55 * r).lit("\" stroke-linecap=\"round\" fill=\"none\"/>\n").end();
@@ -149,7 +149,7 @@ void write_shape(std::string& out, std::uint8_t shape, std::string_view fill, co
         const double rad = k % 2 == 0 ? r : 0.381966 * r;
         pts[static_cast<std::size_t>(k)] = {cx + std::cos(a) * rad, cy + std::sin(a) * rad};
       }
-      shape_polygon(out, pts, fill, outline, opacity);
+      polygon(out, pts, fill, outline, opacity);
       return;
     }
     case 6: {
@@ -167,15 +167,15 @@ void write_shape(std::string& out, std::uint8_t shape, std::string_view fill, co
           {cx - v, cy + r},
           {cx - c * b, cy + 0.5 * b},
       }};
-      shape_polygon(out, pts, fill, outline, opacity);
+      polygon(out, pts, fill, outline, opacity);
       return;
     }
     default: {
-      ShapeText t(out);
+      Text t(out);
       t.lit("    <circle cx=\"").f2(cx).lit("\" cy=\"").f2(cy).lit("\" r=\"");
       t.fixed_kept(r, 2, shared ? &shared->radius : nullptr).lit("\" fill=\"").lit(fill);
       t.lit("\" fill-opacity=\"").fixed_kept(opacity, 3, shared ? &shared->opacity : nullptr).lit("\"");
-      shape_outline_suffix(t, outline);
+      outline_suffix(t, outline);
       t.lit("/>\n").end();
     }
   }

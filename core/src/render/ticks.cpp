@@ -18,9 +18,9 @@ namespace kiv::render::ticks {
 
 namespace {
 
-constexpr double kTickDaySeconds = 86400.0;
-constexpr double kTickYearSeconds = 31556952.0;
-constexpr double kTickEuler = 2.718281828459045;
+constexpr double kDaySeconds = 86400.0;
+constexpr double kYearSeconds = 31556952.0;
+constexpr double kEuler = 2.718281828459045;
 // Linear values held at most, and the spacing at which too many fall inside.
 constexpr std::size_t kMaxLinearValues = 28;
 constexpr double kLinearCrowd = 27.0;
@@ -48,25 +48,25 @@ constexpr int kMaxLogLadder = 64;
 
 // A number text that reads as zero keeps no minus sign ("-0" and "-0.00"
 // come from negative zeros and from tiny negatives rounded away).
-std::string tick_unsigned_zero(std::string s) {
+std::string unsigned_zero(std::string s) {
   if (!s.empty() && s.front() == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
   return s;
 }
 
-std::string tick_fixed(double v, int decimals) { return tick_unsigned_zero(num::fixed(v, decimals)); }
+std::string fixed(double v, int decimals) { return unsigned_zero(num::fixed(v, decimals)); }
 
 // The most decimals a linear tick label shows.
 constexpr int kMaxTickDecimals = 6;
 
 // How a step writes its labels: the value over `unit` with `decimals`
 // decimals, then `suffix`.
-struct TickForm {
+struct Form {
   double unit = 1.0;
   const char* suffix = "";
   int decimals = 0;
 };
 
-TickForm tick_form(double step) {
+Form form_of(double step) {
   const double s = std::fabs(step);
   if (s >= 1000000.0) return {1000000.0, "M", 0};
   if (s >= 1000.0) return {1000.0, "K", 0};
@@ -80,7 +80,7 @@ TickForm tick_form(double step) {
 
 // Whether x written with `decimals` decimals reads back as x (within 1e-9 of
 // its size, as short decimals are judged).
-bool tick_reads_back(double x, int decimals) {
+bool reads_back(double x, int decimals) {
   const std::string text = num::fixed(x, decimals);
   double back = 0.0;
   const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
@@ -89,10 +89,10 @@ bool tick_reads_back(double x, int decimals) {
 
 // A tick at zero under a step of 1 or more reads "0", in thousands and
 // millions too.
-bool tick_is_zero(double value, double step) { return std::fabs(value) < std::fabs(step) * 1e-9; }
+bool is_zero(double value, double step) { return std::fabs(value) < std::fabs(step) * 1e-9; }
 
 // The number a label of `form` with `decimals` decimals reads as.
-double tick_read_as(double value, const TickForm& form, int decimals) {
+double read_as(double value, const Form& form, int decimals) {
   const std::string text = num::fixed(value / form.unit, decimals);
   double back = 0.0;
   const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
@@ -106,53 +106,53 @@ double tick_read_as(double value, const TickForm& form, int decimals) {
 // suffices; a zero tick written "0" stays so.
 void relabel_between_steps(TickSpec& ticks) {
   const double step = std::fabs(ticks.step);
-  const TickForm form = tick_form(step);
+  const Form form = form_of(step);
   if (form.decimals >= kMaxTickDecimals) return;
   // The tolerance keeps a value a twentieth off in decimal (1.05 under a
   // step of 1) from tipping over on the binary rounding of its miss.
   const double allowed = step / 20.0 + step * 1e-9;
   const bool misses = std::any_of(ticks.values.begin(), ticks.values.end(), [&](double v) {
-    return std::fabs(tick_read_as(v, form, form.decimals) - v) > allowed;
+    return std::fabs(read_as(v, form, form.decimals) - v) > allowed;
   });
   if (!misses) return;
   for (std::size_t i = 0; i < ticks.values.size(); ++i) {
     const double v = ticks.values[i];
-    if (form.decimals == 0 && tick_is_zero(v, step)) continue;
-    ticks.labels[i] = tick_fixed(v / form.unit, form.decimals + 1) + form.suffix;
+    if (form.decimals == 0 && is_zero(v, step)) continue;
+    ticks.labels[i] = fixed(v / form.unit, form.decimals + 1) + form.suffix;
   }
 }
 
 // Floor division of whole numbers (rounds toward minus infinity); n > 0.
-std::int64_t tick_floor_div(std::int64_t a, std::int64_t n) {
+std::int64_t floor_div(std::int64_t a, std::int64_t n) {
   const std::int64_t q = a / n;
   return (a % n != 0 && a < 0) ? q - 1 : q;
 }
 
-double tick_pow10(double e) { return std::pow(10.0, e); }
+double pow10(double e) { return std::pow(10.0, e); }
 
 // The step the raw spacing rounds to: 1, 2, 5 or 10 times a power of ten.
 double nice_step(double raw) {
   if (raw == 0.0) return 1.0;
   const double e = std::floor(std::log10(std::fabs(raw)));
-  const double f = raw / tick_pow10(e);
-  return tick_pow10(e) * (f < 1.5 ? 1.0 : f < 3.0 ? 2.0 : f < 7.0 ? 5.0 : 10.0);
+  const double f = raw / pow10(e);
+  return pow10(e) * (f < 1.5 ? 1.0 : f < 3.0 ? 2.0 : f < 7.0 ? 5.0 : 10.0);
 }
 
 // The next wider step: 1 → 2 → 5 → 10 times the power of ten.
 double widen_step(double step) {
   const double e = std::floor(std::log10(step));
-  const double p = tick_pow10(e);
+  const double p = pow10(e);
   const double m = std::round(step / p);
   if (m == 1.0) return 2.0 * p;
   if (m == 2.0) return 5.0 * p;
-  if (m == 10.0) return 2.0 * tick_pow10(e + 1.0);
+  if (m == 10.0) return 2.0 * pow10(e + 1.0);
   return 10.0 * p;
 }
 
 std::string base_text(double base) {
-  if (std::fabs(base - kTickEuler) < 1e-9) return "e";
+  if (std::fabs(base - kEuler) < 1e-9) return "e";
   if (auto s = short_decimal(base)) return *s;
-  return tick_fixed(base, 3);
+  return fixed(base, 3);
 }
 
 // The whole exponents a..b that logarithmic ticks span, and their number.
@@ -177,7 +177,7 @@ std::vector<double> one_two_five_values(const ExponentRange& r) {
   for (std::int64_t i = 0; i < n; ++i) {
     const double j = r.a + static_cast<double>(i);
     if (!(j < r.b)) break;
-    for (double m : {1.0, 2.0, 5.0}) out.push_back(std::log10(m * tick_pow10(j)));
+    for (double m : {1.0, 2.0, 5.0}) out.push_back(std::log10(m * pow10(j)));
   }
   out.push_back(r.b);
   return out;
@@ -239,39 +239,39 @@ std::uint64_t count_within_ticks(const std::vector<double>& values, double low, 
 }
 
 // Ceiling division of whole numbers; n > 0 and |a| well inside 64 bits.
-std::int64_t tick_ceil_div(std::int64_t a, std::int64_t n) { return -tick_floor_div(-a, n); }
+std::int64_t ceil_div(std::int64_t a, std::int64_t n) { return -floor_div(-a, n); }
 
 // The least k' >= 1 with floor(x / k') = floor(x / k), and likewise for the
 // ceiling; k' runs up to k. |x| well inside 64 bits.
-std::int64_t tick_floor_run(std::int64_t x, std::int64_t k);
-std::int64_t tick_ceil_run(std::int64_t x, std::int64_t k) {
+std::int64_t floor_run(std::int64_t x, std::int64_t k);
+std::int64_t ceil_run(std::int64_t x, std::int64_t k) {
   if (x == 0) return 1;
-  if (x < 0) return tick_floor_run(-x, k);  // ceil(x / k) = −floor(−x / k)
-  return tick_ceil_div(x, tick_ceil_div(x, k));
+  if (x < 0) return floor_run(-x, k);  // ceil(x / k) = −floor(−x / k)
+  return ceil_div(x, ceil_div(x, k));
 }
-std::int64_t tick_floor_run(std::int64_t x, std::int64_t k) {
-  if (x < 0) return tick_ceil_run(-x, k);  // floor(x / k) = −ceil(−x / k)
+std::int64_t floor_run(std::int64_t x, std::int64_t k) {
+  if (x < 0) return ceil_run(-x, k);  // floor(x / k) = −ceil(−x / k)
   return x / (x / k + 1) + 1;
 }
 
 // How many values of Powers(k) fall within the counted range, in whole
 // numbers: the multiples of k from floor(a/k)·k to ceil(b/k)·k that lie in
 // low..high (the range's ends taken inward to whole exponents).
-struct TickStrideCounter {
+struct StrideCounter {
   std::int64_t low;
   std::int64_t high;
   std::int64_t a;
   std::int64_t b;
 
   std::uint64_t count(std::int64_t k) const {
-    const std::int64_t first = std::max(tick_ceil_div(low, k), tick_floor_div(a, k));
-    const std::int64_t last = std::min(tick_floor_div(high, k), tick_ceil_div(b, k));
+    const std::int64_t first = std::max(ceil_div(low, k), floor_div(a, k));
+    const std::int64_t last = std::min(floor_div(high, k), ceil_div(b, k));
     return last >= first ? static_cast<std::uint64_t>(last - first) + 1 : 0;
   }
   // The least stride with the same four quotients as k, and so the same
   // count: every stride from it to k counts alike.
   std::int64_t run_start(std::int64_t k) const {
-    return std::max({tick_ceil_run(low, k), tick_floor_run(a, k), tick_floor_run(high, k), tick_ceil_run(b, k)});
+    return std::max({ceil_run(low, k), floor_run(a, k), floor_run(high, k), ceil_run(b, k)});
   }
 };
 
@@ -322,9 +322,9 @@ struct CountedChoice {
 // b), so only strides between those bounds for the counts still worth taking
 // are walked, from the widest down, a run of strides of equal count at a
 // time. `runs` is the shared budget of runs walked.
-std::optional<std::pair<std::int64_t, std::uint64_t>> tick_counted_stride(const TickStrideCounter& sc,
-                                                                           std::int64_t m, std::uint64_t requested,
-                                                                           bool under_limit, int& runs) {
+std::optional<std::pair<std::int64_t, std::uint64_t>> counted_stride(const StrideCounter& sc,
+                                                                     std::int64_t m, std::uint64_t requested,
+                                                                     bool under_limit, int& runs) {
   if (sc.high < sc.low) return std::nullopt;
   const auto reach = static_cast<std::uint64_t>(sc.high - sc.low);
   const std::int64_t inner_span = std::min(sc.high, sc.b) - std::max(sc.low, sc.a) + 1;
@@ -391,7 +391,7 @@ TimeInterval calendar_rung(bool with_time, double span) {
   constexpr std::int64_t kLastDecade = std::numeric_limits<std::int64_t>::max() / 10;
   for (std::int64_t p = 1;; p *= 10) {
     for (std::int64_t m : {1, 2, 5})
-      if (span / (static_cast<double>(p * m) * kTickYearSeconds) <= 7.0) return {U::Years, p * m};
+      if (span / (static_cast<double>(p * m) * kYearSeconds) <= 7.0) return {U::Years, p * m};
     if (p > kLastDecade) return {U::Years, p};
   }
 }
@@ -400,7 +400,7 @@ TickSpec calendar_spec(std::vector<double> values, CalendarUnit unit) {
   TickSpec out;
   out.labels.reserve(values.size());
   for (double v : values) out.labels.push_back(time_tick_label(v, unit));
-  out.step = values.size() >= 2 ? values[1] - values[0] : kTickDaySeconds;
+  out.step = values.size() >= 2 ? values[1] - values[0] : kDaySeconds;
   out.values = std::move(values);
   return out;
 }
@@ -432,9 +432,9 @@ std::string upper_first_char(std::string_view s) {
 
 double unit_seconds(CalendarUnit unit) {
   switch (unit) {
-    case CalendarUnit::Years: return kTickYearSeconds;
-    case CalendarUnit::Months: return kTickYearSeconds / 12.0;
-    case CalendarUnit::Days: return kTickDaySeconds;
+    case CalendarUnit::Years: return kYearSeconds;
+    case CalendarUnit::Months: return kYearSeconds / 12.0;
+    case CalendarUnit::Days: return kDaySeconds;
     case CalendarUnit::Hours: return 3600.0;
     case CalendarUnit::Minutes: return 60.0;
     case CalendarUnit::Seconds: return 1.0;
@@ -472,15 +472,15 @@ TickSpec nice_ticks_within(double lo, double hi, std::uint64_t count, std::optio
   if (span < 1e-12) {
     for (double v : {lo - 1.0, lo, lo + 1.0}) {
       out.values.push_back(v);
-      out.labels.push_back(tick_fixed(v, 0));
+      out.labels.push_back(fixed(v, 0));
     }
     out.step = 1.0;
     return out;
   }
 
   const double e = std::floor(std::log10(span));
-  const double f = span / tick_pow10(e);
-  const double range = tick_pow10(e) * (f <= 1.0 ? 1.0 : f <= 2.0 ? 2.0 : f <= 5.0 ? 5.0 : 10.0);
+  const double f = span / pow10(e);
+  const double range = pow10(e) * (f <= 1.0 ? 1.0 : f <= 2.0 ? 2.0 : f <= 5.0 ? 5.0 : 10.0);
   const double divisions = count >= 3 ? static_cast<double>(count - 1) : 1.0;
   const double requested = nice_step(range / divisions);
 
@@ -573,16 +573,16 @@ TickSpec log_ticks_counted(double lo, double hi, double base, std::uint64_t coun
     if (!(x < static_cast<double>(ceil_end))) return ceil_end;
     return static_cast<std::int64_t>(x);
   };
-  const TickStrideCounter counter{whole(std::ceil(inside_low)), whole(std::floor(inside_high)), a, b};
+  const StrideCounter counter{whole(std::ceil(inside_low)), whole(std::floor(inside_high)), a, b};
   CountedChoice free{count, false, std::nullopt, 0};
   CountedChoice used{count, true, std::nullopt, 0};
   int runs = kMaxLogStrideRuns;
-  const auto free_pick = tick_counted_stride(counter, m, count, false, runs);
+  const auto free_pick = counted_stride(counter, m, count, false, runs);
   // A free pick below the limit is the limited pick too: it is the best of
   // more candidates.
   const auto used_pick = free_pick && free_pick->second < kCountedLimit
                              ? free_pick
-                             : tick_counted_stride(counter, m, count, true, runs);
+                             : counted_stride(counter, m, count, true, runs);
   if (free_pick) free.offer(static_cast<std::size_t>(m - free_pick->first), free_pick->second);
   if (used_pick) used.offer(static_cast<std::size_t>(m - used_pick->first), used_pick->second);
   if (one_two_five) {
@@ -617,7 +617,7 @@ TickSpec log_ticks_counted(double lo, double hi, double base, std::uint64_t coun
 
 TickSpec time_ticks(bool with_time, double lo, double hi) {
   if (std::fabs(hi - lo) < 1e-9) {
-    const double pad = with_time ? 3600.0 : kTickDaySeconds;
+    const double pad = with_time ? 3600.0 : kDaySeconds;
     lo -= pad;
     hi += pad;
   }
@@ -636,7 +636,7 @@ TickSpec time_ticks_counted(bool with_time, std::uint64_t count, double lo, doub
     bool done = false;
     for (std::int64_t m : {1, 2, 5}) {
       candidates.push_back({U::Years, p * m});
-      if (static_cast<double>(p * m) * kTickYearSeconds > hi - lo) {
+      if (static_cast<double>(p * m) * kYearSeconds > hi - lo) {
         done = true;
         break;
       }
@@ -679,7 +679,7 @@ std::vector<double> time_tick_values(const TimeInterval& interval, double lo, do
   // Day counts this far out are past any calendar; the clamp keeps the sums
   // below inside 64 bits.
   constexpr std::int64_t kDayReach = std::int64_t{1} << 60;
-  const std::int64_t d = std::clamp(num::saturating_int64(std::floor(lo / kTickDaySeconds)), -kDayReach, kDayReach);
+  const std::int64_t d = std::clamp(num::saturating_int64(std::floor(lo / kDaySeconds)), -kDayReach, kDayReach);
 
   std::vector<double> out;
   out.reserve(kMaxCalendarValues);
@@ -687,7 +687,7 @@ std::vector<double> time_tick_values(const TimeInterval& interval, double lo, do
     out.push_back(instant);
     return instant >= hi || out.size() >= kMaxCalendarValues;
   };
-  auto day_start = [](std::int64_t day) { return static_cast<double>(day) * kTickDaySeconds; };
+  auto day_start = [](std::int64_t day) { return static_cast<double>(day) * kDaySeconds; };
   const double nd = static_cast<double>(n);
   // The i-th whole unit from `first`: exact for any calendar in use; past
   // 64 bits (huge counts) it saturates and stands still, and the list's
@@ -698,17 +698,17 @@ std::vector<double> time_tick_values(const TimeInterval& interval, double lo, do
 
   switch (interval.unit) {
     case CalendarUnit::Years: {
-      const std::int64_t first = tick_floor_div(time::civil_from_days(d).year, n) * n;
+      const std::int64_t first = floor_div(time::civil_from_days(d).year, n) * n;
       for (std::size_t i = 0;; ++i)
         if (add(day_start(time::days_from_civil(nth(first, i), 1, 1)))) break;
       break;
     }
     case CalendarUnit::Months: {
       const time::CivilDate date = time::civil_from_days(d);
-      const std::int64_t first = tick_floor_div(12 * date.year + (date.month - 1), n) * n;
+      const std::int64_t first = floor_div(12 * date.year + (date.month - 1), n) * n;
       for (std::size_t i = 0;; ++i) {
         const std::int64_t index = nth(first, i);
-        const std::int64_t year = tick_floor_div(index, 12);
+        const std::int64_t year = floor_div(index, 12);
         if (add(day_start(time::days_from_civil(year, index - 12 * year + 1, 1)))) break;
       }
       break;
@@ -716,7 +716,7 @@ std::vector<double> time_tick_values(const TimeInterval& interval, double lo, do
     case CalendarUnit::Days: {
       // 1970-01-05, day 4, is a Monday: weeks and fortnights start there.
       const std::int64_t offset = n % 7 == 0 ? 4 : 0;
-      const std::int64_t first = offset + n * tick_floor_div(d - offset, n);
+      const std::int64_t first = offset + n * floor_div(d - offset, n);
       for (std::size_t i = 0;; ++i)
         if (add(day_start(nth(first, i)))) break;
       break;
@@ -743,15 +743,15 @@ std::optional<std::size_t> pick_counted(std::span<const std::uint64_t> counts, s
 // --- Labels -----------------------------------------------------------------
 
 std::string format_tick(double value, double step) {
-  const TickForm form = tick_form(step);
-  if (form.unit > 1.0 && tick_is_zero(value, step)) return "0";
-  return tick_fixed(value / form.unit, form.decimals) + form.suffix;
+  const Form form = form_of(step);
+  if (form.unit > 1.0 && is_zero(value, step)) return "0";
+  return fixed(value / form.unit, form.decimals) + form.suffix;
 }
 
 std::optional<std::string> short_decimal(double x) {
   if (!std::isfinite(x)) return std::nullopt;
   for (int decimals = 0; decimals <= 3; ++decimals)
-    if (tick_reads_back(x, decimals)) return num::fixed(x, decimals);
+    if (reads_back(x, decimals)) return num::fixed(x, decimals);
   return std::nullopt;
 }
 
@@ -763,7 +763,7 @@ std::string power_label(double base, double exponent) {
       if (f == 0.0) return *mantissa;
       return fmt::format("{}\u00d7{}", *mantissa, power_label(base, f));
     }
-    return tick_fixed(std::pow(base, exponent), 3);
+    return fixed(std::pow(base, exponent), 3);
   }
   const std::int64_t e = num::saturating_int64(std::round(exponent));
   if (e == 0) return "1";
@@ -784,9 +784,9 @@ std::string format_log_tick(double value, double base, double exponent) {
   if (std::fabs(value - std::round(value)) < std::fabs(value) * 1e-9) v = std::round(value);
   const double a = std::fabs(v);
   if (a >= 1.0 && std::isfinite(v) && v == std::trunc(v)) {
-    if (std::fmod(v, 1e9) == 0.0 && a >= 1e9 && a < 1e12) return tick_fixed(v / 1e9, 0) + "B";
-    if (std::fmod(v, 1e6) == 0.0 && a >= 1e6 && a < 1e9) return tick_fixed(v / 1e6, 0) + "M";
-    if (std::fmod(v, 1e3) == 0.0 && a >= 1e3 && a < 1e6) return tick_fixed(v / 1e3, 0) + "K";
+    if (std::fmod(v, 1e9) == 0.0 && a >= 1e9 && a < 1e12) return fixed(v / 1e9, 0) + "B";
+    if (std::fmod(v, 1e6) == 0.0 && a >= 1e6 && a < 1e9) return fixed(v / 1e6, 0) + "M";
+    if (std::fmod(v, 1e3) == 0.0 && a >= 1e3 && a < 1e6) return fixed(v / 1e3, 0) + "K";
   }
   if (auto s = short_decimal(v); s && s->size() < 8) return *s;
   return power_label(base, exponent);

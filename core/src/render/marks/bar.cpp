@@ -12,12 +12,13 @@
 
 namespace kiv::render::marks::bar {
 
+namespace bar_unit {
 namespace {
 
-constexpr double kBarNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Two of the first `count` positions closer than 1e-9.
-bool bar_positions_overlap(std::span<const double> pos, std::size_t count) {
+bool positions_overlap(std::span<const double> pos, std::size_t count) {
   std::vector<double> sorted;
   sorted.reserve(count);
   for (std::size_t i = 0; i < count; ++i)
@@ -32,7 +33,7 @@ bool bar_positions_overlap(std::span<const double> pos, std::size_t count) {
 // the thickness of one band, the domains along and across the bands, the
 // base each bar grows from (the stack's own when stacked), the dodge, and
 // the nest's regions when the panel nests.
-struct BarGeometry {
+struct Geometry {
   std::span<const double> pos;
   const std::vector<double>* measure = nullptr;
   BandAxes axes;
@@ -45,7 +46,7 @@ struct BarGeometry {
 
 // The outline a layer's bars take: the style's border over the writer's own
 // (thicker where bars overlap, the panel colour between bins).
-struct BarOutline {
+struct Outline {
   std::optional<std::string> border_color;
   std::optional<double> border_size;
   bool overlap = false;
@@ -54,7 +55,7 @@ struct BarOutline {
 
 // The fill colour and opacity of each row's bar: the category's colour, else
 // the style's; the opacity channel's, else the layer's.
-struct BarInk {
+struct Ink {
   std::string fixed_color;
   const data::Texts* color_col = nullptr;
   const std::vector<double>* opacity_col = nullptr;
@@ -70,7 +71,7 @@ struct BarInk {
   }
   double opacity_of(std::size_t r) const {
     if (!opacity_col) return default_opacity;
-    const double v = r < opacity_col->size() ? (*opacity_col)[r] : kBarNaN;
+    const double v = r < opacity_col->size() ? (*opacity_col)[r] : kNaN;
     return mapped_opacity(scale_fraction(opacity_scale, v));
   }
 };
@@ -78,7 +79,7 @@ struct BarInk {
 // The element head ("<rect …" or "<path d=…") of row r's bar, with no
 // attribute after its shape; false when the bar is too small to see or does
 // not land on the screen.
-bool bar_head(std::string& head, const BarGeometry& geo, const Panel& panel, std::size_t r) {
+bool element_head(std::string& head, const Geometry& geo, const Panel& panel, std::size_t r) {
   const bool sideways = panel.sideways;
   double f = 1.0, o = 0.0;
   if (*geo.dodge) {
@@ -148,7 +149,7 @@ bool bar_head(std::string& head, const BarGeometry& geo, const Panel& panel, std
 }
 
 // The stroke attributes of a bar filled with `color`.
-void bar_stroke(std::string& outline, const BarOutline& style, bool nested, std::string_view color) {
+void stroke_attributes(std::string& outline, const Outline& style, bool nested, std::string_view color) {
   const auto& border_color = style.border_color;
   const auto& border_size = style.border_size;
   if (nested) {
@@ -187,7 +188,7 @@ void bar_stroke(std::string& outline, const BarOutline& style, bool nested, std:
 }
 
 // The frames of a nest's upper levels, drawn over its leaves.
-void write_nest_levels(std::string& out, const nest::Regions& regions, const BarOutline& style) {
+void write_nest_levels(std::string& out, const nest::Regions& regions, const Outline& style) {
   const auto& border_color = style.border_color;
   const auto& border_size = style.border_size;
   if (regions.levels.size() < 2 || (border_size && !(*border_size > 0))) return;
@@ -204,10 +205,12 @@ void write_nest_levels(std::string& out, const nest::Regions& regions, const Bar
 }
 
 }  // namespace
+}  // namespace bar_unit
 
 void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                 const Panel& panel, std::string_view x_field, std::string_view y_field, double base, const Paint& paint,
                 pattern::FillTexture& textures) {
+  using namespace bar_unit;
   // 1. Band positions and measures.
   const bool sideways = panel.sideways;
   const std::string_view measure_field = sideways ? x_field : y_field;
@@ -230,7 +233,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const bool binned = has_transform(layer, ir::Transform::Bin);
   const bool stacked = has_transform(layer, ir::Transform::Stack);
   const auto dodge = Dodge::resolve(layer, table, band_field);
-  BarGeometry geo;
+  Geometry geo;
   geo.pos = pos;
   geo.measure = measure;
   geo.axes = BandAxes::of(panel);
@@ -246,7 +249,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   }
 
   // 3. Colour, opacity, texture and outline.
-  BarInk ink;
+  Ink ink;
   const ir::ChannelDef* color_def = ir::own_binding(layer, ir::Channel::Color);
   ink.color_col = color_def ? table.str_col(color_def->field) : nullptr;
   const ir::ChannelDef* opacity_def = ir::own_binding(layer, ir::Channel::Opacity);
@@ -254,8 +257,8 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   if (ink.opacity_col) ink.opacity_scale = whole.channel_scale(layer, ir::Channel::Opacity);
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
 
-  BarOutline stroke;
-  stroke.overlap = ink.color_col && !stacked && !dodge && !panel.nest && bar_positions_overlap(pos, count);
+  Outline stroke;
+  stroke.overlap = ink.color_col && !stacked && !dodge && !panel.nest && positions_overlap(pos, count);
   stroke.binned = binned;
   ink.default_opacity = layer.style.opacity.value_or(stroke.overlap ? 0.4 : 0.82);
 
@@ -272,13 +275,13 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   std::string outline;
   for (std::size_t r = 0; r < count; ++r) {
     head.clear();
-    if (!bar_head(head, geo, panel, r)) continue;
+    if (!element_head(head, geo, panel, r)) continue;
     const double opacity = ink.opacity_of(r);
     if (!std::isfinite(opacity)) continue;
     const std::string_view color = ink.color_of(r, paint);
 
     outline.clear();
-    bar_stroke(outline, stroke, panel.nest, color);
+    stroke_attributes(outline, stroke, panel.nest, color);
 
     std::optional<std::string_view> texture = fixed_texture;
     if (patterns) texture = patterns->fill_texture(patterns->value_at(r));

@@ -12,9 +12,10 @@
 
 namespace kiv::render::marks::bar {
 
+namespace bar_globe {
 namespace {
 
-constexpr double kSpikeDegree = 0.017453292519943295;
+constexpr double kDegree = 0.017453292519943295;
 
 struct Spike {
   double key = 0.0;
@@ -26,6 +27,7 @@ struct Spike {
 };
 
 }  // namespace
+}  // namespace bar_globe
 
 double spike_length(double value, double z_max) { return 0.4 * std::min(value / z_max, 1.0); }
 
@@ -44,6 +46,7 @@ std::optional<SpikeReach> spike_reach(double cos_c, double length) {
 void write_bars_globe(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                       const globe::Globe& globe, std::string_view x_field, std::string_view y_field,
                       std::string_view z_field, double z_high, std::string_view clip_id, const Paint& paint) {
+  using namespace bar_globe;
   // 1-2. Places, values and the top of the range.
   if (table.columns.empty()) return;
   const auto* lon = table.float_col(x_field);
@@ -71,8 +74,8 @@ void write_bars_globe(std::string& out, const ir::Layer& layer, const data::Data
     const double v = (*val)[r];
     const double p = (*lat)[r];
     if (!std::isfinite(l) || !std::isfinite(v) || v < 0.0 || !std::isfinite(p)) continue;
-    const double lam = l * kSpikeDegree;
-    const double phi = p * kSpikeDegree;
+    const double lam = l * kDegree;
+    const double phi = p * kDegree;
     const double sl = std::sin(lam), cl = std::cos(lam);
     const double sd = sl * globe.cos_turn - cl * globe.sin_turn;  // sin(λ − λ0)
     const double cd = cl * globe.cos_turn + sl * globe.sin_turn;  // cos(λ − λ0)

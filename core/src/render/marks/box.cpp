@@ -13,43 +13,44 @@
 
 namespace kiv::render::marks::boxplot {
 
+namespace box {
 namespace {
 
-constexpr double kBoxTau = 2.0 * std::numbers::pi;
+constexpr double kTau = 2.0 * std::numbers::pi;
 
 // A stroke's width: the median's with two decimals, the others' in shortest
 // form.
-struct BoxWidth {
+struct Width {
   double v;
   bool fixed;
 };
 
-void box_width(std::string& out, BoxWidth w) {
+void write_width(std::string& out, Width w) {
   if (w.fixed) num::append_fixed(out, w.v, 2);
   else num::append_shortest(out, w.v);
 }
 
 // "<line …/>" of a median, whisker or cap; left out unless every number is
 // finite.
-void box_line(std::string& out, double x1, double y1, double x2, double y2, std::string_view stroke, BoxWidth w,
-              std::string_view cap) {
+void write_line(std::string& out, double x1, double y1, double x2, double y2, std::string_view stroke, Width w,
+                std::string_view cap) {
   if (!all_finite({x1, y1, x2, y2, w.v})) return;
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("    <line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"{}\" stroke-width=\""),
                  num::Fixed{x1, 2}, num::Fixed{y1, 2}, num::Fixed{x2, 2}, num::Fixed{y2, 2}, stroke);
-  box_width(out, w);
+  write_width(out, w);
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("\" stroke-linecap=\"{}\"/>\n"), cap);
 }
 
-void box_path(std::string& out, std::string_view d, std::string_view stroke, BoxWidth w, std::string_view cap) {
+void write_path(std::string& out, std::string_view d, std::string_view stroke, Width w, std::string_view cap) {
   if (!interval::finite_path(d) || !std::isfinite(w.v)) return;
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("    <path d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\""), d,
                  stroke);
-  box_width(out, w);
+  write_width(out, w);
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("\" stroke-linecap=\"{}\"/>\n"), cap);
 }
 
-std::string_view box_color(const std::optional<std::string>& fixed, const data::Texts* categories,
-                           const Paint& paint, std::size_t r) {
+std::string_view color(const std::optional<std::string>& fixed, const data::Texts* categories,
+                       const Paint& paint, std::size_t r) {
   if (fixed) return *fixed;
   if (categories && r < categories->size() && paint.colors && !paint.colors->empty()) {
     const auto hit = paint.colors->find((*categories)[r]);
@@ -62,7 +63,7 @@ std::string_view box_color(const std::optional<std::string>& fixed, const data::
 // columns of its rows, the domains across and along the categories, and the
 // sizes of a box (its width w, half-width h and cap half-width) and of its
 // dodge shift.
-struct BoxGeometry {
+struct Geometry {
   std::span<const double> p;
   const std::vector<double>* measure = nullptr;
   const std::vector<double>* lower = nullptr;
@@ -88,13 +89,13 @@ struct BoxGeometry {
 };
 
 // One box's five numbers, at its first row a.
-struct BoxFive {
+struct Five {
   std::size_t a;
   double lo_end, q1, med, q3, hi_end;
 };
 
 // How a layer's boxes are painted.
-struct BoxInk {
+struct Ink {
   double opacity;  // the box's fill
   double sw;       // the stroke width
   bool caps;
@@ -102,8 +103,8 @@ struct BoxInk {
 
 // The rows that hold a box's summary (two per box, in order) and the
 // outliers, among the first n with a finite category position.
-void box_split_rows(const BoxGeometry& geo, std::size_t n, std::vector<std::size_t>& box_rows,
-                    std::vector<std::size_t>& outliers) {
+void split_rows(const Geometry& geo, std::size_t n, std::vector<std::size_t>& box_rows,
+                std::vector<std::size_t>& outliers) {
   for (std::size_t r = 0; r < n; ++r) {
     if (!std::isfinite(geo.p[r])) continue;
     if (std::isfinite(geo.middle_at(r))) box_rows.push_back(r);
@@ -112,7 +113,7 @@ void box_split_rows(const BoxGeometry& geo, std::size_t n, std::vector<std::size
 }
 
 // Boxes that share a centre are drawn see-through; dodged boxes never do.
-double box_default_opacity(const BoxGeometry& geo, const std::vector<std::size_t>& box_rows) {
+double default_opacity(const Geometry& geo, const std::vector<std::size_t>& box_rows) {
   if (*geo.dodge) return 0.82;
   const std::size_t boxes = box_rows.size() / 2;
   double opacity = 0.82;
@@ -126,8 +127,8 @@ double box_default_opacity(const BoxGeometry& geo, const std::vector<std::size_t
 }
 
 // A box with its median, whiskers and caps in a flat panel.
-void write_flat_box(std::string& out, const BoxGeometry& geo, const Panel& panel, const BoxFive& st,
-                    std::string_view fill, std::string_view stroke, const BoxInk& ink) {
+void write_flat_box(std::string& out, const Geometry& geo, const Panel& panel, const Five& st,
+                    std::string_view fill, std::string_view stroke, const Ink& ink) {
   const bool sideways = geo.sideways;
   const double h = geo.h, w = geo.w, cap = geo.cap, sw = ink.sw;
   // The measure's pixel along its axis.
@@ -137,10 +138,10 @@ void write_flat_box(std::string& out, const BoxGeometry& geo, const Panel& panel
   const double v1 = mpx(st.q1), v3 = mpx(st.q3), vm = mpx(st.med), vhi = mpx(st.hi_end), vlo = mpx(st.lo_end);
   // (along the category axis, along the measure axis) to (x, y).
   const auto xy = [&](double u, double v) { return sideways ? std::pair{v, u} : std::pair{u, v}; };
-  const auto line = [&](double u1, double m1, double u2, double m2, BoxWidth bw, std::string_view lc) {
+  const auto line = [&](double u1, double m1, double u2, double m2, Width bw, std::string_view lc) {
     const auto [x1, y1] = xy(u1, m1);
     const auto [x2, y2] = xy(u2, m2);
-    box_line(out, x1, y1, x2, y2, stroke, bw, lc);
+    write_line(out, x1, y1, x2, y2, stroke, bw, lc);
   };
   double rx, ry, rw, rh;
   if (!sideways) {
@@ -169,8 +170,8 @@ void write_flat_box(std::string& out, const BoxGeometry& geo, const Panel& panel
 
 // A box as a sector with its median, whiskers and caps in a polar panel;
 // `d` is scratch space for the paths.
-void write_polar_box(std::string& out, std::string& d, const BoxGeometry& geo, const polar::Polar& frame,
-                     const BoxFive& st, std::string_view fill, std::string_view stroke, const BoxInk& ink) {
+void write_polar_box(std::string& out, std::string& d, const Geometry& geo, const polar::Polar& frame,
+                     const Five& st, std::string_view fill, std::string_view stroke, const Ink& ink) {
   const bool sideways = geo.sideways;
   const double sw = ink.sw;
   const auto fm = [&](double v) { return geo.fm(v); };
@@ -190,31 +191,31 @@ void write_polar_box(std::string& out, std::string& d, const BoxGeometry& geo, c
                    FMT_COMPILE("    <path d=\"{}\" fill=\"{}\" fill-opacity=\"{}\" stroke=\"{}\" stroke-width=\"{}\"/>\n"),
                    sector, fill, num::Fixed{ink.opacity, 3}, stroke, num::Shortest{sw});
   segment(a0, fm(st.med), a1, fm(st.med));
-  box_path(out, d, stroke, {sw + 1, true}, "butt");
-  const double ring = 0.5 * std::max(frame.radius * (fm(st.q1) + fm(st.q3)) / 2, 0.0) * kBoxTau * hw;
+  write_path(out, d, stroke, {sw + 1, true}, "butt");
+  const double ring = 0.5 * std::max(frame.radius * (fm(st.q1) + fm(st.q3)) / 2, 0.0) * kTau * hw;
   const auto cap_at = [&](double e) {
     if (!ink.caps) return;
     const double fe = fm(e);
     if (!sideways) {
       const double re = std::max(frame.radius * fe, 0.0);
-      const double dd = re < 1e-9 ? 0.0 : std::min(ring / (re * kBoxTau), 1.0 / 6.0);
+      const double dd = re < 1e-9 ? 0.0 : std::min(ring / (re * kTau), 1.0 / 6.0);
       segment(fc - dd, fe, fc + dd, fe);
     } else {
       // A radial cap: the category runs along the radius.
       segment(fc - ring / frame.radius, fe, fc + ring / frame.radius, fe);
     }
-    box_path(out, d, stroke, {sw, false}, "round");
+    write_path(out, d, stroke, {sw, false}, "round");
   };
   segment(fc, fm(st.q3), fc, fm(st.hi_end));
-  box_path(out, d, stroke, {sw, false}, "butt");
+  write_path(out, d, stroke, {sw, false}, "butt");
   cap_at(st.hi_end);
   segment(fc, fm(st.q1), fc, fm(st.lo_end));
-  box_path(out, d, stroke, {sw, false}, "butt");
+  write_path(out, d, stroke, {sw, false}, "butt");
   cap_at(st.lo_end);
 }
 
 // The screen point of an outlier row, its measure at v.
-std::pair<double, double> box_outlier_at(const BoxGeometry& geo, const Panel& panel, std::size_t r, double v) {
+std::pair<double, double> outlier_at(const Geometry& geo, const Panel& panel, std::size_t r, double v) {
   const bool sideways = geo.sideways;
   const double s = geo.shift(r);
   if (!panel.polar)
@@ -225,10 +226,12 @@ std::pair<double, double> box_outlier_at(const BoxGeometry& geo, const Panel& pa
 }
 
 }  // namespace
+}  // namespace box
 
 void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                const Panel& panel, std::string_view x_field, std::string_view y_field, const Paint& paint,
                pattern::FillTexture& textures) {
+  using namespace box;
   // 1. Category positions and the summary columns.
   const bool sideways = panel.sideways;
   const std::string_view cat_field = sideways ? y_field : x_field;
@@ -236,7 +239,7 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
   const auto cats = positions(table, cat_field, sideways ? panel.y_slots : panel.x_slots);
   if (!cats) return;
   if (table.columns.empty()) return;
-  BoxGeometry geo;
+  Geometry geo;
   geo.measure = table.float_col(measure_field);
   geo.lower = table.float_col(transform::kLower);
   geo.middle = table.float_col(transform::kMiddle);
@@ -261,16 +264,16 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
   // 3. Boxes and outliers.
   std::vector<std::size_t> box_rows;
   std::vector<std::size_t> outliers;
-  box_split_rows(geo, n, box_rows, outliers);
+  split_rows(geo, n, box_rows, outliers);
   const std::size_t boxes = box_rows.size() / 2;
 
   // 4. Paint.
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
   const ir::ChannelDef* color_def = ir::own_binding(layer, ir::Channel::Color);
   const data::Texts* categories = color_def ? table.str_col(color_def->field) : nullptr;
-  const BoxInk ink{layer.style.opacity.value_or(box_default_opacity(geo, box_rows)),
-                   layer.style.border_size ? *layer.style.border_size : layer.style.size.value_or(1.5),
-                   layer.style.caps.value_or(true)};
+  const Ink ink{layer.style.opacity.value_or(default_opacity(geo, box_rows)),
+                layer.style.border_size ? *layer.style.border_size : layer.style.size.value_or(1.5),
+                layer.style.caps.value_or(true)};
   const double outlier_opacity = layer.style.opacity.value_or(0.85);
   const std::optional<std::string> fill_color = style_fixed_color(layer);
   const std::optional<std::string> stroke_color =
@@ -283,15 +286,15 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
   for (std::size_t k = 0; k < boxes; ++k) {
     const std::size_t a = box_rows[2 * k];
     const std::size_t b = box_rows[2 * k + 1];
-    const BoxFive st{a,
-                      (*geo.measure)[a],
-                      a < geo.lower->size() ? (*geo.lower)[a] : std::numeric_limits<double>::quiet_NaN(),
-                      geo.middle_at(a),
-                      a < geo.upper->size() ? (*geo.upper)[a] : std::numeric_limits<double>::quiet_NaN(),
-                      (*geo.measure)[b]};
+    const Five st{a,
+                   (*geo.measure)[a],
+                   a < geo.lower->size() ? (*geo.lower)[a] : std::numeric_limits<double>::quiet_NaN(),
+                   geo.middle_at(a),
+                   a < geo.upper->size() ? (*geo.upper)[a] : std::numeric_limits<double>::quiet_NaN(),
+                   (*geo.measure)[b]};
     if (!all_finite({st.lo_end, st.hi_end, st.q1, st.med, st.q3})) continue;
 
-    const std::string_view c = box_color(fill_color, categories, paint, a);
+    const std::string_view c = color(fill_color, categories, paint, a);
     const std::string_view stroke = stroke_color ? std::string_view(*stroke_color) : c;
     std::optional<std::string_view> texture = fixed_texture;
     if (patterns) texture = patterns->fill_texture(patterns->value_at(a));
@@ -302,8 +305,8 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
 
   // 6. The outliers.
   for (const std::size_t r : outliers) {
-    const std::string_view c = box_color(fill_color, categories, paint, r);
-    const auto [cx, cy] = box_outlier_at(geo, panel, r, (*geo.measure)[r]);
+    const std::string_view c = color(fill_color, categories, paint, r);
+    const auto [cx, cy] = outlier_at(geo, panel, r, (*geo.measure)[r]);
     if (!all_finite({cx, cy, outlier_opacity})) continue;
     fmt::format_to(std::back_inserter(out),
                    FMT_COMPILE("    <circle cx=\"{}\" cy=\"{}\" r=\"2.4\" fill=\"{}\" fill-opacity=\"{}\"/>\n"),

@@ -15,17 +15,19 @@
 
 namespace kiv::render::marks::boxplot {
 
+namespace box3d {
 namespace {
 
-double box3d_at(const std::vector<double>& column, std::size_t row) {
+double at(const std::vector<double>& column, std::size_t row) {
   return row < column.size() ? column[row] : std::numeric_limits<double>::quiet_NaN();
 }
 
-bool box3d_finite(const project::Screen& a, const project::Screen& b) {
+bool finite(const project::Screen& a, const project::Screen& b) {
   return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
 }
 
 }  // namespace
+}  // namespace box3d
 
 void write_box_3d(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const SpacePanel& panel,
                   const Paint& paint) {
@@ -57,10 +59,10 @@ void write_box_3d(std::string& out, const ir::Layer& layer, const data::DataFram
   std::vector<std::size_t> outliers;
   std::size_t box_rows = 0;
   for (std::size_t r = 0; r < n; ++r) {
-    if (std::isfinite(box3d_at(*middle, r))) {
+    if (std::isfinite(box3d::at(*middle, r))) {
       if (box_rows % 2 == 0) starts.push_back(r);
       ++box_rows;
-    } else if (std::isfinite((*z)[r]) && std::isnan(box3d_at(*middle, r))) {
+    } else if (std::isfinite((*z)[r]) && std::isnan(box3d::at(*middle, r))) {
       outliers.push_back(r);
     }
   }
@@ -82,7 +84,7 @@ void write_box_3d(std::string& out, const ir::Layer& layer, const data::DataFram
   auto it = std::back_inserter(out);
   const auto line = [&](const project::Screen& a, const project::Screen& b, std::string_view color,
                         std::string_view cap) {
-    if (!box3d_finite(a, b)) return;
+    if (!box3d::finite(a, b)) return;
     append_line_start(out, a, b);
     fmt::format_to(it, FMT_COMPILE(" stroke=\"{}\" stroke-width=\"{}\" stroke-linecap=\"{}\"/>\n"), color,
                    num::Shortest{sw}, cap);
@@ -93,9 +95,9 @@ void write_box_3d(std::string& out, const ir::Layer& layer, const data::DataFram
     if (a + 1 >= n) continue;
     const double lo_end = (*z)[a];
     const double hi_end = (*z)[a + 1];
-    const double q1 = box3d_at(*lower, a);
-    const double med = box3d_at(*middle, a);
-    const double q3 = box3d_at(*upper, a);
+    const double q1 = box3d::at(*lower, a);
+    const double med = box3d::at(*middle, a);
+    const double q3 = box3d::at(*upper, a);
     if (!std::isfinite(lo_end) || !std::isfinite(hi_end) || !std::isfinite(q1) || !std::isfinite(med) ||
         !std::isfinite(q3))
       continue;
@@ -136,7 +138,7 @@ void write_box_3d(std::string& out, const ir::Layer& layer, const data::DataFram
       }
       const project::Screen s0 = scene.project(p[0], p[1], f(med));
       const project::Screen s1 = scene.project(q[0], q[1], f(med));
-      if (!box3d_finite(s0, s1)) continue;
+      if (!box3d::finite(s0, s1)) continue;
       append_line_start(out, s0, s1);
       fmt::format_to(it, FMT_COMPILE(" stroke=\"{}\" stroke-width=\"{}\" stroke-linecap=\"butt\"/>\n"), sc,
                      num::Fixed{sw + 1, 2});

@@ -15,15 +15,15 @@ namespace kiv::render::marks::edge {
 
 namespace {
 
-constexpr double kEdgeNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double edge_value_at(const std::vector<double>* values, std::size_t i) {
-  return values && i < values->size() ? (*values)[i] : kEdgeNaN;
+double value_at(const std::vector<double>* values, std::size_t i) {
+  return values && i < values->size() ? (*values)[i] : kNaN;
 }
 
 // The radius pull-back (radius + 1.5) of the node named at `row` in `column`,
 // else 0.
-double edge_pull(const data::DataFrame& table, std::string_view column, std::size_t row, const NodeRadii& radii) {
+double pull_of(const data::DataFrame& table, std::string_view column, std::size_t row, const NodeRadii& radii) {
   const auto* names = table.str_col(column);
   if (!names || row >= names->size()) return 0.0;
   const auto it = radii.find((*names)[row]);
@@ -32,8 +32,8 @@ double edge_pull(const data::DataFrame& table, std::string_view column, std::siz
 
 // The head at the end of the segment from (x0, y0) to (x1, y1), pulled back
 // by `pull` from (x1, y1).
-void edge_head(std::string& out, double x0, double y0, double x1, double y1, double pull, double width,
-               std::string_view color, double opacity) {
+void head(std::string& out, double x0, double y0, double x1, double y1, double pull, double width,
+          std::string_view color, double opacity) {
   const double dx = x1 - x0;
   const double dy = y1 - y0;
   const double len = std::hypot(dx, dy);
@@ -47,7 +47,7 @@ void edge_head(std::string& out, double x0, double y0, double x1, double y1, dou
                  color, num::Fixed{opacity, 3});
 }
 
-bool edge_finite(const EdgeEnds& e) {
+bool finite(const EdgeEnds& e) {
   return std::isfinite(e.ax) && std::isfinite(e.ay) && std::isfinite(e.bx) && std::isfinite(e.by);
 }
 
@@ -68,7 +68,7 @@ NodeRadii node_radii(std::span<const point::PanelLayer> layers, double default_r
     for (std::size_t k = 0; k < names->size(); ++k) {
       double r = fixed;
       if (sizes) {
-        const double t = scale_fraction(sc, edge_value_at(sizes, k));
+        const double t = scale_fraction(sc, value_at(sizes, k));
         r = std::isnan(t) ? 3.0 : 3.0 + 9.0 * std::clamp(t, 0.0, 1.0);
       }
       const auto [it, fresh] = radii.try_emplace(std::string((*names)[k]), r);
@@ -103,7 +103,7 @@ EdgeStrokes edge_strokes(const ir::Layer& layer, const data::DataFrame& table, c
       // The map's colours are escaped where the map is built.
       if (it != paint.colors->end()) s.color = it->second;
     }
-    s.opacity = opacity_num ? mapped_opacity(scale_fraction(opacity_scale, edge_value_at(opacity_num, i)))
+    s.opacity = opacity_num ? mapped_opacity(scale_fraction(opacity_scale, value_at(opacity_num, i)))
                             : fixed_opacity;
     s.dash = patterns ? pattern::pattern_dasharray(patterns->dash(patterns->value_at(i))) : style_dash;
     out.rows.push_back(std::move(s));
@@ -119,12 +119,12 @@ void write_heads(std::string& out, const ir::Layer& layer, const data::DataFrame
   const bool start = arrow == "start" || arrow == "both";
   if (!end && !start) return;
   if (end) {
-    const double pull = edge_pull(table, layer.layout->to, row, radii);
-    edge_head(out, ends.ax, ends.ay, ends.bx, ends.by, pull, width, color, opacity);
+    const double pull = pull_of(table, layer.layout->to, row, radii);
+    head(out, ends.ax, ends.ay, ends.bx, ends.by, pull, width, color, opacity);
   }
   if (start) {
-    const double pull = edge_pull(table, layer.layout->from, row, radii);
-    edge_head(out, ends.bx, ends.by, ends.ax, ends.ay, pull, width, color, opacity);
+    const double pull = pull_of(table, layer.layout->from, row, radii);
+    head(out, ends.bx, ends.by, ends.ax, ends.ay, pull, width, color, opacity);
   }
 }
 
@@ -141,7 +141,7 @@ void write_edges(std::string& out, const ir::Layer& layer, const data::DataFrame
   for (std::size_t r = 0; r < n; ++r) {
     const EdgeEnds e{panel.px((*ax)[r]), panel.py((*ay)[r]), panel.px((*bx)[r]), panel.py((*by)[r])};
     // An end that was never placed has no point to be drawn to.
-    if (!edge_finite(e)) continue;
+    if (!finite(e)) continue;
     const EdgeStroke& s = strokes.rows[r];
     if (!std::isfinite(s.opacity)) continue;
     segment_svg_capped(out, e.ax, e.ay, e.bx, e.by, s.color, strokes.width, s.opacity, s.dash, 0.0, "round");
@@ -176,7 +176,7 @@ void write_edge_3d(std::string& out, const ir::Layer& layer, const data::DataFra
     const EdgeEnds e{a.x, a.y, b.x, b.y};
     const double key = (a.depth + b.depth) / 2;
     const EdgeStroke& s = strokes.rows[r];
-    if (!edge_finite(e) || !std::isfinite(key) || !std::isfinite(s.opacity)) continue;
+    if (!finite(e) || !std::isfinite(key) || !std::isfinite(s.opacity)) continue;
     std::string text;
     segment_svg_capped(text, e.ax, e.ay, e.bx, e.by, s.color, strokes.width, s.opacity, s.dash, 0.0, "round");
     write_heads(text, layer, table, r, s.color, e, s.opacity, strokes.width, radii);

@@ -17,7 +17,7 @@ namespace kiv::render::marks::flow {
 namespace {
 
 // Stage text -> its slot among the x categories (the first equal one).
-std::unordered_map<std::string_view, double> flow_slots(const std::vector<std::string>& categories) {
+std::unordered_map<std::string_view, double> slots_of(const std::vector<std::string>& categories) {
   std::unordered_map<std::string_view, double> slots;
   slots.reserve(categories.size());
   for (std::size_t i = categories.size(); i-- > 0;) slots[categories[i]] = static_cast<double>(i);
@@ -40,7 +40,7 @@ void write_flow_nodes(std::string& out, const ir::Layer& layer, const data::Data
   auto it = std::back_inserter(out);
   fmt::format_to(it, FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
   if (!stage->empty() && !panel.x_slots->empty()) {
-    const auto slots = flow_slots(*panel.x_slots);
+    const auto slots = slots_of(*panel.x_slots);
     const std::size_t n = std::min({stage->size(), lower->size(), upper->size()});
     for (std::size_t r = 0; r < n; ++r) {
       const auto found = slots.find((*stage)[r]);
@@ -80,7 +80,7 @@ void write_flow_bands(std::string& out, const ir::Layer& layer, const data::Data
   auto it = std::back_inserter(out);
   fmt::format_to(it, FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
   if (table.nrows >= 2 && !panel.x_slots->empty()) {
-    const auto slots = flow_slots(*panel.x_slots);
+    const auto slots = slots_of(*panel.x_slots);
     const std::size_t n = std::min({static_cast<std::size_t>(table.nrows), path->size(), stage->size(), lower->size(), upper->size()});
     for (std::size_t i = 0; i + 1 < n; ++i) {
       if ((*path)[i] != (*path)[i + 1]) continue;

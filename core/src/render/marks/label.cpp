@@ -23,9 +23,9 @@ namespace kiv::render::marks::label {
 
 namespace {
 
-constexpr double kLabelTau = 2.0 * std::numbers::pi;
+constexpr double kTau = 2.0 * std::numbers::pi;
 
-std::uint64_t label_bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 // ---------------------------------------------------------------------------
 // A uniform grid over the panel in which every item (a label's box or a
@@ -36,11 +36,11 @@ std::uint64_t label_bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 // query. Cell indexes are clamped to the grid, monotonely, so items beyond
 // the panel are filed in the border cells and still found. A query gives
 // the ids it finds back in ascending order.
-class LabelGrid {
+class Grid {
  public:
   // Cells are at least `cell_w` by `cell_h`, and at least the reach.
-  LabelGrid(const Area& area, std::span<const double> half_w, std::span<const double> half_h, double cell_w,
-            double cell_h)
+  Grid(const Area& area, std::span<const double> half_w, std::span<const double> half_h, double cell_w,
+       double cell_h)
       : where_(half_w.size(), kApart), slot_(half_w.size(), 0), words_(half_w.size() / 64 + 1, 0) {
     rx_ = reach(half_w);
     ry_ = reach(half_h);
@@ -268,8 +268,8 @@ struct Repulsion {
   std::span<const Dot> obstacles;
   std::size_t n;
   double margin;  // how far a label may move before its neighbours are looked up again
-  LabelGrid labels;
-  LabelGrid points;
+  Grid labels;
+  Grid points;
   std::vector<double> xs, ys;
   std::vector<Dot> spots;  // the anchors with their radii, then the obstacles
   std::uint64_t work = 0;  // pairs and points weighed so far
@@ -287,12 +287,12 @@ struct Repulsion {
   double point_y(std::size_t p) const { return p < n ? b[p].anchor_y : obstacles[p - n][1]; }
   double point_r(std::size_t p) const { return p < n ? (p < radii.size() ? radii[p] : 0.0) : obstacles[p - n][2]; }
 
-  void gather_near(LabelGrid& grid, const LabelBox& x, std::int64_t after) const {
+  void gather_near(Grid& grid, const LabelBox& x, std::int64_t after) const {
     grid.gather(x.x - x.half_width - margin, x.y - x.half_height - margin, x.x + x.half_width + margin,
                 x.y + x.half_height + margin, after);
   }
 
-  void widen_near(LabelGrid& grid, const LabelBox& x, std::int64_t after) const {
+  void widen_near(Grid& grid, const LabelBox& x, std::int64_t after) const {
     grid.widen(x.x - x.half_width - margin, x.y - x.half_height - margin, x.x + x.half_width + margin,
                x.y + x.half_height + margin, after);
   }
@@ -346,8 +346,8 @@ struct Repulsion {
         double ux, uy;
         if (d <= 1e-9) {
           const std::uint64_t seed = (j * mix::kGolden) ^ std::rotl(std::uint64_t{k}, 23) ^
-                                     std::rotl(label_bits(bj.anchor_x), 17) ^ std::rotl(label_bits(bk.anchor_x), 43);
-          const double theta = kLabelTau * mix::unit(seed);
+                                     std::rotl(bits(bj.anchor_x), 17) ^ std::rotl(bits(bk.anchor_x), 43);
+          const double theta = kTau * mix::unit(seed);
           ux = std::cos(theta);
           uy = std::sin(theta);
         } else {
@@ -401,8 +401,8 @@ struct Repulsion {
         double ux, uy;
         if (d <= 1e-9) {
           const std::uint64_t seed = (k * mix::kGolden) ^ std::rotl(std::uint64_t{p}, 23) ^
-                                     std::rotl(label_bits(bk.anchor_x), 17) ^ std::rotl(label_bits(px), 43);
-          const double theta = kLabelTau * mix::unit(seed);
+                                     std::rotl(bits(bk.anchor_x), 17) ^ std::rotl(bits(px), 43);
+          const double theta = kTau * mix::unit(seed);
           ux = std::cos(theta);
           uy = std::sin(theta);
         } else {
@@ -423,14 +423,14 @@ struct Repulsion {
   }
 };
 
-void label_hold(LabelBox& x, const Area& a) {
+void hold(LabelBox& x, const Area& a) {
   const double xl = a.x0 + x.half_width, xh = a.x1 - x.half_width;
   x.x = xl <= xh ? std::clamp(x.x, xl, xh) : (a.x0 + a.x1) / 2;
   const double yl = a.y0 + x.half_height, yh = a.y1 - x.half_height;
   x.y = yl <= yh ? std::clamp(x.y, yl, yh) : (a.y0 + a.y1) / 2;
 }
 
-std::string_view label_trim(std::string_view s) {
+std::string_view trim(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
@@ -438,16 +438,16 @@ std::string_view label_trim(std::string_view s) {
 }
 
 // A position as a key; -0 and 0 are one position.
-struct LabelSpot {
+struct Spot {
   std::uint64_t x = 0, y = 0;
-  bool operator==(const LabelSpot&) const = default;
+  bool operator==(const Spot&) const = default;
 };
-struct LabelSpotHash {
-  std::size_t operator()(const LabelSpot& s) const { return std::hash<std::uint64_t>{}(s.x * 31 + s.y); }
+struct SpotHash {
+  std::size_t operator()(const Spot& s) const { return std::hash<std::uint64_t>{}(s.x * 31 + s.y); }
 };
-LabelSpot label_spot(double x, double y) { return {label_bits(x + 0.0), label_bits(y + 0.0)}; }
+Spot spot(double x, double y) { return {bits(x + 0.0), bits(y + 0.0)}; }
 
-void label_group_open(std::string& out, std::string_view clip_id, double f, std::string_view anchor) {
+void group_open(std::string& out, std::string_view clip_id, double f, std::string_view anchor) {
   fmt::format_to(std::back_inserter(out),
                  FMT_COMPILE("  <g clip-path=\"url(#{})\" font-family=\"system-ui,sans-serif\" font-size=\"{}\" "
                              "text-anchor=\"{}\">\n"),
@@ -539,8 +539,8 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
                   obstacles,
                   n,
                   std::isfinite(half) && half > 0.5 ? half : 1.0,
-                  LabelGrid(area, half_w, half_h, cell_w, cell_h),
-                  LabelGrid(area, reach, reach, cell_w, cell_h),
+                  Grid(area, half_w, half_h, cell_w, cell_h),
+                  Grid(area, reach, reach, cell_w, cell_h),
                   {},
                   {},
                   {},
@@ -560,15 +560,15 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
           x.y += (x.home_y - x.y) * pull;
           if (!marked[k]) continue;
           const std::uint64_t seed = (k * mix::kGolden) ^ std::rotl(std::uint64_t{i}, 31) ^
-                                     std::rotl(label_bits(x.anchor_x), 17) ^ std::rotl(label_bits(x.anchor_y), 43);
-          const double theta = kLabelTau * mix::unit(seed);
+                                     std::rotl(bits(x.anchor_x), 17) ^ std::rotl(bits(x.anchor_y), 43);
+          const double theta = kTau * mix::unit(seed);
           x.x += kick * std::cos(theta);
           x.y += kick * std::sin(theta);
         }
       }
       const bool moved = rep.pairwise(marked);
       if (i < settling) rep.off_points();
-      for (LabelBox& x : b) label_hold(x, area);
+      for (LabelBox& x : b) hold(x, area);
       out.steps = i + 1;
       if (i >= settling && !moved) break;
       // A crowd that cannot part weighs nearly every pair in every step;
@@ -579,9 +579,9 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
     out.weighed = rep.work + rep.looked_up;
   }
 
-  for (LabelBox& x : b) label_hold(x, area);
+  for (LabelBox& x : b) hold(x, area);
   if (n >= 2) {
-    LabelGrid grid(area, half_w, half_h, cell_w, cell_h);
+    Grid grid(area, half_w, half_h, cell_w, cell_h);
     std::vector<double> xs(n), ys(n);
     for (std::size_t k = 0; k < n; ++k) {
       xs[k] = b[k].x;
@@ -763,7 +763,7 @@ void write_label_group(std::string& out, const TextWriting& w, std::span<const L
   placed.reserve(at.size());
   for (const LabelAt& l : at) placed.push_back({l.x, l.y, w.labels[l.row]});
   write_halos(out, w.style, w.background, w.clip_id, w.f, group_anchor, placed);
-  label_group_open(out, w.clip_id, w.f, group_anchor);
+  group_open(out, w.clip_id, w.f, group_anchor);
   for (const LabelAt& l : at) {
     if (!all_finite({l.x, l.y})) continue;
     fmt::format_to(std::back_inserter(out), FMT_COMPILE("    <text x=\"{}\" y=\"{}\" fill=\"{}\" fill-opacity=\"{}\">"),
@@ -833,7 +833,7 @@ std::optional<std::vector<PlacedPoint>> text_points(const data::DataFrame& table
   for (std::size_t r = 0; r < n; ++r) {
     const double x = xp[r], y = yp[r];
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
-    if (repel && label_trim(labels[r]).empty()) continue;
+    if (repel && trim(labels[r]).empty()) continue;
     double px, py;
     // The same arithmetic as the dots', so that a label finds the dot it
     // names at exactly its position.
@@ -865,10 +865,10 @@ struct TextClearance {
 
 TextClearance text_clearance(std::span<const PlacedPoint> points, std::span<const Dot> obstacles,
                              double point_radius) {
-  std::unordered_map<LabelSpot, std::size_t, LabelSpotHash> dot_at;
+  std::unordered_map<Spot, std::size_t, SpotHash> dot_at;
   std::vector<Dot> spots;
   for (const Dot& d : obstacles) {
-    const auto [found, fresh] = dot_at.try_emplace(label_spot(d[0], d[1]), spots.size());
+    const auto [found, fresh] = dot_at.try_emplace(spot(d[0], d[1]), spots.size());
     if (fresh) spots.push_back(d);
     else spots[found->second][2] = std::max(spots[found->second][2], d[2]);
   }
@@ -876,7 +876,7 @@ TextClearance text_clearance(std::span<const PlacedPoint> points, std::span<cons
   out.radii.reserve(points.size());
   std::unordered_set<std::size_t> labelled;
   for (const PlacedPoint& p : points) {
-    const auto found = dot_at.find(label_spot(p.x, p.y));
+    const auto found = dot_at.find(spot(p.x, p.y));
     if (found == dot_at.end()) {
       out.radii.push_back(point_radius + 1);
     } else {

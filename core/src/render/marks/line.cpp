@@ -12,7 +12,7 @@ namespace kiv::render::marks::line {
 
 namespace {
 
-struct LineRun {
+struct Run {
   std::vector<std::size_t> rows;
   std::string_view color;
   std::string_view dash;
@@ -35,10 +35,10 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
 
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
 
-  std::vector<LineRun> runs;
+  std::vector<Run> runs;
   const auto make_runs = [&](const std::vector<std::size_t>& rows, std::string_view colour, std::string_view dash) {
     const auto one = [&](std::size_t first, std::size_t stride) {
-      LineRun run{{}, colour, dash};
+      Run run{{}, colour, dash};
       finite_rows_by_x(run.rows, rows, first, stride, xp, *ys);
       if (close && run.rows.size() >= 2) run.rows.push_back(run.rows.front());
       runs.push_back(std::move(run));
@@ -53,7 +53,7 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
 
   std::vector<std::pair<double, double>> pts;
   auto it = std::back_inserter(out);
-  for (const LineRun& run : runs) {
+  for (const Run& run : runs) {
     if (run.rows.size() < 2) continue;
     pts.clear();
     std::vector<std::size_t> kept;

@@ -17,7 +17,7 @@ namespace kiv::render::marks::path {
 
 namespace {
 
-using PathPoint = std::pair<double, double>;
+using Point = std::pair<double, double>;
 
 // One line to draw: its rows (table indices, in order), its stroke colour and
 // its dash attribute.
@@ -27,14 +27,14 @@ struct PathSeries {
   std::string_view dash;
 };
 
-bool path_finite(const PathPoint& p) { return std::isfinite(p.first) && std::isfinite(p.second); }
+bool finite(const Point& p) { return std::isfinite(p.first) && std::isfinite(p.second); }
 
 // The number column of a name, else none.
-const std::vector<double>* path_numbers(const data::DataFrame& table, std::string_view name) {
+const std::vector<double>* numbers(const data::DataFrame& table, std::string_view name) {
   return table.float_col(name);
 }
 
-void path_points_text(std::string& out, std::span<const PathPoint> pts) {
+void points_text(std::string& out, std::span<const Point> pts) {
   auto it = std::back_inserter(out);
   for (std::size_t p = 0; p < pts.size(); ++p) {
     if (p) out += ' ';
@@ -42,10 +42,10 @@ void path_points_text(std::string& out, std::span<const PathPoint> pts) {
   }
 }
 
-void path_polyline(std::string& out, std::span<const PathPoint> pts, std::string_view color, double width,
-                   double opacity, std::string_view dash) {
+void polyline(std::string& out, std::span<const Point> pts, std::string_view color, double width,
+              double opacity, std::string_view dash) {
   out += "    <polyline points=\"";
-  path_points_text(out, pts);
+  points_text(out, pts);
   fmt::format_to(std::back_inserter(out),
                  FMT_COMPILE("\" fill=\"none\" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\"{} "
                              "stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n"),
@@ -54,8 +54,8 @@ void path_polyline(std::string& out, std::span<const PathPoint> pts, std::string
 
 // The head polygon at `tip` of the segment from `from`, when it has a
 // length.
-void path_head(std::string& out, const PathPoint& from, const PathPoint& tip, double width, std::string_view color,
-               double opacity) {
+void head(std::string& out, const Point& from, const Point& tip, double width, std::string_view color,
+          double opacity) {
   const auto head = head_points(from.first, from.second, tip.first, tip.second, width);
   if (!head) return;
   fmt::format_to(std::back_inserter(out),
@@ -65,43 +65,43 @@ void path_head(std::string& out, const PathPoint& from, const PathPoint& tip, do
 
 // Whether two rows of a sub-split column are equal: both past its end are;
 // NaN equals nothing.
-bool path_same_piece(const std::vector<double>& col, std::size_t a, std::size_t b) {
+bool same_piece(const std::vector<double>& col, std::size_t a, std::size_t b) {
   const bool a_out = a >= col.size();
   const bool b_out = b >= col.size();
   if (a_out || b_out) return a_out && b_out;
   return col[a] == col[b];
 }
 
-enum class PathArrow : std::uint8_t { None, End, Start, Both };
+enum class Arrow : std::uint8_t { None, End, Start, Both };
 
-PathArrow path_arrow(const ir::Layer& layer) {
-  if (!layer.style.arrow) return PathArrow::None;
+Arrow arrow_of(const ir::Layer& layer) {
+  if (!layer.style.arrow) return Arrow::None;
   const std::string& a = *layer.style.arrow;
-  if (a == "end") return PathArrow::End;
-  if (a == "start") return PathArrow::Start;
-  if (a == "both") return PathArrow::Both;
-  return PathArrow::None;
+  if (a == "end") return Arrow::End;
+  if (a == "start") return Arrow::Start;
+  if (a == "both") return Arrow::Both;
+  return Arrow::None;
 }
 
-bool path_end_head(PathArrow a) { return a == PathArrow::End || a == PathArrow::Both; }
-bool path_start_head(PathArrow a) { return a == PathArrow::Start || a == PathArrow::Both; }
+bool end_head(Arrow a) { return a == Arrow::End || a == Arrow::Both; }
+bool start_head(Arrow a) { return a == Arrow::Start || a == Arrow::Both; }
 
 // Where a path layer's rows stand: x and y positions (a dendrogram reads its
 // leaf axis from "cluster_at"), the z numbers in the cube, and n the rows all
 // of them have.
-struct PathColumns {
+struct Columns {
   Positions x;
   Positions y;
   const std::vector<double>* z = nullptr;
   std::size_t n = 0;
 };
 
-std::optional<PathColumns> path_columns(const data::DataFrame& table, const Panel& panel, std::string_view x_field,
-                                        std::string_view y_field, const point::Space& space) {
+std::optional<Columns> columns(const data::DataFrame& table, const Panel& panel, std::string_view x_field,
+                               std::string_view y_field, const point::Space& space) {
   constexpr std::string_view kClusterAt = transform::kClusterAt;
   std::string_view x_use = x_field;
   std::string_view y_use = y_field;
-  if (path_numbers(table, kClusterAt)) {
+  if (numbers(table, kClusterAt)) {
     if (table.str_col(x_use)) x_use = kClusterAt;
     if (table.str_col(y_use)) y_use = kClusterAt;
   }
@@ -117,10 +117,10 @@ std::optional<PathColumns> path_columns(const data::DataFrame& table, const Pane
     for (const double v : ys->values()) mirrored.push_back(last - v);
     ys = Positions::owned(std::move(mirrored));
   }
-  PathColumns cols{std::move(*xs), std::move(*ys), nullptr, 0};
+  Columns cols{std::move(*xs), std::move(*ys), nullptr, 0};
   cols.n = std::min(cols.x.size(), cols.y.size());
   if (space.scene) {
-    cols.z = path_numbers(table, space.z_field);
+    cols.z = numbers(table, space.z_field);
     cols.n = cols.z ? std::min(cols.n, cols.z->size()) : 0;
   }
   return cols;
@@ -128,7 +128,7 @@ std::optional<PathColumns> path_columns(const data::DataFrame& table, const Pane
 
 // What every drawing step reads: the rows' positions, the panel and space
 // they land in, and the stroke.
-struct PathDraw {
+struct Draw {
   std::span<const double> xp;
   std::span<const double> yp;
   const std::vector<double>* zp;
@@ -136,10 +136,10 @@ struct PathDraw {
   const point::Space& space;
   const StrokeStyle& style;
   const std::optional<StrokeRamp>& ramp;
-  PathArrow arrow;
+  Arrow arrow;
 
   // The screen point of a row in a flat or polar panel.
-  PathPoint plane_of(std::size_t r) const { return panel.at(xp[r], yp[r]); }
+  Point plane_of(std::size_t r) const { return panel.at(xp[r], yp[r]); }
   // The cube point of a row.
   project::Screen cube_of(std::size_t r) const {
     return space.scene->project(span_fraction(xp[r], panel.x_lo, panel.x_hi),
@@ -157,7 +157,7 @@ struct PathDraw {
       const project::Screen s = cube_of(r);
       return std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.depth);
     }
-    return path_finite(plane_of(r));
+    return finite(plane_of(r));
   }
   // The colour of the stretch between a series' i-th and j-th rows.
   std::string ramp_color(const std::vector<std::size_t>& rows, std::size_t i, std::size_t j) const {
@@ -172,7 +172,7 @@ struct PathDraw {
 // value (all in one without any), each with its colour and dash; none when
 // the fields cannot split the rows.
 std::optional<std::vector<PathSeries>> path_series(const ir::Layer& layer, const data::DataFrame& table,
-                                                   const PathDraw& d, std::size_t n, const ir::ChannelDef* color,
+                                                   const Draw& d, std::size_t n, const ir::ChannelDef* color,
                                                    const std::optional<pattern::PatternMap>& patterns,
                                                    const Paint& paint) {
   const ir::ChannelDef* group = ir::own_binding(layer, ir::Channel::Group);
@@ -203,16 +203,16 @@ std::optional<std::vector<PathSeries>> path_series(const ir::Layer& layer, const
 }
 
 // Contour rings and dendrogram merges cut each series into pieces.
-void path_cut_pieces(const data::DataFrame& table, std::vector<PathSeries>& series) {
-  const std::vector<double>* pieces = path_numbers(table, transform::kContourRing);
-  if (!pieces) pieces = path_numbers(table, "cluster_merge");
+void cut_pieces(const data::DataFrame& table, std::vector<PathSeries>& series) {
+  const std::vector<double>* pieces = numbers(table, transform::kContourRing);
+  if (!pieces) pieces = numbers(table, "cluster_merge");
   if (!pieces) return;
   std::vector<PathSeries> cut;
   cut.reserve(series.size());
   for (PathSeries& s : series) {
     std::size_t from = 0;
     for (std::size_t k = 1; k <= s.rows.size(); ++k) {
-      if (k < s.rows.size() && path_same_piece(*pieces, s.rows[k - 1], s.rows[k])) continue;
+      if (k < s.rows.size() && same_piece(*pieces, s.rows[k - 1], s.rows[k])) continue;
       cut.push_back({std::vector<std::size_t>(s.rows.begin() + static_cast<std::ptrdiff_t>(from),
                                               s.rows.begin() + static_cast<std::ptrdiff_t>(k)),
                      s.color, s.dash});
@@ -223,12 +223,12 @@ void path_cut_pieces(const data::DataFrame& table, std::vector<PathSeries>& seri
 }
 
 // Great circles between the rows, split where they pass behind the sphere.
-void write_globe_paths(std::string& out, const PathDraw& d, const std::vector<PathSeries>& series) {
+void write_globe_paths(std::string& out, const Draw& d, const std::vector<PathSeries>& series) {
   const globe::Globe& g = *d.space.globe;
   const StrokeStyle& style = d.style;
   std::vector<globe::LonLat> dense;
   std::vector<std::size_t> tags;
-  std::vector<std::vector<PathPoint>> runs;
+  std::vector<std::vector<Point>> runs;
   std::vector<std::vector<std::size_t>> run_tags;
   for (const PathSeries& s : series) {
     const std::vector<std::size_t>& rows = s.rows;
@@ -249,11 +249,11 @@ void write_globe_paths(std::string& out, const PathDraw& d, const std::vector<Pa
     bool last_seen = false;
     for (std::size_t p = 0; p < dense.size(); ++p) {
       bool seen = g.cos_c(dense[p].lon, dense[p].lat) >= 0.0;
-      PathPoint screen{};
+      Point screen{};
       if (seen) {
         const globe::Point at = g.project(dense[p].lon, dense[p].lat);
         screen = {at.x, at.y};
-        seen = path_finite(screen);
+        seen = finite(screen);
       }
       if (!seen) {
         last_seen = false;
@@ -272,7 +272,7 @@ void write_globe_paths(std::string& out, const PathDraw& d, const std::vector<Pa
       const auto& run = runs[q];
       if (run.size() < 2) continue;
       if (!d.ramp) {
-        path_polyline(out, run, s.color, style.width, style.opacity, s.dash);
+        polyline(out, run, s.color, style.width, style.opacity, s.dash);
         continue;
       }
       const std::size_t cap = rows.size() - 2;
@@ -285,20 +285,20 @@ void write_globe_paths(std::string& out, const PathDraw& d, const std::vector<Pa
           s.dash, style.width, style.opacity, offset, "round", "round");
     }
     // Heads stand on a run that reaches a visible tip row.
-    if (path_end_head(d.arrow) && !runs.empty() && g.cos_c(d.xp[rows.back()], d.yp[rows.back()]) >= 0.0) {
+    if (end_head(d.arrow) && !runs.empty() && g.cos_c(d.xp[rows.back()], d.yp[rows.back()]) >= 0.0) {
       const auto& run = runs.back();
       if (run.size() >= 2)
-        path_head(out, run[run.size() - 2], run.back(), style.width, d.head_color(s, rows.back()), style.opacity);
+        head(out, run[run.size() - 2], run.back(), style.width, d.head_color(s, rows.back()), style.opacity);
     }
-    if (path_start_head(d.arrow) && !runs.empty() && g.cos_c(d.xp[rows.front()], d.yp[rows.front()]) >= 0.0) {
+    if (start_head(d.arrow) && !runs.empty() && g.cos_c(d.xp[rows.front()], d.yp[rows.front()]) >= 0.0) {
       const auto& run = runs.front();
-      if (run.size() >= 2) path_head(out, run[1], run[0], style.width, d.head_color(s, rows.front()), style.opacity);
+      if (run.size() >= 2) head(out, run[1], run[0], style.width, d.head_color(s, rows.front()), style.opacity);
     }
   }
 }
 
 // Every segment and head of every series in the cube, painted far to near.
-void write_scene_paths(std::string& out, const PathDraw& d, const std::vector<PathSeries>& series) {
+void write_scene_paths(std::string& out, const Draw& d, const std::vector<PathSeries>& series) {
   const StrokeStyle& style = d.style;
   std::vector<std::pair<double, std::string>> items;
   std::vector<project::Screen> pts;
@@ -318,16 +318,16 @@ void write_scene_paths(std::string& out, const PathDraw& d, const std::vector<Pa
       items.emplace_back((a.depth + b.depth) / 2, std::move(text));
     }
     const std::size_t last = pts.size() - 1;
-    if (path_end_head(d.arrow)) {
+    if (end_head(d.arrow)) {
       std::string text;
-      path_head(text, {pts[last - 1].x, pts[last - 1].y}, {pts[last].x, pts[last].y}, style.width,
-                d.head_color(s, rows.back()), style.opacity);
+      head(text, {pts[last - 1].x, pts[last - 1].y}, {pts[last].x, pts[last].y}, style.width,
+           d.head_color(s, rows.back()), style.opacity);
       if (!text.empty()) items.emplace_back(pts[last].depth, std::move(text));
     }
-    if (path_start_head(d.arrow)) {
+    if (start_head(d.arrow)) {
       std::string text;
-      path_head(text, {pts[1].x, pts[1].y}, {pts[0].x, pts[0].y}, style.width, d.head_color(s, rows.front()),
-                style.opacity);
+      head(text, {pts[1].x, pts[1].y}, {pts[0].x, pts[0].y}, style.width, d.head_color(s, rows.front()),
+           style.opacity);
       if (!text.empty()) items.emplace_back(pts[0].depth, std::move(text));
     }
   }
@@ -336,9 +336,9 @@ void write_scene_paths(std::string& out, const PathDraw& d, const std::vector<Pa
 }
 
 // One polyline (or ramped runs) per series in a flat or polar panel.
-void write_plane_paths(std::string& out, const PathDraw& d, const std::vector<PathSeries>& series) {
+void write_plane_paths(std::string& out, const Draw& d, const std::vector<PathSeries>& series) {
   const StrokeStyle& style = d.style;
-  std::vector<PathPoint> pts;
+  std::vector<Point> pts;
   for (const PathSeries& s : series) {
     const std::vector<std::size_t>& rows = s.rows;
     if (rows.size() < 2) continue;
@@ -349,13 +349,13 @@ void write_plane_paths(std::string& out, const PathDraw& d, const std::vector<Pa
           out, pts, [&](std::size_t i) { return d.ramp_color(rows, i, i + 1); }, s.dash, style.width,
           style.opacity, 0.0, "round", "round");
     } else {
-      path_polyline(out, pts, s.color, style.width, style.opacity, s.dash);
+      polyline(out, pts, s.color, style.width, style.opacity, s.dash);
     }
     const std::size_t last = pts.size() - 1;
-    if (path_end_head(d.arrow))
-      path_head(out, pts[last - 1], pts[last], style.width, d.head_color(s, rows.back()), style.opacity);
-    if (path_start_head(d.arrow))
-      path_head(out, pts[1], pts[0], style.width, d.head_color(s, rows.front()), style.opacity);
+    if (end_head(d.arrow))
+      head(out, pts[last - 1], pts[last], style.width, d.head_color(s, rows.back()), style.opacity);
+    if (start_head(d.arrow))
+      head(out, pts[1], pts[0], style.width, d.head_color(s, rows.front()), style.opacity);
   }
 }
 
@@ -365,7 +365,7 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
                 const Panel& panel, std::string_view x_field, std::string_view y_field, const point::Space& space,
                 const Paint& paint) {
   // 1. Positions and rows.
-  const auto cols = path_columns(table, panel, x_field, y_field, space);
+  const auto cols = columns(table, panel, x_field, y_field, space);
   if (!cols || cols->n < 2) return;
 
   // 2. Patterns, the stroke ramp and the style.
@@ -376,7 +376,7 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
   // Contour levels colour the lines only when nothing else does: a set
   // colour is the user's choice, such as dark lines over filled bands.
   if (!ramp && !color && !style.fixed) ramp = StrokeRamp::of(table, whole, transform::kContourLevel, paint.stops, nullptr);
-  const PathDraw d{cols->x.values(), cols->y.values(), cols->z, panel, space, style, ramp, path_arrow(layer)};
+  const Draw d{cols->x.values(), cols->y.values(), cols->z, panel, space, style, ramp, arrow_of(layer)};
 
   // 3. The group.
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
@@ -384,7 +384,7 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
   // 4. Series, cut into pieces.
   auto series = path_series(layer, table, d, cols->n, color, patterns, paint);
   if (series) {
-    path_cut_pieces(table, *series);
+    cut_pieces(table, *series);
     // 5. Drawing, by space.
     if (space.globe) write_globe_paths(out, d, *series);
     else if (space.scene) write_scene_paths(out, d, *series);

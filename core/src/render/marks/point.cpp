@@ -17,21 +17,22 @@
 
 namespace kiv::render::marks::point {
 
+namespace point_unit {
 namespace {
 
 // Bytes of a circle element besides its fill text.
-constexpr std::size_t kPointElementRoom = 80;
-constexpr double kPointNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t kElementRoom = 80;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 
-double point_value_at(const std::vector<double>* values, std::size_t i) {
-  return values && i < values->size() ? (*values)[i] : kPointNaN;
+double value_at(const std::vector<double>* values, std::size_t i) {
+  return values && i < values->size() ? (*values)[i] : kNaN;
 }
 
 // The jitter span along one axis in px (data units in a polar panel): only a
 // Text column is jittered.
-double point_jitter_span(const data::DataFrame& table, std::string_view field, std::span<const double> pos,
-                         std::size_t n, double extent, double lo, double hi, double amount, bool polar) {
+double jitter_span(const data::DataFrame& table, std::string_view field, std::span<const double> pos,
+                   std::size_t n, double extent, double lo, double hi, double amount, bool polar) {
   if (!table.str_col(field)) return 0.0;
   double w = bar_thickness_svg(pos, n, false, extent, lo, hi) * amount;
   if (polar) w = w * std::max(std::fabs(hi - lo), 1e-12) / std::max(extent, 1e-12);
@@ -39,20 +40,20 @@ double point_jitter_span(const data::DataFrame& table, std::string_view field, s
 }
 
 // The jitter spans along x and y (zero without jitter, and in 3-D).
-std::pair<double, double> point_jitter_spans(const ir::Layer& layer, const data::DataFrame& table, const Panel& panel,
-                                             std::string_view x_field, std::string_view y_field,
-                                             std::span<const double> xp, std::span<const double> yp, std::size_t n,
-                                             const Space& space) {
+std::pair<double, double> jitter_spans(const ir::Layer& layer, const data::DataFrame& table, const Panel& panel,
+                                       std::string_view x_field, std::string_view y_field,
+                                       std::span<const double> xp, std::span<const double> yp, std::size_t n,
+                                       const Space& space) {
   if (!has_transform(layer, ir::Transform::Jitter) || space.scene) return {0.0, 0.0};
   const double amount = std::max(layer.jitter && layer.jitter->amount ? *layer.jitter->amount : 1.0, 0.0);
   const bool polar = panel.polar != nullptr;
-  return {point_jitter_span(table, x_field, xp, n, panel.right - panel.left, panel.x_lo, panel.x_hi, amount, polar),
-          point_jitter_span(table, y_field, yp, n, panel.bottom - panel.top, panel.y_lo, panel.y_hi, amount, polar)};
+  return {jitter_span(table, x_field, xp, n, panel.right - panel.left, panel.x_lo, panel.x_hi, amount, polar),
+          jitter_span(table, y_field, yp, n, panel.bottom - panel.top, panel.y_lo, panel.y_hi, amount, polar)};
 }
 
 // Where row r goes in a flat panel, its jitter (spans jw, jh) included.
-std::pair<double, double> point_flat_at(const Panel& panel, std::span<const double> xp, std::span<const double> yp,
-                                        std::size_t r, double jw, double jh) {
+std::pair<double, double> flat_at(const Panel& panel, std::span<const double> xp, std::span<const double> yp,
+                                  std::size_t r, double jw, double jh) {
   double jx = 0.0, jy = 0.0;
   // A NaN span jitters nothing.
   if (jw > 0 || jh > 0) {
@@ -64,14 +65,14 @@ std::pair<double, double> point_flat_at(const Panel& panel, std::span<const doub
 }
 
 // The radius of every row: from the size channel, else one for all.
-struct PointRadius {
+struct Radius {
   const std::vector<double>* sizes = nullptr;
   scale::ChannelScale scale;
   double fixed = 0.0;
 
-  static PointRadius of(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
-                        double default_radius) {
-    PointRadius pr;
+  static Radius of(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
+                   double default_radius) {
+    Radius pr;
     const ir::ChannelDef* size = ir::own_binding(layer, ir::Channel::Size);
     pr.sizes = size ? table.float_col(size->field) : nullptr;
     if (pr.sizes) {
@@ -83,18 +84,19 @@ struct PointRadius {
   }
   double at(std::size_t r) const {
     if (!sizes) return fixed;
-    const double t = scale_fraction(scale, point_value_at(sizes, r));
+    const double t = scale_fraction(scale, value_at(sizes, r));
     return std::isnan(t) ? 3.0 : 3.0 + 9.0 * std::clamp(t, 0.0, 1.0);
   }
 };
 
 // A column of n zeros whose pages are first touched as large pages.
-void point_fresh(std::vector<double>& v, std::size_t n) {
+void fresh(std::vector<double>& v, std::size_t n) {
   data::reserve_on_large_pages(v, n);
   v.assign(n, 0.0);
 }
 
 }  // namespace
+}  // namespace point_unit
 
 std::pair<double, double> jitter_units(std::uint64_t row, double x, double y) {
   const std::uint64_t s = (row * mix::kGolden) ^ std::rotl(std::bit_cast<std::uint64_t>(x), 17) ^
@@ -105,6 +107,7 @@ std::pair<double, double> jitter_units(std::uint64_t row, double x, double y) {
 std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                                         const Panel& panel, std::string_view x_field, std::string_view y_field,
                                         const Space& space, double default_radius) {
+  using namespace point_unit;
   const auto xs = positions(table, x_field, panel.x_slots);
   const auto ys = positions(table, y_field, panel.y_slots);
   if (!xs || !ys) return std::nullopt;
@@ -132,14 +135,14 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
     n = std::min(n, zp.size());
   }
 
-  const auto [jw, jh] = point_jitter_spans(layer, table, panel, x_field, y_field, xp, yp, n, space);
+  const auto [jw, jh] = jitter_spans(layer, table, panel, x_field, y_field, xp, yp, n, space);
   // A NaN span jitters nothing.
   const bool jitter = jw > 0 || jh > 0;
 
   DotGeometry g;
-  point_fresh(g.x, n);
-  point_fresh(g.y, n);
-  if (space.globe || space.scene) point_fresh(g.depth, n);
+  fresh(g.x, n);
+  fresh(g.y, n);
+  if (space.globe || space.scene) fresh(g.depth, n);
   if (space.globe) {
     const globe::Globe& gl = *space.globe;
     constexpr double rad = std::numbers::pi / 180.0;
@@ -154,7 +157,7 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
       const double sp = std::sin(phi), cp = std::cos(phi);
       const double cos_c = gl.sin_tilt * sp + gl.cos_tilt * cp * cd;
       if (!(cos_c >= 0)) {
-        g.x[r] = g.y[r] = kPointNaN;
+        g.x[r] = g.y[r] = kNaN;
         continue;
       }
       g.x[r] = gl.cx + gl.r * cp * sd;
@@ -184,12 +187,12 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
       std::tie(g.x[r], g.y[r]) = panel.at(xp[r] + jx, yp[r] + jy);
     }
   } else {
-    for (std::size_t r = 0; r < n; ++r) std::tie(g.x[r], g.y[r]) = point_flat_at(panel, xp, yp, r, jw, jh);
+    for (std::size_t r = 0; r < n; ++r) std::tie(g.x[r], g.y[r]) = flat_at(panel, xp, yp, r, jw, jh);
   }
 
-  const PointRadius radius = PointRadius::of(layer, table, whole, default_radius);
+  const Radius radius = Radius::of(layer, table, whole, default_radius);
   if (radius.sizes) {
-    point_fresh(g.r, n);
+    fresh(g.r, n);
     for (std::size_t r = 0; r < n; ++r) g.r[r] = radius.at(r);
   } else {
     g.radius = radius.fixed;
@@ -212,6 +215,7 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
 SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                         const Panel& panel, std::string_view x_field, std::string_view y_field, const Space& space,
                         double default_radius, const Paint& paint) {
+  using namespace point_unit;
   // A flat panel without beeswarm placement draws each row straight from the
   // columns: no per-row geometry is kept (for a large table, that is memory
   // first touched and written once more for nothing).
@@ -220,14 +224,14 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
   std::optional<Positions> xs, ys;
   std::size_t n = 0;
   double jw = 0.0, jh = 0.0;
-  PointRadius radius;
+  Radius radius;
   if (streamed) {
     xs = positions(table, x_field, panel.x_slots);
     ys = positions(table, y_field, panel.y_slots);
     if (!xs || !ys) return {};
     n = std::min(xs->size(), ys->size());
-    std::tie(jw, jh) = point_jitter_spans(layer, table, panel, x_field, y_field, xs->values(), ys->values(), n, space);
-    radius = PointRadius::of(layer, table, whole, default_radius);
+    std::tie(jw, jh) = jitter_spans(layer, table, panel, x_field, y_field, xs->values(), ys->values(), n, space);
+    radius = Radius::of(layer, table, whole, default_radius);
   } else {
     geometry = dot_geometry(layer, table, whole, panel, x_field, y_field, space, default_radius);
     if (!geometry) return {};
@@ -287,7 +291,7 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
 
   // Room for every glyph at once: the document grows by one reallocation,
   // and its new pages are first touched as large pages.
-  const std::size_t room = out.size() + n * (kPointElementRoom + fixed_fill.size());
+  const std::size_t room = out.size() + n * (kElementRoom + fixed_fill.size());
   if (room > out.capacity()) {
     out.reserve(data::large_page_bytes(room + 1) - 1);
     data::advise_large_pages(out.data(), out.capacity() + 1);
@@ -304,7 +308,7 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
       const std::size_t k = fill_keys.find(cat);
       if (k != data::TextIndex::npos) fill = fill_of[k];
     } else if (color_num) {
-      ramp_fill = palette::ramp_at(paint.stops, scale_fraction(color_scale, point_value_at(color_num, r)));
+      ramp_fill = palette::ramp_at(paint.stops, scale_fraction(color_scale, value_at(color_num, r)));
       fill = ramp_fill;
     }
     std::uint8_t glyph = fixed_shape;
@@ -316,7 +320,7 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
       }
     }
     double opacity = fixed_opacity;
-    if (opacity_num) opacity = mapped_opacity(scale_fraction(opacity_scale, point_value_at(opacity_num, r)));
+    if (opacity_num) opacity = mapped_opacity(scale_fraction(opacity_scale, value_at(opacity_num, r)));
     if (!std::isfinite(opacity)) return;
     shape::write_shape(out, glyph, fill, outline, x, y, rad, opacity, &shared_text);
   };
@@ -324,7 +328,7 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
     const auto xp = xs->values();
     const auto yp = ys->values();
     for (std::size_t r = 0; r < n; ++r) {
-      const auto [x, y] = point_flat_at(panel, xp, yp, r, jw, jh);
+      const auto [x, y] = flat_at(panel, xp, yp, r, jw, jh);
       write_row(r, x, y, radius.at(r));
     }
     out += "  </g>\n";

@@ -10,7 +10,7 @@ namespace kiv::render::marks::ribbon {
 namespace {
 
 // One cross-section of a band: its x and the y of the pair's two rows.
-struct RibbonSection {
+struct Section {
   double x = 0.0;
   double first = 0.0;
   double second = 0.0;
@@ -37,7 +37,7 @@ void write_ribbon(std::string& out, const ir::Layer& layer, const data::DataFram
   auto it = std::back_inserter(out);
   fmt::format_to(it, FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
 
-  std::vector<RibbonSection> sections;
+  std::vector<Section> sections;
   std::string pts;
   const auto band = [&](auto&& row_at, std::size_t count, std::string_view colour,
                         std::optional<std::string_view> texture, double opacity) {
@@ -46,16 +46,16 @@ void write_ribbon(std::string& out, const ir::Layer& layer, const data::DataFram
     for (std::size_t k = 0; k + 1 < count; k += 2) {
       const std::size_t a = row_at(k);
       const std::size_t c = row_at(k + 1);
-      const RibbonSection s{xp[a], (*ys)[a], (*ys)[c]};
+      const Section s{xp[a], (*ys)[a], (*ys)[c]};
       if (std::isfinite(s.x) && std::isfinite(s.first) && std::isfinite(s.second)) sections.push_back(s);
     }
     std::stable_sort(sections.begin(), sections.end(),
-                     [](const RibbonSection& l, const RibbonSection& r) { return l.x < r.x; });
+                     [](const Section& l, const Section& r) { return l.x < r.x; });
     if (sections.size() < 2) return;
     if (close) sections.push_back(sections.front());
     pts.clear();
     bool finite = true;
-    for (const RibbonSection& s : sections) finite = append_pixel_point(pts, panel, s.x, s.second) && finite;
+    for (const Section& s : sections) finite = append_pixel_point(pts, panel, s.x, s.second) && finite;
     for (auto s = sections.rbegin(); s != sections.rend(); ++s) finite = append_pixel_point(pts, panel, s->x, s->first) && finite;
     // A finite value can overflow a degenerate domain; such a band is not
     // drawn rather than written with numbers no reader takes.

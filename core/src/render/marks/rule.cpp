@@ -21,17 +21,17 @@ namespace kiv::render::marks::rule {
 namespace {
 
 // A tick's length along an extent: 3.5% of it, within 4 to 14 px.
-double rule_tick(double extent) { return std::clamp(0.035 * std::fabs(extent), 4.0, 14.0); }
+double tick_length(double extent) { return std::clamp(0.035 * std::fabs(extent), 4.0, 14.0); }
 
 // The column a rule reads on its axis. A layer that binds the axis itself
 // reads its own column: the axis's definition may come from another layer
 // and name a column this rule's table does not hold.
-const ir::ChannelDef* rule_field(const ir::PlotSpec& plot, const ir::Layer& layer, ir::Channel axis) {
+const ir::ChannelDef* field(const ir::PlotSpec& plot, const ir::Layer& layer, ir::Channel axis) {
   if (const ir::ChannelDef* own = ir::own_binding(layer, axis)) return own;
   return plot.axis_def(axis);
 }
 
-void rule_points(std::string& out, const std::vector<globe::Point>& run) {
+void points(std::string& out, const std::vector<globe::Point>& run) {
   auto it = std::back_inserter(out);
   for (std::size_t i = 0; i < run.size(); ++i) {
     if (i) out += ' ';
@@ -48,7 +48,7 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const std::optional<ir::Channel> axis = grammar::rule_axis(plot, table, layer);
   if (!axis) return;
   const bool on_y = *axis == ir::Channel::Y;
-  const ir::ChannelDef* def = rule_field(plot, layer, *axis);
+  const ir::ChannelDef* def = field(plot, layer, *axis);
   if (!def) return;
   // The axis's own column is read where the drawn table holds its positions
   // (a map's projected places in a column of their own).
@@ -107,8 +107,8 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
   auto it = std::back_inserter(out);
   fmt::format_to(it, FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
 
-  const double tx = rule_tick(panel.right - panel.left);
-  const double ty = rule_tick(panel.bottom - panel.top);
+  const double tx = tick_length(panel.right - panel.left);
+  const double ty = tick_length(panel.bottom - panel.top);
   std::string stroke;
   for (std::size_t i = 0; i < vs.size(); ++i) {
     const double v = vs[i];
@@ -127,7 +127,7 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
         if (!std::all_of(run.begin(), run.end(), [](const globe::Point& p) { return all_finite({p.x, p.y}); }))
           continue;
         out += "    <polyline points=\"";
-        rule_points(out, run);
+        points(out, run);
         fmt::format_to(it, FMT_COMPILE("\" {}/>\n"), stroke);
       }
       continue;
@@ -138,7 +138,7 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
       const double lo = on_y ? panel.y_lo : panel.x_lo;
       const double hi = on_y ? panel.y_hi : panel.x_hi;
       const double t = std::fabs(hi - lo) < 1e-12 ? 0.5 : (v - lo) / (hi - lo);
-      const double tick = rule_tick(p.radius);
+      const double tick = tick_length(p.radius);
       if (on_y) {
         const double r = std::max(t * p.radius, 0.0);
         if (!edge) {
@@ -156,7 +156,7 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
         if (!std::all_of(arc.begin(), arc.end(), [](const globe::Point& q) { return all_finite({q.x, q.y}); }))
           continue;
         out += "    <polyline points=\"";
-        rule_points(out, arc);
+        points(out, arc);
         fmt::format_to(it, FMT_COMPILE("\" {}/>\n"), stroke);
         continue;
       }

@@ -15,33 +15,35 @@
 
 namespace kiv::render::marks {
 
+namespace solid {
 namespace {
 
 // Corners of a prism as (x index, y index, z index) into ({x0, x1}, {y0, y1},
 // {zlo, zhi}).
-constexpr std::array<std::array<int, 3>, 8> kSolidCorners{{
+constexpr std::array<std::array<int, 3>, 8> kCorners{{
     {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}};
 
-struct SolidFace {
+struct Face {
   std::array<int, 4> corners;
   double shade;
 };
 
 // Top, bottom, the sides at y0 and y1, the sides at x0 and x1: lit from
 // above, the x sides less darkened than the y sides.
-constexpr std::array<SolidFace, 6> kSolidFaces{{{{4, 5, 6, 7}, 0.0},
-                                                {{0, 3, 2, 1}, 0.34},
-                                                {{0, 1, 5, 4}, 0.3},
-                                                {{3, 7, 6, 2}, 0.3},
-                                                {{0, 4, 7, 3}, 0.18},
-                                                {{1, 2, 6, 5}, 0.18}}};
+constexpr std::array<Face, 6> kFaces{{{{4, 5, 6, 7}, 0.0},
+                                     {{0, 3, 2, 1}, 0.34},
+                                     {{0, 1, 5, 4}, 0.3},
+                                     {{3, 7, 6, 2}, 0.3},
+                                     {{0, 4, 7, 3}, 0.18},
+                                     {{1, 2, 6, 5}, 0.18}}};
 
 // The depth of a centred cube point (each coordinate -0.5 .. 0.5).
-double solid_centred_depth(const project::Scene& s, double x, double y, double z) {
+double centred_depth(const project::Scene& s, double x, double y, double z) {
   return -(x * s.cos_turn * s.cos_tilt + y * s.sin_turn * s.cos_tilt + z * s.sin_tilt);
 }
 
 }  // namespace
+}  // namespace solid
 
 double cube_fraction(double v, std::pair<double, double> range) {
   const double span = range.second - range.first;
@@ -85,8 +87,8 @@ std::vector<std::size_t> floor_order(std::size_t count, const CellEdges& x_cells
   };
   std::vector<double> depth(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const double d = solid_centred_depth(scene, centred(x_cells.lower[i], x_cells.upper[i], x_range),
-                                         centred(y_cells.lower[i], y_cells.upper[i], y_range), floor_height - 0.5);
+    const double d = solid::centred_depth(scene, centred(x_cells.lower[i], x_cells.upper[i], x_range),
+                                          centred(y_cells.lower[i], y_cells.upper[i], y_range), floor_height - 0.5);
     // A cell that cannot be placed sorts last; the comparison stays a strict
     // weak order.
     depth[i] = std::isnan(d) ? -std::numeric_limits<double>::infinity() : d;
@@ -99,6 +101,7 @@ std::vector<std::size_t> floor_order(std::size_t count, const CellEdges& x_cells
 
 void write_solid(std::string& out, const project::Scene& scene, std::string_view color, double x0, double x1,
                  double y0, double y1, double first_height, double second_height, double opacity) {
+  using namespace solid;
   const double zlo = std::min(first_height, second_height);
   const double zhi = std::max(first_height, second_height);
   for (const double v : {x0, x1, y0, y1, zlo, zhi, opacity})
@@ -109,7 +112,7 @@ void write_solid(std::string& out, const project::Scene& scene, std::string_view
   const std::array<double, 2> zs{zlo, zhi};
   std::array<project::Screen, 8> at;
   for (std::size_t k = 0; k < at.size(); ++k) {
-    const auto& c = kSolidCorners[k];
+    const auto& c = kCorners[k];
     at[k] = scene.project(xs[c[0]], ys[c[1]], zs[c[2]]);
     if (!std::isfinite(at[k].x) || !std::isfinite(at[k].y)) return;
   }
@@ -119,8 +122,8 @@ void write_solid(std::string& out, const project::Scene& scene, std::string_view
   std::array<std::size_t, 6> seen{};
   std::array<double, 6> depth{};
   std::size_t count = 0;
-  for (std::size_t f = 0; f < kSolidFaces.size(); ++f) {
-    const auto& c = kSolidFaces[f].corners;
+  for (std::size_t f = 0; f < kFaces.size(); ++f) {
+    const auto& c = kFaces[f].corners;
     double area = 0.0;
     double sum = 0.0;
     for (std::size_t k = 0; k < 4; ++k) {
@@ -139,7 +142,7 @@ void write_solid(std::string& out, const project::Scene& scene, std::string_view
 
   auto it = std::back_inserter(out);
   for (std::size_t s = 0; s < count; ++s) {
-    const SolidFace& face = kSolidFaces[seen[s]];
+    const Face& face = kFaces[seen[s]];
     const std::string fill = palette::shade(color, face.shade);
     out += "    <path d=\"";
     for (std::size_t k = 0; k < 4; ++k) {

@@ -15,7 +15,7 @@ namespace {
 
 // The vertices of one step outline in data units, each tagged with the row
 // whose colour it carries along a stroke ramp.
-struct StepOutline {
+struct Outline {
   std::vector<double> x;
   std::vector<double> y;
   std::vector<std::size_t> tags;
@@ -34,7 +34,7 @@ struct StepOutline {
 
 // One vertex in a polar panel: its fractions of a turn and of the radius (as
 // the frame's path pieces take them), its angle and radius, and its point.
-struct StepPolarVertex {
+struct PolarVertex {
   double t = 0.0;
   double u = 0.0;
   double angle = 0.0;
@@ -45,7 +45,7 @@ struct StepPolarVertex {
 };
 
 // What one call draws every outline with.
-struct StepStroke {
+struct Stroke {
   const StrokeRamp* ramp = nullptr;
   std::string_view attrs;  // fill, width, opacity, join and cap
   double width = 1.5;
@@ -54,7 +54,7 @@ struct StepStroke {
 
 // The outline of one row list (rows already finite and sorted by x); false
 // with fewer than two rows.
-bool step_outline(StepOutline& o, const std::vector<std::size_t>& rows, std::span<const double> xp,
+bool outline_into(Outline& o, const std::vector<std::size_t>& rows, std::span<const double> xp,
                   const std::vector<double>& ys, bool centred, double base, const Panel& panel) {
   o.clear();
   if (rows.size() < 2) return false;
@@ -86,8 +86,8 @@ bool step_outline(StepOutline& o, const std::vector<std::size_t>& rows, std::spa
   return true;
 }
 
-void step_write_flat(std::string& out, const StepOutline& o, const Panel& panel, const StepStroke& stroke,
-                     std::string_view color, std::string_view dash) {
+void write_flat(std::string& out, const Outline& o, const Panel& panel, const Stroke& stroke,
+                std::string_view color, std::string_view dash) {
   std::vector<std::pair<double, double>> pts;
   std::vector<std::size_t> tags;
   pts.reserve(o.x.size());
@@ -118,7 +118,7 @@ void step_write_flat(std::string& out, const StepOutline& o, const Panel& panel,
 
 // Appends the stretch from a to b: an arc about the centre along a level
 // run, a straight line otherwise. Returns its length in pixels.
-double step_polar_piece(std::string& d, const polar::Polar& pl, const StepPolarVertex& a, const StepPolarVertex& b) {
+double polar_piece(std::string& d, const polar::Polar& pl, const PolarVertex& a, const PolarVertex& b) {
   if (std::fabs(a.value - b.value) < 1e-12) {
     const double span = std::fabs(b.angle - a.angle);
     if (span >= 1e-9) {
@@ -131,15 +131,15 @@ double step_polar_piece(std::string& d, const polar::Polar& pl, const StepPolarV
   return std::hypot(b.at.x - a.at.x, b.at.y - a.at.y);
 }
 
-void step_write_polar(std::string& out, const StepOutline& o, const Panel& panel, const StepStroke& stroke,
-                      std::string_view color, std::string_view dash) {
+void write_polar(std::string& out, const Outline& o, const Panel& panel, const Stroke& stroke,
+                 std::string_view color, std::string_view dash) {
   const polar::Polar& pl = *panel.polar;
   const double xs = panel.x_hi - panel.x_lo;
   const double ys = panel.y_hi - panel.y_lo;
-  std::vector<StepPolarVertex> vs;
+  std::vector<PolarVertex> vs;
   vs.reserve(o.x.size());
   for (std::size_t i = 0; i < o.x.size(); ++i) {
-    StepPolarVertex v;
+    PolarVertex v;
     v.t = std::fabs(xs) < 1e-12 ? 0.5 : (o.x[i] - panel.x_lo) / xs;
     v.u = std::fabs(ys) < 1e-12 ? 0.5 : (o.y[i] - panel.y_lo) / ys;
     v.angle = v.t * 2 * std::numbers::pi + pl.offset;
@@ -160,7 +160,7 @@ void step_write_polar(std::string& out, const StepOutline& o, const Panel& panel
                         std::hypot(vs.front().at.x - vs.back().at.x, vs.front().at.y - vs.back().at.y) <= 1e-6;
     pl.move_to(d, vs[0].t, vs[0].u);
     const std::size_t pieces = closed ? m - 2 : m - 1;
-    for (std::size_t i = 0; i < pieces; ++i) step_polar_piece(d, pl, vs[i], vs[i + 1]);
+    for (std::size_t i = 0; i < pieces; ++i) polar_piece(d, pl, vs[i], vs[i + 1]);
     if (closed) d += 'Z';
     fmt::format_to(it, FMT_COMPILE("    <path d=\"{}\" stroke=\"{}\"{} {}/>\n"), d, color, dash, stroke.attrs);
     return;
@@ -176,7 +176,7 @@ void step_write_polar(std::string& out, const StepOutline& o, const Panel& panel
     pl.move_to(d, vs[i].t, vs[i].u);
     const double offset = drawn;
     std::size_t k = i;
-    drawn += step_polar_piece(d, pl, vs[k], vs[k + 1]);
+    drawn += polar_piece(d, pl, vs[k], vs[k + 1]);
     bool have_next = false;
     while (k + 2 < m) {
       next = stroke.ramp->segment(vs[k + 1].tag, vs[k + 2].tag);
@@ -185,7 +185,7 @@ void step_write_polar(std::string& out, const StepOutline& o, const Panel& panel
         break;
       }
       ++k;
-      drawn += step_polar_piece(d, pl, vs[k], vs[k + 1]);
+      drawn += polar_piece(d, pl, vs[k], vs[k + 1]);
     }
     fmt::format_to(it, FMT_COMPILE("    <path d=\"{}\" stroke=\"{}\"{}"), d, run_color, dash);
     if (!dash.empty()) fmt::format_to(it, FMT_COMPILE(" stroke-dashoffset=\"{}\""), num::Fixed{offset, 2});
@@ -214,7 +214,7 @@ void write_step(std::string& out, const ir::Layer& layer, const data::DataFrame&
       FMT_COMPILE("fill=\"none\" stroke-width=\"{}\" stroke-opacity=\"{}\" stroke-linejoin=\"miter\" "
                   "stroke-linecap=\"butt\""),
       num::Shortest{style.width}, num::Fixed{style.opacity, 3});
-  const StepStroke stroke{channels.ramp ? &*channels.ramp : nullptr, attrs, style.width, style.opacity};
+  const Stroke stroke{channels.ramp ? &*channels.ramp : nullptr, attrs, style.width, style.opacity};
 
   // The base is clamped into the y range, which therefore must be a usable
   // ordered pair; the renderer gives one, and a layer is skipped otherwise.
@@ -223,14 +223,14 @@ void write_step(std::string& out, const ir::Layer& layer, const data::DataFrame&
 
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
 
-  StepOutline outline;
+  Outline outline;
   std::vector<std::size_t> kept;
   const auto draw = [&](const std::vector<std::size_t>& rows, std::string_view colour, std::string_view dash) {
     const auto one = [&](std::size_t first, std::size_t stride) {
       finite_rows_by_x(kept, rows, first, stride, xp, *ys);
-      if (!step_outline(outline, kept, xp, *ys, centred, base, panel)) return;
-      if (panel.polar) step_write_polar(out, outline, panel, stroke, colour, dash);
-      else step_write_flat(out, outline, panel, stroke, colour, dash);
+      if (!outline_into(outline, kept, xp, *ys, centred, base, panel)) return;
+      if (panel.polar) write_polar(out, outline, panel, stroke, colour, dash);
+      else write_flat(out, outline, panel, stroke, colour, dash);
     };
     each_row_parity(interval, one);
   };

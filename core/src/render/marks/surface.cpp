@@ -18,14 +18,14 @@ namespace kiv::render::marks::surface {
 
 namespace {
 
-constexpr double kSurfaceNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double surface_at(const std::vector<double>& column, std::size_t row) {
-  return row < column.size() ? column[row] : kSurfaceNaN;
+double at(const std::vector<double>& column, std::size_t row) {
+  return row < column.size() ? column[row] : kNaN;
 }
 
 // The faces of one layer being built, with the panel they are placed in.
-struct SurfaceBuild {
+struct Build {
   const SpacePanel& panel;
   std::vector<Face> faces;
 
@@ -67,7 +67,7 @@ struct SurfaceBuild {
 
 // Tiles at their heights over the computed cells, then the walls between
 // neighbouring cells of different heights.
-void binned_faces(SurfaceBuild& b, const std::vector<double>& z, const std::vector<double>& x0s,
+void binned_faces(Build& b, const std::vector<double>& z, const std::vector<double>& x0s,
                   const std::vector<double>& x1s, const std::vector<double>& y0s, const std::vector<double>& y1s) {
   const double floor = base_fraction(b.panel.z_range);
   const std::size_t n = std::min({z.size(), x0s.size(), x1s.size(), y0s.size(), y1s.size()});
@@ -106,7 +106,7 @@ void binned_faces(SurfaceBuild& b, const std::vector<double>& z, const std::vect
 
 // One face per complete grid square, shaded by its slope; false when x or y
 // is no number column or the rows give no grid.
-bool grid_faces(SurfaceBuild& b, const data::DataFrame& table, const std::vector<double>& z) {
+bool grid_faces(Build& b, const data::DataFrame& table, const std::vector<double>& z) {
   const auto* xs = table.float_col(b.panel.x_field);
   const auto* ys = table.float_col(b.panel.y_field);
   if (!xs || !ys) return false;
@@ -121,7 +121,7 @@ bool grid_faces(SurfaceBuild& b, const data::DataFrame& table, const std::vector
     double depth = 0.0;
     for (std::size_t k = 0; k < 4 && placed; ++k) {
       const std::size_t r = rows[k];
-      const double x = surface_at(*xs, r), y = surface_at(*ys, r), h = surface_at(z, r);
+      const double x = at(*xs, r), y = at(*ys, r), h = at(z, r);
       unit[k] = {cube_fraction(x, b.panel.x_range), cube_fraction(y, b.panel.y_range), cube_fraction(h, b.panel.z_range)};
       const auto s = b.place(x, y, h);
       placed = s.has_value();
@@ -151,16 +151,16 @@ bool grid_faces(SurfaceBuild& b, const data::DataFrame& table, const std::vector
 }  // namespace
 
 double face_value(const Face& face, const std::vector<double>& numbers) {
-  if (face.row_count <= 1) return surface_at(numbers, face.rows[0]);
+  if (face.row_count <= 1) return at(numbers, face.rows[0]);
   double sum = 0.0;
   std::size_t count = 0;
   for (std::size_t k = 0; k < face.row_count && k < face.rows.size(); ++k) {
-    const double v = surface_at(numbers, face.rows[k]);
+    const double v = at(numbers, face.rows[k]);
     if (!std::isfinite(v)) continue;
     sum += v;
     ++count;
   }
-  return count == 0 ? kSurfaceNaN : sum / static_cast<double>(count);
+  return count == 0 ? kNaN : sum / static_cast<double>(count);
 }
 
 void paint_faces(std::string& out, std::span<const Face> faces, std::string_view clip_id, const FaceStyle& style) {
@@ -228,7 +228,7 @@ void write_surface(std::string& out, const ir::Layer& layer, const data::DataFra
   if (layer.style.border_color) style.stroke = text::esc(*layer.style.border_color);
   style.stroke_width = layer.style.border_size.value_or(0.5);
 
-  SurfaceBuild build{panel, {}};
+  Build build{panel, {}};
   const auto* x0s = table.float_col(transform::kCellColumnsX.start);
   const auto* x1s = table.float_col(transform::kCellColumnsX.end);
   const auto* y0s = table.float_col(transform::kCellColumnsY.start);

@@ -12,19 +12,21 @@
 
 namespace kiv::render::marks::point {
 
+namespace swarm {
 namespace {
 
-bool swarm_is_numeric(const data::DataFrame& table, std::string_view field) {
+bool is_numeric(const data::DataFrame& table, std::string_view field) {
   const data::Column* c = table.column(field);
   return !c || c->numeric();
 }
 
-struct SwarmCandidate {
+struct Candidate {
   double c;
   double mag;
 };
 
 }  // namespace
+}  // namespace swarm
 
 void SwarmTally::absorb(const SwarmTally& other) {
   points += other.points;
@@ -57,8 +59,8 @@ std::optional<legality::Diagnostic> SwarmTally::remark() const {
 std::optional<Swarm> Swarm::resolve(const ir::Layer& layer, const data::DataFrame& table, std::string_view x_field,
                                     std::string_view y_field) {
   if (!has_transform(layer, ir::Transform::Dodge)) return std::nullopt;
-  const bool x_num = swarm_is_numeric(table, x_field);
-  const bool y_num = swarm_is_numeric(table, y_field);
+  const bool x_num = swarm::is_numeric(table, x_field);
+  const bool y_num = swarm::is_numeric(table, y_field);
   if (x_num == y_num) return std::nullopt;
   Swarm s;
   s.band_x = !x_num;
@@ -77,7 +79,7 @@ std::vector<double> swarm_offsets(std::span<const double> u, std::span<const dou
   std::size_t front = 0;
   std::size_t placed_pos = 0, placed_neg = 0;
   std::size_t edge_pos = 0, edge_neg = 0;
-  std::vector<SwarmCandidate> cands;
+  std::vector<swarm::Candidate> cands;
   std::vector<std::size_t> window;
   for (std::size_t i = 0; i < n; ++i) {
     while (front < placed.size() && !(std::fabs(u[i] - u[placed[front]]) < reach)) ++front;
@@ -97,7 +99,7 @@ std::vector<double> swarm_offsets(std::span<const double> u, std::span<const dou
       }
     }
     std::stable_sort(cands.begin(), cands.end(),
-                     [](const SwarmCandidate& a, const SwarmCandidate& b) { return a.mag < b.mag; });
+                     [](const swarm::Candidate& a, const swarm::Candidate& b) { return a.mag < b.mag; });
     // Candidates of (nearly) equal magnitude try the emptier side first.
     const bool prefer_pos = placed_pos <= placed_neg;
     for (std::size_t a = 0; a < cands.size();) {
@@ -106,7 +108,7 @@ std::vector<double> swarm_offsets(std::span<const double> u, std::span<const dou
       if (b - a > 1) {
         std::stable_partition(cands.begin() + static_cast<std::ptrdiff_t>(a),
                               cands.begin() + static_cast<std::ptrdiff_t>(b),
-                              [&](const SwarmCandidate& c) { return (c.c >= 0) == prefer_pos; });
+                              [&](const swarm::Candidate& c) { return (c.c >= 0) == prefer_pos; });
       }
       a = b;
     }

@@ -19,14 +19,14 @@ namespace kiv::render::marks::violin {
 namespace {
 
 // A number that fills the whole piece of text; none otherwise.
-std::optional<double> violin_number(std::string_view s) {
+std::optional<double> number(std::string_view s) {
   double v = 0.0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return v;
 }
 
-bool violin_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 }  // namespace
 
@@ -35,16 +35,16 @@ std::string stair(std::string_view points) {
   std::optional<double> last_y;
   std::size_t i = 0;
   while (i < points.size()) {
-    while (i < points.size() && violin_space(points[i])) ++i;
+    while (i < points.size() && is_space(points[i])) ++i;
     std::size_t j = i;
-    while (j < points.size() && !violin_space(points[j])) ++j;
+    while (j < points.size() && !is_space(points[j])) ++j;
     const std::string_view piece = points.substr(i, j - i);
     i = j;
     if (piece.empty()) continue;
     const std::size_t comma = piece.find(',');
     if (comma == std::string_view::npos) continue;
-    const auto x = violin_number(piece.substr(0, comma));
-    const auto y = violin_number(piece.substr(comma + 1));
+    const auto x = number(piece.substr(0, comma));
+    const auto y = number(piece.substr(comma + 1));
     // A number that is not finite never reaches the document.
     if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) continue;
     auto it = std::back_inserter(out);

@@ -17,27 +17,28 @@
 
 namespace kiv::render::marks::zone {
 
+namespace zone_unit {
 namespace {
 
-constexpr double kZoneNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double zone_at(const std::vector<double>& values, std::size_t i) { return i < values.size() ? values[i] : kZoneNaN; }
+double value_at(const std::vector<double>& values, std::size_t i) { return i < values.size() ? values[i] : kNaN; }
 
 // The two position lists of one axis's cells: each row's low and high edge.
-struct ZoneExtent {
+struct Extent {
   Positions first;
   Positions second;
 };
 
 // The extent of one axis: the pair's two columns when both have positions,
 // else a category slot ± 0.5 for a text field on a categorical axis.
-std::optional<ZoneExtent> zone_extent(const data::DataFrame& table,
-                                      const std::optional<std::pair<std::string_view, std::string_view>>& pair,
-                                      std::string_view field, const std::vector<std::string>* slots) {
+std::optional<Extent> extent(const data::DataFrame& table,
+                             const std::optional<std::pair<std::string_view, std::string_view>>& pair,
+                             std::string_view field, const std::vector<std::string>* slots) {
   if (pair) {
     auto a = positions(table, pair->first, slots);
     auto b = positions(table, pair->second, slots);
-    if (a && b) return ZoneExtent{std::move(*a), std::move(*b)};
+    if (a && b) return Extent{std::move(*a), std::move(*b)};
   }
   if (slots && table.str_col(field)) {
     const auto slot = positions(table, field, slots);
@@ -48,15 +49,15 @@ std::optional<ZoneExtent> zone_extent(const data::DataFrame& table,
       lo[i] = v[i] - 0.5;
       hi[i] = v[i] + 0.5;
     }
-    return ZoneExtent{Positions::owned(std::move(lo)), Positions::owned(std::move(hi))};
+    return Extent{Positions::owned(std::move(lo)), Positions::owned(std::move(hi))};
   }
   return std::nullopt;
 }
 
-double zone_value(std::span<const double> values, std::size_t i) { return i < values.size() ? values[i] : kZoneNaN; }
+double value_at(std::span<const double> values, std::size_t i) { return i < values.size() ? values[i] : kNaN; }
 
 // Where a cell's colour comes from, fixed for one call.
-struct ZoneCellColors {
+struct CellColors {
   std::string fixed;                          // the style colour; empty when unset
   const data::Texts* texts = nullptr;
   std::unordered_map<std::string, std::size_t, data::NameHash, std::equal_to<>> first_index;  // the whole plot's categories
@@ -77,12 +78,13 @@ struct ZoneCellColors {
       const std::size_t k = found == first_index.end() ? 0 : found->second % kDefaultPalette.size();
       return std::string(kDefaultPalette[k]);
     }
-    if (numbers) return ramp_color(scale, stops, zone_at(*numbers, i));
+    if (numbers) return ramp_color(scale, stops, value_at(*numbers, i));
     return std::string(kZoneColor);
   }
 };
 
 }  // namespace
+}  // namespace zone_unit
 
 double ZoneMap::sx(double v) const {
   return panel->left + (v - panel->x_lo) / safe_span(panel->x_lo, panel->x_hi) * (panel->right - panel->left);
@@ -139,6 +141,7 @@ void write_zone(std::string& out, const ir::Layer& layer, const data::DataFrame&
 void write_zone_cells(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                       const Panel& panel, std::string_view x_field, std::string_view y_field, const Paint& paint,
                       pattern::FillTexture& textures) {
+  using namespace zone_unit;
   const bool field = is_zone_field(layer);
   const bool bounded = layer.bounds.has_value();
 
@@ -176,8 +179,8 @@ void write_zone_cells(std::string& out, const ir::Layer& layer, const data::Data
     }
   }
 
-  const auto x_extent = zone_extent(table, x_pair, x_field, panel.x_slots);
-  const auto y_extent = zone_extent(table, y_pair, y_field, panel.y_slots);
+  const auto x_extent = extent(table, x_pair, x_field, panel.x_slots);
+  const auto y_extent = extent(table, y_pair, y_field, panel.y_slots);
   if (!x_extent && !y_extent && !hexagons) return;
 
   std::size_t n = 0;
@@ -194,7 +197,7 @@ void write_zone_cells(std::string& out, const ir::Layer& layer, const data::Data
   const double opacity = layer.style.opacity ? *layer.style.opacity : (tile ? 1.0 : 0.2);
   const std::string border = border_edge(layer);
 
-  ZoneCellColors colors;
+  CellColors colors;
   colors.map = paint.colors;
   colors.stops = paint.stops;
   if (layer.style.color) {
@@ -235,8 +238,8 @@ void write_zone_cells(std::string& out, const ir::Layer& layer, const data::Data
     shape.clear();
     if (hexagons) {
       if (polar) continue;
-      const double cx = zone_at(*hex[0], i), cy = zone_at(*hex[1], i);
-      const double dx = zone_at(*hex[2], i), dy = zone_at(*hex[3], i);
+      const double cx = value_at(*hex[0], i), cy = value_at(*hex[1], i);
+      const double dx = value_at(*hex[2], i), dy = value_at(*hex[3], i);
       const double hx = map.sx(cx), hy = map.sy(cy);
       const double ax = std::fabs(map.sx(cx + dx) - hx);
       const double ay = std::fabs(map.sy(cy + dy) - hy);
@@ -252,18 +255,18 @@ void write_zone_cells(std::string& out, const ir::Layer& layer, const data::Data
         fmt::format_to(s, FMT_COMPILE("{},{}"), num::Fixed{corners[k].first, 2}, num::Fixed{corners[k].second, 2});
       }
     } else if (polar) {
-      const double a0 = x_extent ? map.tx(zone_value(x_extent->first.values(), i)) : 0.0;
-      const double a1 = x_extent ? map.tx(zone_value(x_extent->second.values(), i)) : 1.0;
-      const double r0 = y_extent ? map.ty(zone_value(y_extent->first.values(), i)) : 0.0;
-      const double r1 = y_extent ? map.ty(zone_value(y_extent->second.values(), i)) : 1.0;
+      const double a0 = x_extent ? map.tx(value_at(x_extent->first.values(), i)) : 0.0;
+      const double a1 = x_extent ? map.tx(value_at(x_extent->second.values(), i)) : 1.0;
+      const double r0 = y_extent ? map.ty(value_at(y_extent->first.values(), i)) : 0.0;
+      const double r1 = y_extent ? map.ty(value_at(y_extent->second.values(), i)) : 1.0;
       if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(r0) || !std::isfinite(r1)) continue;
       shape = polar->sector(a0, a1, r0, r1);
       if (shape.find("NaN") != std::string::npos || shape.find("inf") != std::string::npos) continue;
     } else {
-      const double xa = x_extent ? map.sx(zone_value(x_extent->first.values(), i)) : panel.left;
-      const double xb = x_extent ? map.sx(zone_value(x_extent->second.values(), i)) : panel.right;
-      const double ya = y_extent ? map.sy(zone_value(y_extent->first.values(), i)) : panel.top;
-      const double yb = y_extent ? map.sy(zone_value(y_extent->second.values(), i)) : panel.bottom;
+      const double xa = x_extent ? map.sx(value_at(x_extent->first.values(), i)) : panel.left;
+      const double xb = x_extent ? map.sx(value_at(x_extent->second.values(), i)) : panel.right;
+      const double ya = y_extent ? map.sy(value_at(y_extent->first.values(), i)) : panel.top;
+      const double yb = y_extent ? map.sy(value_at(y_extent->second.values(), i)) : panel.bottom;
       if (!std::isfinite(xa) || !std::isfinite(xb) || !std::isfinite(ya) || !std::isfinite(yb)) continue;
       fmt::format_to(std::back_inserter(shape), FMT_COMPILE("x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\""),
                      num::Fixed{std::min(xa, xb), 2}, num::Fixed{std::min(ya, yb), 2}, num::Fixed{std::fabs(xb - xa), 2},

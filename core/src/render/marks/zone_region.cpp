@@ -12,10 +12,11 @@
 
 namespace kiv::render::marks::zone {
 
+namespace zone_region {
 namespace {
 
 // One group's path as its rings are flushed into it.
-struct RegionPath {
+struct Path {
   std::string text;
   bool whole_disk = false;
 };
@@ -23,8 +24,8 @@ struct RegionPath {
 // Writes the ring into the group's path and empties it. A ring of fewer
 // than three points outlines nothing. On a globe the places are clipped at
 // the horizon; elsewhere they are placed by the panel's mapping.
-void flush_region_ring(std::vector<globe::LonLat>& ring, RegionPath& path, const ZoneMap& map,
-                       const globe::Globe* globe) {
+void flush_ring(std::vector<globe::LonLat>& ring, Path& path, const ZoneMap& map,
+                const globe::Globe* globe) {
   if (ring.size() >= 3) {
     if (globe) {
       const globe::Globe::Clipped clipped = globe->clip_ring(ring);
@@ -46,6 +47,7 @@ void flush_region_ring(std::vector<globe::LonLat>& ring, RegionPath& path, const
 }
 
 }  // namespace
+}  // namespace zone_region
 
 void write_zone_regions(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                         const Panel& panel, std::string_view x_field, std::string_view y_field, const Paint& paint,
@@ -95,7 +97,7 @@ void write_zone_regions(std::string& out, const ir::Layer& layer, const data::Da
   const ZoneMap map{&panel};
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
   std::vector<globe::LonLat> ring;
-  RegionPath path;
+  zone_region::Path path;
   std::size_t start = 0;
   while (start < n) {
     std::size_t end = start + 1;
@@ -112,11 +114,11 @@ void write_zone_regions(std::string& out, const ir::Layer& layer, const data::Da
       if (!first) {
         first = ring.back();
       } else if (ring.size() > 2 && ring.back() == *first) {
-        flush_region_ring(ring, path, map, globe);
+        zone_region::flush_ring(ring, path, map, globe);
         first.reset();
       }
     }
-    flush_region_ring(ring, path, map, globe);
+    zone_region::flush_ring(ring, path, map, globe);
     if (path.whole_disk && globe) globe->append_disk_subpath(path.text);
     // A placement that is not a number (a frame or range that is not finite)
     // leaves the group out rather than write it.

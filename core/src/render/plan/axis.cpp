@@ -8,9 +8,10 @@
 
 namespace kiv::render::plan {
 
+namespace axis {
 namespace {
 
-constexpr double kAxisInf = std::numeric_limits<double>::infinity();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 // More distinct slot positions than this and the axis gets nice ticks.
 constexpr std::size_t kMaxSlotTicks = 20;
 // Counts the uncounted linear axis tries when the default 5 puts too few
@@ -18,12 +19,12 @@ constexpr std::size_t kMaxSlotTicks = 20;
 constexpr std::uint64_t kLastTryCount = 21;
 
 // A + b without wrapping: a request may ask for any tick count.
-std::uint64_t axis_count_plus(std::uint64_t a, std::uint64_t b) {
+std::uint64_t count_plus(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
 // The finite values of the field, table after table, sorted ascending.
-std::vector<double> axis_sorted_positions(std::span<const data::DataFrame* const> tables, std::string_view field) {
+std::vector<double> sorted_positions(std::span<const data::DataFrame* const> tables, std::string_view field) {
   std::vector<double> out;
   for (const data::DataFrame* t : tables) {
     if (!t) continue;
@@ -36,8 +37,8 @@ std::vector<double> axis_sorted_positions(std::span<const data::DataFrame* const
 }
 
 // Smallest neighbour gap above 1e-12 of sorted values; infinity when none.
-double axis_smallest_gap(std::span<const double> sorted) {
-  double g = kAxisInf;
+double smallest_gap(std::span<const double> sorted) {
+  double g = kInf;
   for (std::size_t i = 1; i < sorted.size(); ++i) {
     const double d = sorted[i] - sorted[i - 1];
     if (d > 1e-12) g = std::min(g, d);
@@ -47,7 +48,7 @@ double axis_smallest_gap(std::span<const double> sorted) {
 
 // A stated limit as an exponent on a log axis: none at or below 0 or when it
 // does not come out finite.
-std::optional<double> axis_stated_end(const std::optional<double>& v, bool log, double base) {
+std::optional<double> stated_end(const std::optional<double>& v, bool log, double base) {
   if (!v || !std::isfinite(*v)) return std::nullopt;
   if (!log) return v;
   if (!(*v > 0.0)) return std::nullopt;
@@ -57,7 +58,7 @@ std::optional<double> axis_stated_end(const std::optional<double>& v, bool log, 
 }
 
 // The padded range of a calendar or logarithmic axis.
-Range axis_padded_plain(const AxisInputs& in, double lo, double hi) {
+Range padded_plain(const AxisInputs& in, double lo, double hi) {
   if (in.slotted) return widen_to_slot_support(in.slot_frames, in.field, lo, hi);
   if (hi - lo > 0.0) {
     const double p = in.no_padding ? 0.0 : 0.05 * (hi - lo);
@@ -66,32 +67,32 @@ Range axis_padded_plain(const AxisInputs& in, double lo, double hi) {
   return {lo - 1.0, hi + 1.0};
 }
 
-std::size_t axis_count_inside(const ticks::TickSpec& t, const Range& r) {
+std::size_t count_inside(const ticks::TickSpec& t, const Range& r) {
   return ticks_inside(t, r.first, r.second).second;
 }
 
 // Ticks of a linear axis that is not slotted.
-ticks::TickSpec axis_linear_ticks(const AxisInputs& in, const Range& t, const Range& w, const Range& p) {
+ticks::TickSpec linear_ticks(const AxisInputs& in, const Range& t, const Range& w, const Range& p) {
   if (in.tick_count) {
     const std::uint64_t c = *in.tick_count;
     for (std::uint64_t k = 0; k < 8; ++k) {
-      ticks::TickSpec got = ticks::nice_ticks_within(t.first, t.second, axis_count_plus(c, k), w);
-      if (axis_count_inside(got, p) >= 2) return got;
+      ticks::TickSpec got = ticks::nice_ticks_within(t.first, t.second, count_plus(c, k), w);
+      if (count_inside(got, p) >= 2) return got;
     }
-    return ticks::nice_ticks_within(t.first, t.second, axis_count_plus(c, 8), w);
+    return ticks::nice_ticks_within(t.first, t.second, count_plus(c, 8), w);
   }
   ticks::TickSpec got = ticks::nice_ticks_within(t.first, t.second, 5, w);
-  if (axis_count_inside(got, w) > 2) return got;
+  if (count_inside(got, w) > 2) return got;
   for (std::uint64_t count = 6; count <= kLastTryCount; ++count) {
     ticks::TickSpec more = ticks::nice_ticks_within(t.first, t.second, count, w);
-    if (axis_count_inside(more, w) > 2) return more;
+    if (count_inside(more, w) > 2) return more;
   }
   return got;
 }
 
 // The distinct finite positions of the field over the slot tables (within
 // 1e-10 of each other counting as one), stopping once there are too many.
-std::vector<double> axis_distinct_positions(std::span<const data::DataFrame* const> tables, std::string_view field) {
+std::vector<double> distinct_positions(std::span<const data::DataFrame* const> tables, std::string_view field) {
   std::vector<double> out;
   for (const data::DataFrame* t : tables) {
     if (!t) continue;
@@ -109,9 +110,9 @@ std::vector<double> axis_distinct_positions(std::span<const data::DataFrame* con
 }
 
 // Ticks at the slot positions, a regular lattice extended over the data.
-BuiltAxis axis_slot_lattice(std::vector<double> pos, double lo, double hi) {
+BuiltAxis slot_lattice(std::vector<double> pos, double lo, double hi) {
   std::sort(pos.begin(), pos.end());
-  double g = pos.size() == 1 ? std::max(std::fabs(hi - lo), 1.0) : axis_smallest_gap(pos);
+  double g = pos.size() == 1 ? std::max(std::fabs(hi - lo), 1.0) : smallest_gap(pos);
   if (!std::isfinite(g)) g = 1.0;
   const double lo0 = std::min(pos.front(), lo);
   const double hi0 = std::max(pos.back(), hi);
@@ -136,16 +137,17 @@ BuiltAxis axis_slot_lattice(std::vector<double> pos, double lo, double hi) {
 }
 
 // The extent of ticks that were not trimmed: their ends, else (0, 1).
-Range axis_tick_ends(const ticks::TickSpec& t) {
+Range tick_ends(const ticks::TickSpec& t) {
   if (t.values.empty()) return {0.0, 1.0};
   return {t.values.front(), t.values.back()};
 }
 
 }  // namespace
+}  // namespace axis
 
 std::optional<Range> channel_range_eff(std::span<const data::DataFrame* const> tables, std::string_view column) {
-  double lo = kAxisInf;
-  double hi = -kAxisInf;
+  double lo = axis::kInf;
+  double hi = -axis::kInf;
   for (const data::DataFrame* t : tables) {
     if (!t) continue;
     if (const auto* col = t->float_col(column))
@@ -160,18 +162,18 @@ std::optional<Range> channel_range_eff(std::span<const data::DataFrame* const> t
 }
 
 std::optional<Range> slot_support(std::span<const data::DataFrame* const> tables, std::string_view field) {
-  const std::vector<double> pos = axis_sorted_positions(tables, field);
+  const std::vector<double> pos = axis::sorted_positions(tables, field);
   if (pos.size() < 2) return std::nullopt;
-  const double g = axis_smallest_gap(pos);
+  const double g = axis::smallest_gap(pos);
   if (!std::isfinite(g)) return std::nullopt;
   return Range{pos.front() - g / 2.0, pos.back() + g / 2.0};
 }
 
 Range widen_to_slot_support(std::span<const data::DataFrame* const> tables, std::string_view field, double low,
                             double high) {
-  const std::vector<double> pos = axis_sorted_positions(tables, field);
+  const std::vector<double> pos = axis::sorted_positions(tables, field);
   if (pos.size() < 2) return {low, high};
-  const double g = axis_smallest_gap(pos);
+  const double g = axis::smallest_gap(pos);
   if (!std::isfinite(g)) return {low, high};
   return {low - g / 2.0, high + g / 2.0};
 }
@@ -194,11 +196,12 @@ std::pair<ticks::TickSpec, std::size_t> ticks_inside(const ticks::TickSpec& t, d
 ClippedTicks clip_ticks(ticks::TickSpec t, double low, double high) {
   auto [inside, kept] = ticks_inside(t, low, high);
   if (kept >= 2) return {std::move(inside), low, high};
-  const Range ends = axis_tick_ends(t);
+  const Range ends = axis::tick_ends(t);
   return {std::move(t), ends.first, ends.second};
 }
 
 BuiltAxis build_axis(const AxisInputs& in) {
+  using namespace axis;
   // 1. A categorical axis reads nothing else.
   if (in.categories) {
     const double n = static_cast<double>(in.categories->size());
@@ -214,8 +217,8 @@ BuiltAxis build_axis(const AxisInputs& in) {
   }
 
   // 2. The data range.
-  double d_lo = kAxisInf;
-  double d_hi = -kAxisInf;
+  double d_lo = kInf;
+  double d_hi = -kInf;
   for (const data::DataFrame* t : in.frames) {
     if (!t) continue;
     if (const auto* col = t->float_col(in.field))
@@ -243,8 +246,8 @@ BuiltAxis build_axis(const AxisInputs& in) {
   }
 
   // 3-4. Stated limits win over the data.
-  const std::optional<double> s_lo = axis_stated_end(in.limits.first, in.log, in.base);
-  const std::optional<double> s_hi = axis_stated_end(in.limits.second, in.log, in.base);
+  const std::optional<double> s_lo = stated_end(in.limits.first, in.log, in.base);
+  const std::optional<double> s_hi = stated_end(in.limits.second, in.log, in.base);
   double lo = s_lo.value_or(d_lo);
   double hi = s_hi.value_or(d_hi);
 
@@ -255,7 +258,7 @@ BuiltAxis build_axis(const AxisInputs& in) {
   BuiltAxis out;
   bool trim = true;
   if (in.time_unit || in.log) {
-    padded = axis_padded_plain(in, lo, hi);
+    padded = padded_plain(in, lo, hi);
     domain = in.shared_domain.value_or(Range{lo, hi});
     const double w_lo = s_lo.value_or(padded.first);
     const double w_hi = s_hi.value_or(padded.second);
@@ -288,11 +291,11 @@ BuiltAxis build_axis(const AxisInputs& in) {
     const Range window{s_lo.value_or(padded.first), s_hi.value_or(padded.second)};
     domain = in.shared_domain.value_or(Range{lo, hi});
     if (!in.slotted) {
-      t = axis_linear_ticks(in, domain, window, padded);
+      t = linear_ticks(in, domain, window, padded);
     } else {
-      std::vector<double> pos = axis_distinct_positions(in.slot_frames, in.field);
+      std::vector<double> pos = distinct_positions(in.slot_frames, in.field);
       if (!pos.empty() && pos.size() <= kMaxSlotTicks) {
-        out = axis_slot_lattice(std::move(pos), lo, hi);
+        out = slot_lattice(std::move(pos), lo, hi);
         trim = false;
       } else {
         t = ticks::nice_ticks_within(domain.first, domain.second, in.tick_count.value_or(5), window);
@@ -307,7 +310,7 @@ BuiltAxis build_axis(const AxisInputs& in) {
       out.ticks = std::move(inside);
       out.extent = padded;
     } else {
-      out.extent = axis_tick_ends(t);
+      out.extent = tick_ends(t);
       out.ticks = std::move(t);
     }
   }
@@ -337,8 +340,9 @@ BuiltAxis build_axis(const AxisInputs& in) {
 ClippedTicks fit_to_cells(std::span<const data::DataFrame* const> frames, const CellColumns& columns,
                           double fallback_low, double fallback_high, ticks::TickSpec axis_ticks,
                           const StatedLimits& limits, CellFit mode, std::uint64_t count) {
+  using namespace axis;
   // 1. The cells' range: centres with half-widths, else starts and ends.
-  double c_lo = kAxisInf, c_hi = -kAxisInf, d_max = -kAxisInf, s_lo = kAxisInf, e_hi = -kAxisInf;
+  double c_lo = kInf, c_hi = -kInf, d_max = -kInf, s_lo = kInf, e_hi = -kInf;
   for (const data::DataFrame* t : frames) {
     if (!t) continue;
     auto each_finite = [&](std::string_view name, auto&& fn) {
@@ -378,7 +382,7 @@ ClippedTicks fit_to_cells(std::span<const data::DataFrame* const> frames, const 
   // 3. Without limits.
   if (!(r.second > r.first)) return {std::move(axis_ticks), fallback_low, fallback_high};
   if (mode == CellFit::Keep) return clip_ticks(std::move(axis_ticks), r.first, r.second);
-  if (mode == CellFit::KeepIfTwo && axis_count_inside(axis_ticks, r) >= 2)
+  if (mode == CellFit::KeepIfTwo && count_inside(axis_ticks, r) >= 2)
     return clip_ticks(std::move(axis_ticks), r.first, r.second);
   return clip_ticks(ticks::nice_ticks_within(r.first, r.second, count, r), r.first, r.second);
 }

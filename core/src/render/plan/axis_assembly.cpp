@@ -14,14 +14,15 @@
 
 namespace kiv::render::plan {
 
+namespace axis_assembly {
 namespace {
 
-constexpr double kFootInf = std::numeric_limits<double>::infinity();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 // The most ticks one axis draws, as the warning states it.
 constexpr int kMostTicksQuoted = 26;
 
 // How a cell axis settles its ticks.
-CellFit assembly_cell_mode(const ir::PlotSpec& plot, bool categorical, bool log, bool time, bool has_partition) {
+CellFit cell_mode(const ir::PlotSpec& plot, bool categorical, bool log, bool time, bool has_partition) {
   if (categorical || log || time) return CellFit::Keep;
   if (has_partition) return CellFit::Fresh;
   for (const ir::Layer& layer : plot.layers)
@@ -30,17 +31,17 @@ CellFit assembly_cell_mode(const ir::PlotSpec& plot, bool categorical, bool log,
 }
 
 // The lower of a and b, keeping a when the comparison has no answer.
-double assembly_low_of(double a, double b) {
+double low_of(double a, double b) {
   const double m = std::min(a, b);
   return std::isnan(m) ? a : m;
 }
-double assembly_high_of(double a, double b) {
+double high_of(double a, double b) {
   const double m = std::max(a, b);
   return std::isnan(m) ? a : m;
 }
 
 // Some layer stacks from a baseline other than zero (an unset one is zero).
-bool assembly_stacks_off_zero(const ir::PlotSpec& plot) {
+bool stacks_off_zero(const ir::PlotSpec& plot) {
   for (const ir::Layer& layer : plot.layers)
     if (ir::has_transform(layer, ir::Transform::Stack) && layer.stack && layer.stack->baseline &&
         *layer.stack->baseline != "zero")
@@ -48,7 +49,7 @@ bool assembly_stacks_off_zero(const ir::PlotSpec& plot) {
   return false;
 }
 
-std::string_view assembly_channel_word(ir::Channel c) {
+std::string_view channel_word(ir::Channel c) {
   switch (c) {
     case ir::Channel::X:
       return "x";
@@ -89,6 +90,7 @@ AngleTicks map_latitude_ticks(const ir::PlotSpec& plot, const MapFrame& frame, c
 }
 
 }  // namespace
+}  // namespace axis_assembly
 
 AxisSettings axis_settings(const PlotFacts& scope, const DomainFacts& facts) {
   AxisSettings s;
@@ -126,6 +128,7 @@ StatedLimits limits_in_axis_units(const StatedLimits& limits, bool log, double b
 }
 
 PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
+  using namespace axis_assembly;
   const ir::PlotSpec& plot = *world.plot;
   const AxisSettings& s = world.settings;
   static const layout::Fit kNoFit;
@@ -187,7 +190,7 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
   const auto cells = cell_tables(plot, basis.entries, cube);
   {
     const CellFit mode =
-        assembly_cell_mode(plot, basis.x_categories.has_value(), s.x_log, s.x_time.has_value(), s.has_partition);
+        cell_mode(plot, basis.x_categories.has_value(), s.x_log, s.x_time.has_value(), s.has_partition);
     auto fitted = fit_to_cells(cells, kCellColumnsX, x.extent.first, x.extent.second, std::move(x.ticks), x_axis_limits,
                                mode, x_count.value_or(5));
     x.ticks = std::move(fitted.ticks);
@@ -195,7 +198,7 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
   }
   {
     const CellFit mode =
-        assembly_cell_mode(plot, basis.y_categories.has_value(), s.y_log, s.y_time.has_value(), s.has_partition);
+        cell_mode(plot, basis.y_categories.has_value(), s.y_log, s.y_time.has_value(), s.has_partition);
     auto fitted = fit_to_cells(cells, kCellColumnsY, y.extent.first, y.extent.second, std::move(y.ticks), y_axis_limits,
                                mode, y_count.value_or(5));
     y.ticks = std::move(fitted.ticks);
@@ -210,7 +213,7 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
 
   // 7. Where the lowest cell bottom lies.
   double baseline = 0.0;
-  const double m = lowest_cell_bottom(cells, kFootInf);
+  const double m = lowest_cell_bottom(cells, kInf);
   if (std::isfinite(m)) {
     const double span = y.extent.second - y.extent.first;
     baseline = std::fabs(span) < 1e-12 ? 0.5 : (m - y.extent.first) / span;
@@ -234,8 +237,8 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
   if (s.space == grammar::PlotSpace::Flat) {
     const auto reach_slots = [&](BuiltAxis& axis, ir::Channel channel, const std::string& field) {
       if (const auto support = slot_support(bin_slot_tables(basis.entries, s, channel), field))
-        axis.extent = {assembly_low_of(axis.extent.first, support->first),
-                       assembly_high_of(axis.extent.second, support->second)};
+        axis.extent = {low_of(axis.extent.first, support->first),
+                       high_of(axis.extent.second, support->second)};
     };
     if (!basis.x_categories) reach_slots(x, ir::Channel::X, s.x_field);
     if (!basis.y_categories) reach_slots(y, ir::Channel::Y, s.y_field);
@@ -342,13 +345,14 @@ legality::Diagnostic widened_ticks_warning(std::string_view channel, std::string
                       "labeled from end to end. Ask for fewer ticks, or leave `tick_count` off; for {}, narrow the "
                       "axis with `limits`.",
                       channel, field.empty() ? std::string_view("<column>") : field, count, widening.from,
-                      kMostTicksQuoted, widening.to, widening.from),
+                      axis_assembly::kMostTicksQuoted, widening.to, widening.from),
           legality::DiagnosticLevel::Warning};
 }
 
 SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, const MapFrames& maps,
                         const BasisInputs& panel_scope, std::size_t panels, std::span<const std::vector<TableRef>> drawn,
                         double tick_font_size, std::vector<legality::Diagnostic>& diagnostics) {
+  using namespace axis_assembly;
   const ir::PlotSpec& plot = *world.plot;
   const AxisSettings& s = world.settings;
   SettledAxes out;
@@ -414,8 +418,8 @@ SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, co
     out.z_title = synth_y_label(plot.layers).value_or(std::string());
 
   // 6. Feet of values.
-  out.y_foot = s.y_log ? -kFootInf : 0.0;
-  out.measure_foot = (s.sideways ? s.x_log : s.y_log) ? -kFootInf : 0.0;
+  out.y_foot = s.y_log ? -kInf : 0.0;
+  out.measure_foot = (s.sideways ? s.x_log : s.y_log) ? -kInf : 0.0;
 
   // 7. x and y titles; a sideways plot titles x by the measure axis's rules.
   out.x_title = axis_title(plot.x_axis.label, plot, ir::Channel::X, s.sideways);
@@ -428,7 +432,7 @@ SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, co
   }
 
   // 9. A centred stack's measure has no meaningful ticks.
-  if (assembly_stacks_off_zero(plot)) {
+  if (stacks_off_zero(plot)) {
     if (s.sideways) {
       out.x_ticks = ticks::TickSpec{};
       out.x_title = plot.x_axis.label.value_or(std::string());
@@ -461,7 +465,7 @@ SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, co
     }
     if (note)
       diagnostics.push_back(
-          widened_ticks_warning(assembly_channel_word(c), d ? d->field : std::string_view(), *count, *note));
+          widened_ticks_warning(channel_word(c), d ? d->field : std::string_view(), *count, *note));
   }
   return out;
 }

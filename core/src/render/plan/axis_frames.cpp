@@ -10,15 +10,16 @@
 
 namespace kiv::render::plan {
 
+namespace axis_frames {
 namespace {
 
 // A stack whose feet move off zero: an unset baseline reads as "zero".
-bool basis_centred_stack(const ir::Layer& layer) {
+bool centred_stack(const ir::Layer& layer) {
   return ir::has_transform(layer, ir::Transform::Stack) && layer.stack && layer.stack->baseline &&
          *layer.stack->baseline != "zero";
 }
 
-void basis_add_pairs(std::vector<ColumnRef>& out, std::span<const data::DataFrame* const> tables, std::string_view a,
+void add_pairs(std::vector<ColumnRef>& out, std::span<const data::DataFrame* const> tables, std::string_view a,
                std::string_view b) {
   for (const data::DataFrame* t : tables) {
     out.push_back({t, a});
@@ -27,6 +28,7 @@ void basis_add_pairs(std::vector<ColumnRef>& out, std::span<const data::DataFram
 }
 
 }  // namespace
+}  // namespace axis_frames
 
 std::vector<const data::DataFrame*> tables_of_layer(std::span<const AxisEntry> entries, std::size_t layer) {
   std::vector<const data::DataFrame*> out;
@@ -70,14 +72,14 @@ AxisBasis axis_basis(const BasisInputs& scope, std::vector<AxisEntry> entries) {
     const ir::BoundsSpec& bounds = *layer.bounds;
     const auto tables = tables_of_layer(b.entries, i);
     if (bounds.lower && bounds.upper)
-      basis_add_pairs(measure_on_x ? b.x_columns : b.y_columns, tables, *bounds.lower, *bounds.upper);
+      axis_frames::add_pairs(measure_on_x ? b.x_columns : b.y_columns, tables, *bounds.lower, *bounds.upper);
     if (bounds.start && bounds.end)
-      basis_add_pairs(measure_on_x ? b.y_columns : b.x_columns, tables, *bounds.start, *bounds.end);
+      axis_frames::add_pairs(measure_on_x ? b.y_columns : b.x_columns, tables, *bounds.start, *bounds.end);
   }
 
   // The feet of centred stacks lie along the measure axis.
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
-    if (!basis_centred_stack(plot.layers[i])) continue;
+    if (!axis_frames::centred_stack(plot.layers[i])) continue;
     for (const data::DataFrame* t : tables_of_layer(b.entries, i))
       (scope.axes->sideways ? b.x_columns : b.y_columns).push_back({t, transform::kStackBase});
   }

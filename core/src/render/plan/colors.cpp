@@ -7,6 +7,7 @@
 
 namespace kiv::render::plan {
 
+namespace colors {
 namespace {
 
 // Room between the plot area and the legend column.
@@ -39,6 +40,7 @@ SharedCategories shape_and_pattern_categories(const ir::PlotSpec& plot, std::spa
 }
 
 }  // namespace
+}  // namespace colors
 
 std::vector<const data::DataFrame*> ColorPhase::table_list() const {
   std::vector<const data::DataFrame*> out;
@@ -61,16 +63,16 @@ void build_colors(ColorPhase& out, const DataInputs& scope, const LayerData& dat
   const std::vector<const data::DataFrame*> tables = out.table_list();
   out.color_map = palette::build_color_map(plot, tables, diagnostics);
   out.ramp = palette::resolve_ramp(plot.palette);
-  out.shared = shape_and_pattern_categories(plot, out.tables, data);
+  out.shared = colors::shape_and_pattern_categories(plot, out.tables, data);
   out.wholes = wholes(data, out.tables, &out.shared);
   out.boxes = legend::collect_legends(*scope.context, out.color_map, tables, out.wholes);
   out.legend_width =
-      out.boxes.empty() ? 0.0 : legend::common_width(out.boxes, tick_font_size, label_font_size) + kLegendColumnGap;
+      out.boxes.empty() ? 0.0 : legend::common_width(out.boxes, tick_font_size, label_font_size) + colors::kLegendColumnGap;
 }
 
 void legend_room(ColorPhase& phase, double trial_area_width, double cell_width, legality::Diagnostics& diagnostics) {
   if (phase.boxes.empty()) return;
-  const double width = phase.legend_width - kLegendColumnGap;
+  const double width = phase.legend_width - colors::kLegendColumnGap;
   if (!(trial_area_width < width)) return;
   diagnostics.push_back({legend_room_warning(phase.boxes, width, cell_width), legality::DiagnosticLevel::Warning});
   phase.boxes.clear();

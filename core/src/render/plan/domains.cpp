@@ -10,6 +10,7 @@
 
 namespace kiv::render::plan {
 
+namespace domains {
 namespace {
 
 bool keeps_raw_values(const ir::Layer& layer) {
@@ -82,17 +83,18 @@ std::vector<LeftOut> unplace_all(std::span<const ir::Layer> layers, std::span<Ta
 std::string stated_end(const std::optional<double>& v) { return v ? num::shortest(*v) : std::string("…"); }
 
 }  // namespace
+}  // namespace domains
 
 std::vector<LeftOut> unplace_outside_domains(std::span<const ir::Layer> layers, std::span<data::DataFrame> tables,
                                              std::span<const StatedAxis> stated) {
-  return unplace_all(
+  return domains::unplace_all(
       layers, tables, stated, [](data::DataFrame& t) -> const data::DataFrame& { return t; },
       [](data::DataFrame& t) -> data::DataFrame& { return t; });
 }
 
 std::vector<LeftOut> unplace_outside_domains(std::span<const ir::Layer> layers, std::span<TableRef> tables,
                                              std::span<const StatedAxis> stated) {
-  return unplace_all(
+  return domains::unplace_all(
       layers, tables, stated, [](TableRef& t) -> const data::DataFrame& { return t.get(); },
       [](TableRef& t) -> data::DataFrame& { return t.mut(); });
 }
@@ -111,9 +113,9 @@ void warn_outside_domains(std::vector<legality::Diagnostic>& diagnostics, std::s
     m += " of ";
     m += std::to_string(counts[s].counted);
     m += " computed values, which fall outside [";
-    m += stated_end(a.raw_low);
+    m += domains::stated_end(a.raw_low);
     m += ", ";
-    m += stated_end(a.raw_high);
+    m += domains::stated_end(a.raw_high);
     m += "]. Stating a domain is what removes them — widen the limits if they should be drawn.";
     diagnostics.push_back(legality::Diagnostic{std::move(m), legality::DiagnosticLevel::Warning});
   }

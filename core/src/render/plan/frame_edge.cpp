@@ -6,9 +6,10 @@
 
 namespace kiv::render::plan {
 
+namespace frame_edge {
 namespace {
 
-constexpr double kEdgeTie = 1e-6;
+constexpr double kTie = 1e-6;
 
 // Of the two floor edges along an axis, at 1 and at 0 across it.
 FrameEdge lower_floor_edge(const project::Scene& scene, FrameAxis axis) {
@@ -16,12 +17,13 @@ FrameEdge lower_floor_edge(const project::Scene& scene, FrameAxis axis) {
   const FrameEdge near_side{0.0, 0.0, axis};
   const project::Screen a = scene.project(far_side.at(0.5));
   const project::Screen b = scene.project(near_side.at(0.5));
-  if (a.y > b.y + kEdgeTie) return far_side;
-  if (b.y > a.y + kEdgeTie) return near_side;
-  return a.depth < b.depth - kEdgeTie ? far_side : near_side;
+  if (a.y > b.y + kTie) return far_side;
+  if (b.y > a.y + kTie) return near_side;
+  return a.depth < b.depth - kTie ? far_side : near_side;
 }
 
 }  // namespace
+}  // namespace frame_edge
 
 project::CubePoint FrameEdge::at(double along) const {
   switch (axis) {
@@ -42,6 +44,7 @@ double FrameEdge::projected_length(const project::Scene& scene) const {
 }
 
 FrameEdge FrameEdge::choose(const project::Scene& scene, FrameAxis axis) {
+  using namespace frame_edge;
   if (axis != FrameAxis::z) return lower_floor_edge(scene, axis);
   constexpr std::array<std::array<double, 2>, 4> kFeet{{{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}}};
   const double centre_x = scene.project(0.5, 0.5, 0.5).x;
@@ -50,9 +53,9 @@ FrameEdge FrameEdge::choose(const project::Scene& scene, FrameAxis axis) {
   for (std::size_t k = 1; k < kFeet.size(); ++k) {
     const FrameEdge candidate{kFeet[k][0], kFeet[k][1], FrameAxis::z};
     const double d = scene.project(candidate.at(0.0)).x - centre_x;
-    const bool farther = std::fabs(d) > std::fabs(best_d) + kEdgeTie;
+    const bool farther = std::fabs(d) > std::fabs(best_d) + kTie;
     const bool as_far_and_left =
-        std::fabs(std::fabs(d) - std::fabs(best_d)) <= kEdgeTie && d < best_d - kEdgeTie;
+        std::fabs(std::fabs(d) - std::fabs(best_d)) <= kTie && d < best_d - kTie;
     if (farther || as_far_and_left) {
       best = candidate;
       best_d = d;

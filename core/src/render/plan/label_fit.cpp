@@ -10,16 +10,17 @@
 
 namespace kiv::render::plan {
 
+namespace label_fit {
 namespace {
 
 // The label gap: a tick label's height plus one pixel.
-double fit_gap(double tick_font_size) { return ir::kTextHeight * tick_font_size + 1.0; }
+double label_gap(double tick_font_size) { return ir::kTextHeight * tick_font_size + 1.0; }
 
-double fit_fraction(double v, std::pair<double, double> range) {
+double fraction(double v, std::pair<double, double> range) {
   return (v - range.first) / std::max(range.second - range.first, 1e-12);
 }
 
-double fit_smallest_gap(std::span<const double> positions) {
+double smallest_gap(std::span<const double> positions) {
   double s = std::numeric_limits<double>::infinity();
   for (std::size_t i = 1; i < positions.size(); ++i) s = std::min(s, std::fabs(positions[i] - positions[i - 1]));
   return std::isfinite(s) ? s : 0.0;
@@ -27,20 +28,21 @@ double fit_smallest_gap(std::span<const double> positions) {
 
 // How the labels of one axis are tested: names (categories) or numbers, or
 // not at all (no labels, labels per panel, polar, or numbers on a map).
-enum class FitLabels : std::uint8_t { None, Names, Numbers };
+enum class Labels : std::uint8_t { None, Names, Numbers };
 
-std::uint64_t fit_tick_count(const ir::PlotSpec& plot, ir::Channel c) {
+std::uint64_t tick_count(const ir::PlotSpec& plot, ir::Channel c) {
   const ir::ChannelDef* d = plot.axis_def(c);
   return d && d->tick_count ? *d->tick_count : 0;
 }
 
 }  // namespace
+}  // namespace label_fit
 
 std::vector<double> x_positions(std::span<const double> values, std::pair<double, double> range,
                                 const layout::Rect& plot) {
   std::vector<double> out;
   out.reserve(values.size());
-  for (double v : values) out.push_back(plot.x0 + fit_fraction(v, range) * (plot.x1 - plot.x0));
+  for (double v : values) out.push_back(plot.x0 + label_fit::fraction(v, range) * (plot.x1 - plot.x0));
   return out;
 }
 
@@ -48,7 +50,7 @@ std::vector<double> y_positions(std::span<const double> values, std::pair<double
                                 const layout::Rect& plot) {
   std::vector<double> out;
   out.reserve(values.size());
-  for (double v : values) out.push_back(plot.y1 - fit_fraction(v, range) * (plot.y1 - plot.y0));
+  for (double v : values) out.push_back(plot.y1 - label_fit::fraction(v, range) * (plot.y1 - plot.y0));
   return out;
 }
 
@@ -98,6 +100,7 @@ legality::Diagnostic tick_count_not_honoured(char axis, std::string_view field, 
 }
 
 LabelFit fit_labels(LabelFitInput in, legality::Diagnostics& diagnostics) {
+  using namespace label_fit;
   const CellSettings& r = *in.renderer;
   const ir::PlotSpec& plot = *in.plot;
   const ir::ThemeSpec theme = plot.theme.resolved();
@@ -140,7 +143,7 @@ LabelFit fit_labels(LabelFitInput in, legality::Diagnostics& diagnostics) {
   out.setup = grid_setup(r, plot, x_title, y_title, in.fixed_ratio, std::move(in.col_levels),
                          std::move(in.row_levels), in.room_x, in.room_y);
   const GridFor& setup = out.setup;
-  const double gap = fit_gap(r.tick_font_size);
+  const double gap = label_gap(r.tick_font_size);
 
   // 1. First grid.
   layout::PanelGrid first = grid_for(setup, *x_list, *y_list, theme.tick_angle, in.legend_width, r.fit);
@@ -148,15 +151,15 @@ LabelFit fit_labels(LabelFitInput in, legality::Diagnostics& diagnostics) {
   // 2. Turning the x labels.
   const bool x_has = !x_list->labels.empty();
   const bool y_has = !y_list->labels.empty();
-  FitLabels x_kind = FitLabels::None;
+  Labels x_kind = Labels::None;
   if (x_has && !x_free && !polar) {
-    if (in.x_categories) x_kind = FitLabels::Names;
-    else if (!map) x_kind = FitLabels::Numbers;
+    if (in.x_categories) x_kind = Labels::Names;
+    else if (!map) x_kind = Labels::Numbers;
   }
-  FitLabels y_kind = FitLabels::None;
+  Labels y_kind = Labels::None;
   if (y_has && !y_free && !polar) {
-    if (in.y_categories) y_kind = FitLabels::Names;
-    else if (!map) y_kind = FitLabels::Numbers;
+    if (in.y_categories) y_kind = Labels::Names;
+    else if (!map) y_kind = Labels::Numbers;
   }
   const std::vector<double> x_widths = label_widths(x_list->labels, r.tick_font_size);
   const std::vector<double> y_widths = label_widths(y_list->labels, r.tick_font_size);
@@ -164,7 +167,7 @@ LabelFit fit_labels(LabelFitInput in, legality::Diagnostics& diagnostics) {
   if (theme.tick_angle) {
     out.x_rotated = true;
     out.x_angle = *theme.tick_angle;
-  } else if (x_kind == FitLabels::Names && !first.panels.empty()) {
+  } else if (x_kind == Labels::Names && !first.panels.empty()) {
     const auto at = x_positions(x_list->values, in.x_range, first.panels[0].plot);
     if (!layout::names_clear(at, x_widths, 1, 0.0, 0.0)) {
       out.x_rotated = true;
@@ -187,12 +190,12 @@ LabelFit fit_labels(LabelFitInput in, legality::Diagnostics& diagnostics) {
     const layout::Rect& p = second.panels[0].plot;
     x_at = x_positions(x_list->values, in.x_range, p);
     y_at = y_positions(y_list->values, in.y_range, p);
-    if (x_kind == FitLabels::Names || (x_kind == FitLabels::Numbers && theme.tick_angle))
+    if (x_kind == Labels::Names || (x_kind == Labels::Numbers && theme.tick_angle))
       out.x_stride = names_stride(x_at, x_widths, gap, out.x_rotated ? out.x_angle : 0.0);
-    else if (x_kind == FitLabels::Numbers)
+    else if (x_kind == Labels::Numbers)
       out.x_stride = layout::numbers_stride(x_list->values, x_at, x_widths, p.x0, p.x1, second.cols >= 2, x_round);
-    if (y_kind == FitLabels::Names) out.y_stride = names_stride(y_at, y_widths, gap, 90.0);
-    else if (y_kind == FitLabels::Numbers)
+    if (y_kind == Labels::Names) out.y_stride = names_stride(y_at, y_widths, gap, 90.0);
+    else if (y_kind == Labels::Numbers)
       out.y_stride = stacked_numbers_stride(y_list->values, y_at, y_widths, gap, y_round);
   }
 
@@ -200,14 +203,14 @@ LabelFit fit_labels(LabelFitInput in, legality::Diagnostics& diagnostics) {
   out.x_ticks = x_all;
   out.y_ticks = y_all;
   if (out.x_stride >= 2)
-    out.x_ticks = x_kind == FitLabels::Names ? thin_names(*x_list, out.x_stride)
+    out.x_ticks = x_kind == Labels::Names ? thin_names(*x_list, out.x_stride)
                                              : thin_numbers(*x_list, out.x_stride, x_round);
   if (out.y_stride >= 2)
-    out.y_ticks = y_kind == FitLabels::Names ? thin_names(*y_list, out.y_stride)
+    out.y_ticks = y_kind == Labels::Names ? thin_names(*y_list, out.y_stride)
                                              : thin_numbers(*y_list, out.y_stride, y_round);
 
   // 6. Thinned names, reported with the height at which every name fits.
-  if ((x_kind == FitLabels::Names && out.x_stride >= 2) || (y_kind == FitLabels::Names && out.y_stride >= 2)) {
+  if ((x_kind == Labels::Names && out.x_stride >= 2) || (y_kind == Labels::Names && out.y_stride >= 2)) {
     const layout::PanelGrid flat = grid_for(setup, *x_list, *y_list, std::nullopt, in.legend_width, r.fit);
     const double h = flat.panels.empty() ? 0.0 : flat.panels[0].plot.y1 - flat.panels[0].plot.y0;
     const double rows = static_cast<double>(second.rows);
@@ -215,21 +218,21 @@ LabelFit fit_labels(LabelFitInput in, legality::Diagnostics& diagnostics) {
     auto needed = [&](std::pair<double, double> range) {
       return std::ceil((rows * (range.second - range.first) * gap + e) / 10.0) * 10.0;
     };
-    if (x_kind == FitLabels::Names && out.x_stride >= 2)
-      diagnostics.push_back(thinned_names('x', in.axes->x_field, x_list->values.size(), out.x_stride, fit_smallest_gap(x_at),
+    if (x_kind == Labels::Names && out.x_stride >= 2)
+      diagnostics.push_back(thinned_names('x', in.axes->x_field, x_list->values.size(), out.x_stride, smallest_gap(x_at),
                                           gap, out.x_angle, needed(in.x_range), out.x_rotated));
-    if (y_kind == FitLabels::Names && out.y_stride >= 2)
-      diagnostics.push_back(thinned_names('y', in.axes->y_field, y_list->values.size(), out.y_stride, fit_smallest_gap(y_at),
+    if (y_kind == Labels::Names && out.y_stride >= 2)
+      diagnostics.push_back(thinned_names('y', in.axes->y_field, y_list->values.size(), out.y_stride, smallest_gap(y_at),
                                           gap, 0.0, needed(in.y_range), false));
   }
 
   // 7. Tick counts that could not be honoured.
-  const std::uint64_t x_count = fit_tick_count(plot, ir::Channel::X);
-  const std::uint64_t y_count = fit_tick_count(plot, ir::Channel::Y);
-  if (x_kind == FitLabels::Numbers && out.x_stride >= 2 && x_count >= 2)
+  const std::uint64_t x_count = tick_count(plot, ir::Channel::X);
+  const std::uint64_t y_count = tick_count(plot, ir::Channel::Y);
+  if (x_kind == Labels::Numbers && out.x_stride >= 2 && x_count >= 2)
     diagnostics.push_back(tick_count_not_honoured('x', x_def ? std::string_view(x_def->field) : std::string_view{},
                                                   x_count, x_list->values.size(), out.x_ticks.values.size()));
-  if (y_kind == FitLabels::Numbers && out.y_stride >= 2 && y_count >= 2)
+  if (y_kind == Labels::Numbers && out.y_stride >= 2 && y_count >= 2)
     diagnostics.push_back(tick_count_not_honoured('y', y_def ? std::string_view(y_def->field) : std::string_view{},
                                                   y_count, y_list->values.size(), out.y_ticks.values.size()));
 

@@ -77,6 +77,7 @@ std::optional<std::vector<std::size_t>> slice_rows(const data::DataFrame& table,
   return rows;
 }
 
+namespace layer_table {
 namespace {
 
 constexpr ir::Channel kPositionChannels[] = {ir::Channel::X, ir::Channel::Y, ir::Channel::Z};
@@ -95,16 +96,17 @@ std::optional<std::pair<std::string_view, std::string_view>> position_copy(const
 }
 
 }  // namespace
+}  // namespace layer_table
 
 bool positions_differ(const data::DataFrame& table, const ir::PlotSpec& plot, const ir::Layer& layer) {
-  for (ir::Channel c : kPositionChannels)
-    if (position_copy(table, plot, layer, c)) return true;
+  for (ir::Channel c : layer_table::kPositionChannels)
+    if (layer_table::position_copy(table, plot, layer, c)) return true;
   return false;
 }
 
 data::DataFrame resolve_positions(data::DataFrame table, const ir::PlotSpec& plot, const ir::Layer& layer) {
-  for (ir::Channel c : kPositionChannels) {
-    const auto copy = position_copy(table, plot, layer, c);
+  for (ir::Channel c : layer_table::kPositionChannels) {
+    const auto copy = layer_table::position_copy(table, plot, layer, c);
     if (!copy) continue;
     // Copy first: the insert may replace the source's own entry's neighbours.
     data::Column column = *table.column(copy->first);

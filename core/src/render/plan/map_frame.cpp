@@ -10,6 +10,7 @@
 
 namespace kiv::render::plan {
 
+namespace map_frame {
 namespace {
 
 struct DegreeSpan {
@@ -32,6 +33,7 @@ struct DegreeSpan {
 };
 
 }  // namespace
+}  // namespace map_frame
 
 ir::Preserve map_preserve(const ir::PlotSpec& plot) {
   const auto* view = std::get_if<ir::MapView>(&plot.coord.value);
@@ -57,6 +59,7 @@ void read_projected_places(AxisSettings& axes) {
 
 MapFrames project_drawn_tables(LayerData& data, ir::Preserve preserve, std::string_view x_field,
                                std::string_view y_field) {
+  using namespace map_frame;
   const auto frame_of = [preserve](const DegreeSpan& lon, const DegreeSpan& lat) -> std::optional<MapFrame> {
     if (!lon.found() || !lat.found()) return std::nullopt;
     return MapFrame{

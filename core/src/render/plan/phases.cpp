@@ -11,6 +11,7 @@
 
 namespace kiv::render::plan {
 
+namespace phases {
 namespace {
 
 const ir::ChannelDef* play_definition(const ir::PlotSpec& plot) {
@@ -49,13 +50,16 @@ std::size_t panels_for(const FacetLevels& f, const ir::PlotSpec& plot) {
 }
 
 }  // namespace
+}  // namespace phases
 
 std::size_t facet_panel_count(const ir::PlotSpec& resolved, const data::Tables& tables) {
+  using namespace phases;
   const RenderContext context{&resolved, &tables};
   return panels_for(facet_levels(resolved, tables_of(context, resolved)), resolved);
 }
 
 std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data::Tables& tables, bool gif) {
+  using namespace phases;
   const RenderContext context{&resolved, &tables};
   if (gif) {
     const auto layer_tables = tables_of(context, resolved);
@@ -89,6 +93,7 @@ std::vector<const data::DataFrame*> LayerData::all_drawn() const {
 }
 
 void build_layer_data(LayerData& out, const DataInputs& scope) {
+  using namespace phases;
   const ir::PlotSpec& plot = *scope.plot;
   const RenderContext& context = *scope.context;
   out.layer_tables = tables_of(context, plot);

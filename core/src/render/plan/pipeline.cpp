@@ -15,6 +15,7 @@
 
 namespace kiv::render::plan {
 
+namespace pipeline {
 namespace {
 
 using T = ir::Transform;
@@ -74,8 +75,10 @@ std::vector<std::string> named_by_plot(const ir::PlotSpec& plot, std::span<const
 }
 
 }  // namespace
+}  // namespace pipeline
 
 FieldStat field_stat_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
+  using namespace pipeline;
   using S = FieldStat;
   if (grammar::field_geometry(layer) == grammar::FieldGeometry::ContourRings) return S{S::Contours{}};
   // The summary kind: the first aggregation in the list, in list order.
@@ -117,6 +120,7 @@ std::optional<std::string> field_stat_measure(const FieldStat& stat) {
 }
 
 Branch branch_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
+  using namespace pipeline;
   if (ir::has_transform(layer, T::Partition)) return Branch::Partition;
   if (ir::has_transform(layer, T::Flow)) return Branch::Flow;
   if (ir::has_transform(layer, T::Layout)) return Branch::Layout;
@@ -129,6 +133,7 @@ Branch branch_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
 
 TableRef layer_frame(const DataInputs& scope, const LayerShared& shared, std::size_t index,
                      std::span<const Slice> panel, const data::FrameLevel* level) {
+  using namespace pipeline;
   const ir::PlotSpec& plot = *scope.plot;
   const ir::Layer& layer = plot.layers[index];
   const PipelineAxes& a = scope.axes;

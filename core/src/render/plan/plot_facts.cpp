@@ -17,6 +17,7 @@
 
 namespace kiv::render::plan {
 
+namespace plot_facts_unit {
 namespace {
 
 bool any_layer_holds(const ir::PlotSpec& plot, ir::Transform kind) {
@@ -24,11 +25,12 @@ bool any_layer_holds(const ir::PlotSpec& plot, ir::Transform kind) {
                      [&](const ir::Layer& layer) { return ir::has_transform(layer, kind); });
 }
 
-double plot_facts_base(const ir::ChannelDef* def) { return def ? scale::log_base_of(*def) : 10.0; }
+double base(const ir::ChannelDef* def) { return def ? scale::log_base_of(*def) : 10.0; }
 
 bool is_log(const ir::ChannelDef* def) { return def && def->scale && *def->scale == ir::ScaleType::Log; }
 
 }  // namespace
+}  // namespace plot_facts_unit
 
 std::string cube_height_name(const ir::PlotSpec& plot) {
   for (const ir::Layer& layer : plot.layers) {
@@ -39,6 +41,7 @@ std::string cube_height_name(const ir::PlotSpec& plot) {
 }
 
 PlotFacts plot_facts(const ir::PlotSpec& plot, const RenderContext& context) {
+  using namespace plot_facts_unit;
   PlotFacts s;
   const auto field_of = [&](ir::Channel c) -> std::string {
     const ir::ChannelDef* def = plot.axis_def(c);
@@ -106,8 +109,8 @@ PlotFacts plot_facts(const ir::PlotSpec& plot, const RenderContext& context) {
   const ir::ChannelDef* yd = plot.axis_def(ir::Channel::Y);
   s.x_log = is_log(xd);
   s.y_log = is_log(yd);
-  s.x_base = plot_facts_base(xd);
-  s.y_base = plot_facts_base(yd);
+  s.x_base = base(xd);
+  s.y_base = base(yd);
 
   s.x_time = s.x_field.empty() ? std::nullopt : detect_time(context, s.x_field);
   s.y_time = s.y_field.empty() ? std::nullopt : detect_time(context, s.y_field);

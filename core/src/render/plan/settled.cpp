@@ -14,6 +14,7 @@
 
 namespace kiv::render::plan {
 
+namespace settled {
 namespace {
 
 PanelKind panel_kind_of(const ir::PlotSpec& plot, const PlotFacts& scope) {
@@ -49,6 +50,7 @@ std::optional<legality::Diagnostic> unsized_drawing(const CellSettings& r, const
 }
 
 }  // namespace
+}  // namespace settled
 
 void settle(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, const data::Tables& tables) {
   legality::Diagnostics& diagnostics = out.diagnostics;
@@ -61,14 +63,14 @@ void settle(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, const
   const RenderContext& context = out.context;
   out.theme = plot.theme.resolved();
   const ir::ThemeSpec& theme = out.theme;
-  if (auto refusal = unsized_drawing(r, theme)) {
+  if (auto refusal = settled::unsized_drawing(r, theme)) {
     out.unsized = *refusal;
     diagnostics.push_back(std::move(*refusal));
     return;
   }
   out.scope = plot_facts(plot, context);
   const PlotFacts& scope = out.scope;
-  out.kind = panel_kind_of(plot, scope);
+  out.kind = settled::panel_kind_of(plot, scope);
   const PanelKind kind = out.kind;
 
   // 2. Per-layer data: panels, play levels, shared statistics, drawn tables.

@@ -6,10 +6,11 @@
 
 namespace kiv::render::plan {
 
+namespace stated {
 namespace {
 
-std::optional<StatedAxis> stated_one(const ir::PlotSpec& plot, ir::Channel channel, const AxisFacts& axis,
-                                     bool written_by_page) {
+std::optional<StatedAxis> one_axis(const ir::PlotSpec& plot, ir::Channel channel, const AxisFacts& axis,
+                                   bool written_by_page) {
   if (axis.field.empty() || written_by_page) return std::nullopt;
   const ir::ChannelDef* def = plot.axis_def(channel);
   if (!def || !def->limits) return std::nullopt;
@@ -34,12 +35,13 @@ std::optional<StatedAxis> stated_one(const ir::PlotSpec& plot, ir::Channel chann
 }
 
 }  // namespace
+}  // namespace stated
 
 std::vector<StatedAxis> stated_axes(const layout::Fit& fit, const ir::PlotSpec& plot, const AxisFacts& x,
                                     const AxisFacts& y) {
   std::vector<StatedAxis> out;
-  if (auto a = stated_one(plot, ir::Channel::X, x, fit.x_domain_stated)) out.push_back(std::move(*a));
-  if (auto a = stated_one(plot, ir::Channel::Y, y, fit.y_domain_stated)) out.push_back(std::move(*a));
+  if (auto a = stated::one_axis(plot, ir::Channel::X, x, fit.x_domain_stated)) out.push_back(std::move(*a));
+  if (auto a = stated::one_axis(plot, ir::Channel::Y, y, fit.y_domain_stated)) out.push_back(std::move(*a));
   return out;
 }
 

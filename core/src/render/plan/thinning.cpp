@@ -8,6 +8,7 @@
 
 namespace kiv::render::plan {
 
+namespace thinning {
 namespace {
 
 ticks::TickSpec thin_from(const ticks::TickSpec& t, std::size_t stride, std::size_t first) {
@@ -25,6 +26,7 @@ ticks::TickSpec thin_from(const ticks::TickSpec& t, std::size_t stride, std::siz
 }
 
 }  // namespace
+}  // namespace thinning
 
 std::pair<std::vector<double>, std::vector<std::string>> keep_every(std::span<const double> positions,
                                                                     std::span<const std::string> labels,
@@ -44,10 +46,10 @@ std::pair<std::vector<double>, std::vector<std::string>> keep_every(std::span<co
   return out;
 }
 
-ticks::TickSpec thin_names(const ticks::TickSpec& ticks, std::size_t stride) { return thin_from(ticks, stride, 0); }
+ticks::TickSpec thin_names(const ticks::TickSpec& ticks, std::size_t stride) { return thinning::thin_from(ticks, stride, 0); }
 
 ticks::TickSpec thin_numbers(const ticks::TickSpec& ticks, std::size_t stride, bool round) {
-  return thin_from(ticks, stride, layout::numbers_from(ticks.values, stride, round));
+  return thinning::thin_from(ticks, stride, layout::numbers_from(ticks.values, stride, round));
 }
 
 legality::Diagnostic thinned_names(char axis, std::string_view field, std::size_t count, std::size_t stride,

@@ -16,6 +16,7 @@
 
 namespace kiv::render::svg {
 
+namespace axis_lines {
 namespace {
 
 double across(const PlotRect& p, const plan::Range& r, double v) { return p.x0 + (v - r.first) / marks::safe_span(r.first, r.second) * p.width(); }
@@ -45,10 +46,12 @@ void plain_text(std::string& svg, double x, double y, std::string_view label) {
 }
 
 }  // namespace
+}  // namespace axis_lines
 
 void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout::PanelGrid& grid,
                       const ticks::TickSpec& x, const plan::Range& x_range, const ticks::TickSpec& y, const plan::Range& y_range,
                       const AxisText& s, const ir::ThemeSpec& theme) {
+  using namespace axis_lines;
   const PlotRect p = plot_rect(panel.plot);
   const double f = s.tick_font;
   const double h = ir::kTextHeight * f;
@@ -126,7 +129,7 @@ void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout
 void write_polar_labels(std::string& svg, const polar::Polar& frame, const ticks::TickSpec& x, const plan::Range& x_range,
                         const ticks::TickSpec& y, const plan::Range& y_range, double f) {
   const double h = ir::kTextHeight * f;
-  font_group(svg, f, ir::kInk, "");
+  axis_lines::font_group(svg, f, ir::kInk, "");
   for (const plan::PolarAngle& a : plan::polar_angles(x.values, x.labels, x_range.first, x_range.second)) {
     if (a.label.empty()) continue;
     const double th = a.fraction * 2.0 * std::numbers::pi + frame.offset;
@@ -138,7 +141,7 @@ void write_polar_labels(std::string& svg, const polar::Polar& frame, const ticks
                    num::fixed(frame.cx + s * R, 2), num::fixed(frame.cy - c * R - 0.5 * c * h + 0.35 * h, 2), anchor, text::esc(a.label));
   }
   svg += "  </g>\n";
-  font_group(svg, f, "#5a5a64", "start");
+  axis_lines::font_group(svg, f, "#5a5a64", "start");
   const double s0 = std::sin(frame.offset);
   const double c0 = std::cos(frame.offset);
   const double span = y_range.second - y_range.first;
@@ -151,12 +154,13 @@ void write_polar_labels(std::string& svg, const polar::Polar& frame, const ticks
       rho = std::isnan(rho) ? 0.0 : std::max(0.0, rho);
     }
     if (!(rho > 0.5 && rho <= frame.radius + 0.5) || i >= y.labels.size() || y.labels[i].empty()) continue;
-    plain_text(svg, frame.cx + s0 * rho + 4.0, frame.cy - c0 * rho + 0.35 * h, y.labels[i]);
+    axis_lines::plain_text(svg, frame.cx + s0 * rho + 4.0, frame.cy - c0 * rho + 0.35 * h, y.labels[i]);
   }
   svg += "  </g>\n";
 }
 
 void write_strips(std::string& svg, const layout::PanelGrid& grid, const ir::ThemeSpec& theme, double f) {
+  using namespace axis_lines;
   const std::string fill = strip_fill(theme);
   if (!grid.wrap_labels.empty()) {
     strip_group(svg, theme, f);
@@ -198,6 +202,7 @@ void write_strips(std::string& svg, const layout::PanelGrid& grid, const ir::The
 
 void write_play_band(std::string& svg, const layout::PanelGrid& grid, std::span<const data::FrameLevel> levels,
                      const FrameTiming& timing, const ir::ThemeSpec& theme, double f) {
+  using namespace axis_lines;
   if (!grid.play_band || levels.size() < 2) return;
   const PlotRect b = plot_rect(*grid.play_band);
   strip_group(svg, theme, f);

@@ -11,6 +11,7 @@
 
 namespace kiv::render::svg {
 
+namespace brush_frame {
 namespace {
 
 std::string joined_bar(std::span<const std::string> texts) {
@@ -50,6 +51,7 @@ std::string level_key(const data::FrameLevel& level) {
 }
 
 }  // namespace
+}  // namespace brush_frame
 
 bool writes_brush_frame(const ir::PlotSpec& plot, const plan::PlotFacts& scope) {
   const ir::CoordKind kind = plot.coord.kind();
@@ -67,6 +69,7 @@ std::vector<std::string> esc_all(std::span<const std::string> texts) {
 
 void write_brush_frame(std::string& svg, const ir::PlotSpec& plot, const plan::PlotFacts& scope, const BrushPanel& panel,
                        const BrushPlay& play) {
+  using namespace brush_frame;
   // Bound fields: start/end pairs along the domain axis, lower/upper along
   // the measure axis; a sideways plot swaps them.
   std::vector<std::string> starts;

@@ -13,6 +13,7 @@
 
 namespace kiv::render::svg {
 
+namespace closing {
 namespace {
 
 // Where the hash leaves text out, as [begin, end) ranges of the document.
@@ -96,6 +97,7 @@ std::string layer_table_suffix(const ir::PlotSpec& plot, const ir::Layer& layer)
 }
 
 }  // namespace
+}  // namespace closing
 
 std::optional<std::string> panel_label(const plan::PanelKey& key) {
   if (key.col && key.row) return fmt::format("{} / {}", *key.col, *key.row);
@@ -134,7 +136,7 @@ void globe_remarks(std::vector<legality::Diagnostic>& diagnostics, const ir::Plo
   if (!view) return;
   for (std::size_t i = 0; i < tallies.size() && i < plot.layers.size(); ++i) {
     const GlobeTally& t = tallies[i];
-    const std::string suffix = layer_table_suffix(plot, plot.layers[i]);
+    const std::string suffix = closing::layer_table_suffix(plot, plot.layers[i]);
     if (t.hidden > 0)
       diagnostics.push_back(
           {fmt::format("kiv: {} of {} row(s){} face away from `globe(turn = {}, tilt = {})` and are hidden behind the "
@@ -172,6 +174,7 @@ std::optional<legality::Diagnostic> room_error(std::span<const PlotRect> panels,
 }
 
 std::optional<std::string> document_prefix(std::string_view svg) {
+  using namespace closing;
   if (find_anchored(svg, "id=\"", 1, 0) == std::string_view::npos) return std::nullopt;
   // FNV-1a over the document with the cut ranges left out, read line by line
   // (a line's "\r\n" counts as "\n", and a last line without one gets one),
@@ -251,7 +254,7 @@ std::optional<std::string> document_prefix(std::string_view svg) {
 void prefix_ids(std::string& svg) {
   const auto prefix = document_prefix(svg);
   if (!prefix) return;
-  insert_after_each(svg, "id=\"", 1, "url(#", 0, *prefix);
+  closing::insert_after_each(svg, "id=\"", 1, "url(#", 0, *prefix);
 }
 
 }  // namespace kiv::render::svg

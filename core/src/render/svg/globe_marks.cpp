@@ -22,6 +22,7 @@
 
 namespace kiv::render::svg {
 
+namespace globe_marks {
 namespace {
 
 bool tallied_on_globe(ir::Mark mark) {
@@ -71,6 +72,7 @@ void tally_globe_table(GlobeTally& tally, const ir::Layer& layer, const data::Da
 }
 
 }  // namespace
+}  // namespace globe_marks
 
 std::string labels_clip_id(std::string_view clip_id) { return fmt::format("{}-labels", clip_id); }
 
@@ -80,13 +82,13 @@ void tally_globe_rows(std::span<GlobeTally> tallies, const ir::PlotSpec& plot, c
   const std::size_t n = std::min(plot.layers.size(), tallies.size());
   for (std::size_t i = 0; i < n; ++i) {
     const ir::Layer& layer = plot.layers[i];
-    if (!tallied_on_globe(layer.mark)) continue;
+    if (!globe_marks::tallied_on_globe(layer.mark)) continue;
     const std::size_t frames = layer.encodings.count(ir::Channel::Play) ? tables.frames.size()
                                                                          : std::min<std::size_t>(1, tables.frames.size());
     for (std::size_t f = 0; f < frames; ++f) {
       const std::vector<plan::TableRef>* list = tables.frames[f];
       if (!list || i >= list->size()) continue;
-      tally_globe_table(tallies[i], layer, (*list)[i].get(), context);
+      globe_marks::tally_globe_table(tallies[i], layer, (*list)[i].get(), context);
     }
   }
 }

@@ -15,9 +15,10 @@
 
 namespace kiv::render::svg {
 
+namespace guides {
 namespace {
 
-bool guide_grid_allows(const ir::ThemeSpec& theme, std::string_view letter) {
+bool grid_allows(const ir::ThemeSpec& theme, std::string_view letter) {
   return !theme.grid || *theme.grid == letter || *theme.grid == "both";
 }
 
@@ -64,10 +65,11 @@ void write_meridian(std::string& svg, const PlotRect& rect, double lon, const Me
 }
 
 }  // namespace
+}  // namespace guides
 
 GridDirections grid_directions(const ir::PlotSpec& plot, const ir::ThemeSpec& theme, bool sideways, bool dendrogram,
                                bool x_categorical, bool y_categorical) {
-  GridDirections d{.vertical = guide_grid_allows(theme, "x"), .horizontal = guide_grid_allows(theme, "y")};
+  GridDirections d{.vertical = guides::grid_allows(theme, "x"), .horizontal = guides::grid_allows(theme, "y")};
   const bool plain_bars = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
     return l.mark == ir::Mark::Bar && !ir::has_transform(l, ir::Transform::Bin);
   });
@@ -89,7 +91,7 @@ void write_plane_grid(std::string& svg, const PlotRect& rect, const ticks::TickS
                       const Meridians* meridians) {
   svg += "  <g stroke=\"#d2d2da\" stroke-width=\"1\">\n";
   if (directions.vertical && meridians && meridians->longitudes.size() == x.values.size())
-    for (double lon : meridians->longitudes) write_meridian(svg, rect, lon, *meridians, x_range, y_range);
+    for (double lon : meridians->longitudes) guides::write_meridian(svg, rect, lon, *meridians, x_range, y_range);
   else if (directions.vertical)
     for (double t : x.values) {
       const double X = rect.x0 + (t - x_range.first) / marks::safe_span(x_range.first, x_range.second) * rect.width();
@@ -118,7 +120,7 @@ void write_polar_guides(std::string& svg, const polar::Polar& frame, bool bare, 
                         const ir::ThemeSpec& theme) {
   if (!bare) {
     svg += "  <g stroke=\"#d2d2da\" stroke-width=\"1\" fill=\"none\">\n";
-    if (guide_grid_allows(theme, "y")) {
+    if (guides::grid_allows(theme, "y")) {
       const double span = y_range.second - y_range.first;
       for (double t : y.values) {
         const double rho = std::abs(span) < 1e-12 ? std::max(0.5 * frame.radius, 0.0)
@@ -128,7 +130,7 @@ void write_polar_guides(std::string& svg, const polar::Polar& frame, bool bare, 
                          num::fixed(frame.cy, 2), num::fixed(rho, 2));
       }
     }
-    if (guide_grid_allows(theme, "x")) {
+    if (guides::grid_allows(theme, "x")) {
       const double ri = std::max(spoke_start * frame.radius, 0.0);
       const double ro = std::max(frame.radius, 0.0);
       for (const plan::PolarAngle& a : plan::polar_angles(x.values, x.labels, x_range.first, x_range.second)) {

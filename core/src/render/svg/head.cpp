@@ -17,6 +17,7 @@
 
 namespace kiv::render::svg {
 
+namespace head {
 namespace {
 
 constexpr std::array<std::string_view, ir::kMarkCount> kMarkWords = {
@@ -81,8 +82,10 @@ std::string capitalise(const std::string& s) {
 }
 
 }  // namespace
+}  // namespace head
 
 std::string accessible_name(const ir::PlotSpec& plot) {
+  using namespace head;
   if (plot.title && !blank(*plot.title)) return *plot.title;
 
   std::vector<std::string> phrases;

@@ -29,6 +29,7 @@
 
 namespace kiv::render::svg {
 
+namespace mark_loop {
 namespace {
 
 // The foot of a bar: minus infinity on a logarithmic measure axis, else 0.
@@ -38,6 +39,7 @@ double measure_base(const ir::PlotSpec& plot, bool sideways) {
 }
 
 }  // namespace
+}  // namespace mark_loop
 
 marks::Panel rect_writer_panel(const PanelContext& c) {
   marks::Panel p;
@@ -187,15 +189,15 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
       break;
     case ir::Mark::Bar:
       marks::bar::write_bars(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,
-                             measure_base(plot, context.axes->sideways), writer_paint(context), tallies.textures);
+                             mark_loop::measure_base(plot, context.axes->sideways), writer_paint(context), tallies.textures);
       break;
     case ir::Mark::Area:
       marks::area::write_area(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,
-                              measure_base(plot, false), writer_paint(context), tallies.textures);
+                              mark_loop::measure_base(plot, false), writer_paint(context), tallies.textures);
       break;
     case ir::Mark::Step:
       marks::step::write_step(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,
-                              measure_base(plot, false), writer_paint(context));
+                              mark_loop::measure_base(plot, false), writer_paint(context));
       break;
     case ir::Mark::Interval:
       marks::interval::write_interval(svg, layer, rows, whole, writer_panel(context), context.axes->x_field,

@@ -12,6 +12,7 @@
 
 namespace kiv::render::svg {
 
+namespace panel_head {
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;
@@ -22,6 +23,7 @@ bool grid_allows(const ir::ThemeSpec& theme, std::string_view letter) {
 }
 
 }  // namespace
+}  // namespace panel_head
 
 std::string panel_fill(const ir::ThemeSpec& resolved_theme) {
   return text::esc(resolved_theme.background.value_or(std::string(ir::kPanelBackground)));
@@ -53,7 +55,7 @@ polar::Polar polar_frame(const PlotRect& rect, double start_degrees, double tick
   p.cy = rect.y0 + rect.height() / 2.0;
   const double rho = std::min(rect.width() / 2.0 - pad - side, rect.height() / 2.0 - pad);
   p.radius = rho > 1.0 ? rho : 1.0;
-  p.offset = start_degrees * kDegree;
+  p.offset = start_degrees * panel_head::kDegree;
   if (x_category_count > 0 && !without_x) p.offset -= std::numbers::pi / static_cast<double>(x_category_count);
   p.full_turn = without_x;
   p.categorical = x_category_count > 0;
@@ -75,6 +77,7 @@ double spike_allowance(const ir::PlotSpec& plot, std::string_view z_field) {
 }
 
 globe::Globe globe_view(const ir::PlotSpec& plot, const PlotRect& rect, double allowance) {
+  using namespace panel_head;
   ir::GlobeView v;
   if (const auto* g = std::get_if<ir::GlobeView>(&plot.coord.value)) v = *g;
   double turn = std::fmod(v.turn, 360.0);
@@ -100,8 +103,8 @@ void write_globe_panel(std::string& svg, const globe::Globe& view, double allowa
                  clip, num::fixed(view.cx, 2), num::fixed(view.cy, 2), num::fixed((1.0 + allowance) * view.r + 8.0, 2));
   svg += "  <g stroke=\"#d2d2da\" stroke-width=\"1\" fill=\"none\">\n";
   std::vector<globe::Run> runs;
-  if (grid_allows(theme, "x")) runs = view.meridians();
-  if (grid_allows(theme, "y")) {
+  if (panel_head::grid_allows(theme, "x")) runs = view.meridians();
+  if (panel_head::grid_allows(theme, "y")) {
     auto p = view.parallels();
     runs.insert(runs.end(), std::make_move_iterator(p.begin()), std::make_move_iterator(p.end()));
   }

@@ -40,6 +40,7 @@
 
 namespace kiv::render::svg {
 
+namespace renderer {
 namespace {
 
 // Room for a typical drawing, so that it is built without reallocation.
@@ -252,6 +253,7 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
 }
 
 }  // namespace
+}  // namespace renderer
 
 SvgRenderer cell_settings(const ir::ThemeSpec& resolved_theme, double width, double height) {
   SvgRenderer r;
@@ -274,6 +276,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) co
 }
 
 Drawn SvgRenderer::write(const plan::Settled& settled) const {
+  using namespace renderer;
   Drawn drawn;
   std::vector<legality::Diagnostic>& diagnostics = drawn.diagnostics;
   diagnostics = settled.diagnostics;

@@ -2,6 +2,7 @@
 
 namespace kiv::render::svg {
 
+namespace salt {
 namespace {
 
 bool keeps(char c) {
@@ -36,8 +37,10 @@ std::string clean_salt(std::string_view salt) {
 }
 
 }  // namespace
+}  // namespace salt
 
 std::string salt_ids(std::string_view svg, std::string_view salt, work::Meter* meter) {
+  using namespace salt;
   std::string clean = clean_salt(salt);
   if (clean.empty() || svg.find("id=\"") == std::string_view::npos) return std::string(svg);
   clean += '-';

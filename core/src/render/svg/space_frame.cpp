@@ -12,6 +12,7 @@
 
 namespace kiv::render::svg {
 
+namespace space_frame {
 namespace {
 
 constexpr double kTickOffset = 9.0;
@@ -47,6 +48,7 @@ std::string quoted_names(const std::vector<std::string>& names) {
 }
 
 }  // namespace
+}  // namespace space_frame
 
 void write_space_box(std::string& svg, const project::Scene& scene) {
   constexpr std::array<std::array<double, 3>, 8> kCorners{
@@ -56,11 +58,11 @@ void write_space_box(std::string& svg, const project::Scene& scene) {
   std::array<project::Screen, 8> at;
   for (std::size_t k = 0; k < at.size(); ++k) at[k] = scene.project(kCorners[k][0], kCorners[k][1], kCorners[k][2]);
   svg += "  <g stroke=\"#d8d8de\" stroke-width=\"1\" fill=\"none\">\n";
-  for (const auto& e : kEdges) cube_line(svg, at[e[0]], at[e[1]]);
+  for (const auto& e : kEdges) space_frame::cube_line(svg, at[e[0]], at[e[1]]);
   svg += "  </g>\n  <g stroke=\"#9a9aa4\" stroke-width=\"1.4\" fill=\"none\">\n";
-  for (const plan::FrameAxis axis : kCubeAxes) {
+  for (const plan::FrameAxis axis : space_frame::kCubeAxes) {
     const plan::FrameEdge edge = plan::FrameEdge::choose(scene, axis);
-    cube_line(svg, scene.project(edge.at(0.0)), scene.project(edge.at(1.0)));
+    space_frame::cube_line(svg, scene.project(edge.at(0.0)), scene.project(edge.at(1.0)));
   }
   svg += "  </g>\n";
 }
@@ -83,7 +85,7 @@ std::vector<FrameLabel> frame_tick_labels(double tick_font_size, const project::
     FrameLabel label;
     label.caption = caption;
     label.ink = ir::kInk;
-    label.home = {p.x + kTickOffset * push.x, p.y + kTickOffset * push.y + 0.36 * tick_font_size};
+    label.home = {p.x + space_frame::kTickOffset * push.x, p.y + space_frame::kTickOffset * push.y + 0.36 * tick_font_size};
     label.anchor = label.home;
     label.push = {push.x, push.y};
     label.half_width = text::estimate_text_width(caption, tick_font_size) / 2;
@@ -97,6 +99,7 @@ std::vector<FrameLabel> frame_tick_labels(double tick_font_size, const project::
 }
 
 void write_space_labels(std::string& svg, const CubeLabels& in, std::vector<legality::Diagnostic>& diagnostics) {
+  using namespace space_frame;
   const project::Scene& scene = *in.scene;
   const project::Screen mid = scene.project(0.5, 0.5, 0.5);
   const std::pair<double, double> centre{mid.x, mid.y};

@@ -18,10 +18,11 @@
 
 namespace kiv::render::svg {
 
+namespace space_loop {
 namespace {
 
 // The panel as the solid writers read it.
-marks::SpacePanel space_solid_panel(const PanelContext& c) {
+marks::SpacePanel solid_panel(const PanelContext& c) {
   marks::SpacePanel p;
   p.x_field = c.axes->x_field;
   p.y_field = c.axes->y_field;
@@ -83,17 +84,18 @@ void write_space_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
 }
 
 }  // namespace
+}  // namespace space_loop
 
 void space_panel_marks(std::string& svg, const ir::PlotSpec& plot, const PanelTables& tables,
                        const PanelContext& context, const FrameTiming& timing) {
   if (!context.scene) return;
-  const marks::SpacePanel solid = space_solid_panel(context);
+  const marks::SpacePanel solid = space_loop::solid_panel(context);
   // Every frame draws every layer: a still layer in the cube is drawn again
   // in each frame group rather than once outside them.
   each_drawn_layer(svg, context, plot, tables, timing, false,
                    [&](const DrawStep&, const std::vector<plan::TableRef>& frame_tables, std::size_t i,
                        const data::DataFrame& rows) {
-                     write_space_layer(svg, plot, i, rows, frame_tables, tables.wholes, context, solid);
+                     space_loop::write_space_layer(svg, plot, i, rows, frame_tables, tables.wholes, context, solid);
                    });
 }
 
