@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/levels.h"
+#include "grammar/play.h"
 #include "ir/plot.h"
 #include "legality/diagnostic.h"
 #include "render/context.h"
@@ -46,7 +47,7 @@ struct LayerData {
   std::optional<ir::ChannelDef> play;
   std::vector<data::FrameLevel> levels;
   std::size_t frame_count = 1;
-  double frame_hold = 0.8;
+  double frame_hold = grammar::kHoldSeconds;
   std::vector<double> frame_weights;
   LayerShared shared;
   // Frame-major: entry f x panels + p holds one table per layer.

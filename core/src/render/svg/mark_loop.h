@@ -15,6 +15,7 @@
 
 #include "data/frame.h"
 #include "grammar/brush.h"
+#include "grammar/play.h"
 #include "ir/plot.h"
 #include "legality/diagnostic.h"
 #include "render/context.h"
@@ -82,7 +83,7 @@ struct MarkTallies {
 struct FrameTiming {
   std::size_t count = 1;
   std::span<const double> holds;
-  double seconds_per_unit = 0.8;
+  double seconds_per_unit = grammar::kHoldSeconds;
   std::size_t shown_first = 0;
   bool display_only = false;  // drawn for one GIF frame: no animation
   // Drawn to be rasterised as one GIF frame: the hidden frames' groups are
