@@ -1,5 +1,5 @@
 #pragma once
-// The plot driver: the one road from the executable into checking and
+// The driver: the one road from the executable into checking and
 // drawing. It checks a figure, decides from the findings and the strictness
 // whether anything may be drawn, and draws a plot, a page or the frames of an
 // animation.
@@ -44,8 +44,9 @@ struct Refusal {
 // A request past one of the ceilings: an input failure, nothing drawn
 // whatever the strictness; the one message says which. Counts the figure
 // states are tested before checking (wire/ceilings.h); its sizes right after it,
-// so that the checker names a size it refuses first, and play levels and
-// facet panels, which the tables decide, after them.
+// so that the checker names a size it refuses first, and what the tables
+// decide (a GIF's facet panels and play levels, a layer's repelled labels)
+// after them.
 struct PastCeiling {
   std::string message;
   // The checker's findings, printed before the message: only for a size
@@ -71,7 +72,8 @@ DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables
 DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
                                  work::Meter* meter = nullptr);
 // The frames of a GIF rasterised at `scale`: a still plot or a page is
-// refused in the grammar's words first, then a plot past the GIF's ceilings
+// refused in the grammar's words first, then a plot past a ceiling its tables
+// decide (render::plan::work_ceiling) or past a frame's pixels
 // (wire/ceilings.h), then any request whose work passes the meter's allowance.
 FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables, double scale = 1.0,
                            work::Meter* meter = nullptr);

@@ -144,8 +144,6 @@ std::string field_missing_axes(const LayerTurn& turn) {
   return out;
 }
 
-// The smallest number of rows sharing one key, over every row of the table;
-// the row count itself without key columns.
 // The rows of the smallest and of the largest group the key columns make;
 // the whole table is one group when there are none.
 struct FieldGroupSizes {
@@ -153,6 +151,8 @@ struct FieldGroupSizes {
   std::uint64_t largest = 0;
 };
 
+// The smallest and the largest number of rows sharing one key, over every
+// row of the table; the row count itself without key columns.
 FieldGroupSizes field_group_sizes(const data::DataFrame& table, std::span<const std::string_view> columns) {
   if (columns.empty() || table.nrows == 0) return {table.nrows, table.nrows};
   const RowKeyReader reader(columns, table, KeyRule::TextOnly);

@@ -28,9 +28,9 @@ namespace kiv::render::plan {
 // The facet panels of a scope-resolved plot (1 without facets).
 std::size_t facet_panel_count(const ir::PlotSpec& resolved, const data::Tables& tables);
 
-// The refusal for a plot whose facet panels or play levels exceed the
-// ceilings on the GIF road (`gif`); none when it is within them, or for an
-// SVG.
+// The refusal for the first ceiling a plot's tables pass: on the GIF road
+// (`gif`) its facet panels, then its play levels; on either road a layer's
+// repelled labels. None when it is within them.
 std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data::Tables& tables, bool gif);
 
 // What the per-layer data phase builds. Keep it where it was built: the

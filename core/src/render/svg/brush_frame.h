@@ -20,7 +20,7 @@ namespace kiv::render::svg {
 // not the cube) with a brush or a region.
 bool writes_brush_frame(const ir::PlotSpec& plot, const plan::PlotFacts& scope);
 
-// The escaped texts joined by "|".
+// Each text escaped, in order.
 std::vector<std::string> esc_all(std::span<const std::string> texts);
 
 // What one panel's brush frame reads.
