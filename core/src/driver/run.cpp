@@ -1,13 +1,13 @@
 #include "driver/run.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <utility>
 
 #include "data/levels.h"
+#include "grammar/play.h"
 #include "grammar/scopes.h"
 #include "grammar/tables.h"
 #include "legality/figure_checks.h"
@@ -23,9 +23,6 @@ namespace kiv::driver {
 
 namespace {
 
-// Frames are held for this long at speed 1.
-constexpr double kHoldUnit = 0.8;
-
 bool blocks(const legality::Diagnostics& list, Strictness strictness) {
   if (strictness == Strictness::Lenient) return false;
   for (const auto& d : list)
@@ -40,20 +37,6 @@ void append(legality::Diagnostics& to, legality::Diagnostics&& from) {
 render::svg::SvgRenderer settings_for(const ir::PlotSpec& plot) {
   const ir::ThemeSpec theme = plot.theme.resolved();
   return render::svg::cell_settings(theme, theme.width.value_or(ir::kDefaultWidth), theme.height.value_or(ir::kDefaultHeight));
-}
-
-// The hold unit from the first layer of the scope-resolved plot that binds
-// play: 0.8 s divided by its speed when that is finite and above zero.
-double hold_unit(const ir::PlotSpec& plot) {
-  const ir::PlotSpec resolved = grammar::resolve_scopes(plot);
-  for (const auto& layer : resolved.layers) {
-    auto it = layer.encodings.find(ir::Channel::Play);
-    if (it == layer.encodings.end()) continue;
-    const auto& speed = it->second.speed;
-    if (speed && std::isfinite(*speed) && *speed > 0.0) return kHoldUnit / *speed;
-    return kHoldUnit;
-  }
-  return kHoldUnit;
 }
 
 // What both roads do before drawing: the ceilings the figure states, the
@@ -211,7 +194,7 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
   } catch (const work::Exhausted& exhausted) {
     return PastCeiling{work::exhausted_message(exhausted)};
   }
-  const double unit = hold_unit(*plot);
+  const double unit = grammar::hold_seconds(grammar::play_binding(grammar::resolve_scopes(*plot)));
   out.holds = data::frame_holds(levels);
   for (double& h : out.holds) h *= unit;
 

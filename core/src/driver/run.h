@@ -72,7 +72,8 @@ DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables
 DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
                                  work::Meter* meter = nullptr);
 // The frames of a GIF rasterised at `scale`: a still plot or a page is
-// refused in the grammar's words first, then a plot past the GIF's ceilings
+// refused in the grammar's words first, then a plot past a ceiling its tables
+// decide (render::plan::work_ceiling) or past a frame's pixels
 // (wire/ceilings.h), then any request whose work passes the meter's allowance.
 FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables, double scale = 1.0,
                            work::Meter* meter = nullptr);

@@ -12,6 +12,7 @@
 
 #include "data/levels.h"
 #include "grammar/phrasing.h"
+#include "grammar/play.h"
 #include "grammar/rules.h"
 #include "grammar/scopes.h"
 #include "grammar/tables.h"
@@ -68,8 +69,6 @@ constexpr std::string_view kPlayFaster = " Run it faster with `play({}, speed = 
 constexpr std::string_view kPlayCoarser = " Bind a coarser column to cut fewer frames.";
 // A loop longer than this many relative holds asks for a faster speed.
 constexpr double kPlayLongestLoop = 30.0;
-// Seconds one relative hold lasts at speed 1.
-constexpr double kPlayHoldSeconds = 0.8;
 // Frames listed whole in the order warning; past this only the first four.
 constexpr std::size_t kPlayFramesListed = 5;
 constexpr std::size_t kPlayFramesSampled = 4;
@@ -294,10 +293,7 @@ void check_facets(const ir::PlotSpec& plot, const data::Tables& tables, Diagnost
 
 void check_play(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
   using namespace facet_checks;
-  const ir::ChannelDef* play = nullptr;
-  for (const ir::Layer& layer : plot.layers) {
-    if ((play = grammar::own_binding(layer, Channel::Play))) break;
-  }
+  const ir::ChannelDef* play = grammar::play_binding(plot);
   if (!play) return;
   const std::string& column = play->field;
 
@@ -330,8 +326,7 @@ void check_play(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
   const std::vector<double> holds = data::frame_holds(frames);
   const double total = std::accumulate(holds.begin(), holds.end(), 0.0);
   if (!(total > kPlayLongestLoop)) return;
-  const bool fast = play->speed && std::isfinite(*play->speed) && *play->speed > 0.0;
-  const double hold = fast ? kPlayHoldSeconds / *play->speed : kPlayHoldSeconds;
+  const double hold = grammar::hold_seconds(play);
   const double k = std::ceil(total / kPlayLongestLoop);
   const bool faster = play->speed ? k > *play->speed : k > 1.0;
   const std::string tail = faster ? fmt::format(kPlayFaster, column, num::shortest(k)) : std::string(kPlayCoarser);

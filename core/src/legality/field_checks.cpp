@@ -145,15 +145,14 @@ std::string missing_axes_text(const LayerTurn& turn) {
   return out;
 }
 
-// The smallest number of rows sharing one key, over every row of the table;
-// the row count itself without key columns.
-// The rows of the smallest and of the largest group the key columns make;
-// the whole table is one group when there are none.
+// The rows in the smallest and in the largest group of a table's rows.
 struct GroupSizes {
   std::uint64_t smallest = 0;
   std::uint64_t largest = 0;
 };
 
+// The groups the key columns make of every row of the table; the whole table
+// is one group when there are none.
 GroupSizes group_sizes(const data::DataFrame& table, std::span<const std::string_view> columns) {
   if (columns.empty() || table.nrows == 0) return {table.nrows, table.nrows};
   const RowKeyReader reader(columns, table, KeyRule::TextOnly);

@@ -17,8 +17,7 @@ namespace kiv::render::legend {
 
 namespace {
 
-// Ink of uncoloured keys and of neutral marks beside a colour legend; the
-// colour of a category the map does not hold.
+// The opacity of the keys of a box that carries no opacity of its own.
 constexpr double kDefaultKeyOpacity = 0.82;
 
 bool binds_to(const ir::Layer& layer, ir::Channel channel, std::string_view field) {

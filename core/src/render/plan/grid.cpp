@@ -1,8 +1,9 @@
 #include "render/plan/grid.h"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
+
+#include "grammar/play.h"
 
 namespace kiv::render::plan {
 
@@ -29,8 +30,7 @@ GridFor grid_setup(const CellSettings& renderer, const ir::PlotSpec& plot, bool 
   s.col_levels = std::move(col_levels);
   s.row_levels = std::move(row_levels);
   s.titles_beside = theme.axis_label != "end";
-  s.play = std::any_of(plot.layers.begin(), plot.layers.end(),
-                       [](const ir::Layer& l) { return l.encodings.contains(ir::Channel::Play); });
+  s.play = grammar::play_binding(plot) != nullptr;
   if (plot.facet) s.wrap = plot.facet->wrap;
   const ir::ChannelDef* x = plot.axis_def(ir::Channel::X);
   const ir::ChannelDef* y = plot.axis_def(ir::Channel::Y);

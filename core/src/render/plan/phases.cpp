@@ -1,7 +1,6 @@
 #include "render/plan/phases.h"
 
-#include <cmath>
-
+#include "grammar/play.h"
 #include "grammar/plot_space.h"
 #include "grammar/slots.h"
 #include "render/marks/label.h"
@@ -13,14 +12,6 @@ namespace kiv::render::plan {
 
 namespace phases {
 namespace {
-
-const ir::ChannelDef* play_definition(const ir::PlotSpec& plot) {
-  for (const ir::Layer& layer : plot.layers) {
-    const auto found = layer.encodings.find(ir::Channel::Play);
-    if (found != layer.encodings.end()) return &found->second;
-  }
-  return nullptr;
-}
 
 // The tables the layers read, each once, in layer order: a plot of many
 // layers over one table scans it once for its facets and play levels.
@@ -68,7 +59,7 @@ std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data
       return "kiv: this plot's facets make " + std::to_string(panels) + " panels, more than the " +
              std::to_string(limits::kMaxPanels) +
              " a GIF's plot may have. Facet by a column with fewer levels, or filter the rows.";
-    if (const ir::ChannelDef* play = play_definition(resolved)) {
+    if (const ir::ChannelDef* play = grammar::play_binding(resolved)) {
       const std::size_t levels = data::frames_across(layer_tables, play->field).size();
       if (levels > limits::kMaxPlayLevels)
         return "kiv: `play(" + play->field + ")` makes " + std::to_string(levels) + " frames, more than the " +
@@ -124,12 +115,11 @@ void build_layer_data(LayerData& out, const DataInputs& scope) {
   }
 
   // Play.
-  const ir::ChannelDef* play = play_definition(plot);
+  const ir::ChannelDef* play = grammar::play_binding(plot);
   out.play = play ? std::optional<ir::ChannelDef>(*play) : std::nullopt;
   out.levels = play ? data::frames_across(out.layer_tables, play->field) : std::vector<data::FrameLevel>{};
   out.frame_count = std::max<std::size_t>(out.levels.size(), 1);
-  out.frame_hold = 0.8;
-  if (play && play->speed && std::isfinite(*play->speed) && *play->speed > 0) out.frame_hold = 0.8 / *play->speed;
+  out.frame_hold = grammar::hold_seconds(play);
   out.frame_weights = data::frame_holds(out.levels);
 
   // Slices borrow the facet fields from the plot and the levels from the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/levels.h"
+#include "grammar/play.h"
 #include "ir/plot.h"
 #include "legality/diagnostic.h"
 #include "render/context.h"
@@ -27,9 +28,9 @@ namespace kiv::render::plan {
 // The facet panels of a scope-resolved plot (1 without facets).
 std::size_t facet_panel_count(const ir::PlotSpec& resolved, const data::Tables& tables);
 
-// The refusal for a plot whose facet panels or play levels exceed the
-// ceilings on the GIF road (`gif`); none when it is within them, or for an
-// SVG.
+// The refusal for the first ceiling a plot's tables pass: on the GIF road
+// (`gif`) its facet panels, then its play levels; on either road a layer's
+// repelled labels. None when it is within them.
 std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data::Tables& tables, bool gif);
 
 // What the per-layer data phase builds. Keep it where it was built: the
@@ -46,7 +47,7 @@ struct LayerData {
   std::optional<ir::ChannelDef> play;
   std::vector<data::FrameLevel> levels;
   std::size_t frame_count = 1;
-  double frame_hold = 0.8;
+  double frame_hold = grammar::kHoldSeconds;
   std::vector<double> frame_weights;
   LayerShared shared;
   // Frame-major: entry f x panels + p holds one table per layer.

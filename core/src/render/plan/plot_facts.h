@@ -47,7 +47,7 @@ struct PlotFacts {
 // The slot and bin flags of the domains phase that the axes read.
 struct SlotFlags {
   // Per layer in layer order, the axis along which its bins are slots it
-  // fills edge to edge (`legality::bin_slot_axis`); none for other layers.
+  // fills edge to edge (`grammar::bin_slot_axis`); none for other layers.
   std::vector<std::optional<ir::Channel>> bin_slots;
   bool has_bar = false;
   bool area_slotted = false;

@@ -55,7 +55,7 @@ std::optional<legality::Diagnostic> unsized_drawing(const CellSettings& r, const
 void settle(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, const data::Tables& tables) {
   legality::Diagnostics& diagnostics = out.diagnostics;
 
-  // 1. Plot scope: the scope-resolved copy and what is derived from it once.
+  // 1. Plot facts: the scope-resolved copy and what is derived from it once.
   ir::PlotSpec& plot = out.plot;
   plot = grammar::resolve_scopes(spec);
   legend::neutral_beside_a_color_guide(plot);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/levels.h"
+#include "grammar/play.h"
 #include "ir/plot.h"
 #include "render/plan/plot_facts.h"
 #include "render/svg/panel_context.h"
@@ -19,7 +20,7 @@ namespace kiv::render::svg {
 // not the cube) with a brush or a region.
 bool writes_brush_frame(const ir::PlotSpec& plot, const plan::PlotFacts& scope);
 
-// The escaped texts joined by "|".
+// Each text escaped, in order.
 std::vector<std::string> esc_all(std::span<const std::string> texts);
 
 // What one panel's brush frame reads.
@@ -38,7 +39,7 @@ struct BrushPlay {
   const ir::ChannelDef* play = nullptr;
   std::span<const data::FrameLevel> levels;
   std::size_t frame_count = 1;
-  double frame_hold = 0.8;
+  double frame_hold = grammar::kHoldSeconds;
   std::span<const double> weights;
 };
 

@@ -15,6 +15,7 @@
 
 #include "data/frame.h"
 #include "grammar/brush.h"
+#include "grammar/play.h"
 #include "ir/plot.h"
 #include "legality/diagnostic.h"
 #include "render/context.h"
@@ -38,8 +39,6 @@ struct DrawStep {
   bool operator==(const DrawStep&) const = default;
 };
 
-// Whether a layer looks the same in every frame: it does not map play, is
-// not an edge and is not a repelled text layer.
 // The panel as the mark writers read it: the panel's rectangle, ranges,
 // slots and clip. `writer_panel` adds what a flat panel also carries (its
 // nest box, polar frame and orientation); the globe and the cube carry their
@@ -50,6 +49,8 @@ marks::Panel writer_panel(const PanelContext& c);
 // The colours the writers paint with: the colour map and the ramp.
 marks::Paint writer_paint(const PanelContext& c);
 
+// Whether a layer looks the same in every frame: it does not map play, is
+// not an edge and is not a repelled text layer.
 bool static_layer(const ir::Layer& layer);
 
 // The steps of one panel. With a split (allowed, two or more frames, one
@@ -82,7 +83,7 @@ struct MarkTallies {
 struct FrameTiming {
   std::size_t count = 1;
   std::span<const double> holds;
-  double seconds_per_unit = 0.8;
+  double seconds_per_unit = grammar::kHoldSeconds;
   std::size_t shown_first = 0;
   bool display_only = false;  // drawn for one GIF frame: no animation
   // Drawn to be rasterised as one GIF frame: the hidden frames' groups are

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "data/pages.h"
+#include "grammar/play.h"
 #include "grammar/scopes.h"
 #include "grammar/tables.h"
 #include "legality/diagnostic.h"
@@ -405,14 +406,10 @@ Drawn SvgRenderer::write(const plan::Settled& settled) const {
   return drawn;
 }
 
-std::vector<data::FrameLevel> play_levels_of(const std::vector<ir::Layer>& layers,
+std::vector<data::FrameLevel> play_levels_of(const ir::PlotSpec& resolved,
                                              const std::vector<const data::DataFrame*>& tables) {
-  for (const auto& layer : layers) {
-    auto it = layer.encodings.find(ir::Channel::Play);
-    if (it == layer.encodings.end()) continue;
-    return data::frames_across(tables, it->second.field);
-  }
-  return {};
+  const ir::ChannelDef* play = grammar::play_binding(resolved);
+  return play ? data::frames_across(tables, play->field) : std::vector<data::FrameLevel>{};
 }
 
 std::vector<data::FrameLevel> play_levels(const ir::PlotSpec& plot, const data::Tables& tables) {
@@ -420,7 +417,7 @@ std::vector<data::FrameLevel> play_levels(const ir::PlotSpec& plot, const data::
   std::vector<const data::DataFrame*> found;
   for (const auto& layer : resolved.layers)
     if (const data::DataFrame* t = grammar::layer_table(resolved, layer, tables)) found.push_back(t);
-  return play_levels_of(resolved.layers, data::distinct_frames(found));
+  return play_levels_of(resolved, data::distinct_frames(found));
 }
 
 }  // namespace kiv::render::svg

@@ -66,7 +66,7 @@ SvgRenderer cell_settings(const ir::ThemeSpec& resolved_theme, double width, dou
 // layer (of the scope-resolved plot) that binds play, across every layer's
 // table. Empty when no layer binds play.
 std::vector<data::FrameLevel> play_levels(const ir::PlotSpec& plot, const data::Tables& tables);
-std::vector<data::FrameLevel> play_levels_of(const std::vector<ir::Layer>& layers,
+std::vector<data::FrameLevel> play_levels_of(const ir::PlotSpec& resolved,
                                              const std::vector<const data::DataFrame*>& tables);
 
 }  // namespace kiv::render::svg
