@@ -146,7 +146,7 @@ std::optional<std::string> size_past_ceiling(const ir::Figure& figure) {
 }
 
 std::optional<std::string> past_ceiling_as_written(json::Document& figure) {
-  LimitsWrittenWalk walk{figure, 0, std::nullopt};
+  LimitsWrittenWalk walk{.doc = figure, .cells = 0, .message = std::nullopt};
   limits_walk_written(walk, figure.root());
   return walk.message;
 }
