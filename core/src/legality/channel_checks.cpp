@@ -434,8 +434,9 @@ bool transforms_compute_axis(const ir::Layer& layer) {
 void check_channels(const LayerTurn& turn, Diagnostics& out) {
   const std::vector<ChannelBinding> bindings = binding_list(turn.plot, turn.layer);
   if (bindings.empty()) return;
-  const ChanLayer l{turn, grammar::synth_axis(turn.plot, turn.layer, turn.table),
-                    grammar::slot_density(turn.plot, turn.layer, turn.table), grammar::transform_set(turn.layer.transforms)};
+  const ChanLayer l{.turn = turn, .computed = grammar::synth_axis(turn.plot, turn.layer, turn.table),
+                    .slots = grammar::slot_density(turn.plot, turn.layer, turn.table),
+                    .set = grammar::transform_set(turn.layer.transforms)};
   for (const ChannelBinding& b : bindings) chan_check_binding(l, b, out);
 }
 
