@@ -115,8 +115,10 @@ std::pair<double, double> range_pair(std::span<const double> values, const std::
 
 BoxStats box_stat(std::span<const double> values, bool tukey) {
   const std::vector<double> s = sorted_finite(values);
-  if (s.empty()) return BoxStats{kStatsNaN, kStatsNaN, kStatsNaN, kStatsNaN, kStatsNaN, {}};
-  BoxStats out{s.front(), s.back(), quantile_sorted(s, 0.25), quantile_sorted(s, 0.5), quantile_sorted(s, 0.75), {}};
+  if (s.empty()) return BoxStats{.lower_whisker = kStatsNaN, .upper_whisker = kStatsNaN, .q1 = kStatsNaN,
+                                 .median = kStatsNaN, .q3 = kStatsNaN, .outliers = {}};
+  BoxStats out{.lower_whisker = s.front(), .upper_whisker = s.back(), .q1 = quantile_sorted(s, 0.25),
+               .median = quantile_sorted(s, 0.5), .q3 = quantile_sorted(s, 0.75), .outliers = {}};
   if (s.size() == 1 || !tukey) return out;
   const double iqr = out.q3 - out.q1;
   const double lo = out.q1 - 1.5 * iqr;
@@ -132,20 +134,20 @@ BoxStats box_stat(std::span<const double> values, bool tukey) {
 }
 
 Interval confidence_interval(double level, std::span<const double> values) {
-  if (values.empty()) return {kStatsNaN, kStatsNaN, kStatsNaN};
+  if (values.empty()) return {.lower = kStatsNaN, .upper = kStatsNaN, .center = kStatsNaN};
   const double m = mean_of(values);
-  if (values.size() == 1) return {m, m, m};
+  if (values.size() == 1) return {.lower = m, .upper = m, .center = m};
   const double n = static_cast<double>(values.size());
   const double half = t_quantile(1.0 - level, n - 1.0) * std::sqrt(sample_variance(values, m) / n);
-  return {m - half, m + half, m};
+  return {.lower = m - half, .upper = m + half, .center = m};
 }
 
 Interval deviation_interval(double multiplier, std::span<const double> values) {
-  if (values.empty()) return {kStatsNaN, kStatsNaN, kStatsNaN};
+  if (values.empty()) return {.lower = kStatsNaN, .upper = kStatsNaN, .center = kStatsNaN};
   const double m = mean_of(values);
-  if (values.size() == 1) return {m, m, m};
+  if (values.size() == 1) return {.lower = m, .upper = m, .center = m};
   const double sd = std::sqrt(sample_variance(values, m));
-  return {m - multiplier * sd, m + multiplier * sd, m};
+  return {.lower = m - multiplier * sd, .upper = m + multiplier * sd, .center = m};
 }
 
 double normal_quantile(double p) {
