@@ -122,7 +122,7 @@ std::variant<Tree, std::string> parse(const std::string& text) {
   rsvg_handle_set_dpi(handle.get(), 96.0);
   auto size = document_size(handle.get());
   if (!size) return std::string("the document has no size: give it a width and a height, or a viewBox");
-  return Tree{std::move(handle), size->first, size->second};
+  return Tree{.handle = std::move(handle), .width = size->first, .height = size->second};
 }
 
 // A document length times the scale as whole pixels: rounded half away from
