@@ -782,7 +782,7 @@ WholeRun whole_run(const std::string& cli, const std::string& path, const std::v
     dup2(err, 2);
     close(out[0]);
     const rlim_t bytes = static_cast<rlim_t>(gib * 1024 * 1024 * 1024);
-    const rlimit limit{bytes, bytes};
+    const rlimit limit{.rlim_cur = bytes, .rlim_max = bytes};
     setrlimit(RLIMIT_AS, &limit);
     std::vector<char*> argv{const_cast<char*>(cli.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -800,7 +800,7 @@ WholeRun whole_run(const std::string& cli, const std::string& path, const std::v
       stopped = true;
       break;
     }
-    pollfd p{out[0], POLLIN, 0};
+    pollfd p{.fd = out[0], .events = POLLIN, .revents = 0};
     if (poll(&p, 1, static_cast<int>(std::min(left, 1.0) * 1000) + 1) <= 0) continue;
     const ssize_t n = read(out[0], buf.data(), buf.size());
     if (n <= 0) break;
