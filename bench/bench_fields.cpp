@@ -74,7 +74,7 @@ void BM_Bin2dHex10M(benchmark::State& state) {
   const DataFrame f = bell_points(10'000'000);
   const auto& x = *f.float_col("x");
   const auto& y = *f.float_col("y");
-  const kiv::ir::BinSpec hex{std::nullopt, std::nullopt, "hex"};
+  const kiv::ir::BinSpec hex{.bins = std::nullopt, .width = std::nullopt, .tiling = "hex"};
   double kiv_s = 0, loop_s = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();

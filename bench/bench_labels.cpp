@@ -23,7 +23,7 @@ using kiv_bench::Mix;
 void repel(benchmark::State& state, bool spread) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const double s = spread ? std::sqrt(static_cast<double>(n) / 1000.0) : 1.0;
-  const label::Area area{60, 20, 60 + 720 * s, 20 + 540 * s};
+  const label::Area area{.x0 = 60, .y0 = 20, .x1 = 60 + 720 * s, .y1 = 20 + 540 * s};
   Mix mix;
   std::vector<std::string> texts;
   std::vector<label::PlacedPoint> points;
@@ -31,7 +31,7 @@ void repel(benchmark::State& state, bool spread) {
   texts.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     texts.push_back("city " + std::to_string(i));
-    points.push_back({i, area.x0 + mix.next() * 720 * s, area.y0 + mix.next() * 540 * s});
+    points.push_back({.row = i, .x = area.x0 + mix.next() * 720 * s, .y = area.y0 + mix.next() * 540 * s});
     radii.push_back(5.5);
   }
   std::vector<label::Dot> dots;

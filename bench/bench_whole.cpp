@@ -61,19 +61,20 @@ struct Column {
 };
 
 Column num(std::string name, std::size_t rows, std::function<double(std::size_t)> at) {
-  return {std::move(name), rows, [at = std::move(at)](std::string& out, std::size_t i) {
+  return {.name = std::move(name), .rows = rows,
+          .write = [at = std::move(at)](std::string& out, std::size_t i) {
             fmt::format_to(std::back_inserter(out), "{}", at(i));
           }};
 }
 
 Column txt(std::string name, std::size_t rows, std::function<std::string(std::size_t)> at) {
-  return {std::move(name), rows,
-          [at = std::move(at)](std::string& out, std::size_t i) {
+  return {.name = std::move(name), .rows = rows,
+          .write = [at = std::move(at)](std::string& out, std::size_t i) {
             out += '"';
             out += at(i);
             out += '"';
           },
-          true};
+          .text = true};
 }
 
 // i modulo n, as a number, or as a text after `prefix`.
@@ -338,93 +339,118 @@ std::vector<WholeCase> whole_cases() {
   using E = Expect;
   std::vector<WholeCase> cases{
       // ---- The table's rows ----
-      {"zone_text_axis", "table", "", "zone * bin of 4 rows, x in 6,000 bins (xN: bins), y a text column of 2 values",
-       [](std::size_t k, Mix&) {
+      {.name = "zone_text_axis", .set = "table", .row = "",
+       .what = "zone * bin of 4 rows, x in 6,000 bins (xN: bins), y a text column of 2 values",
+       .request = [](std::size_t k, Mix&) {
          return request(plot("t", layer("zone", "x=x y=g",
                                         fmt::format(R"("transforms": ["bin"], "bin": {{"bins": {}}})", 6000 * k))),
                         {{"t", {cycle("x", 4, 4), cycle("g", 4, 2, "g")}}});
        },
-       E::MustDraw},
-      {"path_6m", "table", "", "one path of 6,000,000 rows (xN: rows)",
-       [](std::size_t k, Mix& mix) {
+       .expect = E::MustDraw},
+      {.name = "path_6m", .set = "table", .row = "", .what = "one path of 6,000,000 rows (xN: rows)",
+       .request = [](std::size_t k, Mix& mix) {
          return request(plot("t", layer("path", "x=x y=y")), {points("t", 6000000 * k, mix)});
        },
-       E::MustDraw},
+       .expect = E::MustDraw},
       // The issue's 47 MB request padded to 121 MB: ours is padded in the same
       // ratio, with spaces after every comma.
-      {"path_padded", "table", "", "path_6m padded with spaces to 121/47 of its size",
-       [](std::size_t k, Mix& mix) {
+      {.name = "path_padded", .set = "table", .row = "", .what = "path_6m padded with spaces to 121/47 of its size",
+       .request = [](std::size_t k, Mix& mix) {
          std::string r = request(plot("t", layer("path", "x=x y=y")), {points("t", 6000000 * k, mix)});
          const std::size_t bytes = r.size() * 121 / 47;
          return padded(std::move(r), bytes);
        },
-       E::MustDraw},
-      {"played_scatter_1000_levels", "table", "", "one played scatter, 1,250,000 rows (xN) over 1,000 levels",
-       [](std::size_t k, Mix& mix) { return played(1000, 1250 * k, mix); }, E::MustDraw},
-      {"repel_layers", "table", "", "100 text * repel layers (xN) of 20,000 labels over one table",
-       [](std::size_t k, Mix& mix) { return multiplied(Over::Layers, 100 * k, kRepel, labels(20000, mix)); }},
-      {"smooth_band_layers", "table", "", "3 smooth_band layers (xN) over 50,000 rows",
-       [](std::size_t k, Mix& mix) { return multiplied(Over::Layers, 3 * k, kSmoothBand, curve(50000, mix)); }},
-      {"still_beside_region_frames", "table", "",
-       "a still layer of 20,000 points (xN) beside 1,000 one-point play frames, and a region",
-       [](std::size_t k, Mix& mix) {
+       .expect = E::MustDraw},
+      {.name = "played_scatter_1000_levels", .set = "table", .row = "",
+       .what = "one played scatter, 1,250,000 rows (xN) over 1,000 levels",
+       .request = [](std::size_t k, Mix& mix) { return played(1000, 1250 * k, mix); }, .expect = E::MustDraw},
+      {.name = "repel_layers", .set = "table", .row = "",
+       .what = "100 text * repel layers (xN) of 20,000 labels over one table",
+       .request = [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Layers, 100 * k, kRepel, labels(20000, mix));
+       }},
+      {.name = "smooth_band_layers", .set = "table", .row = "", .what = "3 smooth_band layers (xN) over 50,000 rows",
+       .request = [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Layers, 3 * k, kSmoothBand, curve(50000, mix));
+       }},
+      {.name = "still_beside_region_frames", .set = "table", .row = "",
+       .what = "a still layer of 20,000 points (xN) beside 1,000 one-point play frames, and a region",
+       .request = [](std::size_t k, Mix& mix) {
          return multiplied(Over::Frames, 1000, layer("point", "x=x y=y", kOnH), points("h", 20000 * k, mix), region(4));
        }},
-      {"still_beside_frames_3d", "table", "", "still_beside_region_frames in a 3-D space, no region",
-       [](std::size_t k, Mix& mix) {
+      {.name = "still_beside_frames_3d", .set = "table", .row = "",
+       .what = "still_beside_region_frames in a 3-D space, no region",
+       .request = [](std::size_t k, Mix& mix) {
          return multiplied(Over::Frames, 1000, layer("point", "x=x y=y z=y", kOnH), points("h", 20000 * k, mix),
                            R"("coord": {"space": {}})", "x=x y=y z=y");
        }},
-      {"box_layers_numeric_x", "table", "", "60 box layers over 20,000 distinct numeric x (xN)",
-       [](std::size_t k, Mix& mix) {
+      {.name = "box_layers_numeric_x", .set = "table", .row = "",
+       .what = "60 box layers over 20,000 distinct numeric x (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          return multiplied(Over::Layers, 60, layer("box", "x=x y=y", kOnH),
                            {"h", {cycle("x", 20000 * k, 20000 * k), normal("y", 20000 * k, mix)}});
        }},
-      {"line_density_groups", "table", "", "100 line * density layers, 4,000 colour groups (xN) of 2 rows",
-       [](std::size_t k, Mix& mix) {
+      {.name = "line_density_groups", .set = "table", .row = "",
+       .what = "100 line * density layers, 4,000 colour groups (xN) of 2 rows",
+       .request = [](std::size_t k, Mix& mix) {
          return multiplied(Over::Layers, 100, layer("line", "x=y color=g", R"("transforms": ["density"], "data": "h")"),
                            points("h", 8000 * k, mix, {cycle("g", 8000 * k, 4000 * k, "g")}));
        }},
-      {"bin_layers_on_y", "table", "", "40 bar * bin(width = 0.001) layers (xN) over two rows, binned on y",
-       [](std::size_t k, Mix&) {
+      {.name = "bin_layers_on_y", .set = "table", .row = "",
+       .what = "40 bar * bin(width = 0.001) layers (xN) over two rows, binned on y",
+       .request = [](std::size_t k, Mix&) {
          return multiplied(Over::Layers, 40 * k,
                            layer("bar", "y=x", R"("transforms": ["bin"], "bin": {"width": 0.001})"), two_rows());
        }},
-      {"bin_layers_plot_x", "table", "bin_layers_on_y", "bin_layers_on_y binned on x, bound at plot level",
-       [](std::size_t k, Mix&) {
+      {.name = "bin_layers_plot_x", .set = "table", .row = "bin_layers_on_y",
+       .what = "bin_layers_on_y binned on x, bound at plot level",
+       .request = [](std::size_t k, Mix&) {
          return multiplied(Over::Layers, 40 * k, layer("bar", "", R"("transforms": ["bin"], "bin": {"width": 0.001})"),
                            two_rows(), R"("channels": {"x": {"field": "x"}})");
        }},
       // The labels' own table has no facet column: each is drawn in every panel.
-      {"labels_20kb_in_panels", "table", "", "100 labels of 20 KB in each of 600 facet panels (xN)",
-       [](std::size_t k, Mix& mix) { return multiplied(Over::Panels, 600 * k, kText, labels(100, mix, 20000)); }},
+      {.name = "labels_20kb_in_panels", .set = "table", .row = "",
+       .what = "100 labels of 20 KB in each of 600 facet panels (xN)",
+       .request = [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Panels, 600 * k, kText, labels(100, mix, 20000));
+       }},
       // The issue names no level counts: 10 panels by 10 frames.
-      {"point_layers_faceted_played", "table", "",
-       "1,000 point layers over one 1,000,000-row table (xN), in 10 panels and 10 frames by text columns",
-       [](std::size_t k, Mix& mix) {
+      {.name = "point_layers_faceted_played", .set = "table", .row = "",
+       .what = "1,000 point layers over one 1,000,000-row table (xN), in 10 panels and 10 frames by text columns",
+       .request = [](std::size_t k, Mix& mix) {
          const std::size_t rows = 1000000 * k;
          return request(plot("t", repeat(1000, layer("point", "x=x y=y play=p")), facets(10)),
                         {points("t", rows, mix, {cycle("f", rows, 10, "f"), cycle("p", rows, 10, "p")})});
        }},
-      {"still_facets_gif", "table", "", "a still plot of 401 facet panels (xN) sent with --gif: exit 2",
-       [](std::size_t k, Mix& mix) {
+      {.name = "still_facets_gif", .set = "table", .row = "",
+       .what = "a still plot of 401 facet panels (xN) sent with --gif: exit 2",
+       .request = [](std::size_t k, Mix& mix) {
          return request(plot("t", layer("point", "x=x y=y"), facets(401 * k)),
                         {points("t", 401 * k, mix, {cycle("f", 401 * k, 401 * k, "f")})});
        },
-       E::MustRefuse, kGif},
-      {"gif_100x2000", "table", "", "a GIF of 100 frames of 2,000 points (xN) at 400 x 300",
-       [](std::size_t k, Mix& mix) { return played(100, 2000 * k, mix, theme(400, 300)); }, E::MustDraw, kGif},
-      {"gif_200x100_800x600", "table", "", "a GIF of 200 frames of 100 points (xN) at 800 x 600",
-       [](std::size_t k, Mix& mix) { return played(200, 100 * k, mix); }, E::DrawnOrRefused, kGif},
+       .expect = E::MustRefuse, .args = kGif},
+      {.name = "gif_100x2000", .set = "table", .row = "",
+       .what = "a GIF of 100 frames of 2,000 points (xN) at 400 x 300",
+       .request = [](std::size_t k, Mix& mix) { return played(100, 2000 * k, mix, theme(400, 300)); },
+       .expect = E::MustDraw, .args = kGif},
+      {.name = "gif_200x100_800x600", .set = "table", .row = "",
+       .what = "a GIF of 200 frames of 100 points (xN) at 800 x 600",
+       .request = [](std::size_t k, Mix& mix) { return played(200, 100 * k, mix); }, .expect = E::DrawnOrRefused,
+       .args = kGif},
       // The issue names no point count: 8,000 a frame makes its 7.9 MB.
-      {"gif_60_scale2", "table", "", "a GIF of 60 frames of 8,000 points (xN) at --scale 2",
-       [](std::size_t k, Mix& mix) { return played(60, 8000 * k, mix); }, E::DrawnOrRefused, kGifScale2},
-      {"page_two_networks", "table", "", "a page of 2 cells (xN), each laying out a 5,000-node network",
-       [](std::size_t k, Mix& mix) { return page_of_networks(2 * k, 5000, mix); }},
-      {"page_four_networks", "table", "page_two_networks", "a page of 4 cells (xN), each a 4,500-node network",
-       [](std::size_t k, Mix& mix) { return page_of_networks(4 * k, 4500, mix); }},
-      {"scatter_matrix_page", "table", "", "a 6 x 6 scatter matrix page of 150,000 rows (xN)",
-       [](std::size_t k, Mix& mix) {
+      {.name = "gif_60_scale2", .set = "table", .row = "",
+       .what = "a GIF of 60 frames of 8,000 points (xN) at --scale 2",
+       .request = [](std::size_t k, Mix& mix) { return played(60, 8000 * k, mix); }, .expect = E::DrawnOrRefused,
+       .args = kGifScale2},
+      {.name = "page_two_networks", .set = "table", .row = "",
+       .what = "a page of 2 cells (xN), each laying out a 5,000-node network",
+       .request = [](std::size_t k, Mix& mix) { return page_of_networks(2 * k, 5000, mix); }},
+      {.name = "page_four_networks", .set = "table", .row = "page_two_networks",
+       .what = "a page of 4 cells (xN), each a 4,500-node network",
+       .request = [](std::size_t k, Mix& mix) { return page_of_networks(4 * k, 4500, mix); }},
+      {.name = "scatter_matrix_page", .set = "table", .row = "",
+       .what = "a 6 x 6 scatter matrix page of 150,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          const std::size_t rows = 150000 * k;
          std::vector<Column> columns;
          std::vector<std::string> cells;
@@ -436,86 +462,112 @@ std::vector<WholeCase> whole_cases() {
          }
          return request(page(cells, 6), {{"t", std::move(columns)}});
        }},
-      {"played_faceted_rows", "table", "", "200 play frames in 20 facet panels over 500,000 rows (xN)",
-       [](std::size_t k, Mix& mix) {
+      {.name = "played_faceted_rows", .set = "table", .row = "",
+       .what = "200 play frames in 20 facet panels over 500,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          const std::size_t rows = 500000 * k;
          return request(plot("t", layer("point", "x=x y=y play=p"), facets(20)),
                         {points("t", rows, mix, {cycle("f", rows, 20, "f"), cycle("p", rows, 200)})});
        }},
-      {"repel_in_panels", "table", "", "20,000 repelled labels in each of 40 facet panels (xN)",
-       [](std::size_t k, Mix& mix) { return multiplied(Over::Panels, 40 * k, kRepel, labels(20000, mix)); }},
-      {"repel_in_cells", "table", "repel_in_panels", "20,000 repelled labels in each of 20 page cells (xN)",
-       [](std::size_t k, Mix& mix) { return multiplied(Over::Cells, 20 * k, kRepel, labels(20000, mix)); }},
-      {"repel_in_frames", "table", "repel_in_panels", "20,000 still repelled labels beside 40 play frames (xN)",
-       [](std::size_t k, Mix& mix) { return multiplied(Over::Frames, 40 * k, kRepel, labels(20000, mix)); }},
-      {"smooth_band_in_groups", "table", "smooth_band_multiplied",
-       "smooth_band over 50,000 rows in each of 5 groups (xN)",
-       [](std::size_t k, Mix& mix) {
+      {.name = "repel_in_panels", .set = "table", .row = "",
+       .what = "20,000 repelled labels in each of 40 facet panels (xN)",
+       .request = [](std::size_t k, Mix& mix) { return multiplied(Over::Panels, 40 * k, kRepel, labels(20000, mix)); }},
+      {.name = "repel_in_cells", .set = "table", .row = "repel_in_panels",
+       .what = "20,000 repelled labels in each of 20 page cells (xN)",
+       .request = [](std::size_t k, Mix& mix) { return multiplied(Over::Cells, 20 * k, kRepel, labels(20000, mix)); }},
+      {.name = "repel_in_frames", .set = "table", .row = "repel_in_panels",
+       .what = "20,000 still repelled labels beside 40 play frames (xN)",
+       .request = [](std::size_t k, Mix& mix) { return multiplied(Over::Frames, 40 * k, kRepel, labels(20000, mix)); }},
+      {.name = "smooth_band_in_groups", .set = "table", .row = "smooth_band_multiplied",
+       .what = "smooth_band over 50,000 rows in each of 5 groups (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          return multiplied(
              Over::Layers, 1, layer("ribbon", "x=x y=y color=g", R"("transforms": ["smooth_band"], "data": "h")"),
              curve(250000 * k, mix,
                    {txt("g", 250000 * k, [](std::size_t i) { return "g" + std::to_string(i / 50000); })}));
        }},
-      {"smooth_band_in_layers", "table", "smooth_band_multiplied", "smooth_band over 50,000 rows in 20 layers (xN)",
-       [](std::size_t k, Mix& mix) { return multiplied(Over::Layers, 20 * k, kSmoothBand, curve(50000, mix)); }},
-      {"smooth_band_in_panels", "table", "smooth_band_multiplied",
-       "smooth_band over 50,000 rows in 20 facet panels (xN)",
-       [](std::size_t k, Mix& mix) { return multiplied(Over::Panels, 20 * k, kSmoothBand, curve(50000, mix)); }},
-      {"smooth_band_in_cells", "table", "smooth_band_multiplied", "smooth_band over 50,000 rows in 10 page cells (xN)",
-       [](std::size_t k, Mix& mix) { return multiplied(Over::Cells, 10 * k, kSmoothBand, curve(50000, mix)); }},
-      {"smooth_band_in_frames", "table", "smooth_band_multiplied",
-       "smooth_band over 50,000 rows, a still layer beside 20 play frames (xN)",
-       [](std::size_t k, Mix& mix) { return multiplied(Over::Frames, 20 * k, kSmoothBand, curve(50000, mix)); }},
+      {.name = "smooth_band_in_layers", .set = "table", .row = "smooth_band_multiplied",
+       .what = "smooth_band over 50,000 rows in 20 layers (xN)",
+       .request = [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Layers, 20 * k, kSmoothBand, curve(50000, mix));
+       }},
+      {.name = "smooth_band_in_panels", .set = "table", .row = "smooth_band_multiplied",
+       .what = "smooth_band over 50,000 rows in 20 facet panels (xN)",
+       .request = [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Panels, 20 * k, kSmoothBand, curve(50000, mix));
+       }},
+      {.name = "smooth_band_in_cells", .set = "table", .row = "smooth_band_multiplied",
+       .what = "smooth_band over 50,000 rows in 10 page cells (xN)",
+       .request = [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Cells, 10 * k, kSmoothBand, curve(50000, mix));
+       }},
+      {.name = "smooth_band_in_frames", .set = "table", .row = "smooth_band_multiplied",
+       .what = "smooth_band over 50,000 rows, a still layer beside 20 play frames (xN)",
+       .request = [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Frames, 20 * k, kSmoothBand, curve(50000, mix));
+       }},
       // Contours are traced by path * density; group splits the estimate.
-      {"contour_groups", "table", "", "path * density, 100 contour levels over 2,000 groups (xN) of 3 rows",
-       [](std::size_t k, Mix& mix) {
+      {.name = "contour_groups", .set = "table", .row = "",
+       .what = "path * density, 100 contour levels over 2,000 groups (xN) of 3 rows",
+       .request = [](std::size_t k, Mix& mix) {
          return multiplied(
              Over::Layers, 1,
              layer("path", "x=x y=y group=g", R"("transforms": ["density"], "density": {"levels": 100}, "data": "h")"),
              points("h", 6000 * k, mix, {cycle("g", 6000 * k, 2000 * k, "g")}));
        }},
       // The issue names no row count: 10 rows a panel.
-      {"zone_density_panels", "table", "", "zone * density in 800 facet panels (xN) of 10 rows",
-       [](std::size_t k, Mix& mix) {
+      {.name = "zone_density_panels", .set = "table", .row = "",
+       .what = "zone * density in 800 facet panels (xN) of 10 rows",
+       .request = [](std::size_t k, Mix& mix) {
          const std::size_t panels = 800 * k;
          return request(plot("t", layer("zone", "x=x y=y", R"("transforms": ["density"])"), facets(panels)),
                         {points("t", 10 * panels, mix, {cycle("f", 10 * panels, panels, "f")})});
        }},
-      {"bins_per_group", "table", "", "bar * bin, 1,000,000 bins in each of 80 colour groups (xN) of one row",
-       [](std::size_t k, Mix&) {
+      {.name = "bins_per_group", .set = "table", .row = "",
+       .what = "bar * bin, 1,000,000 bins in each of 80 colour groups (xN) of one row",
+       .request = [](std::size_t k, Mix&) {
          return multiplied(
              Over::Layers, 1,
              layer("bar", "x=x color=g", R"("transforms": ["bin"], "bin": {"bins": 1000000}, "data": "h")"),
              {"h", {cycle("x", 80 * k, 80 * k), cycle("g", 80 * k, 80 * k, "g")}});
        }},
-      {"label_1mb_in_panels", "table", "", "a 1 MB label in each of 1,500 facet panels (xN)",
-       [](std::size_t k, Mix& mix) { return multiplied(Over::Panels, 1500 * k, kText, labels(1, mix, 1000000)); }},
+      {.name = "label_1mb_in_panels", .set = "table", .row = "",
+       .what = "a 1 MB label in each of 1,500 facet panels (xN)",
+       .request = [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Panels, 1500 * k, kText, labels(1, mix, 1000000));
+       }},
       // A region, as in still_beside_region_frames, has the still label drawn
       // in every frame.
-      {"label_1mb_in_frames", "table", "label_1mb_in_panels",
-       "a 1 MB still label beside 1,500 play frames (xN), a region",
-       [](std::size_t k, Mix& mix) {
+      {.name = "label_1mb_in_frames", .set = "table", .row = "label_1mb_in_panels",
+       .what = "a 1 MB still label beside 1,500 play frames (xN), a region",
+       .request = [](std::size_t k, Mix& mix) {
          return multiplied(Over::Frames, 1500 * k, kText, labels(1, mix, 1000000), region(4));
        }},
-      {"region_100k_vertices_panels", "table", "", "a 100,000-vertex region over 400 facet panels (xN) of one point",
-       [](std::size_t k, Mix&) { return multiplied(Over::Panels, 400 * k, "", {}, region(100000)); }},
+      {.name = "region_100k_vertices_panels", .set = "table", .row = "",
+       .what = "a 100,000-vertex region over 400 facet panels (xN) of one point",
+       .request = [](std::size_t k, Mix&) { return multiplied(Over::Panels, 400 * k, "", {}, region(100000)); }},
       // The issue names no row counts for these four.
-      {"layers_of_smooth", "table", "", "1,000 line * smooth layers over one table of 50,000 rows (xN)",
-       [](std::size_t k, Mix& mix) { return multiplied(Over::Layers, 1000, kSmooth, curve(50000 * k, mix)); }},
-      {"layers_of_density", "table", "layers_of_smooth", "1,000 area * density (1-D) layers over 50,000 rows (xN)",
-       [](std::size_t k, Mix& mix) {
+      {.name = "layers_of_smooth", .set = "table", .row = "",
+       .what = "1,000 line * smooth layers over one table of 50,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Layers, 1000, kSmooth, curve(50000 * k, mix));
+       }},
+      {.name = "layers_of_density", .set = "table", .row = "layers_of_smooth",
+       .what = "1,000 area * density (1-D) layers over 50,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          return multiplied(Over::Layers, 1000, layer("area", "x=y", R"("transforms": ["density"], "data": "h")"),
                            curve(50000 * k, mix));
        }},
-      {"layers_of_density_2d", "table", "layers_of_smooth", "1,000 zone * density (2-D) layers over 10,000 rows (xN)",
-       [](std::size_t k, Mix& mix) {
+      {.name = "layers_of_density_2d", .set = "table", .row = "layers_of_smooth",
+       .what = "1,000 zone * density (2-D) layers over 10,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          return multiplied(Over::Layers, 1000, layer("zone", "x=x y=y", R"("transforms": ["density"], "data": "h")"),
                            points("h", 10000 * k, mix));
        }},
       // Clustering stops at 1,000 categories: N scales each one's profile.
-      {"layers_of_cluster", "table", "layers_of_smooth",
-       "1,000 zone * cluster layers, 1,000 categories over a profile of 10 entries (xN)",
-       [](std::size_t k, Mix& mix) {
+      {.name = "layers_of_cluster", .set = "table", .row = "layers_of_smooth",
+       .what = "1,000 zone * cluster layers, 1,000 categories over a profile of 10 entries (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          const std::size_t rows = 10000 * k;
          return multiplied(Over::Layers, 1000,
                            layer("zone", "x=c y=p color=v",
@@ -525,157 +577,173 @@ std::vector<WholeCase> whole_cases() {
                              txt("c", rows, [](std::size_t i) { return "c" + std::to_string(i % 1000); }),
                              txt("p", rows, [](std::size_t i) { return "p" + std::to_string(i / 1000); })}});
        }},
-      {"gif_still_smooth_25", "table", "gif_still_smooth_frames",
-       "a GIF: a still smooth layer over 1,500 rows beside 25 frames (xN)",
-       [](std::size_t k, Mix& mix) { return multiplied(Over::Frames, 25 * k, kSmooth, curve(1500, mix)); },
-       E::DrawnOrRefused, kGif},
-      {"gif_still_smooth_100", "table", "gif_still_smooth_frames", "gif_still_smooth_25 beside 100 frames (xN)",
-       [](std::size_t k, Mix& mix) { return multiplied(Over::Frames, 100 * k, kSmooth, curve(1500, mix)); },
-       E::DrawnOrRefused, kGif},
-      {"gif_600_frames", "table", "", "a GIF of 600 frames of 250 points (xN)",
-       [](std::size_t k, Mix& mix) { return played(600, 250 * k, mix); }, E::DrawnOrRefused, kGif},
+      {.name = "gif_still_smooth_25", .set = "table", .row = "gif_still_smooth_frames",
+       .what = "a GIF: a still smooth layer over 1,500 rows beside 25 frames (xN)",
+       .request = [](std::size_t k, Mix& mix) { return multiplied(Over::Frames, 25 * k, kSmooth, curve(1500, mix)); },
+       .expect = E::DrawnOrRefused, .args = kGif},
+      {.name = "gif_still_smooth_100", .set = "table", .row = "gif_still_smooth_frames",
+       .what = "gif_still_smooth_25 beside 100 frames (xN)",
+       .request = [](std::size_t k, Mix& mix) { return multiplied(Over::Frames, 100 * k, kSmooth, curve(1500, mix)); },
+       .expect = E::DrawnOrRefused, .args = kGif},
+      {.name = "gif_600_frames", .set = "table", .row = "", .what = "a GIF of 600 frames of 250 points (xN)",
+       .request = [](std::size_t k, Mix& mix) { return played(600, 250 * k, mix); }, .expect = E::DrawnOrRefused,
+       .args = kGif},
 
       // ---- Honest figures that must draw ----
-      {"honest_scatter_10m", "honest", "", "a scatter of 10,000,000 points (xN) coloured by a number",
-       [](std::size_t k, Mix& mix) {
+      {.name = "honest_scatter_10m", .set = "honest", .row = "",
+       .what = "a scatter of 10,000,000 points (xN) coloured by a number",
+       .request = [](std::size_t k, Mix& mix) {
          const std::size_t rows = 10000000 * k;
          return request(plot("t", layer("point", "x=x y=y color=c")),
                         {points("t", rows, mix,
                                 {num("c", rows, [&mix](std::size_t) { return std::round(mix.next() * 1e3) / 100; })})});
        },
-       E::MustDraw},
-      {"honest_facets_60", "honest", "", "60 facet panels of 20,000 points (xN)",
-       [](std::size_t k, Mix& mix) {
+       .expect = E::MustDraw},
+      {.name = "honest_facets_60", .set = "honest", .row = "", .what = "60 facet panels of 20,000 points (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          const std::size_t rows = 1200000 * k;
          return request(plot("t", layer("point", "x=x y=y"), facets(60)),
                         {points("t", rows, mix, {cycle("f", rows, 60, "f")})});
        },
-       E::MustDraw},
-      {"honest_frames_300", "honest", "", "300 play frames of 5,000 points (xN) as SVG",
-       [](std::size_t k, Mix& mix) { return played(300, 5000 * k, mix); }, E::MustDraw},
+       .expect = E::MustDraw},
+      {.name = "honest_frames_300", .set = "honest", .row = "", .what = "300 play frames of 5,000 points (xN) as SVG",
+       .request = [](std::size_t k, Mix& mix) { return played(300, 5000 * k, mix); }, .expect = E::MustDraw},
       // The issue names no cell: each a scatter of one 20,000-row table.
-      {"honest_page_60", "honest", "", "a page of 60 cells, each a scatter of one 20,000-row table (xN)",
-       [](std::size_t k, Mix& mix) {
+      {.name = "honest_page_60", .set = "honest", .row = "",
+       .what = "a page of 60 cells, each a scatter of one 20,000-row table (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          return request(page_of(60, "t", layer("point", "x=x y=y")), {points("t", 20000 * k, mix)});
        },
-       E::MustDraw},
-      {"honest_lines_200", "honest", "", "200 line series (xN) of 5,000 points",
-       [](std::size_t k, Mix& mix) {
+       .expect = E::MustDraw},
+      {.name = "honest_lines_200", .set = "honest", .row = "", .what = "200 line series (xN) of 5,000 points",
+       .request = [](std::size_t k, Mix& mix) {
          const std::size_t rows = 1000000 * k;
          return request(plot("t", layer("line", "x=x y=y color=g")),
                         {{"t", {cycle("x", rows, 5000), normal("y", rows, mix), txt("g", rows, [](std::size_t i) {
                                   return "s" + std::to_string(i / 5000);
                                 })}}});
        },
-       E::MustDraw},
+       .expect = E::MustDraw},
       // The issue names no row count: 1,000,000 rows.
-      {"honest_heatmap_1000", "honest", "", "a 1,000 x 1,000 heatmap of zone * bin over 1,000,000 rows (xN)",
-       [](std::size_t k, Mix& mix) {
+      {.name = "honest_heatmap_1000", .set = "honest", .row = "",
+       .what = "a 1,000 x 1,000 heatmap of zone * bin over 1,000,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          return request(plot("t", layer("zone", "x=x y=y", R"("transforms": ["bin"], "bin": {"bins": 1000})")),
                         {points("t", 1000000 * k, mix)});
        },
-       E::MustDraw},
-      {"honest_repel_5000", "honest", "", "5,000 repelled labels (xN)",
-       [](std::size_t k, Mix& mix) { return multiplied(Over::Layers, 1, kRepel, labels(5000 * k, mix)); }, E::MustDraw},
+       .expect = E::MustDraw},
+      {.name = "honest_repel_5000", .set = "honest", .row = "", .what = "5,000 repelled labels (xN)",
+       .request = [](std::size_t k, Mix& mix) { return multiplied(Over::Layers, 1, kRepel, labels(5000 * k, mix)); },
+       .expect = E::MustDraw},
       // A layout stops at 5,000 nodes: N scales the edges among the 3,000.
-      {"honest_network_3000", "honest", "", "a 3,000-node network of 2,999 edges (xN), edges and points laid out",
-       [](std::size_t k, Mix& mix) {
+      {.name = "honest_network_3000", .set = "honest", .row = "",
+       .what = "a 3,000-node network of 2,999 edges (xN), edges and points laid out",
+       .request = [](std::size_t k, Mix& mix) {
          return request(plot("g", layer("edge", "", kLayout) + "," + layer("point", "", kLayout), kNetwork),
                         {links(3000, 2999 * k, mix)});
        },
-       E::MustDraw},
+       .expect = E::MustDraw},
       // The issue names no row count: 1,000,000 rows.
-      {"honest_histogram_100k", "honest", "", "a histogram of 100,000 bins over 1,000,000 rows (xN)",
-       [](std::size_t k, Mix& mix) {
+      {.name = "honest_histogram_100k", .set = "honest", .row = "",
+       .what = "a histogram of 100,000 bins over 1,000,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          return request(plot("t", layer("bar", "x=x", R"("transforms": ["bin"], "bin": {"bins": 100000})")),
                         {points("t", 1000000 * k, mix)});
        },
-       E::MustDraw},
-      {"honest_box_5000", "honest", "", "a box plot of 5,000 categories of 20 rows (xN)",
-       [](std::size_t k, Mix& mix) {
+       .expect = E::MustDraw},
+      {.name = "honest_box_5000", .set = "honest", .row = "", .what = "a box plot of 5,000 categories of 20 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          const std::size_t rows = 100000 * k;
          return request(plot("t", layer("box", "x=c y=y")), {points("t", rows, mix, {cycle("c", rows, 5000, "k")})});
        },
-       E::MustDraw},
-      {"honest_smooth_band_20", "honest", "", "ribbon * smooth_band over 20 colour groups of 5,000 rows (xN)",
-       [](std::size_t k, Mix& mix) {
+       .expect = E::MustDraw},
+      {.name = "honest_smooth_band_20", .set = "honest", .row = "",
+       .what = "ribbon * smooth_band over 20 colour groups of 5,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          const std::size_t per = 5000 * k;
          return multiplied(Over::Layers, 1,
                            layer("ribbon", "x=x y=y color=g", R"("transforms": ["smooth_band"], "data": "h")"),
                            curve(20 * per, mix,
                                  {txt("g", 20 * per, [per](std::size_t i) { return "g" + std::to_string(i / per); })}));
        },
-       E::MustDraw},
-      {"honest_region_1000", "honest", "", "a scatter of 1,000,000 points (xN) with a region of 1,000 vertices",
-       [](std::size_t k, Mix& mix) {
+       .expect = E::MustDraw},
+      {.name = "honest_region_1000", .set = "honest", .row = "",
+       .what = "a scatter of 1,000,000 points (xN) with a region of 1,000 vertices",
+       .request = [](std::size_t k, Mix& mix) {
          return request(plot("t", layer("point", "x=x y=y"), region(1000)), {points("t", 1000000 * k, mix)});
        },
-       E::MustDraw},
+       .expect = E::MustDraw},
 
       // ---- Requests of the kinds that once ran for minutes or filled gigabytes ----
-      {"layers_of_points", "earlier", "", "1,000 point layers over 100,000 rows (xN)",
-       [](std::size_t k, Mix& mix) {
+      {.name = "layers_of_points", .set = "earlier", .row = "", .what = "1,000 point layers over 100,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          return multiplied(Over::Layers, 1000, layer("point", "x=x y=y", kOnH), points("h", 100000 * k, mix));
        }},
-      {"layers_of_bins", "earlier", "", "1,000 bar * bin layers, bins = 1,000,000 (xN), 2 rows",
-       [](std::size_t k, Mix&) {
+      {.name = "layers_of_bins", .set = "earlier", .row = "",
+       .what = "1,000 bar * bin layers, bins = 1,000,000 (xN), 2 rows",
+       .request = [](std::size_t k, Mix&) {
          return multiplied(
              Over::Layers, 1000,
              layer("bar", "x=x",
                    fmt::format(R"("transforms": ["bin"], "bin": {{"bins": {}}}, "data": "h")", 1000000 * k)),
              {"h", {cycle("x", 2, 2)}});
        }},
-      {"page_of_scatters", "earlier", "", "380 cells, each 100,000 points (xN)",
-       [](std::size_t k, Mix& mix) {
+      {.name = "page_of_scatters", .set = "earlier", .row = "", .what = "380 cells, each 100,000 points (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          return multiplied(Over::Cells, 380, layer("point", "x=x y=y", kOnH), points("h", 100000 * k, mix));
        }},
-      {"page_of_layouts", "earlier", "", "20 cells (xN), each a 5,000-node layout",
-       [](std::size_t k, Mix& mix) { return page_of_networks(20 * k, 5000, mix); }},
-      {"played_layers", "earlier", "", "10 played point layers, 600,000 rows (xN), 1,000 levels",
-       [](std::size_t k, Mix& mix) {
+      {.name = "page_of_layouts", .set = "earlier", .row = "", .what = "20 cells (xN), each a 5,000-node layout",
+       .request = [](std::size_t k, Mix& mix) { return page_of_networks(20 * k, 5000, mix); }},
+      {.name = "played_layers", .set = "earlier", .row = "",
+       .what = "10 played point layers, 600,000 rows (xN), 1,000 levels",
+       .request = [](std::size_t k, Mix& mix) {
          const std::size_t rows = 600000 * k;
          return request(plot("t", repeat(10, layer("point", "x=x y=y play=p"))),
                         {points("t", rows, mix, {cycle("p", rows, 1000)})});
        }},
-      {"gif_249_frames", "earlier", "", "GIF: 249 frames 800 x 600, still layer of 1,200 points (xN)",
-       [](std::size_t k, Mix& mix) {
+      {.name = "gif_249_frames", .set = "earlier", .row = "",
+       .what = "GIF: 249 frames 800 x 600, still layer of 1,200 points (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          return multiplied(Over::Frames, 249, layer("point", "x=x y=y", kOnH), points("h", 1200 * k, mix));
        },
-       E::DrawnOrRefused, kGif},
-      {"gif_at_ceilings", "earlier", "", "GIF: 125 frames 800 x 600, still layer of 1,500 points (xN)",
-       [](std::size_t k, Mix& mix) {
+       .expect = E::DrawnOrRefused, .args = kGif},
+      {.name = "gif_at_ceilings", .set = "earlier", .row = "",
+       .what = "GIF: 125 frames 800 x 600, still layer of 1,500 points (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          return multiplied(Over::Frames, 125, layer("point", "x=x y=y", kOnH), points("h", 1500 * k, mix));
        },
-       E::DrawnOrRefused, kGif},
-      {"coloured_by_texts", "earlier", "", "points coloured by 128,000 distinct texts (xN)",
-       [](std::size_t k, Mix& mix) {
+       .expect = E::DrawnOrRefused, .args = kGif},
+      {.name = "coloured_by_texts", .set = "earlier", .row = "",
+       .what = "points coloured by 128,000 distinct texts (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          const std::size_t rows = 128000 * k;
          return request(plot("t", layer("point", "x=x y=x color=c")),
                         {points("t", rows, mix, {cycle("c", rows, rows, "c")})});
        }},
-      {"boxes_of_one_row", "earlier", "", "box * box over 500,000 categories (xN) of one row",
-       [](std::size_t k, Mix&) {
+      {.name = "boxes_of_one_row", .set = "earlier", .row = "",
+       .what = "box * box over 500,000 categories (xN) of one row",
+       .request = [](std::size_t k, Mix&) {
          const std::size_t rows = 500000 * k;
          return request(plot("t", layer("box", "x=c y=v", R"("transforms": ["box"])")),
                         {{"t", {cycle("v", rows, 89), cycle("c", rows, rows, "k")}}});
        }},
-      {"partitioned", "earlier", "", "partition, 40 levels over 20,000 rows (xN)",
-       [](std::size_t k, Mix& mix) {
+      {.name = "partitioned", .set = "earlier", .row = "", .what = "partition, 40 levels over 20,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          std::string names;
          Table t = level_columns(20000 * k, 40, mix, names);
          return request(
              plot("h", layer("zone", "x=v", R"("transforms": ["partition"], "partition": {"levels": )" + names + "}")),
              {t});
        }},
-      {"flowed", "earlier", "", "flow, 80 stages over 15,000 rows (xN)",
-       [](std::size_t k, Mix& mix) {
+      {.name = "flowed", .set = "earlier", .row = "", .what = "flow, 80 stages over 15,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) {
          std::string names;
          Table t = level_columns(15000 * k, 80, mix, names);
          return request(
              plot("h", layer("ribbon", "y=v", R"("transforms": ["flow"], "flow": {"stages": )" + names + "}")), {t});
        }},
-      {"salted_page", "earlier", "", "380 two-point cells, a 5 MB salt (xN)",
-       [](std::size_t k, Mix&) {
+      {.name = "salted_page", .set = "earlier", .row = "", .what = "380 two-point cells, a 5 MB salt (xN)",
+       .request = [](std::size_t k, Mix&) {
          return request(page_of(380, "h", layer("point", "x=x y=x")), {{"h", {cycle("x", 2, 2)}}},
                         R"(, "salt": ")" + std::string(5000000 * k, 's') + "\"");
        }},
@@ -714,7 +782,7 @@ WholeRun whole_run(const std::string& cli, const std::string& path, const std::v
     dup2(err, 2);
     close(out[0]);
     const rlim_t bytes = static_cast<rlim_t>(gib * 1024 * 1024 * 1024);
-    const rlimit limit{bytes, bytes};
+    const rlimit limit{.rlim_cur = bytes, .rlim_max = bytes};
     setrlimit(RLIMIT_AS, &limit);
     std::vector<char*> argv{const_cast<char*>(cli.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -732,7 +800,7 @@ WholeRun whole_run(const std::string& cli, const std::string& path, const std::v
       stopped = true;
       break;
     }
-    pollfd p{out[0], POLLIN, 0};
+    pollfd p{.fd = out[0], .events = POLLIN, .revents = 0};
     if (poll(&p, 1, static_cast<int>(std::min(left, 1.0) * 1000) + 1) <= 0) continue;
     const ssize_t n = read(out[0], buf.data(), buf.size());
     if (n <= 0) break;

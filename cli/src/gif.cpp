@@ -122,7 +122,7 @@ std::variant<Tree, std::string> parse(const std::string& text) {
   rsvg_handle_set_dpi(handle.get(), 96.0);
   auto size = document_size(handle.get());
   if (!size) return std::string("the document has no size: give it a width and a height, or a viewBox");
-  return Tree{std::move(handle), size->first, size->second};
+  return Tree{.handle = std::move(handle), .width = size->first, .height = size->second};
 }
 
 // A document length times the scale as whole pixels: rounded half away from
@@ -163,7 +163,7 @@ class Canvas {
     cairo_surface_mark_dirty(s);
     Cairo cr(cairo_create(s));
     cairo_scale(cr.get(), scale, scale);
-    const RsvgRectangle viewport{0, 0, tree.width, tree.height};
+    const RsvgRectangle viewport{.x = 0, .y = 0, .width = tree.width, .height = tree.height};
     GError* error = nullptr;
     const bool drawn = rsvg_handle_render_document(tree.handle.get(), cr.get(), &viewport, &error);
     if (!drawn) return take_message(error);
@@ -255,7 +255,9 @@ class Quantiser {
     return std::nullopt;
   }
 
-  ColorMapObject palette() { return ColorMapObject{1 << bits_, bits_, false, colors_.data()}; }
+  ColorMapObject palette() {
+    return ColorMapObject{.ColorCount = 1 << bits_, .BitsPerPixel = bits_, .SortFlag = false, .Colors = colors_.data()};
+  }
   std::vector<GifPixelType>& indices() { return indices_; }
 
  private:

@@ -30,11 +30,11 @@ std::optional<Lattice> Lattice::of(std::span<const double> xs, std::span<const d
   const std::size_t n = std::min(xs.size(), ys.size());
   xs = xs.first(n);
   ys = ys.first(n);
-  Lattice out{distinct_finite(xs), distinct_finite(ys), {}};
+  Lattice out{.xs = distinct_finite(xs), .ys = distinct_finite(ys), .cells = {}};
   if (out.xs.empty() || out.ys.empty()) return std::nullopt;
   for (std::size_t r = 0; r < n; ++r) {
     if (std::isfinite(xs[r]) && std::isfinite(ys[r])) {
-      out.cells.push_back(Cell{index_in(out.xs, xs[r]), index_in(out.ys, ys[r]), r});
+      out.cells.push_back(Cell{.i = index_in(out.xs, xs[r]), .j = index_in(out.ys, ys[r]), .row = r});
     }
   }
   // Stable, so that of several rows on one point the last stands last; keep it.
@@ -50,7 +50,7 @@ std::optional<Lattice> Lattice::of(std::span<const double> xs, std::span<const d
 }
 
 std::optional<std::size_t> Lattice::at(std::size_t i, std::size_t j) const {
-  const Cell probe{i, j, 0};
+  const Cell probe{.i = i, .j = j, .row = 0};
   auto it = std::lower_bound(cells.begin(), cells.end(), probe, before);
   if (it == cells.end() || it->i != i || it->j != j) return std::nullopt;
   return it->row;

@@ -28,7 +28,7 @@ std::size_t TextIndex::add(std::size_t at, std::uint64_t hash, std::string_view 
     at = static_cast<std::size_t>(hash) & mask;
     while (slots_[at].number != npos) at = (at + 1) & mask;
   }
-  slots_[at] = Slot{hash, texts_.size()};
+  slots_[at] = Slot{.hash = hash, .number = texts_.size()};
   texts_.push_back(text);
   return texts_.size() - 1;
 }

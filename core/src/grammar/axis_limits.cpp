@@ -51,7 +51,7 @@ LimitCut limit_cut(const ir::PlotSpec& plot, const ir::Layer& layer, const data:
         ++count;
       }
     }
-    if (count > 0) out.cuts.push_back(ChannelCut{channel, def->field, count});
+    if (count > 0) out.cuts.push_back(ChannelCut{.channel = channel, .column = def->field, .count = count});
   }
   return out;
 }

@@ -140,11 +140,13 @@ struct RegionIndex {
       if (!bounded(a, b) || g1 - g0 < 2) {
         const double inf = std::numeric_limits<double>::infinity();
         const double low = std::min(a.second, b.second), high = std::max(a.second, b.second);
-        const End end = bounded(a, b) ? End{left, right, low, high, id} : End{-inf, inf, low, high, id};
+        const End end = bounded(a, b) ? End{.left = left, .right = right, .low = low, .high = high, .edge = id}
+                                      : End{.left = -inf, .right = inf, .low = low, .high = high, .edge = id};
         for (std::size_t g = g0; g <= g1; ++g) ends_[end_fill[g]++] = end;
         continue;
       }
-      const End end{left, right, std::min(a.second, b.second), std::max(a.second, b.second), id};
+      const End end{.left = left, .right = right, .low = std::min(a.second, b.second),
+                    .high = std::max(a.second, b.second), .edge = id};
       ends_[end_fill[g0]++] = end;
       ends_[end_fill[g1]++] = end;
       // Within one band the edge's crossings lie near where it meets the
@@ -160,8 +162,9 @@ struct RegionIndex {
         const double x0 = crossing(a, b, y0), x1 = crossing(a, b, y1);
         const bool near = std::isfinite(x0) && std::isfinite(x1);
         runs_[run_fill[g]++] =
-            near ? Run{std::max(left, std::min(x0, x1) - slack), std::min(right, std::max(x0, x1) + slack), id, false}
-                 : Run{left, right, id, false};
+            near ? Run{.left = std::max(left, std::min(x0, x1) - slack),
+                       .right = std::min(right, std::max(x0, x1) + slack), .edge = id, .odd_tail = false}
+                 : Run{.left = left, .right = right, .edge = id, .odd_tail = false};
       }
     }
     ends_first_ = std::move(ends_at);

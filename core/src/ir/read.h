@@ -147,15 +147,15 @@ struct Field {
 
 template <class R, class M>
 constexpr Field<R, M> required(std::string_view name, M R::*member, M (*reader)(const Value&) = &Reader<M>::read) {
-  return {name, member, Presence::Required, true, reader};
+  return {.name = name, .member = member, .presence = Presence::Required, .in_array = true, .reader = reader};
 }
 template <class R, class M>
 constexpr Field<R, M> optional(std::string_view name, M R::*member, M (*reader)(const Value&) = &Reader<M>::read) {
-  return {name, member, Presence::Optional, false, reader};
+  return {.name = name, .member = member, .presence = Presence::Optional, .in_array = false, .reader = reader};
 }
 template <class R, class M>
 constexpr Field<R, M> defaulted(std::string_view name, M R::*member, M (*reader)(const Value&) = &Reader<M>::read) {
-  return {name, member, Presence::Default, false, reader};
+  return {.name = name, .member = member, .presence = Presence::Default, .in_array = false, .reader = reader};
 }
 
 namespace detail {
@@ -228,11 +228,11 @@ struct Variant {
 
 template <class T>
 constexpr Variant<T> unit_variant(std::string_view name, T (*make)()) {
-  return {name, make, nullptr};
+  return {.name = name, .unit = make, .payload = nullptr};
 }
 template <class T>
 constexpr Variant<T> payload_variant(std::string_view name, T (*make)(const Value&)) {
-  return {name, nullptr, make};
+  return {.name = name, .unit = nullptr, .payload = make};
 }
 
 namespace detail {

@@ -66,7 +66,7 @@ std::size_t NodeStore::take_tail(NodeStore& from, std::size_t begin) {
   std::size_t i = begin;
   // Short runs are copied: aligning them would waste more than it saves.
   if (end - begin >= 4 * kChunk) {
-    while ((size_ & kMask) != (begin & kMask)) push_back(Node{0, 0});
+    while ((size_ & kMask) != (begin & kMask)) push_back(Node{.payload = 0, .meta = 0});
   }
   const std::size_t first = size_;
   if (end - begin >= 4 * kChunk) {
@@ -178,7 +178,7 @@ Member Members::iterator::operator*() const {
   return Member{doc_->bytes_at(doc_->nodes_[at_].payload), Value(doc_, at_ + 1)};
 }
 
-Document::Document() { nodes_.push_back(detail::Node{0, meta(Kind::Null, false, 0)}); }
+Document::Document() { nodes_.push_back(detail::Node{.payload = 0, .meta = meta(Kind::Null, false, 0)}); }
 
 std::uint64_t Document::pack(std::size_t low, std::size_t high) {
   return static_cast<std::uint64_t>(low) | (static_cast<std::uint64_t>(high) << 32);
@@ -232,8 +232,8 @@ Value Document::insert_member(Value object, std::size_t at, std::string_view key
   const std::uint64_t key_payload = store_bytes(key);
   for (std::uint32_t i = 0; i <= count; ++i) {
     if (i == at) {
-      nodes_.push_back(detail::Node{key_payload, meta(Kind::String, false, 0)});
-      nodes_.push_back(detail::Node{0, meta(Kind::Null, false, 0)});
+      nodes_.push_back(detail::Node{.payload = key_payload, .meta = meta(Kind::String, false, 0)});
+      nodes_.push_back(detail::Node{.payload = 0, .meta = meta(Kind::Null, false, 0)});
     }
     if (i < count) {
       nodes_.push_back(nodes_[first + 2 * i]);
@@ -257,7 +257,7 @@ void Document::make_object(Value v) {
 
 void Document::make_array(Value v, std::size_t count, const Number& each) {
   const std::size_t first = nodes_.size();
-  const detail::Node element{number_payload(each), meta(each.kind, false, 0)};
+  const detail::Node element{.payload = number_payload(each), .meta = meta(each.kind, false, 0)};
   for (std::size_t i = 0; i < count; ++i) nodes_.push_back(element);
   detail::Node& node = nodes_[v.index()];
   node.payload = pack(first, count);
@@ -463,7 +463,7 @@ TreeBuilder::TreeBuilder(int depth, std::size_t text_size) : depth_(depth) {
 }
 
 bool TreeBuilder::scalar(std::uint64_t payload, Kind kind, bool b, std::size_t pos) {
-  pending_.push_back(detail::Node{payload, meta(kind, b, pos)});
+  pending_.push_back(detail::Node{.payload = payload, .meta = meta(kind, b, pos)});
   if (open_.empty()) {
     // A lone scalar: the whole value.
     doc_.nodes_.push_back(pending_[0]);
@@ -492,7 +492,7 @@ bool TreeBuilder::string(std::string_view s, std::size_t pos) {
 }
 
 bool TreeBuilder::key(std::string_view s, std::size_t) {
-  pending_.push_back(detail::Node{doc_.store_bytes(s), meta(Kind::String, false, 0)});
+  pending_.push_back(detail::Node{.payload = doc_.store_bytes(s), .meta = meta(Kind::String, false, 0)});
   return true;
 }
 
@@ -501,7 +501,7 @@ bool TreeBuilder::open(Kind kind, std::size_t pos) {
     error_ = Error{"recursion limit exceeded", pos};
     return false;
   }
-  pending_.push_back(detail::Node{0, meta(kind, false, 0)});
+  pending_.push_back(detail::Node{.payload = 0, .meta = meta(kind, false, 0)});
   open_.push_back(pending_.size());
   return true;
 }

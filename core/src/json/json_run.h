@@ -197,7 +197,8 @@ template <unsigned Flags, class Handler>
 std::optional<Error> read_pass(std::string_view text, Handler& handler, bool& too_deep) {
   Stream stream(text);
   constexpr bool iterative = (Flags & rapidjson::kParseIterativeFlag) != 0;
-  Adapter<Handler> adapter{handler, stream, text, iterative ? 1u : 0u, !iterative, 0, false, std::nullopt, 0};
+  Adapter<Handler> adapter{.h = handler, .s = stream, .text = text, .bracket_shift = iterative ? 1u : 0u,
+                           .recursive = !iterative, .depth = 0, .too_deep = false, .own = std::nullopt, .last = 0};
   rapidjson::Reader reader;
   rapidjson::ParseResult result = reader.Parse<Flags>(stream, adapter);
   if (!result) {

@@ -133,19 +133,19 @@ struct CycleWords {
 };
 
 std::optional<CycleWords> cycle_words(Channel channel, Mark mark) {
-  if (channel == Channel::Shape) return CycleWords{kShapeCycle, "glyphs", "glyph"};
+  if (channel == Channel::Shape) return CycleWords{.count = kShapeCycle, .plural = "glyphs", .singular = "glyph"};
   switch (mark) {
     case Mark::Line:
     case Mark::Step:
     case Mark::Interval:
     case Mark::Path:
     case Mark::Rule:
-    case Mark::Edge: return CycleWords{5, "dashes", "dash"};
+    case Mark::Edge: return CycleWords{.count = 5, .plural = "dashes", .singular = "dash"};
     case Mark::Area:
     case Mark::Bar:
     case Mark::Box:
     case Mark::Ribbon:
-    case Mark::Zone: return CycleWords{6, "textures", "texture"};
+    case Mark::Zone: return CycleWords{.count = 6, .plural = "textures", .singular = "texture"};
     default: return std::nullopt;
   }
 }

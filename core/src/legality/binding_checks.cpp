@@ -203,7 +203,8 @@ void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, Diag
         return r.kind == word && r.table == table_name && r.column == def->field;
       });
       if (same == readings.end()) {
-        readings.push_back({std::string(table_name), def->field, std::string(word), {std::string(mark)}});
+        readings.push_back({.table = std::string(table_name), .column = def->field, .kind = std::string(word),
+                            .readers = {std::string(mark)}});
       } else if (std::find(same->readers.begin(), same->readers.end(), mark) == same->readers.end()) {
         same->readers.emplace_back(mark);
       }
@@ -238,8 +239,8 @@ void check_legend_columns(const ir::PlotSpec& plot, const data::Tables& tables, 
       std::size_t i = 0;
       while (i < entries.size() && !(entries[i].column == def->field && entry_kinds[i] == *kind)) ++i;
       if (i == entries.size()) {
-        entries.push_back({def->field, std::string(table_name(plot, layer)),
-                           {std::string(grammar::channel_name(c))}, {std::string(mark)}});
+        entries.push_back({.column = def->field, .table = std::string(table_name(plot, layer)),
+                           .channels = {std::string(grammar::channel_name(c))}, .marks = {std::string(mark)}});
         entry_kinds.push_back(*kind);
       } else if (std::find(entries[i].marks.begin(), entries[i].marks.end(), mark) == entries[i].marks.end()) {
         entries[i].marks.emplace_back(mark);

@@ -439,8 +439,9 @@ void check_channels(const LayerTurn& turn, Diagnostics& out) {
   using namespace channel_checks;
   const std::vector<ChannelBinding> bindings = binding_list(turn.plot, turn.layer);
   if (bindings.empty()) return;
-  const LayerReading l{turn, grammar::synth_axis(turn.plot, turn.layer, turn.table),
-                       grammar::slot_density(turn.plot, turn.layer, turn.table), grammar::transform_set(turn.layer.transforms)};
+  const LayerReading l{.turn = turn, .computed = grammar::synth_axis(turn.plot, turn.layer, turn.table),
+                    .slots = grammar::slot_density(turn.plot, turn.layer, turn.table),
+                    .set = grammar::transform_set(turn.layer.transforms)};
   for (const ChannelBinding& b : bindings) check_binding(l, b, out);
 }
 

@@ -29,7 +29,8 @@ void check_layer(const ir::PlotSpec& plot, const ir::PlotSpec& written, std::siz
                  Diagnostics& out) {
   const std::size_t start = out.size();
   const ir::Layer& layer = plot.layers[index];
-  LayerTurn turn{plot, layer, index, nullptr, tables, &written.layers[index]};
+  LayerTurn turn{.plot = plot, .layer = layer, .index = index, .table = nullptr, .tables = tables,
+                 .written = &written.layers[index]};
 
   check_shared_axis(turn, out);
   turn.table = grammar::layer_table(plot, layer, tables);

@@ -196,18 +196,21 @@ SortedLayer brush_sort(const ir::Layer& layer) {
   const bool interval_bounds = layer.mark == Mark::Interval && ir::has_transform(layer, Transform::Bounds);
   if (layer.mark != Mark::Zone && grammar::rule_for(layer.mark, Channel::Group).obligation != grammar::Obligation::Cannot &&
       !interval_bounds) {
-    return {&layer, BrushSort::Shape, {}};
+    return {.layer = &layer, .sort = BrushSort::Shape, .why = {}};
   }
   for (Transform t : layer.transforms) {
-    if (t != Transform::Bounds && !transform::is_collision(t)) return {&layer, BrushSort::Summary, grammar::transform_name(t)};
+    if (t != Transform::Bounds && !transform::is_collision(t))
+      return {.layer = &layer, .sort = BrushSort::Summary, .why = grammar::transform_name(t)};
   }
-  if (layer.mark == Mark::Bar) return {&layer, BrushSort::Placed, kBarPlaced};
-  if (ir::has_transform(layer, Transform::Jitter)) return {&layer, BrushSort::Placed, kJitterPlaced};
-  if (ir::has_transform(layer, Transform::Repel)) return {&layer, BrushSort::Placed, kRepelPlaced};
+  if (layer.mark == Mark::Bar) return {.layer = &layer, .sort = BrushSort::Placed, .why = kBarPlaced};
+  if (ir::has_transform(layer, Transform::Jitter))
+    return {.layer = &layer, .sort = BrushSort::Placed, .why = kJitterPlaced};
+  if (ir::has_transform(layer, Transform::Repel))
+    return {.layer = &layer, .sort = BrushSort::Placed, .why = kRepelPlaced};
   if (layer.mark == Mark::Point && ir::has_transform(layer, Transform::Dodge)) {
-    return {&layer, BrushSort::Placed, kDodgePlaced};
+    return {.layer = &layer, .sort = BrushSort::Placed, .why = kDodgePlaced};
   }
-  return {&layer, BrushSort::Selectable, {}};
+  return {.layer = &layer, .sort = BrushSort::Selectable, .why = {}};
 }
 
 // The layers a selection dims, and what it says of those it cannot.

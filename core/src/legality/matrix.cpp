@@ -102,7 +102,7 @@ bool among(Mark m, std::initializer_list<Mark> ms) {
 // Whether a setting (by its place in kSettingNames) can be given on a mark,
 // and the words it takes there.
 SettingCell setting_cell(std::size_t setting, Mark m) {
-  SettingCell cell{kSettingNames[setting], ir::name(m), false, {}};
+  SettingCell cell{.setting = kSettingNames[setting], .mark = ir::name(m), .settable = false, .values = {}};
   auto settable_channel = [&](ir::Channel ch) { return grammar::rule_for(m, ch).settable; };
   switch (setting) {
     case 0: cell.settable = settable_channel(ir::Channel::Color); break;
@@ -224,7 +224,7 @@ MarkTakes cell_mark_takes(ir::Mark mark) {
     if (grammar::transform_class(t) == "collision" || mark_takes_transform(mark, t) == State::None) continue;
     (is_summary(t) ? summaries : others).push_back(ir::name(t));
   }
-  return MarkTakes{grammar::code_list(others), grammar::code_list(summaries)};
+  return MarkTakes{.others = grammar::code_list(others), .summaries = grammar::code_list(summaries)};
 }
 
 bool space_draws(grammar::PlotSpace space, ir::Mark m) {
@@ -261,7 +261,8 @@ RulesMatrix rules_matrix() {
       }
       std::optional<std::string_view> renders;
       if (r.renders) renders = name(*r.renders);
-      mx.cells.push_back(RuleCell{ir::name(m), ir::name(ch), name(ob), name(r.accepts), renders, r.settable});
+      mx.cells.push_back(RuleCell{.mark = ir::name(m), .channel = ir::name(ch), .obligation = name(ob),
+                                  .accepts = name(r.accepts), .renders = renders, .settable = r.settable});
     }
   }
 
@@ -273,13 +274,15 @@ RulesMatrix rules_matrix() {
 
   mx.transforms.reserve(kChainOrder.size());
   for (Transform t : kChainOrder) {
-    mx.transforms.push_back(TransformInfo{ir::name(t), grammar::transform_class(t), transform_jobs_wire(t)});
+    mx.transforms.push_back(TransformInfo{.name = ir::name(t), .transform_class = grammar::transform_class(t),
+                                          .jobs = transform_jobs_wire(t)});
   }
 
   mx.transform_cells.reserve(kChainOrder.size() * ir::kMarkCount);
   for (Transform t : kChainOrder) {
     for (Mark m : kAllMarks) {
-      mx.transform_cells.push_back(TransformCell{ir::name(t), ir::name(m), name(mark_takes_transform(m, t))});
+      mx.transform_cells.push_back(TransformCell{.transform = ir::name(t), .mark = ir::name(m),
+                                                 .state = name(mark_takes_transform(m, t))});
     }
   }
 
@@ -289,7 +292,7 @@ RulesMatrix rules_matrix() {
   for (Transform a : kChainOrder) {
     for (Transform b : kChainOrder) {
       if (a == b) continue;
-      ChainCell cell{ir::name(a), ir::name(b), true, std::nullopt};
+      ChainCell cell{.a = ir::name(a), .b = ir::name(b), .legal = true, .job = std::nullopt};
       const std::array<Transform, 2> pair = {a, b};
       if (auto clash = transform::job_conflict(pair, false, false)) {
         cell.legal = false;
@@ -306,7 +309,8 @@ RulesMatrix rules_matrix() {
   mx.space_cells.reserve(grammar::kPlotSpaceNames.size() * ir::kMarkCount);
   for (std::size_t s = 0; s < grammar::kPlotSpaceNames.size(); ++s) {
     const auto space = static_cast<grammar::PlotSpace>(s);
-    for (Mark m : kAllMarks) mx.space_cells.push_back(SpaceCell{name(space), ir::name(m), space_draws(space, m)});
+    for (Mark m : kAllMarks)
+      mx.space_cells.push_back(SpaceCell{.space = name(space), .mark = ir::name(m), .drawn = space_draws(space, m)});
   }
   return mx;
 }

@@ -175,13 +175,13 @@ std::vector<ColoredBy> colored_by(const ir::PlotSpec& plot, const data::Tables& 
         out.emplace_back(ColoredByNumbers{b->field});
       } else if (table->str_col(b->field)) {
         const std::vector<std::string>* declared = table->levels(b->field);
-        out.emplace_back(MappedColumn{b->field, data::categories_across(*table, b->field),
-                                      declared ? *declared : std::vector<std::string>{}});
+        out.emplace_back(MappedColumn{.column = b->field, .categories = data::categories_across(*table, b->field),
+                                      .declared = declared ? *declared : std::vector<std::string>{}});
       } else if (layer.layout && b->field == "name" &&
                  std::find(layer.transforms.begin(), layer.transforms.end(), ir::Transform::Layout) !=
                      layer.transforms.end()) {
         if (auto names = node_names(*layer.layout, *table)) {
-          out.emplace_back(MappedColumn{b->field, std::move(*names), {}});
+          out.emplace_back(MappedColumn{.column = b->field, .categories = std::move(*names), .declared = {}});
         }
       }
       continue;

@@ -142,7 +142,7 @@ std::vector<WrittenBinding> distribution_axes(std::span<const ir::Channel> chann
     if (!held.def || !held.kind || *held.kind != wanted) continue;
     std::string binding = wording::written(c, held.def->field);
     std::string column = binding_column(binding);
-    out.push_back(WrittenBinding{std::move(binding), std::move(column)});
+    out.push_back(WrittenBinding{.binding = std::move(binding), .column = std::move(column)});
   }
   return out;
 }
@@ -413,7 +413,8 @@ std::vector<WrittenAxis> plot_axes_written(const ir::PlotSpec& plot) {
   std::vector<WrittenAxis> out;
   const std::array<const std::optional<ir::ChannelDef>*, 3> own = {&plot.x, &plot.y, &plot.z};
   for (std::size_t i = 0; i < own.size(); ++i) {
-    if (*own[i]) out.push_back(WrittenAxis{grammar::channel_name(wording::kPositions[i]), (*own[i])->field});
+    if (*own[i])
+      out.push_back(WrittenAxis{.axis = grammar::channel_name(wording::kPositions[i]), .column = (*own[i])->field});
   }
   return out;
 }

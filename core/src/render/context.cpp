@@ -44,7 +44,7 @@ scale::ChannelScale Whole::scale(std::string_view field, const ir::ChannelDef* e
   for (const auto* f : distinct)
     if (const auto* v = f ? f->float_col(field) : nullptr) values.insert(values.end(), v->begin(), v->end());
   const scale::ChannelScale domain = scale::ChannelScale::of_parts(values, log, {}, base);
-  seen_domains.push_back({std::string(field), log, base, domain});
+  seen_domains.push_back({.field = std::string(field), .log = log, .base = base, .domain = domain});
   return domain.within(bounds);
 }
 

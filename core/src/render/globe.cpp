@@ -218,8 +218,8 @@ Globe Globe::of_view(double turn, double tilt, double x0, double y0, double x1, 
   const double tilt_rad = tilt * kDeg;
   double s = 0.5 * std::min(x1 - x0, y1 - y0) * 0.92;
   if (spikes) s /= 1.4;
-  return {std::sin(turn_rad), std::cos(turn_rad), std::sin(tilt_rad), std::cos(tilt_rad),
-          (x0 + x1) / 2.0,    (y0 + y1) / 2.0,    s > 1.0 ? s : 1.0};
+  return {.sin_turn = std::sin(turn_rad), .cos_turn = std::cos(turn_rad), .sin_tilt = std::sin(tilt_rad),
+          .cos_tilt = std::cos(tilt_rad), .cx = (x0 + x1) / 2.0, .cy = (y0 + y1) / 2.0, .r = s > 1.0 ? s : 1.0};
 }
 
 double Globe::cos_c(double lon, double lat) const {
@@ -325,7 +325,7 @@ Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
     if (seen(j)) {
       if (!is_open) {
         const LimbCrossing in = crossing(k, j);
-        open = Chain{{in.point}, in.angle, 0.0};
+        open = Chain{.points = {in.point}, .enter_angle = in.angle, .exit_angle = 0.0};
         is_open = true;
       }
       open.points.push_back(project(dense[j].lon, dense[j].lat));
@@ -349,8 +349,8 @@ Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
   std::vector<Cross> crosses;
   crosses.reserve(chains.size() * 2);
   for (std::size_t c = 0; c < chains.size(); ++c) {
-    crosses.push_back({chains[c].enter_angle, c, false});
-    crosses.push_back({chains[c].exit_angle, c, true});
+    crosses.push_back({.limb_angle = chains[c].enter_angle, .chain = c, .exit = false});
+    crosses.push_back({.limb_angle = chains[c].exit_angle, .chain = c, .exit = true});
   }
   std::stable_sort(crosses.begin(), crosses.end(), [](const Cross& a, const Cross& b) {
     return limb_angle_key(a.limb_angle) < limb_angle_key(b.limb_angle);

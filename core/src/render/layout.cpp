@@ -220,7 +220,7 @@ PanelGrid PanelGrid::compute(GridSettings s, Fit fit) {
   const double area_top = g.top + pb + cs;
   const double area_w = g.right - rs - g.left;
   const double area_h = g.bottom - area_top;
-  if (s.play) g.play_band = Rect{g.left, g.top, g.right - rs, g.top + kPlayBand};
+  if (s.play) g.play_band = Rect{.x0 = g.left, .y0 = g.top, .x1 = g.right - rs, .y1 = g.top + kPlayBand};
 
   // Cells.
   const double cols = static_cast<double>(g.cols);
@@ -250,10 +250,10 @@ PanelGrid PanelGrid::compute(GridSettings s, Fit fit) {
       const double y = area_top + static_cast<double>(i) * row_step;
       const double x = g.left + s.room_x + static_cast<double>(j) * col_step;
       Panel p;
-      if (sh > 0.0) p.strip = Rect{x, y, x + iw, y + sh};
+      if (sh > 0.0) p.strip = Rect{.x0 = x, .y0 = y, .x1 = x + iw, .y1 = y + sh};
       const double px = x + g.offset.first;
       const double py = y + sh + g.offset.second;
-      p.plot = Rect{px, py, px + pw, py + ph};
+      p.plot = Rect{.x0 = px, .y0 = py, .x1 = px + pw, .y1 = py + ph};
       p.row = i;
       p.col = j;
       p.index = index;

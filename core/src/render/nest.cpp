@@ -27,7 +27,7 @@ double size_of(double v) { return v > 0.0 ? v : 0.0; }
 }  // namespace
 
 std::vector<Rect> Nest::pack(const Rect& rect, std::span<const double> values) {
-  std::vector<Rect> out(values.size(), Rect{rect.x, rect.y, 0.0, 0.0});
+  std::vector<Rect> out(values.size(), Rect{.x = rect.x, .y = rect.y, .w = 0.0, .h = 0.0});
   std::vector<std::size_t> items;
   double total = 0.0;
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -70,7 +70,7 @@ std::vector<Rect> Nest::pack(const Rect& rect, std::span<const double> values) {
       double y = free.y;
       for (std::size_t k = next; k < end; ++k) {
         const double h = area[k] / thickness;
-        out[items[k]] = {free.x, y, thickness, h};
+        out[items[k]] = {.x = free.x, .y = y, .w = thickness, .h = h};
         y += h;
       }
       free.x += thickness;
@@ -80,7 +80,7 @@ std::vector<Rect> Nest::pack(const Rect& rect, std::span<const double> values) {
       double x = free.x;
       for (std::size_t k = next; k < end; ++k) {
         const double w = area[k] / thickness;
-        out[items[k]] = {x, free.y, w, thickness};
+        out[items[k]] = {.x = x, .y = free.y, .w = w, .h = thickness};
         x += w;
       }
       free.y += thickness;

@@ -203,7 +203,7 @@ Drawn draw_cell(const Cell& cell, const ir::PlotSpec& plot, layout::Fit fit, con
 
 void place(const ir::Figure& figure, double x0, double y0, double x1, double y1, std::vector<Cell>& cells) {
   if (const ir::PlotSpec* plot = figure.plot()) {
-    cells.push_back(Cell{plot, x0, y0, x1, y1});
+    cells.push_back(Cell{.plot = plot, .x0 = x0, .y0 = y0, .x1 = x1, .y1 = y1});
     return;
   }
   const ir::PageSpec& page = *figure.page();

@@ -68,14 +68,14 @@ struct Form {
 
 Form form_of(double step) {
   const double s = std::fabs(step);
-  if (s >= 1000000.0) return {1000000.0, "M", 0};
-  if (s >= 1000.0) return {1000.0, "K", 0};
+  if (s >= 1000000.0) return {.unit = 1000000.0, .suffix = "M", .decimals = 0};
+  if (s >= 1000.0) return {.unit = 1000.0, .suffix = "K", .decimals = 0};
   if (s >= 1.0) return {};
   // A zero or NaN step gives the extreme ends of 0..6 decimals, never an
   // unchecked conversion.
   const auto decimals =
       std::clamp<std::int64_t>(num::saturating_int64(-std::floor(std::log10(s))), 0, kMaxTickDecimals);
-  return {1.0, "", static_cast<int>(decimals)};
+  return {.unit = 1.0, .suffix = "", .decimals = static_cast<int>(decimals)};
 }
 
 // Whether x written with `decimals` decimals reads back as x (within 1e-9 of
@@ -166,7 +166,7 @@ ExponentRange exponent_range(double lo, double hi) {
   const double a = std::isfinite(lo) ? std::floor(lo) : 0.0;
   const double top = std::ceil(hi);
   const double b = (std::isfinite(hi) && top > a) ? top : a + 1.0;
-  return {a, b, num::saturating_int64(std::round(b - a))};
+  return {.a = a, .b = b, .n = num::saturating_int64(std::round(b - a))};
 }
 
 // log10 of 1, 2 and 5 times 10^j for every whole j in a..b−1, then b.
@@ -214,7 +214,7 @@ PowersRun powers_run(const ExponentRange& r, std::int64_t k) {
   const std::int64_t cap = whole > std::numeric_limits<std::int64_t>::max() - 3
                                ? std::numeric_limits<std::int64_t>::max()
                                : whole + 3;
-  return {j0, kd, std::clamp<std::int64_t>(num::saturating_int64(j1 - j0 + 1), 0, cap)};
+  return {.first = j0, .k = kd, .count = std::clamp<std::int64_t>(num::saturating_int64(j1 - j0 + 1), 0, cap)};
 }
 
 std::vector<double> powers_values(const ExponentRange& r, std::int64_t k) {
@@ -330,7 +330,7 @@ std::optional<std::pair<std::int64_t, std::uint64_t>> counted_stride(const Strid
   const std::int64_t inner_span = std::min(sc.high, sc.b) - std::max(sc.low, sc.a) + 1;
   const std::uint64_t inner = inner_span > 0 ? static_cast<std::uint64_t>(inner_span) : 0;
   const std::uint64_t cap = reach + 1;
-  CountedChoice choice{requested, under_limit, std::nullopt, 0};
+  CountedChoice choice{.requested = requested, .under_limit = under_limit, .best = std::nullopt, .best_count = 0};
   // A first guess at how near the pick comes, from the strides about where
   // the requested count falls: no count farther off is worth a walk.
   std::optional<std::uint64_t> near;
@@ -573,9 +573,10 @@ TickSpec log_ticks_counted(double lo, double hi, double base, std::uint64_t coun
     if (!(x < static_cast<double>(ceil_end))) return ceil_end;
     return static_cast<std::int64_t>(x);
   };
-  const StrideCounter counter{whole(std::ceil(inside_low)), whole(std::floor(inside_high)), a, b};
-  CountedChoice free{count, false, std::nullopt, 0};
-  CountedChoice used{count, true, std::nullopt, 0};
+  const StrideCounter counter{.low = whole(std::ceil(inside_low)), .high = whole(std::floor(inside_high)), .a = a,
+                                  .b = b};
+  CountedChoice free{.requested = count, .under_limit = false, .best = std::nullopt, .best_count = 0};
+  CountedChoice used{.requested = count, .under_limit = true, .best = std::nullopt, .best_count = 0};
   int runs = kMaxLogStrideRuns;
   const auto free_pick = counted_stride(counter, m, count, false, runs);
   // A free pick below the limit is the limited pick too: it is the best of
@@ -600,7 +601,7 @@ TickSpec log_ticks_counted(double lo, double hi, double base, std::uint64_t coun
   const LogStride chosen = stride_at(*used.best);
   std::vector<double> values;
   const auto* powers = std::get_if<LogStride::Powers>(&chosen.value);
-  const PowersRun run = powers ? powers_run(r, powers->k) : PowersRun{0, 1, 0};
+  const PowersRun run = powers ? powers_run(r, powers->k) : PowersRun{.first = 0, .k = 1, .count = 0};
   if (powers && run.count > kMaxLogPowers + 3) {
     // Too many to list: the values within the counted range and one beyond
     // each end, all the axis keeps of them.
@@ -735,7 +736,7 @@ std::vector<double> time_tick_values(const TimeInterval& interval, double lo, do
 
 std::optional<std::size_t> pick_counted(std::span<const std::uint64_t> counts, std::uint64_t requested,
                                         bool under_limit) {
-  CountedChoice choice{requested, under_limit, std::nullopt, 0};
+  CountedChoice choice{.requested = requested, .under_limit = under_limit, .best = std::nullopt, .best_count = 0};
   for (std::size_t i = 0; i < counts.size(); ++i) choice.offer(i, counts[i]);
   return choice.best;
 }

@@ -40,7 +40,7 @@ std::optional<BinPlan> plan_bins(std::span<const double> values, const std::opti
   // Extremes so far apart that their distance overflows leave nothing to
   // cut with.
   if (!std::isfinite(range)) return std::nullopt;
-  BinPlan plan{lo, 0, 0};
+  BinPlan plan{.origin = lo, .width = 0, .count = 0};
   if (spec && spec->bins) {
     plan.count = static_cast<double>(std::max<std::uint64_t>(*spec->bins, 1));
     plan.width = range / plan.count;
@@ -59,7 +59,7 @@ std::optional<AxisBins> bins_for(std::span<const double> values, const std::opti
                                  const BinScale& scale) {
   const auto plan = plan_bins(values, spec, scale);
   if (!plan || !(plan->count <= static_cast<double>(limits::kMaxBins))) return std::nullopt;
-  return AxisBins{plan->origin, plan->width, static_cast<std::size_t>(plan->count)};
+  return AxisBins{.origin = plan->origin, .width = plan->width, .count = static_cast<std::size_t>(plan->count)};
 }
 
 std::size_t bin_index(const AxisBins& bins, double x) {

@@ -64,7 +64,7 @@ struct PairBox {
 std::optional<PairBox> finite_pair_box(std::span<const double> xs, std::span<const double> ys) {
   const std::size_t n = std::min(xs.size(), ys.size());
   constexpr double inf = std::numeric_limits<double>::infinity();
-  PairBox box{inf, -inf, inf, -inf};
+  PairBox box{.xmin = inf, .xmax = -inf, .ymin = inf, .ymax = -inf};
   bool any = false;
   for (std::size_t i = 0; i < n; ++i) {
     const double x = xs[i];
@@ -152,7 +152,7 @@ class AxisCellFinder {
   std::optional<std::size_t> operator()(std::size_t r) const {
     if (const auto* b = std::get_if<CellAxis::Bins>(&axis_.axis)) {
       if (r >= b->values.size() || !std::isfinite(b->values[r])) return std::nullopt;
-      return bin_index(AxisBins{b->origin, b->width, b->count}, b->values[r]);
+      return bin_index(AxisBins{.origin = b->origin, .width = b->width, .count = b->count}, b->values[r]);
     }
     const auto& c = std::get<CellAxis::Categories>(axis_.axis);
     if (r >= c.values->size()) return std::nullopt;
@@ -173,7 +173,7 @@ struct AxisWriter {
   std::vector<std::string> texts;
   void add(std::size_t cell) {
     if (const auto* b = std::get_if<CellAxis::Bins>(&axis.axis)) {
-      edges.add(AxisBins{b->origin, b->width, b->count}, cell);
+      edges.add(AxisBins{.origin = b->origin, .width = b->width, .count = b->count}, cell);
     } else {
       texts.push_back(std::get<CellAxis::Categories>(axis.axis).categories[cell]);
     }
@@ -216,7 +216,7 @@ std::optional<CellAxis> CellAxis::of(const DataFrame& frame, std::string_view na
   const auto& values = col->numeric()->values;
   const auto bins = axis_bins_of(values, spec, shared);
   if (!bins) return std::nullopt;
-  return CellAxis{Bins{bins->origin, bins->width, bins->count, values}};
+  return CellAxis{Bins{.origin = bins->origin, .width = bins->width, .count = bins->count, .values = values}};
 }
 
 HexMesh HexMesh::of(const AxisBins& x, const AxisBins& y) {
@@ -394,8 +394,8 @@ DataFrame bin2d_agg(const DataFrame& frame, std::string_view x, std::string_view
   const auto* ybins = std::get_if<CellAxis::Bins>(&ya->axis);
   if (is_hex_spec(spec) && xbins && ybins) {
     return bin2d_hex_agg(x, y, measure, p, xbins->values, ybins->values, *ms,
-                         AxisBins{xbins->origin, xbins->width, xbins->count},
-                         AxisBins{ybins->origin, ybins->width, ybins->count}, agg);
+                         AxisBins{.origin = xbins->origin, .width = xbins->width, .count = xbins->count},
+                         AxisBins{.origin = ybins->origin, .width = ybins->width, .count = ybins->count}, agg);
   }
   const std::size_t nx = xa->cells();
   const std::size_t ny = ya->cells();
@@ -425,8 +425,8 @@ DataFrame bin2d_agg(const DataFrame& frame, std::string_view x, std::string_view
   }
 
   const AggFn fn{agg.kind, p};
-  AxisWriter wx{*xa, {}, {}};
-  AxisWriter wy{*ya, {}, {}};
+  AxisWriter wx{.axis = *xa, .edges = {}, .texts = {}};
+  AxisWriter wy{.axis = *ya, .edges = {}, .texts = {}};
   std::vector<double> reduced;
   for (std::size_t iy = 0; iy < ny; ++iy) {
     for (std::size_t ix = 0; ix < nx; ++ix) {

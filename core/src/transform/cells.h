@@ -41,8 +41,10 @@ struct CellColumns {
   const char* centre;
   const char* half;
 };
-inline constexpr CellColumns kCellColumnsX{"cell_start", "cell_end", "cell_x", "cell_dx"};
-inline constexpr CellColumns kCellColumnsY{"cell_lower", "cell_upper", "cell_y", "cell_dy"};
+inline constexpr CellColumns kCellColumnsX{.start = "cell_start", .end = "cell_end", .centre = "cell_x",
+                                           .half = "cell_dx"};
+inline constexpr CellColumns kCellColumnsY{.start = "cell_lower", .end = "cell_upper", .centre = "cell_y",
+                                           .half = "cell_dy"};
 
 // Whether an nx by ny grid stays within kMaxGridCells (0 cells fit).
 bool grid_fits(std::size_t nx, std::size_t ny);

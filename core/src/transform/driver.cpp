@@ -235,7 +235,7 @@ std::optional<JobConflict> job_conflict(std::span<const T> transforms, bool boun
   // Checked in this order: measure, extent, scale, position.
   constexpr std::size_t kJobOfList[] = {1, 0, 2, 3};
   for (std::size_t i = 0; i < std::size(lists); ++i) {
-    if (lists[i].size() >= 2) return JobConflict{kJobOfList[i], lists[i][0], lists[i][1]};
+    if (lists[i].size() >= 2) return JobConflict{.job = kJobOfList[i], .first = lists[i][0], .second = lists[i][1]};
   }
   return std::nullopt;
 }

@@ -217,12 +217,9 @@ void stack_offsets(std::vector<FlowPath>& paths, const std::vector<std::vector<s
     // Built when two paths first agree at u and either side of it.
     std::optional<RunMinima> last_minima;
     for (std::size_t p = 0; p < n; ++p) {
-      keys[p] = StageKey{at[u][p],
-                         u > 0 ? at[u - 1][p] : 0u,
-                         last_side ? at[u + 1][p] : 0u,
-                         toward_first ? toward_first->rank[p] : 0u,
-                         last_side ? last_side->rank[p] : 0u,
-                         static_cast<std::uint32_t>(p)};
+      keys[p] = StageKey{.category = at[u][p], .before = u > 0 ? at[u - 1][p] : 0u,
+                         .after = last_side ? at[u + 1][p] : 0u, .first = toward_first ? toward_first->rank[p] : 0u,
+                         .last = last_side ? last_side->rank[p] : 0u, .path = static_cast<std::uint32_t>(p)};
     }
     std::sort(keys.begin(), keys.end(), [&](const StageKey& a, const StageKey& b) {
       if (a.category != b.category) return a.category < b.category;

@@ -25,8 +25,8 @@ struct PlaceColumns {
   const char* y;
   const char* z;
 };
-inline constexpr PlaceColumns kNodePlace{"layout_x", "layout_y", "layout_z"};
-inline constexpr PlaceColumns kEdgeEnd{"edge_x", "edge_y", "edge_z"};
+inline constexpr PlaceColumns kNodePlace{.x = "layout_x", .y = "layout_y", .z = "layout_z"};
+inline constexpr PlaceColumns kEdgeEnd{.x = "edge_x", .y = "edge_y", .z = "edge_z"};
 
 // (from node index, to node index, row index).
 using GraphEdge = std::tuple<std::size_t, std::size_t, std::size_t>;

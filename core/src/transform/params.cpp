@@ -3,8 +3,9 @@
 namespace kiv::transform {
 
 Params Params::of(const ir::Layer& layer) {
-  return Params{layer.bin,      layer.density, layer.range,  layer.level_record(), layer.deviation,
-                layer.quantile, layer.box,     layer.bounds, layer.stack,          nullptr};
+  return Params{.bin = layer.bin, .density = layer.density, .range = layer.range, .confidence = layer.level_record(),
+                .deviation = layer.deviation, .quantile = layer.quantile, .box = layer.box, .bounds = layer.bounds,
+                .stack = layer.stack, .meter = nullptr};
 }
 
 }  // namespace kiv::transform

@@ -217,7 +217,7 @@ Paths paths(const DataFrame& frame, std::span<const std::string> levels) {
 PathFaults path_faults(const DataFrame& frame, std::span<const std::string> levels) {
   using namespace partition_unit;
   const Branches b = read_branches(frame, levels);
-  return PathFaults{mixed_report(b), gap_report(b)};
+  return PathFaults{.mixed = mixed_report(b), .gap = gap_report(b)};
 }
 
 DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
@@ -263,7 +263,7 @@ DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
   rows.levels.resize(written.size());
   // Each sorted row's node at the depth last walked; node 0 is the whole.
   std::vector<std::uint32_t> node_of(order.size(), 0);
-  std::vector<NodeRect> rects{NodeRect{0.0, total, 0.0, 1.0, 0.0, total}};
+  std::vector<NodeRect> rects{NodeRect{.x0 = 0.0, .x1 = total, .y0 = 0.0, .y1 = 1.0, .s0 = 0.0, .s1 = total}};
   std::vector<std::uint32_t> next_node(order.size(), 0);
 
   auto emit = [&](std::size_t d, std::uint32_t first_row, const NodeRect& r) {
@@ -300,7 +300,8 @@ DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
       const double span1 = end[j - 1];
       NodeRect r;
       if (!cross) {
-        r = NodeRect{span0, span1, static_cast<double>(d), static_cast<double>(d) + 1.0, span0, span1};
+        r = NodeRect{.x0 = span0, .x1 = span1, .y0 = static_cast<double>(d), .y1 = static_cast<double>(d) + 1.0,
+                     .s0 = span0, .s1 = span1};
       } else {
         const NodeRect& p = rects[parent];
         double f0 = 0.0;

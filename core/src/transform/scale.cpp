@@ -81,7 +81,7 @@ data::DataFrame log_column(const data::DataFrame& table, std::string_view field,
 std::optional<Unplaceable> unplaceable(const data::DataFrame& table, std::string_view field) {
   const auto* values = table.float_col(field);
   if (!values) return std::nullopt;
-  Unplaceable found{0, values->size(), std::numeric_limits<double>::infinity()};
+  Unplaceable found{.count = 0, .length = values->size(), .smallest = std::numeric_limits<double>::infinity()};
   for (double v : *values) {
     if (std::isfinite(v) && v > 0.0) continue;
     ++found.count;

@@ -120,8 +120,10 @@ std::pair<double, double> range_pair(std::span<const double> values, const std::
 BoxStats box_stat(std::span<const double> values, bool tukey) {
   using namespace stats;
   const std::vector<double> s = sorted_finite(values);
-  if (s.empty()) return BoxStats{kNaN, kNaN, kNaN, kNaN, kNaN, {}};
-  BoxStats out{s.front(), s.back(), quantile_sorted(s, 0.25), quantile_sorted(s, 0.5), quantile_sorted(s, 0.75), {}};
+  if (s.empty()) return BoxStats{.lower_whisker = kNaN, .upper_whisker = kNaN, .q1 = kNaN,
+                                 .median = kNaN, .q3 = kNaN, .outliers = {}};
+  BoxStats out{.lower_whisker = s.front(), .upper_whisker = s.back(), .q1 = quantile_sorted(s, 0.25),
+               .median = quantile_sorted(s, 0.5), .q3 = quantile_sorted(s, 0.75), .outliers = {}};
   if (s.size() == 1 || !tukey) return out;
   const double iqr = out.q3 - out.q1;
   const double lo = out.q1 - 1.5 * iqr;
@@ -138,21 +140,21 @@ BoxStats box_stat(std::span<const double> values, bool tukey) {
 
 Interval confidence_interval(double level, std::span<const double> values) {
   using namespace stats;
-  if (values.empty()) return {kNaN, kNaN, kNaN};
+  if (values.empty()) return {.lower = kNaN, .upper = kNaN, .center = kNaN};
   const double m = mean_of(values);
-  if (values.size() == 1) return {m, m, m};
+  if (values.size() == 1) return {.lower = m, .upper = m, .center = m};
   const double n = static_cast<double>(values.size());
   const double half = t_quantile(1.0 - level, n - 1.0) * std::sqrt(sample_variance(values, m) / n);
-  return {m - half, m + half, m};
+  return {.lower = m - half, .upper = m + half, .center = m};
 }
 
 Interval deviation_interval(double multiplier, std::span<const double> values) {
   using namespace stats;
-  if (values.empty()) return {kNaN, kNaN, kNaN};
+  if (values.empty()) return {.lower = kNaN, .upper = kNaN, .center = kNaN};
   const double m = mean_of(values);
-  if (values.size() == 1) return {m, m, m};
+  if (values.size() == 1) return {.lower = m, .upper = m, .center = m};
   const double sd = std::sqrt(sample_variance(values, m));
-  return {m - multiplier * sd, m + multiplier * sd, m};
+  return {.lower = m - multiplier * sd, .upper = m + multiplier * sd, .center = m};
 }
 
 double normal_quantile(double p) {

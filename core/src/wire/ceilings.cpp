@@ -150,7 +150,7 @@ std::optional<std::string> size_past_ceiling(const ir::Figure& figure) {
 
 std::optional<std::string> past_ceiling_as_written(json::Document& figure) {
   using namespace ceilings;
-  WrittenWalk walk{figure, 0, std::nullopt};
+  WrittenWalk walk{.doc = figure, .cells = 0, .message = std::nullopt};
   walk_written(walk, figure.root());
   return walk.message;
 }

@@ -439,7 +439,9 @@ class Handler {
 
   const Error& error() const { return error_; }
 
-  RenderRequest take() { return RenderRequest{std::move(*spec_), std::move(data_), std::move(salt_)}; }
+  RenderRequest take() {
+    return RenderRequest{.spec = std::move(*spec_), .data = std::move(data_), .salt = std::move(salt_)};
+  }
 
  private:
   bool fail(std::string message, std::size_t consumed) {
@@ -581,7 +583,7 @@ class Handler {
     std::optional<std::string> past = wire::past_ceiling_as_written(tree);
     if (!read_figure(tree.root(), pos)) return false;
     if (past) {
-      error_ = Error{std::move(*past), pos, true};
+      error_ = Error{.message = std::move(*past), .consumed = pos, .past_ceiling = true};
       return false;
     }
     return value_done(pos);

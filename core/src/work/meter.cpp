@@ -16,45 +16,52 @@ struct KindFacts {
 KindFacts facts_of(Kind kind) {
   switch (kind) {
     case Kind::RowsCut:
-      return {6.0, "cutting its tables into facet panels and play frames",
-              "facet or play by a column with fewer levels, or draw fewer layers over the same table"};
+      return {.units = 6.0, .doing = "cutting its tables into facet panels and play frames",
+              .advice = "facet or play by a column with fewer levels, or draw fewer layers over the same table"};
     case Kind::CellsKept:
-      return {100.0, "cutting its tables into facet panels and play frames",
-              "facet or play by a column with fewer levels, draw fewer layers over the same table, or send only the "
-              "columns the figure reads"};
+      return {.units = 100.0, .doing = "cutting its tables into facet panels and play frames",
+              .advice = "facet or play by a column with fewer levels, draw fewer layers over the same table, or send "
+                        "only the columns the figure reads"};
     case Kind::Rows:
-      return {250.0, "working out the rows its transforms make",
-              "ask for fewer bins, groups, levels or stages, or draw fewer layers"};
+      return {.units = 250.0, .doing = "working out the rows its transforms make",
+              .advice = "ask for fewer bins, groups, levels or stages, or draw fewer layers"};
     case Kind::DocumentBytes:
-      return {8.0, "writing the document",
-              "draw fewer layers, rows, facet panels or play frames, or shorter labels and salt"};
+      return {.units = 8.0, .doing = "writing the document",
+              .advice = "draw fewer layers, rows, facet panels or play frames, or shorter labels and salt"};
     case Kind::LayoutPairs:
-      return {2.0, "laying out its networks", "lay out fewer nodes, or fewer network layers and panels"};
+      return {.units = 2.0, .doing = "laying out its networks",
+              .advice = "lay out fewer nodes, or fewer network layers and panels"};
     case Kind::LabelPairs:
-      return {40.0, "moving its repelled labels apart",
-              "repel fewer labels, in fewer layers and panels, or draw them without `repel`"};
+      return {.units = 40.0, .doing = "moving its repelled labels apart",
+              .advice = "repel fewer labels, in fewer layers and panels, or draw them without `repel`"};
     case Kind::WindowSteps:
-      return {4.0, "fitting its smoothed bands",
-              "smooth fewer rows, in fewer groups, layers and panels"};
+      return {.units = 4.0, .doing = "fitting its smoothed bands",
+              .advice = "smooth fewer rows, in fewer groups, layers and panels"};
     case Kind::NearestSteps:
-      return {8.0, "fitting its smoothed curves", "smooth fewer rows, in fewer groups, layers and panels"};
+      return {.units = 8.0, .doing = "fitting its smoothed curves",
+              .advice = "smooth fewer rows, in fewer groups, layers and panels"};
     case Kind::KernelSteps:
-      return {10.0, "working out its densities", "draw densities of fewer rows, in fewer groups, layers and panels"};
+      return {.units = 10.0, .doing = "working out its densities",
+              .advice = "draw densities of fewer rows, in fewer groups, layers and panels"};
     case Kind::GridKernelSteps:
-      return {1.5, "working out its densities", "draw densities of fewer rows, in fewer groups, layers and panels"};
+      return {.units = 1.5, .doing = "working out its densities",
+              .advice = "draw densities of fewer rows, in fewer groups, layers and panels"};
     case Kind::ClusterSteps:
-      return {9.0, "clustering its categories", "cluster fewer categories, or in fewer layers"};
+      return {.units = 9.0, .doing = "clustering its categories",
+              .advice = "cluster fewer categories, or in fewer layers"};
     case Kind::GridCells:
-      return {10.0, "filling its bin and density grids",
-              "ask for fewer or wider bins, fewer contour levels, or fewer groups, layers and panels"};
+      return {.units = 10.0, .doing = "filling its bin and density grids",
+              .advice = "ask for fewer or wider bins, fewer contour levels, or fewer groups, layers and panels"};
     case Kind::GifPixels:
-      return {65.0, "rasterising its GIF frames", "draw a smaller GIF (`--scale`, or the theme's size) or fewer frames"};
+      return {.units = 65.0, .doing = "rasterising its GIF frames",
+              .advice = "draw a smaller GIF (`--scale`, or the theme's size) or fewer frames"};
     case Kind::GifFrames:
-      return {2e6, "rasterising its GIF frames", "play a column with fewer levels"};
+      return {.units = 2e6, .doing = "rasterising its GIF frames", .advice = "play a column with fewer levels"};
     case Kind::GifBytes:
-      return {350.0, "rasterising its GIF frames", "draw fewer marks in each frame, or fewer frames"};
+      return {.units = 350.0, .doing = "rasterising its GIF frames",
+              .advice = "draw fewer marks in each frame, or fewer frames"};
   }
-  return {1.0, "drawing", "ask for less"};
+  return {.units = 1.0, .doing = "drawing", .advice = "ask for less"};
 }
 
 }  // namespace

@@ -244,7 +244,8 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   geo.stack_base = stacked ? table.float_col(transform::kStackBase) : nullptr;
   geo.dodge = &dodge;
   if (panel.nest) {
-    const nest::Rect frame{panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top};
+    const nest::Rect frame{.x = panel.left, .y = panel.top, .w = panel.right - panel.left,
+                           .h = panel.bottom - panel.top};
     geo.regions = nest::Nest::regions(frame, pos.first(count), std::span<const double>(*measure).first(count));
   }
 

@@ -34,13 +34,13 @@ double spike_length(double value, double z_max) { return 0.4 * std::min(value / 
 std::optional<SpikeReach> spike_reach(double cos_c, double length) {
   if (!std::isfinite(cos_c) || !(length >= 0.0)) return std::nullopt;
   const double tip = 1.0 + length;
-  if (cos_c >= 0.0) return SpikeReach{1.0, tip};
+  if (cos_c >= 0.0) return SpikeReach{.base = 1.0, .tip = tip};
   // Behind the sphere the spike shows from where it rises past the outline,
   // at the distance 1 / q from the centre; a rounding that takes |cos c|
   // past 1 leaves no outline to rise past.
   const double q = std::sqrt(1.0 - cos_c * cos_c);
   if (!(q > 1e-9) || !(1.0 / q <= tip)) return std::nullopt;
-  return SpikeReach{1.0 / q, tip};
+  return SpikeReach{.base = 1.0 / q, .tip = tip};
 }
 
 void write_bars_globe(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
@@ -85,12 +85,8 @@ void write_bars_globe(std::string& out, const ir::Layer& layer, const data::Data
     const double k = globe.sin_tilt * sp + globe.cos_tilt * cp * cd;
     const auto reach = spike_reach(k, spike_length(v, z_high));
     if (!reach) continue;
-    Spike s{k,
-            r,
-            globe.cx + reach->base * globe.r * x,
-            globe.cy - reach->base * globe.r * y,
-            globe.cx + reach->tip * globe.r * x,
-            globe.cy - reach->tip * globe.r * y};
+    Spike s{.key = k, .row = r, .x0 = globe.cx + reach->base * globe.r * x, .y0 = globe.cy - reach->base * globe.r * y,
+            .x1 = globe.cx + reach->tip * globe.r * x, .y1 = globe.cy - reach->tip * globe.r * y};
     if (!std::isfinite(s.x0) || !std::isfinite(s.y0) || !std::isfinite(s.x1) || !std::isfinite(s.y1)) continue;
     spikes.push_back(s);
   }

@@ -271,9 +271,9 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
   const ir::ChannelDef* color_def = ir::own_binding(layer, ir::Channel::Color);
   const data::Texts* categories = color_def ? table.str_col(color_def->field) : nullptr;
-  const Ink ink{layer.style.opacity.value_or(default_opacity(geo, box_rows)),
-                layer.style.border_size ? *layer.style.border_size : layer.style.size.value_or(1.5),
-                layer.style.caps.value_or(true)};
+  const Ink ink{.opacity = layer.style.opacity.value_or(default_opacity(geo, box_rows)),
+                   .sw = layer.style.border_size ? *layer.style.border_size : layer.style.size.value_or(1.5),
+                   .caps = layer.style.caps.value_or(true)};
   const double outlier_opacity = layer.style.opacity.value_or(0.85);
   const std::optional<std::string> fill_color = style_fixed_color(layer);
   const std::optional<std::string> stroke_color =
@@ -286,12 +286,11 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
   for (std::size_t k = 0; k < boxes; ++k) {
     const std::size_t a = box_rows[2 * k];
     const std::size_t b = box_rows[2 * k + 1];
-    const Five st{a,
-                   (*geo.measure)[a],
-                   a < geo.lower->size() ? (*geo.lower)[a] : std::numeric_limits<double>::quiet_NaN(),
-                   geo.middle_at(a),
-                   a < geo.upper->size() ? (*geo.upper)[a] : std::numeric_limits<double>::quiet_NaN(),
-                   (*geo.measure)[b]};
+    const Five st{.a = a, .lo_end = (*geo.measure)[a],
+                     .q1 = a < geo.lower->size() ? (*geo.lower)[a] : std::numeric_limits<double>::quiet_NaN(),
+                     .med = geo.middle_at(a),
+                     .q3 = a < geo.upper->size() ? (*geo.upper)[a] : std::numeric_limits<double>::quiet_NaN(),
+                     .hi_end = (*geo.measure)[b]};
     if (!all_finite({st.lo_end, st.hi_end, st.q1, st.med, st.q3})) continue;
 
     const std::string_view c = color(fill_color, categories, paint, a);

@@ -139,7 +139,8 @@ void write_edges(std::string& out, const ir::Layer& layer, const data::DataFrame
   const std::size_t n = std::min({ax->size(), ay->size(), bx->size(), by->size(), strokes.rows.size()});
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
   for (std::size_t r = 0; r < n; ++r) {
-    const EdgeEnds e{panel.px((*ax)[r]), panel.py((*ay)[r]), panel.px((*bx)[r]), panel.py((*by)[r])};
+    const EdgeEnds e{.ax = panel.px((*ax)[r]), .ay = panel.py((*ay)[r]), .bx = panel.px((*bx)[r]),
+                     .by = panel.py((*by)[r])};
     // An end that was never placed has no point to be drawn to.
     if (!finite(e)) continue;
     const EdgeStroke& s = strokes.rows[r];
@@ -173,7 +174,7 @@ void write_edge_3d(std::string& out, const ir::Layer& layer, const data::DataFra
   for (std::size_t r = 0; r < n; ++r) {
     const project::Screen a = place((*ax)[r], (*ay)[r], (*az)[r]);
     const project::Screen b = place((*bx)[r], (*by)[r], (*bz)[r]);
-    const EdgeEnds e{a.x, a.y, b.x, b.y};
+    const EdgeEnds e{.ax = a.x, .ay = a.y, .bx = b.x, .by = b.y};
     const double key = (a.depth + b.depth) / 2;
     const EdgeStroke& s = strokes.rows[r];
     if (!finite(e) || !std::isfinite(key) || !std::isfinite(s.opacity)) continue;

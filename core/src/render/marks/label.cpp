@@ -226,8 +226,8 @@ class Grid {
     std::uint32_t x0 = 1, x1 = 0, y0 = 1, y1 = 0;  // none
   };
   CellSpan span_of(double lx, double ly, double hx, double hy) const {
-    return {index(lx - rx_, x0_, cw_, nx_), index(hx + rx_, x0_, cw_, nx_), index(ly - ry_, y0_, ch_, ny_),
-            index(hy + ry_, y0_, ch_, ny_)};
+    return {.x0 = index(lx - rx_, x0_, cw_, nx_), .x1 = index(hx + rx_, x0_, cw_, nx_),
+            .y0 = index(ly - ry_, y0_, ch_, ny_), .y1 = index(hy + ry_, y0_, ch_, ny_)};
   }
 
   void mark_bits(const std::vector<std::uint32_t>& ids) {
@@ -469,7 +469,7 @@ std::optional<LabelBox::Line> LabelBox::leader(double threshold) const {
   const double nx = std::clamp(anchor_x, x - half_width, x + half_width);
   const double ny = std::clamp(anchor_y, y - half_height, y + half_height);
   if (!(std::hypot(anchor_x - nx, anchor_y - ny) > threshold)) return std::nullopt;
-  return Line{anchor_x, anchor_y, nx, ny};
+  return Line{.x1 = anchor_x, .y1 = anchor_y, .x2 = nx, .y2 = ny};
 }
 
 Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& labels, double font_size,
@@ -533,20 +533,11 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
     std::vector<double> reach(n + m);
     for (std::size_t p = 0; p < n + m; ++p) reach[p] = p < n ? (p < radii.size() ? radii[p] : 0.0) : obstacles[p - n][2];
     const double half = b.front().half_height;
-    Repulsion rep{b,
-                  f,
-                  radii,
-                  obstacles,
-                  n,
-                  std::isfinite(half) && half > 0.5 ? half : 1.0,
-                  Grid(area, half_w, half_h, cell_w, cell_h),
-                  Grid(area, reach, reach, cell_w, cell_h),
-                  {},
-                  {},
-                  {},
-                  0,
-                  work::Tally{meter, work::Kind::LabelPairs},
-                  0};
+    Repulsion rep{.b = b, .f = f, .radii = radii, .obstacles = obstacles, .n = n,
+                  .margin = std::isfinite(half) && half > 0.5 ? half : 1.0,
+                  .labels = Grid(area, half_w, half_h, cell_w, cell_h),
+                  .points = Grid(area, reach, reach, cell_w, cell_h), .xs = {}, .ys = {}, .spots = {}, .work = 0,
+                  .tally = work::Tally{meter, work::Kind::LabelPairs}, .looked_up = 0};
     rep.file_points();
     std::vector<char> marked(n, 0);
     for (std::size_t i = 0; i < rounds; ++i) {
@@ -761,7 +752,7 @@ void write_label_group(std::string& out, const TextWriting& w, std::span<const L
                        std::string_view group_anchor) {
   std::vector<Placed> placed;
   placed.reserve(at.size());
-  for (const LabelAt& l : at) placed.push_back({l.x, l.y, w.labels[l.row]});
+  for (const LabelAt& l : at) placed.push_back({.x = l.x, .y = l.y, .text = w.labels[l.row]});
   write_halos(out, w.style, w.background, w.clip_id, w.f, group_anchor, placed);
   group_open(out, w.clip_id, w.f, group_anchor);
   for (const LabelAt& l : at) {
@@ -797,14 +788,14 @@ std::optional<NestLabels> nest_labels(const data::DataFrame& table, const Panel&
   NestLabels out;
   const std::size_t n = std::min({keys->size(), sizes->size(), labels.size()});
   out.rows = n;
-  const nest::Rect frame{panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top};
+  const nest::Rect frame{.x = panel.left, .y = panel.top, .w = panel.right - panel.left, .h = panel.bottom - panel.top};
   const nest::Regions regions =
       nest::Nest::regions(frame, keys->values().first(n), std::span<const double>(*sizes).first(n));
   for (std::size_t r = 0; r < n && r < regions.rows.size(); ++r) {
     const nest::Rect& g = regions.rows[r];
     const double w = render::text::estimate_text_width(labels[r], f);
     if (g.w >= w + 2 && g.h >= ir::kTextHeight * f + 2) {
-      out.at.push_back({g.x + g.w / 2, g.y + g.h / 2 + 0.36 * f, r});
+      out.at.push_back({.x = g.x + g.w / 2, .y = g.y + g.h / 2 + 0.36 * f, .row = r});
     } else if (g.w < 0.5 || g.h < 0.5) {
       ++out.too_small;
     } else {
@@ -851,7 +842,7 @@ std::optional<std::vector<PlacedPoint>> text_points(const data::DataFrame& table
       std::tie(px, py) = panel.at(x, y);
     }
     if (!all_finite({px, py})) continue;
-    points.push_back({r, px, py});
+    points.push_back({.row = r, .x = px, .y = py});
   }
   return points;
 }
@@ -925,7 +916,8 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
   const double opacity = style.opacity.value_or(1.0);
   if (!std::isfinite(f) || !std::isfinite(opacity)) return {};
   const TextInk ink(layer, table, paint);
-  const TextWriting writing{style, *labels, ink, look.background, panel.clip_id, f, opacity};
+  const TextWriting writing{.style = style, .labels = *labels, .ink = ink, .background = look.background,
+                            .clip_id = panel.clip_id, .f = f, .opacity = opacity};
 
   // 2. A nest panel: each label inside its row's packed region, when it fits.
   if (panel.nest) {
@@ -947,7 +939,8 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
   if (!repel) {
     const TextNudge nudge = text_nudge(style, f);
     at.reserve(points->size());
-    for (const PlacedPoint& p : *points) at.push_back({p.x + nudge.dx, p.y + 0.36 * f + nudge.dy, p.row});
+    for (const PlacedPoint& p : *points)
+      at.push_back({.x = p.x + nudge.dx, .y = p.y + 0.36 * f + nudge.dy, .row = p.row});
     write_label_group(out, writing, at, nudge.anchor);
     return {};
   }
@@ -955,15 +948,15 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
   // 5. Repulsion: the labels pushed apart and off the dots, with leaders
   // back to the points they left.
   const TextClearance clearance = text_clearance(*points, obstacles, look.point_radius);
-  const Area area{panel.left, panel.top, panel.right, panel.bottom};
+  const Area area{.x0 = panel.left, .y0 = panel.top, .x1 = panel.right, .y1 = panel.bottom};
   const Repelled placed = place_repelled(*points, *labels, f, style.nudge, area, clearance.radii, clearance.clear_of,
                                          limits::kMostRepelWork, meter);
   write_leaders(out, writing, placed.boxes, *points);
   at.reserve(placed.boxes.size());
   for (std::size_t i = 0; i < placed.boxes.size(); ++i)
-    at.push_back({placed.boxes[i].x, placed.boxes[i].y + 0.36 * f, (*points)[i].row});
+    at.push_back({.x = placed.boxes[i].x, .y = placed.boxes[i].y + 0.36 * f, .row = (*points)[i].row});
   write_label_group(out, writing, at, "middle");
-  return {placed.overlapping, placed.labels};
+  return {.overlapping = placed.overlapping, .labels = placed.labels};
 }
 
 std::vector<Dot> repel_obstacles(const ir::Layer& text_layer, std::span<const point::PanelLayer> layers,

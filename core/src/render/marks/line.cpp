@@ -38,7 +38,7 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
   std::vector<Run> runs;
   const auto make_runs = [&](const std::vector<std::size_t>& rows, std::string_view colour, std::string_view dash) {
     const auto one = [&](std::size_t first, std::size_t stride) {
-      Run run{{}, colour, dash};
+      Run run{.rows = {}, .color = colour, .dash = dash};
       finite_rows_by_x(run.rows, rows, first, stride, xp, *ys);
       if (close && run.rows.size() >= 2) run.rows.push_back(run.rows.front());
       runs.push_back(std::move(run));

@@ -117,7 +117,7 @@ std::optional<Columns> columns(const data::DataFrame& table, const Panel& panel,
     for (const double v : ys->values()) mirrored.push_back(last - v);
     ys = Positions::owned(std::move(mirrored));
   }
-  Columns cols{std::move(*xs), std::move(*ys), nullptr, 0};
+  Columns cols{.x = std::move(*xs), .y = std::move(*ys), .z = nullptr, .n = 0};
   cols.n = std::min(cols.x.size(), cols.y.size());
   if (space.scene) {
     cols.z = numbers(table, space.z_field);
@@ -180,7 +180,8 @@ std::optional<std::vector<PathSeries>> path_series(const ir::Layer& layer, const
   const bool by_color = color && !d.ramp;
   if (!patterns && !group && !by_color) {
     // One series of every kept row, gathered without an index list of all rows.
-    PathSeries one{{}, d.style.fixed ? std::string_view(*d.style.fixed) : kDefaultColor, d.style.dash};
+    PathSeries one{.rows = {}, .color = d.style.fixed ? std::string_view(*d.style.fixed) : kDefaultColor,
+                   .dash = d.style.dash};
     one.rows.reserve(n);
     for (std::size_t r = 0; r < n; ++r)
       if (d.keeps(r)) one.rows.push_back(r);
@@ -192,7 +193,7 @@ std::optional<std::vector<PathSeries>> path_series(const ir::Layer& layer, const
   series.reserve(split->size());
   for (std::size_t k = 0; k < split->size(); ++k) {
     const Series& s = (*split)[k];
-    PathSeries one{{}, series_color(d.style.fixed, by_color, paint, s.label, k), d.style.dash};
+    PathSeries one{.rows = {}, .color = series_color(d.style.fixed, by_color, paint, s.label, k), .dash = d.style.dash};
     for (const std::size_t r : s.rows)
       if (d.keeps(r)) one.rows.push_back(r);
     if (patterns && !one.rows.empty())
@@ -213,9 +214,9 @@ void cut_pieces(const data::DataFrame& table, std::vector<PathSeries>& series) {
     std::size_t from = 0;
     for (std::size_t k = 1; k <= s.rows.size(); ++k) {
       if (k < s.rows.size() && same_piece(*pieces, s.rows[k - 1], s.rows[k])) continue;
-      cut.push_back({std::vector<std::size_t>(s.rows.begin() + static_cast<std::ptrdiff_t>(from),
-                                              s.rows.begin() + static_cast<std::ptrdiff_t>(k)),
-                     s.color, s.dash});
+      cut.push_back({.rows = std::vector<std::size_t>(s.rows.begin() + static_cast<std::ptrdiff_t>(from),
+                                                      s.rows.begin() + static_cast<std::ptrdiff_t>(k)),
+                     .color = s.color, .dash = s.dash});
       from = k;
     }
   }
@@ -376,7 +377,8 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
   // Contour levels colour the lines only when nothing else does: a set
   // colour is the user's choice, such as dark lines over filled bands.
   if (!ramp && !color && !style.fixed) ramp = StrokeRamp::of(table, whole, transform::kContourLevel, paint.stops, nullptr);
-  const Draw d{cols->x.values(), cols->y.values(), cols->z, panel, space, style, ramp, arrow_of(layer)};
+  const Draw d{.xp = cols->x.values(), .yp = cols->y.values(), .zp = cols->z, .panel = panel, .space = space,
+                   .style = style, .ramp = ramp, .arrow = arrow_of(layer)};
 
   // 3. The group.
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);

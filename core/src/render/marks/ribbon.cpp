@@ -46,7 +46,7 @@ void write_ribbon(std::string& out, const ir::Layer& layer, const data::DataFram
     for (std::size_t k = 0; k + 1 < count; k += 2) {
       const std::size_t a = row_at(k);
       const std::size_t c = row_at(k + 1);
-      const Section s{xp[a], (*ys)[a], (*ys)[c]};
+      const Section s{.x = xp[a], .first = (*ys)[a], .second = (*ys)[c]};
       if (std::isfinite(s.x) && std::isfinite(s.first) && std::isfinite(s.second)) sections.push_back(s);
     }
     std::stable_sort(sections.begin(), sections.end(),

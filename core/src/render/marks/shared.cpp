@@ -138,9 +138,9 @@ std::optional<std::string_view> style_pattern(const ir::Layer& layer) {
 }
 
 StrokeStyle StrokeStyle::of(const ir::Layer& layer, double default_width) {
-  return StrokeStyle{layer.style.size ? *layer.style.size : default_width,
-                     layer.style.opacity ? *layer.style.opacity : 1.0, style_fixed_color(layer),
-                     pattern::pattern_dasharray(style_pattern(layer))};
+  return StrokeStyle{.width = layer.style.size ? *layer.style.size : default_width,
+                     .opacity = layer.style.opacity ? *layer.style.opacity : 1.0, .fixed = style_fixed_color(layer),
+                     .dash = pattern::pattern_dasharray(style_pattern(layer))};
 }
 
 StrokeChannels StrokeChannels::resolve(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
@@ -171,7 +171,7 @@ std::optional<PlaneColumns> plane_columns(const data::DataFrame& table, std::str
   const auto* ys = table.float_col(y_field);
   if (!ys) return std::nullopt;
   const std::size_t n = std::min(xs->size(), ys->size());
-  return PlaneColumns{std::move(*xs), ys, n};
+  return PlaneColumns{.x = std::move(*xs), .y = ys, .n = n};
 }
 
 std::optional<std::vector<Series>> layer_series(const data::DataFrame& table, std::size_t n,
@@ -256,7 +256,7 @@ std::optional<StrokeRamp> StrokeRamp::of(const data::DataFrame& table, const Who
                                          std::span<const std::string> stops, const ir::ChannelDef* def) {
   const auto* values = table.float_col(field);
   if (!values) return std::nullopt;
-  return StrokeRamp{whole.scale(field, def), stops, values};
+  return StrokeRamp{.scale = whole.scale(field, def), .stops = stops, .values = values};
 }
 
 std::optional<StrokeRamp> StrokeRamp::resolve(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,

@@ -214,7 +214,8 @@ void write_step(std::string& out, const ir::Layer& layer, const data::DataFrame&
       FMT_COMPILE("fill=\"none\" stroke-width=\"{}\" stroke-opacity=\"{}\" stroke-linejoin=\"miter\" "
                   "stroke-linecap=\"butt\""),
       num::Shortest{style.width}, num::Fixed{style.opacity, 3});
-  const Stroke stroke{channels.ramp ? &*channels.ramp : nullptr, attrs, style.width, style.opacity};
+  const Stroke stroke{.ramp = channels.ramp ? &*channels.ramp : nullptr, .attrs = attrs, .width = style.width,
+                          .opacity = style.opacity};
 
   // The base is clamped into the y range, which therefore must be a usable
   // ordered pair; the renderer gives one, and a layer is skipped otherwise.

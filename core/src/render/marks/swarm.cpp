@@ -88,14 +88,14 @@ std::vector<double> swarm_offsets(std::span<const double> u, std::span<const dou
       if (std::fabs(u[i] - u[placed[k]]) < reach) window.push_back(placed[k]);
 
     cands.clear();
-    cands.push_back({0.0, 0.0});
+    cands.push_back({.c = 0.0, .mag = 0.0});
     for (const std::size_t j : window) {
       const double du = u[i] - u[j];
       const double d = w[i] + w[j] + 0.5;
       if (d > std::fabs(du)) {
         const double s = std::sqrt(d * d - du * du);
-        cands.push_back({offset[j] + s, std::fabs(offset[j] + s)});
-        cands.push_back({offset[j] - s, std::fabs(offset[j] - s)});
+        cands.push_back({.c = offset[j] + s, .mag = std::fabs(offset[j] + s)});
+        cands.push_back({.c = offset[j] - s, .mag = std::fabs(offset[j] - s)});
       }
     }
     std::stable_sort(cands.begin(), cands.end(),

@@ -195,9 +195,9 @@ std::pair<ticks::TickSpec, std::size_t> ticks_inside(const ticks::TickSpec& t, d
 
 ClippedTicks clip_ticks(ticks::TickSpec t, double low, double high) {
   auto [inside, kept] = ticks_inside(t, low, high);
-  if (kept >= 2) return {std::move(inside), low, high};
+  if (kept >= 2) return {.ticks = std::move(inside), .low = low, .high = high};
   const Range ends = axis::tick_ends(t);
-  return {std::move(t), ends.first, ends.second};
+  return {.ticks = std::move(t), .low = ends.first, .high = ends.second};
 }
 
 BuiltAxis build_axis(const AxisInputs& in) {
@@ -364,7 +364,7 @@ ClippedTicks fit_to_cells(std::span<const data::DataFrame* const> frames, const 
   } else if (std::isfinite(s_lo) && std::isfinite(e_hi)) {
     r = {s_lo, e_hi};
   } else {
-    return {std::move(axis_ticks), fallback_low, fallback_high};
+    return {.ticks = std::move(axis_ticks), .low = fallback_low, .high = fallback_high};
   }
 
   // 2. Stated limits.
@@ -372,15 +372,15 @@ ClippedTicks fit_to_cells(std::span<const data::DataFrame* const> frames, const 
   if (l_lo || l_hi) {
     if (l_lo) r.first = *l_lo;
     if (l_hi) r.second = *l_hi;
-    if (!(r.second > r.first)) return {std::move(axis_ticks), fallback_low, fallback_high};
+    if (!(r.second > r.first)) return {.ticks = std::move(axis_ticks), .low = fallback_low, .high = fallback_high};
     if (mode == CellFit::Keep || mode == CellFit::KeepIfTwo)
-      return {ticks_inside(axis_ticks, r.first, r.second).first, r.first, r.second};
+      return {.ticks = ticks_inside(axis_ticks, r.first, r.second).first, .low = r.first, .high = r.second};
     const auto fresh = ticks::nice_ticks_within(r.first, r.second, count, r);
-    return {ticks_inside(fresh, r.first, r.second).first, r.first, r.second};
+    return {.ticks = ticks_inside(fresh, r.first, r.second).first, .low = r.first, .high = r.second};
   }
 
   // 3. Without limits.
-  if (!(r.second > r.first)) return {std::move(axis_ticks), fallback_low, fallback_high};
+  if (!(r.second > r.first)) return {.ticks = std::move(axis_ticks), .low = fallback_low, .high = fallback_high};
   if (mode == CellFit::Keep) return clip_ticks(std::move(axis_ticks), r.first, r.second);
   if (mode == CellFit::KeepIfTwo && count_inside(axis_ticks, r) >= 2)
     return clip_ticks(std::move(axis_ticks), r.first, r.second);

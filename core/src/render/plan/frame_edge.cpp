@@ -13,8 +13,8 @@ constexpr double kTie = 1e-6;
 
 // Of the two floor edges along an axis, at 1 and at 0 across it.
 FrameEdge lower_floor_edge(const project::Scene& scene, FrameAxis axis) {
-  const FrameEdge far_side{1.0, 0.0, axis};
-  const FrameEdge near_side{0.0, 0.0, axis};
+  const FrameEdge far_side{.u = 1.0, .v = 0.0, .axis = axis};
+  const FrameEdge near_side{.u = 0.0, .v = 0.0, .axis = axis};
   const project::Screen a = scene.project(far_side.at(0.5));
   const project::Screen b = scene.project(near_side.at(0.5));
   if (a.y > b.y + kTie) return far_side;
@@ -48,10 +48,10 @@ FrameEdge FrameEdge::choose(const project::Scene& scene, FrameAxis axis) {
   if (axis != FrameAxis::z) return lower_floor_edge(scene, axis);
   constexpr std::array<std::array<double, 2>, 4> kFeet{{{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}}};
   const double centre_x = scene.project(0.5, 0.5, 0.5).x;
-  FrameEdge best{kFeet[0][0], kFeet[0][1], FrameAxis::z};
+  FrameEdge best{.u = kFeet[0][0], .v = kFeet[0][1], .axis = FrameAxis::z};
   double best_d = scene.project(best.at(0.0)).x - centre_x;
   for (std::size_t k = 1; k < kFeet.size(); ++k) {
-    const FrameEdge candidate{kFeet[k][0], kFeet[k][1], FrameAxis::z};
+    const FrameEdge candidate{.u = kFeet[k][0], .v = kFeet[k][1], .axis = FrameAxis::z};
     const double d = scene.project(candidate.at(0.0)).x - centre_x;
     const bool farther = std::fabs(d) > std::fabs(best_d) + kTie;
     const bool as_far_and_left =

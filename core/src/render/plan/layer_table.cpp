@@ -15,8 +15,8 @@ std::vector<Slices> panel_slices(const std::optional<std::string>& col_field,
   out.reserve(panels.size());
   for (const PanelKey& panel : panels) {
     Slices slices;
-    if (col_field && panel.col) slices.push_back(Slice{Slice::Text{*col_field, *panel.col}});
-    if (row_field && panel.row) slices.push_back(Slice{Slice::Text{*row_field, *panel.row}});
+    if (col_field && panel.col) slices.push_back(Slice{Slice::Text{.column = *col_field, .level = *panel.col}});
+    if (row_field && panel.row) slices.push_back(Slice{Slice::Text{.column = *row_field, .level = *panel.row}});
     out.push_back(std::move(slices));
   }
   return out;
@@ -27,7 +27,7 @@ std::optional<Slice> play_slice(const ir::Layer& layer, const data::FrameLevel& 
   if (bound == layer.encodings.end()) return std::nullopt;
   const std::string_view field = bound->second.field;
   if (const double* number = std::get_if<double>(&level.key)) return Slice{Slice::Number{field, *number}};
-  return Slice{Slice::Text{field, std::get<std::string>(level.key)}};
+  return Slice{Slice::Text{.column = field, .level = std::get<std::string>(level.key)}};
 }
 
 const data::DataFrame& TableRef::get() const {

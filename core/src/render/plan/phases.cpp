@@ -102,16 +102,16 @@ void build_layer_data(LayerData& out, const DataInputs& scope) {
     out.wrap = plot.facet->wrap;
   out.panels.clear();
   if (out.wrap) {
-    for (const auto& c : f.cols) out.panels.push_back({c, std::nullopt});
-    for (const auto& r : f.rows) out.panels.push_back({std::nullopt, r});
+    for (const auto& c : f.cols) out.panels.push_back({.col = c, .row = std::nullopt});
+    for (const auto& r : f.rows) out.panels.push_back({.col = std::nullopt, .row = r});
   } else {
     const std::size_t nrows = std::max<std::size_t>(f.rows.size(), 1);
     const std::size_t ncols = std::max<std::size_t>(f.cols.size(), 1);
     out.panels.reserve(nrows * ncols);
     for (std::size_t r = 0; r < nrows; ++r)
       for (std::size_t c = 0; c < ncols; ++c)
-        out.panels.push_back({f.cols.empty() ? std::nullopt : std::optional<std::string>(f.cols[c]),
-                              f.rows.empty() ? std::nullopt : std::optional<std::string>(f.rows[r])});
+        out.panels.push_back({.col = f.cols.empty() ? std::nullopt : std::optional<std::string>(f.cols[c]),
+                              .row = f.rows.empty() ? std::nullopt : std::optional<std::string>(f.rows[r])});
   }
 
   // Play.
@@ -199,7 +199,8 @@ DomainFacts settle_domains(LayerData& data, const DataInputs& scope, const layou
   const PipelineAxes& a = scope.axes;
   DomainFacts facts;
   if (stated_allowed)
-    facts.stated = stated_axes(fit, plot, {a.x_field, a.x_log, a.x_base}, {a.y_field, a.y_log, a.y_base});
+    facts.stated = stated_axes(fit, plot, {.field = a.x_field, .log = a.x_log, .base = a.x_base},
+                               {.field = a.y_field, .log = a.y_log, .base = a.y_base});
   facts.left_out.assign(facts.stated.size(), LeftOut{});
   if (!facts.stated.empty()) {
     // A still layer's table in a later frame is frame 0's, already worked

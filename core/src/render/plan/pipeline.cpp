@@ -100,7 +100,7 @@ FieldStat field_stat_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
       value = def->field;
   const bool proportion = ir::has_transform(layer, T::Proportion);
   if (ir::has_transform(layer, T::Bin)) {
-    if (agg && value) return S{S::BinAggregate{*value, *agg, agg->p}};
+    if (agg && value) return S{S::BinAggregate{.measure = *value, .agg = *agg, .p = agg->p}};
     return S{S::Cells{}};
   }
   if (ir::has_transform(layer, T::Density)) return S{S::Cells{}};
@@ -109,7 +109,7 @@ FieldStat field_stat_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
     if (value) return S{S::PairIntervals{*value}};
     return S{S::PairCounts{proportion}};
   }
-  if (agg && value) return S{S::PairAggregate{*value, *agg, agg->p}};
+  if (agg && value) return S{S::PairAggregate{.measure = *value, .agg = *agg, .p = agg->p}};
   return S{S::PairCounts{proportion}};
 }
 

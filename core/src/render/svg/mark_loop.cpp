@@ -88,16 +88,18 @@ std::vector<DrawStep> draw_steps(std::span<const ir::Layer> layers, std::size_t 
   const bool all_static = std::all_of(layers.begin(), layers.end(), static_layer);
   if (!split || frame_count < 2 || passes > 1 || n_layers == 0 || all_static) {
     steps.reserve(frame_count);
-    for (std::size_t k = 0; k < frame_count; ++k) steps.push_back({k, 1, 0, n_layers});
+    for (std::size_t k = 0; k < frame_count; ++k)
+      steps.push_back({.frame = k, .animated = 1, .first = 0, .end = n_layers});
     return steps;
   }
   std::size_t lead = 0;
   while (lead < n_layers && static_layer(layers[lead])) ++lead;
   std::size_t trail = 0;
   while (trail < n_layers - lead && static_layer(layers[n_layers - 1 - trail])) ++trail;
-  if (lead > 0) steps.push_back({0, 0, 0, lead});
-  for (std::size_t k = 0; k < frame_count; ++k) steps.push_back({k, 1, lead, n_layers - trail});
-  if (trail > 0) steps.push_back({0, 0, n_layers - trail, n_layers});
+  if (lead > 0) steps.push_back({.frame = 0, .animated = 0, .first = 0, .end = lead});
+  for (std::size_t k = 0; k < frame_count; ++k)
+    steps.push_back({.frame = k, .animated = 1, .first = lead, .end = n_layers - trail});
+  if (trail > 0) steps.push_back({.frame = 0, .animated = 0, .first = n_layers - trail, .end = n_layers});
   return steps;
 }
 
@@ -218,7 +220,7 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
     case ir::Mark::Text: {
       std::vector<marks::point::PanelLayer> in_panel;
       for (std::size_t j = 0; j < std::min({plot.layers.size(), frame_tables.size(), wholes.size()}); ++j)
-        in_panel.push_back({&plot.layers[j], &frame_tables[j].get(), &wholes[j]});
+        in_panel.push_back({.layer = &plot.layers[j], .table = &frame_tables[j].get(), .whole = &wholes[j]});
       const auto obstacles = marks::label::repel_obstacles(layer, in_panel, writer_panel(context), context.axes->x_field,
                                                            context.axes->y_field, context.point_radius, nullptr);
       const std::string background = panel_fill(plot.theme.resolved());

@@ -27,7 +27,7 @@ struct SvgRenderer;
 // A plot rectangle, px: left, top, right, bottom; the panel grid's own.
 using PlotRect = layout::Rect;
 
-inline PlotRect plot_rect(const layout::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+inline PlotRect plot_rect(const layout::Rect& r) { return {.x0 = r.x0, .y0 = r.y0, .x1 = r.x1, .y1 = r.y1}; }
 
 // A nest plot's panel as x, y, width and height.
 struct NestRect {

@@ -9,7 +9,8 @@ std::vector<marks::point::PanelLayer> panel_layers(const ir::PlotSpec& plot, con
   const std::size_t n = std::min({plot.layers.size(), tables.size(), wholes.size()});
   std::vector<marks::point::PanelLayer> out;
   out.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) out.push_back({&plot.layers[i], &tables[i].get(), &wholes[i]});
+  for (std::size_t i = 0; i < n; ++i)
+    out.push_back({.layer = &plot.layers[i], .table = &tables[i].get(), .whole = &wholes[i]});
   return out;
 }
 

@@ -389,9 +389,10 @@ Drawn SvgRenderer::write(const plan::Settled& settled) const {
   if (!colours.boxes.empty()) {
     const auto [dx, dy] = title_offset(grid, kind == plan::PanelKind::Polar, scope.polar_without_x, tick_font_size);
     // The document's textures: one the marks defined is not defined again.
-    legend::write_legends(svg, {grid.left, grid.top + dy, grid.right - dx, grid.bottom}, colours.boxes,
-                          !paints_background(theme), diagnostics, tick_font_size, label_font_size, height - 10.0,
-                          run.tallies.textures);
+    legend::write_legends(svg,
+                          {.left = grid.left, .top = grid.top + dy, .right = grid.right - dx, .bottom = grid.bottom},
+                          colours.boxes, !paints_background(theme), diagnostics, tick_font_size, label_font_size,
+                          height - 10.0, run.tallies.textures);
   }
   svg += "</svg>\n";
   tally_remarks(diagnostics, run.tallies, plot.layers.size(), data.panels, data.frame_count);
