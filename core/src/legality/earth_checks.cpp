@@ -236,7 +236,7 @@ void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
   if (!view) return;
   const ir::ChannelDef* z = plot.axis_def(Channel::Z);
 
-  // G1, G2: the radius belongs to spikes.
+  // The radius belongs to spikes.
   const bool bars = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) { return l.mark == Mark::Bar; });
   if (!bars && z) out.push_back({std::string(kGlobeZWithoutBar), DiagnosticLevel::Error});
   for (const ir::Layer& layer : plot.layers) {
@@ -247,18 +247,18 @@ void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
       out.push_back({std::string(kGlobeBarWithoutZ), DiagnosticLevel::Error});
     }
   }
-  // G3: a spike's radius has no axis to shape.
+  // A spike's radius has no axis to shape.
   if (z) {
     if (auto key = shaping_key(*z)) out.push_back({fmt::format(kGlobeShapedZ, *key), DiagnosticLevel::Error});
   }
-  // G4: the view's latitude.
+  // The view's latitude.
   if (!std::isfinite(view->tilt) || std::abs(view->tilt) > kGlobePole) {
     const double nearest = std::isfinite(view->tilt) ? std::clamp(view->tilt, -kGlobePole, kGlobePole) : 0.0;
     out.push_back({fmt::format(kGlobeTilt, num::shortest(view->tilt), num::shortest(nearest)), DiagnosticLevel::Error});
   }
-  // G5: marks that measure along an axis.
+  // Marks that measure along an axis.
   axis_marks(plot, kGlobeAxisMarks, kGlobeAxisMark, marks_a_globe_draws(all_marks()), out);
-  // G6, G7: positions are places in degrees.
+  // Positions are places in degrees.
   categories(plot, tables, kGlobeCategory, out);
   for (Channel c : {Channel::X, Channel::Y}) {
     const ir::ChannelDef* def = plot.axis_def(c);
@@ -267,11 +267,11 @@ void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
       out.push_back({fmt::format(kGlobeShapedPosition, grammar::channel_name(c), *key), DiagnosticLevel::Error});
     }
   }
-  // G8: no axis to label.
+  // No axis to label.
   if (plot.x_axis.label || plot.y_axis.label || plot.z_axis.label) {
     out.push_back({std::string(kGlobeAxisLabel), DiagnosticLevel::Error});
   }
-  // G9, G10: zones from boundaries, rules without an edge.
+  // Zones from boundaries, rules without an edge.
   for (const ir::Layer& layer : plot.layers) {
     if (layer.mark == Mark::Zone &&
         !(layer.encodings.contains(Channel::Group) && layer.transforms.empty() && !layer.bounds)) {
@@ -281,7 +281,7 @@ void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
       out.push_back({std::string(kGlobeRuleEdge), DiagnosticLevel::Error});
     }
   }
-  // G11: latitudes off the sphere.
+  // Latitudes off the sphere.
   if (const ir::ChannelDef* y = plot.axis_def(Channel::Y)) {
     if (std::size_t n = rows_off_the_sphere(plot, tables, y->field); n > 0) {
       out.push_back({fmt::format(kGlobeOffSphere, n), DiagnosticLevel::Warning});

@@ -311,12 +311,12 @@ void check_order(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
 void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
   using namespace space_checks;
   if (plot.coord.kind() != ir::CoordKind::Nest) return;
-  // N1, N2: no cube, no axes to name.
+  // No cube, no axes to name.
   if (plot.axis_def(Channel::Z)) add_finding(out, std::string(kNestZ));
   if (plot.x_axis.label) add_finding(out, fmt::format(kNestAxisLabel, "x_label"));
   if (plot.y_axis.label) add_finding(out, fmt::format(kNestAxisLabel, "y_label"));
 
-  // N3: what each layer asks of a packing.
+  // What each layer asks of a packing.
   const std::string packed = grammar::or_list(marks_a_nest_packs(all_marks()));
   for (const ir::Layer& layer : plot.layers) {
     for (Transform t : {Transform::Stack, Transform::Dodge, Transform::Jitter}) {
@@ -333,7 +333,7 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
     }
   }
 
-  // N4: something to size the regions by.
+  // Something to size the regions by.
   if (!plot.axis_def(Channel::X) && !plot.axis_def(Channel::Y) && !plot.layers.empty()) {
     const bool sized = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
       return nest_has_measure(l) || l.mark == Mark::Edge || ir::has_transform(l, Transform::Layout);
@@ -341,13 +341,13 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
     if (!sized) add_finding(out, std::string(kNestNoMeasure));
   }
 
-  // N5: a share has no log.
+  // A share has no log.
   for (Channel c : {Channel::X, Channel::Y}) {
     const ir::ChannelDef* def = plot.axis_def(c);
     if (def && def->scale == ir::ScaleType::Log) add_finding(out, fmt::format(kNestLog, grammar::channel_name(c)));
   }
 
-  // N6: one packing for every layer.
+  // One packing for every layer.
   const std::vector<const ir::Layer*> summarising = nest_summarising_layers(plot);
   const std::vector<const ir::Layer*> rows = nest_row_layers(plot);
   if (!summarising.empty() && !rows.empty()) {
@@ -356,7 +356,7 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
                                  t ? grammar::transform_name(*t) : std::string_view{}, grammar::mark_name(rows.front()->mark)));
   }
 
-  // N7: theme settings that draw axes.
+  // Theme settings that draw axes.
   const ir::ThemeSpec& theme = plot.theme;
   if (theme.grid)
     add_finding(out, fmt::format(kNestThemeKey, "grid", "draws lines across the panel at an axis's ticks"));
@@ -364,14 +364,14 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
   if (theme.axis_label) add_finding(out, fmt::format(kNestThemeKey, "axis_label", "places an axis's name"));
   if (theme.frame) add_finding(out, fmt::format(kNestThemeKey, "frame", "draws the lines that bound the panel"));
 
-  // N8: ticks along an axis.
+  // Ticks along an axis.
   for (Channel c : {Channel::X, Channel::Y}) {
     for (const ir::ChannelDef* def : nest_axis_definitions(plot, c)) {
       if (def->tick_count) add_finding(out, fmt::format(kNestTicks, grammar::channel_name(c), def->field, *def->tick_count));
     }
   }
 
-  // N9: limits under a summary.
+  // Limits under a summary.
   for (const ir::Layer& layer : plot.layers) {
     const std::optional<Transform> t = grammar::first_summary(layer.transforms);
     if (!t) continue;
@@ -385,7 +385,7 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
     }
   }
 
-  // N10: no negative areas.
+  // No negative areas.
   if (tables.empty()) return;
   for (const ir::Layer& layer : plot.layers) {
     const data::DataFrame* table = grammar::layer_table(plot, layer, tables);

@@ -23,7 +23,7 @@ namespace {
 using ir::Channel;
 using ir::Mark;
 
-// ---- S1: constant channels ----
+// ---- Constant channels ----
 
 constexpr std::string_view kNoSetting =
     "kiv: `style({0} = {1})` — {2} {3} has no {0} to set. Remove it, or use a mark that has one: {4}.";
@@ -39,7 +39,7 @@ constexpr std::string_view kOpacity =
     "kiv: `style(opacity = {})` is outside 0–1. Opacity is set literally, not rescaled from a data range: 0 is "
     "invisible, 1 is solid.";
 
-// ---- S2: a fade on nothing ----
+// ---- A fade on nothing ----
 
 constexpr std::string_view kFadeNothing =
     "kiv: `{}` fades what `color` paints, and `color = \"{}\"` paints nothing, so there is nothing here for it to "
@@ -52,7 +52,7 @@ constexpr std::string_view kFadeBorder =
     "\"#4682b44d\"` is steelblue at 30%. Drop `{}`, or give the {} a fill for it to fade.";
 constexpr std::string_view kFadeStroke = "Drop `{}`, or give the {} a color for it to fade.";
 
-// ---- S3: borders ----
+// ---- Borders ----
 
 constexpr std::string_view kStrokeBorder =
     "kiv: {} `{}` is drawn with a stroke, not a filled shape — it has no separate border. `style(color = )` sets its "
@@ -78,7 +78,7 @@ constexpr std::string_view kBorderSize =
     "kiv: `style(border_size = {})` is negative. Give 0 or more pixels — `0` draws no border (just the fill), a "
     "positive number an outline of that width.";
 
-// ---- S4 to S9 ----
+// ---- Halos, caps, arrows, centring, nudges and reach ----
 
 constexpr std::string_view kHalo =
     "kiv: a halo on `text` takes the panel's background color when `border_color` is not set, and this panel's "
@@ -109,7 +109,7 @@ constexpr std::string_view kReachMark =
     "kiv: `style(reach = )` says how far a `rule` crosses the axis it does not name, and {} {} has no such axis — "
     "both its extents come from the data. Remove it.";
 
-// ---- S10: pattern ----
+// ---- Pattern ----
 
 constexpr std::string_view kPatternMapped =
     "kiv: `pattern({0})` maps the texture and `style(pattern = )` sets it — one layer cannot do both. Keep "

@@ -58,6 +58,11 @@ inline constexpr std::size_t kMaxContourLevels = 100;
 
 // Drawing.
 
+// A font size beyond this is refused: every length the layout derives from it
+// (titles 1.44 times it, label widths, margins summed) must stay a finite
+// number, and no drawing is anywhere near this size.
+inline constexpr double kLargestFontSize = 1e100;
+
 // Repelled labels in one layer's table, at most: the repulsion moves every
 // overlapping pair of labels in every round, so its work grows with the
 // square of the labels crowded together. The request's meter counts the

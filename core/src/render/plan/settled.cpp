@@ -10,6 +10,7 @@
 #include "render/plan/grid.h"
 #include "render/plan/map_frame.h"
 #include "render/ticks.h"
+#include "values/limits.h"
 #include "values/num.h"
 
 namespace kiv::render::plan {
@@ -24,17 +25,14 @@ PanelKind panel_kind_of(const ir::PlotSpec& plot, const PlotFacts& scope) {
   return PanelKind::Plane;
 }
 
-// Beyond this a font size is refused: every length the layout derives from
-// it (titles 1.44 times it, label widths, margins summed) must stay a finite
-// number, and no drawing is anywhere near this size.
-constexpr double kLargestFontSize = 1e100;
-
 // A drawing whose sizes no number holds is refused before anything is laid
 // out: its coordinates would be infinite or not a number.
 std::optional<legality::Diagnostic> unsized_drawing(const CellSettings& r, const ir::ThemeSpec& theme) {
-  const auto drawable_font = [](double f) { return std::isfinite(f) && std::abs(f) <= kLargestFontSize * 1.44; };
+  const auto drawable_font = [](double f) {
+    return std::isfinite(f) && std::abs(f) <= limits::kLargestFontSize * 1.44;
+  };
   const bool fonts = drawable_font(r.tick_font_size) && drawable_font(r.label_font_size) &&
-                     drawable_font(r.title_font_size) && std::abs(r.tick_font_size) <= kLargestFontSize;
+                     drawable_font(r.title_font_size) && std::abs(r.tick_font_size) <= limits::kLargestFontSize;
   if (fonts && std::isfinite(r.width) && std::isfinite(r.height)) return std::nullopt;
   if (!fonts && theme.font_size)
     return legality::Diagnostic{
