@@ -17,7 +17,7 @@
 #include "bench_common.h"
 #include "data/frame.h"
 #include "transform/cluster.h"
-#include "transform/driver.h"
+#include "transform/apply.h"
 
 namespace {
 

@@ -1,251 +1,244 @@
-#include "transform/driver.h"
-
 #include <gtest/gtest.h>
 
-#include "frames.h"
-#include "transform/grouping.h"
-#include "transform/summary.h"
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "data/frame.h"
+#include "driver/run.h"
+#include "ir/figure.h"
+#include "reading.h"
+#include "render/svg/renderer.h"
 
 namespace driver_test {
 
-using kiv::data::DataFrame;
-using kiv::ir::Transform;
-using kiv::testing::expect_frame;
-using kiv::testing::expect_nums;
-using kiv::testing::kNaN;
-using kiv::testing::nums;
-using kiv::testing::Nums;
-using kiv::testing::Strs;
-using kiv::testing::strs;
-using kiv::transform::AxisBins;
-using Splits = std::vector<std::string>;
-using List = std::vector<Transform>;
+using kiv::testing::parsed;
+using kiv::driver::Strictness;
+using Level = kiv::legality::DiagnosticLevel;
 
-DataFrame apply(const DataFrame& f, const List& list, const Splits& splits = {},
-                const std::optional<AxisBins>& shared = std::nullopt,
-                const std::optional<kiv::ir::StackSpec>& stack = std::nullopt) {
-  kiv::transform::Params params;
-  params.stack = stack;
-  return kiv::transform::apply(f, list, "x", "y", params, shared, splits);
+kiv::ir::Figure figure(const std::string& json) { return kiv::ir::read::value<kiv::ir::Figure>(parsed(json)); }
+
+kiv::data::Tables years(std::vector<double> year) {
+  kiv::data::Tables t;
+  std::vector<double> v(year.size(), 1.0);
+  t["t"] = kiv::data::DataFrame{}.with_float("year", std::move(year)).with_float("v", std::move(v));
+  return t;
 }
 
-TEST(Apply, BinThenSummaryCutsXFirst) {
-  // n = 5 gives max(2, ceil(log2 5) + 1) = 4 bins of width 0.75; the NaN row
-  // is dropped and each x moves to its bin's centre before mean runs.
-  DataFrame f = DataFrame{}.with_float("x", {0, 1, 2, 3, kNaN}).with_float("y", {1, 2, 3, 4, 5});
-  DataFrame out = apply(f, {Transform::Bin, Transform::Mean});
-  expect_nums(nums(out, "x"), {0.375, 1.125, 1.875, 2.625});
-  expect_nums(nums(out, "y"), {1, 2, 3, 4});
-  // The list order does not matter for the cut.
-  expect_frame(apply(f, {Transform::Mean, Transform::Bin}), out);
-  // Shared bins decide the edges.
-  DataFrame shared = apply(f, {Transform::Bin, Transform::Sum}, {}, AxisBins{0, 2, 2});
-  expect_nums(nums(shared, "x"), {1, 3});
-  expect_nums(nums(shared, "y"), {3, 7});
+TEST(Strictness, OnlyExactlyZeroIsLenient) {
+  struct Case {
+    const char* value;
+    Strictness expected;
+  };
+  const Case cases[] = {{nullptr, Strictness::Strict}, {"", Strictness::Strict},     {"1", Strictness::Strict},
+                        {"false", Strictness::Strict}, {"00", Strictness::Strict},   {" 0", Strictness::Strict},
+                        {"0", Strictness::Lenient}};
+  for (const auto& c : cases) {
+    if (c.value)
+      setenv("KIV_STRICT", c.value, 1);
+    else
+      unsetenv("KIV_STRICT");
+    EXPECT_EQ(kiv::driver::strictness_from_env(), c.expected) << (c.value ? c.value : "(unset)");
+  }
+  unsetenv("KIV_STRICT");
 }
 
-TEST(Apply, BinWithSummaryOverTextXIsEmpty) {
-  DataFrame f = DataFrame{}.with_str("x", {"a", "b"}).with_float("y", {1, 2});
-  DataFrame out = apply(f, {Transform::Bin, Transform::Box});
-  EXPECT_EQ(out.nrows, 0u);
-  EXPECT_TRUE(out.columns.empty());
+TEST(RenderFigure, ErrorsBlockOnlyUnderStrict) {
+  const auto empty = figure(R"({"layers": []})");
+  auto strict = kiv::driver::render_figure_with(empty, {}, Strictness::Strict);
+  ASSERT_TRUE(std::holds_alternative<kiv::driver::Refusal>(strict));
+  const auto& refused = std::get<kiv::driver::Refusal>(strict).diagnostics;
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].level, Level::Error);
+  EXPECT_TRUE(refused[0].message.starts_with("kiv: this plot has no mark"));
+
+  auto lenient = kiv::driver::render_figure_with(empty, {}, Strictness::Lenient);
+  ASSERT_TRUE(std::holds_alternative<kiv::driver::Drawing>(lenient));
+  const auto& drawing = std::get<kiv::driver::Drawing>(lenient);
+  EXPECT_EQ(drawing.diagnostics, refused);
+  EXPECT_TRUE(drawing.svg.starts_with("<svg xmlns="));
+  EXPECT_TRUE(drawing.svg.ends_with("</svg>\n"));
 }
 
-TEST(Apply, ProportionAfterCountsIsSharesOfTheWhole) {
-  // Bin counts 1, 1, 2 over three bins; proportion is skipped per group and
-  // applied once at the end.
-  DataFrame f = DataFrame{}.with_float("x", {0, 1, 2, 3});
-  expect_nums(nums(apply(f, {Transform::Bin, Transform::Proportion}), "y"), {0.25, 0.25, 0.5});
-  // Grouped: shares of the whole table, not of each group.
-  DataFrame g = DataFrame{}.with_str("x", {"p", "q", "p", "q"}).with_str("c", {"A", "A", "A", "B"});
-  DataFrame out = apply(g, {Transform::Proportion}, {"c"});
-  EXPECT_EQ(strs(out, "c"), (Strs{"A", "A", "B"}));
-  EXPECT_EQ(strs(out, "x"), (Strs{"p", "q", "q"}));
-  expect_nums(nums(out, "y"), {0.5, 0.25, 0.25});
+TEST(RenderFigure, ThemeSizesFallBackEachOnItsOwn) {
+  auto result = kiv::driver::render_figure_with(
+      figure(R"({"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "year"}, "y": {"field": "v"}}}],
+                 "theme": {"width": 500}})"),
+      years({1, 2}), Strictness::Strict);
+  ASSERT_TRUE(std::holds_alternative<kiv::driver::Drawing>(result));
+  EXPECT_NE(std::get<kiv::driver::Drawing>(result).svg.find("width=\"500\" height=\"600\""), std::string::npos);
 }
 
-TEST(Apply, NumericSplitsRunUngrouped) {
-  DataFrame f = DataFrame{}.with_float("x", {1, 1, 2}).with_float("y", {1, 3, 5}).with_float("c", {1, 2, 3});
-  expect_frame(apply(f, {Transform::Mean}, {"c", "missing"}), apply(f, {Transform::Mean}));
-  expect_nums(nums(apply(f, {Transform::Mean}, {"c"}), "y"), {2, 5});
+TEST(RenderFigure, PagesAreComposed) {
+  auto result = kiv::driver::render_figure_with(
+      figure(R"({"arrange": "below", "cells": [
+                 {"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "year"}, "y": {"field": "v"}}}]},
+                 {"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "year"}, "y": {"field": "v"}}}]}]})"),
+      years({1, 2}), Strictness::Strict);
+  ASSERT_TRUE(std::holds_alternative<kiv::driver::Drawing>(result));
+  EXPECT_NE(std::get<kiv::driver::Drawing>(result).svg.find("aria-label=\"A page of 2 plots\""), std::string::npos);
 }
 
-TEST(Apply, GroupsInCategoryOrderEmptyGroupsDropped) {
-  // Group c has only NaN x: under bin with mean it comes out empty and is
-  // left out. The others follow the declared order, every group cut with
-  // the bins of the whole table (4 bins of width 0.75).
-  DataFrame f = DataFrame{}
-                    .with_levels("g", {"b", "a", "b", "a", "c"}, {"c", "a", "b"})
-                    .with_float("x", {0, 1, 2, 3, kNaN})
-                    .with_float("y", {1, 2, 3, 4, 5});
-  DataFrame out = apply(f, {Transform::Bin, Transform::Mean}, {"g"});
-  EXPECT_EQ(strs(out, "g"), (Strs{"a", "a", "b", "b"}));
-  EXPECT_EQ(*out.levels("g"), (Strs{"c", "a", "b"}));
-  expect_nums(nums(out, "x"), {1.125, 2.625, 0.375, 1.875});
-  expect_nums(nums(out, "y"), {2, 4, 1, 3});
+std::string played(const std::string& encodings) {
+  return R"({"data": "t", "layers": [{"mark": "point", "encodings": )" + encodings + "}]}";
 }
 
-TEST(Apply, StackRunsOverTheCombinedGroups) {
-  DataFrame f = DataFrame{}
-                    .with_float("x", {1, 1, 2, 1})
-                    .with_str("s", {"B", "A", "B", "B"})
-                    .with_float("y", {2, 3, 4, 1});
-  DataFrame out = apply(f, {Transform::Sum, Transform::Stack}, {"s"});
-  // Groups in first-seen order B, A; per group sums per x.
-  EXPECT_EQ(strs(out, "s"), (Strs{"B", "B", "A"}));
-  expect_nums(nums(out, "x"), {1, 2, 1});
-  expect_nums(nums(out, "stack_base"), {-0.0, -0.0, 3});
-  expect_nums(nums(out, "y"), {3, 4, 6});
-}
-
-// Binning charges every bin it makes, group by group, before it makes them
-// (empty bins too: they are rows of the table), and the rows of each group's
-// result; both counts are what the table holds.
-TEST(Apply, ChargesTheBinsAndRowsItMakesGroupByGroup) {
-  using Kind = kiv::work::Kind;
-  const DataFrame f = DataFrame{}
-                          .with_float("x", {0, 1, 2, 3, 4, 5})
-                          .with_str("g", {"a", "b", "c", "a", "b", "c"});
-  const struct {
-    const char* what;
-    List list;
-    Splits splits;
-    double bins;  // cells made: every group's bins
-  } cases[] = {
-      {"one table", {Transform::Bin}, {}, 7},
-      {"three groups", {Transform::Bin}, {"g"}, 21},
-      {"binned means", {Transform::Bin, Transform::Mean}, {"g"}, 0},  // the bins only cut x
-      {"counts", {Transform::Count}, {"g"}, 0},
+TEST(RenderFrames, HoldsFromLevelGapsAndSpeed) {
+  struct Case {
+    std::string fig;
+    std::vector<double> years;
+    std::vector<double> holds;
+  };
+  const std::string xy = R"("x": {"field": "year"}, "y": {"field": "v"})";
+  const Case cases[] = {
+      {played("{" + xy + R"(, "play": {"field": "year"}})"), {2000, 2001, 2003, 2004}, {0.8, 1.6, 0.8, 0.8}},
+      {played("{" + xy + R"(, "play": {"field": "year", "speed": 2}})"), {2000, 2001, 2002}, {0.4, 0.4, 0.4}},
+      {played("{" + xy + R"(, "play": {"field": "year", "speed": 0}})"), {2000, 2001}, {0.8, 0.8}},
+      {played("{" + xy + R"(, "play": {"field": "year", "speed": -1}})"), {2000, 2001}, {0.8, 0.8}},
+      // Only the first layer that binds play is asked for its speed.
+      {R"({"data": "t", "layers": [
+          {"mark": "point", "encodings": {)" + xy + R"(, "play": {"field": "year"}}},
+          {"mark": "point", "encodings": {)" + xy + R"(, "play": {"field": "year", "speed": 4}}}]})",
+       {1, 2},
+       {0.8, 0.8}},
   };
   for (const auto& c : cases) {
-    kiv::work::Meter meter;
-    kiv::transform::Params params;
-    params.bin = kiv::ir::BinSpec{7, std::nullopt, std::nullopt};
-    params.meter = &meter;
-    const DataFrame out = kiv::transform::apply(f, c.list, "x", "y", params, std::nullopt, c.splits);
-    EXPECT_EQ(meter.count(Kind::GridCells), c.bins) << c.what;
-    if (c.bins > 0) {
-      EXPECT_EQ(static_cast<double>(out.nrows), c.bins) << c.what;
+    // Lenient: the checker refuses a speed that is not above zero, and the
+    // frames still fall back to the normal pace.
+    auto result = kiv::driver::render_frames_with(figure(c.fig), years(c.years), Strictness::Lenient);
+    ASSERT_TRUE(std::holds_alternative<kiv::driver::Frames>(result)) << c.fig;
+    const auto& frames = std::get<kiv::driver::Frames>(result);
+    EXPECT_EQ(frames.frames.size(), c.years.size());
+    ASSERT_EQ(frames.holds.size(), c.holds.size());
+    for (std::size_t i = 0; i < c.holds.size(); ++i) EXPECT_DOUBLE_EQ(frames.holds[i], c.holds[i]) << c.fig;
+  }
+}
+
+TEST(RenderFrames, PagesAndStillPlotsAreRefusedInEveryMode) {
+  const std::string xy = R"("x": {"field": "year"}, "y": {"field": "v"})";
+  const auto page = figure(R"({"arrange": "beside", "cells": [)" + played("{" + xy + "}") + "]}");
+  const auto still = figure(played("{" + xy + "}"));
+  const auto one_level = figure(played("{" + xy + R"(, "play": {"field": "year"}})"));
+  for (Strictness s : {Strictness::Strict, Strictness::Lenient}) {
+    auto p = kiv::driver::render_frames_with(page, years({1, 2}), s);
+    ASSERT_TRUE(std::holds_alternative<kiv::driver::Refusal>(p));
+    EXPECT_EQ(std::get<kiv::driver::Refusal>(p).diagnostics.back().message, kiv::driver::kPageGifMessage);
+    EXPECT_EQ(std::get<kiv::driver::Refusal>(p).diagnostics.back().level, Level::Unsupported);
+    for (const auto* fig : {&still, &one_level}) {
+      auto r = kiv::driver::render_frames_with(*fig, years({1, 1}), s);
+      ASSERT_TRUE(std::holds_alternative<kiv::driver::Refusal>(r));
+      EXPECT_EQ(std::get<kiv::driver::Refusal>(r).diagnostics.back().message, kiv::driver::kStillGifMessage);
     }
-    EXPECT_EQ(meter.count(Kind::Rows), static_cast<double>(out.nrows)) << c.what;
   }
-  // Past the allowance the charge stops the work before the bins are made.
-  kiv::work::Meter tight;
-  tight.allowance = 1;
-  kiv::transform::Params params;
-  params.bin = kiv::ir::BinSpec{1'000'000, std::nullopt, std::nullopt};
-  params.meter = &tight;
-  const List bin = {Transform::Bin};
-  EXPECT_THROW(kiv::transform::apply(f, bin, "x", "y", params, std::nullopt, {}), kiv::work::Exhausted);
-  EXPECT_EQ(tight.count(Kind::GridCells), 1e6);
-  EXPECT_EQ(tight.count(Kind::Rows), 0);
+  // A blocking check comes first: the refusal holds the checker's findings only.
+  auto blocked = kiv::driver::render_frames_with(figure(R"({"arrange": "beside", "cells": [{"layers": []}]})"), {},
+                                                Strictness::Strict);
+  ASSERT_TRUE(std::holds_alternative<kiv::driver::Refusal>(blocked));
+  for (const auto& d : std::get<kiv::driver::Refusal>(blocked).diagnostics)
+    EXPECT_NE(d.message, kiv::driver::kPageGifMessage);
 }
 
-TEST(Params, LayerRecordsWithTheLevelRecordForConfidence) {
-  using kiv::ir::ConfidenceSpec;
-  kiv::ir::Layer layer;
-  layer.bin = kiv::ir::BinSpec{3, std::nullopt, std::nullopt};
-  layer.stack = kiv::ir::StackSpec{true, std::nullopt};
-  layer.smooth_band = ConfidenceSpec{0.8};
-  kiv::transform::Params p = kiv::transform::Params::of(layer);
-  EXPECT_EQ(p.bin, layer.bin);
-  EXPECT_EQ(p.stack, layer.stack);
-  EXPECT_EQ(p.confidence, (ConfidenceSpec{0.8}));
-  // The confidence record wins even with its level unset.
-  layer.confidence = ConfidenceSpec{};
-  EXPECT_EQ(kiv::transform::Params::of(layer).confidence, ConfidenceSpec{});
-}
-
-TEST(ByGroups, NestedKeysAndKeyColumnsRestored) {
-  DataFrame f = DataFrame{}
-                    .with_levels("a", {"p", "q", "p", "q"}, {"q", "p"})
-                    .with_str("b", {"u", "u", "v", "u"})
-                    .with_float("v", {1, 2, 3, 4});
-  Splits keys = {"num", "a", "b"};
-  f = std::move(f).with_float("num", {9, 9, 9, 9});
-  // The function overwrites the key columns; they come back as Text, with
-  // the declared levels of the input.
-  DataFrame out = kiv::transform::by_groups(f, keys, [](const DataFrame& part) {
-    return DataFrame{}.with_float("a", {0}).with_float("sum", {nums(part, "v")[0] + nums(part, "v").back()});
-  });
-  EXPECT_EQ(strs(out, "a"), (Strs{"q", "p", "p"}));
-  EXPECT_EQ(*out.levels("a"), (Strs{"q", "p"}));
-  EXPECT_EQ(strs(out, "b"), (Strs{"u", "u", "v"}));
-  EXPECT_EQ(out.levels("b"), nullptr);
-  expect_nums(nums(out, "sum"), {6, 2, 6});
-
-  // Parts without rows are dropped; none at all gives an empty table.
-  auto nothing = [](const DataFrame&) { return DataFrame{}; };
-  EXPECT_EQ(kiv::transform::by_groups(f, keys, nothing), DataFrame{});
-  // Without a usable key the function sees the whole frame.
-  Splits no_keys = {"num", "v"};
-  EXPECT_EQ(kiv::transform::by_groups(f, no_keys, [](const DataFrame& part) { return part; }), f);
-}
-
-TEST(SplitRank, CategoryPositionsRankedDensely) {
-  Splits color = {"c"};
-  DataFrame declared = DataFrame{}.with_levels("c", {"a", "b", "a"}, {"b", "a"});
-  EXPECT_EQ(kiv::transform::split_rank(declared, color), (std::vector<std::size_t>{1, 0, 1}));
-
-  Splits two = {"k1", "n", "k2"};
-  DataFrame pairs = DataFrame{}
-                        .with_str("k1", {"x", "x", "y", "y", "x"})
-                        .with_str("k2", {"q", "p", "q", "p", "q"})
-                        .with_float("n", {1, 2, 3, 4, 5});
-  EXPECT_EQ(kiv::transform::split_rank(pairs, two), (std::vector<std::size_t>{0, 1, 2, 3, 0}));
-  // Only the combinations that occur are numbered, in declared order:
-  // (1, 1) and (0, 0) rank 1 and 0.
-  DataFrame gaps = DataFrame{}.with_levels("k1", {"y", "x"}, {"x", "y"}).with_levels("k2", {"p", "q"}, {"q", "p"});
-  EXPECT_EQ(kiv::transform::split_rank(gaps, two), (std::vector<std::size_t>{1, 0}));
-  // As many ranks as the shortest key column.
-  DataFrame ragged = DataFrame{}.with_str("k1", {"x", "y", "z"}).with_str("k2", {"p", "p"});
-  EXPECT_EQ(kiv::transform::split_rank(ragged, two), (std::vector<std::size_t>{0, 1}));
-
-  EXPECT_FALSE(kiv::transform::split_rank(pairs, Splits{"n", "none"}));
-  EXPECT_FALSE(kiv::transform::split_rank(DataFrame{}.with_str("c", {}), color));
-}
-
-TEST(CategoryRanks, StatisticByList) {
-  DataFrame f = DataFrame{}.with_str("c", {"b", "a", "b", "a", "b"}).with_float("v", {1, 2, kNaN, 4});
-  using Pairs = std::vector<std::pair<std::string, double>>;
-  auto ranks = [&](const List& list, std::string_view value = "v") {
-    return kiv::transform::category_ranks(f, "c", value, list, kiv::ir::QuantileSpec{1.0});
-  };
-  EXPECT_FALSE(ranks({Transform::Bin}));
-  EXPECT_EQ(ranks({}), (Pairs{{"b", 1}, {"a", 6}}));  // finite sums; the fifth row has no value
-  EXPECT_EQ(ranks({Transform::Dodge, Transform::Stack}), (Pairs{{"b", 1}, {"a", 6}}));
-  EXPECT_EQ(ranks({Transform::Count}, "missing"), (Pairs{{"b", 3}, {"a", 2}}));
-  EXPECT_EQ(ranks({Transform::Bin, Transform::Proportion}), (Pairs{{"b", 3}, {"a", 2}}));
-  EXPECT_EQ(ranks({Transform::Count, Transform::Quantile}), (Pairs{{"b", 1}, {"a", 4}}));
-  EXPECT_EQ(ranks({Transform::Mean}), (Pairs{{"b", 1}, {"a", 3}}));
-  EXPECT_FALSE(ranks({Transform::Mean}, "c"));
-  EXPECT_FALSE(kiv::transform::category_ranks(f, "v", "v", List{}, std::nullopt));
-}
-
-TEST(JobConflict, Table) {
-  using kiv::transform::JobConflict;
-  using T = Transform;
-  const struct {
-    List list;
-    bool bounds_extent, stack_shares;
-    std::optional<JobConflict> want;
-  } cases[] = {
-      {{T::Mean, T::Median}, false, false, JobConflict{1, T::Mean, T::Median}},
-      {{T::Bin, T::Mean}, false, false, std::nullopt},  // bin only cuts x
-      {{T::Bin, T::Smooth}, false, false, JobConflict{1, T::Bin, T::Smooth}},
-      {{T::Dodge, T::Jitter}, false, false, JobConflict{3, T::Dodge, T::Jitter}},
-      {{T::Proportion, T::Stack}, false, true, JobConflict{2, T::Proportion, T::Stack}},
-      {{T::Proportion, T::Stack}, false, false, std::nullopt},
-      {{T::Bin, T::Bounds}, true, false, JobConflict{0, T::Bin, T::Bounds}},
-      {{T::Bin, T::Bounds}, false, false, std::nullopt},
-      {{T::Stack, T::Flow, T::Dodge}, false, false, JobConflict{3, T::Stack, T::Flow}},
-      {{}, false, false, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(kiv::transform::job_conflict(c.list, c.bounds_extent, c.stack_shares), c.want)
-        << kiv::ir::name(c.list.empty() ? T::Bin : c.list[0]);
+// Every frame of a GIF is the document of its frame alone, as a drawing of
+// that frame by itself gives it, and the findings are those of the first
+// frame drawn whole: with facets, a legend, a still layer beside the played
+// one and crowded repelled labels, which every frame tallies.
+TEST(RenderFrames, EachFrameIsItsOwnDrawing) {
+  const auto fig = figure(R"({"data": "t", "facet": {"col": "g"}, "layers": [
+      {"mark": "point", "encodings": {"x": {"field": "year"}, "y": {"field": "v"}, "color": {"field": "g"},
+                                      "play": {"field": "year"}}},
+      {"mark": "line", "transforms": ["smooth"], "encodings": {"x": {"field": "year"}, "y": {"field": "v"}}},
+      {"mark": "text", "transforms": ["repel"], "encodings": {"x": {"field": "year"}, "y": {"field": "v"},
+                                      "label": {"field": "name"}, "play": {"field": "year"}}}]})");
+  kiv::data::Tables tables;
+  std::vector<double> year, v;
+  kiv::data::Texts g, name;
+  for (int i = 0; i < 300; ++i) {
+    year.push_back(2000 + i % 3);
+    v.push_back(std::sin(i * 0.7) * 10);
+    g.push_back(i % 2 ? "north" : "south");
+    name.push_back("a label of some length " + std::to_string(i));
   }
-  EXPECT_EQ(kiv::transform::kJobWords[0], "extent");
+  tables["t"] =
+      kiv::data::DataFrame{}.with_float("year", year).with_float("v", v).with_str("g", g).with_str("name", name);
+  auto result = kiv::driver::render_frames_with(fig, tables, Strictness::Lenient);
+  ASSERT_TRUE(std::holds_alternative<kiv::driver::Frames>(result));
+  const auto& frames = std::get<kiv::driver::Frames>(result);
+  ASSERT_EQ(frames.frames.size(), 3u);
+  const kiv::ir::PlotSpec& plot = *fig.plot();
+  const kiv::ir::ThemeSpec theme = plot.theme.resolved();
+  kiv::render::svg::SvgRenderer settings =
+      kiv::render::svg::cell_settings(theme, theme.width.value_or(800), theme.height.value_or(600));
+  settings.play_frame = 0;
+  const kiv::render::Drawn whole = settings.draw(plot, tables);
+  ASSERT_FALSE(whole.diagnostics.empty());
+  EXPECT_TRUE(std::equal(whole.diagnostics.begin(), whole.diagnostics.end(),
+                         frames.diagnostics.end() - static_cast<std::ptrdiff_t>(whole.diagnostics.size())));
+  settings.shown_frame_only = true;
+  for (std::size_t i = 0; i < frames.frames.size(); ++i) {
+    settings.play_frame = i;
+    EXPECT_EQ(frames.frames[i], settings.draw(plot, tables).svg) << "frame " << i;
+  }
+}
+
+// The GIF road settles the plot once and writes every frame from it, so its
+// time grows with its frames, not with their square: 600 frames of 250
+// points, or a still smoothed line of 5,000 rows beside 100 frames, each
+// took about 50 s when every frame settled the plot anew. The frames kept
+// until the GIF is written hold their own bytes, not the room a document of
+// every frame's rows is given (600 of them held 8.6 GB of address space).
+TEST(RenderFrames, TimeGrowsWithTheFramesNotTheirSquare) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> f, x, y;
+  for (int i = 0; i < 600 * 250; ++i) {
+    f.push_back(i / 250);
+    x.push_back((i * 37) % 1000 / 10.0);
+    y.push_back((i * 91) % 997 / 10.0);
+  }
+  kiv::data::Tables played_points{
+      {"t", kiv::data::DataFrame{}.with_float("f", f).with_float("x", x).with_float("y", y)}};
+  std::vector<double> frame_of, sx, sy;
+  for (int i = 0; i < 100; ++i) frame_of.push_back(i);
+  for (int i = 0; i < 5000; ++i) {
+    sx.push_back(i);
+    sy.push_back(std::sin(i / 50.0) * 10 + (i * 7) % 13 / 13.0);
+  }
+  kiv::data::Tables beside_still{{"p", kiv::data::DataFrame{}.with_float("f", frame_of)},
+                                 {"s", kiv::data::DataFrame{}.with_float("x", sx).with_float("y", sy)}};
+  struct Case {
+    const char* what;
+    kiv::ir::Figure fig;
+    const kiv::data::Tables& tables;
+    std::size_t frames;
+  };
+  const Case cases[] = {
+      {"600 frames of 250 points",
+       figure(R"({"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "x"}, "y": {"field": "y"},
+                  "play": {"field": "f"}}}]})"),
+       played_points, 600},
+      {"a still smoothed line beside 100 frames",
+       figure(R"({"layers": [
+                  {"mark": "point", "data": "p", "encodings": {"x": {"field": "f"}, "y": {"field": "f"},
+                   "play": {"field": "f"}}},
+                  {"mark": "line", "data": "s", "transforms": ["smooth"],
+                   "encodings": {"x": {"field": "x"}, "y": {"field": "y"}}}]})"),
+       beside_still, 100},
+  };
+  for (const Case& c : cases) {
+    const auto start = Clock::now();
+    auto result = kiv::driver::render_frames_with(c.fig, c.tables, Strictness::Strict);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ASSERT_TRUE(std::holds_alternative<kiv::driver::Frames>(result)) << c.what;
+    const auto& frames = std::get<kiv::driver::Frames>(result).frames;
+    EXPECT_EQ(frames.size(), c.frames) << c.what;
+    EXPECT_LT(seconds, 10.0) << c.what;
+    std::size_t roomy = 0;
+    for (const std::string& frame : frames) roomy += frame.capacity() > 2 * frame.size();
+    EXPECT_EQ(roomy, 0u) << c.what << ": frames holding more than twice their bytes";
+  }
+}
+
+TEST(Salted, ForwardsToIdSalting) {
+  EXPECT_EQ(kiv::driver::salted(R"(<g id="a"/>)", "s"), R"(<g id="s-a"/>)");
 }
 
 }  // namespace driver_test

@@ -18,7 +18,7 @@
 #include "grammar/slots.h"
 #include "legality/channel_settings.h"
 #include "legality/wording.h"
-#include "transform/driver.h"
+#include "transform/apply.h"
 #include "values/color.h"
 
 namespace kiv::legality {

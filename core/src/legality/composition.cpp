@@ -18,7 +18,7 @@
 #include "grammar/slots.h"
 #include "legality/matrix.h"
 #include "legality/wording.h"
-#include "transform/driver.h"
+#include "transform/apply.h"
 
 namespace kiv::legality {
 

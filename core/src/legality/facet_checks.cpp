@@ -17,7 +17,7 @@
 #include "grammar/scopes.h"
 #include "grammar/tables.h"
 #include "legality/wording.h"
-#include "transform/driver.h"
+#include "transform/apply.h"
 #include "values/num.h"
 
 namespace kiv::legality {

@@ -7,7 +7,7 @@
 #include "grammar/phrasing.h"
 #include "grammar/rules.h"
 #include "ir/channel.h"
-#include "transform/driver.h"
+#include "transform/apply.h"
 
 namespace kiv::legality {
 

@@ -16,7 +16,7 @@
 #include "legality/matrix.h"
 #include "legality/turn_readings.h"
 #include "legality/wording.h"
-#include "transform/driver.h"
+#include "transform/apply.h"
 #include "transform/params.h"
 #include "values/num.h"
 #include "values/time.h"

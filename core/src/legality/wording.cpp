@@ -13,7 +13,7 @@
 #include "grammar/phrasing.h"
 #include "grammar/scopes.h"
 #include "legality/matrix.h"
-#include "transform/driver.h"
+#include "transform/apply.h"
 
 namespace kiv::legality {
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "transform/cells.h"
-#include "transform/driver.h"
+#include "transform/apply.h"
 #include "transform/stats.h"
 #include "values/limits.h"
 

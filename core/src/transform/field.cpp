@@ -10,7 +10,7 @@
 
 #include "transform/cells.h"
 #include "transform/density2d.h"
-#include "transform/driver.h"
+#include "transform/apply.h"
 #include "transform/stack.h"
 #include "transform/summary.h"
 

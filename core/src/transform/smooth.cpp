@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "transform/driver.h"
+#include "transform/apply.h"
 #include "transform/grouping.h"
 #include "transform/stack.h"
 #include "transform/stats.h"

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <utility>
 
-#include "transform/driver.h"
+#include "transform/apply.h"
 #include "transform/grouping.h"
 
 namespace kiv::transform {

@@ -256,7 +256,7 @@ DataFrame apply_one(const DataFrame& frame, ir::Transform kind, std::string_view
     case T::Max:
     case T::Min: return aggregate(frame, x, y, *AggFn::of(kind, params.quantile));
     case T::Proportion:
-      // The division into shares is the driver's, over the combined groups.
+      // The division into shares comes after, in `apply`, over the combined groups.
       return x.empty() ? summary::one_value(y, static_cast<double>(frame.nrows)) : transform::count(frame, x, y);
     case T::Range: return transform::range(frame, x, y, params.range);
     case T::Confidence: {

@@ -4,7 +4,7 @@
 #include "grammar/plot_space.h"
 #include "grammar/slots.h"
 #include "render/marks/label.h"
-#include "transform/driver.h"
+#include "transform/apply.h"
 #include "values/limits.h"
 #include "values/num.h"
 

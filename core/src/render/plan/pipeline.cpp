@@ -4,7 +4,7 @@
 #include "grammar/rules.h"
 #include "grammar/scopes.h"
 #include "transform/cluster.h"
-#include "transform/driver.h"
+#include "transform/apply.h"
 #include "transform/field.h"
 #include "transform/flow.h"
 #include "transform/network.h"

@@ -1,4 +1,4 @@
-#include "transform/driver.h"
+#include "transform/apply.h"
 
 #include <algorithm>
 #include <cmath>

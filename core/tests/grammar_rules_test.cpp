@@ -7,7 +7,7 @@
 
 #include "grammar/rules.h"
 
-namespace legality_rules_test {
+namespace grammar_rules_test {
 
 using kiv::ir::Channel;
 using kiv::ir::Mark;
@@ -164,4 +164,4 @@ TEST(RuleQueries, RulePlane) {
             "by piece, what hides what. Draw the plot flat, where a rule is a line.");
 }
 
-}  // namespace legality_rules_test
+}  // namespace grammar_rules_test

@@ -7,7 +7,7 @@
 #include "grammar/groups.h"
 #include "transform/field.h"
 
-namespace legality_groups_test {
+namespace grammar_groups_test {
 
 using kiv::ir::Transform;
 using T = std::vector<Transform>;
@@ -50,4 +50,4 @@ TEST(TransformGroups, Members) {
   EXPECT_TRUE(kiv::grammar::holds(kiv::grammar::kGraphTransforms, Transform::Cluster));
 }
 
-}  // namespace legality_groups_test
+}  // namespace grammar_groups_test

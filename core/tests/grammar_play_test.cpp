@@ -8,7 +8,7 @@
 #include "grammar/scopes.h"
 #include "legality_fixtures.h"
 
-namespace play_test {
+namespace grammar_play_test {
 
 using kiv::grammar::hold_seconds;
 using kiv::grammar::kHoldSeconds;
@@ -69,4 +69,4 @@ TEST(PlayBinding, APlotWidePlayReachesTheResolvedLayers) {
   EXPECT_DOUBLE_EQ(hold_seconds(play), 0.4);
 }
 
-}  // namespace play_test
+}  // namespace grammar_play_test

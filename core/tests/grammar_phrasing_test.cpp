@@ -7,7 +7,7 @@
 #include "grammar/phrasing.h"
 #include "legality/diagnostic.h"
 
-namespace legality_phrasing_test {
+namespace grammar_phrasing_test {
 
 using kiv::ir::Mark;
 using kiv::ir::Transform;
@@ -123,4 +123,4 @@ TEST(Keywords, NamesAndExpressions) {
   EXPECT_EQ(kiv::grammar::transform_keywords(ts), (std::vector<std::string_view>{"bin", "count"}));
 }
 
-}  // namespace legality_phrasing_test
+}  // namespace grammar_phrasing_test

@@ -11,7 +11,7 @@
 #include "grammar/scopes.h"
 #include "legality_fixtures.h"
 
-namespace legality_scopes_test {
+namespace grammar_scopes_test {
 
 using kiv::ir::Channel;
 using kiv::ir::Transform;
@@ -224,4 +224,4 @@ TEST(SpaceOf, CoordinatesBindingsAndHeights) {
   for (const Case& c : cases) EXPECT_EQ(kiv::grammar::space_of(plot_of(c.plot)), c.space) << c.plot;
 }
 
-}  // namespace legality_scopes_test
+}  // namespace grammar_scopes_test

@@ -8,7 +8,7 @@
 #include "grammar/placement.h"
 #include "legality_fixtures.h"
 
-namespace legality_limits_test {
+namespace grammar_axis_limits_test {
 
 using kiv::ir::Channel;
 using kiv::grammar::ChannelCut;
@@ -151,4 +151,4 @@ TEST(BarIsOnePile, HeightsReadPerYValue) {
   EXPECT_FALSE(kiv::grammar::bar_is_one_pile(placed, placed.layers[0], &without));
 }
 
-}  // namespace legality_limits_test
+}  // namespace grammar_axis_limits_test

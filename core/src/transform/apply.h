@@ -1,5 +1,5 @@
 #pragma once
-// The transform driver: runs a layer's transform list over one table, split
+// Applying a layer's transforms: runs its transform list over one table, split
 // into the groups of its split columns, and the small services that the
 // checker, the renderer and the rules matrix share with it.
 #include <array>

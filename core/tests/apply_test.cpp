@@ -1,0 +1,251 @@
+#include "transform/apply.h"
+
+#include <gtest/gtest.h>
+
+#include "frames.h"
+#include "transform/grouping.h"
+#include "transform/summary.h"
+
+namespace apply_test {
+
+using kiv::data::DataFrame;
+using kiv::ir::Transform;
+using kiv::testing::expect_frame;
+using kiv::testing::expect_nums;
+using kiv::testing::kNaN;
+using kiv::testing::nums;
+using kiv::testing::Nums;
+using kiv::testing::Strs;
+using kiv::testing::strs;
+using kiv::transform::AxisBins;
+using Splits = std::vector<std::string>;
+using List = std::vector<Transform>;
+
+DataFrame apply(const DataFrame& f, const List& list, const Splits& splits = {},
+                const std::optional<AxisBins>& shared = std::nullopt,
+                const std::optional<kiv::ir::StackSpec>& stack = std::nullopt) {
+  kiv::transform::Params params;
+  params.stack = stack;
+  return kiv::transform::apply(f, list, "x", "y", params, shared, splits);
+}
+
+TEST(Apply, BinThenSummaryCutsXFirst) {
+  // n = 5 gives max(2, ceil(log2 5) + 1) = 4 bins of width 0.75; the NaN row
+  // is dropped and each x moves to its bin's centre before mean runs.
+  DataFrame f = DataFrame{}.with_float("x", {0, 1, 2, 3, kNaN}).with_float("y", {1, 2, 3, 4, 5});
+  DataFrame out = apply(f, {Transform::Bin, Transform::Mean});
+  expect_nums(nums(out, "x"), {0.375, 1.125, 1.875, 2.625});
+  expect_nums(nums(out, "y"), {1, 2, 3, 4});
+  // The list order does not matter for the cut.
+  expect_frame(apply(f, {Transform::Mean, Transform::Bin}), out);
+  // Shared bins decide the edges.
+  DataFrame shared = apply(f, {Transform::Bin, Transform::Sum}, {}, AxisBins{0, 2, 2});
+  expect_nums(nums(shared, "x"), {1, 3});
+  expect_nums(nums(shared, "y"), {3, 7});
+}
+
+TEST(Apply, BinWithSummaryOverTextXIsEmpty) {
+  DataFrame f = DataFrame{}.with_str("x", {"a", "b"}).with_float("y", {1, 2});
+  DataFrame out = apply(f, {Transform::Bin, Transform::Box});
+  EXPECT_EQ(out.nrows, 0u);
+  EXPECT_TRUE(out.columns.empty());
+}
+
+TEST(Apply, ProportionAfterCountsIsSharesOfTheWhole) {
+  // Bin counts 1, 1, 2 over three bins; proportion is skipped per group and
+  // applied once at the end.
+  DataFrame f = DataFrame{}.with_float("x", {0, 1, 2, 3});
+  expect_nums(nums(apply(f, {Transform::Bin, Transform::Proportion}), "y"), {0.25, 0.25, 0.5});
+  // Grouped: shares of the whole table, not of each group.
+  DataFrame g = DataFrame{}.with_str("x", {"p", "q", "p", "q"}).with_str("c", {"A", "A", "A", "B"});
+  DataFrame out = apply(g, {Transform::Proportion}, {"c"});
+  EXPECT_EQ(strs(out, "c"), (Strs{"A", "A", "B"}));
+  EXPECT_EQ(strs(out, "x"), (Strs{"p", "q", "q"}));
+  expect_nums(nums(out, "y"), {0.5, 0.25, 0.25});
+}
+
+TEST(Apply, NumericSplitsRunUngrouped) {
+  DataFrame f = DataFrame{}.with_float("x", {1, 1, 2}).with_float("y", {1, 3, 5}).with_float("c", {1, 2, 3});
+  expect_frame(apply(f, {Transform::Mean}, {"c", "missing"}), apply(f, {Transform::Mean}));
+  expect_nums(nums(apply(f, {Transform::Mean}, {"c"}), "y"), {2, 5});
+}
+
+TEST(Apply, GroupsInCategoryOrderEmptyGroupsDropped) {
+  // Group c has only NaN x: under bin with mean it comes out empty and is
+  // left out. The others follow the declared order, every group cut with
+  // the bins of the whole table (4 bins of width 0.75).
+  DataFrame f = DataFrame{}
+                    .with_levels("g", {"b", "a", "b", "a", "c"}, {"c", "a", "b"})
+                    .with_float("x", {0, 1, 2, 3, kNaN})
+                    .with_float("y", {1, 2, 3, 4, 5});
+  DataFrame out = apply(f, {Transform::Bin, Transform::Mean}, {"g"});
+  EXPECT_EQ(strs(out, "g"), (Strs{"a", "a", "b", "b"}));
+  EXPECT_EQ(*out.levels("g"), (Strs{"c", "a", "b"}));
+  expect_nums(nums(out, "x"), {1.125, 2.625, 0.375, 1.875});
+  expect_nums(nums(out, "y"), {2, 4, 1, 3});
+}
+
+TEST(Apply, StackRunsOverTheCombinedGroups) {
+  DataFrame f = DataFrame{}
+                    .with_float("x", {1, 1, 2, 1})
+                    .with_str("s", {"B", "A", "B", "B"})
+                    .with_float("y", {2, 3, 4, 1});
+  DataFrame out = apply(f, {Transform::Sum, Transform::Stack}, {"s"});
+  // Groups in first-seen order B, A; per group sums per x.
+  EXPECT_EQ(strs(out, "s"), (Strs{"B", "B", "A"}));
+  expect_nums(nums(out, "x"), {1, 2, 1});
+  expect_nums(nums(out, "stack_base"), {-0.0, -0.0, 3});
+  expect_nums(nums(out, "y"), {3, 4, 6});
+}
+
+// Binning charges every bin it makes, group by group, before it makes them
+// (empty bins too: they are rows of the table), and the rows of each group's
+// result; both counts are what the table holds.
+TEST(Apply, ChargesTheBinsAndRowsItMakesGroupByGroup) {
+  using Kind = kiv::work::Kind;
+  const DataFrame f = DataFrame{}
+                          .with_float("x", {0, 1, 2, 3, 4, 5})
+                          .with_str("g", {"a", "b", "c", "a", "b", "c"});
+  const struct {
+    const char* what;
+    List list;
+    Splits splits;
+    double bins;  // cells made: every group's bins
+  } cases[] = {
+      {"one table", {Transform::Bin}, {}, 7},
+      {"three groups", {Transform::Bin}, {"g"}, 21},
+      {"binned means", {Transform::Bin, Transform::Mean}, {"g"}, 0},  // the bins only cut x
+      {"counts", {Transform::Count}, {"g"}, 0},
+  };
+  for (const auto& c : cases) {
+    kiv::work::Meter meter;
+    kiv::transform::Params params;
+    params.bin = kiv::ir::BinSpec{7, std::nullopt, std::nullopt};
+    params.meter = &meter;
+    const DataFrame out = kiv::transform::apply(f, c.list, "x", "y", params, std::nullopt, c.splits);
+    EXPECT_EQ(meter.count(Kind::GridCells), c.bins) << c.what;
+    if (c.bins > 0) {
+      EXPECT_EQ(static_cast<double>(out.nrows), c.bins) << c.what;
+    }
+    EXPECT_EQ(meter.count(Kind::Rows), static_cast<double>(out.nrows)) << c.what;
+  }
+  // Past the allowance the charge stops the work before the bins are made.
+  kiv::work::Meter tight;
+  tight.allowance = 1;
+  kiv::transform::Params params;
+  params.bin = kiv::ir::BinSpec{1'000'000, std::nullopt, std::nullopt};
+  params.meter = &tight;
+  const List bin = {Transform::Bin};
+  EXPECT_THROW(kiv::transform::apply(f, bin, "x", "y", params, std::nullopt, {}), kiv::work::Exhausted);
+  EXPECT_EQ(tight.count(Kind::GridCells), 1e6);
+  EXPECT_EQ(tight.count(Kind::Rows), 0);
+}
+
+TEST(Params, LayerRecordsWithTheLevelRecordForConfidence) {
+  using kiv::ir::ConfidenceSpec;
+  kiv::ir::Layer layer;
+  layer.bin = kiv::ir::BinSpec{3, std::nullopt, std::nullopt};
+  layer.stack = kiv::ir::StackSpec{true, std::nullopt};
+  layer.smooth_band = ConfidenceSpec{0.8};
+  kiv::transform::Params p = kiv::transform::Params::of(layer);
+  EXPECT_EQ(p.bin, layer.bin);
+  EXPECT_EQ(p.stack, layer.stack);
+  EXPECT_EQ(p.confidence, (ConfidenceSpec{0.8}));
+  // The confidence record wins even with its level unset.
+  layer.confidence = ConfidenceSpec{};
+  EXPECT_EQ(kiv::transform::Params::of(layer).confidence, ConfidenceSpec{});
+}
+
+TEST(ByGroups, NestedKeysAndKeyColumnsRestored) {
+  DataFrame f = DataFrame{}
+                    .with_levels("a", {"p", "q", "p", "q"}, {"q", "p"})
+                    .with_str("b", {"u", "u", "v", "u"})
+                    .with_float("v", {1, 2, 3, 4});
+  Splits keys = {"num", "a", "b"};
+  f = std::move(f).with_float("num", {9, 9, 9, 9});
+  // The function overwrites the key columns; they come back as Text, with
+  // the declared levels of the input.
+  DataFrame out = kiv::transform::by_groups(f, keys, [](const DataFrame& part) {
+    return DataFrame{}.with_float("a", {0}).with_float("sum", {nums(part, "v")[0] + nums(part, "v").back()});
+  });
+  EXPECT_EQ(strs(out, "a"), (Strs{"q", "p", "p"}));
+  EXPECT_EQ(*out.levels("a"), (Strs{"q", "p"}));
+  EXPECT_EQ(strs(out, "b"), (Strs{"u", "u", "v"}));
+  EXPECT_EQ(out.levels("b"), nullptr);
+  expect_nums(nums(out, "sum"), {6, 2, 6});
+
+  // Parts without rows are dropped; none at all gives an empty table.
+  auto nothing = [](const DataFrame&) { return DataFrame{}; };
+  EXPECT_EQ(kiv::transform::by_groups(f, keys, nothing), DataFrame{});
+  // Without a usable key the function sees the whole frame.
+  Splits no_keys = {"num", "v"};
+  EXPECT_EQ(kiv::transform::by_groups(f, no_keys, [](const DataFrame& part) { return part; }), f);
+}
+
+TEST(SplitRank, CategoryPositionsRankedDensely) {
+  Splits color = {"c"};
+  DataFrame declared = DataFrame{}.with_levels("c", {"a", "b", "a"}, {"b", "a"});
+  EXPECT_EQ(kiv::transform::split_rank(declared, color), (std::vector<std::size_t>{1, 0, 1}));
+
+  Splits two = {"k1", "n", "k2"};
+  DataFrame pairs = DataFrame{}
+                        .with_str("k1", {"x", "x", "y", "y", "x"})
+                        .with_str("k2", {"q", "p", "q", "p", "q"})
+                        .with_float("n", {1, 2, 3, 4, 5});
+  EXPECT_EQ(kiv::transform::split_rank(pairs, two), (std::vector<std::size_t>{0, 1, 2, 3, 0}));
+  // Only the combinations that occur are numbered, in declared order:
+  // (1, 1) and (0, 0) rank 1 and 0.
+  DataFrame gaps = DataFrame{}.with_levels("k1", {"y", "x"}, {"x", "y"}).with_levels("k2", {"p", "q"}, {"q", "p"});
+  EXPECT_EQ(kiv::transform::split_rank(gaps, two), (std::vector<std::size_t>{1, 0}));
+  // As many ranks as the shortest key column.
+  DataFrame ragged = DataFrame{}.with_str("k1", {"x", "y", "z"}).with_str("k2", {"p", "p"});
+  EXPECT_EQ(kiv::transform::split_rank(ragged, two), (std::vector<std::size_t>{0, 1}));
+
+  EXPECT_FALSE(kiv::transform::split_rank(pairs, Splits{"n", "none"}));
+  EXPECT_FALSE(kiv::transform::split_rank(DataFrame{}.with_str("c", {}), color));
+}
+
+TEST(CategoryRanks, StatisticByList) {
+  DataFrame f = DataFrame{}.with_str("c", {"b", "a", "b", "a", "b"}).with_float("v", {1, 2, kNaN, 4});
+  using Pairs = std::vector<std::pair<std::string, double>>;
+  auto ranks = [&](const List& list, std::string_view value = "v") {
+    return kiv::transform::category_ranks(f, "c", value, list, kiv::ir::QuantileSpec{1.0});
+  };
+  EXPECT_FALSE(ranks({Transform::Bin}));
+  EXPECT_EQ(ranks({}), (Pairs{{"b", 1}, {"a", 6}}));  // finite sums; the fifth row has no value
+  EXPECT_EQ(ranks({Transform::Dodge, Transform::Stack}), (Pairs{{"b", 1}, {"a", 6}}));
+  EXPECT_EQ(ranks({Transform::Count}, "missing"), (Pairs{{"b", 3}, {"a", 2}}));
+  EXPECT_EQ(ranks({Transform::Bin, Transform::Proportion}), (Pairs{{"b", 3}, {"a", 2}}));
+  EXPECT_EQ(ranks({Transform::Count, Transform::Quantile}), (Pairs{{"b", 1}, {"a", 4}}));
+  EXPECT_EQ(ranks({Transform::Mean}), (Pairs{{"b", 1}, {"a", 3}}));
+  EXPECT_FALSE(ranks({Transform::Mean}, "c"));
+  EXPECT_FALSE(kiv::transform::category_ranks(f, "v", "v", List{}, std::nullopt));
+}
+
+TEST(JobConflict, Table) {
+  using kiv::transform::JobConflict;
+  using T = Transform;
+  const struct {
+    List list;
+    bool bounds_extent, stack_shares;
+    std::optional<JobConflict> want;
+  } cases[] = {
+      {{T::Mean, T::Median}, false, false, JobConflict{1, T::Mean, T::Median}},
+      {{T::Bin, T::Mean}, false, false, std::nullopt},  // bin only cuts x
+      {{T::Bin, T::Smooth}, false, false, JobConflict{1, T::Bin, T::Smooth}},
+      {{T::Dodge, T::Jitter}, false, false, JobConflict{3, T::Dodge, T::Jitter}},
+      {{T::Proportion, T::Stack}, false, true, JobConflict{2, T::Proportion, T::Stack}},
+      {{T::Proportion, T::Stack}, false, false, std::nullopt},
+      {{T::Bin, T::Bounds}, true, false, JobConflict{0, T::Bin, T::Bounds}},
+      {{T::Bin, T::Bounds}, false, false, std::nullopt},
+      {{T::Stack, T::Flow, T::Dodge}, false, false, JobConflict{3, T::Stack, T::Flow}},
+      {{}, false, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kiv::transform::job_conflict(c.list, c.bounds_extent, c.stack_shares), c.want)
+        << kiv::ir::name(c.list.empty() ? T::Bin : c.list[0]);
+  }
+  EXPECT_EQ(kiv::transform::kJobWords[0], "extent");
+}
+
+}  // namespace apply_test
