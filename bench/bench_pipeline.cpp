@@ -46,20 +46,25 @@ kiv::ir::PlotSpec plot_of(const std::string& text) {
   return kiv::ir::read::value<kiv::ir::PlotSpec>(std::get<kiv::json::Document>(kiv::json::parse(text)));
 }
 
+// The data phase's inputs for a plot of x against y on linear axes.
+plan::DataInputs inputs_of(const kiv::render::RenderContext& ctx, const kiv::ir::PlotSpec& plot) {
+  return {.context = &ctx,
+          .plot = &plot,
+          .axes = {.x_field = "x",
+                   .y_field = "y",
+                   .x_log = false,
+                   .y_log = false,
+                   .x_base = 10,
+                   .y_base = 10,
+                   .sideways = false}};
+}
+
 void BM_PipelinePassThrough1M(benchmark::State& state) {
   const kiv::data::Tables tables = million();
   const kiv::ir::PlotSpec plot = plot_of(R"({"data": "t", "x": {"field": "x"}, "y": {"field": "y"},
       "layers": [{"mark": "point"}]})");
   const kiv::render::RenderContext ctx{&plot, &tables};
-  const plan::DataInputs scope{.context = &ctx,
-                               .plot = &plot,
-                               .axes = {.x_field = "x",
-                                        .y_field = "y",
-                                        .x_log = false,
-                                        .y_log = false,
-                                        .x_base = 10,
-                                        .y_base = 10,
-                                        .sideways = false}};
+  const plan::DataInputs scope = inputs_of(ctx, plot);
   plan::LayerShared shared;
   const DataFrame& t = tables.at("t");
   double kiv_s = 0, loop_s = 0;
@@ -90,15 +95,7 @@ void BM_PipelineBinCount1M(benchmark::State& state) {
   const kiv::ir::PlotSpec plot = plot_of(R"({"data": "t", "x": {"field": "x"}, "y": {"field": "y"},
       "layers": [{"mark": "bar", "transforms": ["bin", "count"]}]})");
   const kiv::render::RenderContext ctx{&plot, &tables};
-  const plan::DataInputs scope{.context = &ctx,
-                               .plot = &plot,
-                               .axes = {.x_field = "x",
-                                        .y_field = "y",
-                                        .x_log = false,
-                                        .y_log = false,
-                                        .x_base = 10,
-                                        .y_base = 10,
-                                        .sideways = false}};
+  const plan::DataInputs scope = inputs_of(ctx, plot);
   plan::LayerShared shared;
   shared.bin_cuts = plan::layer_bin_cuts(scope);
   const std::vector<double>& x = *tables.at("t").float_col("x");
