@@ -276,7 +276,8 @@ TEST(Orientation, SidewaysTransposesBarsAndSummaries) {
   EXPECT_FALSE(kiv::grammar::layer_transposed(plot, plot.layers[1], nullptr, true));
   EXPECT_TRUE(kiv::grammar::layer_transposed(plot, plot.layers[2], nullptr, true));
   EXPECT_FALSE(kiv::grammar::layer_transposed(plot, plot.layers[0], nullptr, false));
-  plan::PipelineAxes axes{"x", "y", true, false, 2, 10, true};
+  plan::PipelineAxes axes{.x_field = "x", .y_field = "y", .x_log = true, .y_log = false, .x_base = 2, .y_base = 10,
+                          .sideways = true};
   const auto o = plan::orientation(axes, plot, plot.layers[0], nullptr);
   EXPECT_EQ(o.position.field, "y");
   EXPECT_EQ(o.measure.field, "x");
@@ -339,7 +340,8 @@ TEST(LayerBinCut, SidewaysBinsYAndFieldLayersBinBoth) {
             R"({"data": "t", "x": {"field": "a"}, "y": {"field": "b"}, "layers": [
                 {"mark": "bar", "transforms": ["bin"]}, {"mark": "zone", "transforms": ["bin"]},
                 {"mark": "point"}]})",
-            {"a", "b", false, false, 10, 10, true});
+            {.x_field = "a", .y_field = "b", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = true});
   EXPECT_FALSE(d.shared.bin_cuts[0].x);
   EXPECT_EQ(d.shared.bin_cuts[0].y->origin, 5);
   EXPECT_TRUE(d.shared.bin_cuts[1].x && d.shared.bin_cuts[1].y);
@@ -362,7 +364,8 @@ TEST(Pipeline, TablesPerLayerWithLogAndCounts) {
             R"({"data": "t", "x": {"field": "c"}, "y": {"field": "v", "scale": "log"}, "layers": [
                 {"mark": "point"}, {"mark": "bar", "transforms": ["count"]}, {"mark": "point", "data": "none"},
                 {"mark": "point", "encodings": {"x": {"field": "c"}, "y": {"field": "v"}}}]})",
-            {"c", "v", false, true, 10, 10, false});
+            {.x_field = "c", .y_field = "v", .x_log = false, .y_log = true, .x_base = 10, .y_base = 10,
+             .sideways = false});
   auto tables = plan::layer_frames(d.scope, d.shared, {}, nullptr);
   ASSERT_EQ(tables.size(), 4u);
   expect_nums(nums(tables[0].get(), "v"), {1, 2, 3}, "logged", 1e-12);
@@ -375,7 +378,8 @@ TEST(Pipeline, TablesPerLayerWithLogAndCounts) {
 
 TEST(Pipeline, UnloggedPlainLayerIsBorrowed) {
   Drawing d({{"t", DataFrame{}.with_float("x", {1, 2})}}, R"({"data": "t", "layers": [{"mark": "point"}]})",
-            {"x", "y", false, false, 10, 10, false});
+            {.x_field = "x", .y_field = "y", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = false});
   auto tables = plan::layer_frames(d.scope, d.shared, {}, nullptr);
   EXPECT_EQ(&tables[0].get(), &d.tables["t"]);
 }
@@ -389,7 +393,8 @@ TEST(Pipeline, ZoneClusterOrdersTextLabelsAndKeepsNumericOnes) {
             R"({"data": "t", "x": {"field": "r"}, "y": {"field": "col"}, "layers": [
                 {"mark": "zone", "transforms": ["cluster"], "cluster": {"value": "v"}},
                 {"mark": "zone", "data": "n", "transforms": ["cluster"], "cluster": {"value": "v"}}]})",
-            {"r", "col", false, false, 10, 10, false});
+            {.x_field = "r", .y_field = "col", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = false});
   auto tables = plan::layer_frames(d.scope, d.shared, {}, nullptr);
   const auto* levels = tables[0].get().levels("r");
   ASSERT_NE(levels, nullptr);
@@ -528,7 +533,8 @@ TEST(LayerData, PanelsFrameMajorAndEmptyLayers) {
   Drawing d({{"t", t}}, R"({"data": "t", "facet": {"col": "c", "row": "r"}, "layers": [
       {"mark": "point", "encodings": {"x": {"field": "v"}, "play": {"field": "year", "speed": 2}}},
       {"mark": "point", "data": "missing"}]})",
-            {"v", "y", false, false, 10, 10, false});
+            {.x_field = "v", .y_field = "y", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = false});
   plan::LayerData data;
   plan::build_layer_data(data, d.scope);
   ASSERT_EQ(data.panels.size(), 6u);
@@ -563,7 +569,8 @@ TEST(LayerData, MeterCountsTheRowsCutAndMadeAndStillLayersAreWorkedOutOnce) {
       {"mark": "point", "encodings": {"x": {"field": "v"}, "play": {"field": "year"}}},
       {"mark": "bar", "transforms": ["bin"], "bin": {"bins": 4}, "encodings": {"x": {"field": "v"}}},
       {"mark": "bar", "transforms": ["count"], "encodings": {"x": {"field": "k"}, "play": {"field": "year"}}}]})",
-            {"v", "y", false, false, 10, 10, false});
+            {.x_field = "v", .y_field = "y", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = false});
   kiv::work::Meter meter;
   d.ctx.meter = &meter;
   plan::LayerData data;
@@ -614,7 +621,8 @@ TEST(SettleDomains, StillLayersAreLeftOutOnceAndCountedInEveryFrame) {
             R"({"data": "t", "x": {"field": "k"}, "y": {"field": "count", "limits": [0, 1.5]}, "layers": [
                 {"mark": "bar", "transforms": ["count"]},
                 {"mark": "point", "transforms": ["count"], "encodings": {"play": {"field": "year"}}}]})",
-            {"k", "count", false, false, 10, 10, false});
+            {.x_field = "k", .y_field = "count", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = false});
   plan::LayerData data;
   plan::build_layer_data(data, d.scope);
   ASSERT_EQ(data.drawn.size(), 2u);
@@ -632,7 +640,8 @@ TEST(SettleDomains, StillLayersAreLeftOutOnceAndCountedInEveryFrame) {
 TEST(LayerData, WrapNeedsOneFacetDimension) {
   Drawing d({{"t", DataFrame{}.with_str("c", {"a", "b", "c", "d", "e"})}},
             R"({"data": "t", "facet": {"col": "c", "wrap": 2}, "layers": [{"mark": "point"}]})",
-            {"x", "y", false, false, 10, 10, false});
+            {.x_field = "x", .y_field = "y", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = false});
   plan::LayerData data;
   plan::build_layer_data(data, d.scope);
   EXPECT_EQ(data.wrap, 2u);
@@ -646,7 +655,8 @@ TEST(SettleDomains, WarningsInOrderAndFlags) {
                 "layers": [{"mark": "bar", "transforms": ["count"], "encodings": {"x": {"field": "c"}}},
                            {"mark": "point", "encodings": {"x": {"field": "c"}, "y": {"field": "v"}}}],
                 "order": {"field": "v"}})",
-            {"c", "v", false, true, 10, 10, false});
+            {.x_field = "c", .y_field = "v", .x_log = false, .y_log = true, .x_base = 10, .y_base = 10,
+             .sideways = false});
   plan::LayerData data;
   plan::build_layer_data(data, d.scope);
   std::vector<kiv::legality::Diagnostic> list;
