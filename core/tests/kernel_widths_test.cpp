@@ -47,7 +47,7 @@ struct Drawing {
   Drawing(DataFrame t, const std::string& json, plan::PipelineAxes axes) : plot(plot_of(json)) {
     tables.emplace("t", std::move(t));
     context = {&plot, &tables};
-    scope = {&context, &plot, std::move(axes)};
+    scope = {.context = &context, .plot = &plot, .axes = std::move(axes)};
   }
 };
 
@@ -80,7 +80,7 @@ TEST(KernelWidths, MeanOverPanelsAndFramesTimesAdjust) {
                 {"mark": "area", "transforms": ["density"]}]})",
             {.x_field = "v", .y_field = "", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
              .sideways = false});
-  const std::vector<plan::PanelKey> keys = {{"p", std::nullopt}, {"q", std::nullopt}};
+  const std::vector<plan::PanelKey> keys = {{.col = "p", .row = std::nullopt}, {.col = "q", .row = std::nullopt}};
   const std::optional<std::string> facet = "g";  // the slices borrow it
   const auto panels = plan::panel_slices(facet, std::nullopt, keys);
   const std::vector<FrameLevel> levels = {{"1", 1.0}, {"2", 2.0}};
@@ -174,7 +174,7 @@ TEST(KernelWidths, EveryPanelDrawsWithTheSharedWidthUnlessItsAxisIsFree) {
                           .with_float("v", {1, 2, 4, 10, 11, 15, 30});
   const Nums p = {1, 2, 4};
   const Nums q = {10, 11, 15, 30};
-  const std::vector<plan::PanelKey> keys = {{"p", std::nullopt}, {"q", std::nullopt}};
+  const std::vector<plan::PanelKey> keys = {{.col = "p", .row = std::nullopt}, {.col = "q", .row = std::nullopt}};
   const std::optional<std::string> facet = "g";  // the slices borrow it
   for (const bool free : {false, true}) {
     const std::string x = free ? R"({"field": "v", "free": true})" : R"({"field": "v"})";

@@ -35,7 +35,7 @@ struct Phase {
 
   Phase(kiv::data::Tables t, const char* json, plan::PipelineAxes axes) : tables(std::move(t)), plot(plot_of(json)) {
     context = {&plot, &tables};
-    scope = {&context, &plot, std::move(axes)};
+    scope = {.context = &context, .plot = &plot, .axes = std::move(axes)};
     plan::build_layer_data(data, scope);
     plan::build_colors(colors, scope, data, {}, 11, 13, diagnostics);
   }
