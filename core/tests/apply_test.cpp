@@ -39,7 +39,7 @@ TEST(Apply, BinThenSummaryCutsXFirst) {
   // The list order does not matter for the cut.
   expect_frame(apply(f, {Transform::Mean, Transform::Bin}), out);
   // Shared bins decide the edges.
-  DataFrame shared = apply(f, {Transform::Bin, Transform::Sum}, {}, AxisBins{0, 2, 2});
+  DataFrame shared = apply(f, {Transform::Bin, Transform::Sum}, {}, AxisBins{.origin = 0, .width = 2, .count = 2});
   expect_nums(nums(shared, "x"), {1, 3});
   expect_nums(nums(shared, "y"), {3, 7});
 }
@@ -120,7 +120,7 @@ TEST(Apply, ChargesTheBinsAndRowsItMakesGroupByGroup) {
   for (const auto& c : cases) {
     kiv::work::Meter meter;
     kiv::transform::Params params;
-    params.bin = kiv::ir::BinSpec{7, std::nullopt, std::nullopt};
+    params.bin = kiv::ir::BinSpec{.bins = 7, .width = std::nullopt, .tiling = std::nullopt};
     params.meter = &meter;
     const DataFrame out = kiv::transform::apply(f, c.list, "x", "y", params, std::nullopt, c.splits);
     EXPECT_EQ(meter.count(Kind::GridCells), c.bins) << c.what;
@@ -133,7 +133,7 @@ TEST(Apply, ChargesTheBinsAndRowsItMakesGroupByGroup) {
   kiv::work::Meter tight;
   tight.allowance = 1;
   kiv::transform::Params params;
-  params.bin = kiv::ir::BinSpec{1'000'000, std::nullopt, std::nullopt};
+  params.bin = kiv::ir::BinSpec{.bins = 1'000'000, .width = std::nullopt, .tiling = std::nullopt};
   params.meter = &tight;
   const List bin = {Transform::Bin};
   EXPECT_THROW(kiv::transform::apply(f, bin, "x", "y", params, std::nullopt, {}), kiv::work::Exhausted);
@@ -144,7 +144,7 @@ TEST(Apply, ChargesTheBinsAndRowsItMakesGroupByGroup) {
 TEST(Params, LayerRecordsWithTheLevelRecordForConfidence) {
   using kiv::ir::ConfidenceSpec;
   kiv::ir::Layer layer;
-  layer.bin = kiv::ir::BinSpec{3, std::nullopt, std::nullopt};
+  layer.bin = kiv::ir::BinSpec{.bins = 3, .width = std::nullopt, .tiling = std::nullopt};
   layer.stack = kiv::ir::StackSpec{true, std::nullopt};
   layer.smooth_band = ConfidenceSpec{0.8};
   kiv::transform::Params p = kiv::transform::Params::of(layer);
@@ -230,15 +230,15 @@ TEST(JobConflict, Table) {
     bool bounds_extent, stack_shares;
     std::optional<JobConflict> want;
   } cases[] = {
-      {{T::Mean, T::Median}, false, false, JobConflict{1, T::Mean, T::Median}},
+      {{T::Mean, T::Median}, false, false, JobConflict{.job = 1, .first = T::Mean, .second = T::Median}},
       {{T::Bin, T::Mean}, false, false, std::nullopt},  // bin only cuts x
-      {{T::Bin, T::Smooth}, false, false, JobConflict{1, T::Bin, T::Smooth}},
-      {{T::Dodge, T::Jitter}, false, false, JobConflict{3, T::Dodge, T::Jitter}},
-      {{T::Proportion, T::Stack}, false, true, JobConflict{2, T::Proportion, T::Stack}},
+      {{T::Bin, T::Smooth}, false, false, JobConflict{.job = 1, .first = T::Bin, .second = T::Smooth}},
+      {{T::Dodge, T::Jitter}, false, false, JobConflict{.job = 3, .first = T::Dodge, .second = T::Jitter}},
+      {{T::Proportion, T::Stack}, false, true, JobConflict{.job = 2, .first = T::Proportion, .second = T::Stack}},
       {{T::Proportion, T::Stack}, false, false, std::nullopt},
-      {{T::Bin, T::Bounds}, true, false, JobConflict{0, T::Bin, T::Bounds}},
+      {{T::Bin, T::Bounds}, true, false, JobConflict{.job = 0, .first = T::Bin, .second = T::Bounds}},
       {{T::Bin, T::Bounds}, false, false, std::nullopt},
-      {{T::Stack, T::Flow, T::Dodge}, false, false, JobConflict{3, T::Stack, T::Flow}},
+      {{T::Stack, T::Flow, T::Dodge}, false, false, JobConflict{.job = 3, .first = T::Stack, .second = T::Flow}},
       {{}, false, false, std::nullopt},
   };
   for (const auto& c : cases) {

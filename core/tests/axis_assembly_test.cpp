@@ -67,10 +67,10 @@ struct Scene {
   }
   plan::AxisWorld world() {
     context = {&plot, &tables};
-    return {&plot, &tables, &context, &fit, settings};
+    return {.plot = &plot, .tables = &tables, .context = &context, .fit = &fit, .settings = settings};
   }
   plan::BasisInputs scope() const {
-    return {&plot, &settings, nullptr, nullptr, &fit};
+    return {.plot = &plot, .axes = &settings, .x_ranks = nullptr, .y_ranks = nullptr, .fit = &fit};
   }
   plan::AxisBasis basis() const {
     std::vector<plan::AxisEntry> entries;
@@ -353,7 +353,9 @@ TEST(MapAxes, LatitudeBisectionAndDegreeTicks) {
   s.plot.coord.value = kiv::ir::MapView{angle};
   s.settings.space = PlotSpace::Map;
   std::vector<kiv::legality::Diagnostic> diags;
-  const auto a = s.settle(diags, plan::MapFrame{angle, -100, 100, 0, 50});
+  const auto a = s.settle(diags,
+                          plan::MapFrame{.preserve = angle, .lon_low = -100, .lon_high = 100, .lat_low = 0,
+                                         .lat_high = 50});
   EXPECT_EQ(a.x_ticks.labels, (Strs{"-100°", "-50°", "0°", "50°", "100°"}));
   EXPECT_EQ(a.y_ticks.labels, (Strs{"0°", "10°", "20°", "30°", "40°", "50°"}));
   ASSERT_TRUE(a.tick_longitudes);

@@ -25,8 +25,10 @@ using tr::BinCut;
 
 DataFrame xy(Nums x, Nums y) { return DataFrame{}.with_float("x", std::move(x)).with_float("y", std::move(y)); }
 
-BinSpec bins(std::uint64_t b) { return BinSpec{b, std::nullopt, std::nullopt}; }
-BinSpec hex(std::optional<std::uint64_t> b = std::nullopt) { return BinSpec{b, std::nullopt, "hex"}; }
+BinSpec bins(std::uint64_t b) { return BinSpec{.bins = b, .width = std::nullopt, .tiling = std::nullopt}; }
+BinSpec hex(std::optional<std::uint64_t> b = std::nullopt) {
+  return BinSpec{.bins = b, .width = std::nullopt, .tiling = "hex"};
+}
 
 TEST(Bin2d, RectangularCells) {
   // Two bins per axis: x width 1.5, y width 0.5; y bins outer.
@@ -54,14 +56,15 @@ TEST(Bin2d, AxisRule) {
   expect_nums(nums(same, "cell_end"), Nums(3, 4 + 1e-12 / 3));
 
   // Shared bins narrower than the data: below the origin to bin 0, beyond the top to the last bin.
-  const BinCut cut{AxisBins{0, 1, 2}, AxisBins{0, 10, 1}};
+  const BinCut cut{AxisBins{.origin = 0, .width = 1, .count = 2}, AxisBins{.origin = 0, .width = 10, .count = 1}};
   const DataFrame shared = tr::bin2d(xy({-5, 0.5, 1.5, 99}, {1, 1, 1, 1}), "x", "y", bins(7), cut);
   expect_nums(nums(shared, "cell_start"), {0, 1});
   expect_nums(nums(shared, "count"), {2, 2});
 
   // bins 0 is 1 bin; a width of 0 or less is ignored.
   EXPECT_EQ(tr::bin2d(xy({0, 1, 2}, {0, 1, 2}), "x", "y", bins(0), BinCut{}).nrows, 1u);
-  EXPECT_EQ(tr::bin2d(xy({0, 1, 2}, {0, 1, 2}), "x", "y", BinSpec{std::nullopt, -1.0, std::nullopt}, BinCut{}),
+  EXPECT_EQ(tr::bin2d(xy({0, 1, 2}, {0, 1, 2}), "x", "y",
+                      BinSpec{.bins = std::nullopt, .width = -1.0, .tiling = std::nullopt}, BinCut{}),
             tr::bin2d(xy({0, 1, 2}, {0, 1, 2}), "x", "y", std::nullopt, BinCut{}));
 }
 
@@ -88,7 +91,8 @@ TEST(Bin2d, DenseGridCeiling) {
   // 2000 x 2000 rectangles, or a tiny width on both axes, would exhaust memory: no cells.
   const DataFrame f = xy({0, 1, 2}, {0, 1, 2});
   EXPECT_EQ(tr::bin2d(f, "x", "y", bins(2000), BinCut{}), DataFrame{});
-  EXPECT_EQ(tr::bin2d(f, "x", "y", BinSpec{std::nullopt, 1e-300, std::nullopt}, BinCut{}), DataFrame{});
+  EXPECT_EQ(tr::bin2d(f, "x", "y", BinSpec{.bins = std::nullopt, .width = 1e-300, .tiling = std::nullopt}, BinCut{}),
+            DataFrame{});
   // Hexagons are held sparsely: no ceiling.
   EXPECT_EQ(tr::bin2d(f, "x", "y", hex(2000), BinCut{}).nrows, 3u);
   // Categories by bins.
@@ -105,13 +109,15 @@ TEST(Bin2d, DenseGridCeiling) {
 
 TEST(Bin2dHex, MeshAndTie) {
   // 10 x bins and 3 y bins: unit_y is the y span times sqrt 3 over 10.
-  const tr::HexMesh mesh = tr::HexMesh::of(AxisBins{0, 2, 10}, AxisBins{5, 1, 3});
+  const tr::HexMesh mesh = tr::HexMesh::of(AxisBins{.origin = 0, .width = 2, .count = 10},
+                                           AxisBins{.origin = 5, .width = 1, .count = 3});
   EXPECT_EQ(mesh.unit_x, 2.0);
   EXPECT_EQ(mesh.unit_y, 3 * 1.7320508075688772 / 10);
   EXPECT_EQ(mesh.origin_y, 5.0);
 
   // A point exactly halfway between an even-key and an odd-key centre goes to the even one.
-  const tr::HexMesh tie = tr::HexMesh::of(AxisBins{0, 2, 10}, AxisBins{0, 1, 3});
+  const tr::HexMesh tie = tr::HexMesh::of(AxisBins{.origin = 0, .width = 2, .count = 10},
+                                          AxisBins{.origin = 0, .width = 1, .count = 3});
   const double qx = tie.unit_x / 4;
   const double qy = tie.unit_y / 4;
   EXPECT_EQ(tie.key_of(qx, qy), (tr::HexKey{0, 0}));
@@ -126,8 +132,8 @@ TEST(Bin2dHex, MeshAndTie) {
 }
 
 TEST(Bin2dHex, CellsBottomRowFirst) {
-  const AxisBins xb{0, 1, 4};
-  const AxisBins yb{0, 1, 4};
+  const AxisBins xb{.origin = 0, .width = 1, .count = 4};
+  const AxisBins yb{.origin = 0, .width = 1, .count = 4};
   const tr::HexMesh mesh = tr::HexMesh::of(xb, yb);
   auto at = [&](double kx, double ky) { return std::pair{mesh.unit_x * kx / 2, mesh.unit_y * ky / 2}; };
   Nums xs, ys;
@@ -176,7 +182,7 @@ TEST(Bin2dMixed, CategoriesByBins) {
 
   // No counted row: the columns without rows.
   const DataFrame none = tr::bin2d_mixed(DataFrame{}.with_str("c", {"a"}).with_float("v", {kNaN}), "c", "v",
-                                         std::nullopt, true, AxisBins{0, 1, 1});
+                                         std::nullopt, true, AxisBins{.origin = 0, .width = 1, .count = 1});
   EXPECT_EQ(none.nrows, 0u);
   EXPECT_NE(none.float_col("count"), nullptr);
   EXPECT_NE(none.str_col("c"), nullptr);
@@ -221,7 +227,7 @@ TEST(CellAxis, Of) {
   const auto c = tr::CellAxis::of(f, "c", std::nullopt, std::nullopt);
   ASSERT_TRUE(c);
   EXPECT_EQ(std::get<tr::CellAxis::Categories>(c->axis).categories, (Strs{"p", "q"}));
-  const auto v = tr::CellAxis::of(f, "v", bins(4), AxisBins{7, 2, 3});
+  const auto v = tr::CellAxis::of(f, "v", bins(4), AxisBins{.origin = 7, .width = 2, .count = 3});
   ASSERT_TRUE(v);
   EXPECT_EQ(v->cells(), 3u);
   EXPECT_EQ(std::get<tr::CellAxis::Bins>(v->axis).origin, 7.0);

@@ -215,7 +215,8 @@ std::optional<ClusterFitted> reference_fit(const data::DataFrame& frame, std::st
   std::vector<std::size_t> active;
   active.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    fit.nodes.push_back(ClusterNode{ClusterNodeKind::Leaf, 0, 0, {i}, 0.0});
+    fit.nodes.push_back(ClusterNode{.kind = ClusterNodeKind::Leaf, .first = 0, .second = 0, .leaves = {i},
+                                    .distance = 0.0});
     active.push_back(i);
   }
 
@@ -273,7 +274,7 @@ std::optional<ClusterFitted> reference_fit(const data::DataFrame& frame, std::st
         best_join = join;
       }
     }
-    ClusterNode merged{ClusterNodeKind::Merge, p, q, {}, best_d};
+    ClusterNode merged{.kind = ClusterNodeKind::Merge, .first = p, .second = q, .leaves = {}, .distance = best_d};
     merged.leaves.reserve(pl.size() + ql.size());
     if (best_candidate >= 2) {
       merged.leaves.insert(merged.leaves.end(), pl.rbegin(), pl.rend());

@@ -26,9 +26,10 @@ TEST(FacetRead, Forms) {
   };
   model_test::expect_outcomes<FacetSpec>(cases);
   EXPECT_EQ(read<FacetSpec>("{}"), FacetSpec{});
-  EXPECT_EQ(read<FacetSpec>(R"(["g"])"), (FacetSpec{"g", std::nullopt, std::nullopt}));
-  EXPECT_EQ(read<FacetSpec>(R"([null, "g"])"), (FacetSpec{std::nullopt, "g", std::nullopt}));
-  EXPECT_EQ(read<FacetSpec>(R"({"col": null, "wrap": 0})"), (FacetSpec{std::nullopt, std::nullopt, 0u}));
+  EXPECT_EQ(read<FacetSpec>(R"(["g"])"), (FacetSpec{.col = "g", .row = std::nullopt, .wrap = std::nullopt}));
+  EXPECT_EQ(read<FacetSpec>(R"([null, "g"])"), (FacetSpec{.col = std::nullopt, .row = "g", .wrap = std::nullopt}));
+  EXPECT_EQ(read<FacetSpec>(R"({"col": null, "wrap": 0})"),
+            (FacetSpec{.col = std::nullopt, .row = std::nullopt, .wrap = 0u}));
   EXPECT_EQ(read<std::optional<FacetSpec>>("null"), std::nullopt);
 }
 
@@ -81,9 +82,9 @@ TEST(RegionRead, Forms) {
       {R"(["a", "b", null])", "invalid type: null, expected a sequence"},
   };
   model_test::expect_outcomes<RegionDef>(cases);
-  EXPECT_EQ(read<RegionDef>(R"(["a", "b"])"), (RegionDef{"a", "b", {}}));
+  EXPECT_EQ(read<RegionDef>(R"(["a", "b"])"), (RegionDef{.x = "a", .y = "b", .path = {}}));
   EXPECT_EQ(read<RegionDef>(R"({"y": "b", "x": "a", "path": [[0, 0], [1, 0], [0, 1]]})"),
-            (RegionDef{"a", "b", {{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}}}));
+            (RegionDef{.x = "a", .y = "b", .path = {{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}}}));
   EXPECT_EQ(read<std::optional<RegionDef>>("null"), std::nullopt);
 }
 

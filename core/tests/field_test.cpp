@@ -140,7 +140,7 @@ TEST(FieldStatistic, RunsTheChoice) {
   };
   using FS = tr::FieldStat;
   EXPECT_EQ(run(FS{FS::PairCounts{true}}, {T::Proportion}), tr::count2d(f, "x", "y", true));
-  EXPECT_EQ(run(FS{FS::PairAggregate{"m", tr::AggFn{Kind::Max}, 0.5}}, {T::Max}),
+  EXPECT_EQ(run(FS{FS::PairAggregate{.measure = "m", .agg = tr::AggFn{Kind::Max}, .p = 0.5}}, {T::Max}),
             tr::agg2d(f, "x", "y", "m", tr::AggFn{Kind::Max}, 0.5));
   // The first interval kind of the list, with the layer's record.
   EXPECT_EQ(run(FS{FS::PairIntervals{"m"}}, {T::Deviation, T::Range}),
@@ -151,7 +151,8 @@ TEST(FieldStatistic, RunsTheChoice) {
   EXPECT_EQ(run(FS{FS::Cells{}}, {T::Density}, "px", "py").nrows, 3969u);
   EXPECT_EQ(run(FS{FS::Contours{}}, {T::Density}, "px", "py"),
             tr::density2d_contour(f, "px", "py", std::nullopt, {}));
-  EXPECT_EQ(run(FS{FS::BinAggregate{"m", tr::AggFn{Kind::Sum}, 0.5}}, {T::Bin, T::Sum}, "px", "py"),
+  EXPECT_EQ(run(FS{FS::BinAggregate{.measure = "m", .agg = tr::AggFn{Kind::Sum}, .p = 0.5}}, {T::Bin, T::Sum},
+                "px", "py"),
             tr::bin2d_agg(f, "px", "py", 0.5, "m", tr::AggFn{Kind::Sum}, std::nullopt, cut));
 }
 
@@ -164,7 +165,8 @@ TEST(FieldStatistic, ChargesTheCellsOfEveryGridItFills) {
                           .with_float("px", {0, 1, 0, 1, 0.5})
                           .with_float("py", {0, 0, 1, 1, 0.5});
   const kiv::ir::Layer layer;
-  const tr::BinCut cut{tr::AxisBins{0, 0.25, 4}, tr::AxisBins{0, 0.5, 3}};
+  const tr::BinCut cut{tr::AxisBins{.origin = 0, .width = 0.25, .count = 4},
+                       tr::AxisBins{.origin = 0, .width = 0.5, .count = 3}};
   kiv::ir::DensitySpec three;
   three.levels = 3;
   using FS = tr::FieldStat;
@@ -178,8 +180,8 @@ TEST(FieldStatistic, ChargesTheCellsOfEveryGridItFills) {
   } cases[] = {
       {"rectangles", FS{FS::Cells{}}, {T::Bin}, "px", "py", std::nullopt, 4 * 3},
       {"two categories by bins", FS{FS::Cells{}}, {T::Bin}, "x", "py", std::nullopt, 2 * 3},
-      {"sums in rectangles", FS{FS::BinAggregate{"m", tr::AggFn{Kind::Sum}, 0.5}}, {T::Bin, T::Sum}, "px", "py",
-       std::nullopt, 4 * 3},
+      {"sums in rectangles", FS{FS::BinAggregate{.measure = "m", .agg = tr::AggFn{Kind::Sum}, .p = 0.5}},
+       {T::Bin, T::Sum}, "px", "py", std::nullopt, 4 * 3},
       {"density cells", FS{FS::Cells{}}, {T::Density}, "px", "py", std::nullopt, 64 * 64},
       {"three contour levels", FS{FS::Contours{}}, {T::Density}, "px", "py", three, 64 * 64 + 3 * 63 * 63},
       {"pairs of categories", FS{FS::PairCounts{false}}, {T::Count}, "x", "y", std::nullopt, 0},

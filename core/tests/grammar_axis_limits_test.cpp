@@ -37,18 +37,18 @@ TEST(LimitCut, BoundsAndMissingValues) {
       // Values on a bound stay; NaN and the infinities are never cut.
       {R"({"x": {"field": "a", "limits": [0, 10]}})",
        {false, true, true, true, false, true, true, true},
-       {{Channel::X, "a", 2}}},
+       {{.channel = Channel::X, .column = "a", .count = 2}}},
       // A lower bound alone cuts only below it.
       {R"({"x": {"field": "a", "limits": [0, null]}})",
        {false, true, true, true, true, true, true, true},
-       {{Channel::X, "a", 1}}},
+       {{.channel = Channel::X, .column = "a", .count = 1}}},
       // An upper bound not above the lower cuts nothing.
       {R"({"x": {"field": "a", "limits": [0, 0]}})", all, {}},
       {R"({"x": {"field": "a", "limits": [null, null]}})", all, {}},
       // A non-finite bound does not take part.
       {R"({"x": {"field": "a", "limits": [null, 10]}, "size": {"field": "b", "limits": [null, 50]}})",
        {true, true, true, true, false, false, true, true},
-       {{Channel::X, "a", 1}, {Channel::Size, "b", 2}}},
+       {{.channel = Channel::X, .column = "a", .count = 1}, {.channel = Channel::Size, .column = "b", .count = 2}}},
       // A text column or a missing one cuts nothing.
       {R"({"color": {"field": "t", "limits": [0, 1]}, "opacity": {"field": "nope", "limits": [0, 1]}})", all, {}},
       // Shape is never considered.
@@ -68,7 +68,9 @@ TEST(LimitCut, OneRowOutsideTwoChannelsCountsForBoth) {
   auto plot = point_plot(R"({"x": {"field": "a", "limits": [0, 10]}, "y": {"field": "b", "limits": [0, 10]}})");
   auto cut = kiv::grammar::limit_cut(plot, plot.layers[0], table);
   EXPECT_EQ(cut.keep, (std::vector<bool>{true, false}));
-  EXPECT_EQ(cut.cuts, (std::vector<ChannelCut>{{Channel::X, "a", 1}, {Channel::Y, "b", 1}}));
+  EXPECT_EQ(cut.cuts,
+            (std::vector<ChannelCut>{{.channel = Channel::X, .column = "a", .count = 1},
+                                     {.channel = Channel::Y, .column = "b", .count = 1}}));
 }
 
 TEST(LimitCut, SkipsTheComputedAxisOfATransformedLayer) {
@@ -77,7 +79,7 @@ TEST(LimitCut, SkipsTheComputedAxisOfATransformedLayer) {
   auto summary = point_plot(enc, R"(["mean"])");
   EXPECT_EQ(kiv::grammar::synth_axis(summary, summary.layers[0], &table), Channel::Y);
   auto cut = kiv::grammar::limit_cut(summary, summary.layers[0], table);
-  EXPECT_EQ(cut.cuts, (std::vector<ChannelCut>{{Channel::X, "a", 1}}));
+  EXPECT_EQ(cut.cuts, (std::vector<ChannelCut>{{.channel = Channel::X, .column = "a", .count = 1}}));
   // Without transforms the computed axis is still cut.
   auto plain = point_plot(enc);
   EXPECT_EQ(kiv::grammar::limit_cut(plain, plain.layers[0], table).cuts.size(), 2u);

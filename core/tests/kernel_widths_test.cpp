@@ -47,7 +47,7 @@ struct Drawing {
   Drawing(DataFrame t, const std::string& json, plan::PipelineAxes axes) : plot(plot_of(json)) {
     tables.emplace("t", std::move(t));
     context = {&plot, &tables};
-    scope = {&context, &plot, std::move(axes)};
+    scope = {.context = &context, .plot = &plot, .axes = std::move(axes)};
   }
 };
 
@@ -78,8 +78,9 @@ TEST(KernelWidths, MeanOverPanelsAndFramesTimesAdjust) {
                 {"mark": "area", "transforms": ["density"], "density": {"adjust": 2},
                  "encodings": {"play": {"field": "yr"}}},
                 {"mark": "area", "transforms": ["density"]}]})",
-            {"v", "", false, false, 10, 10, false});
-  const std::vector<plan::PanelKey> keys = {{"p", std::nullopt}, {"q", std::nullopt}};
+            {.x_field = "v", .y_field = "", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = false});
+  const std::vector<plan::PanelKey> keys = {{.col = "p", .row = std::nullopt}, {.col = "q", .row = std::nullopt}};
   const std::optional<std::string> facet = "g";  // the slices borrow it
   const auto panels = plan::panel_slices(facet, std::nullopt, keys);
   const std::vector<FrameLevel> levels = {{"1", 1.0}, {"2", 2.0}};
@@ -115,30 +116,40 @@ TEST(KernelWidths, DirectionAndDimensionOfEachDensity) {
   const std::string area = R"("mark": "area", "transforms": ["density"])";
   const std::vector<Case> cases = {
       {"violins on x slots run along y", R"("x": {"field": "c"}, "y": {"field": "u"}, "layers": [{)" + area + "}]",
-       {"c", "u", false, false, 10, 10, false}, std::nullopt, (own(ua) + own(ub)) / 2},
+       {.x_field = "c", .y_field = "u", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10, .sideways = false},
+       std::nullopt, (own(ua) + own(ub)) / 2},
       {"violins on y slots run along x", R"("x": {"field": "u"}, "y": {"field": "c"}, "layers": [{)" + area + "}]",
-       {"u", "c", false, false, 10, 10, false}, (own(ua) + own(ub)) / 2, std::nullopt},
+       {.x_field = "u", .y_field = "c", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10, .sideways = false},
+       (own(ua) + own(ub)) / 2, std::nullopt},
       {"grouped by colour", R"("x": {"field": "u"}, "layers": [{)" + area + R"(, "encodings": {"color": {"field": "c"}}}])",
-       {"u", "", false, false, 10, 10, false}, (own(ua) + own(ub)) / 2, std::nullopt},
+       {.x_field = "u", .y_field = "", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10, .sideways = false},
+       (own(ua) + own(ub)) / 2, std::nullopt},
       {"measured in log positions", R"("x": {"field": "u", "scale": "log"}, "layers": [{)" + area + "}]",
-       {"u", "", true, false, 10, 10, false}, own(logs(u)), std::nullopt},
+       {.x_field = "u", .y_field = "", .x_log = true, .y_log = false, .x_base = 10, .y_base = 10, .sideways = false},
+       own(logs(u)), std::nullopt},
       {"a field of cells in two dimensions",
        R"("x": {"field": "u"}, "y": {"field": "w"}, "layers": [{"mark": "zone", "transforms": ["density"]}])",
-       {"u", "w", false, false, 10, 10, false}, own(u, 2), own(w, 2)},
+       {.x_field = "u", .y_field = "w", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10, .sideways = false},
+       own(u, 2), own(w, 2)},
       {"contours of a log y", R"("x": {"field": "u"}, "y": {"field": "w", "scale": "log"},
            "layers": [{"mark": "path", "transforms": ["density"]}])",
-       {"u", "w", false, true, 10, 10, false}, own(u, 2), own(logs(w), 2)},
+       {.x_field = "u", .y_field = "w", .x_log = false, .y_log = true, .x_base = 10, .y_base = 10, .sideways = false},
+       own(u, 2), own(logs(w), 2)},
       // A path's colour shows the field's measure: it splits nothing.
       {"contours coloured, not split", R"("x": {"field": "u"}, "y": {"field": "w"},
            "layers": [{"mark": "path", "transforms": ["density"], "encodings": {"color": {"field": "c"}}}])",
-       {"u", "w", false, false, 10, 10, false}, own(u, 2), own(w, 2)},
+       {.x_field = "u", .y_field = "w", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10, .sideways = false},
+       own(u, 2), own(w, 2)},
       {"a stated width is its own", R"("x": {"field": "u"}, "layers": [{)" + area +
                                         R"(, "density": {"bandwidth": 0.3}}])",
-       {"u", "", false, false, 10, 10, false}, std::nullopt, std::nullopt},
-      {"no density", R"("x": {"field": "u"}, "layers": [{"mark": "area"}])", {"u", "", false, false, 10, 10, false},
+       {.x_field = "u", .y_field = "", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10, .sideways = false},
+       std::nullopt, std::nullopt},
+      {"no density", R"("x": {"field": "u"}, "layers": [{"mark": "area"}])",
+       {.x_field = "u", .y_field = "", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10, .sideways = false},
        std::nullopt, std::nullopt},
       {"a layer without a table", R"("x": {"field": "u"}, "layers": [{)" + area + R"(, "data": "none"}])",
-       {"u", "", false, false, 10, 10, false}, std::nullopt, std::nullopt},
+       {.x_field = "u", .y_field = "", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10, .sideways = false},
+       std::nullopt, std::nullopt},
   };
   const std::vector<plan::Slices> one_panel(1);
   for (const Case& c : cases) {
@@ -163,13 +174,14 @@ TEST(KernelWidths, EveryPanelDrawsWithTheSharedWidthUnlessItsAxisIsFree) {
                           .with_float("v", {1, 2, 4, 10, 11, 15, 30});
   const Nums p = {1, 2, 4};
   const Nums q = {10, 11, 15, 30};
-  const std::vector<plan::PanelKey> keys = {{"p", std::nullopt}, {"q", std::nullopt}};
+  const std::vector<plan::PanelKey> keys = {{.col = "p", .row = std::nullopt}, {.col = "q", .row = std::nullopt}};
   const std::optional<std::string> facet = "g";  // the slices borrow it
   for (const bool free : {false, true}) {
     const std::string x = free ? R"({"field": "v", "free": true})" : R"({"field": "v"})";
     Drawing d(t, R"({"data": "t", "x": )" + x + R"(, "facet": {"col": "g"},
                     "layers": [{"mark": "line", "transforms": ["density"]}]})",
-              {"v", "", false, false, 10, 10, false});
+              {.x_field = "v", .y_field = "", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+               .sideways = false});
     const auto panels = plan::panel_slices(facet, std::nullopt, keys);
     plan::LayerShared shared;
     shared.bin_cuts.resize(1);

@@ -298,7 +298,7 @@ TEST(LabelFit, FreeAxesAreNotThinned) {
 TEST(LabelFit, DotPilesAreRemarkedOnTheFinalGrid) {
   Drawing d(R"({"layers": [{"mark": "point", "transforms": ["count", "stack"]}]})");
   kiv::data::DataFrame t = kiv::data::DataFrame{}.with_float("v", {150});
-  std::vector<kiv::render::Whole> wholes{kiv::render::Whole{{&t}, &t, nullptr}};
+  std::vector<kiv::render::Whole> wholes{kiv::render::Whole{.frames = {&t}, .table = &t, .shared = nullptr}};
   d.input.wholes = wholes;
   d.y = number_ticks(0, 150, 50);
   d.input.y_range = {0, 157.5};

@@ -111,9 +111,9 @@ TEST(TransformWording, DistributionAxesOfTheWantedKind) {
   lg::KindedBinding ys{&y, grammar::Accepts::Discrete};
   const std::array<Channel, 2> both = {Channel::Y, Channel::X};
   EXPECT_EQ(lg::distribution_axes(both, ys, xs, grammar::Accepts::Continuous),
-            (std::vector<lg::WrittenBinding>{{"x(price)", "price"}}));
+            (std::vector<lg::WrittenBinding>{{.binding = "x(price)", .column = "price"}}));
   EXPECT_EQ(lg::distribution_axes(both, ys, xs, grammar::Accepts::Discrete),
-            (std::vector<lg::WrittenBinding>{{"y(group)", "group"}}));
+            (std::vector<lg::WrittenBinding>{{.binding = "y(group)", .column = "group"}}));
   EXPECT_TRUE(lg::distribution_axes(both, lg::KindedBinding{&y, std::nullopt}, lg::KindedBinding{},
                                     grammar::Accepts::Discrete)
                   .empty());
@@ -291,17 +291,20 @@ TEST(BindingWording, PlayColumnsTablesAndFrames) {
 
 TEST(BindingWording, LegendAndAxisKindTexts) {
   std::vector<lg::LegendColumnEntry> entries = {
-      {"g", "t", {"color"}, {"point", "bar"}}, {"g", "u", {"color"}, {"line"}}, {"h", "t", {"shape"}, {"point"}}};
+      {.column = "g", .table = "t", .channels = {"color"}, .marks = {"point", "bar"}},
+      {.column = "g", .table = "u", .channels = {"color"}, .marks = {"line"}},
+      {.column = "h", .table = "t", .channels = {"shape"}, .marks = {"point"}}};
   EXPECT_EQ(lg::legend_column_texts(entries),
             (Texts{"`g` in `t` (on `point`, `bar`)", "`g` in `u` (on `line`)", "`h` (on `point`)"}));
-  std::vector<lg::AxisKindEntry> kinds = {{"t", "v", "continuous (numeric)", {"point", "line"}}};
+  std::vector<lg::AxisKindEntry> kinds = {{.table = "t", .column = "v", .kind = "continuous (numeric)",
+                                           .readers = {"point", "line"}}};
   EXPECT_EQ(lg::axis_kind_texts(kinds), (Texts{"`v` holds continuous (numeric) in `t` (read by `point`, `line`)"}));
 }
 
 TEST(BindingWording, AxesWrittenAndPositions) {
   auto only_y = plot_of(R"({"y": {"field": "price"}, "layers": []})");
   auto axes = lg::plot_axes_written(only_y);
-  EXPECT_EQ(axes, (std::vector<lg::WrittenAxis>{{"y", "price"}}));
+  EXPECT_EQ(axes, (std::vector<lg::WrittenAxis>{{.axis = "y", .column = "price"}}));
   EXPECT_EQ(lg::axis_naming_texts(axes), (Texts{"`y` names `price`"}));
   const std::array<std::string_view, 2> floor = {"x", "y"};
   EXPECT_EQ(lg::axes_not_written(floor, axes), (Texts{"`x`"}));

@@ -35,7 +35,7 @@ struct Phase {
 
   Phase(kiv::data::Tables t, const char* json, plan::PipelineAxes axes) : tables(std::move(t)), plot(plot_of(json)) {
     context = {&plot, &tables};
-    scope = {&context, &plot, std::move(axes)};
+    scope = {.context = &context, .plot = &plot, .axes = std::move(axes)};
     plan::build_layer_data(data, scope);
     plan::build_colors(colors, scope, data, {}, 11, 13, diagnostics);
   }
@@ -111,7 +111,8 @@ TEST(LegendRoom, TrialGridOfANarrowPlot) {
 TEST(BuildColors, UnfacetedPlotBorrowsItsDrawnTables) {
   Phase p({{"t", DataFrame{}.with_float("x", {1, 2}).with_str("k", {"a", "b"})}},
           R"({"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "x"}, "color": {"field": "k"}}}]})",
-          {"x", "", false, false, 10, 10, false});
+          {.x_field = "x", .y_field = "", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+           .sideways = false});
   ASSERT_EQ(p.colors.tables.size(), 1u);
   EXPECT_EQ(&p.colors.tables[0].get(), &p.data.entry(0, 0)[0].get());
   EXPECT_EQ(p.colors.color_map.size(), 2u);
@@ -133,7 +134,8 @@ TEST(BuildColors, FacetedPlotColoursEveryCategoryOnceAndSharesShapeLists) {
       {"mark": "point", "data": "one", "encodings": {"x": {"field": "x"}, "shape": {"field": "k"},
                                                      "color": {"field": "k"}}},
       {"mark": "point", "data": "two", "encodings": {"x": {"field": "x"}, "pattern": {"field": "k"}}}]})",
-          {"x", "", false, false, 10, 10, false});
+          {.x_field = "x", .y_field = "", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+           .sideways = false});
   ASSERT_EQ(p.data.drawn.size(), 2u);
   // The colour tables are the layers' whole tables, not one panel's.
   EXPECT_EQ(p.colors.tables[0].get().nrows, 3u);
@@ -170,7 +172,9 @@ TEST(BuildColors, FacetedAndAnimatedMapsColourByDegrees) {
     const std::string plot = std::string(R"({"data": "t", "coord": {"map": {"preserve": "angle"}}, )") + c.extra +
                              R"("layers": [{"mark": "point", "encodings": {"x": {"field": "lon"}, "y": {"field": "lat"},
                                  "color": {"field": "lat"})" + c.play + "}}]}";
-    Phase p({{"t", t}}, plot.c_str(), {"lon", "lat", false, false, 10, 10, false});
+    Phase p({{"t", t}}, plot.c_str(),
+            {.x_field = "lon", .y_field = "lat", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = false});
     ASSERT_EQ(p.data.drawn.size(), 2u) << c.what;
     ASSERT_EQ(p.colors.tables.size(), 1u) << c.what;
     const DataFrame& whole = p.colors.tables[0].get();

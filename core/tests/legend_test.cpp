@@ -323,7 +323,8 @@ struct Written {
 Written write(const std::vector<LegendBox>& boxes, double bottom, bool transparent = false) {
   Written w;
   kiv::render::pattern::FillTexture textures;
-  legend::write_legends(w.svg, {60, 16, 700, 560}, boxes, transparent, w.diagnostics, 11, 13, bottom, textures);
+  legend::write_legends(w.svg, {.left = 60, .top = 16, .right = 700, .bottom = 560}, boxes, transparent, w.diagnostics,
+                        11, 13, bottom, textures);
   return w;
 }
 

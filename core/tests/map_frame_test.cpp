@@ -34,11 +34,17 @@ TEST(MapFrame, SpansFiniteDegreesOfEveryEntryAndProjectsEachTable) {
 
   const auto frames = plan::project_drawn_tables(data, Preserve::Angle, "lon", "lat");
   ASSERT_TRUE(frames.whole);
-  EXPECT_EQ(*frames.whole, (plan::MapFrame{Preserve::Angle, -40, 120, -30, 60}));
+  EXPECT_EQ(*frames.whole,
+            (plan::MapFrame{.preserve = Preserve::Angle, .lon_low = -40, .lon_high = 120, .lat_low = -30,
+                            .lat_high = 60}));
   // Each panel's frame spans its own tables.
   ASSERT_EQ(frames.panels.size(), 2u);
-  EXPECT_EQ(frames.panels[0], (plan::MapFrame{Preserve::Angle, -40, 10, 5, 60}));
-  EXPECT_EQ(frames.panels[1], (plan::MapFrame{Preserve::Angle, 120, 120, -30, -30}));
+  EXPECT_EQ(frames.panels[0],
+            (plan::MapFrame{.preserve = Preserve::Angle, .lon_low = -40, .lon_high = 10, .lat_low = 5,
+                            .lat_high = 60}));
+  EXPECT_EQ(frames.panels[1],
+            (plan::MapFrame{.preserve = Preserve::Angle, .lon_low = 120, .lon_high = 120, .lat_low = -30,
+                            .lat_high = -30}));
   // The places go to their own columns; the degrees stay for the other
   // channels.
   expect_nums(nums(data.drawn[0][0].get(), geo::kMapX), {geo::mercator_x(10), kNaN, geo::mercator_x(-40)});
@@ -87,7 +93,9 @@ TEST(MapFrame, StillLayersAreProjectedOnceForEveryFrame) {
   data.drawn[1].push_back(plan::TableRef::borrow(b));
 
   const auto frames = plan::project_drawn_tables(data, Preserve::Angle, "lon", "lat");
-  EXPECT_EQ(*frames.whole, (plan::MapFrame{Preserve::Angle, -40, 120, -30, 60}));
+  EXPECT_EQ(*frames.whole,
+            (plan::MapFrame{.preserve = Preserve::Angle, .lon_low = -40, .lon_high = 120, .lat_low = -30,
+                            .lat_high = 60}));
   EXPECT_EQ(&data.drawn[1][0].get(), &data.drawn[0][0].get());
   expect_nums(nums(data.drawn[1][0].get(), geo::kMapX), {geo::mercator_x(10), geo::mercator_x(-40)});
   // A played layer's frames are projected each on its own.

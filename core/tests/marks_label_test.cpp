@@ -71,7 +71,8 @@ label::Repelled every_pair(const std::vector<label::PlacedPoint>& points, const 
     if (nudge == "left") ox = -(w / 2 + 0.6 * f), oy = 0;
     if (nudge == "right") ox = w / 2 + 0.6 * f, oy = 0;
     if (nudge == "up") ox = 0, oy = -f;
-    LabelBox b{(w + 0.3 * f) / 2, 0.56 * f, points[i].x + ox, points[i].y + oy, points[i].x, points[i].y, 0, 0};
+    LabelBox b{.half_width = (w + 0.3 * f) / 2, .half_height = 0.56 * f, .x = points[i].x + ox, .y = points[i].y + oy,
+               .anchor_x = points[i].x, .anchor_y = points[i].y, .home_x = 0, .home_y = 0};
     b.home_x = nudge ? b.x : b.anchor_x;
     b.home_y = nudge ? b.y : b.anchor_y;
     out.boxes.push_back(b);
@@ -196,7 +197,7 @@ TEST(PlaceRepelled, GridGivesTheEveryPairResult) {
       {"a crowd in a small panel", 1500, 0, 40, std::nullopt, false, true, 0.5},
   };
   for (const Crowd& c : crowds) {
-    const label::Area area{40, 20, 40 + 600 * c.scale, 20 + 400 * c.scale};
+    const label::Area area{.x0 = 40, .y0 = 20, .x1 = 40 + 600 * c.scale, .y1 = 20 + 400 * c.scale};
     Mix mix{0x5eed0000ull + c.labels};
     std::vector<std::string> texts;
     std::vector<label::PlacedPoint> pts;
@@ -211,7 +212,7 @@ TEST(PlaceRepelled, GridGivesTheEveryPairResult) {
       if (c.spill && i % 9 == 0) x = area.x1 + 50 + mix.next() * 1000;
       // Every other label's row is skipped: points name rows, not indexes.
       if (i % 2) texts.emplace_back("");
-      pts.push_back({texts.size() - 1 - (i % 2 ? 1 : 0), x, y});
+      pts.push_back({.row = texts.size() - 1 - (i % 2 ? 1 : 0), .x = x, .y = y});
       radii.push_back(i % 3 ? 5.5 : 9.0);
     }
     std::vector<label::Dot> dots;
@@ -239,12 +240,12 @@ TEST(PlaceRepelled, GridGivesTheEveryPairResult) {
 // where the every-pair form stopped after as many steps is, and still counts
 // the labels it leaves overlapping.
 TEST(PlaceRepelled, APilePastTheWorkBoundStopsAfterTheStepThatPassedIt) {
-  const label::Area area{40, 20, 640, 420};
+  const label::Area area{.x0 = 40, .y0 = 20, .x1 = 640, .y1 = 420};
   std::vector<std::string> texts;
   std::vector<label::PlacedPoint> pts;
   for (std::size_t i = 0; i < 600; ++i) {
     texts.push_back(std::string(1 + i % 7, static_cast<char>('a' + i % 26)));
-    pts.push_back({i, i % 2 ? 300.0 : 420.0, 200});
+    pts.push_back({.row = i, .x = i % 2 ? 300.0 : 420.0, .y = 200});
   }
   const std::vector<double> radii(pts.size(), 5.5);
   const std::vector<label::Dot> dots{{330, 230, 6}, {500, 100, 9}};
@@ -277,9 +278,9 @@ TEST(PlaceRepelled, TheMeterCountsEveryPairAndLookup) {
   // neighbours, then the points under it) and finds its own point; the step
   // after settling looks each up once, moves nothing and ends the steps;
   // the last count finds each label itself.
-  const label::Area area{0, 0, 400, 300};
+  const label::Area area{.x0 = 0, .y0 = 0, .x1 = 400, .y1 = 300};
   const std::vector<std::string> two{"ab", "cd"};
-  const std::vector<label::PlacedPoint> apart{{0, 50, 150}, {1, 350, 150}};
+  const std::vector<label::PlacedPoint> apart{{.row = 0, .x = 50, .y = 150}, {.row = 1, .x = 350, .y = 150}};
   kiv::work::Meter meter;
   const auto r = label::place_repelled(apart, two, 13, std::nullopt, area, std::vector<double>{5.5, 5.5}, {},
                                        kiv::limits::kMostRepelWork, &meter);
@@ -292,9 +293,9 @@ TEST(PlaceRepelled, TheMeterCountsEveryPairAndLookup) {
   std::vector<label::PlacedPoint> pts;
   for (std::size_t i = 0; i < 600; ++i) {
     texts.push_back(std::string(1 + i % 7, static_cast<char>('a' + i % 26)));
-    pts.push_back({i, i % 2 ? 300.0 : 420.0, 200});
+    pts.push_back({.row = i, .x = i % 2 ? 300.0 : 420.0, .y = 200});
   }
-  const label::Area wide{40, 20, 640, 420};
+  const label::Area wide{.x0 = 40, .y0 = 20, .x1 = 640, .y1 = 420};
   const std::vector<double> radii(pts.size(), 5.5);
   const std::vector<label::Dot> dots{{330, 230, 6}};
   kiv::work::Meter crowd_meter;
@@ -316,27 +317,27 @@ TEST(PlaceRepelled, TheMeterCountsEveryPairAndLookup) {
 }
 
 TEST(PlaceRepelled, OneLabelStartsAboveItsDotAndIsOnlyHeld) {
-  const label::Area area{0, 0, 200, 100};
+  const label::Area area{.x0 = 0, .y0 = 0, .x1 = 200, .y1 = 100};
   const std::vector<std::string> texts{"abc"};
   // 22.62 + 3.9 wide at 13 px: half width 13.26, half height 7.28.
-  const auto r = label::place_repelled(std::vector<label::PlacedPoint>{{0, 50, 60}}, texts, 13, std::nullopt, area,
-                                       std::vector<double>{5.5}, {});
+  const auto r = label::place_repelled(std::vector<label::PlacedPoint>{{.row = 0, .x = 50, .y = 60}}, texts, 13,
+                                       std::nullopt, area, std::vector<double>{5.5}, {});
   ASSERT_EQ(r.boxes.size(), 1u);
   EXPECT_DOUBLE_EQ(r.boxes[0].x, 50);
   EXPECT_DOUBLE_EQ(r.boxes[0].y, 60 - 5.5 - 7.28);
   EXPECT_EQ(r.overlapping, 0u);
   EXPECT_EQ(r.labels, 1u);
   // Near the top-left corner the box is held inside the panel.
-  const auto held = label::place_repelled(std::vector<label::PlacedPoint>{{0, 2, 3}}, texts, 13, std::nullopt, area,
-                                          std::vector<double>{5.5}, {});
+  const auto held = label::place_repelled(std::vector<label::PlacedPoint>{{.row = 0, .x = 2, .y = 3}}, texts, 13,
+                                          std::nullopt, area, std::vector<double>{5.5}, {});
   EXPECT_DOUBLE_EQ(held.boxes[0].x, 13.26);
   EXPECT_DOUBLE_EQ(held.boxes[0].y, 7.28);
 }
 
 TEST(PlaceRepelled, TwoLabelsOnOnePointPartTheSameWayEveryTime) {
-  const label::Area area{0, 0, 400, 300};
+  const label::Area area{.x0 = 0, .y0 = 0, .x1 = 400, .y1 = 300};
   const std::vector<std::string> texts{"north", "south"};
-  const std::vector<label::PlacedPoint> pts{{0, 200, 150}, {1, 200, 150}};
+  const std::vector<label::PlacedPoint> pts{{.row = 0, .x = 200, .y = 150}, {.row = 1, .x = 200, .y = 150}};
   const auto a = label::place_repelled(pts, texts, 13, std::nullopt, area, std::vector<double>{5.5, 5.5}, {});
   const auto b = label::place_repelled(pts, texts, 13, std::nullopt, area, std::vector<double>{5.5, 5.5}, {});
   ASSERT_EQ(a.boxes, b.boxes);
@@ -345,10 +346,11 @@ TEST(PlaceRepelled, TwoLabelsOnOnePointPartTheSameWayEveryTime) {
 }
 
 TEST(LabelBox, LeaderRunsFromTheAnchorToTheNearestEdge) {
-  LabelBox box{10, 5, 100, 50, 60, 52, 0, 0};
+  LabelBox box{.half_width = 10, .half_height = 5, .x = 100, .y = 50, .anchor_x = 60, .anchor_y = 52, .home_x = 0,
+               .home_y = 0};
   const auto line = box.leader(13);
   ASSERT_TRUE(line);
-  EXPECT_EQ(*line, (LabelBox::Line{60, 52, 90, 52}));
+  EXPECT_EQ(*line, (LabelBox::Line{.x1 = 60, .y1 = 52, .x2 = 90, .y2 = 52}));
   EXPECT_FALSE(box.leader(30));  // 30 px away exactly: not beyond
   box.anchor_x = 95;             // under the box
   EXPECT_FALSE(box.leader(0));
@@ -379,9 +381,9 @@ TEST(Crowding, RemarkFormsByPanelsAndFrames) {
   const std::string advice =
       "Every label was drawn, so none is missing; they are crowded. A larger plot (`theme(width =, height =)`), a "
       "smaller `style(size = )`, or fewer rows in the layer separates them.";
-  EXPECT_FALSE(label::Crowding::remark(std::vector<Entry>{{std::nullopt, {0, 9}}}, 1, 1));
+  EXPECT_FALSE(label::Crowding::remark(std::vector<Entry>{{std::nullopt, {.overlapping = 0, .labels = 9}}}, 1, 1));
 
-  auto single = label::Crowding::remark(std::vector<Entry>{{std::nullopt, {3, 9}}}, 1, 4);
+  auto single = label::Crowding::remark(std::vector<Entry>{{std::nullopt, {.overlapping = 3, .labels = 9}}}, 1, 4);
   ASSERT_TRUE(single);
   EXPECT_EQ(single->level, kiv::legality::DiagnosticLevel::Warning);
   EXPECT_EQ(single->message,
@@ -389,12 +391,16 @@ TEST(Crowding, RemarkFormsByPanelsAndFrames) {
             "is no arrangement of this many words that fits this panel. " + advice);
 
   // One crowded panel of six, named: the list form.
-  const std::vector<Entry> six{{"a", {0, 4}}, {"b", {2, 4}}, {"c", {0, 4}}, {"d", {0, 4}}, {"e", {0, 4}}, {"f", {0, 4}}};
+  const std::vector<Entry> six{{"a", {.overlapping = 0, .labels = 4}}, {"b", {.overlapping = 2, .labels = 4}},
+                               {"c", {.overlapping = 0, .labels = 4}}, {"d", {.overlapping = 0, .labels = 4}},
+                               {"e", {.overlapping = 0, .labels = 4}}, {"f", {.overlapping = 0, .labels = 4}}};
   EXPECT_EQ(label::Crowding::remark(six, 6, 1)->message,
             "kiv: labels still overlap another one after `repel` moved them, in 1 of 6 panels: `b` (2 of 4). There is "
             "no arrangement of that many words that fits those panels. " + advice);
 
-  const std::vector<Entry> three{{"p / x", {2, 5}}, {std::nullopt, {1, 5}}, {"q", {5, 5}}};
+  const std::vector<Entry> three{{"p / x", {.overlapping = 2, .labels = 5}},
+                                 {std::nullopt, {.overlapping = 1, .labels = 5}},
+                                 {"q", {.overlapping = 5, .labels = 5}}};
   EXPECT_EQ(label::Crowding::remark(three, 4, 1)->message,
             "kiv: labels still overlap another one after `repel` moved them, in 3 of 4 panels: `p / x` (2 of 5), `?` "
             "(1 of 5) and `q` (5 of 5). There is no arrangement of that many words that fits those panels. " + advice);
@@ -495,7 +501,8 @@ TEST(WriteText, HalosFollowTheBorderSettings) {
 TEST(WriteText, PolarGlobeAndRepelledLeaders) {
   // A polar panel whose x range is a single value: straight down from a
   // start at the top.
-  kiv::render::polar::Polar frame{50, 50, 40, 0, false, false};
+  kiv::render::polar::Polar frame{.cx = 50, .cy = 50, .radius = 40, .offset = 0, .full_turn = false,
+                                  .categorical = false};
   marks::Panel polar = square_panel();
   polar.polar = &frame;
   polar.x_hi = 0;
@@ -538,7 +545,7 @@ TEST(WriteText, NestLabelsInsideTheirRegionsAndTheReport) {
   // One level; values 3 and 1 over a 100 × 100 frame: 75 × 100 and 25 × 100.
   const DataFrame t = DataFrame{}.with_float("x", {0, 0, 0}).with_float("y", {3, 1, 0}).with_str("s", {"big", "tiny label", "z"});
   std::vector<kiv::legality::Diagnostic> diagnostics;
-  label::Crowding counts{1, 1};
+  label::Crowding counts{.overlapping = 1, .labels = 1};
   const std::string out = write_text(layer, t, nest, nullptr, &counts, &diagnostics);
   EXPECT_EQ(out,
             "  <g clip-path=\"url(#c1)\" font-family=\"system-ui,sans-serif\" font-size=\"10\" text-anchor=\"middle\">\n"
@@ -639,7 +646,8 @@ TEST(WriteRule, ColoursAndDashesPerRow) {
 }
 
 TEST(WriteRule, PolarCirclesArcsAndSpokes) {
-  kiv::render::polar::Polar frame{50, 50, 40, 0, false, false};
+  kiv::render::polar::Polar frame{.cx = 50, .cy = 50, .radius = 40, .offset = 0, .full_turn = false,
+                                  .categorical = false};
   marks::Panel polar = square_panel();
   polar.polar = &frame;
   polar.y_hi = 0;  // zero-width radius domain: half the radius

@@ -221,29 +221,29 @@ TEST(EdgeHeads, StopShortOfTheNodeTheyPointAt) {
   const edge::NodeRadii radii{{"a", 3.0}, {"b", 4.5}};
   std::string out;
   // b has radius 4.5: the tip stands 6 px before its centre at (100, 0).
-  edge::write_heads(out, layer, t, 0, "#123456", {0, 0, 100, 0}, 0.5, 1, radii);
+  edge::write_heads(out, layer, t, 0, "#123456", {.ax = 0, .ay = 0, .bx = 100, .by = 0}, 0.5, 1, radii);
   EXPECT_EQ(out, "    <polygon points=\"94.00,0.00 87.53,-2.68 87.53,2.68\" fill=\"#123456\" fill-opacity=\"0.500\" "
                  "stroke=\"none\"/>\n");
   // An edge no longer than the pull-back gets no head; a node missing from
   // the map is reached at its centre.
   out.clear();
-  edge::write_heads(out, layer, t, 0, "#123456", {0, 0, 6, 0}, 0.5, 1, radii);
+  edge::write_heads(out, layer, t, 0, "#123456", {.ax = 0, .ay = 0, .bx = 6, .by = 0}, 0.5, 1, radii);
   EXPECT_EQ(out, "");
-  edge::write_heads(out, layer, t, 1, "#123456", {0, 0, 6, 0}, 0.5, 1, radii);
+  edge::write_heads(out, layer, t, 1, "#123456", {.ax = 0, .ay = 0, .bx = 6, .by = 0}, 0.5, 1, radii);
   EXPECT_EQ(count_of(out, "points=\"6.00,0.00 "), 1u) << out;
   // "both" adds the start head, pulled back by a's radius + 1.5; another
   // letter case draws nothing; no layout block, no heads.
   out.clear();
   layer.style.arrow = "both";
-  edge::write_heads(out, layer, t, 0, "#123456", {0, 0, 100, 0}, 0.5, 1, radii);
+  edge::write_heads(out, layer, t, 0, "#123456", {.ax = 0, .ay = 0, .bx = 100, .by = 0}, 0.5, 1, radii);
   EXPECT_EQ(count_of(out, "<polygon points=\"94.00,0.00 "), 1u);
   EXPECT_EQ(count_of(out, "<polygon points=\"4.50,0.00 "), 1u);
   out.clear();
   layer.style.arrow = "End";
-  edge::write_heads(out, layer, t, 0, "#123456", {0, 0, 100, 0}, 0.5, 1, radii);
+  edge::write_heads(out, layer, t, 0, "#123456", {.ax = 0, .ay = 0, .bx = 100, .by = 0}, 0.5, 1, radii);
   layer.style.arrow = "end";
   layer.layout.reset();
-  edge::write_heads(out, layer, t, 0, "#123456", {0, 0, 100, 0}, 0.5, 1, radii);
+  edge::write_heads(out, layer, t, 0, "#123456", {.ax = 0, .ay = 0, .bx = 100, .by = 0}, 0.5, 1, radii);
   EXPECT_EQ(out, "");
 }
 
@@ -262,7 +262,9 @@ TEST(NodeRadii, LargestCircleOfEveryLayoutPointLayer) {
   const DataFrame b = DataFrame{}.with_str("name", {"x", "z"}).with_float("deg", {1, 3});
   const auto wa = whole_of(a);
   const auto wb = whole_of(b);
-  const std::vector<point::PanelLayer> layers{{&small, &a, &wa}, {&sized, &b, &wb}, {&plain, &a, &wa}};
+  const std::vector<point::PanelLayer> layers{{.layer = &small, .table = &a, .whole = &wa},
+                                              {.layer = &sized, .table = &b, .whole = &wb},
+                                              {.layer = &plain, .table = &a, .whole = &wa}};
   const edge::NodeRadii radii = edge::node_radii(layers, 4.5);
   EXPECT_EQ(radii, (edge::NodeRadii{{"x", 3.0}, {"y", 2.0}, {"z", 12.0}}));
 }

@@ -36,7 +36,8 @@ TEST(Positions, NumbersInPlaceSlotsOrNothing) {
 }
 
 TEST(PanelAt, PolarRadiusBelowTheCentreOrNotANumber) {
-  const kiv::render::polar::Polar frame{50, 50, 40, 0, false, false};
+  const kiv::render::polar::Polar frame{.cx = 50, .cy = 50, .radius = 40, .offset = 0, .full_turn = false,
+                                        .categorical = false};
   marks::Panel panel;
   panel.right = 100;
   panel.bottom = 100;
@@ -262,7 +263,7 @@ TEST(SwarmPlace, CrowdedSlotIsCountedAndNamed) {
 
   point::SwarmTally sum;
   sum.absorb(tight);
-  sum.absorb(point::SwarmTally{{"b", "a", "c"}, 5, 1});
+  sum.absorb(point::SwarmTally{.slots = {"b", "a", "c"}, .points = 5, .crowded = 1});
   EXPECT_EQ(sum.slots, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_NE(sum.remark()->message.find("set 4 of 9 points clear of the others in `a`, `b` and 1 more: "),
             std::string::npos);

@@ -163,7 +163,8 @@ TEST(ZoneCells, HexagonsHaveAPointedTopAndNoneInPolarPanels) {
                      "fill=\"#ffffff\" fill-opacity=\"1.000\" stroke=\"none\"/>\n" +
                      kClose);
   marks::Panel polar = square_panel();
-  const kiv::render::polar::Polar frame{50, 50, 40, 0, false, false};
+  const kiv::render::polar::Polar frame{.cx = 50, .cy = 50, .radius = 40, .offset = 0, .full_turn = false,
+                                        .categorical = false};
   polar.polar = &frame;
   EXPECT_EQ(draw(binned, t, polar), kOpen + kClose);
 }
@@ -171,7 +172,8 @@ TEST(ZoneCells, HexagonsHaveAPointedTopAndNoneInPolarPanels) {
 TEST(ZoneCells, PolarCellsAreSectors) {
   Slotted s;
   marks::Panel p = s.panel();
-  const kiv::render::polar::Polar frame{50, 50, 40, 0, false, true};
+  const kiv::render::polar::Polar frame{.cx = 50, .cy = 50, .radius = 40, .offset = 0, .full_turn = false,
+                                        .categorical = true};
   p.polar = &frame;
   Layer plain;
   const std::string out = draw(plain, DataFrame{}.with_str("x", {"a"}).with_str("y", {"q"}), p);
@@ -361,12 +363,13 @@ TEST(ZoneFieldStatistic, ChoiceFollowsTheTransformsAndTheValueBinding) {
       {"mark": "path", "transforms": ["bin"]}]})");
   const S want[] = {
       S{S::Contours{}},
-      S{S::BinAggregate{"v", kiv::transform::AggFn{kiv::transform::AggFn::Kind::Mean}, 0.5}},
+      S{S::BinAggregate{.measure = "v", .agg = kiv::transform::AggFn{kiv::transform::AggFn::Kind::Mean}, .p = 0.5}},
       S{S::Cells{}},
       S{S::Cells{}},
       S{S::PairIntervals{"v"}},
       S{S::PairCounts{true}},
-      S{S::PairAggregate{"v", kiv::transform::AggFn{kiv::transform::AggFn::Kind::Quantile, 0.9}, 0.9}},
+      S{S::PairAggregate{.measure = "v", .agg = kiv::transform::AggFn{kiv::transform::AggFn::Kind::Quantile, 0.9},
+                         .p = 0.9}},
       S{S::PairCounts{true}},
       S{S::Contours{}},
   };

@@ -25,81 +25,94 @@ TEST(NestPack, SquarifiedInTheCallersOrder) {
   const std::vector<double> values{6, 6, 4, 3, 2, 2, 1};
   // a column of the two sixes; the 4 and 3 along the top of the free 3 × 4,
   // 7/3 thick; then columns of the twos, and the 1 in what is left
-  expect_rects(Nest::pack({0, 0, 6, 4}, values), {
-                                                      {0, 0, 3, 2},
-                                                      {0, 2, 3, 2},
-                                                      {3, 0, 12.0 / 7.0, 7.0 / 3.0},
-                                                      {3 + 12.0 / 7.0, 0, 9.0 / 7.0, 7.0 / 3.0},
-                                                      {3, 7.0 / 3.0, 1.2, 5.0 / 3.0},
-                                                      {4.2, 7.0 / 3.0, 1.2, 5.0 / 3.0},
-                                                      {5.4, 7.0 / 3.0, 0.6, 5.0 / 3.0},
-                                                  });
+  expect_rects(Nest::pack({.x = 0, .y = 0, .w = 6, .h = 4}, values),
+               {
+                   {.x = 0, .y = 0, .w = 3, .h = 2},
+                   {.x = 0, .y = 2, .w = 3, .h = 2},
+                   {.x = 3, .y = 0, .w = 12.0 / 7.0, .h = 7.0 / 3.0},
+                   {.x = 3 + 12.0 / 7.0, .y = 0, .w = 9.0 / 7.0, .h = 7.0 / 3.0},
+                   {.x = 3, .y = 7.0 / 3.0, .w = 1.2, .h = 5.0 / 3.0},
+                   {.x = 4.2, .y = 7.0 / 3.0, .w = 1.2, .h = 5.0 / 3.0},
+                   {.x = 5.4, .y = 7.0 / 3.0, .w = 0.6, .h = 5.0 / 3.0},
+               });
   // areas are proportional to the values and offset by the rectangle's corner
-  const std::vector<Rect> moved = Nest::pack({10, 20, 6, 4}, values);
+  const std::vector<Rect> moved = Nest::pack({.x = 10, .y = 20, .w = 6, .h = 4}, values);
   for (std::size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(moved[i].w * moved[i].h, values[i], 1e-12);
-  EXPECT_EQ(moved[0], (Rect{10, 20, 3, 2}));
+  EXPECT_EQ(moved[0], (Rect{.x = 10, .y = 20, .w = 3, .h = 2}));
 }
 
 TEST(NestPack, OnlyPositiveFiniteValuesArePlaced) {
   const double nan = std::nan("");
   const double inf = std::numeric_limits<double>::infinity();
-  expect_rects(Nest::pack({0, 0, 4, 2}, std::vector<double>{0, 5, -1, 5}),
-               {{0, 0, 0, 0}, {0, 0, 2, 2}, {0, 0, 0, 0}, {2, 0, 2, 2}});
-  expect_rects(Nest::pack({0, 0, 4, 2}, std::vector<double>{nan, 5, inf, 5, -inf}),
-               {{0, 0, 0, 0}, {0, 0, 2, 2}, {0, 0, 0, 0}, {2, 0, 2, 2}, {0, 0, 0, 0}});
+  expect_rects(Nest::pack({.x = 0, .y = 0, .w = 4, .h = 2}, std::vector<double>{0, 5, -1, 5}),
+               {{.x = 0, .y = 0, .w = 0, .h = 0}, {.x = 0, .y = 0, .w = 2, .h = 2}, {.x = 0, .y = 0, .w = 0, .h = 0},
+                {.x = 2, .y = 0, .w = 2, .h = 2}});
+  expect_rects(Nest::pack({.x = 0, .y = 0, .w = 4, .h = 2}, std::vector<double>{nan, 5, inf, 5, -inf}),
+               {{.x = 0, .y = 0, .w = 0, .h = 0}, {.x = 0, .y = 0, .w = 2, .h = 2}, {.x = 0, .y = 0, .w = 0, .h = 0},
+                {.x = 2, .y = 0, .w = 2, .h = 2}, {.x = 0, .y = 0, .w = 0, .h = 0}});
 }
 
 TEST(NestPack, EmptyAndZeroSize) {
-  EXPECT_TRUE(Nest::pack({0, 0, 4, 2}, {}).empty());
+  EXPECT_TRUE(Nest::pack({.x = 0, .y = 0, .w = 4, .h = 2}, {}).empty());
   const std::vector<double> values{1, 2};
-  const std::vector<Rect> corner(2, Rect{5, 6, 0, 0});
-  EXPECT_EQ(Nest::pack({5, 6, 0, 3}, values), corner);
-  EXPECT_EQ(Nest::pack({5, 6, 3, 0}, values), corner);
-  EXPECT_EQ(Nest::pack({5, 6, -3, 3}, values), corner);
-  EXPECT_EQ(Nest::pack({5, 6, std::nan(""), 3}, values), corner);
-  EXPECT_EQ(Nest::pack({5, 6, 3, 3}, std::vector<double>{0, -1}), corner);
+  const std::vector<Rect> corner(2, Rect{.x = 5, .y = 6, .w = 0, .h = 0});
+  EXPECT_EQ(Nest::pack({.x = 5, .y = 6, .w = 0, .h = 3}, values), corner);
+  EXPECT_EQ(Nest::pack({.x = 5, .y = 6, .w = 3, .h = 0}, values), corner);
+  EXPECT_EQ(Nest::pack({.x = 5, .y = 6, .w = -3, .h = 3}, values), corner);
+  EXPECT_EQ(Nest::pack({.x = 5, .y = 6, .w = std::nan(""), .h = 3}, values), corner);
+  EXPECT_EQ(Nest::pack({.x = 5, .y = 6, .w = 3, .h = 3}, std::vector<double>{0, -1}), corner);
 }
 
 TEST(NestRegions, LevelsByRoundedKeyInAscendingOrder) {
   // 1 and 1.0000001 both key to 1,000,000: one level; the level boxes come in
   // key order whatever the row order
-  const auto r = Nest::regions({0, 0, 4, 1}, std::vector<double>{2, 1, 1.0000001},
+  const auto r = Nest::regions({.x = 0, .y = 0, .w = 4, .h = 1}, std::vector<double>{2, 1, 1.0000001},
                                std::vector<double>{2, 1, 1});
-  expect_rects(r.levels, {{0, 0, 2, 1}, {2, 0, 2, 1}});
-  expect_rects(r.rows, {{2, 0, 2, 1}, {0, 0, 1, 1}, {1, 0, 1, 1}});
+  expect_rects(r.levels, {{.x = 0, .y = 0, .w = 2, .h = 1}, {.x = 2, .y = 0, .w = 2, .h = 1}});
+  expect_rects(r.rows,
+               {{.x = 2, .y = 0, .w = 2, .h = 1}, {.x = 0, .y = 0, .w = 1, .h = 1}, {.x = 1, .y = 0, .w = 1, .h = 1}});
 }
 
 TEST(NestRegions, RowsLargestFirstEqualSizesInRowOrder) {
-  const auto equal = Nest::regions({0, 0, 9, 1}, std::vector<double>{0, 0, 0}, std::vector<double>{3, 3, 3});
-  expect_rects(equal.rows, {{0, 0, 3, 1}, {3, 0, 3, 1}, {6, 0, 3, 1}});
-  const auto larger = Nest::regions({0, 0, 4, 1}, std::vector<double>{0, 0}, std::vector<double>{1, 3});
-  expect_rects(larger.rows, {{3, 0, 1, 1}, {0, 0, 3, 1}});
+  const auto equal = Nest::regions({.x = 0, .y = 0, .w = 9, .h = 1}, std::vector<double>{0, 0, 0},
+                                   std::vector<double>{3, 3, 3});
+  expect_rects(equal.rows,
+               {{.x = 0, .y = 0, .w = 3, .h = 1}, {.x = 3, .y = 0, .w = 3, .h = 1}, {.x = 6, .y = 0, .w = 3, .h = 1}});
+  const auto larger = Nest::regions({.x = 0, .y = 0, .w = 4, .h = 1}, std::vector<double>{0, 0},
+                                    std::vector<double>{1, 3});
+  expect_rects(larger.rows, {{.x = 3, .y = 0, .w = 1, .h = 1}, {.x = 0, .y = 0, .w = 3, .h = 1}});
 }
 
 TEST(NestRegions, OddKeysAndSizes) {
   const double nan = std::nan("");
   // NaN keys to 0; keys beyond the 64-bit range saturate at its ends
-  const auto r = Nest::regions({0, 0, 4, 1}, std::vector<double>{nan, 0, 1e300, -1e300},
+  const auto r = Nest::regions({.x = 0, .y = 0, .w = 4, .h = 1}, std::vector<double>{nan, 0, 1e300, -1e300},
                                std::vector<double>{1, 1, 1, 1});
   ASSERT_EQ(r.levels.size(), 3u);
-  expect_rects(r.levels, {{0, 0, 1, 1}, {1, 0, 2, 1}, {3, 0, 1, 1}});
-  expect_rects(r.rows, {{1, 0, 1, 1}, {2, 0, 1, 1}, {3, 0, 1, 1}, {0, 0, 1, 1}});
+  expect_rects(r.levels,
+               {{.x = 0, .y = 0, .w = 1, .h = 1}, {.x = 1, .y = 0, .w = 2, .h = 1}, {.x = 3, .y = 0, .w = 1, .h = 1}});
+  expect_rects(r.rows,
+               {{.x = 1, .y = 0, .w = 1, .h = 1}, {.x = 2, .y = 0, .w = 1, .h = 1}, {.x = 3, .y = 0, .w = 1, .h = 1},
+                {.x = 0, .y = 0, .w = 1, .h = 1}});
 
   // a level whose total is not positive: zero boxes at the outer corner
-  const auto empty_level = Nest::regions({7, 8, 4, 1}, std::vector<double>{0, 1, 1},
+  const auto empty_level = Nest::regions({.x = 7, .y = 8, .w = 4, .h = 1}, std::vector<double>{0, 1, 1},
                                          std::vector<double>{-5, nan, 2});
-  expect_rects(empty_level.levels, {{7, 8, 0, 0}, {7, 8, 4, 1}});
-  expect_rects(empty_level.rows, {{7, 8, 0, 0}, {7, 8, 0, 0}, {7, 8, 4, 1}});
+  expect_rects(empty_level.levels, {{.x = 7, .y = 8, .w = 0, .h = 0}, {.x = 7, .y = 8, .w = 4, .h = 1}});
+  expect_rects(empty_level.rows,
+               {{.x = 7, .y = 8, .w = 0, .h = 0}, {.x = 7, .y = 8, .w = 0, .h = 0}, {.x = 7, .y = 8, .w = 4, .h = 1}});
 }
 
 TEST(NestRegions, EmptyAndMismatchedInputs) {
-  const auto none = Nest::regions({0, 0, 4, 1}, {}, {});
+  const auto none = Nest::regions({.x = 0, .y = 0, .w = 4, .h = 1}, {}, {});
   EXPECT_TRUE(none.rows.empty());
   EXPECT_TRUE(none.levels.empty());
-  const auto fewer = Nest::regions({0, 0, 4, 1}, std::vector<double>{0, 0, 1}, std::vector<double>{1, 1});
+  const auto fewer = Nest::regions({.x = 0, .y = 0, .w = 4, .h = 1}, std::vector<double>{0, 0, 1},
+                                   std::vector<double>{1, 1});
   EXPECT_EQ(fewer.rows.size(), 2u);
   EXPECT_EQ(fewer.levels.size(), 1u);
-  const auto flat = Nest::regions({0, 0, 0, 0}, std::vector<double>{0, 1}, std::vector<double>{1, 1});
+  const auto flat = Nest::regions({.x = 0, .y = 0, .w = 0, .h = 0}, std::vector<double>{0, 1},
+                                  std::vector<double>{1, 1});
   EXPECT_EQ(flat.rows, std::vector<Rect>(2, Rect{}));
 }
 

@@ -183,7 +183,11 @@ TEST(NetworkLayout, EveryPassChargesThePairsItWeighs) {
 
 TEST(NetworkLayout, ComponentsLargestFirstThenByName) {
   // Edges (0-1), (2-3), (4-5), (3-4) over six nodes, then a lone pair.
-  std::vector<GraphEdge> edges = {{0, 1, 0}, {2, 3, 1}, {3, 4, 3}, {4, 5, 2}, {6, 7, 4}};
+  std::vector<GraphEdge> edges = {{.from = 0, .to = 1, .row = 0},
+                                  {.from = 2, .to = 3, .row = 1},
+                                  {.from = 3, .to = 4, .row = 3},
+                                  {.from = 4, .to = 5, .row = 2},
+                                  {.from = 6, .to = 7, .row = 4}};
   auto parts = connected_parts(8, edges);
   EXPECT_EQ(parts, (std::vector<std::vector<std::size_t>>{{2, 3, 4, 5}, {0, 1}, {6, 7}}));
 }
@@ -193,7 +197,9 @@ TEST(PanelGraph, NodesFirstMetAndEdgesPerRow) {
   ASSERT_TRUE(g);
   EXPECT_EQ(g->names, (Strs{"b", "a", "c"}));
   EXPECT_EQ(g->degree, (Nums{2, 3, 1}));
-  EXPECT_EQ(g->edges, (std::vector<GraphEdge>{{0, 1, 0}, {1, 0, 1}, {1, 2, 3}}));
+  EXPECT_EQ(g->edges, (std::vector<GraphEdge>{{.from = 0, .to = 1, .row = 0},
+                                              {.from = 1, .to = 0, .row = 1},
+                                              {.from = 1, .to = 2, .row = 3}}));
 }
 
 TEST(PanelGraph, NodeAndEdgeRowsFromTheLayersPlaces) {

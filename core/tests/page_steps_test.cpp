@@ -29,7 +29,8 @@ Drawn drawn(double left, double top, double right, double bottom, std::optional<
 
 TEST(PageSteps, PlacedSpansPreferTheFitOverTheDrawing) {
   const kiv::ir::PlotSpec plot;
-  const std::vector<Cell> cells = {{&plot, 420, 310, 800, 600}, {&plot, 420, 0, 800, 290}};
+  const std::vector<Cell> cells = {{.plot = &plot, .x0 = 420, .y0 = 310, .x1 = 800, .y1 = 600},
+                                   {.plot = &plot, .x0 = 420, .y0 = 0, .x1 = 800, .y1 = 290}};
   const std::vector<Drawn> drawings = {drawn(62, 16, 380, 250), drawn(62, 40, 380, 260)};
   std::vector<Fit> fits(2);
   fits[0].x_span = Span{100, 500};
@@ -79,7 +80,9 @@ Drawn facts_on(const char* field, Span extent, Span domain, std::optional<double
 
 TEST(PageShare, NumericGroupsShareTheirPlacedUnionAsLimitsNobodyStatedAndTheirTickDomainUnion) {
   const auto upper = plot_on("t", kiv::ir::Limits{2.0, std::nullopt}), lower = plot_on("t"), other = plot_on("u");
-  const std::vector<Cell> cells = {{&upper, 0, 0, 800, 290}, {&lower, 0, 310, 800, 600}, {&other, 0, 620, 800, 900}};
+  const std::vector<Cell> cells = {{.plot = &upper, .x0 = 0, .y0 = 0, .x1 = 800, .y1 = 290},
+                                   {.plot = &lower, .x0 = 0, .y0 = 310, .x1 = 800, .y1 = 600},
+                                   {.plot = &other, .x0 = 0, .y0 = 620, .x1 = 800, .y1 = 900}};
   const std::vector<Drawn> drawings = {facts_on("t", {2, 8.3}, {2, 8}), facts_on("t", {4.25, 20.75}, {5, 20}),
                                        facts_on("u", {-1.1, 1.1}, {-1, 1})};
   kiv::legality::Diagnostics out;
@@ -127,7 +130,8 @@ TEST(PageShare, NumericGroupsShareTheirPlacedUnionAsLimitsNobodyStatedAndTheirTi
 
 TEST(PageShare, SideBySideCellsHaveNoCommonWidthToAlign) {
   const auto a = plot_on("t"), b = plot_on("t");
-  const std::vector<Cell> cells = {{&a, 0, 0, 390, 600}, {&b, 410, 0, 800, 600}};
+  const std::vector<Cell> cells = {{.plot = &a, .x0 = 0, .y0 = 0, .x1 = 390, .y1 = 600},
+                                   {.plot = &b, .x0 = 410, .y0 = 0, .x1 = 800, .y1 = 600}};
   std::vector<Drawn> drawings = {facts_on("t", {0, 1}, {0, 1}), facts_on("t", {0, 2}, {0, 2})};
   for (Drawn& d : drawings) d.plot_right = 370;
   kiv::legality::Diagnostics out;
@@ -142,7 +146,9 @@ TEST(PageAlign, LevelsEdgesOfOneColumnOnlyWhereRoomStays) {
   // Three cells in one column; the third's plot area is so narrow that the
   // shared left edge would leave it under 24 px, so it keeps its own, and
   // its right edge would leave the others under 24 px, so they keep theirs.
-  const std::vector<Cell> cells = {{&plot, 0, 0, 800, 190}, {&plot, 0, 210, 800, 400}, {&plot, 0, 420, 800, 600}};
+  const std::vector<Cell> cells = {{.plot = &plot, .x0 = 0, .y0 = 0, .x1 = 800, .y1 = 190},
+                                   {.plot = &plot, .x0 = 0, .y0 = 210, .x1 = 800, .y1 = 400},
+                                   {.plot = &plot, .x0 = 0, .y0 = 420, .x1 = 800, .y1 = 600}};
   const std::vector<Drawn> drawings = {drawn(60, 20, 780, 170, 11.0), drawn(90, 20, 760, 170, 30.0),
                                        drawn(40, 20, 100, 170)};
   std::vector<Fit> fits(3);

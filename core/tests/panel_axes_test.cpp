@@ -145,19 +145,23 @@ TEST(StatedAxes, Examples) {
     return p;
   };
   const kiv::render::layout::Fit fit;
-  EXPECT_TRUE(plan::stated_axes(fit, plot_with({5.0, 5.0}), {"a", false, 10}, {"", false, 10}).empty());
-  auto log = plan::stated_axes(fit, plot_with({std::nullopt, 100.0}), {"a", true, 10}, {"", false, 10});
+  EXPECT_TRUE(plan::stated_axes(fit, plot_with({5.0, 5.0}), {.field = "a", .log = false, .base = 10},
+                                {.field = "", .log = false, .base = 10}).empty());
+  auto log = plan::stated_axes(fit, plot_with({std::nullopt, 100.0}), {.field = "a", .log = true, .base = 10},
+                               {.field = "", .log = false, .base = 10});
   ASSERT_EQ(log.size(), 1u);
   EXPECT_FALSE(log[0].low);
   EXPECT_EQ(log[0].high, 2.0);
   EXPECT_EQ(log[0].raw_high, 100.0);
-  auto neg = plan::stated_axes(fit, plot_with({-1.0, 100.0}), {"a", true, 10}, {"", false, 10});
+  auto neg = plan::stated_axes(fit, plot_with({-1.0, 100.0}), {.field = "a", .log = true, .base = 10},
+                               {.field = "", .log = false, .base = 10});
   ASSERT_EQ(neg.size(), 1u);
   EXPECT_FALSE(neg[0].low);
   EXPECT_EQ(neg[0].raw_low, -1.0);
   kiv::render::layout::Fit page;
   page.x_domain_stated = true;
-  EXPECT_TRUE(plan::stated_axes(page, plot_with({0.0, 1.0}), {"a", false, 10}, {"", false, 10}).empty());
+  EXPECT_TRUE(plan::stated_axes(page, plot_with({0.0, 1.0}), {.field = "a", .log = false, .base = 10},
+                                {.field = "", .log = false, .base = 10}).empty());
 }
 
 // --- Axis frames --------------------------------------------------------------------------
@@ -196,9 +200,9 @@ TEST(AxisBasis, BoundsStacksAndBars) {
   DataFrame t = DataFrame{}.with_str("g", {"p", "q"}).with_float("v", {1, 2});
   PlotSpec p;
   Layer zone = layer(Mark::Zone);
-  zone.bounds = kiv::ir::BoundsSpec{"lo", "hi", "s", "e"};
+  zone.bounds = kiv::ir::BoundsSpec{.lower = "lo", .upper = "hi", .start = "s", .end = "e"};
   Layer half = layer(Mark::Zone);
-  half.bounds = kiv::ir::BoundsSpec{"lo", std::nullopt, std::nullopt, std::nullopt};
+  half.bounds = kiv::ir::BoundsSpec{.lower = "lo", .upper = std::nullopt, .start = std::nullopt, .end = std::nullopt};
   Layer stream = layer(Mark::Area, {Transform::Stack});
   stream.stack = kiv::ir::StackSpec{std::nullopt, std::string("center")};
   Layer flat = layer(Mark::Area, {Transform::Stack});
@@ -214,7 +218,7 @@ TEST(AxisBasis, BoundsStacksAndBars) {
   plan::AxisSettings v_g;
   v_g.x_field = "v";
   v_g.y_field = "g";
-  plan::BasisInputs scope{&p, &v_g, nullptr, nullptr, &fit};
+  plan::BasisInputs scope{.plot = &p, .axes = &v_g, .x_ranks = nullptr, .y_ranks = nullptr, .fit = &fit};
   plan::AxisBasis b = plan::axis_basis(scope, e.entries());
   EXPECT_EQ(b.tables.size(), 12u);
   EXPECT_FALSE(b.x_categories);
@@ -235,7 +239,7 @@ TEST(AxisBasis, BoundsStacksAndBars) {
   g_v.y_field = "v";
   plan::AxisSettings g_v_sideways = g_v;
   g_v_sideways.sideways = true;
-  plan::BasisInputs upright{&p, &g_v_sideways, nullptr, nullptr, &fit};
+  plan::BasisInputs upright{.plot = &p, .axes = &g_v_sideways, .x_ranks = nullptr, .y_ranks = nullptr, .fit = &fit};
   plan::AxisBasis u = plan::axis_basis(upright, e.entries());
   EXPECT_EQ(u.x_categories, (Strs{"p", "q"}));
   ASSERT_EQ(u.x_columns.size(), 6u);
@@ -247,7 +251,7 @@ TEST(AxisBasis, BoundsStacksAndBars) {
   // The page's shared order comes first.
   kiv::render::layout::Fit shared;
   shared.x_categories = Strs{"q", "z"};
-  plan::BasisInputs paged{&p, &g_v, nullptr, nullptr, &shared};
+  plan::BasisInputs paged{.plot = &p, .axes = &g_v, .x_ranks = nullptr, .y_ranks = nullptr, .fit = &shared};
   EXPECT_EQ(plan::axis_basis(paged, e.entries()).x_categories, (Strs{"q", "p"}));
 }
 

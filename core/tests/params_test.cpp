@@ -123,10 +123,14 @@ TEST(ParamRecords, RepeatedAndUndeclaredKeys) {
 }
 
 TEST(ParamRecords, Values) {
-  EXPECT_EQ(read<BinSpec>(R"([12, null, "hex"])"), (BinSpec{12u, std::nullopt, "hex"}));
-  EXPECT_EQ(read<BinSpec>(R"({"width": 2, "bins": 0})"), (BinSpec{0u, 2.0, std::nullopt}));
-  EXPECT_EQ(read<DensitySpec>("[1.5]"), (DensitySpec{1.5, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
-  EXPECT_EQ(read<DensitySpec>(R"({"reach": -1, "levels": 4})"), (DensitySpec{std::nullopt, std::nullopt, 4u, std::nullopt, -1.0}));
+  EXPECT_EQ(read<BinSpec>(R"([12, null, "hex"])"), (BinSpec{.bins = 12u, .width = std::nullopt, .tiling = "hex"}));
+  EXPECT_EQ(read<BinSpec>(R"({"width": 2, "bins": 0})"), (BinSpec{.bins = 0u, .width = 2.0, .tiling = std::nullopt}));
+  EXPECT_EQ(read<DensitySpec>("[1.5]"),
+            (DensitySpec{.adjust = 1.5, .bandwidth = std::nullopt, .levels = std::nullopt, .compare = std::nullopt,
+                         .reach = std::nullopt}));
+  EXPECT_EQ(read<DensitySpec>(R"({"reach": -1, "levels": 4})"),
+            (DensitySpec{.adjust = std::nullopt, .bandwidth = std::nullopt, .levels = 4u, .compare = std::nullopt,
+                         .reach = -1.0}));
   EXPECT_EQ(read<RangeSpec>("[0.1]"), (RangeSpec{0.1, std::nullopt}));
   EXPECT_EQ(read<RangeSpec>(R"({"high": 0.75, "low": 0.25})"), (RangeSpec{0.25, 0.75}));
   EXPECT_EQ(read<ConfidenceSpec>(R"({"level": null})"), ConfidenceSpec{});
@@ -139,12 +143,14 @@ TEST(ParamRecords, Values) {
   EXPECT_EQ(read<FlowSpec>(R"([["group", "item"]])"), (FlowSpec{{"group", "item"}}));
   EXPECT_EQ(read<LayoutSpec>(R"(["source", "target"])"), (LayoutSpec{"source", "target"}));
   EXPECT_EQ(read<LayoutSpec>(R"({"to": "t"})"), (LayoutSpec{"", "t"}));
-  EXPECT_EQ(read<ClusterSpec>(R"(["amount", "region"])"), (ClusterSpec{"amount", "region"}));
-  EXPECT_EQ(read<ClusterSpec>(R"({"over": "region"})"), (ClusterSpec{std::nullopt, "region"}));
+  EXPECT_EQ(read<ClusterSpec>(R"(["amount", "region"])"), (ClusterSpec{.value = "amount", .over = "region"}));
+  EXPECT_EQ(read<ClusterSpec>(R"({"over": "region"})"), (ClusterSpec{.value = std::nullopt, .over = "region"}));
   EXPECT_EQ(read<StackSpec>(R"([true, "center"])"), (StackSpec{true, "center"}));
   EXPECT_EQ(read<StackSpec>(R"({"baseline": "Zero", "share": false})"), (StackSpec{false, "Zero"}));
-  EXPECT_EQ(read<BoundsSpec>(R"([null, null, "a", "b"])"), (BoundsSpec{std::nullopt, std::nullopt, "a", "b"}));
-  EXPECT_EQ(read<BoundsSpec>(R"({"lower": "lo", "upper": "hi"})"), (BoundsSpec{"lo", "hi", std::nullopt, std::nullopt}));
+  EXPECT_EQ(read<BoundsSpec>(R"([null, null, "a", "b"])"),
+            (BoundsSpec{.lower = std::nullopt, .upper = std::nullopt, .start = "a", .end = "b"}));
+  EXPECT_EQ(read<BoundsSpec>(R"({"lower": "lo", "upper": "hi"})"),
+            (BoundsSpec{.lower = "lo", .upper = "hi", .start = std::nullopt, .end = std::nullopt}));
 }
 
 }  // namespace params_test

@@ -192,14 +192,14 @@ TEST(SlotReach, LargestReachAmongRibbonsAndAmongAll) {
       {"mark": "ribbon", "transforms": ["density"], "encodings": {"x": {"field": "g"}, "y": {"field": "n"}}},
       {"mark": "ribbon", "transforms": ["density"], "density": {"reach": 2},
        "encodings": {"x": {"field": "n"}, "y": {"field": "g"}}}]})");
-  EXPECT_EQ(slot_reach(plot, tables, Channel::X), (SlotReach{0.4, 0.9}));
-  EXPECT_EQ(slot_reach(plot, tables, Channel::Y), (SlotReach{2, 2}));
-  EXPECT_EQ(slot_reach(plot, Tables{}, Channel::X), (SlotReach{0, 0}));
+  EXPECT_EQ(slot_reach(plot, tables, Channel::X), (SlotReach{.ribbons = 0.4, .all = 0.9}));
+  EXPECT_EQ(slot_reach(plot, tables, Channel::Y), (SlotReach{.ribbons = 2, .all = 2}));
+  EXPECT_EQ(slot_reach(plot, Tables{}, Channel::X), (SlotReach{.ribbons = 0, .all = 0}));
   // A reach that is not a positive number counts as the default.
   for (const char* reach : {"0", "-1"}) {
     const auto zero = plot_of(std::string(R"({"data": "t", "layers": [{"mark": "ribbon", "transforms": ["density"],
         "density": {"reach": )") + reach + R"(}, "encodings": {"x": {"field": "g"}, "y": {"field": "n"}}}]})");
-    EXPECT_EQ(slot_reach(zero, tables, Channel::X), (SlotReach{0.4, 0.4})) << reach;
+    EXPECT_EQ(slot_reach(zero, tables, Channel::X), (SlotReach{.ribbons = 0.4, .all = 0.4})) << reach;
   }
 }
 
@@ -328,7 +328,7 @@ TEST(BrushKeeps, BandedRegionGivesTheEveryEdgeResult) {
       }
     }
     kiv::ir::PlotSpec plot = plot_of(R"({"layers": []})");
-    plot.region = kiv::ir::RegionDef{"a", "b", path};
+    plot.region = kiv::ir::RegionDef{.x = "a", .y = "b", .path = path};
     const DataFrame table = DataFrame{}.with_float("a", xs).with_float("b", ys);
     const auto mask = brush_keeps(plot, table);
     ASSERT_TRUE(mask) << "case " << c;

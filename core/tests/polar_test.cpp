@@ -12,7 +12,7 @@ using kiv::render::polar::arc_to;
 using kiv::render::polar::Polar;
 
 // Radius 50 about (100, 100), angle 0 straight up.
-const Polar kFrame{100, 100, 50, 0};
+const Polar kFrame{.cx = 100, .cy = 100, .radius = 50, .offset = 0};
 
 TEST(PolarPath, MovesAndLinesGoClockwiseFromTheTop) {
   struct Case {
@@ -35,7 +35,7 @@ TEST(PolarPath, MovesAndLinesGoClockwiseFromTheTop) {
 
   // the offset turns every angle
   std::string turned;
-  Polar{100, 100, 50, std::numbers::pi / 2}.move_to(turned, 0, 1);
+  Polar{.cx = 100, .cy = 100, .radius = 50, .offset = std::numbers::pi / 2}.move_to(turned, 0, 1);
   EXPECT_EQ(turned, "M 150.00 100.00 ");
 }
 

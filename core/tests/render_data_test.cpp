@@ -117,7 +117,7 @@ TEST(Whole, ScalesAndCategories) {
   const DataFrame b = DataFrame{}.with_float("v", {1000}).with_str("w", {"x"});
   const DataFrame text = DataFrame{}.with_str("v", {"not a number"});
   kiv::render::SharedCategories shared{{"c", {}}, {"w", {"z", "x"}}};
-  kiv::render::Whole whole{{&a, &b, &text}, &a, &shared};
+  kiv::render::Whole whole{.frames = {&a, &b, &text}, .table = &a, .shared = &shared};
   kiv::ir::ChannelDef log_def;
   log_def.field = "v";
   log_def.scale = kiv::ir::ScaleType::Log;
@@ -148,18 +148,18 @@ TEST(Whole, ScalesAndCategories) {
 TEST(Whole, DomainsAndCategoriesAreWorkedOutOnceForEveryPanelAndFrame) {
   const DataFrame a = DataFrame{}.with_float("v", {1, 10}).with_str("c", {"q", "p"});
   const DataFrame b = DataFrame{}.with_float("v", {1000}).with_str("c", {"r"});
-  kiv::render::Whole whole{{&a, &b, &a, &b, &a}, &a, nullptr};
+  kiv::render::Whole whole{.frames = {&a, &b, &a, &b, &a}, .table = &a, .shared = nullptr};
   kiv::ir::ChannelDef limited;
   limited.field = "v";
   limited.limits = kiv::ir::Limits{2.0, 500.0};
-  EXPECT_EQ(whole.scale("v", &limited), (ChannelScale{false, 0, 2, 500}));
-  EXPECT_EQ(whole.scale("v", nullptr), (ChannelScale{false, 0, 1, 1000}));
+  EXPECT_EQ(whole.scale("v", &limited), (ChannelScale{.log = false, .base = 0, .min = 2, .max = 500}));
+  EXPECT_EQ(whole.scale("v", nullptr), (ChannelScale{.log = false, .base = 0, .min = 1, .max = 1000}));
   kiv::ir::ChannelDef logged = limited;
   logged.scale = kiv::ir::ScaleType::Log;
   logged.limits.reset();
-  EXPECT_EQ(whole.scale("v", &logged), (ChannelScale{true, 10, 0, 3}));
+  EXPECT_EQ(whole.scale("v", &logged), (ChannelScale{.log = true, .base = 10, .min = 0, .max = 3}));
   ASSERT_EQ(whole.seen_domains.size(), 2u);  // linear and log10
-  EXPECT_EQ(whole.seen_domains[0].domain, (ChannelScale{false, 0, 1, 1000}));
+  EXPECT_EQ(whole.seen_domains[0].domain, (ChannelScale{.log = false, .base = 0, .min = 1, .max = 1000}));
   EXPECT_EQ(whole.categories("c"), (Strs{"q", "p", "r"}));
   EXPECT_EQ(whole.categories("c"), (Strs{"q", "p", "r"}));
   EXPECT_EQ(whole.seen_categories.size(), 1u);
@@ -177,10 +177,11 @@ DataFrame sales() {
 TEST(Slices, PanelSlicesAndPlaySlices) {
   const std::optional<std::string> col = "region";
   const std::optional<std::string> none;
-  const std::vector<plan::PanelKey> panels = {{"n", std::nullopt}, {"s", "x"}, {std::nullopt, std::nullopt}};
+  const std::vector<plan::PanelKey> panels = {{.col = "n", .row = std::nullopt}, {.col = "s", .row = "x"},
+                                              {.col = std::nullopt, .row = std::nullopt}};
   const auto slices = plan::panel_slices(col, none, panels);
   ASSERT_EQ(slices.size(), 3u);
-  EXPECT_EQ(slices[0], (plan::Slices{plan::Slice{plan::Slice::Text{"region", "n"}}}));
+  EXPECT_EQ(slices[0], (plan::Slices{plan::Slice{plan::Slice::Text{.column = "region", .level = "n"}}}));
   EXPECT_EQ(slices[1].size(), 1u);
   EXPECT_TRUE(slices[2].empty());
 
@@ -193,11 +194,11 @@ TEST(Slices, PanelSlicesAndPlaySlices) {
   EXPECT_FALSE(plan::play_slice(plot.layers[1], y2000));
 
   const DataFrame t = sales();
-  const plan::Slices both = {plan::Slice{plan::Slice::Text{"region", "n"}}, *play};
+  const plan::Slices both = {plan::Slice{plan::Slice::Text{.column = "region", .level = "n"}}, *play};
   EXPECT_EQ(*plan::slice_rows(t, both), (std::vector<std::size_t>{0}));
   // A number slice on a text column, or a missing column, restricts nothing.
   const plan::Slices wrong_kind = {plan::Slice{plan::Slice::Number{"region", 2000}},
-                                  plan::Slice{plan::Slice::Text{"missing", "n"}}};
+                                  plan::Slice{plan::Slice::Text{.column = "missing", .level = "n"}}};
   EXPECT_FALSE(plan::slice_rows(t, wrong_kind));
   const plan::Slices nan_key = {plan::Slice{plan::Slice::Number{"year", kNaN}}};
   EXPECT_TRUE(plan::slice_rows(t, nan_key)->empty());
@@ -223,7 +224,7 @@ TEST(LayerTable, BorrowsUntouchedRowsAndResolvesPositions) {
   EXPECT_EQ(strs(second->get(), "region"), (Strs{"n", "s", "n", "s"}));
   expect_nums(nums(second->get(), "v"), {1, 2, 3, 4});
 
-  const plan::Slices panel = {plan::Slice{plan::Slice::Text{"region", "s"}}};
+  const plan::Slices panel = {plan::Slice{plan::Slice::Text{.column = "region", .level = "s"}}};
   auto sliced = plan::cut_table(ctx, plot, plot.layers[0], panel);
   expect_nums(nums(sliced->get(), "v"), {2, 4});
   EXPECT_FALSE(plan::cut_table(ctx, plot, plot.layers[2], {}));
@@ -276,7 +277,8 @@ TEST(Orientation, SidewaysTransposesBarsAndSummaries) {
   EXPECT_FALSE(kiv::grammar::layer_transposed(plot, plot.layers[1], nullptr, true));
   EXPECT_TRUE(kiv::grammar::layer_transposed(plot, plot.layers[2], nullptr, true));
   EXPECT_FALSE(kiv::grammar::layer_transposed(plot, plot.layers[0], nullptr, false));
-  plan::PipelineAxes axes{"x", "y", true, false, 2, 10, true};
+  plan::PipelineAxes axes{.x_field = "x", .y_field = "y", .x_log = true, .y_log = false, .x_base = 2, .y_base = 10,
+                          .sideways = true};
   const auto o = plan::orientation(axes, plot, plot.layers[0], nullptr);
   EXPECT_EQ(o.position.field, "y");
   EXPECT_EQ(o.measure.field, "x");
@@ -327,7 +329,7 @@ struct Drawing {
   plan::LayerShared shared;
   Drawing(kiv::data::Tables t, const char* json, plan::PipelineAxes axes) : tables(std::move(t)), plot(plot_of(json)) {
     ctx = {&plot, &tables};
-    scope = {&ctx, &plot, std::move(axes)};
+    scope = {.context = &ctx, .plot = &plot, .axes = std::move(axes)};
     shared.bin_cuts = plan::layer_bin_cuts(scope);
     shared.smoothings.resize(plot.layers.size());
     shared.node_places.resize(plot.layers.size());
@@ -339,7 +341,8 @@ TEST(LayerBinCut, SidewaysBinsYAndFieldLayersBinBoth) {
             R"({"data": "t", "x": {"field": "a"}, "y": {"field": "b"}, "layers": [
                 {"mark": "bar", "transforms": ["bin"]}, {"mark": "zone", "transforms": ["bin"]},
                 {"mark": "point"}]})",
-            {"a", "b", false, false, 10, 10, true});
+            {.x_field = "a", .y_field = "b", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = true});
   EXPECT_FALSE(d.shared.bin_cuts[0].x);
   EXPECT_EQ(d.shared.bin_cuts[0].y->origin, 5);
   EXPECT_TRUE(d.shared.bin_cuts[1].x && d.shared.bin_cuts[1].y);
@@ -362,7 +365,8 @@ TEST(Pipeline, TablesPerLayerWithLogAndCounts) {
             R"({"data": "t", "x": {"field": "c"}, "y": {"field": "v", "scale": "log"}, "layers": [
                 {"mark": "point"}, {"mark": "bar", "transforms": ["count"]}, {"mark": "point", "data": "none"},
                 {"mark": "point", "encodings": {"x": {"field": "c"}, "y": {"field": "v"}}}]})",
-            {"c", "v", false, true, 10, 10, false});
+            {.x_field = "c", .y_field = "v", .x_log = false, .y_log = true, .x_base = 10, .y_base = 10,
+             .sideways = false});
   auto tables = plan::layer_frames(d.scope, d.shared, {}, nullptr);
   ASSERT_EQ(tables.size(), 4u);
   expect_nums(nums(tables[0].get(), "v"), {1, 2, 3}, "logged", 1e-12);
@@ -375,7 +379,8 @@ TEST(Pipeline, TablesPerLayerWithLogAndCounts) {
 
 TEST(Pipeline, UnloggedPlainLayerIsBorrowed) {
   Drawing d({{"t", DataFrame{}.with_float("x", {1, 2})}}, R"({"data": "t", "layers": [{"mark": "point"}]})",
-            {"x", "y", false, false, 10, 10, false});
+            {.x_field = "x", .y_field = "y", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = false});
   auto tables = plan::layer_frames(d.scope, d.shared, {}, nullptr);
   EXPECT_EQ(&tables[0].get(), &d.tables["t"]);
 }
@@ -389,7 +394,8 @@ TEST(Pipeline, ZoneClusterOrdersTextLabelsAndKeepsNumericOnes) {
             R"({"data": "t", "x": {"field": "r"}, "y": {"field": "col"}, "layers": [
                 {"mark": "zone", "transforms": ["cluster"], "cluster": {"value": "v"}},
                 {"mark": "zone", "data": "n", "transforms": ["cluster"], "cluster": {"value": "v"}}]})",
-            {"r", "col", false, false, 10, 10, false});
+            {.x_field = "r", .y_field = "col", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = false});
   auto tables = plan::layer_frames(d.scope, d.shared, {}, nullptr);
   const auto* levels = tables[0].get().levels("r");
   ASSERT_NE(levels, nullptr);
@@ -399,7 +405,8 @@ TEST(Pipeline, ZoneClusterOrdersTextLabelsAndKeepsNumericOnes) {
 }
 
 plan::StatedAxis stated(kiv::ir::Channel c, std::string field, std::optional<double> lo, std::optional<double> hi) {
-  return plan::StatedAxis{lo, hi, lo, hi, std::move(field), c};
+  return plan::StatedAxis{.low = lo, .high = hi, .raw_low = lo, .raw_high = hi, .field = std::move(field),
+                          .channel = c};
 }
 
 TEST(StatedDomains, ToleranceCountsAndWarning) {
@@ -411,7 +418,7 @@ TEST(StatedDomains, ToleranceCountsAndWarning) {
   const std::vector<plan::StatedAxis> axes = {stated(kiv::ir::Channel::Y, "y", 0.0, 10.0)};
   const auto counts = plan::unplace_outside_domains(plot.layers, std::span<DataFrame>(tables), axes);
   ASSERT_EQ(counts.size(), 1u);
-  EXPECT_EQ(counts[0], (plan::LeftOut{1, 4}));
+  EXPECT_EQ(counts[0], (plan::LeftOut{.left_out = 1, .counted = 4}));
   expect_nums(nums(tables[0], "y"), {4, kNaN, kNaN, 10.000000001});
   expect_nums(nums(tables[0], "cell_lower"), {1, kNaN, 3, 4});
   expect_nums(nums(tables[1], "y"), {40});
@@ -419,7 +426,7 @@ TEST(StatedDomains, ToleranceCountsAndWarning) {
 
   std::vector<kiv::legality::Diagnostic> list;
   std::vector<plan::StatedAxis> open = {stated(kiv::ir::Channel::X, "when", std::nullopt, 5.0), axes[0]};
-  const std::vector<plan::LeftOut> sums = {{2, 7}, {1, 2}};
+  const std::vector<plan::LeftOut> sums = {{.left_out = 2, .counted = 7}, {.left_out = 1, .counted = 2}};
   plan::warn_outside_domains(list, open, sums);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].message,
@@ -433,13 +440,15 @@ TEST(StatedAxes, PlacesEndsOnLogAxes) {
   const PlotSpec plot = plot_of(R"({"x": {"field": "a", "limits": [-1, 100]}, "y": {"field": "b", "limits": [5, 5]},
       "layers": [{"mark": "point"}]})");
   kiv::render::layout::Fit fit;
-  const auto axes = plan::stated_axes(fit, plot, {"a", true, 10}, {"b", false, 10});
+  const auto axes = plan::stated_axes(fit, plot, {.field = "a", .log = true, .base = 10},
+                                      {.field = "b", .log = false, .base = 10});
   ASSERT_EQ(axes.size(), 1u);
   EXPECT_FALSE(axes[0].low);
   EXPECT_EQ(axes[0].raw_low, -1);
   EXPECT_EQ(axes[0].high, 2);
   fit.x_domain_stated = true;
-  EXPECT_TRUE(plan::stated_axes(fit, plot, {"a", true, 10}, {"b", false, 10}).empty());
+  EXPECT_TRUE(plan::stated_axes(fit, plot, {.field = "a", .log = true, .base = 10},
+                                {.field = "b", .log = false, .base = 10}).empty());
 }
 
 TEST(WarnUnplaceable, CountsNonFinitePositions) {
@@ -528,12 +537,13 @@ TEST(LayerData, PanelsFrameMajorAndEmptyLayers) {
   Drawing d({{"t", t}}, R"({"data": "t", "facet": {"col": "c", "row": "r"}, "layers": [
       {"mark": "point", "encodings": {"x": {"field": "v"}, "play": {"field": "year", "speed": 2}}},
       {"mark": "point", "data": "missing"}]})",
-            {"v", "y", false, false, 10, 10, false});
+            {.x_field = "v", .y_field = "y", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = false});
   plan::LayerData data;
   plan::build_layer_data(data, d.scope);
   ASSERT_EQ(data.panels.size(), 6u);
-  EXPECT_EQ(data.panels[1], (plan::PanelKey{"b", "u"}));
-  EXPECT_EQ(data.panels[3], (plan::PanelKey{"a", "v"}));
+  EXPECT_EQ(data.panels[1], (plan::PanelKey{.col = "b", .row = "u"}));
+  EXPECT_EQ(data.panels[3], (plan::PanelKey{.col = "a", .row = "v"}));
   EXPECT_EQ(data.frame_count, 2u);
   EXPECT_EQ(data.frame_hold, 0.4);
   ASSERT_EQ(data.drawn.size(), 12u);
@@ -563,7 +573,8 @@ TEST(LayerData, MeterCountsTheRowsCutAndMadeAndStillLayersAreWorkedOutOnce) {
       {"mark": "point", "encodings": {"x": {"field": "v"}, "play": {"field": "year"}}},
       {"mark": "bar", "transforms": ["bin"], "bin": {"bins": 4}, "encodings": {"x": {"field": "v"}}},
       {"mark": "bar", "transforms": ["count"], "encodings": {"x": {"field": "k"}, "play": {"field": "year"}}}]})",
-            {"v", "y", false, false, 10, 10, false});
+            {.x_field = "v", .y_field = "y", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = false});
   kiv::work::Meter meter;
   d.ctx.meter = &meter;
   plan::LayerData data;
@@ -614,7 +625,8 @@ TEST(SettleDomains, StillLayersAreLeftOutOnceAndCountedInEveryFrame) {
             R"({"data": "t", "x": {"field": "k"}, "y": {"field": "count", "limits": [0, 1.5]}, "layers": [
                 {"mark": "bar", "transforms": ["count"]},
                 {"mark": "point", "transforms": ["count"], "encodings": {"play": {"field": "year"}}}]})",
-            {"k", "count", false, false, 10, 10, false});
+            {.x_field = "k", .y_field = "count", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = false});
   plan::LayerData data;
   plan::build_layer_data(data, d.scope);
   ASSERT_EQ(data.drawn.size(), 2u);
@@ -632,7 +644,8 @@ TEST(SettleDomains, StillLayersAreLeftOutOnceAndCountedInEveryFrame) {
 TEST(LayerData, WrapNeedsOneFacetDimension) {
   Drawing d({{"t", DataFrame{}.with_str("c", {"a", "b", "c", "d", "e"})}},
             R"({"data": "t", "facet": {"col": "c", "wrap": 2}, "layers": [{"mark": "point"}]})",
-            {"x", "y", false, false, 10, 10, false});
+            {.x_field = "x", .y_field = "y", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = false});
   plan::LayerData data;
   plan::build_layer_data(data, d.scope);
   EXPECT_EQ(data.wrap, 2u);
@@ -646,7 +659,8 @@ TEST(SettleDomains, WarningsInOrderAndFlags) {
                 "layers": [{"mark": "bar", "transforms": ["count"], "encodings": {"x": {"field": "c"}}},
                            {"mark": "point", "encodings": {"x": {"field": "c"}, "y": {"field": "v"}}}],
                 "order": {"field": "v"}})",
-            {"c", "v", false, true, 10, 10, false});
+            {.x_field = "c", .y_field = "v", .x_log = false, .y_log = true, .x_base = 10, .y_base = 10,
+             .sideways = false});
   plan::LayerData data;
   plan::build_layer_data(data, d.scope);
   std::vector<kiv::legality::Diagnostic> list;

@@ -86,18 +86,23 @@ TEST(DrawSteps, StaticLayersAreDrawnOnceAroundTheFrames) {
       layer(R"({"mark": "area"})"), layer(R"({"mark": "point", "encodings": {"play": {"field": "t"}}})"),
       layer(R"({"mark": "text"})")};
   using S = std::vector<svg::DrawStep>;
-  EXPECT_EQ(svg::draw_steps(layers, 3, 1, true), (S{{0, 0, 0, 1}, {0, 1, 1, 2}, {1, 1, 1, 2}, {2, 1, 1, 2}, {0, 0, 2, 3}}));
+  EXPECT_EQ(svg::draw_steps(layers, 3, 1, true),
+            (S{{.frame = 0, .animated = 0, .first = 0, .end = 1}, {.frame = 0, .animated = 1, .first = 1, .end = 2},
+               {.frame = 1, .animated = 1, .first = 1, .end = 2}, {.frame = 2, .animated = 1, .first = 1, .end = 2},
+               {.frame = 0, .animated = 0, .first = 2, .end = 3}}));
   // Two passes, no split allowed, or one frame: every frame draws every layer.
-  const S plain = {{0, 1, 0, 3}, {1, 1, 0, 3}, {2, 1, 0, 3}};
+  const S plain = {{.frame = 0, .animated = 1, .first = 0, .end = 3}, {.frame = 1, .animated = 1, .first = 0, .end = 3},
+                   {.frame = 2, .animated = 1, .first = 0, .end = 3}};
   EXPECT_EQ(svg::draw_steps(layers, 3, 2, true), plain);
   EXPECT_EQ(svg::draw_steps(layers, 3, 1, false), plain);
-  EXPECT_EQ(svg::draw_steps(layers, 1, 1, true), (S{{0, 1, 0, 3}}));
+  EXPECT_EQ(svg::draw_steps(layers, 1, 1, true), (S{{.frame = 0, .animated = 1, .first = 0, .end = 3}}));
   EXPECT_TRUE(svg::draw_steps(layers, 0, 1, true).empty());
   // A repelled text layer and an edge layer change with the frames.
   EXPECT_FALSE(svg::static_layer(layer(R"({"mark": "text", "transforms": ["repel"]})")));
   EXPECT_FALSE(svg::static_layer(layer(R"({"mark": "edge"})")));
   const std::vector<kiv::ir::Layer> all_static = {layer(R"({"mark": "area"})"), layer(R"({"mark": "text"})")};
-  EXPECT_EQ(svg::draw_steps(all_static, 2, 1, true), (S{{0, 1, 0, 2}, {1, 1, 0, 2}}));
+  EXPECT_EQ(svg::draw_steps(all_static, 2, 1, true),
+            (S{{.frame = 0, .animated = 1, .first = 0, .end = 2}, {.frame = 1, .animated = 1, .first = 0, .end = 2}}));
 }
 
 TEST(PassRows, BrushesDivideOnlyLayersThatCanBeDivided) {
@@ -178,17 +183,18 @@ TEST(CloseFrame, TimingOfOneFrame) {
 }
 
 TEST(PanelHead, ClipIdentifiersAndFrames) {
-  EXPECT_EQ(svg::clip_id({60.04, 20, 780, 559.96}), "clip-600-200-7800-5600");
-  EXPECT_EQ(svg::clip_id({-0.05, 0.25, std::nan(""), 1e300}), "clip--1-3-0-9223372036854775807");
-  const auto polar = svg::polar_frame({0, 0, 400, 300}, 90, 11, false, 4);
+  EXPECT_EQ(svg::clip_id({.x0 = 60.04, .y0 = 20, .x1 = 780, .y1 = 559.96}), "clip-600-200-7800-5600");
+  EXPECT_EQ(svg::clip_id({.x0 = -0.05, .y0 = 0.25, .x1 = std::nan(""), .y1 = 1e300}),
+            "clip--1-3-0-9223372036854775807");
+  const auto polar = svg::polar_frame({.x0 = 0, .y0 = 0, .x1 = 400, .y1 = 300}, 90, 11, false, 4);
   EXPECT_NEAR(polar.offset, (90.0 - 45.0) * M_PI / 180.0, 1e-12);
   EXPECT_NEAR(polar.radius, 150 - (0.72 * 11 + 13), 1e-12);
   // A panel of no size still gets a radius of 1.
-  EXPECT_EQ(svg::polar_frame({0, 0, 10, 10}, 0, 11, false, 0).radius, 1);
+  EXPECT_EQ(svg::polar_frame({.x0 = 0, .y0 = 0, .x1 = 10, .y1 = 10}, 0, 11, false, 0).radius, 1);
   const PlotSpec bars = plot(R"({"coord": {"globe": {"turn": -30}}, "layers": [{"mark": "bar"}]})");
   EXPECT_EQ(svg::spike_allowance(bars, "v"), 0.4);
   EXPECT_EQ(svg::spike_allowance(bars, ""), 0);
-  const auto g = svg::globe_view(bars, {0, 0, 400, 300}, 0.4);
+  const auto g = svg::globe_view(bars, {.x0 = 0, .y0 = 0, .x1 = 400, .y1 = 300}, 0.4);
   EXPECT_NEAR(g.r, 0.5 * 300 * 0.92 / 1.4, 1e-12);
   EXPECT_NEAR(g.sin_turn, std::sin(330 * M_PI / 180), 1e-12);
   std::string out;
@@ -215,8 +221,11 @@ TEST(BrushFrame, AttributesInTheirSlots) {
   kiv::ir::ChannelDef play;
   play.field = "year";
   std::string out;
-  svg::write_brush_frame(out, p, scope, {{10, 20, 110, 220.5}, {0, 1}, {-1, 2.5}, &cats, nullptr, "x&y", std::nullopt},
-                         {&play, levels, 3, 0.8, weights});
+  svg::write_brush_frame(out, p, scope,
+                         {.rect = {.x0 = 10, .y0 = 20, .x1 = 110, .y1 = 220.5}, .x_range = {0, 1}, .y_range = {-1, 2.5},
+                          .x_categories = &cats, .y_categories = nullptr, .col_level = "x&y",
+                          .row_level = std::nullopt},
+                         {.play = &play, .levels = levels, .frame_count = 3, .frame_hold = 0.8, .weights = weights});
   EXPECT_EQ(out,
             "  <g data-kiv-panel=\"10 20 110 220.5\" data-x-field=\"a\" data-x-fields=\"s|e|s|e\" data-x=\"0 1\" "
             "data-x-cats=\"p|q|r&lt;s\" data-y-field=\"v\" data-y=\"-1 2.5\" data-y-log=\"2\" "
@@ -229,7 +238,7 @@ TEST(BrushFrame, AttributesInTheirSlots) {
 }
 
 TEST(Closing, RoomError) {
-  const std::vector<svg::PlotRect> narrow = {{10, 10, 10.4, 200}};
+  const std::vector<svg::PlotRect> narrow = {{.x0 = 10, .y0 = 10, .x1 = 10.4, .y1 = 200}};
   const auto e = svg::room_error(narrow, 300, 400);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->level, kiv::legality::DiagnosticLevel::Error);
@@ -237,9 +246,10 @@ TEST(Closing, RoomError) {
             "kiv: the plot is 300 px wide, and what is drawn around its panel, the axes' numbers and names and any "
             "title, takes all of that: the panel would be 0 px wide, with no room to draw in. Give the plot more "
             "width, `theme(width = )`, or take something from around its panel.");
-  const std::vector<svg::PlotRect> exact = {{10, 10, 11, 11}};
+  const std::vector<svg::PlotRect> exact = {{.x0 = 10, .y0 = 10, .x1 = 11, .y1 = 11}};
   EXPECT_FALSE(svg::room_error(exact, 300, 400));
-  const std::vector<svg::PlotRect> low = {{0, 0, 50, 50}, {0, 60, 50, 49}};
+  const std::vector<svg::PlotRect> low = {{.x0 = 0, .y0 = 0, .x1 = 50, .y1 = 50},
+                                          {.x0 = 0, .y0 = 60, .x1 = 50, .y1 = 49}};
   EXPECT_NE(svg::room_error(low, 100, 100)->message.find("around its panels, the axes'"), std::string::npos);
   EXPECT_NE(svg::room_error(low, 100, 100)->message.find("a panel would be -11 px tall"), std::string::npos);
 }

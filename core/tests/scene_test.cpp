@@ -51,7 +51,7 @@ TEST(Scene, FitsTheCubeIntoTheShrunkRectangle) {
   expect_screen(s.project(1, 0.25, 0.75), 202.91021555883353, 176.54489222058322, -0.2780931089239487);
 
   // A cube point projects as its three coordinates do.
-  EXPECT_EQ(s.project(CubePoint{1, 0.25, 0.75}), s.project(1, 0.25, 0.75));
+  EXPECT_EQ(s.project(CubePoint{.x = 1, .y = 0.25, .z = 0.75}), s.project(1, 0.25, 0.75));
 
   // A rectangle of no height: the width still gives a number.
   const Scene flat = Scene::make(0, 0, 0, 0, 100, std::nan(""), 0.1);
@@ -65,13 +65,20 @@ TEST(FrameEdge, ChoicesForSomeViews) {
   };
   const Case cases[] = {
       // face on: the two x floor edges tie in height and depth, so y = 0
-      {0, 0, {0, 0, FrameAxis::x}, {1, 0, FrameAxis::y}, {0, 0, FrameAxis::z}},
-      {30, 20, {1, 0, FrameAxis::x}, {1, 0, FrameAxis::y}, {1, 0, FrameAxis::z}},
-      {120, 30, {1, 0, FrameAxis::x}, {0, 0, FrameAxis::y}, {1, 1, FrameAxis::z}},
-      {200, 10, {0, 0, FrameAxis::x}, {0, 0, FrameAxis::y}, {0, 1, FrameAxis::z}},
-      {300, 45, {0, 0, FrameAxis::x}, {1, 0, FrameAxis::y}, {0, 0, FrameAxis::z}},
-      {90, 0, {1, 0, FrameAxis::x}, {0, 0, FrameAxis::y}, {1, 0, FrameAxis::z}},
-      {-45, -30, {1, 0, FrameAxis::x}, {0, 0, FrameAxis::y}, {0, 0, FrameAxis::z}},
+      {0, 0, {.u = 0, .v = 0, .axis = FrameAxis::x}, {.u = 1, .v = 0, .axis = FrameAxis::y},
+       {.u = 0, .v = 0, .axis = FrameAxis::z}},
+      {30, 20, {.u = 1, .v = 0, .axis = FrameAxis::x}, {.u = 1, .v = 0, .axis = FrameAxis::y},
+       {.u = 1, .v = 0, .axis = FrameAxis::z}},
+      {120, 30, {.u = 1, .v = 0, .axis = FrameAxis::x}, {.u = 0, .v = 0, .axis = FrameAxis::y},
+       {.u = 1, .v = 1, .axis = FrameAxis::z}},
+      {200, 10, {.u = 0, .v = 0, .axis = FrameAxis::x}, {.u = 0, .v = 0, .axis = FrameAxis::y},
+       {.u = 0, .v = 1, .axis = FrameAxis::z}},
+      {300, 45, {.u = 0, .v = 0, .axis = FrameAxis::x}, {.u = 1, .v = 0, .axis = FrameAxis::y},
+       {.u = 0, .v = 0, .axis = FrameAxis::z}},
+      {90, 0, {.u = 1, .v = 0, .axis = FrameAxis::x}, {.u = 0, .v = 0, .axis = FrameAxis::y},
+       {.u = 1, .v = 0, .axis = FrameAxis::z}},
+      {-45, -30, {.u = 1, .v = 0, .axis = FrameAxis::x}, {.u = 0, .v = 0, .axis = FrameAxis::y},
+       {.u = 0, .v = 0, .axis = FrameAxis::z}},
   };
   for (const Case& c : cases) {
     const Scene s = wide_scene(c.turn, c.tilt);
@@ -83,23 +90,23 @@ TEST(FrameEdge, ChoicesForSomeViews) {
 
 TEST(FrameEdge, ProjectedLength) {
   const Scene front = wide_scene(0, 0);
-  EXPECT_DOUBLE_EQ((FrameEdge{1, 0, FrameAxis::y}).projected_length(front), 288.0);
-  EXPECT_DOUBLE_EQ((FrameEdge{0, 0, FrameAxis::z}).projected_length(front), 288.0);
+  EXPECT_DOUBLE_EQ((FrameEdge{.u = 1, .v = 0, .axis = FrameAxis::y}).projected_length(front), 288.0);
+  EXPECT_DOUBLE_EQ((FrameEdge{.u = 0, .v = 0, .axis = FrameAxis::z}).projected_length(front), 288.0);
   // seen end-on, the x edges have no length: too short for labels of any size
-  EXPECT_LT((FrameEdge{0, 0, FrameAxis::x}).projected_length(front), 0.72 * 11);
+  EXPECT_LT((FrameEdge{.u = 0, .v = 0, .axis = FrameAxis::x}).projected_length(front), 0.72 * 11);
 }
 
 TEST(FrameEdge, PerpendicularPointsAwayFromTheGivenPoint) {
   const Scene front = wide_scene(0, 0);
-  const FrameEdge floor_y{1, 0, FrameAxis::y};  // projects to a horizontal segment below the centre
+  const FrameEdge floor_y{.u = 1, .v = 0, .axis = FrameAxis::y};  // projects to a horizontal segment below the centre
   EXPECT_EQ(frame_perp(front, floor_y, front.ox, front.oy), (ScreenDir{0, 1}));
   EXPECT_EQ(frame_perp(front, floor_y, front.ox, 1000), (ScreenDir{-0.0, -1}));
   const Scene s = wide_scene(30, 20);
-  const ScreenDir n = frame_perp(s, FrameEdge{0, 0, FrameAxis::z}, s.ox, s.oy);
+  const ScreenDir n = frame_perp(s, FrameEdge{.u = 0, .v = 0, .axis = FrameAxis::z}, s.ox, s.oy);
   EXPECT_NEAR(std::hypot(n.x, n.y), 1.0, 1e-12);
   EXPECT_LT(n.x, 0.0);  // the edge at (0, 0) stands left of the centre
   // an edge seen end-on has no direction and yields no NaN
-  const ScreenDir end_on = frame_perp(front, FrameEdge{0, 0, FrameAxis::x}, 0, 0);
+  const ScreenDir end_on = frame_perp(front, FrameEdge{.u = 0, .v = 0, .axis = FrameAxis::x}, 0, 0);
   EXPECT_FALSE(std::isnan(end_on.x) || std::isnan(end_on.y));
 }
 

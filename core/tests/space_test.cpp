@@ -51,14 +51,14 @@ TEST(CoordSpaceRead, ViewsAndTheirDefaults) {
     EXPECT_EQ(read<CoordSpace>(text), CoordSpace{PolarView{0.0}}) << text;
   EXPECT_EQ(read<CoordSpace>(R"({"polar": [90]})"), CoordSpace{PolarView{90.0}});
 
-  EXPECT_EQ(read<CoordSpace>(R"({"space": {}})"), (CoordSpace{SpaceView{30.0, 25.0}}));
-  EXPECT_EQ(read<CoordSpace>(R"({"space": {"tilt": 60}})"), (CoordSpace{SpaceView{30.0, 60.0}}));
-  EXPECT_EQ(read<CoordSpace>(R"({"space": [10]})"), (CoordSpace{SpaceView{10.0, 25.0}}));
+  EXPECT_EQ(read<CoordSpace>(R"({"space": {}})"), (CoordSpace{SpaceView{.turn = 30.0, .tilt = 25.0}}));
+  EXPECT_EQ(read<CoordSpace>(R"({"space": {"tilt": 60}})"), (CoordSpace{SpaceView{.turn = 30.0, .tilt = 60.0}}));
+  EXPECT_EQ(read<CoordSpace>(R"({"space": [10]})"), (CoordSpace{SpaceView{.turn = 10.0, .tilt = 25.0}}));
   // Out-of-range angles are the checker's business, not the reader's.
-  EXPECT_EQ(read<CoordSpace>(R"({"space": {"tilt": 120}})"), (CoordSpace{SpaceView{30.0, 120.0}}));
+  EXPECT_EQ(read<CoordSpace>(R"({"space": {"tilt": 120}})"), (CoordSpace{SpaceView{.turn = 30.0, .tilt = 120.0}}));
 
-  EXPECT_EQ(read<CoordSpace>(R"({"globe": {}})"), (CoordSpace{GlobeView{0.0, 0.0}}));
-  EXPECT_EQ(read<CoordSpace>(R"({"globe": [-20, 45.5]})"), (CoordSpace{GlobeView{-20.0, 45.5}}));
+  EXPECT_EQ(read<CoordSpace>(R"({"globe": {}})"), (CoordSpace{GlobeView{.turn = 0.0, .tilt = 0.0}}));
+  EXPECT_EQ(read<CoordSpace>(R"({"globe": [-20, 45.5]})"), (CoordSpace{GlobeView{.turn = -20.0, .tilt = 45.5}}));
 
   EXPECT_EQ(read<CoordSpace>(R"({"map": {}})"), CoordSpace{MapView{Preserve::Area}});
   EXPECT_EQ(read<CoordSpace>(R"({"map": {"preserve": "angle"}})"), CoordSpace{MapView{Preserve::Angle}});
@@ -66,8 +66,10 @@ TEST(CoordSpaceRead, ViewsAndTheirDefaults) {
 
   for (const char* text : {R"({"network": {}})", R"({"network": {"turn": null}})", R"({"network": []})"})
     EXPECT_EQ(read<CoordSpace>(text), CoordSpace{NetworkView{}}) << text;
-  EXPECT_EQ(read<CoordSpace>(R"({"network": {"tilt": 10}})"), (CoordSpace{NetworkView{std::nullopt, 10.0}}));
-  EXPECT_EQ(read<CoordSpace>(R"({"network": [null, 10]})"), (CoordSpace{NetworkView{std::nullopt, 10.0}}));
+  EXPECT_EQ(read<CoordSpace>(R"({"network": {"tilt": 10}})"),
+            (CoordSpace{NetworkView{.turn = std::nullopt, .tilt = 10.0}}));
+  EXPECT_EQ(read<CoordSpace>(R"({"network": [null, 10]})"),
+            (CoordSpace{NetworkView{.turn = std::nullopt, .tilt = 10.0}}));
 }
 
 }  // namespace space_test

@@ -78,10 +78,15 @@ TEST(RangePair, Table) {
 
 TEST(BoxStat, TukeyAndRangeWhiskers) {
   using kiv::transform::BoxStats;
-  EXPECT_EQ(kiv::transform::box_stat(Nums{1, 2, 3, 4, 100, kNaN}, true), (BoxStats{1, 4, 2, 3, 4, {100}}));
-  EXPECT_EQ(kiv::transform::box_stat(Nums{100, 1, 2, 3, 4}, false), (BoxStats{1, 100, 2, 3, 4, {}}));
-  EXPECT_EQ(kiv::transform::box_stat(Nums{3, -50, 1, 2, 4, 90}, true), (BoxStats{1, 4, 1.25, 2.5, 3.75, {-50, 90}}));
-  EXPECT_EQ(kiv::transform::box_stat(Nums{5, kInf}, true), (BoxStats{5, 5, 5, 5, 5, {}}));
+  EXPECT_EQ(kiv::transform::box_stat(Nums{1, 2, 3, 4, 100, kNaN}, true),
+            (BoxStats{.lower_whisker = 1, .upper_whisker = 4, .q1 = 2, .median = 3, .q3 = 4, .outliers = {100}}));
+  EXPECT_EQ(kiv::transform::box_stat(Nums{100, 1, 2, 3, 4}, false),
+            (BoxStats{.lower_whisker = 1, .upper_whisker = 100, .q1 = 2, .median = 3, .q3 = 4, .outliers = {}}));
+  EXPECT_EQ(kiv::transform::box_stat(Nums{3, -50, 1, 2, 4, 90}, true),
+            (BoxStats{.lower_whisker = 1, .upper_whisker = 4, .q1 = 1.25, .median = 2.5, .q3 = 3.75,
+                      .outliers = {-50, 90}}));
+  EXPECT_EQ(kiv::transform::box_stat(Nums{5, kInf}, true),
+            (BoxStats{.lower_whisker = 5, .upper_whisker = 5, .q1 = 5, .median = 5, .q3 = 5, .outliers = {}}));
   // A value exactly on a fence is inside it.
   EXPECT_EQ(kiv::transform::box_stat(Nums{0, 1, 2, 3, 4, 7}, true).upper_whisker, 7);
   const BoxStats none = kiv::transform::box_stat(Nums{kNaN}, true);
@@ -117,7 +122,7 @@ TEST(Intervals, ConfidenceAndDeviation) {
   const double t1 = 1 / std::tan(0.025 * M_PI);
   const Interval two = kiv::transform::confidence_interval(0.95, Nums{1, 3});
   expect_nums({two.lower, two.upper, two.center}, {2 - t1, 2 + t1, 2}, "confidence", 1e-12);
-  EXPECT_EQ(kiv::transform::confidence_interval(0.95, Nums{4}), (Interval{4, 4, 4}));
+  EXPECT_EQ(kiv::transform::confidence_interval(0.95, Nums{4}), (Interval{.lower = 4, .upper = 4, .center = 4}));
   const Interval dev = kiv::transform::deviation_interval(2, Nums{1, 3});
   expect_nums({dev.lower, dev.upper, dev.center}, {2 - 2 * std::sqrt(2.0), 2 + 2 * std::sqrt(2.0), 2}, "dev", 1e-12);
   for (auto fn : {kiv::transform::confidence_interval, kiv::transform::deviation_interval}) {

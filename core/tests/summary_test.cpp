@@ -42,13 +42,15 @@ TEST(BinKind, CountsPerBin) {
   } cases[] = {
       // max(2, ceil(log2 10) + 1) = 5 bins; the maximum falls into the last.
       {"default", ten, std::nullopt, {0.9, 2.7, 4.5, 6.3, 8.1}, {2, 2, 2, 2, 2}},
-      {"bins 0 reads as 1", ten, BinSpec{0, std::nullopt, std::nullopt}, {4.5}, {10}},
-      {"bins win over width", ten, BinSpec{3, 100.0, std::nullopt}, {1.5, 4.5, 7.5}, {3, 3, 4}},
+      {"bins 0 reads as 1", ten, BinSpec{.bins = 0, .width = std::nullopt, .tiling = std::nullopt}, {4.5}, {10}},
+      {"bins win over width", ten, BinSpec{.bins = 3, .width = 100.0, .tiling = std::nullopt}, {1.5, 4.5, 7.5},
+       {3, 3, 4}},
       // The given width is kept: the last bin reaches beyond the maximum.
-      {"width", ten, BinSpec{std::nullopt, 4.0, std::nullopt}, {2, 6, 10}, {4, 4, 2}},
-      {"width 0 ignored", ten, BinSpec{std::nullopt, 0.0, std::nullopt}, {0.9, 2.7, 4.5, 6.3, 8.1}, {2, 2, 2, 2, 2}},
-      {"width < 0 ignored", ten, BinSpec{std::nullopt, -1.0, std::nullopt}, {0.9, 2.7, 4.5, 6.3, 8.1},
-       {2, 2, 2, 2, 2}},
+      {"width", ten, BinSpec{.bins = std::nullopt, .width = 4.0, .tiling = std::nullopt}, {2, 6, 10}, {4, 4, 2}},
+      {"width 0 ignored", ten, BinSpec{.bins = std::nullopt, .width = 0.0, .tiling = std::nullopt},
+       {0.9, 2.7, 4.5, 6.3, 8.1}, {2, 2, 2, 2, 2}},
+      {"width < 0 ignored", ten, BinSpec{.bins = std::nullopt, .width = -1.0, .tiling = std::nullopt},
+       {0.9, 2.7, 4.5, 6.3, 8.1}, {2, 2, 2, 2, 2}},
       // All equal: range 1e-12, everything in the first of max(2, 2 + 1) bins.
       {"all equal", {5, 5, 5}, std::nullopt, {5 + 1e-12 / 6, 5 + 1e-12 / 2, 5 + 5e-12 / 6}, {3, 0, 0}},
       // NaN is ignored for the extremes but counts in n (4 values: 3 bins).
@@ -68,7 +70,7 @@ TEST(BinKind, EmptyAndSharedBins) {
   EXPECT_EQ(run(xy({1, kInf}), Transform::Bin), DataFrame{});  // an infinite extreme
   // Shared bins: their edges, every bin written, values outside clamp to the
   // ends, non-finite values are not counted.
-  const AxisBins shared{0, 1, 3};
+  const AxisBins shared{.origin = 0, .width = 1, .count = 3};
   DataFrame out = run(xy({-5, 0.5, 2.9, 40, kNaN, kInf}), Transform::Bin, std::nullopt, shared);
   expect_nums(nums(out, "x"), {0.5, 1.5, 2.5});
   expect_nums(nums(out, "y"), {2, 0, 2});
@@ -78,16 +80,25 @@ TEST(BinKind, EmptyAndSharedBins) {
 // Past the bin ceiling an axis gets no bins at all, never a coarser cut
 // whose centres would misplace every row; the checker says why.
 TEST(BinKind, BinCountsPastTheCeilingCutNothing) {
-  const auto tiny = kiv::transform::plan_bins(Nums{0, 1}, kiv::ir::BinSpec{std::nullopt, 1e-300, std::nullopt});
+  const auto tiny = kiv::transform::plan_bins(Nums{0, 1},
+                                              kiv::ir::BinSpec{.bins = std::nullopt, .width = 1e-300,
+                                                               .tiling = std::nullopt});
   ASSERT_TRUE(tiny);
   EXPECT_DOUBLE_EQ(tiny->count, 1e300);
-  EXPECT_FALSE(kiv::transform::bins_for(Nums{0, 1}, kiv::ir::BinSpec{std::nullopt, 1e-300, std::nullopt}));
+  EXPECT_FALSE(kiv::transform::bins_for(Nums{0, 1},
+                                        kiv::ir::BinSpec{.bins = std::nullopt, .width = 1e-300,
+                                                         .tiling = std::nullopt}));
   EXPECT_FALSE(kiv::transform::bins_for(Nums{-1e308, 1e308}, std::nullopt));  // the range overflows
-  const auto at_ceiling = kiv::transform::bins_for(Nums{0, 1}, kiv::ir::BinSpec{1'000'000, std::nullopt, std::nullopt});
+  const auto at_ceiling = kiv::transform::bins_for(Nums{0, 1},
+                                                   kiv::ir::BinSpec{.bins = 1'000'000, .width = std::nullopt,
+                                                                    .tiling = std::nullopt});
   ASSERT_TRUE(at_ceiling);
   EXPECT_EQ(at_ceiling->count, kiv::limits::kMaxBins);
-  EXPECT_FALSE(kiv::transform::bins_for(Nums{0, 1}, kiv::ir::BinSpec{1'000'001, std::nullopt, std::nullopt}));
-  EXPECT_EQ(run(xy({0, 1}), Transform::Bin, kiv::ir::BinSpec{std::uint64_t{1} << 62, std::nullopt, std::nullopt}),
+  EXPECT_FALSE(kiv::transform::bins_for(Nums{0, 1},
+                                        kiv::ir::BinSpec{.bins = 1'000'001, .width = std::nullopt,
+                                                         .tiling = std::nullopt}));
+  EXPECT_EQ(run(xy({0, 1}), Transform::Bin,
+                kiv::ir::BinSpec{.bins = std::uint64_t{1} << 62, .width = std::nullopt, .tiling = std::nullopt}),
             DataFrame{});
 }
 
@@ -95,9 +106,11 @@ TEST(BinKind, BinCountsPastTheCeilingCutNothing) {
 // log positions, and stated ends replace the values' own.
 TEST(BinKind, BinsFollowTheAxisScale) {
   using kiv::transform::BinScale;
-  const kiv::ir::BinSpec half{std::nullopt, 0.5, std::nullopt};
+  const kiv::ir::BinSpec half{.bins = std::nullopt, .width = 0.5, .tiling = std::nullopt};
   // 1 to 3,000,000 on a log10 axis: 6.48 decades, 13 bins of half a decade.
-  const auto log = kiv::transform::bins_for(Nums{1, 10, 3e6}, half, BinScale{true, 10, std::nullopt, std::nullopt});
+  const auto log = kiv::transform::bins_for(Nums{1, 10, 3e6}, half,
+                                            BinScale{.log = true, .base = 10, .low = std::nullopt,
+                                                     .high = std::nullopt});
   ASSERT_TRUE(log);
   EXPECT_EQ(log->origin, 0);
   EXPECT_EQ(log->count, 13u);
@@ -105,15 +118,18 @@ TEST(BinKind, BinsFollowTheAxisScale) {
   EXPECT_FALSE(kiv::transform::bins_for(Nums{1, 10, 3e6}, half));
   // Stated ends: a low end of 0 has no log position and is dropped; the
   // high end 100 is at 2.
-  const auto stated = kiv::transform::bins_for(Nums{1, 10, 3e6}, half, BinScale{true, 10, 0.0, 100.0});
+  const auto stated = kiv::transform::bins_for(Nums{1, 10, 3e6}, half,
+                                               BinScale{.log = true, .base = 10, .low = 0.0, .high = 100.0});
   ASSERT_TRUE(stated);
   EXPECT_EQ(stated->origin, 0);
   EXPECT_EQ(stated->count, 4u);
   // On a plain axis the stated ends stand as they are, whatever the data.
-  const auto plain = kiv::transform::bins_for(Nums{3, 4}, kiv::ir::BinSpec{4, std::nullopt, std::nullopt},
-                                              BinScale{false, 10, 0.0, 100.0});
+  const auto plain = kiv::transform::bins_for(Nums{3, 4},
+                                              kiv::ir::BinSpec{.bins = 4, .width = std::nullopt,
+                                                               .tiling = std::nullopt},
+                                              BinScale{.log = false, .base = 10, .low = 0.0, .high = 100.0});
   ASSERT_TRUE(plain);
-  EXPECT_EQ(*plain, (AxisBins{0, 25, 4}));
+  EXPECT_EQ(*plain, (AxisBins{.origin = 0, .width = 25, .count = 4}));
   // An axis definition gives the scale: log and base from it, limits only
   // when asked for.
   kiv::ir::ChannelDef def;
@@ -236,7 +252,7 @@ TEST(BoxKind, WhiskerRowsThenOutliers) {
 
 TEST(BoundsKind, EveryRowTwice) {
   using kiv::ir::BoundsSpec;
-  const BoundsSpec spec{"lo", "hi", std::nullopt, std::nullopt};
+  const BoundsSpec spec{.lower = "lo", .upper = "hi", .start = std::nullopt, .end = std::nullopt};
   DataFrame f = DataFrame{}
                     .with_levels("x", {"p", "q"}, {"q", "p"})
                     .with_float("lo", {0, 1})
@@ -255,8 +271,9 @@ TEST(BoundsKind, EveryRowTwice) {
   EXPECT_EQ(cut.columns.size(), 2u);
   expect_nums(nums(cut, "y"), {0, 2, 1, 3});
 
-  EXPECT_EQ(kiv::transform::bounds(f, "x", "y", BoundsSpec{"lo", std::nullopt, {}, {}}), f);
-  EXPECT_EQ(kiv::transform::bounds(f, "x", "y", BoundsSpec{"lo", "tag", {}, {}}), f);
+  EXPECT_EQ(kiv::transform::bounds(f, "x", "y",
+                                   BoundsSpec{.lower = "lo", .upper = std::nullopt, .start = {}, .end = {}}), f);
+  EXPECT_EQ(kiv::transform::bounds(f, "x", "y", BoundsSpec{.lower = "lo", .upper = "tag", .start = {}, .end = {}}), f);
   EXPECT_EQ(kiv::transform::bounds(f, "nope", "y", spec), f);
 }
 

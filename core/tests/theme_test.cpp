@@ -41,7 +41,10 @@ TEST(ThemeRead, Forms) {
 
   // Every position of the array form reaches its own setting.
   ThemeSpec all = read<ThemeSpec>(R"(["p", "g", 1.5, "a", 45, 12, "bg", "s", "st", "f", 300, 200])");
-  EXPECT_EQ(all, (ThemeSpec{"p", "g", 1.5, "a", 45.0, 12.0, "bg", "s", "st", "f", 300.0, 200.0}));
+  EXPECT_EQ(all,
+            (ThemeSpec{.preset = "p", .grid = "g", .ratio = 1.5, .axis_label = "a", .tick_angle = 45.0,
+                       .font_size = 12.0, .background = "bg", .strip = "s", .strip_text = "st", .frame = "f",
+                       .width = 300.0, .height = 200.0}));
   EXPECT_EQ(all, read<ThemeSpec>(R"({"height": 200, "width": 300, "frame": "f", "strip_text": "st", "strip": "s",
       "background": "bg", "font_size": 12, "tick_angle": 45, "axis_label": "a", "ratio": 1.5, "grid": "g",
       "preset": "p"})"));

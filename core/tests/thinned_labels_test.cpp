@@ -139,13 +139,13 @@ struct Views {
   explicit Views(std::vector<std::vector<double>> piles) {
     tables.reserve(piles.size());
     for (auto& p : piles) tables.push_back(DataFrame{}.with_float("n", std::move(p)));
-    for (const auto& t : tables) wholes.push_back(Whole{{&t}, &t, nullptr});
+    for (const auto& t : tables) wholes.push_back(Whole{.frames = {&t}, .table = &t, .shared = nullptr});
   }
 };
 
 TEST(PileOverlap, RemarkOnTheFirstOverlappingStack) {
   const auto dots = plot_of(R"({"layers": [{"mark": "point", "transforms": ["count", "stack"]}]})");
-  const Rect plot{0, 0, 100, 360};  // 3 px per unit over 0 to 120
+  const Rect plot{.x0 = 0, .y0 = 0, .x1 = 100, .y1 = 360};  // 3 px per unit over 0 to 120
   Views piles({{1, 2, 120, kNan}});
   auto w = pile_overlap_warning(dots.layers, {0, 120}, plot, 4.5, "n", piles.wholes);
   ASSERT_TRUE(w);
@@ -164,7 +164,8 @@ TEST(PileOverlap, RemarkOnTheFirstOverlappingStack) {
   EXPECT_FALSE(pile_overlap_warning(dots.layers, {0, 120}, plot, 4.5, "n", one.wholes));
   EXPECT_FALSE(pile_overlap_warning(dots.layers, {5, 5}, plot, 4.5, "n", piles.wholes));
   EXPECT_FALSE(pile_overlap_warning(dots.layers, {0, kNan}, plot, 4.5, "n", piles.wholes));
-  EXPECT_FALSE(pile_overlap_warning(dots.layers, {0, 120}, Rect{0, 10, 100, 10}, 4.5, "n", piles.wholes));
+  EXPECT_FALSE(pile_overlap_warning(dots.layers, {0, 120}, Rect{.x0 = 0, .y0 = 10, .x1 = 100, .y1 = 10}, 4.5, "n",
+                                    piles.wholes));
   EXPECT_FALSE(pile_overlap_warning(dots.layers, {0, 120}, plot, 4.5, "other", piles.wholes));
   // A fractional tallest pile is written in its shortest form.
   Views shares(std::vector<std::vector<double>>{{2.5}});
@@ -180,7 +181,8 @@ TEST(PileOverlap, OnlyStackedPointsAndTheFirstOfThem) {
       {"mark": "point", "transforms": ["bin", "stack"]},
       {"mark": "point", "transforms": ["count", "stack"]}]})");
   Views piles({{500}, {500}, {40}, {90}});
-  const auto w = pile_overlap_warning(plot.layers, {0, 100}, Rect{0, 0, 10, 100}, 4.5, "n", piles.wholes);
+  const auto w = pile_overlap_warning(plot.layers, {0, 100}, Rect{.x0 = 0, .y0 = 0, .x1 = 10, .y1 = 100}, 4.5, "n",
+                                      piles.wholes);
   ASSERT_TRUE(w);
   EXPECT_EQ(w->message,
             "kiv: `point * bin * stack` piled 40 dots into one column, and at that height they overlap instead of "

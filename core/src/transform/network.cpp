@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -45,7 +46,7 @@ std::optional<EdgeRead> read_edges(const DataFrame& frame, std::string_view from
     if (f.empty() || t.empty() || f == t) continue;
     const std::size_t fi = node(f);
     const std::size_t ti = node(t);
-    out.edges.emplace_back(fi, ti, r);
+    out.edges.push_back({.from = fi, .to = ti, .row = r});
   }
   return out;
 }
@@ -319,7 +320,7 @@ std::optional<GraphLayout> graph_layout(const DataFrame& frame, std::string_view
   out.edges.reserve(read->edges.size());
   out.degree.assign(n, 0.0);
   for (const auto& [a, b, row] : read->edges) {
-    out.edges.emplace_back(renumber[a], renumber[b], row);
+    out.edges.push_back({.from = renumber[a], .to = renumber[b], .row = row});
     out.degree[renumber[a]] += 1.0;
     out.degree[renumber[b]] += 1.0;
   }

@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "data/frame.h"
@@ -28,8 +27,14 @@ struct PlaceColumns {
 inline constexpr PlaceColumns kNodePlace{.x = "layout_x", .y = "layout_y", .z = "layout_z"};
 inline constexpr PlaceColumns kEdgeEnd{.x = "edge_x", .y = "edge_y", .z = "edge_z"};
 
-// (from node index, to node index, row index).
-using GraphEdge = std::tuple<std::size_t, std::size_t, std::size_t>;
+// An edge: the node indices of its two ends, and the row it comes from.
+struct GraphEdge {
+  std::size_t from;
+  std::size_t to;
+  std::size_t row;
+
+  bool operator==(const GraphEdge&) const = default;
+};
 
 // A layer's network while it is placed. Nodes in ascending byte order of
 // their names; edges sorted by (smaller end, larger end, from, to, row).

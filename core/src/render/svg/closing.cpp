@@ -110,7 +110,7 @@ std::optional<std::pair<std::optional<std::string>, marks::label::Crowding>> mos
     std::size_t layer, std::size_t panel, const plan::PanelKey& key, std::size_t frame_count, const CrowdingMap& crowding) {
   std::optional<marks::label::Crowding> best;
   for (std::size_t f = 0; f < frame_count; ++f) {
-    const auto it = crowding.find({layer, panel, f});
+    const auto it = crowding.find({.layer = layer, .panel = panel, .frame = f});
     if (it == crowding.end()) continue;
     if (!best || it->second.overlapping >= best->overlapping) best = it->second;
   }

@@ -151,7 +151,7 @@ void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
         const marks::label::Crowding counts =
             marks::label::write_text(svg, layer, table, labels, context.axes->x_field, context.axes->y_field, &globe, paint,
                                      look, obstacles, diagnostics, context.written ? context.written->meter : nullptr);
-        auto& entry = tallies.crowding[{i, panel_index, step.frame}];
+        auto& entry = tallies.crowding[{.layer = i, .panel = panel_index, .frame = step.frame}];
         entry.overlapping += counts.overlapping;
         entry.labels += counts.labels;
         break;

@@ -281,7 +281,7 @@ void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
                        return;
                      }
                      write_plane_layer(svg, plot, i, rows, frame_tables, tables.wholes, context, tallies,
-                                       {i, panel_index, step.frame}, diagnostics);
+                                       {.layer = i, .panel = panel_index, .frame = step.frame}, diagnostics);
                    });
 }
 

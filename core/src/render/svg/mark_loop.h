@@ -4,13 +4,13 @@
 // writer of its mark, with the tallies the closing remarks read.
 #include <algorithm>
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "data/frame.h"
@@ -66,8 +66,14 @@ bool selects_rows(const ir::PlotSpec& plot);
 // Whether the rows of a layer of this kind can be split by a brush.
 bool brushable(const ir::Layer& layer);
 
-// Crowding of repelled labels, keyed by (layer, panel, frame).
-using CrowdingKey = std::tuple<std::size_t, std::size_t, std::size_t>;
+// Crowding of repelled labels, keyed by layer, then panel, then frame.
+struct CrowdingKey {
+  std::size_t layer;
+  std::size_t panel;
+  std::size_t frame;
+
+  auto operator<=>(const CrowdingKey&) const = default;
+};
 using CrowdingMap = std::map<CrowdingKey, marks::label::Crowding>;
 
 // What the mark loops tally for the closing remarks.
