@@ -120,12 +120,6 @@ constexpr std::string_view kMapBeyondLimit =
 // The latitude at which the conformal map stops: atan(sinh(pi)) in degrees.
 constexpr double kConformalLimit = 85.05112877980659;
 
-std::vector<ir::Mark> all_marks() {
-  std::vector<Mark> out;
-  for (std::size_t i = 0; i < ir::kMarkCount; ++i) out.push_back(static_cast<Mark>(i));
-  return out;
-}
-
 // Marks that measure along an axis: on a globe a bar stands along the radius,
 // and a map spares no axis for it either.
 constexpr std::array kGlobeAxisMarks{Mark::Line, Mark::Area, Mark::Step, Mark::Interval,
@@ -257,7 +251,7 @@ void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
     out.push_back({fmt::format(kGlobeTilt, num::shortest(view->tilt), num::shortest(nearest)), DiagnosticLevel::Error});
   }
   // G5: marks that measure along an axis.
-  axis_marks(plot, kGlobeAxisMarks, kGlobeAxisMark, marks_a_globe_draws(all_marks()), out);
+  axis_marks(plot, kGlobeAxisMarks, kGlobeAxisMark, marks_a_globe_draws(ir::kAllMarks), out);
   // G6, G7: positions are places in degrees.
   categories(plot, tables, kGlobeCategory, out);
   for (Channel c : {Channel::X, Channel::Y}) {
@@ -294,7 +288,7 @@ void check_map(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics
   const auto* view = std::get_if<ir::MapView>(&plot.coord.value);
   if (!view) return;
   if (plot.axis_def(Channel::Z)) out.push_back({std::string(kMapZ), DiagnosticLevel::Error});
-  axis_marks(plot, kMapAxisMarks, kMapAxisMark, marks_a_map_draws(all_marks()), out);
+  axis_marks(plot, kMapAxisMarks, kMapAxisMark, marks_a_map_draws(ir::kAllMarks), out);
   if (plot.theme.ratio) out.push_back({std::string(kMapRatio), DiagnosticLevel::Error});
   categories(plot, tables, kMapCategory, out);
   if (view->preserve == ir::Preserve::Angle) {

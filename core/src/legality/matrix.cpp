@@ -142,13 +142,6 @@ SettingCell setting_cell(std::size_t setting, Mark m) {
   return cell;
 }
 
-constexpr std::array<Mark, ir::kMarkCount> all_marks() {
-  std::array<Mark, ir::kMarkCount> out{};
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<Mark>(i);
-  return out;
-}
-constexpr std::array<Mark, ir::kMarkCount> kAllMarks = all_marks();
-
 }  // namespace
 }  // namespace matrix
 
@@ -195,6 +188,8 @@ TransformState mark_takes_transform(ir::Mark mark, ir::Transform t) {
   }
   return N;
 }
+
+bool mark_takes(ir::Mark mark, ir::Transform t) { return mark_takes_transform(mark, t) != TransformState::None; }
 
 std::span<const std::string_view> transform_jobs_wire(ir::Transform t) {
   using namespace matrix;
@@ -245,12 +240,12 @@ RulesMatrix rules_matrix() {
   using namespace matrix;
   RulesMatrix mx;
   mx.marks.reserve(ir::kMarkCount);
-  for (Mark m : kAllMarks) mx.marks.push_back(MarkInfo{ir::name(m), true});
+  for (Mark m : ir::kAllMarks) mx.marks.push_back(MarkInfo{ir::name(m), true});
 
   mx.channels.assign(ir::kChannelNames.begin(), ir::kChannelNames.end());
 
   mx.cells.reserve(ir::kMarkCount * ir::kChannelCount);
-  for (Mark m : kAllMarks) {
+  for (Mark m : ir::kAllMarks) {
     for (ir::Channel ch : ir::kAllChannels) {
       const grammar::Rule r = grammar::rule_for(m, ch);
       grammar::Obligation ob = r.obligation;
@@ -269,7 +264,7 @@ RulesMatrix rules_matrix() {
   mx.settings.assign(kSettingNames.begin(), kSettingNames.end());
   mx.setting_cells.reserve(kSettingNames.size() * ir::kMarkCount);
   for (std::size_t s = 0; s < kSettingNames.size(); ++s) {
-    for (Mark m : kAllMarks) mx.setting_cells.push_back(setting_cell(s, m));
+    for (Mark m : ir::kAllMarks) mx.setting_cells.push_back(setting_cell(s, m));
   }
 
   mx.transforms.reserve(kChainOrder.size());
@@ -280,7 +275,7 @@ RulesMatrix rules_matrix() {
 
   mx.transform_cells.reserve(kChainOrder.size() * ir::kMarkCount);
   for (Transform t : kChainOrder) {
-    for (Mark m : kAllMarks) {
+    for (Mark m : ir::kAllMarks) {
       mx.transform_cells.push_back(TransformCell{.transform = ir::name(t), .mark = ir::name(m),
                                                  .state = name(mark_takes_transform(m, t))});
     }
@@ -309,7 +304,7 @@ RulesMatrix rules_matrix() {
   mx.space_cells.reserve(grammar::kPlotSpaceNames.size() * ir::kMarkCount);
   for (std::size_t s = 0; s < grammar::kPlotSpaceNames.size(); ++s) {
     const auto space = static_cast<grammar::PlotSpace>(s);
-    for (Mark m : kAllMarks)
+    for (Mark m : ir::kAllMarks)
       mx.space_cells.push_back(SpaceCell{.space = name(space), .mark = ir::name(m), .drawn = space_draws(space, m)});
   }
   return mx;

@@ -241,8 +241,7 @@ void check_borders(const ir::Layer& layer, Diagnostics& out) {
     case Mark::Area: add_finding(out, std::string(kAreaBorder)); return;
     case Mark::Path: add_finding(out, std::string(kPathBorder)); return;
     case Mark::Ribbon: {
-      const bool flow =
-          std::find(layer.transforms.begin(), layer.transforms.end(), ir::Transform::Flow) != layer.transforms.end();
+      const bool flow = ir::has_transform(layer, ir::Transform::Flow);
       add_finding(out, std::string(flow ? kFlowBorder : kRibbonBorder));
       return;
     }

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "grammar/scopes.h"
+#include "grammar/tables.h"
 #include "render/shape.h"
 #include "render/text.h"
 #include "render/ticks.h"
@@ -28,13 +29,6 @@ bool binds_to(const ir::Layer& layer, ir::Channel channel, std::string_view fiel
 bool any_binds_to(const ir::PlotSpec& plot, ir::Channel channel, std::string_view field) {
   return std::any_of(plot.layers.begin(), plot.layers.end(),
                      [&](const ir::Layer& l) { return binds_to(l, channel, field); });
-}
-
-const data::DataFrame* source_table(const ir::PlotSpec& plot, const data::Tables& tables, const ir::Layer& layer) {
-  const std::optional<std::string>& name = layer.data ? layer.data : plot.data;
-  if (!name) return nullptr;
-  const auto found = tables.find(*name);
-  return found == tables.end() ? nullptr : &found->second;
 }
 
 const Whole* whole_at(std::span<const Whole> wholes, std::size_t i) { return i < wholes.size() ? &wholes[i] : nullptr; }
@@ -79,7 +73,7 @@ std::optional<LegendBox> categorical_color_box(const ir::PlotSpec& plot, const d
                                                bool pattern_keyed) {
   for (const ir::Layer& layer : plot.layers) {
     const ir::ChannelDef* color = ir::own_binding(layer, ir::Channel::Color);
-    const data::DataFrame* source = color ? source_table(plot, tables, layer) : nullptr;
+    const data::DataFrame* source = color ? grammar::layer_table(plot, layer, tables) : nullptr;
     if (!source || !source->str_col(color->field)) continue;
     const std::string& field = color->field;
     // The colours ride on the shape or pattern keys instead.
@@ -94,7 +88,7 @@ std::optional<LegendBox> categorical_color_box(const ir::PlotSpec& plot, const d
     std::vector<const data::DataFrame*> read;
     for (const ir::Layer& other : plot.layers) {
       if (!binds_to(other, ir::Channel::Color, field)) continue;
-      if (const data::DataFrame* t = source_table(plot, tables, other))
+      if (const data::DataFrame* t = grammar::layer_table(plot, other, tables))
         if (std::find(read.begin(), read.end(), t) == read.end()) {
           read.push_back(t);
           per_layer.push_back(data::categories_across(*t, field));
@@ -134,7 +128,7 @@ std::optional<LegendBox> continuous_color_box(const ir::PlotSpec& plot, const da
     if (grammar::color_is_the_measurement(plot, layer))
       table = i < drawn.size() ? drawn[i] : nullptr;
     else
-      table = source_table(plot, tables, layer);
+      table = grammar::layer_table(plot, layer, tables);
     const std::vector<double>* values = table ? table->float_col(column) : nullptr;
     if (!values) continue;
     const scale::ChannelScale s = drawn_scale(whole_at(wholes, i), *values, column, color);
@@ -158,7 +152,7 @@ std::optional<LegendBox> category_box(const ir::PlotSpec& plot, const data::Tabl
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
     const ir::Layer& layer = plot.layers[i];
     const ir::ChannelDef* def = ir::own_binding(layer, channel);
-    const data::DataFrame* source = def ? source_table(plot, tables, layer) : nullptr;
+    const data::DataFrame* source = def ? grammar::layer_table(plot, layer, tables) : nullptr;
     if (!source || !source->str_col(def->field)) continue;
     const std::string& field = def->field;
     const auto key_of = keys_for(layer, field);
@@ -255,7 +249,7 @@ bool keyed(const ir::PlotSpec& plot, ir::Channel channel) {
 std::optional<std::pair<const data::DataFrame*, const std::vector<double>*>> key_source(
     const ir::PlotSpec& plot, const data::Tables& tables, const ir::Layer& layer, const Whole* whole,
     std::string_view field) {
-  if (const data::DataFrame* source = source_table(plot, tables, layer); source && !source->columns.empty())
+  if (const data::DataFrame* source = grammar::layer_table(plot, layer, tables); source && !source->columns.empty())
     if (const auto* values = source->float_col(field)) return std::pair{source, values};
   if (whole && whole->table)
     if (const auto* values = whole->table->float_col(field)) return std::pair{whole->table, values};
