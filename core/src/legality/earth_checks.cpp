@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "grammar/phrasing.h"
+#include "grammar/plot_space.h"
 #include "grammar/scopes.h"
 #include "grammar/tables.h"
 #include "legality/matrix.h"
@@ -117,8 +118,6 @@ constexpr std::string_view kMapBeyondLimit =
     "kiv: `map(preserve = \"angle\")` sends the poles infinitely far away, so it stops at {0}° — {1} row(s) beyond "
     "that were drawn at the edge rather than where they belong. Use `map(preserve = \"area\")`, which reaches both "
     "poles, or leave those rows out on purpose.";
-// The latitude at which the conformal map stops: atan(sinh(pi)) in degrees.
-constexpr double kConformalLimit = 85.05112877980659;
 
 // Marks that measure along an axis: on a globe a bar stands along the radius,
 // and a map spares no axis for it either.
@@ -293,8 +292,9 @@ void check_map(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics
   categories(plot, tables, kMapCategory, out);
   if (view->preserve == ir::Preserve::Angle) {
     if (const ir::ChannelDef* y = plot.axis_def(Channel::Y)) {
-      if (std::size_t n = rows_beyond_latitude(plot, tables, y->field, kConformalLimit); n > 0) {
-        out.push_back({fmt::format(kMapBeyondLimit, num::fixed(kConformalLimit, 2), n), DiagnosticLevel::Warning});
+      if (std::size_t n = rows_beyond_latitude(plot, tables, y->field, grammar::kMercatorLimit); n > 0) {
+        out.push_back(
+            {fmt::format(kMapBeyondLimit, num::fixed(grammar::kMercatorLimit, 2), n), DiagnosticLevel::Warning});
       }
     }
   }

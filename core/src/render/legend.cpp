@@ -352,7 +352,6 @@ constexpr double kBoxGap = 12.0;
 constexpr double kRowHeight = 20.0;
 constexpr double kRampRowHeight = 50.0;
 constexpr double kLabelGap = 6.0;
-constexpr double kColumnGap = 24.0;  // between the plot area and the legends
 constexpr double kLeastRoom = 20.0;
 
 bool has_dash(const LegendBox& box) {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <optional>
 #include <vector>
 
 #include "render/marks/interval.h"
+#include "render/polar.h"
 #include "render/text.h"
 #include "transform/summary.h"
 
@@ -15,8 +15,6 @@ namespace kiv::render::marks::boxplot {
 
 namespace box {
 namespace {
-
-constexpr double kTau = 2.0 * std::numbers::pi;
 
 // A stroke's width: the median's with two decimals, the others' in shortest
 // form.
@@ -192,13 +190,13 @@ void write_polar_box(std::string& out, std::string& d, const Geometry& geo, cons
                    sector, fill, num::Fixed{ink.opacity, 3}, stroke, num::Shortest{sw});
   segment(a0, fm(st.med), a1, fm(st.med));
   write_path(out, d, stroke, {sw + 1, true}, "butt");
-  const double ring = 0.5 * std::max(frame.radius * (fm(st.q1) + fm(st.q3)) / 2, 0.0) * kTau * hw;
+  const double ring = 0.5 * std::max(frame.radius * (fm(st.q1) + fm(st.q3)) / 2, 0.0) * polar::kTau * hw;
   const auto cap_at = [&](double e) {
     if (!ink.caps) return;
     const double fe = fm(e);
     if (!sideways) {
       const double re = std::max(frame.radius * fe, 0.0);
-      const double dd = re < 1e-9 ? 0.0 : std::min(ring / (re * kTau), 1.0 / 6.0);
+      const double dd = re < 1e-9 ? 0.0 : std::min(ring / (re * polar::kTau), 1.0 / 6.0);
       segment(fc - dd, fe, fc + dd, fe);
     } else {
       // A radial cap: the category runs along the radius.

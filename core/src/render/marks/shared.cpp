@@ -41,7 +41,7 @@ std::pair<double, double> Panel::at(double p, double v) const {
   const double xs = x_hi - x_lo;
   const double ys = y_hi - y_lo;
   const double a =
-      pl.offset + (std::fabs(xs) < 1e-12 ? std::numbers::pi : 2 * std::numbers::pi * (p - x_lo) / xs);
+      pl.offset + (std::fabs(xs) < 1e-12 ? std::numbers::pi : polar::kTau * (p - x_lo) / xs);
   double r = std::fabs(ys) < 1e-12 ? pl.radius / 2 : pl.radius * (v - y_lo) / ys;
   // Below the centre counts as the centre; a radius that is not a number
   // stays one, and the caller leaves the element out.

@@ -317,7 +317,7 @@ std::vector<PanelAxes> panel_axes(const AxisWorld& world, const BasisInputs& sco
 }
 
 double latitude_at(ir::Preserve preserve, double target) {
-  const double edge = preserve == ir::Preserve::Angle ? geo::kMercatorLimit : 90.0;
+  const double edge = preserve == ir::Preserve::Angle ? grammar::kMercatorLimit : 90.0;
   double low = -edge;
   double high = edge;
   for (int i = 0; i < 50; ++i) {

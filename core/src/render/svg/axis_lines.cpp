@@ -10,6 +10,7 @@
 #include "render/marks/shared.h"
 #include "render/plan/polar_angles.h"
 #include "render/plan/thinning.h"
+#include "render/svg/panel_head.h"
 #include "render/svg/renderer.h"
 #include "render/text.h"
 #include "values/num.h"
@@ -132,7 +133,7 @@ void write_polar_labels(std::string& svg, const polar::Polar& frame, const ticks
   axis_lines::font_group(svg, f, ir::kInk, "");
   for (const plan::PolarAngle& a : plan::polar_angles(x.values, x.labels, x_range.first, x_range.second)) {
     if (a.label.empty()) continue;
-    const double th = a.fraction * 2.0 * std::numbers::pi + frame.offset;
+    const double th = a.fraction * polar::kTau + frame.offset;
     const double s = std::sin(th);
     const double c = std::cos(th);
     const double R = frame.radius + 9.0;
@@ -224,11 +225,10 @@ std::pair<double, double> title_offset(const layout::PanelGrid& grid, bool polar
     const PlotRect p = plot_rect(grid.panels.front().plot);
     const double hw = p.width() / 2.0;
     const double hh = p.height() / 2.0;
-    const double pad = without_x ? 0.0 : ir::kTextHeight * f + 13.0;
-    const double side = without_x ? 0.0 : 24.0;
-    const double rho = std::max(1.0, std::min(hw - pad - side, hh - pad));
-    ix = std::max(0.0, hw - rho - pad - side);
-    iy = std::max(0.0, hh - rho - pad);
+    const PolarLabelRoom room = polar_label_room(f, without_x);
+    const double rho = polar_frame(p, 0.0, f, without_x, 0).radius;
+    ix = std::max(0.0, hw - rho - room.pad - room.side);
+    iy = std::max(0.0, hh - rho - room.pad);
   }
   return {grid.offset.first + ix, grid.offset.second + iy};
 }
