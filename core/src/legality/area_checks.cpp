@@ -11,6 +11,7 @@
 #include "grammar/groups.h"
 #include "grammar/phrasing.h"
 #include "grammar/plot_space.h"
+#include "grammar/rules.h"
 #include "grammar/scopes.h"
 #include "grammar/slots.h"
 #include "legality/matrix.h"
@@ -132,20 +133,11 @@ struct CycleWords {
 
 std::optional<CycleWords> cycle_words(Channel channel, Mark mark) {
   if (channel == Channel::Shape) return CycleWords{.count = kShapeCycle, .plural = "glyphs", .singular = "glyph"};
-  switch (mark) {
-    case Mark::Line:
-    case Mark::Step:
-    case Mark::Interval:
-    case Mark::Path:
-    case Mark::Rule:
-    case Mark::Edge: return CycleWords{.count = 5, .plural = "dashes", .singular = "dash"};
-    case Mark::Area:
-    case Mark::Bar:
-    case Mark::Box:
-    case Mark::Ribbon:
-    case Mark::Zone: return CycleWords{.count = 6, .plural = "textures", .singular = "texture"};
-    default: return std::nullopt;
-  }
+  if (grammar::is_stroked(mark))
+    return CycleWords{.count = grammar::kDashPatterns.size(), .plural = "dashes", .singular = "dash"};
+  if (grammar::is_filled(mark))
+    return CycleWords{.count = grammar::kFillTextures.size(), .plural = "textures", .singular = "texture"};
+  return std::nullopt;
 }
 
 std::string_view jitter_advice(Mark m) {

@@ -81,13 +81,8 @@ constexpr std::array<std::string_view, 1> kPosition = {"position"};
 constexpr std::array<std::string_view, 2> kExtentMeasure = {"extent", "measure"};
 constexpr std::array<std::string_view, 2> kMeasureExtent = {"measure", "extent"};
 constexpr std::array<std::string_view, 2> kPositionScale = {"position", "scale"};
-constexpr std::array<std::string_view, 4> kGraphJobs = {"extent", "measure", "scale", "position"};
 
 // The value words of the settings that take words.
-constexpr std::array<std::string_view, 7> kShapeValues = {"circle", "square", "triangle", "diamond",
-                                                          "cross",  "star",   "wye"};
-constexpr std::array<std::string_view, 5> kDashValues = {"solid", "dashed", "dotted", "dotdash", "longdash"};
-constexpr std::array<std::string_view, 6> kTextureValues = {"solid", "hatch", "crosshatch", "stripes", "grid", "dots"};
 constexpr std::array<std::string_view, 4> kNudgeValues = {"up", "down", "left", "right"};
 constexpr std::array<std::string_view, 3> kArrowValues = {"end", "start", "both"};
 constexpr std::array<std::string_view, 2> kReachValues = {"panel", "edge"};
@@ -110,19 +105,19 @@ SettingCell setting_cell(std::size_t setting, Mark m) {
     case 2: cell.settable = settable_channel(ir::Channel::Size); break;
     case 3:
       cell.settable = settable_channel(ir::Channel::Shape);
-      cell.values = kShapeValues;
+      cell.values = grammar::kGlyphNames;
       break;
     case 4:
       cell.settable = settable_channel(ir::Channel::Pattern);
-      if (among(m, {Mark::Line, Mark::Step, Mark::Interval, Mark::Path, Mark::Rule, Mark::Edge})) {
-        cell.values = kDashValues;
-      } else if (among(m, {Mark::Area, Mark::Bar, Mark::Box, Mark::Ribbon, Mark::Zone})) {
-        cell.values = kTextureValues;
+      if (grammar::is_stroked(m)) {
+        cell.values = grammar::kDashPatterns;
+      } else if (grammar::is_filled(m)) {
+        cell.values = grammar::kFillTextures;
       }
       break;
     case 5:
     case 6:
-      cell.settable = among(m, {Mark::Point, Mark::Bar, Mark::Box, Mark::Text, Mark::Zone, Mark::Surface});
+      cell.settable = grammar::has_outline(m);
       break;
     case 7: cell.settable = among(m, {Mark::Interval, Mark::Box}); break;
     case 8: cell.settable = m == Mark::Interval; break;
@@ -207,7 +202,7 @@ std::span<const std::string_view> transform_jobs_wire(ir::Transform t) {
     case Transform::Repel: return kNoJobs;
     case Transform::Flow:
     case Transform::Layout:
-    case Transform::Cluster: return kGraphJobs;
+    case Transform::Cluster: return transform::kJobWords;
     default: return kMeasure;  // count, the summaries, range, confidence, deviation, box
   }
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "grammar/phrasing.h"
+#include "grammar/rules.h"
 #include "grammar/scopes.h"
 #include "grammar/tables.h"
 #include "render/shape.h"
@@ -176,30 +178,18 @@ std::optional<LegendBox> shape_box(const ir::PlotSpec& plot, const data::Tables&
   return category_box(plot, tables, ir::Channel::Shape, wholes, [&](const ir::Layer&, const std::string& field) {
     const bool merged = color_keyed && any_binds_to(plot, ir::Channel::Color, field);
     return [&colors, merged](std::size_t j, const std::string& c) {
-      Glyph g{static_cast<std::uint8_t>(j % 7), std::nullopt};
+      Glyph g{static_cast<std::uint8_t>(j % shape::kShapeCount), std::nullopt};
       if (merged) g.color = mapped_color(colors, c);
       return Key{std::move(g)};
     };
   });
 }
 
-bool is_line_type(ir::Mark mark) {
-  switch (mark) {
-    case ir::Mark::Line:
-    case ir::Mark::Step:
-    case ir::Mark::Interval:
-    case ir::Mark::Path:
-    case ir::Mark::Rule:
-    case ir::Mark::Edge: return true;
-    default: return false;
-  }
-}
-
 std::optional<LegendBox> pattern_box(const ir::PlotSpec& plot, const data::Tables& tables,
                                      const palette::ColorMap& colors, bool color_keyed,
                                      std::span<const Whole> wholes) {
   return category_box(plot, tables, ir::Channel::Pattern, wholes, [&](const ir::Layer& layer, const std::string& field) {
-    const bool lines = is_line_type(layer.mark);
+    const bool lines = grammar::is_stroked(layer.mark);
     const bool merged = color_keyed && any_binds_to(plot, ir::Channel::Color, field);
     const bool neutral = std::any_of(plot.layers.begin(), plot.layers.end(), [&](const ir::Layer& l) {
       const ir::ChannelDef* c = ir::own_binding(l, ir::Channel::Color);
@@ -208,8 +198,10 @@ std::optional<LegendBox> pattern_box(const ir::PlotSpec& plot, const data::Table
     std::string own = layer.style.color ? text::esc(*layer.style.color) : std::string(ir::kFirstColor);
     return [&colors, lines, merged, neutral, own = std::move(own)](std::size_t j, const std::string& c) {
       std::string ink = merged ? mapped_color(colors, c) : neutral ? std::string(ir::kInk) : own;
-      return lines ? Key{Dash{pattern::kDashNames[j % 5], std::move(ink)}}
-                   : Key{Pattern{pattern::kTextureNames[j % 6], std::move(ink)}};
+      const auto& dashes = grammar::kDashPatterns;
+      const auto& textures = grammar::kFillTextures;
+      return lines ? Key{Dash{dashes[j % dashes.size()], std::move(ink)}}
+                   : Key{Pattern{textures[j % textures.size()], std::move(ink)}};
     };
   });
 }

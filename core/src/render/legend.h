@@ -42,12 +42,12 @@ struct Opacity {
   bool operator==(const Opacity&) const = default;
 };
 struct Pattern {
-  std::string_view texture;  // one of pattern::kTextureNames
+  std::string_view texture;  // one of grammar::kFillTextures
   std::string color;
   bool operator==(const Pattern&) const = default;
 };
 struct Dash {
-  std::string_view dash;  // one of pattern::kDashNames
+  std::string_view dash;  // one of grammar::kDashPatterns
   std::string color;
   bool operator==(const Dash&) const = default;
 };
