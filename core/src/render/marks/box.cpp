@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -74,9 +73,7 @@ struct Geometry {
   double w = 0.0, h = 0.0, cap = 0.0;
   const std::optional<Dodge>* dodge = nullptr;
 
-  double middle_at(std::size_t r) const {
-    return r < middle->size() ? (*middle)[r] : std::numeric_limits<double>::quiet_NaN();
-  }
+  double middle_at(std::size_t r) const { return value_at(*middle, r); }
   // The dodge offset of row r along the category axis.
   double shift(std::size_t r) const {
     return *dodge && r < (*dodge)->ranks.size() ? (static_cast<double>((*dodge)->ranks[r]) - (g - 1) / 2) * t / g
@@ -285,9 +282,9 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
     const std::size_t a = box_rows[2 * k];
     const std::size_t b = box_rows[2 * k + 1];
     const Five st{.a = a, .lo_end = (*geo.measure)[a],
-                     .q1 = a < geo.lower->size() ? (*geo.lower)[a] : std::numeric_limits<double>::quiet_NaN(),
+                     .q1 = value_at(*geo.lower, a),
                      .med = geo.middle_at(a),
-                     .q3 = a < geo.upper->size() ? (*geo.upper)[a] : std::numeric_limits<double>::quiet_NaN(),
+                     .q3 = value_at(*geo.upper, a),
                      .hi_end = (*geo.measure)[b]};
     if (!all_finite({st.lo_end, st.hi_end, st.q1, st.med, st.q3})) continue;
 

@@ -24,11 +24,6 @@ namespace {
 constexpr std::size_t kElementRoom = 80;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-
-double value_at(const std::vector<double>* values, std::size_t i) {
-  return values && i < values->size() ? (*values)[i] : kNaN;
-}
-
 // The jitter span along one axis in px (data units in a polar panel): only a
 // Text column is jittered.
 double jitter_span(const data::DataFrame& table, std::string_view field, std::span<const double> pos,
