@@ -355,7 +355,7 @@ double key_column(const LegendBox& box) { return has_dash(box) ? 32.0 : 24.0; }
 
 // A label's baseline sits half a text's height below its row's centre.
 double text_height(double size) { return ir::kTextHeight * size; }
-double baseline_drop(double size) { return 0.36 * size; }
+double baseline_drop(double size) { return ir::kBaselineDrop * size; }
 
 double header_height(double ft) { return ((text_height(ft) + 10.0) + 8.0) + 10.0; }
 

@@ -794,7 +794,7 @@ std::optional<NestLabels> nest_labels(const data::DataFrame& table, const Panel&
     const nest::Rect& g = regions.rows[r];
     const double w = render::text::estimate_text_width(labels[r], f);
     if (g.w >= w + 2 && g.h >= ir::kTextHeight * f + 2) {
-      out.at.push_back({.x = g.x + g.w / 2, .y = g.y + g.h / 2 + 0.36 * f, .row = r});
+      out.at.push_back({.x = g.x + g.w / 2, .y = g.y + g.h / 2 + ir::kBaselineDrop * f, .row = r});
     } else if (g.w < 0.5 || g.h < 0.5) {
       ++out.too_small;
     } else {
@@ -938,7 +938,7 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
     const TextNudge nudge = text_nudge(style, f);
     at.reserve(points->size());
     for (const PlacedPoint& p : *points)
-      at.push_back({.x = p.x + nudge.dx, .y = p.y + 0.36 * f + nudge.dy, .row = p.row});
+      at.push_back({.x = p.x + nudge.dx, .y = p.y + ir::kBaselineDrop * f + nudge.dy, .row = p.row});
     write_label_group(out, writing, at, nudge.anchor);
     return {};
   }
@@ -952,7 +952,7 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
   write_leaders(out, writing, placed.boxes, *points);
   at.reserve(placed.boxes.size());
   for (std::size_t i = 0; i < placed.boxes.size(); ++i)
-    at.push_back({.x = placed.boxes[i].x, .y = placed.boxes[i].y + 0.36 * f, .row = (*points)[i].row});
+    at.push_back({.x = placed.boxes[i].x, .y = placed.boxes[i].y + ir::kBaselineDrop * f, .row = (*points)[i].row});
   write_label_group(out, writing, at, "middle");
   return {.overlapping = placed.overlapping, .labels = placed.labels};
 }
