@@ -15,8 +15,8 @@ namespace kiv::render::globe {
 
 namespace {
 
-constexpr double kRad = 57.29577951308232;        // degrees per radian
-constexpr double kStep = 0.03490658503988659;     // 2 degrees: the longest step drawn
+constexpr double kRad = 57.29577951308232;  // degrees per radian
+constexpr double kStep = 2.0 * geo::kDegree;  // the longest step drawn
 
 struct Vec {
   double x;
