@@ -1,10 +1,10 @@
 #pragma once
 // What the mark writers share: one row of a number column; and for the 2-D
 // writers the panel a layer is drawn in, reading a position column, band
-// thickness, dodge sub-groups, series, the stroke ramp
-// and its colour runs, a capped segment, arrow heads and outlines of filled
-// marks, the plane position mapping, span and finite checks, and the style,
-// channels and series walk of line-like layers.
+// thickness, dodge sub-groups, series, the stroke ramp and its colour runs, a
+// capped segment, arrow heads and outlines of filled marks, the plane
+// position mapping, span and finite checks, and the style, channels and
+// series walk of line-like layers.
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
