@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "grammar/plot_space.h"
+
 namespace geo_test {
 
 using namespace kiv::render::geo;
@@ -20,7 +22,7 @@ const double kInf = std::numeric_limits<double>::infinity();
 TEST(MapProjection, QuotedValues) {
   // Mercator makes the world square: the clamped pole sits at y = π.
   EXPECT_NEAR(mercator_y(90), std::numbers::pi, 1e-9);
-  EXPECT_EQ(mercator_y(90), mercator_y(kMercatorLimit));
+  EXPECT_EQ(mercator_y(90), mercator_y(kiv::grammar::kMercatorLimit));
   EXPECT_NEAR(mercator_y(-90), -mercator_y(90), 1e-12);
   EXPECT_DOUBLE_EQ(mercator_x(180), std::numbers::pi);
   EXPECT_NEAR(mercator_y(0), 0.0, 1e-15);

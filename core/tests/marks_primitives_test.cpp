@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "grammar/phrasing.h"
 #include "render/context.h"
 #include "render/pattern.h"
 #include "render/shape.h"
@@ -43,7 +44,7 @@ TEST(WriteShape, EveryGlyphAtRadiusTen) {
   for (std::uint8_t s = 0; s < shape::kShapeCount; ++s) {
     std::string out;
     shape::write_shape(out, s, "red", outline, 50, 50, 10, 0.82);
-    EXPECT_EQ(out, want[s]) << shape::kShapeNames[s];
+    EXPECT_EQ(out, want[s]) << kiv::grammar::kGlyphNames[s];
   }
   std::string plain;
   shape::write_shape(plain, 0, "#4e79a7", std::nullopt, 1, 2, 4.5, 1);

@@ -19,7 +19,7 @@ using Point = std::pair<double, double>;
 // The base of the log axis the plot draws this column on, if any: the first
 // of x, y and z whose definition reads the column on a log scale.
 std::optional<double> log_base(const ir::PlotSpec& plot, std::string_view column) {
-  for (ir::Channel ch : {ir::Channel::X, ir::Channel::Y, ir::Channel::Z}) {
+  for (ir::Channel ch : ir::kPositionChannels) {
     const ir::ChannelDef* def = plot.axis_def(ch);
     if (!def || def->field != column || def->scale != ir::ScaleType::Log) continue;
     return scale::log_base_of(*def);

@@ -35,8 +35,17 @@ std::vector<std::string> quoted(std::span<const std::string_view> names);
 // " (the default)", joined with ", ".
 std::string advise(std::span<const std::string_view> values);
 
-// The dash patterns a stroke takes, the default first.
+// The dash patterns a stroke takes, the default first, in the order a pattern
+// channel deals them to categories.
 inline constexpr std::array<std::string_view, 5> kDashPatterns = {"solid", "dashed", "dotted", "dotdash", "longdash"};
+// The textures a filled mark takes, the default first, in the order a pattern
+// channel deals them to categories.
+inline constexpr std::array<std::string_view, 6> kFillTextures = {"solid",   "hatch", "crosshatch",
+                                                                  "stripes", "grid",  "dots"};
+// The glyphs a point takes, the default first, in the order a shape channel
+// deals them to categories.
+inline constexpr std::array<std::string_view, 7> kGlyphNames = {"circle", "square", "triangle", "diamond",
+                                                                "cross",  "star",   "wye"};
 
 // Keywords as the grammar writes them.
 std::string_view transform_name(ir::Transform t);

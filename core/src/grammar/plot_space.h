@@ -22,4 +22,9 @@ PlotSpace space_of(const ir::PlotSpec& plot);
 // Whether a layer's transforms stand a computed height up on z.
 bool raises_height(const ir::Layer& layer);
 
+// The latitude at which a conformal (`preserve = "angle"`) map stops:
+// atan(sinh(π)) in degrees, where Mercator makes the world square (the pole
+// sits at y = π). Latitudes beyond it are clamped onto it.
+inline constexpr double kMercatorLimit = 85.05112877980659;
+
 }  // namespace kiv::grammar

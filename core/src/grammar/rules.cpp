@@ -158,6 +158,23 @@ std::vector<ir::Channel> splitting_channels(ir::Mark mark) {
   return out;
 }
 
+bool is_stroked(Mark mark) {
+  return std::find(kStrokedMarks.begin(), kStrokedMarks.end(), mark) != kStrokedMarks.end();
+}
+bool is_filled(Mark mark) { return std::find(kFilledMarks.begin(), kFilledMarks.end(), mark) != kFilledMarks.end(); }
+
+bool has_outline(Mark mark) {
+  switch (mark) {
+    case Mark::Point:
+    case Mark::Bar:
+    case Mark::Box:
+    case Mark::Text:
+    case Mark::Zone:
+    case Mark::Surface: return true;
+    default: return false;
+  }
+}
+
 std::string marks_with_texture(bool filled) {
   std::span<const Mark> marks = filled ? std::span<const Mark>(kFilledMarks) : std::span<const Mark>(kStrokedMarks);
   std::string out;

@@ -56,9 +56,19 @@ std::vector<std::string_view> channels_that_carry(ir::Mark mark, Accepts kind, i
 // Of color, pattern, group and shape, in that order, those the mark has.
 std::vector<ir::Channel> splitting_channels(ir::Mark mark);
 
+// Whether a mark's pattern is a dash (line, step, interval, path, rule,
+// edge), and whether it is a fill texture (area, bar, box, ribbon, zone); a
+// point's and a text's pattern is neither.
+bool is_stroked(ir::Mark mark);
+bool is_filled(ir::Mark mark);
+
 // The marks whose `style(pattern = )` is a fill texture (filled) or a dash
 // (stroked), each in backticks, in mark order, joined with "/".
 std::string marks_with_texture(bool filled);
+
+// Whether a mark draws an outline of its own, which the border settings style
+// (point, bar, box, text, zone, surface).
+bool has_outline(ir::Mark mark);
 
 // Why each of these transforms cannot run in a cell holding one value: the
 // transforms grouped by reason (groups in order of first appearance), each

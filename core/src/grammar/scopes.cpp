@@ -31,8 +31,7 @@ ir::PlotSpec resolve_scopes(const ir::PlotSpec& plot) {
       if (rule_for(layer.mark, channel).obligation == Obligation::Cannot) continue;
       layer.encodings.emplace(channel, def);
     }
-    if (layer.mark == Mark::Box &&
-        std::find(layer.transforms.begin(), layer.transforms.end(), Transform::Box) == layer.transforms.end()) {
+    if (layer.mark == Mark::Box && !ir::has_transform(layer, Transform::Box)) {
       layer.transforms.push_back(Transform::Box);
     }
   }
@@ -73,9 +72,8 @@ bool is_field_layer(const ir::Layer& layer) {
 
 FieldGeometry field_geometry(const ir::Layer& layer) {
   if (!is_field_layer(layer)) return FieldGeometry::NotAField;
-  bool rings = layer.mark == Mark::Path || (layer.density && layer.density->levels &&
-                                            std::find(layer.transforms.begin(), layer.transforms.end(),
-                                                      Transform::Density) != layer.transforms.end());
+  bool rings = layer.mark == Mark::Path ||
+               (layer.density && layer.density->levels && ir::has_transform(layer, Transform::Density));
   return rings ? FieldGeometry::ContourRings : FieldGeometry::Cells;
 }
 

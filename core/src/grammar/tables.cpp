@@ -2,8 +2,12 @@
 
 namespace kiv::grammar {
 
+const std::optional<std::string>& layer_table_name(const ir::PlotSpec& plot, const ir::Layer& layer) {
+  return layer.data ? layer.data : plot.data;
+}
+
 const data::DataFrame* layer_table(const ir::PlotSpec& plot, const ir::Layer& layer, const data::Tables& tables) {
-  const std::optional<std::string>& name = layer.data ? layer.data : plot.data;
+  const std::optional<std::string>& name = layer_table_name(plot, layer);
   if (!name) return nullptr;
   auto it = tables.find(*name);
   return it == tables.end() ? nullptr : &it->second;

@@ -12,6 +12,10 @@
 
 namespace kiv::grammar {
 
+// The name of the table a layer reads: its own `data`, else the plot's; none
+// when neither is set.
+const std::optional<std::string>& layer_table_name(const ir::PlotSpec& plot, const ir::Layer& layer);
+
 // The table named by the layer's own `data`, else by the plot's, looked up by
 // exact name; none when neither is set or no table has that name.
 const data::DataFrame* layer_table(const ir::PlotSpec& plot, const ir::Layer& layer, const data::Tables& tables);

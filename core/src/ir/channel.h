@@ -23,6 +23,11 @@ inline constexpr std::array<Channel, kChannelCount> kAllChannels = {
     Channel::Pattern, Channel::Opacity, Channel::Group, Channel::Label, Channel::Play};
 constexpr std::string_view name(Channel c) { return kChannelNames[static_cast<std::size_t>(c)]; }
 
+// The position channels, in channel order.
+inline constexpr std::array<Channel, 3> kPositionChannels = {Channel::X, Channel::Y, Channel::Z};
+// Whether a channel is a position: x, y or z.
+constexpr bool is_position(Channel c) { return c == Channel::X || c == Channel::Y || c == Channel::Z; }
+
 enum class ScaleType : std::uint8_t { Linear, Log, Time, Category };
 inline constexpr std::array<std::string_view, 4> kScaleTypeNames = {"linear", "log", "time", "category"};
 constexpr std::string_view name(ScaleType s) { return kScaleTypeNames[static_cast<std::size_t>(s)]; }

@@ -9,8 +9,10 @@ const ChannelDef* own_binding(const Layer& layer, Channel channel) {
   return found == layer.encodings.end() ? nullptr : &found->second;
 }
 
-bool has_transform(const Layer& layer, Transform t) {
-  return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
+bool has_transform(const Layer& layer, Transform t) { return has_transform(layer.transforms, t); }
+
+bool has_transform(std::span<const Transform> transforms, Transform t) {
+  return std::find(transforms.begin(), transforms.end(), t) != transforms.end();
 }
 
 }  // namespace kiv::ir

@@ -3,6 +3,7 @@
 // through, the parameter records of those transforms, an optional table of
 // its own and a fixed style.
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ const ChannelDef* own_binding(const Layer& layer, Channel channel);
 
 // Whether the layer's transform list holds `t`.
 bool has_transform(const Layer& layer, Transform t);
+// Whether a transform list holds `t`.
+bool has_transform(std::span<const Transform> transforms, Transform t);
 
 }  // namespace kiv::ir
 

@@ -17,6 +17,10 @@ enum class Mark : std::uint8_t {
 inline constexpr std::size_t kMarkCount = 14;
 inline constexpr std::array<std::string_view, kMarkCount> kMarkNames = {
     "point", "line", "area", "bar", "step", "interval", "box", "ribbon", "text", "path", "rule", "zone", "surface", "edge"};
+// Every mark, in their numbering.
+inline constexpr std::array<Mark, kMarkCount> kAllMarks = {
+    Mark::Point, Mark::Line, Mark::Area, Mark::Bar,  Mark::Step, Mark::Interval, Mark::Box,
+    Mark::Ribbon, Mark::Text, Mark::Path, Mark::Rule, Mark::Zone, Mark::Surface, Mark::Edge};
 constexpr std::string_view name(Mark m) { return kMarkNames[static_cast<std::size_t>(m)]; }
 
 enum class Transform : std::uint8_t {

@@ -21,6 +21,8 @@ inline constexpr double kDefaultHeight = 600.0;
 // What the drawing uses where the theme states nothing.
 // A line of text stands this much of its font size high.
 inline constexpr double kTextHeight = 0.72;
+// Its baseline sits half that below its middle, as a fraction of the font size.
+inline constexpr double kBaselineDrop = kTextHeight / 2.0;
 // Tick labels, axis titles and the plot title, in px.
 struct FontSizes {
   double tick = 11.0;

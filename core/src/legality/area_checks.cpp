@@ -11,6 +11,7 @@
 #include "grammar/groups.h"
 #include "grammar/phrasing.h"
 #include "grammar/plot_space.h"
+#include "grammar/rules.h"
 #include "grammar/scopes.h"
 #include "grammar/slots.h"
 #include "legality/matrix.h"
@@ -122,8 +123,6 @@ constexpr std::string_view kCellNumericPosition =
     "axis into cells first: `{0} * bin * {1} + x(<a>) + y(<b>) + {5}({2})` bins where your data lives and {1}s `{2}` "
     "inside each cell.";
 
-bool takes(Mark mark, Transform t) { return mark_takes_transform(mark, t) != TransformState::None; }
-
 // How many distinct values a channel draws on a mark, and what they are
 // called; none when the mark draws no such set.
 struct CycleWords {
@@ -134,20 +133,11 @@ struct CycleWords {
 
 std::optional<CycleWords> cycle_words(Channel channel, Mark mark) {
   if (channel == Channel::Shape) return CycleWords{.count = kShapeCycle, .plural = "glyphs", .singular = "glyph"};
-  switch (mark) {
-    case Mark::Line:
-    case Mark::Step:
-    case Mark::Interval:
-    case Mark::Path:
-    case Mark::Rule:
-    case Mark::Edge: return CycleWords{.count = 5, .plural = "dashes", .singular = "dash"};
-    case Mark::Area:
-    case Mark::Bar:
-    case Mark::Box:
-    case Mark::Ribbon:
-    case Mark::Zone: return CycleWords{.count = 6, .plural = "textures", .singular = "texture"};
-    default: return std::nullopt;
-  }
+  if (grammar::is_stroked(mark))
+    return CycleWords{.count = grammar::kDashPatterns.size(), .plural = "dashes", .singular = "dash"};
+  if (grammar::is_filled(mark))
+    return CycleWords{.count = grammar::kFillTextures.size(), .plural = "textures", .singular = "texture"};
+  return std::nullopt;
 }
 
 std::string_view jitter_advice(Mark m) {
@@ -224,7 +214,7 @@ void check_jitter(const LayerTurn& turn, Diagnostics& out) {
   using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Jitter)) return;
-  if (!takes(layer.mark, Transform::Jitter)) {
+  if (!mark_takes(layer.mark, Transform::Jitter)) {
     add_finding(out, fmt::format(kJitterMark, grammar::mark_name(layer.mark), jitter_advice(layer.mark)),
                       DiagnosticLevel::Error);
     return;
@@ -268,7 +258,7 @@ void check_bounds(const LayerTurn& turn, Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Bounds)) return;
   const std::string_view mark = grammar::mark_name(layer.mark);
-  if (!takes(layer.mark, Transform::Bounds)) {
+  if (!mark_takes(layer.mark, Transform::Bounds)) {
     add_finding(out, fmt::format(kBoundsMark, mark), DiagnosticLevel::Error);
     return;
   }
@@ -323,7 +313,7 @@ void check_cell_summary(const LayerTurn& turn, Diagnostics& out) {
   const ir::TransformSet set = grammar::transform_set(layer.transforms);
   if (!grammar::is_measure_eligible(layer.mark, grammar::space_of(turn.plot))) return;
   const std::optional<Transform> summary = grammar::first_summary(layer.transforms);
-  if (!summary || !takes(layer.mark, *summary)) return;
+  if (!summary || !mark_takes(layer.mark, *summary)) return;
   if (grammar::holds(set, Transform::Bounds) || grammar::builds_field(set)) return;
 
   const std::string_view mark = grammar::mark_name(layer.mark);

@@ -87,13 +87,6 @@ std::vector<std::string> ticked(const std::vector<std::string>& words) {
   return out;
 }
 
-// The name of the table a layer reads (its own, else the plot's); only asked
-// of a layer whose table was found, so one of the two is set.
-std::string_view table_name(const ir::PlotSpec& plot, const ir::Layer& layer) {
-  if (layer.data) return *layer.data;
-  return plot.data ? std::string_view(*plot.data) : std::string_view{};
-}
-
 // The reason a channel that draws no legend gives for refusing `legend`.
 std::string legend_reason(Channel c) {
   switch (c) {
@@ -186,7 +179,7 @@ void check_legend(const ir::PlotSpec& written, Diagnostics& out) {
 
 void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
   using namespace binding_checks;
-  for (Channel a : {Channel::X, Channel::Y, Channel::Z}) {
+  for (Channel a : ir::kPositionChannels) {
     std::vector<AxisKindEntry> readings;
     std::vector<grammar::ColumnKind> kinds;
     for (const ir::Layer& layer : plot.layers) {
@@ -197,7 +190,8 @@ void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, Diag
       const std::optional<grammar::ColumnKind> kind = grammar::column_kind(*table, def->field);
       if (!kind) continue;
       const std::string_view word = kind_word(*kind);
-      const std::string_view table_name = binding_checks::table_name(plot, layer);
+      // The table was found, so the layer names one.
+      const std::string_view table_name = *grammar::layer_table_name(plot, layer);
       const std::string_view mark = grammar::mark_name(layer.mark);
       auto same = std::find_if(readings.begin(), readings.end(), [&](const AxisKindEntry& r) {
         return r.kind == word && r.table == table_name && r.column == def->field;
@@ -239,7 +233,7 @@ void check_legend_columns(const ir::PlotSpec& plot, const data::Tables& tables, 
       std::size_t i = 0;
       while (i < entries.size() && !(entries[i].column == def->field && entry_kinds[i] == *kind)) ++i;
       if (i == entries.size()) {
-        entries.push_back({.column = def->field, .table = std::string(table_name(plot, layer)),
+        entries.push_back({.column = def->field, .table = *grammar::layer_table_name(plot, layer),
                            .channels = {std::string(grammar::channel_name(c))}, .marks = {std::string(mark)}});
         entry_kinds.push_back(*kind);
       } else if (std::find(entries[i].marks.begin(), entries[i].marks.end(), mark) == entries[i].marks.end()) {

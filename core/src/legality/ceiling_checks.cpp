@@ -37,10 +37,6 @@ std::optional<double> axis_cells(const LayerTurn& turn, ir::Channel axis) {
   return plan->count;
 }
 
-bool is_hex_tiling(const std::optional<ir::BinSpec>& spec) {
-  return spec && spec->tiling && *spec->tiling == "hex";
-}
-
 // A count as the messages write it: the whole number the request stated
 // (`bins = `), which a double would round past 2^53; else the bins a width
 // makes, or words when they have overflowed.
@@ -68,13 +64,10 @@ void check_cell_ceilings(const LayerTurn& turn, Diagnostics& out) {
   using namespace ceiling_checks;
   const ir::Layer& layer = turn.layer;
   if (!turn.table) return;
-  const auto holds = [&](ir::Transform t) {
-    return std::find(layer.transforms.begin(), layer.transforms.end(), t) != layer.transforms.end();
-  };
   const std::string mark(ir::name(layer.mark));
   const bool two_dimensions = grammar::reads_two_dimensions(layer.mark, layer.transforms, grammar::space_of(turn.plot));
 
-  if (holds(ir::Transform::Bin) && !two_dimensions) {
+  if (ir::has_transform(layer, ir::Transform::Bin) && !two_dimensions) {
     // One axis is binned: the one the layer's positions run along.
     const bool sideways = grammar::plot_orient(turn.plot, turn.tables);
     const ir::Channel axis =
@@ -84,7 +77,7 @@ void check_cell_ceilings(const LayerTurn& turn, Diagnostics& out) {
       if (const auto count = axis_cells(turn, axis)) axis_past_ceiling(layer, axis, *count, out);
   }
 
-  if (holds(ir::Transform::Bin) && two_dimensions) {
+  if (ir::has_transform(layer, ir::Transform::Bin) && two_dimensions) {
     const ir::ChannelDef* xdef = grammar::binding_of(turn.plot, layer, ir::Channel::X);
     const ir::ChannelDef* ydef = grammar::binding_of(turn.plot, layer, ir::Channel::Y);
     const bool x_text = xdef && turn.table->str_col(xdef->field);
@@ -97,7 +90,7 @@ void check_cell_ceilings(const LayerTurn& turn, Diagnostics& out) {
     if (ny && !y_text) past = axis_past_ceiling(layer, ir::Channel::Y, *ny, out) || past;
     // Hexagons over two numeric axes are held sparsely; two categorical
     // axes are not binned at all.
-    const bool sparse = is_hex_tiling(layer.bin) && !x_text && !y_text;
+    const bool sparse = transform::is_hex_tiling(layer.bin) && !x_text && !y_text;
     if (!past && !sparse && !(x_text && y_text) && nx && ny &&
         !transform::grid_fits(static_cast<std::size_t>(*nx), static_cast<std::size_t>(*ny))) {
       // Both counts are at most the table's rows or the bin ceiling, so the product fits.
@@ -112,8 +105,9 @@ void check_cell_ceilings(const LayerTurn& turn, Diagnostics& out) {
     }
   }
 
-  if (holds(ir::Transform::Density) && two_dimensions && grammar::field_geometry(layer) == grammar::FieldGeometry::ContourRings &&
-      layer.density && layer.density->levels && *layer.density->levels > limits::kMaxContourLevels) {
+  if (ir::has_transform(layer, ir::Transform::Density) && two_dimensions &&
+      grammar::field_geometry(layer) == grammar::FieldGeometry::ContourRings && layer.density &&
+      layer.density->levels && *layer.density->levels > limits::kMaxContourLevels) {
     const std::string asked = std::to_string(*layer.density->levels);
     const std::string most = std::to_string(limits::kMaxContourLevels);
     out.push_back({"kiv: `density(levels = " + asked + ")` asks for " + asked + " contour levels, more than the " +

@@ -142,8 +142,6 @@ struct LayerReading {
   ir::TransformSet set;
 };
 
-bool is_position(Channel c) { return c == Channel::X || c == Channel::Y || c == Channel::Z; }
-
 std::string_view kind_word(grammar::Accepts kind) {
   switch (kind) {
     case grammar::Accepts::Continuous: return "continuous (numeric)";
@@ -175,7 +173,7 @@ bool cannot_take(const LayerReading& l, Channel c, std::string_view column, Diag
   const grammar::Rule rule = grammar::rule_for(mark, c);
   if (rule.obligation != grammar::Obligation::Cannot) return false;
   // An edge layer's positions come from its network layout.
-  if (is_position(c) && mark == Mark::Edge) return true;
+  if (ir::is_position(c) && mark == Mark::Edge) return true;
   const std::string_view m = grammar::mark_name(mark);
   const std::string_view ch = grammar::channel_name(c);
   const std::string marks = grammar::code_list_or(grammar::marks_that_take(c, true));
@@ -412,13 +410,13 @@ void check_binding(const LayerReading& l, const ChannelBinding& b, Diagnostics& 
 std::vector<ChannelBinding> binding_list(const ir::PlotSpec& plot, const ir::Layer& layer) {
   using namespace channel_checks;
   std::vector<ChannelBinding> out;
-  for (Channel c : {Channel::X, Channel::Y, Channel::Z}) {
+  for (Channel c : ir::kPositionChannels) {
     if (const ir::ChannelDef* def = grammar::binding_of(plot, layer, c)) out.push_back(ChannelBinding{c, def->field});
   }
   // The encodings map has no order of its own; channel order keeps the
   // findings the same from run to run.
   for (Channel c : ir::kAllChannels) {
-    if (is_position(c)) continue;
+    if (ir::is_position(c)) continue;
     if (const ir::ChannelDef* def = grammar::own_binding(layer, c)) out.push_back(ChannelBinding{c, def->field});
   }
   return out;

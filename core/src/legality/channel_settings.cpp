@@ -121,8 +121,6 @@ bool measurable(Channel c) {
          c == Channel::Opacity;
 }
 
-bool is_position(Channel c) { return c == Channel::X || c == Channel::Y || c == Channel::Z; }
-
 // The scale kind against the column; at most one finding.
 void check_scale_kind(const LayerTurn& turn, const ir::ChannelDef& d, std::string_view ch,
                       std::string_view column, bool computed, std::optional<grammar::ColumnKind> kind, Diagnostics& out) {
@@ -184,7 +182,7 @@ void check_free(const LayerTurn& turn, const ir::ChannelDef& d, Channel c, std::
                 std::string_view column, Diagnostics& out) {
   if (!d.free) return;
   const ir::PlotSpec& plot = turn.plot;
-  if (!is_position(c)) {
+  if (!ir::is_position(c)) {
     add_finding(out, fmt::format(kFreeNoAxis, ch, column));
     return;
   }
@@ -235,7 +233,7 @@ void check_channel_settings(const LayerTurn& turn, ir::Channel channel, std::str
 
   if (d.tick_count) {
     const std::uint64_t m = *d.tick_count;
-    if (!is_position(channel)) {
+    if (!ir::is_position(channel)) {
       add_finding(out, fmt::format(kTicksNoAxis, ch, column, ch));
     } else if (kind == grammar::ColumnKind::Text) {
       add_finding(out, fmt::format(kTicksText, ch, column, m, column, column));

@@ -304,8 +304,6 @@ constexpr std::string_view kPanelsTail =
     "Facet by a different column, or drop `{} facet({})` — with `x({})` the whole point of the panels is already on "
     "the axis.";
 
-bool mark_takes(Mark m, Transform t) { return mark_takes_transform(m, t) != TransformState::None; }
-
 bool is_summary_kind(Transform t) { return grammar::holds(grammar::kSummaries, t); }
 
 // The keywords of a list joined so that each stands in its own backticks

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "grammar/phrasing.h"
+#include "grammar/plot_space.h"
 #include "grammar/scopes.h"
 #include "grammar/tables.h"
 #include "legality/matrix.h"
@@ -117,14 +118,6 @@ constexpr std::string_view kMapBeyondLimit =
     "kiv: `map(preserve = \"angle\")` sends the poles infinitely far away, so it stops at {0}° — {1} row(s) beyond "
     "that were drawn at the edge rather than where they belong. Use `map(preserve = \"area\")`, which reaches both "
     "poles, or leave those rows out on purpose.";
-// The latitude at which the conformal map stops: atan(sinh(pi)) in degrees.
-constexpr double kConformalLimit = 85.05112877980659;
-
-std::vector<ir::Mark> all_marks() {
-  std::vector<Mark> out;
-  for (std::size_t i = 0; i < ir::kMarkCount; ++i) out.push_back(static_cast<Mark>(i));
-  return out;
-}
 
 // Marks that measure along an axis: on a globe a bar stands along the radius,
 // and a map spares no axis for it either.
@@ -257,7 +250,7 @@ void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
     out.push_back({fmt::format(kGlobeTilt, num::shortest(view->tilt), num::shortest(nearest)), DiagnosticLevel::Error});
   }
   // Marks that measure along an axis.
-  axis_marks(plot, kGlobeAxisMarks, kGlobeAxisMark, marks_a_globe_draws(all_marks()), out);
+  axis_marks(plot, kGlobeAxisMarks, kGlobeAxisMark, marks_a_globe_draws(ir::kAllMarks), out);
   // Positions are places in degrees.
   categories(plot, tables, kGlobeCategory, out);
   for (Channel c : {Channel::X, Channel::Y}) {
@@ -294,13 +287,14 @@ void check_map(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics
   const auto* view = std::get_if<ir::MapView>(&plot.coord.value);
   if (!view) return;
   if (plot.axis_def(Channel::Z)) out.push_back({std::string(kMapZ), DiagnosticLevel::Error});
-  axis_marks(plot, kMapAxisMarks, kMapAxisMark, marks_a_map_draws(all_marks()), out);
+  axis_marks(plot, kMapAxisMarks, kMapAxisMark, marks_a_map_draws(ir::kAllMarks), out);
   if (plot.theme.ratio) out.push_back({std::string(kMapRatio), DiagnosticLevel::Error});
   categories(plot, tables, kMapCategory, out);
   if (view->preserve == ir::Preserve::Angle) {
     if (const ir::ChannelDef* y = plot.axis_def(Channel::Y)) {
-      if (std::size_t n = rows_beyond_latitude(plot, tables, y->field, kConformalLimit); n > 0) {
-        out.push_back({fmt::format(kMapBeyondLimit, num::fixed(kConformalLimit, 2), n), DiagnosticLevel::Warning});
+      if (std::size_t n = rows_beyond_latitude(plot, tables, y->field, grammar::kMercatorLimit); n > 0) {
+        out.push_back(
+            {fmt::format(kMapBeyondLimit, num::fixed(grammar::kMercatorLimit, 2), n), DiagnosticLevel::Warning});
       }
     }
   }

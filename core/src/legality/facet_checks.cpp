@@ -129,11 +129,6 @@ constexpr std::string_view kDodgePlaced =
     "a swarmed point is placed by where the other points in its slot sit, so every point would move when the "
     "selection changed";
 
-std::string_view table_name(const ir::PlotSpec& plot, const ir::Layer& layer) {
-  if (layer.data) return *layer.data;
-  return plot.data ? std::string_view(*plot.data) : std::string_view{};
-}
-
 // The x column a layer reads: its own binding, else the plot's definition.
 const ir::ChannelDef* x_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
   if (const ir::ChannelDef* own = grammar::own_binding(layer, Channel::X)) return own;
@@ -152,7 +147,7 @@ FacetColumnVerdict facet_column(const ir::PlotSpec& plot, const data::Tables& ta
     if (!table) continue;
     const std::optional<grammar::ColumnKind> kind = grammar::column_kind(*table, column);
     if (!kind) {
-      lacking.push_back(table_name(plot, layer));
+      lacking.push_back(*grammar::layer_table_name(plot, layer));
       continue;
     }
     if (*kind == grammar::ColumnKind::Date) {

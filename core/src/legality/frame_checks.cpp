@@ -29,8 +29,6 @@ namespace {
 using ir::Channel;
 using ir::Mark;
 
-constexpr std::array<Channel, 3> kPositions = {Channel::X, Channel::Y, Channel::Z};
-
 // ---- a plot with no mark ----
 
 constexpr std::string_view kEmptyPanel = "so the plot would be an empty panel";
@@ -284,7 +282,7 @@ void check_has_a_mark(const ir::PlotSpec& plot, const data::Tables& tables, Diag
 
 void check_shared_axis(const LayerTurn& turn, Diagnostics& out) {
   using namespace frame_checks;
-  for (Channel c : kPositions) {
+  for (Channel c : ir::kPositionChannels) {
     const ir::ChannelDef* own = grammar::own_binding(turn.layer, c);
     if (!own) continue;
     const ir::ChannelDef* shared = turn.plot.axis_def(c);
@@ -353,8 +351,7 @@ void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, Dia
 void check_flat_space_view(const ir::PlotSpec& plot, Diagnostics& out) {
   if (plot.coord.kind() != ir::CoordKind::Space || grammar::space_of(plot) == grammar::PlotSpace::Space) return;
   for (const ir::Layer& layer : plot.layers) {
-    if (layer.mark == ir::Mark::Edge ||
-        std::find(layer.transforms.begin(), layer.transforms.end(), ir::Transform::Layout) != layer.transforms.end()) {
+    if (layer.mark == ir::Mark::Edge || ir::has_transform(layer, ir::Transform::Layout)) {
       return;
     }
   }

@@ -161,10 +161,6 @@ constexpr std::string_view kClusterCeiling =
     "again, so the work grows with the cube of the leaves and a tree this large would take hours to build. Keep the "
     "rows of the leaves you want to compare, or group the levels, where your data lives.";
 
-bool takes(const ir::Layer& layer, Transform t) {
-  return mark_takes_transform(layer.mark, t) != TransformState::None;
-}
-
 // The layer's own encodings in channel order (the map's own order is not an
 // output order).
 std::vector<std::pair<Channel, const ir::ChannelDef*>> own_encodings(const ir::Layer& layer) {
@@ -387,7 +383,7 @@ void check_partition(const LayerTurn& turn, Diagnostics& out) {
   using namespace hierarchy_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Partition)) return;
-  if (!takes(layer, Transform::Partition)) {
+  if (!mark_takes(layer.mark, Transform::Partition)) {
     add_finding(out, fmt::format(kP1, grammar::mark_name(layer.mark)));
     return;
   }
@@ -430,7 +426,7 @@ void check_flow(const LayerTurn& turn, Diagnostics& out) {
   using namespace hierarchy_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Flow)) return;
-  if (!takes(layer, Transform::Flow)) {
+  if (!mark_takes(layer.mark, Transform::Flow)) {
     add_finding(out, fmt::format(kF1, grammar::mark_name(layer.mark)));
     return;
   }
@@ -522,7 +518,7 @@ void check_layout(const LayerTurn& turn, Diagnostics& out) {
     check_edge_without_layout(turn, out);
     return;
   }
-  if (!takes(layer, Transform::Layout)) {
+  if (!mark_takes(layer.mark, Transform::Layout)) {
     add_finding(out, fmt::format(kL1, grammar::mark_name(layer.mark)));
     return;
   }
@@ -534,7 +530,7 @@ void check_layout(const LayerTurn& turn, Diagnostics& out) {
     add_finding(out, std::string(kL3));
     return;
   }
-  for (Channel c : {Channel::X, Channel::Y, Channel::Z}) {
+  for (Channel c : ir::kPositionChannels) {
     if (grammar::binding_of(turn.plot, layer, c)) add_finding(out, fmt::format(kL4, grammar::channel_name(c)));
   }
   if (grammar::own_binding(layer, Channel::Play)) add_finding(out, std::string(kL5), DiagnosticLevel::Unsupported);
@@ -577,7 +573,7 @@ void check_cluster(const LayerTurn& turn, Diagnostics& out) {
   using namespace hierarchy_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Cluster)) return;
-  if (!takes(layer, Transform::Cluster)) {
+  if (!mark_takes(layer.mark, Transform::Cluster)) {
     add_finding(out, fmt::format(kC1, grammar::mark_name(layer.mark)));
     return;
   }

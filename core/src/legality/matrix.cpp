@@ -81,13 +81,8 @@ constexpr std::array<std::string_view, 1> kPosition = {"position"};
 constexpr std::array<std::string_view, 2> kExtentMeasure = {"extent", "measure"};
 constexpr std::array<std::string_view, 2> kMeasureExtent = {"measure", "extent"};
 constexpr std::array<std::string_view, 2> kPositionScale = {"position", "scale"};
-constexpr std::array<std::string_view, 4> kGraphJobs = {"extent", "measure", "scale", "position"};
 
 // The value words of the settings that take words.
-constexpr std::array<std::string_view, 7> kShapeValues = {"circle", "square", "triangle", "diamond",
-                                                          "cross",  "star",   "wye"};
-constexpr std::array<std::string_view, 5> kDashValues = {"solid", "dashed", "dotted", "dotdash", "longdash"};
-constexpr std::array<std::string_view, 6> kTextureValues = {"solid", "hatch", "crosshatch", "stripes", "grid", "dots"};
 constexpr std::array<std::string_view, 4> kNudgeValues = {"up", "down", "left", "right"};
 constexpr std::array<std::string_view, 3> kArrowValues = {"end", "start", "both"};
 constexpr std::array<std::string_view, 2> kReachValues = {"panel", "edge"};
@@ -110,19 +105,19 @@ SettingCell setting_cell(std::size_t setting, Mark m) {
     case 2: cell.settable = settable_channel(ir::Channel::Size); break;
     case 3:
       cell.settable = settable_channel(ir::Channel::Shape);
-      cell.values = kShapeValues;
+      cell.values = grammar::kGlyphNames;
       break;
     case 4:
       cell.settable = settable_channel(ir::Channel::Pattern);
-      if (among(m, {Mark::Line, Mark::Step, Mark::Interval, Mark::Path, Mark::Rule, Mark::Edge})) {
-        cell.values = kDashValues;
-      } else if (among(m, {Mark::Area, Mark::Bar, Mark::Box, Mark::Ribbon, Mark::Zone})) {
-        cell.values = kTextureValues;
+      if (grammar::is_stroked(m)) {
+        cell.values = grammar::kDashPatterns;
+      } else if (grammar::is_filled(m)) {
+        cell.values = grammar::kFillTextures;
       }
       break;
     case 5:
     case 6:
-      cell.settable = among(m, {Mark::Point, Mark::Bar, Mark::Box, Mark::Text, Mark::Zone, Mark::Surface});
+      cell.settable = grammar::has_outline(m);
       break;
     case 7: cell.settable = among(m, {Mark::Interval, Mark::Box}); break;
     case 8: cell.settable = m == Mark::Interval; break;
@@ -141,13 +136,6 @@ SettingCell setting_cell(std::size_t setting, Mark m) {
   }
   return cell;
 }
-
-constexpr std::array<Mark, ir::kMarkCount> all_marks() {
-  std::array<Mark, ir::kMarkCount> out{};
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<Mark>(i);
-  return out;
-}
-constexpr std::array<Mark, ir::kMarkCount> kAllMarks = all_marks();
 
 }  // namespace
 }  // namespace matrix
@@ -196,6 +184,8 @@ TransformState mark_takes_transform(ir::Mark mark, ir::Transform t) {
   return N;
 }
 
+bool mark_takes(ir::Mark mark, ir::Transform t) { return mark_takes_transform(mark, t) != TransformState::None; }
+
 std::span<const std::string_view> transform_jobs_wire(ir::Transform t) {
   using namespace matrix;
   switch (t) {
@@ -212,7 +202,7 @@ std::span<const std::string_view> transform_jobs_wire(ir::Transform t) {
     case Transform::Repel: return kNoJobs;
     case Transform::Flow:
     case Transform::Layout:
-    case Transform::Cluster: return kGraphJobs;
+    case Transform::Cluster: return transform::kJobWords;
     default: return kMeasure;  // count, the summaries, range, confidence, deviation, box
   }
 }
@@ -245,12 +235,12 @@ RulesMatrix rules_matrix() {
   using namespace matrix;
   RulesMatrix mx;
   mx.marks.reserve(ir::kMarkCount);
-  for (Mark m : kAllMarks) mx.marks.push_back(MarkInfo{ir::name(m), true});
+  for (Mark m : ir::kAllMarks) mx.marks.push_back(MarkInfo{ir::name(m), true});
 
   mx.channels.assign(ir::kChannelNames.begin(), ir::kChannelNames.end());
 
   mx.cells.reserve(ir::kMarkCount * ir::kChannelCount);
-  for (Mark m : kAllMarks) {
+  for (Mark m : ir::kAllMarks) {
     for (ir::Channel ch : ir::kAllChannels) {
       const grammar::Rule r = grammar::rule_for(m, ch);
       grammar::Obligation ob = r.obligation;
@@ -269,7 +259,7 @@ RulesMatrix rules_matrix() {
   mx.settings.assign(kSettingNames.begin(), kSettingNames.end());
   mx.setting_cells.reserve(kSettingNames.size() * ir::kMarkCount);
   for (std::size_t s = 0; s < kSettingNames.size(); ++s) {
-    for (Mark m : kAllMarks) mx.setting_cells.push_back(setting_cell(s, m));
+    for (Mark m : ir::kAllMarks) mx.setting_cells.push_back(setting_cell(s, m));
   }
 
   mx.transforms.reserve(kChainOrder.size());
@@ -280,7 +270,7 @@ RulesMatrix rules_matrix() {
 
   mx.transform_cells.reserve(kChainOrder.size() * ir::kMarkCount);
   for (Transform t : kChainOrder) {
-    for (Mark m : kAllMarks) {
+    for (Mark m : ir::kAllMarks) {
       mx.transform_cells.push_back(TransformCell{.transform = ir::name(t), .mark = ir::name(m),
                                                  .state = name(mark_takes_transform(m, t))});
     }
@@ -309,7 +299,7 @@ RulesMatrix rules_matrix() {
   mx.space_cells.reserve(grammar::kPlotSpaceNames.size() * ir::kMarkCount);
   for (std::size_t s = 0; s < grammar::kPlotSpaceNames.size(); ++s) {
     const auto space = static_cast<grammar::PlotSpace>(s);
-    for (Mark m : kAllMarks)
+    for (Mark m : ir::kAllMarks)
       mx.space_cells.push_back(SpaceCell{.space = name(space), .mark = ir::name(m), .drawn = space_draws(space, m)});
   }
   return mx;

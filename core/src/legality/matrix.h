@@ -24,6 +24,8 @@ constexpr std::string_view name(TransformState s) { return kTransformStateNames[
 
 // The checker's verdict on a transform in a mark's layer.
 TransformState mark_takes_transform(ir::Mark mark, ir::Transform transform);
+// Whether a mark takes a transform at all: combines with it or requires it.
+bool mark_takes(ir::Mark mark, ir::Transform transform);
 
 // The jobs a transform does, as the matrix words them ("extent", "measure",
 // "scale", "position"), in a fixed order per transform; repel does none.

@@ -177,9 +177,7 @@ std::vector<ColoredBy> colored_by(const ir::PlotSpec& plot, const data::Tables& 
         const std::vector<std::string>* declared = table->levels(b->field);
         out.emplace_back(MappedColumn{.column = b->field, .categories = data::categories_across(*table, b->field),
                                       .declared = declared ? *declared : std::vector<std::string>{}});
-      } else if (layer.layout && b->field == "name" &&
-                 std::find(layer.transforms.begin(), layer.transforms.end(), ir::Transform::Layout) !=
-                     layer.transforms.end()) {
+      } else if (layer.layout && b->field == "name" && ir::has_transform(layer, ir::Transform::Layout)) {
         if (auto names = node_names(*layer.layout, *table)) {
           out.emplace_back(MappedColumn{.column = b->field, .categories = std::move(*names), .declared = {}});
         }

@@ -18,6 +18,7 @@
 #include "grammar/tables.h"
 #include "legality/figure_checks.h"
 #include "legality/wording.h"
+#include "transform/cells.h"
 #include "values/color.h"
 #include "values/num.h"
 
@@ -203,12 +204,6 @@ constexpr std::array<std::string_view, 3> kThemeFrames = {"full", "axes", "none"
 constexpr double kThemeSmallestFont = 4.0;
 constexpr double kThemeSteepestLabel = 90.0;
 
-std::vector<Mark> all_marks() {
-  std::vector<Mark> out;
-  for (std::size_t i = 0; i < ir::kMarkCount; ++i) out.push_back(static_cast<Mark>(i));
-  return out;
-}
-
 // A layer whose transform list sizes the regions of a packing.
 bool nest_has_measure(const ir::Layer& layer) {
   if (grammar::is_field_layer(layer) || layer.transforms.empty()) return false;
@@ -283,7 +278,7 @@ void check_polar(const ir::PlotSpec& plot, Diagnostics& out) {
   if (plot.coord.kind() != ir::CoordKind::Polar) return;
   if (plot.axis_def(Channel::Z)) add_finding(out, std::string(kPolarZ));
   for (const ir::Layer& layer : plot.layers) {
-    if (layer.bin && layer.bin->tiling == "hex") add_finding(out, fmt::format(kPolarHex, *layer.bin->tiling));
+    if (transform::is_hex_tiling(layer.bin)) add_finding(out, fmt::format(kPolarHex, *layer.bin->tiling));
   }
 }
 
@@ -317,7 +312,7 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
   if (plot.y_axis.label) add_finding(out, fmt::format(kNestAxisLabel, "y_label"));
 
   // What each layer asks of a packing.
-  const std::string packed = grammar::or_list(marks_a_nest_packs(all_marks()));
+  const std::string packed = grammar::or_list(marks_a_nest_packs(ir::kAllMarks));
   for (const ir::Layer& layer : plot.layers) {
     for (Transform t : {Transform::Stack, Transform::Dodge, Transform::Jitter}) {
       if (ir::has_transform(layer, t)) {

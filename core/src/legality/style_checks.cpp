@@ -125,19 +125,6 @@ constexpr std::string_view kSurfacePattern =
     "density on every face. That is a texture that changes with the viewing angle instead of with the data. A "
     "surface says its shape with slope shading; `style(border_color = )` draws its mesh lines, and `color` ramps it.";
 
-bool mark_in(Mark mark, std::initializer_list<Mark> marks) {
-  return std::find(marks.begin(), marks.end(), mark) != marks.end();
-}
-
-bool is_stroke(Mark m) {
-  return mark_in(m, {Mark::Line, Mark::Step, Mark::Interval, Mark::Path, Mark::Rule, Mark::Edge});
-}
-bool is_fill(Mark m) { return mark_in(m, {Mark::Area, Mark::Bar, Mark::Box, Mark::Ribbon, Mark::Zone}); }
-// Marks with an outline of their own, where a border can carry a fade.
-bool has_outline(Mark m) {
-  return mark_in(m, {Mark::Point, Mark::Bar, Mark::Box, Mark::Text, Mark::Zone, Mark::Surface});
-}
-
 template <std::size_t N>
 bool one_of(const std::array<std::string_view, N>& values, std::string_view value) {
   return std::find(values.begin(), values.end(), value) != values.end();
@@ -182,7 +169,7 @@ void check_constant_channels(const ir::Layer& layer, Diagnostics& out) {
         }
         break;
       case Channel::Shape:
-        if (!one_of(kGlyphNames, *style.shape)) add_finding(out, fmt::format(kGlyph, literal));
+        if (!one_of(grammar::kGlyphNames, *style.shape)) add_finding(out, fmt::format(kGlyph, literal));
         break;
       case Channel::Opacity:
         if (*style.opacity < 0.0 || *style.opacity > 1.0) add_finding(out, fmt::format(kOpacity, literal));
@@ -212,7 +199,7 @@ void check_fade_on_nothing(const ir::Layer& layer, Diagnostics& out) {
   }
   const std::string_view mark = grammar::mark_name(layer.mark);
   std::string advice;
-  if (has_outline(layer.mark)) {
+  if (grammar::has_outline(layer.mark)) {
     std::optional<color::Rgb> border;
     if (style.border_color && style.opacity) border = color::parse_rgb(*style.border_color);
     if (border) {
@@ -241,8 +228,7 @@ void check_borders(const ir::Layer& layer, Diagnostics& out) {
     case Mark::Area: add_finding(out, std::string(kAreaBorder)); return;
     case Mark::Path: add_finding(out, std::string(kPathBorder)); return;
     case Mark::Ribbon: {
-      const bool flow =
-          std::find(layer.transforms.begin(), layer.transforms.end(), ir::Transform::Flow) != layer.transforms.end();
+      const bool flow = ir::has_transform(layer, ir::Transform::Flow);
       add_finding(out, std::string(flow ? kFlowBorder : kRibbonBorder));
       return;
     }
@@ -322,14 +308,15 @@ void check_pattern_setting(const ir::Layer& layer, Diagnostics& out) {
     add_finding(out, fmt::format(kPatternMapped, bound->field, mark));
     return;
   }
-  if (is_stroke(m)) {
+  if (grammar::is_stroked(m)) {
     if (!one_of(grammar::kDashPatterns, value)) add_finding(out, fmt::format(kDash, value, grammar::advise(grammar::kDashPatterns)));
-  } else if (is_fill(m)) {
-    if (!one_of(kFillTextures, value)) {
+  } else if (grammar::is_filled(m)) {
+    if (!one_of(grammar::kFillTextures, value)) {
       const std::string note = (value == "dashed" || value == "dotted")
                                    ? fmt::format("`\"{}\"` is a stroke's dash, not a fill texture.", value)
                                    : fmt::format("`\"{}\"` is not a fill texture.", value);
-      add_finding(out, fmt::format(kTexture, grammar::article(mark), mark, note, grammar::advise(kFillTextures)));
+      add_finding(out,
+                  fmt::format(kTexture, grammar::article(mark), mark, note, grammar::advise(grammar::kFillTextures)));
     }
   } else if (m == Mark::Point || m == Mark::Text) {
     add_finding(out, fmt::format(kGlyphPattern, grammar::article(mark), mark, grammar::marks_with_texture(false),

@@ -2,20 +2,10 @@
 // A layer's constant style settings judged against its mark: whether the mark
 // has the setting at all, whether the layer also maps the same channel, and
 // whether the value is one the renderer can draw. Every finding is an Error.
-#include <array>
-#include <string_view>
-
 #include "legality/check.h"
 #include "legality/diagnostic.h"
 
 namespace kiv::legality {
-
-// The glyphs a point takes, in the order they are dealt to categories.
-inline constexpr std::array<std::string_view, 7> kGlyphNames = {"circle", "square", "triangle", "diamond",
-                                                                "cross",  "star",   "wye"};
-// The textures a filled mark takes, the default first.
-inline constexpr std::array<std::string_view, 6> kFillTextures = {"solid", "hatch", "crosshatch",
-                                                                  "stripes", "grid", "dots"};
 
 // The style settings of the turn's (scope-resolved) layer, in a fixed order:
 // constant channels, a fade on a colour that paints nothing, borders, a text

@@ -24,12 +24,6 @@ using ir::Channel;
 using ir::Mark;
 using ir::Transform;
 
-constexpr std::array<Channel, 3> kPositions = {Channel::X, Channel::Y, Channel::Z};
-
-bool holds(std::span<const Transform> transforms, Transform t) {
-  return std::find(transforms.begin(), transforms.end(), t) != transforms.end();
-}
-
 std::string ticked(std::string_view word) { return fmt::format("`{}`", word); }
 std::string double_quoted(std::string_view word) { return fmt::format("\"{}\"", word); }
 
@@ -66,7 +60,7 @@ bool nest_layer(const ir::Layer& layer) { return layer.mark == Mark::Text || lay
 
 std::vector<ir::Transform> refused_transforms(const ir::Layer& layer) {
   using namespace wording;
-  const bool partition = holds(layer.transforms, Transform::Partition);
+  const bool partition = ir::has_transform(layer, Transform::Partition);
   std::vector<Transform> out;
   for (Transform t : layer.transforms) {
     if (transform::is_collision(t)) continue;
@@ -120,8 +114,7 @@ std::vector<std::string_view> missing_axes(const ir::PlotSpec& plot, const ir::L
                                            std::span<const AxisWord> pairs) {
   std::vector<std::string_view> out;
   for (const AxisWord& p : pairs) {
-    const bool position = p.channel == ir::Channel::X || p.channel == ir::Channel::Y || p.channel == ir::Channel::Z;
-    if (!position || !grammar::binding_of(plot, layer, p.channel)) out.push_back(p.word);
+    if (!ir::is_position(p.channel) || !grammar::binding_of(plot, layer, p.channel)) out.push_back(p.word);
   }
   return out;
 }
@@ -265,7 +258,7 @@ std::vector<std::string_view> bounds_given(const ir::BoundsSpec& bounds) {
 std::vector<std::string> rule_positions(const ir::Layer& layer) {
   using namespace wording;
   std::vector<std::string> out;
-  for (Channel c : kPositions) {
+  for (Channel c : ir::kPositionChannels) {
     if (const ir::ChannelDef* def = grammar::own_binding(layer, c)) out.push_back(written(c, def->field));
   }
   return out;
@@ -329,8 +322,7 @@ std::vector<std::string> split_suggestions(std::span<const ChannelOnMark> pairs)
 std::vector<ir::Mark> row_drawing_marks() {
   using namespace wording;
   std::vector<Mark> out;
-  for (std::size_t i = 0; i < ir::kMarkCount; ++i) {
-    const auto m = static_cast<Mark>(i);
+  for (Mark m : ir::kAllMarks) {
     if (m == Mark::Bar || m == Mark::Edge) continue;
     if (m == Mark::Zone || grammar::rule_for(m, Channel::Group).obligation == grammar::Obligation::Cannot) out.push_back(m);
   }
@@ -342,8 +334,7 @@ std::vector<std::string> brushable_forms() {
   const std::vector<Mark> rows = row_drawing_marks();
   std::vector<std::string> out;
   for (Mark m : rows) out.emplace_back(grammar::mark_name(m));
-  for (std::size_t i = 0; i < ir::kMarkCount; ++i) {
-    const auto m = static_cast<Mark>(i);
+  for (Mark m : ir::kAllMarks) {
     if (m == Mark::Edge || m == Mark::Bar || std::find(rows.begin(), rows.end(), m) != rows.end()) continue;
     // A lone `bounds` layer (no dodge, jitter or repel) draws its rows in
     // place when the mark has no groups to gather rows into, or is an interval.
@@ -414,7 +405,7 @@ std::vector<WrittenAxis> plot_axes_written(const ir::PlotSpec& plot) {
   const std::array<const std::optional<ir::ChannelDef>*, 3> own = {&plot.x, &plot.y, &plot.z};
   for (std::size_t i = 0; i < own.size(); ++i) {
     if (*own[i])
-      out.push_back(WrittenAxis{.axis = grammar::channel_name(wording::kPositions[i]), .column = (*own[i])->field});
+      out.push_back(WrittenAxis{.axis = grammar::channel_name(ir::kPositionChannels[i]), .column = (*own[i])->field});
   }
   return out;
 }
@@ -437,7 +428,7 @@ std::vector<std::string> axes_not_written(std::span<const std::string_view> word
 
 std::vector<std::pair<std::string_view, std::string_view>> layer_positions(const ir::Layer& layer) {
   std::vector<std::pair<std::string_view, std::string_view>> out;
-  for (ir::Channel c : wording::kPositions) {
+  for (ir::Channel c : ir::kPositionChannels) {
     if (const ir::ChannelDef* def = grammar::own_binding(layer, c)) out.emplace_back(grammar::channel_name(c), def->field);
   }
   return out;

@@ -15,6 +15,7 @@
 
 #include "data/frame.h"
 #include "data/levels.h"
+#include "grammar/phrasing.h"
 #include "grammar/rules.h"
 #include "grammar/tables.h"
 #include "ir/layer.h"
@@ -140,7 +141,7 @@ std::vector<std::string> rule_suggestions(std::span<const std::string> written);
 
 // Point shapes are dealt to categories in a cycle of seven; the fifth is the
 // cross.
-inline constexpr std::size_t kShapeCycle = 7;
+inline constexpr std::size_t kShapeCycle = grammar::kGlyphNames.size();
 inline constexpr std::size_t kCrossShape = 4;
 // The categories, in order, whose shape is the one at `cross`, each in
 // backticks.

@@ -6,11 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "grammar/plot_space.h"
+
 namespace kiv::render::geo {
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;
 constexpr double kQuarterTurn = 0.7853981633974483;
 constexpr double kHalfRoot3 = 0.8660254037844386;
 constexpr double kEqualEarthA1 = 1.340264;
@@ -44,7 +45,7 @@ double equal_earth_y_at(double theta) {
 double mercator_x(double lon) { return lon * kDegree; }
 
 double mercator_y(double lat) {
-  const double phi = clamp(lat, -kMercatorLimit, kMercatorLimit);
+  const double phi = clamp(lat, -grammar::kMercatorLimit, grammar::kMercatorLimit);
   return std::log(std::tan(phi * kDegree / 2.0 + kQuarterTurn));
 }
 

@@ -5,6 +5,7 @@
 // projection, `angle` maps Mercator. The projected values are unitless (no
 // earth radius, scale or offset); the axes fit them into the panel later. A
 // NaN degree gives a NaN coordinate.
+#include <numbers>
 #include <string_view>
 
 #include "data/frame.h"
@@ -12,9 +13,9 @@
 
 namespace kiv::render::geo {
 
-// Latitudes beyond this are clamped before Mercator, which makes the world
-// square (the pole sits at y = π).
-inline constexpr double kMercatorLimit = 85.05112877980659;
+// Radians per degree: longitudes, latitudes and every view angle are written
+// in degrees.
+inline constexpr double kDegree = std::numbers::pi / 180.0;
 
 struct Plane {
   double x = 0.0;
@@ -23,7 +24,7 @@ struct Plane {
 };
 
 // Mercator: x = λ in radians; y = ln(tan(φ'/2 + π/4)) with φ' the latitude
-// clamped into ±kMercatorLimit. Longitudes are neither wrapped nor clamped.
+// clamped into ±grammar::kMercatorLimit. Longitudes are neither wrapped nor clamped.
 double mercator_x(double lon);
 double mercator_y(double lat);
 

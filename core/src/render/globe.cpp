@@ -7,16 +7,16 @@
 #include <limits>
 #include <numbers>
 
+#include "render/geo.h"
+#include "render/polar.h"
 #include "values/num.h"
 
 namespace kiv::render::globe {
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;     // radians per degree
-constexpr double kRad = 57.29577951308232;        // degrees per radian
-constexpr double kStep = 0.03490658503988659;     // 2 degrees: the longest step drawn
-constexpr double kTau = 2.0 * std::numbers::pi;
+constexpr double kRad = 57.29577951308232;  // degrees per radian
+constexpr double kStep = 2.0 * geo::kDegree;  // the longest step drawn
 
 struct Vec {
   double x;
@@ -25,8 +25,8 @@ struct Vec {
 };
 
 Vec unit(double lon, double lat) {
-  const double lam = lon * kDeg;
-  const double phi = lat * kDeg;
+  const double lam = lon * geo::kDegree;
+  const double phi = lat * geo::kDegree;
   return {std::cos(phi) * std::cos(lam), std::cos(phi) * std::sin(lam), std::sin(phi)};
 }
 
@@ -214,8 +214,8 @@ Globe Globe::of_view(double turn, double tilt, double x0, double y0, double x1, 
                      bool spikes) {
   double t = std::fmod(turn, 360.0);
   if (t < 0.0) t += 360.0;
-  const double turn_rad = t * kDeg;
-  const double tilt_rad = tilt * kDeg;
+  const double turn_rad = t * geo::kDegree;
+  const double tilt_rad = tilt * geo::kDegree;
   double s = 0.5 * std::min(x1 - x0, y1 - y0) * 0.92;
   if (spikes) s /= 1.4;
   return {.sin_turn = std::sin(turn_rad), .cos_turn = std::cos(turn_rad), .sin_tilt = std::sin(tilt_rad),
@@ -223,15 +223,15 @@ Globe Globe::of_view(double turn, double tilt, double x0, double y0, double x1, 
 }
 
 double Globe::cos_c(double lon, double lat) const {
-  const double lam = lon * kDeg;
-  const double phi = lat * kDeg;
+  const double lam = lon * geo::kDegree;
+  const double phi = lat * geo::kDegree;
   return sin_tilt * std::sin(phi) +
          cos_tilt * std::cos(phi) * (sin_turn * std::sin(lam) + cos_turn * std::cos(lam));
 }
 
 Point Globe::project(double lon, double lat) const {
-  const double lam = lon * kDeg;
-  const double phi = lat * kDeg;
+  const double lam = lon * geo::kDegree;
+  const double phi = lat * geo::kDegree;
   const double sl = std::sin(lam);
   const double cl = std::cos(lam);
   const double cp = std::cos(phi);
@@ -303,7 +303,7 @@ Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
     const double u = v.y * cos_turn - v.x * sin_turn;
     const double w = cos_tilt * v.z - sin_tilt * (v.x * cos_turn + v.y * sin_turn);
     double angle = std::atan2(w, u);
-    if (angle < 0.0) angle += kTau;
+    if (angle < 0.0) angle += polar::kTau;
     return {{cx + r * u, cy - r * w}, angle};
   };
   const auto before = [n](std::size_t i) { return i == 0 ? n - 1 : i - 1; };
@@ -363,7 +363,7 @@ Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
     gap[k] = crosses[k + 1].limb_angle - crosses[k].limb_angle;
     taken += gap[k];
   }
-  gap[m - 1] = std::max(kTau - taken, 0.0);
+  gap[m - 1] = std::max(polar::kTau - taken, 0.0);
   std::size_t widest = 0;
   for (std::size_t k = 1; k < m; ++k) {
     if (gap[k] >= gap[widest]) widest = k;
@@ -463,7 +463,7 @@ std::vector<Run> Globe::parallels() const {
 void Globe::append_disk_subpath(std::string& out) const {
   out.reserve(out.size() + 181 * 16 + 2);
   for (int i = 0; i <= 180; ++i) {
-    const double a = 2.0 * i * kDeg;
+    const double a = 2.0 * i * geo::kDegree;
     out += i == 0 ? 'M' : 'L';
     num::append_fixed(out, cx + r * std::cos(a), 2);
     out += ',';

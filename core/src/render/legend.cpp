@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "grammar/phrasing.h"
+#include "grammar/rules.h"
 #include "grammar/scopes.h"
+#include "grammar/tables.h"
 #include "render/shape.h"
 #include "render/text.h"
 #include "render/ticks.h"
@@ -28,13 +31,6 @@ bool binds_to(const ir::Layer& layer, ir::Channel channel, std::string_view fiel
 bool any_binds_to(const ir::PlotSpec& plot, ir::Channel channel, std::string_view field) {
   return std::any_of(plot.layers.begin(), plot.layers.end(),
                      [&](const ir::Layer& l) { return binds_to(l, channel, field); });
-}
-
-const data::DataFrame* source_table(const ir::PlotSpec& plot, const data::Tables& tables, const ir::Layer& layer) {
-  const std::optional<std::string>& name = layer.data ? layer.data : plot.data;
-  if (!name) return nullptr;
-  const auto found = tables.find(*name);
-  return found == tables.end() ? nullptr : &found->second;
 }
 
 const Whole* whole_at(std::span<const Whole> wholes, std::size_t i) { return i < wholes.size() ? &wholes[i] : nullptr; }
@@ -79,7 +75,7 @@ std::optional<LegendBox> categorical_color_box(const ir::PlotSpec& plot, const d
                                                bool pattern_keyed) {
   for (const ir::Layer& layer : plot.layers) {
     const ir::ChannelDef* color = ir::own_binding(layer, ir::Channel::Color);
-    const data::DataFrame* source = color ? source_table(plot, tables, layer) : nullptr;
+    const data::DataFrame* source = color ? grammar::layer_table(plot, layer, tables) : nullptr;
     if (!source || !source->str_col(color->field)) continue;
     const std::string& field = color->field;
     // The colours ride on the shape or pattern keys instead.
@@ -94,7 +90,7 @@ std::optional<LegendBox> categorical_color_box(const ir::PlotSpec& plot, const d
     std::vector<const data::DataFrame*> read;
     for (const ir::Layer& other : plot.layers) {
       if (!binds_to(other, ir::Channel::Color, field)) continue;
-      if (const data::DataFrame* t = source_table(plot, tables, other))
+      if (const data::DataFrame* t = grammar::layer_table(plot, other, tables))
         if (std::find(read.begin(), read.end(), t) == read.end()) {
           read.push_back(t);
           per_layer.push_back(data::categories_across(*t, field));
@@ -134,7 +130,7 @@ std::optional<LegendBox> continuous_color_box(const ir::PlotSpec& plot, const da
     if (grammar::color_is_the_measurement(plot, layer))
       table = i < drawn.size() ? drawn[i] : nullptr;
     else
-      table = source_table(plot, tables, layer);
+      table = grammar::layer_table(plot, layer, tables);
     const std::vector<double>* values = table ? table->float_col(column) : nullptr;
     if (!values) continue;
     const scale::ChannelScale s = drawn_scale(whole_at(wholes, i), *values, column, color);
@@ -158,7 +154,7 @@ std::optional<LegendBox> category_box(const ir::PlotSpec& plot, const data::Tabl
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
     const ir::Layer& layer = plot.layers[i];
     const ir::ChannelDef* def = ir::own_binding(layer, channel);
-    const data::DataFrame* source = def ? source_table(plot, tables, layer) : nullptr;
+    const data::DataFrame* source = def ? grammar::layer_table(plot, layer, tables) : nullptr;
     if (!source || !source->str_col(def->field)) continue;
     const std::string& field = def->field;
     const auto key_of = keys_for(layer, field);
@@ -182,30 +178,18 @@ std::optional<LegendBox> shape_box(const ir::PlotSpec& plot, const data::Tables&
   return category_box(plot, tables, ir::Channel::Shape, wholes, [&](const ir::Layer&, const std::string& field) {
     const bool merged = color_keyed && any_binds_to(plot, ir::Channel::Color, field);
     return [&colors, merged](std::size_t j, const std::string& c) {
-      Glyph g{static_cast<std::uint8_t>(j % 7), std::nullopt};
+      Glyph g{static_cast<std::uint8_t>(j % shape::kShapeCount), std::nullopt};
       if (merged) g.color = mapped_color(colors, c);
       return Key{std::move(g)};
     };
   });
 }
 
-bool is_line_type(ir::Mark mark) {
-  switch (mark) {
-    case ir::Mark::Line:
-    case ir::Mark::Step:
-    case ir::Mark::Interval:
-    case ir::Mark::Path:
-    case ir::Mark::Rule:
-    case ir::Mark::Edge: return true;
-    default: return false;
-  }
-}
-
 std::optional<LegendBox> pattern_box(const ir::PlotSpec& plot, const data::Tables& tables,
                                      const palette::ColorMap& colors, bool color_keyed,
                                      std::span<const Whole> wholes) {
   return category_box(plot, tables, ir::Channel::Pattern, wholes, [&](const ir::Layer& layer, const std::string& field) {
-    const bool lines = is_line_type(layer.mark);
+    const bool lines = grammar::is_stroked(layer.mark);
     const bool merged = color_keyed && any_binds_to(plot, ir::Channel::Color, field);
     const bool neutral = std::any_of(plot.layers.begin(), plot.layers.end(), [&](const ir::Layer& l) {
       const ir::ChannelDef* c = ir::own_binding(l, ir::Channel::Color);
@@ -214,8 +198,10 @@ std::optional<LegendBox> pattern_box(const ir::PlotSpec& plot, const data::Table
     std::string own = layer.style.color ? text::esc(*layer.style.color) : std::string(ir::kFirstColor);
     return [&colors, lines, merged, neutral, own = std::move(own)](std::size_t j, const std::string& c) {
       std::string ink = merged ? mapped_color(colors, c) : neutral ? std::string(ir::kInk) : own;
-      return lines ? Key{Dash{pattern::kDashNames[j % 5], std::move(ink)}}
-                   : Key{Pattern{pattern::kTextureNames[j % 6], std::move(ink)}};
+      const auto& dashes = grammar::kDashPatterns;
+      const auto& textures = grammar::kFillTextures;
+      return lines ? Key{Dash{dashes[j % dashes.size()], std::move(ink)}}
+                   : Key{Pattern{textures[j % textures.size()], std::move(ink)}};
     };
   });
 }
@@ -255,7 +241,7 @@ bool keyed(const ir::PlotSpec& plot, ir::Channel channel) {
 std::optional<std::pair<const data::DataFrame*, const std::vector<double>*>> key_source(
     const ir::PlotSpec& plot, const data::Tables& tables, const ir::Layer& layer, const Whole* whole,
     std::string_view field) {
-  if (const data::DataFrame* source = source_table(plot, tables, layer); source && !source->columns.empty())
+  if (const data::DataFrame* source = grammar::layer_table(plot, layer, tables); source && !source->columns.empty())
     if (const auto* values = source->float_col(field)) return std::pair{source, values};
   if (whole && whole->table)
     if (const auto* values = whole->table->float_col(field)) return std::pair{whole->table, values};
@@ -358,7 +344,6 @@ constexpr double kBoxGap = 12.0;
 constexpr double kRowHeight = 20.0;
 constexpr double kRampRowHeight = 50.0;
 constexpr double kLabelGap = 6.0;
-constexpr double kColumnGap = 24.0;  // between the plot area and the legends
 constexpr double kLeastRoom = 20.0;
 
 bool has_dash(const LegendBox& box) {
@@ -370,7 +355,7 @@ double key_column(const LegendBox& box) { return has_dash(box) ? 32.0 : 24.0; }
 
 // A label's baseline sits half a text's height below its row's centre.
 double text_height(double size) { return ir::kTextHeight * size; }
-double baseline_drop(double size) { return 0.36 * size; }
+double baseline_drop(double size) { return ir::kBaselineDrop * size; }
 
 double header_height(double ft) { return ((text_height(ft) + 10.0) + 8.0) + 10.0; }
 

@@ -42,12 +42,12 @@ struct Opacity {
   bool operator==(const Opacity&) const = default;
 };
 struct Pattern {
-  std::string_view texture;  // one of pattern::kTextureNames
+  std::string_view texture;  // one of grammar::kFillTextures
   std::string color;
   bool operator==(const Pattern&) const = default;
 };
 struct Dash {
-  std::string_view dash;  // one of pattern::kDashNames
+  std::string_view dash;  // one of grammar::kDashPatterns
   std::string color;
   bool operator==(const Dash&) const = default;
 };
@@ -111,8 +111,11 @@ std::vector<LegendBox> collect_legends(const RenderContext& context, const palet
 
 // --- Writing ----------------------------------------------------------------
 
+// The room between the plot area and the legend column, px.
+inline constexpr double kColumnGap = 24.0;
+
 // The rectangle the legend column is placed against: its first card's top
-// is `top` and the column's left edge is `right` + 24.
+// is `top` and the column's left edge is `right` + kColumnGap.
 struct Anchor {
   double left = 0.0;
   double top = 0.0;

@@ -19,8 +19,7 @@
 
 namespace kiv::render::palette {
 
-// The categorical palettes and the ramps, by keyword, in table order.
-inline constexpr std::array<std::string_view, 3> kCategoricalNames = {"kiv", "okabe", "soft"};
+// The ramps, by keyword, in table order.
 inline constexpr std::array<std::string_view, 9> kRampNames = {"blue",    "viridis", "magma",    "inferno",   "plasma",
                                                                "cividis", "gray",    "blue_red", "brown_teal"};
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "grammar/phrasing.h"
 #include "render/text.h"
 
 namespace kiv::render::pattern {
@@ -60,12 +61,14 @@ std::optional<PatternMap> PatternMap::resolve(const ir::Layer& layer, const data
 
 std::string_view PatternMap::fill_texture(std::string_view category) const {
   const auto it = levels.find(std::string(category));
-  return it == levels.end() ? kTextureNames[0] : kTextureNames[it->second % 6];
+  const auto& textures = grammar::kFillTextures;
+  return it == levels.end() ? textures[0] : textures[it->second % textures.size()];
 }
 
 std::string_view PatternMap::dash(std::string_view category) const {
   const auto it = levels.find(std::string(category));
-  return it == levels.end() ? kDashNames[0] : kDashNames[it->second % 5];
+  const auto& dashes = grammar::kDashPatterns;
+  return it == levels.end() ? dashes[0] : dashes[it->second % dashes.size()];
 }
 
 std::string_view PatternMap::value_at(std::size_t i) const {

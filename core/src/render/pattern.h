@@ -14,10 +14,6 @@
 
 namespace kiv::render::pattern {
 
-// Texture names by index, and dash names by index.
-inline constexpr std::string_view kTextureNames[6] = {"solid", "hatch", "crosshatch", "stripes", "grid", "dots"};
-inline constexpr std::string_view kDashNames[5] = {"solid", "dashed", "dotted", "dotdash", "longdash"};
-
 // " stroke-dasharray=\"…\"" for a dash name (exact, case-sensitive), the
 // empty text for "solid", any other name and none.
 std::string_view pattern_dasharray(std::optional<std::string_view> dash);

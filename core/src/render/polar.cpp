@@ -10,8 +10,8 @@ namespace kiv::render::polar {
 
 namespace {
 
-constexpr double kTau = 6.283185307179586;
-constexpr double kFullTurn = 6.283185306179586;  // a full turn less 1e-9
+// A span at least this wide is a full turn.
+constexpr double kFullTurn = kTau - 1e-9;
 
 void append_xy(std::string& path, double x, double y) {
   num::append_fixed(path, x, 2);

@@ -4,9 +4,13 @@
 // clockwise from straight up, and a radius u as a fraction of the frame's
 // radius; a negative radius collapses onto the centre. Every operation
 // appends to a caller's path text with coordinates written to two decimals.
+#include <numbers>
 #include <string>
 
 namespace kiv::render::polar {
+
+// A full turn in radians.
+inline constexpr double kTau = 2.0 * std::numbers::pi;
 
 struct Point {
   double x = 0.0;

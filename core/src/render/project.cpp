@@ -4,23 +4,19 @@
 #include <cmath>
 #include <limits>
 
+#include "render/geo.h"
+
 namespace kiv::render::project {
-
-namespace {
-
-constexpr double kDeg = 0.017453292519943295;
-
-}  // namespace
 
 Scene Scene::make(double turn, double tilt, double x0, double y0, double x1, double y1,
                   double margin) {
   double t = std::fmod(turn, 360.0);
   if (t < 0.0) t += 360.0;
   Scene s;
-  s.sin_turn = std::sin(t * kDeg);
-  s.cos_turn = std::cos(t * kDeg);
-  s.sin_tilt = std::sin(tilt * kDeg);
-  s.cos_tilt = std::cos(tilt * kDeg);
+  s.sin_turn = std::sin(t * geo::kDegree);
+  s.cos_turn = std::cos(t * geo::kDegree);
+  s.sin_tilt = std::sin(tilt * geo::kDegree);
+  s.cos_tilt = std::cos(tilt * geo::kDegree);
 
   // The projected corners at unit scale and no offset.
   constexpr double kInf = std::numeric_limits<double>::infinity();

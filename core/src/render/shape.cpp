@@ -96,7 +96,7 @@ void polygon(std::string& out, const std::array<std::pair<double, double>, N>& p
 std::uint8_t shape_index(const std::optional<std::string>& name) {
   if (!name) return 0;
   for (std::uint8_t i = 0; i < kShapeCount; ++i)
-    if (*name == kShapeNames[i]) return i;
+    if (*name == grammar::kGlyphNames[i]) return i;
   return 0;
 }
 

@@ -9,14 +9,14 @@
 #include <string_view>
 #include <utility>
 
+#include "grammar/phrasing.h"
 #include "values/num.h"
 
 namespace kiv::render::shape {
 
-// Glyph indexes: circle, square, triangle, diamond, cross, star, wye.
-inline constexpr std::uint8_t kShapeCount = 7;
-inline constexpr std::string_view kShapeNames[kShapeCount] = {"circle", "square", "triangle", "diamond",
-                                                              "cross",  "star",   "wye"};
+// Glyph indexes, in the order of grammar::kGlyphNames: circle, square,
+// triangle, diamond, cross, star, wye.
+inline constexpr auto kShapeCount = static_cast<std::uint8_t>(grammar::kGlyphNames.size());
 
 // The index of a shape written by name (exact match); circle for any other
 // text and for none.

@@ -16,8 +16,6 @@ namespace {
 using data::DataFrame;
 using T = ir::Transform;
 
-bool holds(std::span<const T> list, T kind) { return std::find(list.begin(), list.end(), kind) != list.end(); }
-
 // Writes the key column of a group: its category on every row, declared
 // with the key's levels.
 void with_key(DataFrame& part, const std::string& key, const std::string& category,
@@ -52,10 +50,10 @@ DataFrame bin_cut(const DataFrame& frame, std::string_view x, const AxisBins& bi
 
 DataFrame apply_seq(const DataFrame& frame, std::span<const T> transforms, std::string_view x, std::string_view y,
                     const Params& params, const std::optional<AxisBins>& shared_bins) {
-  const bool has_bin = holds(transforms, T::Bin);
+  const bool has_bin = ir::has_transform(transforms, T::Bin);
   const bool summary = std::any_of(transforms.begin(), transforms.end(), is_per_x_summary);
-  const bool skip_proportion =
-      has_bin || holds(transforms, T::Count) || std::any_of(transforms.begin(), transforms.end(), is_aggregation);
+  const bool skip_proportion = has_bin || ir::has_transform(transforms, T::Count) ||
+                               std::any_of(transforms.begin(), transforms.end(), is_aggregation);
 
   // The working table: the input itself until a kind produces a new one.
   std::optional<DataFrame> owned;
@@ -85,7 +83,7 @@ DataFrame apply(const DataFrame& frame, std::span<const T> transforms, std::stri
   if (!keys.empty()) {
     // Every group is cut with the same bin edges.
     std::optional<AxisBins> group_bins;
-    if (holds(transforms, T::Bin)) {
+    if (ir::has_transform(transforms, T::Bin)) {
       group_bins = shared_bins;
       const auto* xs = frame.float_col(x);
       if (!group_bins && xs) group_bins = bins_for(*xs, params.bin);
@@ -101,8 +99,8 @@ DataFrame apply(const DataFrame& frame, std::span<const T> transforms, std::stri
   }
   // Shares and stacks are of the whole table, so they run once over the
   // combined groups.
-  if (holds(transforms, T::Proportion)) result = normalize_shares(std::move(result), y);
-  if (holds(transforms, T::Stack)) result = stack_frame(std::move(result), x, y, keys, params.stack);
+  if (ir::has_transform(transforms, T::Proportion)) result = normalize_shares(std::move(result), y);
+  if (ir::has_transform(transforms, T::Stack)) result = stack_frame(std::move(result), x, y, keys, params.stack);
   return result;
 }
 
@@ -165,7 +163,7 @@ std::optional<std::vector<std::pair<std::string, double>>> category_ranks(
     if ((fn = AggFn::of(t, quantile))) break;
   }
   if (!fn) {
-    if (holds(transforms, T::Count) || holds(transforms, T::Proportion)) {
+    if (ir::has_transform(transforms, T::Count) || ir::has_transform(transforms, T::Proportion)) {
       stat = Stat::Rows;
     } else if (std::all_of(transforms.begin(), transforms.end(), is_collision)) {
       stat = Stat::FiniteSum;

@@ -33,8 +33,6 @@ std::optional<AxisBins> axis_bins_of(const std::vector<double>& values, const st
   return bins_for(values, spec);
 }
 
-bool is_hex_spec(const std::optional<ir::BinSpec>& spec) { return spec && spec->tiling && *spec->tiling == "hex"; }
-
 // The columns of one numeric cell axis: the midpoint under the axis name
 // and the two edges under their cell names.
 struct EdgeColumns {
@@ -266,6 +264,8 @@ DataFrame HexMesh::frame(const HexMesh& mesh, std::string_view x, std::string_vi
       .with_float(kCellColumnsY.half, std::vector<double>(n, mesh.unit_y / 3));
 }
 
+bool is_hex_tiling(const std::optional<ir::BinSpec>& spec) { return spec && spec->tiling && *spec->tiling == "hex"; }
+
 DataFrame bin2d(const DataFrame& frame, std::string_view x, std::string_view y, const std::optional<ir::BinSpec>& spec,
                 const BinCut& cut, work::Meter* meter) {
   if (frame.columns.empty()) return DataFrame{};
@@ -280,7 +280,7 @@ DataFrame bin2d(const DataFrame& frame, std::string_view x, std::string_view y, 
   const auto xb = axis_bins_of(*xs, spec, cut.x);
   const auto yb = axis_bins_of(*ys, spec, cut.y);
   if (!xb || !yb) return DataFrame{};
-  if (is_hex_spec(spec)) return bin2d_hex(x, y, *xs, *ys, *xb, *yb, meter);
+  if (is_hex_tiling(spec)) return bin2d_hex(x, y, *xs, *ys, *xb, *yb, meter);
 
   const std::size_t nx = xb->count;
   const std::size_t ny = yb->count;
@@ -392,7 +392,7 @@ DataFrame bin2d_agg(const DataFrame& frame, std::string_view x, std::string_view
   if (!xa || !ya) return DataFrame{};
   const auto* xbins = std::get_if<CellAxis::Bins>(&xa->axis);
   const auto* ybins = std::get_if<CellAxis::Bins>(&ya->axis);
-  if (is_hex_spec(spec) && xbins && ybins) {
+  if (is_hex_tiling(spec) && xbins && ybins) {
     return bin2d_hex_agg(x, y, measure, p, xbins->values, ybins->values, *ms,
                          AxisBins{.origin = xbins->origin, .width = xbins->width, .count = xbins->count},
                          AxisBins{.origin = ybins->origin, .width = ybins->width, .count = ybins->count}, agg);

@@ -113,6 +113,9 @@ struct HexMesh {
 // The grids below are charged to the meter (when given) as grid cells, every
 // cell of the grid whether rows fall in it or not, before the grid is made.
 
+// Whether a bin spec cuts hexagons: its tiling is exactly "hex".
+bool is_hex_tiling(const std::optional<ir::BinSpec>& spec);
+
 // Count cells of two positions: rectangles (y bins outer, x bins inner, only
 // cells with rows) or, with tiling "hex", hexagons; one Text position goes
 // to bin2d_mixed. Bins of an axis come from the cut when it has them.

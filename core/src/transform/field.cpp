@@ -23,8 +23,6 @@ using T = ir::Transform;
 
 constexpr double kNaNCell = std::numeric_limits<double>::quiet_NaN();
 
-bool list_holds(std::span<const T> list, T kind) { return std::find(list.begin(), list.end(), kind) != list.end(); }
-
 struct TextPair {
   std::string_view x;
   std::string_view y;
@@ -106,7 +104,7 @@ DataFrame field_statistic(const DataFrame& group, const FieldStat& stat, std::st
         if constexpr (std::is_same_v<C, FieldStat::Contours>) {
           return density2d_contour(group, x, y, density, smoothing, meter);
         } else if constexpr (std::is_same_v<C, FieldStat::Cells>) {
-          if (list_holds(transforms, T::Bin)) return bin2d(group, x, y, layer.bin, cut, meter);
+          if (ir::has_transform(transforms, T::Bin)) return bin2d(group, x, y, layer.bin, cut, meter);
           return density2d_cells(group, x, y, density, smoothing, meter);
         } else if constexpr (std::is_same_v<C, FieldStat::PairCounts>) {
           return count2d(group, x, y, c.proportion);
@@ -230,24 +228,24 @@ DataFrame pairs2d(const DataFrame& frame, std::string_view x, std::string_view y
 
 std::optional<std::string_view> cell_measure(std::span<const T> transforms) {
   auto any = [&](std::initializer_list<T> kinds) {
-    return std::any_of(kinds.begin(), kinds.end(), [&](T k) { return list_holds(transforms, k); });
+    return std::any_of(kinds.begin(), kinds.end(), [&](T k) { return ir::has_transform(transforms, k); });
   };
   const bool summary = std::any_of(transforms.begin(), transforms.end(), is_per_x_summary);
   if (any({T::Partition, T::Flow, T::Layout, T::Cluster})) return std::nullopt;
-  if (list_holds(transforms, T::Bin) && summary) return std::nullopt;
-  if (list_holds(transforms, T::Proportion)) {
+  if (ir::has_transform(transforms, T::Bin) && summary) return std::nullopt;
+  if (ir::has_transform(transforms, T::Proportion)) {
     if (summary) return std::nullopt;
     return kCellProportion;
   }
   if (any({T::Bin, T::Count})) return kCellCount;
-  if (list_holds(transforms, T::Density)) return kCellDensity;
+  if (ir::has_transform(transforms, T::Density)) return kCellDensity;
   return std::nullopt;
 }
 
 std::array<std::string_view, 4> cell_bounds() { return {kCellColumnsY.start, kCellColumnsY.end, kCellColumnsX.start, kCellColumnsX.end}; }
 
 DataFrame share_cells(DataFrame frame, std::span<const T> transforms, const std::optional<std::string>& measure) {
-  if (!list_holds(transforms, T::Proportion)) return frame;
+  if (!ir::has_transform(transforms, T::Proportion)) return frame;
   if (frame.float_col(kCellProportion)) return frame;
   if (const auto* counts = frame.float_col(kCellCount)) {
     double total = 0;

@@ -66,6 +66,14 @@ DataFrame normalize_shares(DataFrame frame, std::string_view y) {
   return std::move(frame).with_float(std::string(y), std::move(shares));
 }
 
+std::string_view stack_baseline(const std::optional<ir::StackSpec>& stack) {
+  return stack && stack->baseline ? std::string_view(*stack->baseline) : "zero";
+}
+
+bool stacks_off_zero(const ir::Layer& layer) {
+  return ir::has_transform(layer, ir::Transform::Stack) && stack_baseline(layer.stack) != "zero";
+}
+
 DataFrame stack_frame(DataFrame frame, std::string_view x, std::string_view y, std::span<const std::string> keys,
                       const std::optional<ir::StackSpec>& stack) {
   const auto* ycol = frame.float_col(y);
@@ -109,7 +117,7 @@ DataFrame stack_frame(DataFrame frame, std::string_view x, std::string_view y, s
     }
   }
 
-  const std::string_view baseline = stack && stack->baseline ? std::string_view(*stack->baseline) : "zero";
+  const std::string_view baseline = stack_baseline(stack);
   auto shift = [&](std::span<const std::size_t> rows, double by) {
     for (std::size_t r : rows) {
       lower[r] += by;

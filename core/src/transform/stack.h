@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/frame.h"
+#include "ir/layer.h"
 #include "ir/params.h"
 
 namespace kiv::transform {
@@ -19,6 +20,14 @@ inline constexpr char kStackBase[] = "stack_base";
 // The y column divided by the sum of its finite values when that sum is
 // above 0; otherwise (or with y missing, Text or empty) the frame as it is.
 data::DataFrame normalize_shares(data::DataFrame frame, std::string_view y);
+
+// The baseline a stack's feet start from: its `baseline` word, "zero" when
+// unset.
+std::string_view stack_baseline(const std::optional<ir::StackSpec>& stack);
+
+// Whether a layer stacks from a baseline other than zero, so that the feet of
+// its segments move off zero.
+bool stacks_off_zero(const ir::Layer& layer);
 
 // Stacks the y values of the series (ranked by split_rank over `keys`) at
 // each x position: y becomes the top of each row's segment and

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -14,8 +13,6 @@ namespace kiv::render::marks::bar {
 
 namespace bar_unit {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Two of the first `count` positions closer than 1e-9.
 bool positions_overlap(std::span<const double> pos, std::size_t count) {
@@ -71,7 +68,7 @@ struct Ink {
   }
   double opacity_of(std::size_t r) const {
     if (!opacity_col) return default_opacity;
-    const double v = r < opacity_col->size() ? (*opacity_col)[r] : kNaN;
+    const double v = value_at(*opacity_col, r);
     return mapped_opacity(scale_fraction(opacity_scale, v));
   }
 };

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "render/geo.h"
 #include "render/palette.h"
 #include "render/text.h"
 
@@ -14,8 +15,6 @@ namespace kiv::render::marks::bar {
 
 namespace bar_globe {
 namespace {
-
-constexpr double kDegree = 0.017453292519943295;
 
 struct Spike {
   double key = 0.0;
@@ -74,8 +73,8 @@ void write_bars_globe(std::string& out, const ir::Layer& layer, const data::Data
     const double v = (*val)[r];
     const double p = (*lat)[r];
     if (!std::isfinite(l) || !std::isfinite(v) || v < 0.0 || !std::isfinite(p)) continue;
-    const double lam = l * kDegree;
-    const double phi = p * kDegree;
+    const double lam = l * geo::kDegree;
+    const double phi = p * geo::kDegree;
     const double sl = std::sin(lam), cl = std::cos(lam);
     const double sd = sl * globe.cos_turn - cl * globe.sin_turn;  // sin(λ − λ0)
     const double cd = cl * globe.cos_turn + sl * globe.sin_turn;  // cos(λ − λ0)

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <numbers>
 #include <optional>
 #include <vector>
 
 #include "render/marks/interval.h"
+#include "render/polar.h"
 #include "render/text.h"
 #include "transform/summary.h"
 
@@ -15,8 +14,6 @@ namespace kiv::render::marks::boxplot {
 
 namespace box {
 namespace {
-
-constexpr double kTau = 2.0 * std::numbers::pi;
 
 // A stroke's width: the median's with two decimals, the others' in shortest
 // form.
@@ -76,9 +73,7 @@ struct Geometry {
   double w = 0.0, h = 0.0, cap = 0.0;
   const std::optional<Dodge>* dodge = nullptr;
 
-  double middle_at(std::size_t r) const {
-    return r < middle->size() ? (*middle)[r] : std::numeric_limits<double>::quiet_NaN();
-  }
+  double middle_at(std::size_t r) const { return value_at(*middle, r); }
   // The dodge offset of row r along the category axis.
   double shift(std::size_t r) const {
     return *dodge && r < (*dodge)->ranks.size() ? (static_cast<double>((*dodge)->ranks[r]) - (g - 1) / 2) * t / g
@@ -192,13 +187,13 @@ void write_polar_box(std::string& out, std::string& d, const Geometry& geo, cons
                    sector, fill, num::Fixed{ink.opacity, 3}, stroke, num::Shortest{sw});
   segment(a0, fm(st.med), a1, fm(st.med));
   write_path(out, d, stroke, {sw + 1, true}, "butt");
-  const double ring = 0.5 * std::max(frame.radius * (fm(st.q1) + fm(st.q3)) / 2, 0.0) * kTau * hw;
+  const double ring = 0.5 * std::max(frame.radius * (fm(st.q1) + fm(st.q3)) / 2, 0.0) * polar::kTau * hw;
   const auto cap_at = [&](double e) {
     if (!ink.caps) return;
     const double fe = fm(e);
     if (!sideways) {
       const double re = std::max(frame.radius * fe, 0.0);
-      const double dd = re < 1e-9 ? 0.0 : std::min(ring / (re * kTau), 1.0 / 6.0);
+      const double dd = re < 1e-9 ? 0.0 : std::min(ring / (re * polar::kTau), 1.0 / 6.0);
       segment(fc - dd, fe, fc + dd, fe);
     } else {
       // A radial cap: the category runs along the radius.
@@ -287,9 +282,9 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
     const std::size_t a = box_rows[2 * k];
     const std::size_t b = box_rows[2 * k + 1];
     const Five st{.a = a, .lo_end = (*geo.measure)[a],
-                     .q1 = a < geo.lower->size() ? (*geo.lower)[a] : std::numeric_limits<double>::quiet_NaN(),
+                     .q1 = value_at(*geo.lower, a),
                      .med = geo.middle_at(a),
-                     .q3 = a < geo.upper->size() ? (*geo.upper)[a] : std::numeric_limits<double>::quiet_NaN(),
+                     .q3 = value_at(*geo.upper, a),
                      .hi_end = (*geo.measure)[b]};
     if (!all_finite({st.lo_end, st.hi_end, st.q1, st.med, st.q3})) continue;
 

@@ -18,10 +18,6 @@ namespace kiv::render::marks::boxplot {
 namespace box3d {
 namespace {
 
-double at(const std::vector<double>& column, std::size_t row) {
-  return row < column.size() ? column[row] : std::numeric_limits<double>::quiet_NaN();
-}
-
 bool finite(const project::Screen& a, const project::Screen& b) {
   return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
 }
@@ -59,10 +55,10 @@ void write_box_3d(std::string& out, const ir::Layer& layer, const data::DataFram
   std::vector<std::size_t> outliers;
   std::size_t box_rows = 0;
   for (std::size_t r = 0; r < n; ++r) {
-    if (std::isfinite(box3d::at(*middle, r))) {
+    if (std::isfinite(value_at(*middle, r))) {
       if (box_rows % 2 == 0) starts.push_back(r);
       ++box_rows;
-    } else if (std::isfinite((*z)[r]) && std::isnan(box3d::at(*middle, r))) {
+    } else if (std::isfinite((*z)[r]) && std::isnan(value_at(*middle, r))) {
       outliers.push_back(r);
     }
   }
@@ -95,9 +91,9 @@ void write_box_3d(std::string& out, const ir::Layer& layer, const data::DataFram
     if (a + 1 >= n) continue;
     const double lo_end = (*z)[a];
     const double hi_end = (*z)[a + 1];
-    const double q1 = box3d::at(*lower, a);
-    const double med = box3d::at(*middle, a);
-    const double q3 = box3d::at(*upper, a);
+    const double q1 = value_at(*lower, a);
+    const double med = value_at(*middle, a);
+    const double q3 = value_at(*upper, a);
     if (!std::isfinite(lo_end) || !std::isfinite(hi_end) || !std::isfinite(q1) || !std::isfinite(med) ||
         !std::isfinite(q3))
       continue;

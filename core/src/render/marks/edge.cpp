@@ -15,12 +15,6 @@ namespace kiv::render::marks::edge {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-double value_at(const std::vector<double>* values, std::size_t i) {
-  return values && i < values->size() ? (*values)[i] : kNaN;
-}
-
 // The radius pull-back (radius + 1.5) of the node named at `row` in `column`,
 // else 0.
 double pull_of(const data::DataFrame& table, std::string_view column, std::size_t row, const NodeRadii& radii) {

@@ -9,14 +9,6 @@
 
 namespace kiv::render::marks::interval {
 
-namespace interval_unit {
-namespace {
-
-constexpr double kTau = 2.0 * std::numbers::pi;
-
-}  // namespace
-}  // namespace interval_unit
-
 IntervalStyle interval_style(const ir::Layer& layer) {
   IntervalStyle s;
   s.color = style_fixed_color(layer);
@@ -82,8 +74,8 @@ void write_center_dot(std::string& out, double cx, double cy, double radius, std
 void polar_segment(std::string& path, const polar::Polar& frame, double a0, double f0, double a1, double f1) {
   frame.move_to(path, a0, f0);
   if (std::fabs(a1 - a0) > 1e-12) {
-    const double t0 = frame.offset + interval_unit::kTau * a0;
-    const double t1 = frame.offset + interval_unit::kTau * a1;
+    const double t0 = frame.offset + polar::kTau * a0;
+    const double t1 = frame.offset + polar::kTau * a1;
     const double span = std::fabs(t1 - t0);
     if (span < 1e-9) return;
     const double rho = std::max(frame.radius * f0, 0.0);
@@ -184,7 +176,7 @@ void write_interval(std::string& out, const ir::Layer& layer, const data::DataFr
         path.clear();
         if (!sideways) {
           const double rho = std::max(f * frame.radius, 0.0);
-          const double h = rho < 1e-9 ? 0.0 : std::min(cap / (rho * interval_unit::kTau), 1.0 / 6.0);
+          const double h = rho < 1e-9 ? 0.0 : std::min(cap / (rho * polar::kTau), 1.0 / 6.0);
           polar_segment(path, frame, b - h, f, b + h, f);
         } else {
           const double h = cap / frame.radius;

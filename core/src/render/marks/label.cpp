@@ -8,12 +8,13 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
-#include <numbers>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "render/geo.h"
 #include "render/nest.h"
+#include "render/polar.h"
 #include "render/text.h"
 #include "values/limits.h"
 #include "values/mix.h"
@@ -22,8 +23,6 @@
 namespace kiv::render::marks::label {
 
 namespace {
-
-constexpr double kTau = 2.0 * std::numbers::pi;
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
@@ -347,7 +346,7 @@ struct Repulsion {
         if (d <= 1e-9) {
           const std::uint64_t seed = (j * mix::kGolden) ^ std::rotl(std::uint64_t{k}, 23) ^
                                      std::rotl(bits(bj.anchor_x), 17) ^ std::rotl(bits(bk.anchor_x), 43);
-          const double theta = kTau * mix::unit(seed);
+          const double theta = polar::kTau * mix::unit(seed);
           ux = std::cos(theta);
           uy = std::sin(theta);
         } else {
@@ -402,7 +401,7 @@ struct Repulsion {
         if (d <= 1e-9) {
           const std::uint64_t seed = (k * mix::kGolden) ^ std::rotl(std::uint64_t{p}, 23) ^
                                      std::rotl(bits(bk.anchor_x), 17) ^ std::rotl(bits(px), 43);
-          const double theta = kTau * mix::unit(seed);
+          const double theta = polar::kTau * mix::unit(seed);
           ux = std::cos(theta);
           uy = std::sin(theta);
         } else {
@@ -552,7 +551,7 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
           if (!marked[k]) continue;
           const std::uint64_t seed = (k * mix::kGolden) ^ std::rotl(std::uint64_t{i}, 31) ^
                                      std::rotl(bits(x.anchor_x), 17) ^ std::rotl(bits(x.anchor_y), 43);
-          const double theta = kTau * mix::unit(seed);
+          const double theta = polar::kTau * mix::unit(seed);
           x.x += kick * std::cos(theta);
           x.y += kick * std::sin(theta);
         }
@@ -795,7 +794,7 @@ std::optional<NestLabels> nest_labels(const data::DataFrame& table, const Panel&
     const nest::Rect& g = regions.rows[r];
     const double w = render::text::estimate_text_width(labels[r], f);
     if (g.w >= w + 2 && g.h >= ir::kTextHeight * f + 2) {
-      out.at.push_back({.x = g.x + g.w / 2, .y = g.y + g.h / 2 + 0.36 * f, .row = r});
+      out.at.push_back({.x = g.x + g.w / 2, .y = g.y + g.h / 2 + ir::kBaselineDrop * f, .row = r});
     } else if (g.w < 0.5 || g.h < 0.5) {
       ++out.too_small;
     } else {
@@ -820,7 +819,6 @@ std::optional<std::vector<PlacedPoint>> text_points(const data::DataFrame& table
   const std::size_t n = std::min({xp.size(), yp.size(), labels.size()});
   std::vector<PlacedPoint> points;
   points.reserve(n);
-  constexpr double rad = std::numbers::pi / 180.0;
   for (std::size_t r = 0; r < n; ++r) {
     const double x = xp[r], y = yp[r];
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
@@ -830,10 +828,10 @@ std::optional<std::vector<PlacedPoint>> text_points(const data::DataFrame& table
     // names at exactly its position.
     if (globe) {
       const globe::Globe& gl = *globe;
-      const double sl = std::sin(x * rad), cl = std::cos(x * rad);
+      const double sl = std::sin(x * geo::kDegree), cl = std::cos(x * geo::kDegree);
       const double sd = sl * gl.cos_turn - cl * gl.sin_turn;
       const double cd = cl * gl.cos_turn + sl * gl.sin_turn;
-      const double sp = std::sin(y * rad), cp = std::cos(y * rad);
+      const double sp = std::sin(y * geo::kDegree), cp = std::cos(y * geo::kDegree);
       const double cos_c = gl.sin_tilt * sp + gl.cos_tilt * cp * cd;
       if (!(cos_c >= 0)) continue;
       px = gl.cx + gl.r * cp * sd;
@@ -940,7 +938,7 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
     const TextNudge nudge = text_nudge(style, f);
     at.reserve(points->size());
     for (const PlacedPoint& p : *points)
-      at.push_back({.x = p.x + nudge.dx, .y = p.y + 0.36 * f + nudge.dy, .row = p.row});
+      at.push_back({.x = p.x + nudge.dx, .y = p.y + ir::kBaselineDrop * f + nudge.dy, .row = p.row});
     write_label_group(out, writing, at, nudge.anchor);
     return {};
   }
@@ -954,7 +952,7 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
   write_leaders(out, writing, placed.boxes, *points);
   at.reserve(placed.boxes.size());
   for (std::size_t i = 0; i < placed.boxes.size(); ++i)
-    at.push_back({.x = placed.boxes[i].x, .y = placed.boxes[i].y + 0.36 * f, .row = (*points)[i].row});
+    at.push_back({.x = placed.boxes[i].x, .y = placed.boxes[i].y + ir::kBaselineDrop * f, .row = (*points)[i].row});
   write_label_group(out, writing, at, "middle");
   return {.overlapping = placed.overlapping, .labels = placed.labels};
 }

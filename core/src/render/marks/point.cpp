@@ -4,12 +4,12 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <numeric>
 #include <tuple>
 
 #include "data/pages.h"
 #include "data/text_index.h"
+#include "render/geo.h"
 #include "render/palette.h"
 #include "render/shape.h"
 #include "render/text.h"
@@ -23,11 +23,6 @@ namespace {
 // Bytes of a circle element besides its fill text.
 constexpr std::size_t kElementRoom = 80;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-
-double value_at(const std::vector<double>* values, std::size_t i) {
-  return values && i < values->size() ? (*values)[i] : kNaN;
-}
 
 // The jitter span along one axis in px (data units in a polar panel): only a
 // Text column is jittered.
@@ -145,10 +140,9 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
   if (space.globe || space.scene) fresh(g.depth, n);
   if (space.globe) {
     const globe::Globe& gl = *space.globe;
-    constexpr double rad = std::numbers::pi / 180.0;
     for (std::size_t r = 0; r < n; ++r) {
-      const double lam = xp[r] * rad;
-      const double phi = yp[r] * rad;
+      const double lam = xp[r] * geo::kDegree;
+      const double phi = yp[r] * geo::kDegree;
       // Longitudes relative to the centre through the angle-difference
       // identities, with the centre's sine and cosine.
       const double sl = std::sin(lam), cl = std::cos(lam);

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <numbers>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "grammar/axis_limits.h"
 #include "render/pattern.h"
+#include "render/polar.h"
 #include "render/text.h"
 #include "transform/scale.h"
 
@@ -150,7 +150,7 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
         std::vector<globe::Point> arc;
         arc.reserve(25);
         for (int k = 0; k <= 24; ++k) {
-          const double theta = p.offset + 2 * std::numbers::pi * (k / 24.0) * tick / std::max(p.radius, 1e-9);
+          const double theta = p.offset + polar::kTau * (k / 24.0) * tick / std::max(p.radius, 1e-9);
           arc.push_back({p.cx + r * std::sin(theta), p.cy - r * std::cos(theta)});
         }
         if (!std::all_of(arc.begin(), arc.end(), [](const globe::Point& q) { return all_finite({q.x, q.y}); }))
@@ -160,7 +160,7 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
         fmt::format_to(it, FMT_COMPILE("\" {}/>\n"), stroke);
         continue;
       }
-      const double a = p.offset + 2 * std::numbers::pi * t;
+      const double a = p.offset + polar::kTau * t;
       const double len = edge ? tick : p.radius;
       const double x2 = p.cx + len * std::sin(a);
       const double y2 = p.cy - len * std::cos(a);

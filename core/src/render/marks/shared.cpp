@@ -32,6 +32,14 @@ bool all_finite(std::initializer_list<double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
+double value_at(std::span<const double> values, std::size_t i) {
+  return i < values.size() ? values[i] : std::numeric_limits<double>::quiet_NaN();
+}
+
+double value_at(const std::vector<double>* values, std::size_t i) {
+  return values ? value_at(*values, i) : std::numeric_limits<double>::quiet_NaN();
+}
+
 double Panel::px(double v) const { return left + (right - left) * (v - x_lo) / safe_span(x_lo, x_hi); }
 double Panel::py(double v) const { return bottom - (bottom - top) * (v - y_lo) / safe_span(y_lo, y_hi); }
 
@@ -41,7 +49,7 @@ std::pair<double, double> Panel::at(double p, double v) const {
   const double xs = x_hi - x_lo;
   const double ys = y_hi - y_lo;
   const double a =
-      pl.offset + (std::fabs(xs) < 1e-12 ? std::numbers::pi : 2 * std::numbers::pi * (p - x_lo) / xs);
+      pl.offset + (std::fabs(xs) < 1e-12 ? std::numbers::pi : polar::kTau * (p - x_lo) / xs);
   double r = std::fabs(ys) < 1e-12 ? pl.radius / 2 : pl.radius * (v - y_lo) / ys;
   // Below the centre counts as the centre; a radius that is not a number
   // stays one, and the caller leaves the element out.
@@ -268,7 +276,7 @@ std::optional<StrokeRamp> StrokeRamp::resolve(const ir::Layer& layer, const data
 
 std::string StrokeRamp::segment(std::size_t i, std::size_t j) const {
   const auto at = [&](std::size_t r) {
-    const double v = r < values->size() ? (*values)[r] : std::numeric_limits<double>::quiet_NaN();
+    const double v = value_at(*values, r);
     return scale_fraction(scale, v);
   };
   return palette::ramp_at(stops, (at(i) + at(j)) / 2);

@@ -1,9 +1,10 @@
 #pragma once
-// What the 2-D mark writers share: the panel a layer is drawn in, reading a
-// position column, band thickness, dodge sub-groups, series, the stroke ramp
-// and its colour runs, a capped segment, arrow heads and outlines of filled
-// marks, the plane position mapping, span and finite checks, and the style,
-// channels and series walk of line-like layers.
+// What the mark writers share: one row of a number column; and for the 2-D
+// writers the panel a layer is drawn in, reading a position column, band
+// thickness, dodge sub-groups, series, the stroke ramp and its colour runs, a
+// capped segment, arrow heads and outlines of filled marks, the plane
+// position mapping, span and finite checks, and the style, channels and
+// series walk of line-like layers.
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
@@ -68,6 +69,10 @@ double safe_span(double lo, double hi);
 double span_fraction(double v, double lo, double hi);
 // Whether every value is finite.
 bool all_finite(std::initializer_list<double> values);
+
+// Row i of a number column; NaN past its end, and without a column.
+double value_at(std::span<const double> values, std::size_t i);
+double value_at(const std::vector<double>* values, std::size_t i);
 
 // Appends "x,y " for the pixel point of position `p` and value `v` in
 // `panel`; false, with nothing written, when the point is not finite.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/pattern.h"
+#include "render/polar.h"
 
 namespace kiv::render::marks::step {
 
@@ -142,7 +143,7 @@ void write_polar(std::string& out, const Outline& o, const Panel& panel, const S
     PolarVertex v;
     v.t = std::fabs(xs) < 1e-12 ? 0.5 : (o.x[i] - panel.x_lo) / xs;
     v.u = std::fabs(ys) < 1e-12 ? 0.5 : (o.y[i] - panel.y_lo) / ys;
-    v.angle = v.t * 2 * std::numbers::pi + pl.offset;
+    v.angle = v.t * polar::kTau + pl.offset;
     v.rho = v.u * pl.radius;
     if (!(v.rho >= 0)) v.rho = 0;
     v.at = pl.at_angle(v.rho, v.angle);

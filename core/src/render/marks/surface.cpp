@@ -20,10 +20,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double at(const std::vector<double>& column, std::size_t row) {
-  return row < column.size() ? column[row] : kNaN;
-}
-
 // The faces of one layer being built, with the panel they are placed in.
 struct Build {
   const SpacePanel& panel;
@@ -121,7 +117,7 @@ bool grid_faces(Build& b, const data::DataFrame& table, const std::vector<double
     double depth = 0.0;
     for (std::size_t k = 0; k < 4 && placed; ++k) {
       const std::size_t r = rows[k];
-      const double x = at(*xs, r), y = at(*ys, r), h = at(z, r);
+      const double x = value_at(*xs, r), y = value_at(*ys, r), h = value_at(z, r);
       unit[k] = {cube_fraction(x, b.panel.x_range), cube_fraction(y, b.panel.y_range), cube_fraction(h, b.panel.z_range)};
       const auto s = b.place(x, y, h);
       placed = s.has_value();
@@ -151,11 +147,11 @@ bool grid_faces(Build& b, const data::DataFrame& table, const std::vector<double
 }  // namespace
 
 double face_value(const Face& face, const std::vector<double>& numbers) {
-  if (face.row_count <= 1) return at(numbers, face.rows[0]);
+  if (face.row_count <= 1) return value_at(numbers, face.rows[0]);
   double sum = 0.0;
   std::size_t count = 0;
   for (std::size_t k = 0; k < face.row_count && k < face.rows.size(); ++k) {
-    const double v = at(numbers, face.rows[k]);
+    const double v = value_at(numbers, face.rows[k]);
     if (!std::isfinite(v)) continue;
     sum += v;
     ++count;

@@ -20,10 +20,6 @@ namespace kiv::render::marks::zone {
 namespace zone_unit {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-double value_at(const std::vector<double>& values, std::size_t i) { return i < values.size() ? values[i] : kNaN; }
-
 // The two position lists of one axis's cells: each row's low and high edge.
 struct Extent {
   Positions first;
@@ -53,8 +49,6 @@ std::optional<Extent> extent(const data::DataFrame& table,
   }
   return std::nullopt;
 }
-
-double value_at(std::span<const double> values, std::size_t i) { return i < values.size() ? values[i] : kNaN; }
 
 // Where a cell's colour comes from, fixed for one call.
 struct CellColors {

@@ -2,7 +2,6 @@
 // contours, consecutive rings of one level sharing one even-odd path.
 #include <cmath>
 #include <iterator>
-#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,8 +56,7 @@ void write_zone_bands(std::string& out, const ir::Layer& layer, const data::Data
     }
     if (points.size() >= 3 && placed) {
       const std::size_t last = end - 1;
-      const double level =
-          levels ? (last < levels->size() ? (*levels)[last] : std::numeric_limits<double>::quiet_NaN()) : 0.0;
+      const double level = levels ? value_at(*levels, last) : 0.0;
       const bool joins = last_had_level && levels && level == last_level;
       if (!joins) {
         if (drawable) write_evenodd_path(out, path, color, opacity, border);

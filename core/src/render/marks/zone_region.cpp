@@ -2,7 +2,6 @@
 // `group` text is one even-odd path, so inner rings become holes.
 #include <cmath>
 #include <iterator>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,7 +87,7 @@ void write_zone_regions(std::string& out, const ir::Layer& layer, const data::Da
       return std::string(kZoneColor);
     }
     if (color_numbers) {
-      const double v = row < color_numbers->size() ? (*color_numbers)[row] : std::numeric_limits<double>::quiet_NaN();
+      const double v = value_at(*color_numbers, row);
       return ramp_color(color_scale, paint.stops, v);
     }
     return std::string(kZoneColor);

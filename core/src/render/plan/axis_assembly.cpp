@@ -11,6 +11,7 @@
 #include "render/geo.h"
 #include "render/plan/domains.h"
 #include "transform/scale.h"
+#include "transform/stack.h"
 
 namespace kiv::render::plan {
 
@@ -38,15 +39,6 @@ double low_of(double a, double b) {
 double high_of(double a, double b) {
   const double m = std::max(a, b);
   return std::isnan(m) ? a : m;
-}
-
-// Some layer stacks from a baseline other than zero (an unset one is zero).
-bool stacks_off_zero(const ir::PlotSpec& plot) {
-  for (const ir::Layer& layer : plot.layers)
-    if (ir::has_transform(layer, ir::Transform::Stack) && layer.stack && layer.stack->baseline &&
-        *layer.stack->baseline != "zero")
-      return true;
-  return false;
 }
 
 std::string_view channel_word(ir::Channel c) {
@@ -325,7 +317,7 @@ std::vector<PanelAxes> panel_axes(const AxisWorld& world, const BasisInputs& sco
 }
 
 double latitude_at(ir::Preserve preserve, double target) {
-  const double edge = preserve == ir::Preserve::Angle ? geo::kMercatorLimit : 90.0;
+  const double edge = preserve == ir::Preserve::Angle ? grammar::kMercatorLimit : 90.0;
   double low = -edge;
   double high = edge;
   for (int i = 0; i < 50; ++i) {
@@ -432,7 +424,8 @@ SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, co
   }
 
   // 9. A centred stack's measure has no meaningful ticks.
-  if (stacks_off_zero(plot)) {
+  if (std::any_of(plot.layers.begin(), plot.layers.end(),
+                  [](const ir::Layer& layer) { return transform::stacks_off_zero(layer); })) {
     if (s.sideways) {
       out.x_ticks = ticks::TickSpec{};
       out.x_title = plot.x_axis.label.value_or(std::string());
@@ -443,7 +436,7 @@ SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, co
   }
 
   // 10. One warning per axis whose requested spacing was widened.
-  for (ir::Channel c : {ir::Channel::X, ir::Channel::Y, ir::Channel::Z}) {
+  for (ir::Channel c : ir::kPositionChannels) {
     const auto count = axis_tick_count(plot, c);
     if (!count) continue;
     const ir::ChannelDef* d = plot.axis_def(c);

@@ -13,12 +13,6 @@ namespace kiv::render::plan {
 namespace axis_frames {
 namespace {
 
-// A stack whose feet move off zero: an unset baseline reads as "zero".
-bool centred_stack(const ir::Layer& layer) {
-  return ir::has_transform(layer, ir::Transform::Stack) && layer.stack && layer.stack->baseline &&
-         *layer.stack->baseline != "zero";
-}
-
 void add_pairs(std::vector<ColumnRef>& out, std::span<const data::DataFrame* const> tables, std::string_view a,
                std::string_view b) {
   for (const data::DataFrame* t : tables) {
@@ -79,7 +73,7 @@ AxisBasis axis_basis(const BasisInputs& scope, std::vector<AxisEntry> entries) {
 
   // The feet of centred stacks lie along the measure axis.
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
-    if (!axis_frames::centred_stack(plot.layers[i])) continue;
+    if (!transform::stacks_off_zero(plot.layers[i])) continue;
     for (const data::DataFrame* t : tables_of_layer(b.entries, i))
       (scope.axes->sideways ? b.x_columns : b.y_columns).push_back({t, transform::kStackBase});
   }

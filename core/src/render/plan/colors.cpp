@@ -10,9 +10,6 @@ namespace kiv::render::plan {
 namespace colors {
 namespace {
 
-// Room between the plot area and the legend column.
-constexpr double kLegendColumnGap = 24.0;
-
 // The category list of every column bound to shape or pattern over the
 // whole plot: per layer, its colour table then its table in every drawn
 // entry, first seen first across layers and both channels.
@@ -67,12 +64,12 @@ void build_colors(ColorPhase& out, const DataInputs& scope, const LayerData& dat
   out.wholes = wholes(data, out.tables, &out.shared);
   out.boxes = legend::collect_legends(*scope.context, out.color_map, tables, out.wholes);
   out.legend_width =
-      out.boxes.empty() ? 0.0 : legend::common_width(out.boxes, tick_font_size, label_font_size) + colors::kLegendColumnGap;
+      out.boxes.empty() ? 0.0 : legend::common_width(out.boxes, tick_font_size, label_font_size) + legend::kColumnGap;
 }
 
 void legend_room(ColorPhase& phase, double trial_area_width, double cell_width, legality::Diagnostics& diagnostics) {
   if (phase.boxes.empty()) return;
-  const double width = phase.legend_width - colors::kLegendColumnGap;
+  const double width = phase.legend_width - legend::kColumnGap;
   if (!(trial_area_width < width)) return;
   diagnostics.push_back({legend_room_warning(phase.boxes, width, cell_width), legality::DiagnosticLevel::Warning});
   phase.boxes.clear();

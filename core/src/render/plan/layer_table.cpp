@@ -80,8 +80,6 @@ std::optional<std::vector<std::size_t>> slice_rows(const data::DataFrame& table,
 namespace layer_table {
 namespace {
 
-constexpr ir::Channel kPositionChannels[] = {ir::Channel::X, ir::Channel::Y, ir::Channel::Z};
-
 // The column to copy under the axis's name for one channel, when the layer
 // reads another column than the axis and holds it.
 std::optional<std::pair<std::string_view, std::string_view>> position_copy(const data::DataFrame& table,
@@ -99,13 +97,13 @@ std::optional<std::pair<std::string_view, std::string_view>> position_copy(const
 }  // namespace layer_table
 
 bool positions_differ(const data::DataFrame& table, const ir::PlotSpec& plot, const ir::Layer& layer) {
-  for (ir::Channel c : layer_table::kPositionChannels)
+  for (ir::Channel c : ir::kPositionChannels)
     if (layer_table::position_copy(table, plot, layer, c)) return true;
   return false;
 }
 
 data::DataFrame resolve_positions(data::DataFrame table, const ir::PlotSpec& plot, const ir::Layer& layer) {
-  for (ir::Channel c : layer_table::kPositionChannels) {
+  for (ir::Channel c : ir::kPositionChannels) {
     const auto copy = layer_table::position_copy(table, plot, layer, c);
     if (!copy) continue;
     // Copy first: the insert may replace the source's own entry's neighbours.

@@ -58,8 +58,7 @@ std::string axis_title(const std::optional<std::string>& label, const ir::PlotSp
   const ir::ChannelDef* def = plot.axis_def(channel);
   if (!is_y) return def ? ticks::auto_label(def->field) : std::string();
   for (const ir::Layer& layer : plot.layers) {
-    const bool stacks =
-        std::find(layer.transforms.begin(), layer.transforms.end(), ir::Transform::Stack) != layer.transforms.end();
+    const bool stacks = ir::has_transform(layer, ir::Transform::Stack);
     if (stacks && layer.stack && layer.stack->share.value_or(false)) return "Share";
   }
   if (def && !def->field.empty()) return ticks::auto_label(def->field);

@@ -10,6 +10,7 @@
 #include "render/marks/shared.h"
 #include "render/plan/polar_angles.h"
 #include "render/plan/thinning.h"
+#include "render/svg/panel_head.h"
 #include "render/svg/renderer.h"
 #include "render/text.h"
 #include "values/num.h"
@@ -101,7 +102,8 @@ void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout
         fmt::format_to(std::back_inserter(svg),
                        "    <text x=\"{0}\" y=\"{1}\" dy=\"{2}\" text-anchor=\"end\" transform=\"rotate({3} {0} {1})\">"
                        "{4}</text>\n",
-                       num::fixed(X, 2), num::fixed(p.y1 + 9.0, 2), num::fixed(0.36 * f, 2), num::fixed(-s.x_angle, 2), text::esc(label));
+                       num::fixed(X, 2), num::fixed(p.y1 + 9.0, 2), num::fixed(ir::kBaselineDrop * f, 2),
+                       num::fixed(-s.x_angle, 2), text::esc(label));
       } else {
         std::string_view anchor;
         if (grid.cols >= 2) {
@@ -121,7 +123,8 @@ void write_plane_axes(std::string& svg, const layout::Panel& panel, const layout
   font_group(svg, f, ir::kInk, "end");
   if (y_labels) {
     const std::size_t n = std::min(y.values.size(), y.labels.size());
-    for (std::size_t i = 0; i < n; ++i) plain_text(svg, p.x0 - 9.0, up(p, y_range, y.values[i]) + 0.36 * f, y.labels[i]);
+    for (std::size_t i = 0; i < n; ++i)
+      plain_text(svg, p.x0 - 9.0, up(p, y_range, y.values[i]) + ir::kBaselineDrop * f, y.labels[i]);
   }
   svg += "  </g>\n";
 }
@@ -132,7 +135,7 @@ void write_polar_labels(std::string& svg, const polar::Polar& frame, const ticks
   axis_lines::font_group(svg, f, ir::kInk, "");
   for (const plan::PolarAngle& a : plan::polar_angles(x.values, x.labels, x_range.first, x_range.second)) {
     if (a.label.empty()) continue;
-    const double th = a.fraction * 2.0 * std::numbers::pi + frame.offset;
+    const double th = a.fraction * polar::kTau + frame.offset;
     const double s = std::sin(th);
     const double c = std::cos(th);
     const double R = frame.radius + 9.0;
@@ -169,7 +172,7 @@ void write_strips(std::string& svg, const layout::PanelGrid& grid, const ir::The
       const PlotRect r = plot_rect(*p.strip);
       const double h = r.height() - 4.0;
       strip_rect(svg, r.x0, r.y0, r.width(), h, fill);
-      plain_text(svg, r.x0 + r.width() / 2.0, r.y0 + h / 2.0 + 0.36 * f, grid.wrap_labels[p.index]);
+      plain_text(svg, r.x0 + r.width() / 2.0, r.y0 + h / 2.0 + ir::kBaselineDrop * f, grid.wrap_labels[p.index]);
     }
     svg += "  </g>\n";
     return;
@@ -180,7 +183,7 @@ void write_strips(std::string& svg, const layout::PanelGrid& grid, const ir::The
     for (std::size_t i = 0; i < grid.col_levels.size() && i < grid.panels.size(); ++i) {
       const PlotRect r = plot_rect(grid.panels[i].plot);
       strip_rect(svg, r.x0, top, r.width(), 16.0, fill);
-      plain_text(svg, r.x0 + r.width() / 2.0, top + 8.0 + 0.36 * f, grid.col_levels[i]);
+      plain_text(svg, r.x0 + r.width() / 2.0, top + 8.0 + ir::kBaselineDrop * f, grid.col_levels[i]);
     }
     svg += "  </g>\n";
   }
@@ -191,7 +194,7 @@ void write_strips(std::string& svg, const layout::PanelGrid& grid, const ir::The
       if (last >= grid.panels.size()) break;
       const PlotRect r = plot_rect(grid.panels[last].plot);
       strip_rect(svg, grid.right - 16.0, r.y0, 16.0, r.height(), fill);
-      const std::string x = num::fixed(grid.right - 16.0 + 8.0 - 0.36 * f, 2);
+      const std::string x = num::fixed(grid.right - 16.0 + 8.0 - ir::kBaselineDrop * f, 2);
       const std::string y = num::fixed(r.y0 + r.height() / 2.0, 2);
       fmt::format_to(std::back_inserter(svg), "    <text x=\"{0}\" y=\"{1}\" transform=\"rotate(90 {0} {1})\">{2}</text>\n",
                      x, y, text::esc(grid.row_levels[j]));
@@ -210,7 +213,7 @@ void write_play_band(std::string& svg, const layout::PanelGrid& grid, std::span<
   for (std::size_t k = 0; k < levels.size(); ++k) {
     if (timing.shown_only && k != timing.shown_first) continue;
     svg += k == timing.shown_first ? "  <g display=\"inline\">\n" : "  <g display=\"none\">\n";
-    plain_text(svg, b.x0 + b.width() / 2.0, b.y0 + 8.0 + 0.36 * f, levels[k].label);
+    plain_text(svg, b.x0 + b.width() / 2.0, b.y0 + 8.0 + ir::kBaselineDrop * f, levels[k].label);
     SvgRenderer::close_frame(timing.display_only, svg, k, levels.size(), timing.holds, timing.seconds_per_unit);
   }
   svg += "  </g>\n";
@@ -224,11 +227,10 @@ std::pair<double, double> title_offset(const layout::PanelGrid& grid, bool polar
     const PlotRect p = plot_rect(grid.panels.front().plot);
     const double hw = p.width() / 2.0;
     const double hh = p.height() / 2.0;
-    const double pad = without_x ? 0.0 : ir::kTextHeight * f + 13.0;
-    const double side = without_x ? 0.0 : 24.0;
-    const double rho = std::max(1.0, std::min(hw - pad - side, hh - pad));
-    ix = std::max(0.0, hw - rho - pad - side);
-    iy = std::max(0.0, hh - rho - pad);
+    const PolarLabelRoom room = polar_label_room(f, without_x);
+    const double rho = polar_frame(p, 0.0, f, without_x, 0).radius;
+    ix = std::max(0.0, hw - rho - room.pad - room.side);
+    iy = std::max(0.0, hh - rho - room.pad);
   }
   return {grid.offset.first + ix, grid.offset.second + iy};
 }

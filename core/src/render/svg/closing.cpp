@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "grammar/tables.h"
 #include "render/text.h"
 #include "values/num.h"
 
@@ -92,7 +93,7 @@ void insert_after_each(std::string& s, std::string_view first, std::size_t first
 }
 
 std::string layer_table_suffix(const ir::PlotSpec& plot, const ir::Layer& layer) {
-  const std::optional<std::string>& name = layer.data ? layer.data : plot.data;
+  const std::optional<std::string>& name = grammar::layer_table_name(plot, layer);
   return name ? fmt::format(" of `{}`", *name) : std::string{};
 }
 

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <iterator>
-#include <limits>
 
 #include <fmt/format.h>
 
@@ -13,6 +12,7 @@
 #include "render/marks/path.h"
 #include "render/marks/point.h"
 #include "render/marks/rule.h"
+#include "render/marks/shared.h"
 #include "render/marks/zone.h"
 #include "render/svg/mark_loop.h"
 #include "render/svg/panel_head.h"
@@ -59,7 +59,7 @@ void tally_globe_table(GlobeTally& tally, const ir::Layer& layer, const data::Da
       if (c < 0) ++tally.hidden;
       continue;
     }
-    const double v = values && r < values->size() ? (*values)[r] : std::numeric_limits<double>::quiet_NaN();
+    const double v = marks::value_at(values, r);
     if (v < 0) {
       ++tally.below_zero;
       continue;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <numbers>
 
 #include <fmt/format.h>
 
@@ -17,10 +16,6 @@ namespace kiv::render::svg {
 
 namespace guides {
 namespace {
-
-bool grid_allows(const ir::ThemeSpec& theme, std::string_view letter) {
-  return !theme.grid || *theme.grid == letter || *theme.grid == "both";
-}
 
 // Samples along a meridian from the map's lowest latitude to its highest.
 constexpr int kMeridianSteps = 48;
@@ -67,9 +62,13 @@ void write_meridian(std::string& svg, const PlotRect& rect, double lon, const Me
 }  // namespace
 }  // namespace guides
 
+bool grid_allows(const ir::ThemeSpec& theme, std::string_view axis) {
+  return !theme.grid || *theme.grid == axis || *theme.grid == "both";
+}
+
 GridDirections grid_directions(const ir::PlotSpec& plot, const ir::ThemeSpec& theme, bool sideways, bool dendrogram,
                                bool x_categorical, bool y_categorical) {
-  GridDirections d{.vertical = guides::grid_allows(theme, "x"), .horizontal = guides::grid_allows(theme, "y")};
+  GridDirections d{.vertical = grid_allows(theme, "x"), .horizontal = grid_allows(theme, "y")};
   const bool plain_bars = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
     return l.mark == ir::Mark::Bar && !ir::has_transform(l, ir::Transform::Bin);
   });
@@ -120,7 +119,7 @@ void write_polar_guides(std::string& svg, const polar::Polar& frame, bool bare, 
                         const ir::ThemeSpec& theme) {
   if (!bare) {
     svg += "  <g stroke=\"#d2d2da\" stroke-width=\"1\" fill=\"none\">\n";
-    if (guides::grid_allows(theme, "y")) {
+    if (grid_allows(theme, "y")) {
       const double span = y_range.second - y_range.first;
       for (double t : y.values) {
         const double rho = std::abs(span) < 1e-12 ? std::max(0.5 * frame.radius, 0.0)
@@ -130,11 +129,11 @@ void write_polar_guides(std::string& svg, const polar::Polar& frame, bool bare, 
                          num::fixed(frame.cy, 2), num::fixed(rho, 2));
       }
     }
-    if (guides::grid_allows(theme, "x")) {
+    if (grid_allows(theme, "x")) {
       const double ri = std::max(spoke_start * frame.radius, 0.0);
       const double ro = std::max(frame.radius, 0.0);
       for (const plan::PolarAngle& a : plan::polar_angles(x.values, x.labels, x_range.first, x_range.second)) {
-        const double th = a.fraction * 2.0 * std::numbers::pi + frame.offset;
+        const double th = a.fraction * polar::kTau + frame.offset;
         const double s = std::sin(th);
         const double c = std::cos(th);
         fmt::format_to(std::back_inserter(svg), "    <line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\"/>\n",

@@ -4,6 +4,7 @@
 // polar panel.
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "ir/plot.h"
 #include "render/polar.h"
@@ -11,6 +12,10 @@
 #include "render/ticks.h"
 
 namespace kiv::render::svg {
+
+// Whether the theme's grid setting draws the lines at one axis's ticks ("x"
+// or "y"): that axis or "both", and both when the setting is unset.
+bool grid_allows(const ir::ThemeSpec& theme, std::string_view axis);
 
 // Which of the two sets of plane grid lines a plot draws.
 struct GridDirections {

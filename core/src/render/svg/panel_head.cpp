@@ -7,23 +7,12 @@
 
 #include <fmt/format.h>
 
+#include "render/geo.h"
+#include "render/svg/guides.h"
 #include "render/text.h"
 #include "values/num.h"
 
 namespace kiv::render::svg {
-
-namespace panel_head {
-namespace {
-
-constexpr double kDegree = 0.017453292519943295;
-
-
-bool grid_allows(const ir::ThemeSpec& theme, std::string_view letter) {
-  return !theme.grid || *theme.grid == letter || *theme.grid == "both";
-}
-
-}  // namespace
-}  // namespace panel_head
 
 std::string panel_fill(const ir::ThemeSpec& resolved_theme) {
   return text::esc(resolved_theme.background.value_or(std::string(ir::kPanelBackground)));
@@ -46,16 +35,20 @@ void write_plane_panel(std::string& svg, const PlotRect& rect, std::string_view 
                  w, h);
 }
 
+PolarLabelRoom polar_label_room(double tick_font_size, bool without_x) {
+  if (without_x) return {};
+  return {.pad = ir::kTextHeight * tick_font_size + 13.0, .side = 24.0};
+}
+
 polar::Polar polar_frame(const PlotRect& rect, double start_degrees, double tick_font_size, bool without_x,
                          std::size_t x_category_count) {
-  const double pad = without_x ? 0.0 : ir::kTextHeight * tick_font_size + 13.0;
-  const double side = without_x ? 0.0 : 24.0;
+  const PolarLabelRoom room = polar_label_room(tick_font_size, without_x);
   polar::Polar p;
   p.cx = rect.x0 + rect.width() / 2.0;
   p.cy = rect.y0 + rect.height() / 2.0;
-  const double rho = std::min(rect.width() / 2.0 - pad - side, rect.height() / 2.0 - pad);
+  const double rho = std::min(rect.width() / 2.0 - room.pad - room.side, rect.height() / 2.0 - room.pad);
   p.radius = rho > 1.0 ? rho : 1.0;
-  p.offset = start_degrees * panel_head::kDegree;
+  p.offset = start_degrees * geo::kDegree;
   if (x_category_count > 0 && !without_x) p.offset -= std::numbers::pi / static_cast<double>(x_category_count);
   p.full_turn = without_x;
   p.categorical = x_category_count > 0;
@@ -77,16 +70,15 @@ double spike_allowance(const ir::PlotSpec& plot, std::string_view z_field) {
 }
 
 globe::Globe globe_view(const ir::PlotSpec& plot, const PlotRect& rect, double allowance) {
-  using namespace panel_head;
   ir::GlobeView v;
   if (const auto* g = std::get_if<ir::GlobeView>(&plot.coord.value)) v = *g;
   double turn = std::fmod(v.turn, 360.0);
   if (turn < 0) turn += 360.0;
   globe::Globe g;
-  g.sin_turn = std::sin(turn * kDegree);
-  g.cos_turn = std::cos(turn * kDegree);
-  g.sin_tilt = std::sin(v.tilt * kDegree);
-  g.cos_tilt = std::cos(v.tilt * kDegree);
+  g.sin_turn = std::sin(turn * geo::kDegree);
+  g.cos_turn = std::cos(turn * geo::kDegree);
+  g.sin_tilt = std::sin(v.tilt * geo::kDegree);
+  g.cos_tilt = std::cos(v.tilt * geo::kDegree);
   g.cx = rect.x0 + rect.width() / 2.0;
   g.cy = rect.y0 + rect.height() / 2.0;
   double s = 0.5 * std::min(rect.width(), rect.height()) * 0.92;
@@ -103,8 +95,8 @@ void write_globe_panel(std::string& svg, const globe::Globe& view, double allowa
                  clip, num::fixed(view.cx, 2), num::fixed(view.cy, 2), num::fixed((1.0 + allowance) * view.r + 8.0, 2));
   svg += "  <g stroke=\"#d2d2da\" stroke-width=\"1\" fill=\"none\">\n";
   std::vector<globe::Run> runs;
-  if (panel_head::grid_allows(theme, "x")) runs = view.meridians();
-  if (panel_head::grid_allows(theme, "y")) {
+  if (grid_allows(theme, "x")) runs = view.meridians();
+  if (grid_allows(theme, "y")) {
     auto p = view.parallels();
     runs.insert(runs.end(), std::make_move_iterator(p.begin()), std::make_move_iterator(p.end()));
   }

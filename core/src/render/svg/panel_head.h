@@ -24,6 +24,14 @@ std::string clip_id(const PlotRect& rect);
 // The plane background rectangle and its clip path, edges as plain numbers.
 void write_plane_panel(std::string& svg, const PlotRect& rect, std::string_view clip, std::string_view fill);
 
+// The room a polar frame keeps for its angle labels, px: `pad` on every side
+// of the disk and `side` more to its left and right; none without x.
+struct PolarLabelRoom {
+  double pad = 0.0;
+  double side = 0.0;
+};
+PolarLabelRoom polar_label_room(double tick_font_size, bool without_x);
+
 // The polar frame of a panel: its centre, the radius left once the angle
 // labels have room, and the start angle (a categorical angle axis of n slots
 // centres its first slot on the start).

@@ -85,7 +85,8 @@ std::vector<FrameLabel> frame_tick_labels(double tick_font_size, const project::
     FrameLabel label;
     label.caption = caption;
     label.ink = ir::kInk;
-    label.home = {p.x + space_frame::kTickOffset * push.x, p.y + space_frame::kTickOffset * push.y + 0.36 * tick_font_size};
+    label.home = {p.x + space_frame::kTickOffset * push.x,
+                  p.y + space_frame::kTickOffset * push.y + ir::kBaselineDrop * tick_font_size};
     label.anchor = label.home;
     label.push = {push.x, push.y};
     label.half_width = text::estimate_text_width(caption, tick_font_size) / 2;
@@ -134,7 +135,8 @@ void write_space_labels(std::string& svg, const CubeLabels& in, std::vector<lega
     }
     const project::Screen m = scene.project(edges[a].at(0.5));
     const double reach = extent + std::fabs(push.x) * w / 2 + std::fabs(push.y) * h / 2;
-    std::pair<double, double> anchor{m.x + push.x * reach, m.y + push.y * reach + 0.36 * in.tick_font_size};
+    std::pair<double, double> anchor{m.x + push.x * reach,
+                                     m.y + push.y * reach + ir::kBaselineDrop * in.tick_font_size};
     std::pair<double, double> dir{push.x, push.y};
     const bool fits = anchor.first - w / 2 >= in.rect.x0 && anchor.first + w / 2 <= in.rect.x1 &&
                       anchor.second - h >= in.rect.y0 && anchor.second <= in.rect.y1;
@@ -145,7 +147,7 @@ void write_space_labels(std::string& svg, const CubeLabels& in, std::vector<lega
       const double len = std::max(std::hypot(e1.x - e0.x, e1.y - e0.y), 1e-6);
       dir = {(e1.x - e0.x) / len, (e1.y - e0.y) / len};
       const double past = std::fabs(dir.first) * w / 2 + std::fabs(dir.second) * h / 2 + kClearance;
-      anchor = {e1.x + dir.first * past, e1.y + 0.36 * in.tick_font_size + dir.second * past};
+      anchor = {e1.x + dir.first * past, e1.y + ir::kBaselineDrop * in.tick_font_size + dir.second * past};
     }
     FrameLabel label;
     label.caption = title;
