@@ -64,7 +64,7 @@ void BM_PipelinePassThrough1M(benchmark::State& state) {
   const kiv::ir::PlotSpec plot = plot_of(R"({"data": "t", "x": {"field": "x"}, "y": {"field": "y"},
       "layers": [{"mark": "point"}]})");
   const kiv::render::RenderContext ctx{&plot, &tables};
-  const plan::DataInputs scope = inputs_of(ctx, plot);
+  const plan::DataInputs inputs = inputs_of(ctx, plot);
   plan::LayerShared shared;
   const DataFrame& t = tables.at("t");
   double kiv_s = 0, loop_s = 0;
@@ -79,7 +79,7 @@ void BM_PipelinePassThrough1M(benchmark::State& state) {
     loop_s += seconds_since(t0);
 
     t0 = Clock::now();
-    auto out = plan::layer_frames(scope, shared, {}, nullptr);
+    auto out = plan::layer_frames(inputs, shared, {}, nullptr);
     auto kx = plain_extremes(*out[0].get().float_col("x"));
     auto ky = plain_extremes(*out[0].get().float_col("y"));
     benchmark::DoNotOptimize(kx);
@@ -95,9 +95,9 @@ void BM_PipelineBinCount1M(benchmark::State& state) {
   const kiv::ir::PlotSpec plot = plot_of(R"({"data": "t", "x": {"field": "x"}, "y": {"field": "y"},
       "layers": [{"mark": "bar", "transforms": ["bin", "count"]}]})");
   const kiv::render::RenderContext ctx{&plot, &tables};
-  const plan::DataInputs scope = inputs_of(ctx, plot);
+  const plan::DataInputs inputs = inputs_of(ctx, plot);
   plan::LayerShared shared;
-  shared.bin_cuts = plan::layer_bin_cuts(scope);
+  shared.bin_cuts = plan::layer_bin_cuts(inputs);
   const std::vector<double>& x = *tables.at("t").float_col("x");
   double kiv_s = 0, loop_s = 0;
   for (auto _ : state) {
@@ -108,8 +108,8 @@ void BM_PipelineBinCount1M(benchmark::State& state) {
 
     t0 = Clock::now();
     // The shared bins are part of the pipeline's work for one drawing.
-    shared.bin_cuts = plan::layer_bin_cuts(scope);
-    auto out = plan::layer_frames(scope, shared, {}, nullptr);
+    shared.bin_cuts = plan::layer_bin_cuts(inputs);
+    auto out = plan::layer_frames(inputs, shared, {}, nullptr);
     benchmark::DoNotOptimize(out[0].get().nrows);
     kiv_s += seconds_since(t0);
   }

@@ -69,18 +69,18 @@ struct Scene {
     context = {&plot, &tables};
     return {.plot = &plot, .tables = &tables, .context = &context, .fit = &fit, .settings = settings};
   }
-  plan::BasisInputs scope() const {
+  plan::BasisInputs inputs() const {
     return {.plot = &plot, .axes = &settings, .x_ranks = nullptr, .y_ranks = nullptr, .fit = &fit};
   }
   plan::AxisBasis basis() const {
     std::vector<plan::AxisEntry> entries;
     for (const auto& e : drawn) entries.emplace_back(e);
-    return plan::axis_basis(scope(), std::move(entries));
+    return plan::axis_basis(inputs(), std::move(entries));
   }
   plan::SettledAxes settle(std::vector<kiv::legality::Diagnostic>& diags,
                           const std::optional<plan::MapFrame>& map = std::nullopt) {
     const auto w = world();
-    return plan::settle_axes(w, basis(), plan::MapFrames{map, {}}, scope(), drawn.size(), drawn, 11, diags);
+    return plan::settle_axes(w, basis(), plan::MapFrames{map, {}}, inputs(), drawn.size(), drawn, 11, diags);
   }
 };
 

@@ -43,11 +43,11 @@ struct Drawing {
   kiv::data::Tables tables;
   PlotSpec plot;
   kiv::render::RenderContext context;
-  plan::DataInputs scope;
+  plan::DataInputs inputs;
   Drawing(DataFrame t, const std::string& json, plan::PipelineAxes axes) : plot(plot_of(json)) {
     tables.emplace("t", std::move(t));
     context = {&plot, &tables};
-    scope = {.context = &context, .plot = &plot, .axes = std::move(axes)};
+    inputs = {.context = &context, .plot = &plot, .axes = std::move(axes)};
   }
 };
 
@@ -84,7 +84,7 @@ TEST(KernelWidths, MeanOverPanelsAndFramesTimesAdjust) {
   const std::optional<std::string> facet = "g";  // the slices borrow it
   const auto panels = plan::panel_slices(facet, std::nullopt, keys);
   const std::vector<FrameLevel> levels = {{"1", 1.0}, {"2", 2.0}};
-  const auto widths = plan::layer_smoothings(d.scope, panels, levels);
+  const auto widths = plan::layer_smoothings(d.inputs, panels, levels);
   ASSERT_EQ(widths.size(), 2u);
   // The played layer: one group per panel and frame, the mean doubled.
   const double four = (own(kP1) + own(kP2) + own(kQ1) + own(kQ2)) / 4 * 2;
@@ -154,7 +154,7 @@ TEST(KernelWidths, DirectionAndDimensionOfEachDensity) {
   const std::vector<plan::Slices> one_panel(1);
   for (const Case& c : cases) {
     Drawing d(t, R"({"data": "t", )" + c.plot + "}", c.axes);
-    const plan::Smoothing got = plan::layer_smoothing(d.scope, d.plot.layers[0], one_panel, {});
+    const plan::Smoothing got = plan::layer_smoothing(d.inputs, d.plot.layers[0], one_panel, {});
     ASSERT_EQ(got.x.has_value(), c.x.has_value()) << c.what;
     ASSERT_EQ(got.y.has_value(), c.y.has_value()) << c.what;
     if (c.x) {
@@ -185,7 +185,7 @@ TEST(KernelWidths, EveryPanelDrawsWithTheSharedWidthUnlessItsAxisIsFree) {
     const auto panels = plan::panel_slices(facet, std::nullopt, keys);
     plan::LayerShared shared;
     shared.bin_cuts.resize(1);
-    shared.smoothings = plan::layer_smoothings(d.scope, panels, {});
+    shared.smoothings = plan::layer_smoothings(d.inputs, panels, {});
     shared.node_places.resize(1);
     shared.x_free = free;
     shared.any_free = free;
@@ -193,7 +193,7 @@ TEST(KernelWidths, EveryPanelDrawsWithTheSharedWidthUnlessItsAxisIsFree) {
     const double widths[2] = {free ? own(p) : common, free ? own(q) : common};
     const double lows[2] = {1, 10};
     for (std::size_t i = 0; i < 2; ++i) {
-      const auto tables = plan::layer_frames(d.scope, shared, panels[i], nullptr);
+      const auto tables = plan::layer_frames(d.inputs, shared, panels[i], nullptr);
       const Nums curve = nums(tables[0].get(), "v");
       ASSERT_FALSE(curve.empty());
       EXPECT_NEAR(curve.front(), lows[i] - 3 * widths[i], 1e-9) << (free ? "free" : "shared") << " panel " << i;

@@ -28,16 +28,16 @@ struct Phase {
   kiv::data::Tables tables;
   PlotSpec plot;
   kiv::render::RenderContext context;
-  plan::DataInputs scope;
+  plan::DataInputs inputs;
   plan::LayerData data;
   plan::ColorPhase colors;
   kiv::legality::Diagnostics diagnostics;
 
   Phase(kiv::data::Tables t, const char* json, plan::PipelineAxes axes) : tables(std::move(t)), plot(plot_of(json)) {
     context = {&plot, &tables};
-    scope = {.context = &context, .plot = &plot, .axes = std::move(axes)};
-    plan::build_layer_data(data, scope);
-    plan::build_colors(colors, scope, data, {}, 11, 13, diagnostics);
+    inputs = {.context = &context, .plot = &plot, .axes = std::move(axes)};
+    plan::build_layer_data(data, inputs);
+    plan::build_colors(colors, inputs, data, {}, 11, 13, diagnostics);
   }
 };
 

@@ -396,7 +396,7 @@ TEST(ZoneFieldStatistic, PipelineRunsPerGroupAndShares) {
                  {"mark": "zone", "data": "n", "transforms": ["bin", "proportion"], "bin": {"bins": 1},
                   "encodings": {"pattern": {"field": "s"}}}]})");
   kiv::render::RenderContext ctx{&plot, &tables};
-  plan::DataInputs scope{.context = &ctx,
+  plan::DataInputs inputs{.context = &ctx,
                          .plot = &plot,
                          .axes = {.x_field = "a",
                                   .y_field = "b",
@@ -406,10 +406,10 @@ TEST(ZoneFieldStatistic, PipelineRunsPerGroupAndShares) {
                                   .y_base = 10,
                                   .sideways = false}};
   plan::LayerShared shared;
-  shared.bin_cuts = plan::layer_bin_cuts(scope);
+  shared.bin_cuts = plan::layer_bin_cuts(inputs);
   shared.smoothings.resize(2);
   shared.node_places.resize(2);
-  const auto out = plan::layer_frames(scope, shared, {}, nullptr);
+  const auto out = plan::layer_frames(inputs, shared, {}, nullptr);
   ASSERT_EQ(out.size(), 2u);
   const DataFrame& pairs = out[0].get();
   EXPECT_EQ(kiv::testing::strs(pairs, "a"), (kiv::testing::Strs{"u", "w", "u"}));

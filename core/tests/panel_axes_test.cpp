@@ -218,8 +218,8 @@ TEST(AxisBasis, BoundsStacksAndBars) {
   plan::AxisSettings v_g;
   v_g.x_field = "v";
   v_g.y_field = "g";
-  plan::BasisInputs scope{.plot = &p, .axes = &v_g, .x_ranks = nullptr, .y_ranks = nullptr, .fit = &fit};
-  plan::AxisBasis b = plan::axis_basis(scope, e.entries());
+  plan::BasisInputs inputs{.plot = &p, .axes = &v_g, .x_ranks = nullptr, .y_ranks = nullptr, .fit = &fit};
+  plan::AxisBasis b = plan::axis_basis(inputs, e.entries());
   EXPECT_EQ(b.tables.size(), 12u);
   EXPECT_FALSE(b.x_categories);
   EXPECT_EQ(b.y_categories, (Strs{"q", "p"}));  // reversed on y

@@ -325,12 +325,12 @@ struct Drawing {
   kiv::data::Tables tables;
   PlotSpec plot;
   kiv::render::RenderContext ctx;
-  plan::DataInputs scope;
+  plan::DataInputs inputs;
   plan::LayerShared shared;
   Drawing(kiv::data::Tables t, const char* json, plan::PipelineAxes axes) : tables(std::move(t)), plot(plot_of(json)) {
     ctx = {&plot, &tables};
-    scope = {.context = &ctx, .plot = &plot, .axes = std::move(axes)};
-    shared.bin_cuts = plan::layer_bin_cuts(scope);
+    inputs = {.context = &ctx, .plot = &plot, .axes = std::move(axes)};
+    shared.bin_cuts = plan::layer_bin_cuts(inputs);
     shared.smoothings.resize(plot.layers.size());
     shared.node_places.resize(plot.layers.size());
   }
@@ -367,7 +367,7 @@ TEST(Pipeline, TablesPerLayerWithLogAndCounts) {
                 {"mark": "point", "encodings": {"x": {"field": "c"}, "y": {"field": "v"}}}]})",
             {.x_field = "c", .y_field = "v", .x_log = false, .y_log = true, .x_base = 10, .y_base = 10,
              .sideways = false});
-  auto tables = plan::layer_frames(d.scope, d.shared, {}, nullptr);
+  auto tables = plan::layer_frames(d.inputs, d.shared, {}, nullptr);
   ASSERT_EQ(tables.size(), 4u);
   expect_nums(nums(tables[0].get(), "v"), {1, 2, 3}, "logged", 1e-12);
   EXPECT_EQ(strs(tables[1].get(), "c"), (Strs{"a", "b"}));
@@ -381,7 +381,7 @@ TEST(Pipeline, UnloggedPlainLayerIsBorrowed) {
   Drawing d({{"t", DataFrame{}.with_float("x", {1, 2})}}, R"({"data": "t", "layers": [{"mark": "point"}]})",
             {.x_field = "x", .y_field = "y", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
              .sideways = false});
-  auto tables = plan::layer_frames(d.scope, d.shared, {}, nullptr);
+  auto tables = plan::layer_frames(d.inputs, d.shared, {}, nullptr);
   EXPECT_EQ(&tables[0].get(), &d.tables["t"]);
 }
 
@@ -396,7 +396,7 @@ TEST(Pipeline, ZoneClusterOrdersTextLabelsAndKeepsNumericOnes) {
                 {"mark": "zone", "data": "n", "transforms": ["cluster"], "cluster": {"value": "v"}}]})",
             {.x_field = "r", .y_field = "col", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
              .sideways = false});
-  auto tables = plan::layer_frames(d.scope, d.shared, {}, nullptr);
+  auto tables = plan::layer_frames(d.inputs, d.shared, {}, nullptr);
   const auto* levels = tables[0].get().levels("r");
   ASSERT_NE(levels, nullptr);
   EXPECT_EQ(levels->size(), 3u);
@@ -540,7 +540,7 @@ TEST(LayerData, PanelsFrameMajorAndEmptyLayers) {
             {.x_field = "v", .y_field = "y", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
              .sideways = false});
   plan::LayerData data;
-  plan::build_layer_data(data, d.scope);
+  plan::build_layer_data(data, d.inputs);
   ASSERT_EQ(data.panels.size(), 6u);
   EXPECT_EQ(data.panels[1], (plan::PanelKey{.col = "b", .row = "u"}));
   EXPECT_EQ(data.panels[3], (plan::PanelKey{.col = "a", .row = "v"}));
@@ -551,7 +551,7 @@ TEST(LayerData, PanelsFrameMajorAndEmptyLayers) {
   expect_nums(nums(data.entry(1, 3)[0].get(), "v"), {4});
   EXPECT_EQ(data.entry(0, 3)[0].get().nrows, 0u);
   EXPECT_EQ(data.entry(1, 3)[1].get(), DataFrame{});
-  const auto whole = plan::whole_tables(d.scope, data, {});
+  const auto whole = plan::whole_tables(d.inputs, data, {});
   const auto views = plan::wholes(data, whole, nullptr);
   ASSERT_EQ(views.size(), 2u);
   EXPECT_EQ(views[0].frames.size(), 12u);
@@ -578,7 +578,7 @@ TEST(LayerData, MeterCountsTheRowsCutAndMadeAndStillLayersAreWorkedOutOnce) {
   kiv::work::Meter meter;
   d.ctx.meter = &meter;
   plan::LayerData data;
-  plan::build_layer_data(data, d.scope);
+  plan::build_layer_data(data, d.inputs);
   ASSERT_EQ(data.panel_count(), 3u);
   ASSERT_EQ(data.frame_count, 2u);
   EXPECT_EQ(data.still, (std::vector<bool>{false, true, false}));
@@ -628,10 +628,10 @@ TEST(SettleDomains, StillLayersAreLeftOutOnceAndCountedInEveryFrame) {
             {.x_field = "k", .y_field = "count", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
              .sideways = false});
   plan::LayerData data;
-  plan::build_layer_data(data, d.scope);
+  plan::build_layer_data(data, d.inputs);
   ASSERT_EQ(data.drawn.size(), 2u);
   std::vector<kiv::legality::Diagnostic> list;
-  const plan::DomainFacts facts = plan::settle_domains(data, d.scope, {}, true, list);
+  const plan::DomainFacts facts = plan::settle_domains(data, d.inputs, {}, true, list);
   ASSERT_EQ(facts.left_out.size(), 1u);
   // The bars p = 2 (out) and q = 1 in both frames; the points p = 1, then
   // p = 1 and q = 1.
@@ -647,7 +647,7 @@ TEST(LayerData, WrapNeedsOneFacetDimension) {
             {.x_field = "x", .y_field = "y", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
              .sideways = false});
   plan::LayerData data;
-  plan::build_layer_data(data, d.scope);
+  plan::build_layer_data(data, d.inputs);
   EXPECT_EQ(data.wrap, 2u);
   EXPECT_EQ(data.panels.size(), 5u);
   EXPECT_EQ(data.drawn.size(), 5u);
@@ -662,9 +662,9 @@ TEST(SettleDomains, WarningsInOrderAndFlags) {
             {.x_field = "c", .y_field = "v", .x_log = false, .y_log = true, .x_base = 10, .y_base = 10,
              .sideways = false});
   plan::LayerData data;
-  plan::build_layer_data(data, d.scope);
+  plan::build_layer_data(data, d.inputs);
   std::vector<kiv::legality::Diagnostic> list;
-  const plan::DomainFacts facts = plan::settle_domains(data, d.scope, {}, true, list);
+  const plan::DomainFacts facts = plan::settle_domains(data, d.inputs, {}, true, list);
   EXPECT_TRUE(facts.has_bar);
   EXPECT_EQ(facts.bin_slots, (std::vector<std::optional<kiv::ir::Channel>>{std::nullopt, std::nullopt}));
   EXPECT_FALSE(facts.slot_axis);

@@ -210,18 +210,18 @@ TEST(BrushFrame, AttributesInTheirSlots) {
       "layers": [{"mark": "interval", "transforms": ["bounds"], "bounds": {"start": "s", "end": "e"}},
                  {"mark": "interval", "transforms": ["bounds"], "bounds": {"start": "s", "end": "e", "lower": "l"}}],
       "y": {"field": "v", "scale": "log", "base": 2}})");
-  plan::PlotFacts scope;
-  scope.x_field = "a";
-  scope.y_field = "v";
-  scope.y_log = true;
-  scope.y_base = 2;
+  plan::PlotFacts facts;
+  facts.x_field = "a";
+  facts.y_field = "v";
+  facts.y_log = true;
+  facts.y_base = 2;
   const std::vector<std::string> cats = {"p|q", "r<s"};
   const std::vector<kiv::data::FrameLevel> levels = {{"2000", 2000.0}, {"2001", 2001.0}, {"2003", 2003.0}};
   const std::vector<double> weights = {1, 2, 1};
   kiv::ir::ChannelDef play;
   play.field = "year";
   std::string out;
-  svg::write_brush_frame(out, p, scope,
+  svg::write_brush_frame(out, p, facts,
                          {.rect = {.x0 = 10, .y0 = 20, .x1 = 110, .y1 = 220.5}, .x_range = {0, 1}, .y_range = {-1, 2.5},
                           .x_categories = &cats, .y_categories = nullptr, .col_level = "x&y",
                           .row_level = std::nullopt},
@@ -232,9 +232,9 @@ TEST(BrushFrame, AttributesInTheirSlots) {
             "data-facet-col-field=\"c|d\" data-facet-col=\"x&amp;y\" data-play-field=\"year\" "
             "data-play-levels=\"2000|2001|2003\" data-play-seconds=\"0.800\" data-play-begins=\"0.000|0.800|2.400\" "
             "data-play-loop=\"3.200\" data-kiv-place=\"row\"/>\n");
-  EXPECT_FALSE(svg::writes_brush_frame(plot(R"({"layers": []})"), scope));
-  EXPECT_TRUE(svg::writes_brush_frame(p, scope));
-  EXPECT_FALSE(svg::writes_brush_frame(plot(R"({"brush": [{"field": "a"}], "coord": "nest", "layers": []})"), scope));
+  EXPECT_FALSE(svg::writes_brush_frame(plot(R"({"layers": []})"), facts));
+  EXPECT_TRUE(svg::writes_brush_frame(p, facts));
+  EXPECT_FALSE(svg::writes_brush_frame(plot(R"({"brush": [{"field": "a"}], "coord": "nest", "layers": []})"), facts));
 }
 
 TEST(Closing, RoomError) {

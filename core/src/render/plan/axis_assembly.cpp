@@ -84,10 +84,10 @@ AngleTicks map_latitude_ticks(const ir::PlotSpec& plot, const MapFrame& frame, c
 }  // namespace
 }  // namespace axis_assembly
 
-AxisSettings axis_settings(const PlotFacts& scope, const DomainFacts& facts) {
+AxisSettings axis_settings(const PlotFacts& facts, const DomainFacts& domain) {
   AxisSettings s;
-  static_cast<PlotFacts&>(s) = scope;
-  static_cast<SlotFlags&>(s) = facts;
+  static_cast<PlotFacts&>(s) = facts;
+  static_cast<SlotFlags&>(s) = domain;
   return s;
 }
 
@@ -280,7 +280,7 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
   return out;
 }
 
-std::vector<PanelAxes> panel_axes(const AxisWorld& world, const BasisInputs& scope, std::size_t panels,
+std::vector<PanelAxes> panel_axes(const AxisWorld& world, const BasisInputs& inputs, std::size_t panels,
                                   std::span<const std::vector<TableRef>> drawn, const PanelAxes& whole,
                                   const FreeAxes& free) {
   std::vector<PanelAxes> out;
@@ -291,7 +291,7 @@ std::vector<PanelAxes> panel_axes(const AxisWorld& world, const BasisInputs& sco
     std::vector<AxisEntry> entries;
     entries.reserve(frames);
     for (std::size_t f = 0; f < frames; ++f) entries.emplace_back(drawn[f * panels + p]);
-    const AxisBasis basis = axis_basis(scope, std::move(entries));
+    const AxisBasis basis = axis_basis(inputs, std::move(entries));
     PanelAxes own = table_axes(world, basis);
     PanelAxes rec = whole;
     if (free.x) {

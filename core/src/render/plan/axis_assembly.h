@@ -28,7 +28,7 @@
 namespace kiv::render::plan {
 
 // The settings from the plot facts and the domains phase's flags.
-AxisSettings axis_settings(const PlotFacts& scope, const DomainFacts& facts);
+AxisSettings axis_settings(const PlotFacts& facts, const DomainFacts& domain);
 
 // What the axes read of one drawing besides an axis basis; all borrowed.
 struct AxisWorld {
@@ -78,7 +78,7 @@ struct FreeAxes {
   bool y = false;
   bool z = false;
 };
-std::vector<PanelAxes> panel_axes(const AxisWorld& world, const BasisInputs& scope, std::size_t panels,
+std::vector<PanelAxes> panel_axes(const AxisWorld& world, const BasisInputs& inputs, std::size_t panels,
                                   std::span<const std::vector<TableRef>> drawn, const PanelAxes& whole,
                                   const FreeAxes& free);
 

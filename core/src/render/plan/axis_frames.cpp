@@ -32,8 +32,8 @@ std::vector<const data::DataFrame*> tables_of_layer(std::span<const AxisEntry> e
   return out;
 }
 
-AxisBasis axis_basis(const BasisInputs& scope, std::vector<AxisEntry> entries) {
-  const ir::PlotSpec& plot = *scope.plot;
+AxisBasis axis_basis(const BasisInputs& inputs, std::vector<AxisEntry> entries) {
+  const ir::PlotSpec& plot = *inputs.plot;
   AxisBasis b;
   b.entries = std::move(entries);
   std::size_t n = 0;
@@ -44,12 +44,14 @@ AxisBasis axis_basis(const BasisInputs& scope, std::vector<AxisEntry> entries) {
 
   static const std::optional<CategoryRanks> kNoRanks;
   static const std::optional<std::vector<std::string>> kNoShared;
-  const auto& shared_x = scope.fit ? scope.fit->x_categories : kNoShared;
-  const auto& shared_y = scope.fit ? scope.fit->y_categories : kNoShared;
+  const auto& shared_x = inputs.fit ? inputs.fit->x_categories : kNoShared;
+  const auto& shared_y = inputs.fit ? inputs.fit->y_categories : kNoShared;
   b.x_categories = merge_categories(
-      detect_categories(b.tables, plot, scope.axes->x_field, false, scope.x_ranks ? *scope.x_ranks : kNoRanks), shared_x);
+      detect_categories(b.tables, plot, inputs.axes->x_field, false, inputs.x_ranks ? *inputs.x_ranks : kNoRanks),
+      shared_x);
   b.y_categories = merge_categories(
-      detect_categories(b.tables, plot, scope.axes->y_field, true, scope.y_ranks ? *scope.y_ranks : kNoRanks), shared_y);
+      detect_categories(b.tables, plot, inputs.axes->y_field, true, inputs.y_ranks ? *inputs.y_ranks : kNoRanks),
+      shared_y);
 
   for (std::size_t i = 0; i < plot.layers.size(); ++i)
     if (plot.layers[i].mark == ir::Mark::Bar) {
@@ -75,7 +77,7 @@ AxisBasis axis_basis(const BasisInputs& scope, std::vector<AxisEntry> entries) {
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
     if (!transform::stacks_off_zero(plot.layers[i])) continue;
     for (const data::DataFrame* t : tables_of_layer(b.entries, i))
-      (scope.axes->sideways ? b.x_columns : b.y_columns).push_back({t, transform::kStackBase});
+      (inputs.axes->sideways ? b.x_columns : b.y_columns).push_back({t, transform::kStackBase});
   }
   return b;
 }

@@ -44,7 +44,7 @@ struct BasisInputs {
   const layout::Fit* fit = nullptr;
 };
 
-AxisBasis axis_basis(const BasisInputs& scope, std::vector<AxisEntry> entries);
+AxisBasis axis_basis(const BasisInputs& inputs, std::vector<AxisEntry> entries);
 
 // The tables of layer `layer` in every entry, in entry order.
 std::vector<const data::DataFrame*> tables_of_layer(std::span<const AxisEntry> entries, std::size_t layer);

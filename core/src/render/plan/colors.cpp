@@ -46,23 +46,23 @@ std::vector<const data::DataFrame*> ColorPhase::table_list() const {
   return out;
 }
 
-void build_colors(ColorPhase& out, const DataInputs& scope, const LayerData& data, std::span<const StatedAxis> stated,
+void build_colors(ColorPhase& out, const DataInputs& inputs, const LayerData& data, std::span<const StatedAxis> stated,
                   double tick_font_size, double label_font_size, legality::Diagnostics& diagnostics) {
-  const ir::PlotSpec& plot = *scope.plot;
+  const ir::PlotSpec& plot = *inputs.plot;
   // One frame and one panel: the drawn tables already are the whole plot.
   out.tables.clear();
   if (data.drawn.size() == 1) {
     out.tables.reserve(data.drawn.front().size());
     for (const TableRef& t : data.drawn.front()) out.tables.push_back(TableRef::borrow(t.get()));
   } else {
-    out.tables = whole_tables(scope, data, stated);
+    out.tables = whole_tables(inputs, data, stated);
   }
   const std::vector<const data::DataFrame*> tables = out.table_list();
   out.color_map = palette::build_color_map(plot, tables, diagnostics);
   out.ramp = palette::resolve_ramp(plot.palette);
   out.shared = colors::shape_and_pattern_categories(plot, out.tables, data);
   out.wholes = wholes(data, out.tables, &out.shared);
-  out.boxes = legend::collect_legends(*scope.context, out.color_map, tables, out.wholes);
+  out.boxes = legend::collect_legends(*inputs.context, out.color_map, tables, out.wholes);
   out.legend_width =
       out.boxes.empty() ? 0.0 : legend::common_width(out.boxes, tick_font_size, label_font_size) + legend::kColumnGap;
 }

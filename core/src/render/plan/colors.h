@@ -44,7 +44,7 @@ struct ColorPhase {
 // with the renderer's tick font size for labels and label font size for
 // titles, the sizes the legends are written with. The palette's warnings
 // are appended to `diagnostics`.
-void build_colors(ColorPhase& out, const DataInputs& scope, const LayerData& data, std::span<const StatedAxis> stated,
+void build_colors(ColorPhase& out, const DataInputs& inputs, const LayerData& data, std::span<const StatedAxis> stated,
                   double tick_font_size, double label_font_size, legality::Diagnostics& diagnostics);
 
 // The room test: `trial_area_width` is the plot-area width (right minus

@@ -83,10 +83,10 @@ std::vector<const data::DataFrame*> LayerData::all_drawn() const {
   return out;
 }
 
-void build_layer_data(LayerData& out, const DataInputs& scope) {
+void build_layer_data(LayerData& out, const DataInputs& inputs) {
   using namespace phases;
-  const ir::PlotSpec& plot = *scope.plot;
-  const RenderContext& context = *scope.context;
+  const ir::PlotSpec& plot = *inputs.plot;
+  const RenderContext& context = *inputs.context;
   out.layer_tables = tables_of(context, plot);
 
   // Facets and the panel list.
@@ -139,10 +139,10 @@ void build_layer_data(LayerData& out, const DataInputs& scope) {
   s.z_free = is_free(ir::Channel::Z);
   s.any_free = s.x_free || s.y_free || s.z_free;
   s.levels = out.levels;
-  s.bin_cuts = layer_bin_cuts(scope);
-  s.smoothings = layer_smoothings(scope, out.panel_slices, out.levels);
+  s.bin_cuts = layer_bin_cuts(inputs);
+  s.smoothings = layer_smoothings(inputs, out.panel_slices, out.levels);
   s.dimensions = network_dimensions(plot);
-  s.node_places = layer_node_places(scope, s.dimensions);
+  s.node_places = layer_node_places(inputs, s.dimensions);
 
   // Drawn tables, frame-major. A still layer's table is worked out in frame
   // 0 only; later frames borrow it. The entries are reserved up front and
@@ -156,25 +156,25 @@ void build_layer_data(LayerData& out, const DataInputs& scope) {
     const data::FrameLevel* level = frame < out.levels.size() ? &out.levels[frame] : nullptr;
     for (std::size_t p = 0; p < out.panel_slices.size(); ++p) {
       if (frame == 0) {
-        out.drawn.push_back(layer_frames(scope, s, out.panel_slices[p], level));
+        out.drawn.push_back(layer_frames(inputs, s, out.panel_slices[p], level));
         continue;
       }
       std::vector<TableRef> entry;
       entry.reserve(layers);
       for (std::size_t i = 0; i < layers; ++i)
         entry.push_back(out.still[i] ? TableRef::borrow(out.drawn[p][i].get())
-                                     : layer_frame(scope, s, i, out.panel_slices[p], level));
+                                     : layer_frame(inputs, s, i, out.panel_slices[p], level));
       out.drawn.push_back(std::move(entry));
     }
   }
 }
 
-std::vector<TableRef> whole_tables(const DataInputs& scope, const LayerData& data,
+std::vector<TableRef> whole_tables(const DataInputs& inputs, const LayerData& data,
                                    std::span<const StatedAxis> stated) {
   // What these tables serve (colours, legends, category lists) reads a map's
   // columns in degrees: they are not projected.
-  std::vector<TableRef> tables = layer_frames(scope, data.shared, {}, nullptr);
-  if (!stated.empty()) unplace_outside_domains(scope.plot->layers, std::span<TableRef>(tables), stated);
+  std::vector<TableRef> tables = layer_frames(inputs, data.shared, {}, nullptr);
+  if (!stated.empty()) unplace_outside_domains(inputs.plot->layers, std::span<TableRef>(tables), stated);
   return tables;
 }
 
@@ -193,10 +193,10 @@ std::vector<Whole> wholes(const LayerData& data, std::span<const TableRef> table
   return out;
 }
 
-DomainFacts settle_domains(LayerData& data, const DataInputs& scope, const layout::Fit& fit, bool stated_allowed,
+DomainFacts settle_domains(LayerData& data, const DataInputs& inputs, const layout::Fit& fit, bool stated_allowed,
                            std::vector<legality::Diagnostic>& diagnostics) {
-  const ir::PlotSpec& plot = *scope.plot;
-  const PipelineAxes& a = scope.axes;
+  const ir::PlotSpec& plot = *inputs.plot;
+  const PipelineAxes& a = inputs.axes;
   DomainFacts facts;
   if (stated_allowed)
     facts.stated = stated_axes(fit, plot, {.field = a.x_field, .log = a.x_log, .base = a.x_base},
@@ -238,7 +238,7 @@ DomainFacts settle_domains(LayerData& data, const DataInputs& scope, const layou
   facts.bin_slots.reserve(plot.layers.size());
   for (const ir::Layer& layer : plot.layers) {
     const bool bins = ir::has_transform(layer, ir::Transform::Bin);
-    const data::DataFrame* table = scope.context->resolve_data(layer);
+    const data::DataFrame* table = inputs.context->resolve_data(layer);
     facts.bin_slots.push_back(grammar::bin_slot_axis(plot, layer, table, a.sideways));
     const auto slotted = [&] {
       return grammar::slot_density(plot, layer, table) == grammar::SlotDensity::Across;
@@ -259,7 +259,7 @@ DomainFacts settle_domains(LayerData& data, const DataInputs& scope, const layou
   auto ranks_for = [&](const std::string& field) -> std::optional<CategoryRanks> {
     if (!plot.order || plot.order->field == field) return std::nullopt;
     for (const ir::Layer& layer : plot.layers) {
-      const data::DataFrame* t = scope.context->resolve_data(layer);
+      const data::DataFrame* t = inputs.context->resolve_data(layer);
       if (!t || !t->str_col(field)) continue;
       auto r = transform::category_ranks(*t, field, plot.order->field, layer.transforms, layer.quantile);
       if (r) return r;

@@ -74,14 +74,14 @@ struct LayerData {
   std::vector<const data::DataFrame*> all_drawn() const;
 };
 
-// The per-layer data phase. `scope` holds the plot facts' axes and the
+// The per-layer data phase. `inputs` holds the plot facts' axes and the
 // page's shared-limit flags.
-void build_layer_data(LayerData& out, const DataInputs& scope);
+void build_layer_data(LayerData& out, const DataInputs& inputs);
 
 // One table per layer with no panel and no play restriction, through the
 // same pipeline, values outside stated domains removed without a message.
 // A map's are not projected: they serve the channels that read degrees.
-std::vector<TableRef> whole_tables(const DataInputs& scope, const LayerData& data,
+std::vector<TableRef> whole_tables(const DataInputs& inputs, const LayerData& data,
                                    std::span<const StatedAxis> stated);
 
 // One whole-plot view per layer: frames from every drawn entry, the table
@@ -101,7 +101,7 @@ struct DomainFacts : SlotFlags {
 // map plot and then passes `stated_allowed` false when it found a frame):
 // stated axes, values outside them, the log and limit warnings, slot and bin
 // flags and category ranks. Diagnostics are appended in the drawing's order.
-DomainFacts settle_domains(LayerData& data, const DataInputs& scope, const layout::Fit& fit, bool stated_allowed,
+DomainFacts settle_domains(LayerData& data, const DataInputs& inputs, const layout::Fit& fit, bool stated_allowed,
                            std::vector<legality::Diagnostic>& diagnostics);
 
 }  // namespace kiv::render::plan

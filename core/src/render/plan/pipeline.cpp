@@ -131,18 +131,18 @@ Branch branch_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
   return Branch::Plain;
 }
 
-TableRef layer_frame(const DataInputs& scope, const LayerShared& shared, std::size_t index,
+TableRef layer_frame(const DataInputs& inputs, const LayerShared& shared, std::size_t index,
                      std::span<const Slice> panel, const data::FrameLevel* level) {
   using namespace pipeline;
-  const ir::PlotSpec& plot = *scope.plot;
+  const ir::PlotSpec& plot = *inputs.plot;
   const ir::Layer& layer = plot.layers[index];
-  const PipelineAxes& a = scope.axes;
-  work::Meter* meter = scope.context->meter;
+  const PipelineAxes& a = inputs.axes;
+  work::Meter* meter = inputs.context->meter;
 
   Slices slices(panel.begin(), panel.end());
   if (level)
     if (auto play = play_slice(layer, *level)) slices.push_back(*play);
-  auto found = cut_table(*scope.context, plot, layer, slices);
+  auto found = cut_table(*inputs.context, plot, layer, slices);
   if (!found) return TableRef::own(data::DataFrame{});
   TableRef t = std::move(*found);
 
@@ -151,13 +151,13 @@ TableRef layer_frame(const DataInputs& scope, const LayerShared& shared, std::si
   Smoothing smoothing = index < shared.smoothings.size() ? shared.smoothings[index] : Smoothing{};
   if (shared.any_free) {
     if (ir::has_transform(layer, T::Bin)) {
-      const transform::BinCut own = layer_bin_cut(scope, layer, panel);
+      const transform::BinCut own = layer_bin_cut(inputs, layer, panel);
       if (shared.x_free) cut.x = own.x;
       if (shared.y_free) cut.y = own.y;
     }
     if (ir::has_transform(layer, T::Density)) {
       const Slices panel_copy(panel.begin(), panel.end());
-      const Smoothing own = layer_smoothing(scope, layer, std::span<const Slices>(&panel_copy, 1), shared.levels);
+      const Smoothing own = layer_smoothing(inputs, layer, std::span<const Slices>(&panel_copy, 1), shared.levels);
       if (shared.x_free) smoothing.x = own.x;
       if (shared.y_free) smoothing.y = own.y;
     }
@@ -272,11 +272,12 @@ TableRef layer_frame(const DataInputs& scope, const LayerShared& shared, std::si
   return t;
 }
 
-std::vector<TableRef> layer_frames(const DataInputs& scope, const LayerShared& shared, std::span<const Slice> panel,
+std::vector<TableRef> layer_frames(const DataInputs& inputs, const LayerShared& shared, std::span<const Slice> panel,
                                    const data::FrameLevel* level) {
   std::vector<TableRef> out;
-  out.reserve(scope.plot->layers.size());
-  for (std::size_t i = 0; i < scope.plot->layers.size(); ++i) out.push_back(layer_frame(scope, shared, i, panel, level));
+  out.reserve(inputs.plot->layers.size());
+  for (std::size_t i = 0; i < inputs.plot->layers.size(); ++i)
+    out.push_back(layer_frame(inputs, shared, i, panel, level));
   return out;
 }
 

@@ -37,11 +37,11 @@ struct LayerShared {
 // pile's table as it is handed on, a field statistic's and a transform
 // list's group by group as the groups are made; the transforms charge the
 // grids they fill.
-std::vector<TableRef> layer_frames(const DataInputs& scope, const LayerShared& shared, std::span<const Slice> panel,
+std::vector<TableRef> layer_frames(const DataInputs& inputs, const LayerShared& shared, std::span<const Slice> panel,
                                    const data::FrameLevel* level);
 
 // One layer's table (the same steps for one index).
-TableRef layer_frame(const DataInputs& scope, const LayerShared& shared, std::size_t index,
+TableRef layer_frame(const DataInputs& inputs, const LayerShared& shared, std::size_t index,
                      std::span<const Slice> panel, const data::FrameLevel* level);
 
 // The field statistic of a layer that reads a field over both positions:

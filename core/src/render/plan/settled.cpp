@@ -18,9 +18,9 @@ namespace kiv::render::plan {
 namespace settled {
 namespace {
 
-PanelKind panel_kind_of(const ir::PlotSpec& plot, const PlotFacts& scope) {
+PanelKind panel_kind_of(const ir::PlotSpec& plot, const PlotFacts& facts) {
   if (plot.coord.kind() == ir::CoordKind::Globe) return PanelKind::Globe;
-  if (scope.three_d()) return PanelKind::Cube;
+  if (facts.three_d()) return PanelKind::Cube;
   if (plot.coord.kind() == ir::CoordKind::Polar) return PanelKind::Polar;
   return PanelKind::Plane;
 }
@@ -66,26 +66,26 @@ void settle(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, const
     diagnostics.push_back(std::move(*refusal));
     return;
   }
-  out.scope = plot_facts(plot, context);
-  const PlotFacts& scope = out.scope;
-  out.kind = settled::panel_kind_of(plot, scope);
+  out.plot_facts = plot_facts(plot, context);
+  const PlotFacts& facts = out.plot_facts;
+  out.kind = settled::panel_kind_of(plot, facts);
   const PanelKind kind = out.kind;
 
   // 2. Per-layer data: panels, play levels, shared statistics, drawn tables.
-  DataInputs& data_scope = out.data_scope;
-  data_scope.context = &context;
-  data_scope.plot = &plot;
-  data_scope.axes = {.x_field = scope.x_field,
-                     .y_field = scope.y_field,
-                     .x_log = scope.x_log,
-                     .y_log = scope.y_log,
-                     .x_base = scope.x_base,
-                     .y_base = scope.y_base,
-                     .sideways = scope.sideways};
-  data_scope.x_shared_limits = r.fit.x_domain_stated;
-  data_scope.y_shared_limits = r.fit.y_domain_stated;
+  DataInputs& data_inputs = out.data_inputs;
+  data_inputs.context = &context;
+  data_inputs.plot = &plot;
+  data_inputs.axes = {.x_field = facts.x_field,
+                      .y_field = facts.y_field,
+                      .x_log = facts.x_log,
+                      .y_log = facts.y_log,
+                      .x_base = facts.x_base,
+                      .y_base = facts.y_base,
+                      .sideways = facts.sideways};
+  data_inputs.x_shared_limits = r.fit.x_domain_stated;
+  data_inputs.y_shared_limits = r.fit.y_domain_stated;
   LayerData& data = out.data;
-  build_layer_data(data, data_scope);
+  build_layer_data(data, data_inputs);
 
   // 3. Stated domains, categories and slots. A map plot is drawn in the
   // plane of its projection, its places in columns of their own beside the
@@ -93,10 +93,10 @@ void settle(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, const
   const ir::CoordKind coord = plot.coord.kind();
   MapFrames& map_frames = out.map_frames;
   if (coord == ir::CoordKind::Map)
-    map_frames = project_drawn_tables(data, map_preserve(plot), scope.x_field, scope.y_field);
+    map_frames = project_drawn_tables(data, map_preserve(plot), facts.x_field, facts.y_field);
   const std::optional<MapFrame>& map_frame = map_frames.whole;
-  out.facts = settle_domains(data, data_scope, r.fit, !map_frame, diagnostics);
-  const DomainFacts& facts = out.facts;
+  out.facts = settle_domains(data, data_inputs, r.fit, !map_frame, diagnostics);
+  const DomainFacts& domain = out.facts;
 
   // 4. Axis assembly.
   AxisWorld world;
@@ -104,11 +104,11 @@ void settle(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, const
   world.tables = &tables;
   world.context = &context;
   world.fit = &r.fit;
-  world.settings = axis_settings(scope, facts);
+  world.settings = axis_settings(facts, domain);
   world.settings.map_framed = map_frame.has_value();
   if (coord == ir::CoordKind::Map) read_projected_places(world.settings);
   out.axis_settings = world.settings;
-  out.axes = settle_plot_axes(world, facts, data, map_frames, r.tick_font_size, diagnostics);
+  out.axes = settle_plot_axes(world, domain, data, map_frames, r.tick_font_size, diagnostics);
   const SettledAxes& settled = out.axes;
   const PanelAxes& whole_axes = settled.whole;
   // A map keeps the shape of its projection.
@@ -119,7 +119,7 @@ void settle(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, const
 
   // 5. Colour maps, whole-plot views and legends, with the legends' room test.
   ColorPhase& colours = out.colours;
-  build_colors(colours, data_scope, data, facts.stated, r.tick_font_size, r.label_font_size, diagnostics);
+  build_colors(colours, data_inputs, data, domain.stated, r.tick_font_size, r.label_font_size, diagnostics);
   const bool axes_plot = kind == PanelKind::Plane && coord != ir::CoordKind::Nest && coord != ir::CoordKind::Network;
   if (!colours.boxes.empty()) {
     // The trial grid: the lists and titles the panel grid will leave room for.

@@ -40,9 +40,9 @@ struct Settled {
   // The finding of a drawing whose sizes hold no number: nothing past it is
   // settled, and its document is the root element alone.
   std::optional<legality::Diagnostic> unsized;
-  PlotFacts scope;
+  PlotFacts plot_facts;
   PanelKind kind = PanelKind::Plane;
-  DataInputs data_scope;
+  DataInputs data_inputs;
   LayerData data;
   MapFrames map_frames;  // on a map plot
   DomainFacts facts;

@@ -23,22 +23,22 @@ std::optional<transform::AxisBins> axis_bins(const data::DataFrame& table, ir::C
   return transform::bins_for(*raw, layer.bin, scale);
 }
 
-transform::BinCut layer_bin_cut(const DataInputs& scope, const ir::Layer& layer, std::span<const Slice> slices) {
+transform::BinCut layer_bin_cut(const DataInputs& inputs, const ir::Layer& layer, std::span<const Slice> slices) {
   if (!ir::has_transform(layer, ir::Transform::Bin)) return {};
-  const auto table = cut_table(*scope.context, *scope.plot, layer, slices);
+  const auto table = cut_table(*inputs.context, *inputs.plot, layer, slices);
   if (!table) return {};
-  const auto& a = scope.axes;
+  const auto& a = inputs.axes;
   const data::DataFrame& t = table->get();
   auto bins_of = [&](ir::Channel c) {
     const bool x = c == ir::Channel::X;
     return axis_bins(t, c, x ? a.x_field : a.y_field, x ? a.x_log : a.y_log, x ? a.x_base : a.y_base, layer,
-                     *scope.plot, x ? scope.x_shared_limits : scope.y_shared_limits);
+                     *inputs.plot, x ? inputs.x_shared_limits : inputs.y_shared_limits);
   };
   transform::BinCut cut;
-  if (reads_field(*scope.plot, layer)) {
+  if (reads_field(*inputs.plot, layer)) {
     cut.x = bins_of(ir::Channel::X);
     cut.y = bins_of(ir::Channel::Y);
-  } else if (grammar::layer_transposed(*scope.plot, layer, &t, a.sideways)) {
+  } else if (grammar::layer_transposed(*inputs.plot, layer, &t, a.sideways)) {
     cut.y = bins_of(ir::Channel::Y);
   } else {
     cut.x = bins_of(ir::Channel::X);
@@ -46,14 +46,14 @@ transform::BinCut layer_bin_cut(const DataInputs& scope, const ir::Layer& layer,
   return cut;
 }
 
-std::vector<transform::BinCut> layer_bin_cuts(const DataInputs& scope) {
+std::vector<transform::BinCut> layer_bin_cuts(const DataInputs& inputs) {
   std::vector<transform::BinCut> out;
-  out.reserve(scope.plot->layers.size());
-  for (const ir::Layer& layer : scope.plot->layers) out.push_back(layer_bin_cut(scope, layer, {}));
+  out.reserve(inputs.plot->layers.size());
+  for (const ir::Layer& layer : inputs.plot->layers) out.push_back(layer_bin_cut(inputs, layer, {}));
   return out;
 }
 
-Smoothing layer_smoothing(const DataInputs& scope, const ir::Layer& layer, std::span<const Slices> panels,
+Smoothing layer_smoothing(const DataInputs& inputs, const ir::Layer& layer, std::span<const Slices> panels,
                           std::span<const data::FrameLevel> levels) {
   if (!ir::has_transform(layer, ir::Transform::Density)) return {};
   if (layer.density && layer.density->bandwidth) return {};
@@ -61,9 +61,9 @@ Smoothing layer_smoothing(const DataInputs& scope, const ir::Layer& layer, std::
   std::vector<double> ys;
   const bool plays = layer.encodings.count(ir::Channel::Play) > 0 && !levels.empty();
   auto visit = [&](const Slices& slices) {
-    const auto table = cut_table(*scope.context, *scope.plot, layer, slices);
+    const auto table = cut_table(*inputs.context, *inputs.plot, layer, slices);
     if (!table) return;
-    const PipelineAxes& a = scope.axes;
+    const PipelineAxes& a = inputs.axes;
     TableRef t = std::move(*table);
     // Widths are measured where the density runs: in log positions on a log
     // axis. Only the one column is replaced; the table is copied once.
@@ -71,7 +71,7 @@ Smoothing layer_smoothing(const DataInputs& scope, const ir::Layer& layer, std::
       if (field.empty() || !t.get().float_col(field)) return;
       t = TableRef::own(scale::log_column(t.get(), field, base));
     };
-    if (reads_field(*scope.plot, layer)) {
+    if (reads_field(*inputs.plot, layer)) {
       if (a.x_log) log_column_of(a.x_field, a.x_base);
       if (a.y_log) log_column_of(a.y_field, a.y_base);
       const std::vector<std::string> keys = field_split(layer);
@@ -81,7 +81,7 @@ Smoothing layer_smoothing(const DataInputs& scope, const ir::Layer& layer, std::
       return;
     }
     if (layer.mark == ir::Mark::Zone) return;
-    const Orientation o = orientation(a, *scope.plot, layer, &t.get());
+    const Orientation o = orientation(a, *inputs.plot, layer, &t.get());
     if (o.position.log) log_column_of(o.position.field, o.position.base);
     std::vector<std::string> keys;
     for (std::string_view k : grammar::split_fields_of(layer)) keys.emplace_back(k);
@@ -117,23 +117,23 @@ Smoothing layer_smoothing(const DataInputs& scope, const ir::Layer& layer, std::
   return Smoothing{mean_of(xs), mean_of(ys)};
 }
 
-std::vector<Smoothing> layer_smoothings(const DataInputs& scope, std::span<const Slices> panels,
+std::vector<Smoothing> layer_smoothings(const DataInputs& inputs, std::span<const Slices> panels,
                                         std::span<const data::FrameLevel> levels) {
   std::vector<Smoothing> out;
-  out.reserve(scope.plot->layers.size());
-  for (const ir::Layer& layer : scope.plot->layers) out.push_back(layer_smoothing(scope, layer, panels, levels));
+  out.reserve(inputs.plot->layers.size());
+  for (const ir::Layer& layer : inputs.plot->layers) out.push_back(layer_smoothing(inputs, layer, panels, levels));
   return out;
 }
 
-std::vector<std::optional<NodePlaces>> layer_node_places(const DataInputs& scope, int dimensions) {
+std::vector<std::optional<NodePlaces>> layer_node_places(const DataInputs& inputs, int dimensions) {
   std::vector<std::optional<NodePlaces>> out;
-  out.reserve(scope.plot->layers.size());
-  for (const ir::Layer& layer : scope.plot->layers) {
+  out.reserve(inputs.plot->layers.size());
+  for (const ir::Layer& layer : inputs.plot->layers) {
     std::optional<NodePlaces> places;
     if (ir::has_transform(layer, ir::Transform::Layout) && layer.layout) {
-      if (const auto table = cut_table(*scope.context, *scope.plot, layer, {}))
+      if (const auto table = cut_table(*inputs.context, *inputs.plot, layer, {}))
         places = transform::layout_places(table->get(), layer.layout->from, layer.layout->to,
-                                          dimensions == 3 ? 3 : 2, scope.context->meter);
+                                          dimensions == 3 ? 3 : 2, inputs.context->meter);
     }
     out.push_back(places);
   }

@@ -40,18 +40,18 @@ std::optional<transform::AxisBins> axis_bins(const data::DataFrame& table, ir::C
 
 // The bin cut of one layer over the rows the slices keep; none on both axes
 // unless the layer bins.
-transform::BinCut layer_bin_cut(const DataInputs& scope, const ir::Layer& layer, std::span<const Slice> slices);
-std::vector<transform::BinCut> layer_bin_cuts(const DataInputs& scope);
+transform::BinCut layer_bin_cut(const DataInputs& inputs, const ir::Layer& layer, std::span<const Slice> slices);
+std::vector<transform::BinCut> layer_bin_cuts(const DataInputs& inputs);
 
 // The mean own bandwidth per axis of a density layer's groups over the given
 // panels and frames, times its adjust, at least 1e-12.
-Smoothing layer_smoothing(const DataInputs& scope, const ir::Layer& layer, std::span<const Slices> panels,
+Smoothing layer_smoothing(const DataInputs& inputs, const ir::Layer& layer, std::span<const Slices> panels,
                           std::span<const data::FrameLevel> levels);
-std::vector<Smoothing> layer_smoothings(const DataInputs& scope, std::span<const Slices> panels,
+std::vector<Smoothing> layer_smoothings(const DataInputs& inputs, std::span<const Slices> panels,
                                         std::span<const data::FrameLevel> levels);
 
 // Per layer the node places of a layout layer with a layout record.
-std::vector<std::optional<NodePlaces>> layer_node_places(const DataInputs& scope, int dimensions);
+std::vector<std::optional<NodePlaces>> layer_node_places(const DataInputs& inputs, int dimensions);
 
 // 3 for a network plot whose view sets turn or tilt, else 2.
 int network_dimensions(const ir::PlotSpec& plot);

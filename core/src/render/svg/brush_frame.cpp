@@ -53,10 +53,10 @@ std::string level_key(const data::FrameLevel& level) {
 }  // namespace
 }  // namespace brush_frame
 
-bool writes_brush_frame(const ir::PlotSpec& plot, const plan::PlotFacts& scope) {
+bool writes_brush_frame(const ir::PlotSpec& plot, const plan::PlotFacts& facts) {
   const ir::CoordKind kind = plot.coord.kind();
   const bool plane = kind == ir::CoordKind::Flat || kind == ir::CoordKind::Polar || kind == ir::CoordKind::Map;
-  if (!plane || scope.space == grammar::PlotSpace::Space) return false;
+  if (!plane || facts.space == grammar::PlotSpace::Space) return false;
   return !plot.brush.empty() || plot.region.has_value();
 }
 
@@ -67,8 +67,8 @@ std::vector<std::string> esc_all(std::span<const std::string> texts) {
   return out;
 }
 
-void write_brush_frame(std::string& svg, const ir::PlotSpec& plot, const plan::PlotFacts& scope, const BrushPanel& panel,
-                       const BrushPlay& play) {
+void write_brush_frame(std::string& svg, const ir::PlotSpec& plot, const plan::PlotFacts& facts,
+                       const BrushPanel& panel, const BrushPlay& play) {
   using namespace brush_frame;
   // Bound fields: start/end pairs along the domain axis, lower/upper along
   // the measure axis; a sideways plot swaps them.
@@ -117,14 +117,14 @@ void write_brush_frame(std::string& svg, const ir::PlotSpec& plot, const plan::P
                  "  <g data-kiv-panel=\"{} {} {} {}\" data-x-field=\"{}\"{} data-x=\"{} {}\"{}{} data-y-field=\"{}\"{} "
                  "data-y=\"{} {}\"{}{}{}{}{}{}/>\n",
                  num::shortest(panel.rect.x0), num::shortest(panel.rect.y0), num::shortest(panel.rect.x1),
-                 num::shortest(panel.rect.y1), text::esc(scope.x_field), fields_attribute('x', x_list),
+                 num::shortest(panel.rect.y1), text::esc(facts.x_field), fields_attribute('x', x_list),
                  num::shortest(panel.x_range.first), num::shortest(panel.x_range.second),
-                 categories_attribute('x', panel.x_categories), log_attribute('x', scope.x_log, scope.x_base),
-                 text::esc(scope.y_field), fields_attribute('y', y_list), num::shortest(panel.y_range.first),
+                 categories_attribute('x', panel.x_categories), log_attribute('x', facts.x_log, facts.x_base),
+                 text::esc(facts.y_field), fields_attribute('y', y_list), num::shortest(panel.y_range.first),
                  num::shortest(panel.y_range.second), categories_attribute('y', panel.y_categories),
-                 log_attribute('y', scope.y_log, scope.y_base), facet_attribute("col", col_field, panel.col_level),
+                 log_attribute('y', facts.y_log, facts.y_base), facet_attribute("col", col_field, panel.col_level),
                  facet_attribute("row", row_field, panel.row_level), play_attrs,
-                 fmt::format(" data-kiv-place=\"{}\"", text::esc(scope.placement_word.value_or("row"))));
+                 fmt::format(" data-kiv-place=\"{}\"", text::esc(facts.placement_word.value_or("row"))));
 }
 
 }  // namespace kiv::render::svg

@@ -18,7 +18,7 @@ namespace kiv::render::svg {
 
 // Whether the plot gets brush frames: drawn in a plane (flat, polar or map,
 // not the cube) with a brush or a region.
-bool writes_brush_frame(const ir::PlotSpec& plot, const plan::PlotFacts& scope);
+bool writes_brush_frame(const ir::PlotSpec& plot, const plan::PlotFacts& facts);
 
 // Each text escaped, in order.
 std::vector<std::string> esc_all(std::span<const std::string> texts);
@@ -43,7 +43,7 @@ struct BrushPlay {
   std::span<const double> weights;
 };
 
-void write_brush_frame(std::string& svg, const ir::PlotSpec& plot, const plan::PlotFacts& scope, const BrushPanel& panel,
-                       const BrushPlay& play);
+void write_brush_frame(std::string& svg, const ir::PlotSpec& plot, const plan::PlotFacts& facts,
+                       const BrushPanel& panel, const BrushPlay& play);
 
 }  // namespace kiv::render::svg

@@ -64,9 +64,9 @@ std::size_t document_room(const ir::PlotSpec& spec, const data::Tables& tables) 
 
 // Writes into the result each axis's facts and the plot area the panels
 // span (the grid's own bounds without panels).
-void report_axes(Drawn& drawn, const plan::PlotFacts& scope, bool geographic, const plan::PanelAxes& whole_axes,
+void report_axes(Drawn& drawn, const plan::PlotFacts& facts, bool geographic, const plan::PanelAxes& whole_axes,
                  const layout::PanelGrid& grid) {
-  const bool flat = scope.space == grammar::PlotSpace::Flat;
+  const bool flat = facts.space == grammar::PlotSpace::Flat;
   const auto facts_of = [&](bool log, double base, const std::string& field,
                             const std::optional<std::vector<std::string>>& cats, const plan::Range& extent,
                             const plan::Range& domain) {
@@ -81,9 +81,9 @@ void report_axes(Drawn& drawn, const plan::PlotFacts& scope, bool geographic, co
     a.geographic = geographic;
     return a;
   };
-  drawn.x = facts_of(scope.x_log, scope.x_base, scope.x_field, whole_axes.x_categories, whole_axes.x_range,
+  drawn.x = facts_of(facts.x_log, facts.x_base, facts.x_field, whole_axes.x_categories, whole_axes.x_range,
                      whole_axes.x_domain);
-  drawn.y = facts_of(scope.y_log, scope.y_base, scope.y_field, whole_axes.y_categories, whole_axes.y_range,
+  drawn.y = facts_of(facts.y_log, facts.y_base, facts.y_field, whole_axes.y_categories, whole_axes.y_range,
                      whole_axes.y_domain);
   if (grid.panels.empty()) {
     drawn.plot_left = grid.left;
@@ -103,7 +103,7 @@ void report_axes(Drawn& drawn, const plan::PlotFacts& scope, bool geographic, co
 struct PanelPass {
   const SvgRenderer& renderer;
   const ir::PlotSpec& plot;  // scope-resolved
-  const plan::PlotFacts& scope;
+  const plan::PlotFacts& facts;
   plan::PanelKind kind;
   const ir::ThemeSpec& theme;
   const plan::LayerData& data;
@@ -138,7 +138,7 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
                 std::vector<legality::Diagnostic>& diagnostics) {
   const SvgRenderer& r = pass.renderer;
   const ir::PlotSpec& plot = pass.plot;
-  const plan::PlotFacts& scope = pass.scope;
+  const plan::PlotFacts& facts = pass.facts;
   const plan::LayerData& data = pass.data;
   const plan::SettledAxes& settled = pass.settled_axes;
   const layout::PanelGrid& grid = pass.fitted.grid;
@@ -179,7 +179,7 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
     ctx.globe = &*globe;
   } else if (pass.kind == plan::PanelKind::Polar) {
     const auto* view = std::get_if<ir::PolarView>(&plot.coord.value);
-    ctx.polar = polar_frame(rect, view ? view->start : 0.0, r.tick_font_size, scope.polar_without_x,
+    ctx.polar = polar_frame(rect, view ? view->start : 0.0, r.tick_font_size, facts.polar_without_x,
                             axes.x_categories ? axes.x_categories->size() : 0);
     write_polar_disk(svg, *ctx.polar, ctx.clip_id, pass.fill);
     write_polar_guides(svg, *ctx.polar, pass.bare_polar, px, axes.x_range, py, axes.y_range, axes.baseline,
@@ -197,7 +197,7 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
                   .y_categories = ctx.y_categories,
                   .col_level = data.panels[p].col,
                   .row_level = data.panels[p].row};
-    write_brush_frame(svg, plot, scope, bp,
+    write_brush_frame(svg, plot, facts, bp,
                       {.play = data.play ? &*data.play : nullptr,
                        .levels = data.levels,
                        .frame_count = data.frame_count,
@@ -227,8 +227,8 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
                             .title = settled.y_title,
                             .categories = axes.y_categories.has_value()},
                    CubeAxis{.ticks = &axes.z, .range = axes.z_range, .title = settled.z_title, .categories = false}};
-      cube.turn = scope.view_turn;
-      cube.tilt = scope.view_tilt;
+      cube.turn = facts.view_turn;
+      cube.tilt = facts.view_tilt;
       cube.halo = pass.theme.background.value_or(std::string(ir::kPanelBackground));
       cube.tick_font_size = r.tick_font_size;
       cube.label_font_size = r.label_font_size;
@@ -246,7 +246,7 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
 
   // 11. The panel's frame, ticks and tick labels.
   if (pass.kind == plan::PanelKind::Polar) {
-    if (!scope.polar_without_x)
+    if (!facts.polar_without_x)
       write_polar_labels(svg, *ctx.polar, px, axes.x_range, py, axes.y_range, r.tick_font_size);
   } else if (pass.axes_plot) {
     write_plane_axes(svg, panel, grid, px, axes.x_range, py, axes.y_range, pass.axis_text, pass.theme);
@@ -295,7 +295,7 @@ Drawn SvgRenderer::write(const plan::Settled& settled) const {
   }
   work::DocumentMeter written{settled.context.meter};
   const ir::ThemeSpec& theme = settled.theme;
-  const plan::PlotFacts& scope = settled.scope;
+  const plan::PlotFacts& facts = settled.plot_facts;
   const plan::PanelKind kind = settled.kind;
   const plan::LayerData& data = settled.data;
   const ir::CoordKind coord = plot.coord.kind();
@@ -338,7 +338,7 @@ Drawn SvgRenderer::write(const plan::Settled& settled) const {
   const PanelPass pass{
       .renderer = *this,
       .plot = plot,
-      .scope = scope,
+      .facts = facts,
       .kind = kind,
       .theme = theme,
       .data = data,
@@ -349,11 +349,11 @@ Drawn SvgRenderer::write(const plan::Settled& settled) const {
       .fill = fill,
       .written = written,
       .selection = selection,
-      .allowance = kind == plan::PanelKind::Globe ? spike_allowance(plot, scope.z_field) : 0.0,
+      .allowance = kind == plan::PanelKind::Globe ? spike_allowance(plot, facts.z_field) : 0.0,
       .timing = timing,
       .axis_text = axis_text,
-      .brush_frames = writes_brush_frame(plot, scope),
-      .directions = grid_directions(plot, theme, scope.sideways, scope.has_dendrogram,
+      .brush_frames = writes_brush_frame(plot, facts),
+      .directions = grid_directions(plot, theme, facts.sideways, facts.has_dendrogram,
                                     whole_axes.x_categories.has_value(), whole_axes.y_categories.has_value()),
       .bare_polar = kind == plan::PanelKind::Polar && polar_bare(plot),
       .equal_earth = map_frame && map_frame->preserve == ir::Preserve::Area,
@@ -380,14 +380,14 @@ Drawn SvgRenderer::write(const plan::Settled& settled) const {
     if (fit.show_y_axis) titles.y_title = y_title;
   }
   titles.polar = kind == plan::PanelKind::Polar;
-  titles.without_x = scope.polar_without_x;
+  titles.without_x = facts.polar_without_x;
   titles.whole_x = fitted.x_labelled ? &x_ticks : nullptr;
   drawn.y_title_x = write_titles(svg, plot, grid, titles, axis_text, theme);
 
   // 13. Legends, the closing tag, remarks, the room check, repeats dropped
   // and the document's id prefix.
   if (!colours.boxes.empty()) {
-    const auto [dx, dy] = title_offset(grid, kind == plan::PanelKind::Polar, scope.polar_without_x, tick_font_size);
+    const auto [dx, dy] = title_offset(grid, kind == plan::PanelKind::Polar, facts.polar_without_x, tick_font_size);
     // The document's textures: one the marks defined is not defined again.
     legend::write_legends(svg,
                           {.left = grid.left, .top = grid.top + dy, .right = grid.right - dx, .bottom = grid.bottom},
@@ -403,7 +403,7 @@ Drawn SvgRenderer::write(const plan::Settled& settled) const {
   written.sync(svg);
 
   // 14. The result: what the drawing's axes and plot area came to.
-  report_axes(drawn, scope, kind == plan::PanelKind::Globe || map_frame.has_value(), whole_axes, grid);
+  report_axes(drawn, facts, kind == plan::PanelKind::Globe || map_frame.has_value(), whole_axes, grid);
   return drawn;
 }
 
