@@ -32,14 +32,6 @@ bool all_finite(std::initializer_list<double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-double value_at(std::span<const double> values, std::size_t i) {
-  return i < values.size() ? values[i] : std::numeric_limits<double>::quiet_NaN();
-}
-
-double value_at(const std::vector<double>* values, std::size_t i) {
-  return values ? value_at(*values, i) : std::numeric_limits<double>::quiet_NaN();
-}
-
 double Panel::px(double v) const { return left + (right - left) * (v - x_lo) / safe_span(x_lo, x_hi); }
 double Panel::py(double v) const { return bottom - (bottom - top) * (v - y_lo) / safe_span(y_lo, y_hi); }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,9 +71,14 @@ double span_fraction(double v, double lo, double hi);
 // Whether every value is finite.
 bool all_finite(std::initializer_list<double> values);
 
-// Row i of a number column; NaN past its end, and without a column.
-double value_at(std::span<const double> values, std::size_t i);
-double value_at(const std::vector<double>* values, std::size_t i);
+// Row i of a number column; NaN past its end, and without a column. Read
+// once a row by the writers, so defined here, where each can inline it.
+inline double value_at(std::span<const double> values, std::size_t i) {
+  return i < values.size() ? values[i] : std::numeric_limits<double>::quiet_NaN();
+}
+inline double value_at(const std::vector<double>* values, std::size_t i) {
+  return values ? value_at(*values, i) : std::numeric_limits<double>::quiet_NaN();
+}
 
 // Appends "x,y " for the pixel point of position `p` and value `v` in
 // `panel`; false, with nothing written, when the point is not finite.
