@@ -179,13 +179,10 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
     render::plan::settle(settled, settings, *plot, tables);
     // The findings are those of the first frame drawn whole, every frame's
     // marks included; its document is not kept.
-    settings.play_frame = 0;
-    append(list, settings.write(settled).diagnostics);
-    settings.shown_frame_only = true;
+    append(list, settings.write(settled, render::svg::ShownFrame{.index = 0, .alone = false}).diagnostics);
     out.frames.reserve(levels.size());
     for (std::size_t i = 0; i < levels.size(); ++i) {
-      settings.play_frame = i;
-      std::string frame = settings.write(settled).svg;
+      std::string frame = settings.write(settled, render::svg::ShownFrame{.index = i, .alone = true}).svg;
       // Kept until every frame is drawn: only its own bytes, not the room a
       // document of every frame's rows was given.
       frame.shrink_to_fit();

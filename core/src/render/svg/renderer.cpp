@@ -270,13 +270,13 @@ SvgRenderer cell_settings(const ir::ThemeSpec& resolved_theme, double width, dou
   return r;
 }
 
-Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) const {
+Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables, std::optional<ShownFrame> frame) const {
   plan::Settled settled;
   plan::settle(settled, *this, spec, tables);
-  return write(settled);
+  return write(settled, frame);
 }
 
-Drawn SvgRenderer::write(const plan::Settled& settled) const {
+Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame> frame) const {
   using namespace renderer;
   Drawn drawn;
   std::vector<findings::Diagnostic>& diagnostics = drawn.diagnostics;
@@ -320,9 +320,9 @@ Drawn SvgRenderer::write(const plan::Settled& settled) const {
   const FrameTiming timing{.count = data.frame_count,
                            .holds = data.frame_weights,
                            .seconds_per_unit = data.frame_hold,
-                           .shown_first = std::min(play_frame.value_or(0), data.frame_count - 1),
-                           .display_only = play_frame.has_value(),
-                           .shown_only = play_frame.has_value() && shown_frame_only};
+                           .shown_first = std::min(frame ? frame->index : 0, data.frame_count - 1),
+                           .display_only = frame.has_value(),
+                           .shown_only = frame.has_value() && frame->alone};
   const AxisText axis_text{.tick_font = tick_font_size,
                            .label_font = label_font_size,
                            .title_font = title_font_size,
