@@ -14,7 +14,7 @@ namespace driver_test {
 
 using kiv::testing::parsed;
 using kiv::driver::Strictness;
-using Level = kiv::legality::DiagnosticLevel;
+using Level = kiv::findings::DiagnosticLevel;
 
 kiv::ir::Figure figure(const std::string& json) { return kiv::ir::read::value<kiv::ir::Figure>(parsed(json)); }
 

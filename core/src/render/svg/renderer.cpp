@@ -9,7 +9,7 @@
 #include "grammar/play.h"
 #include "grammar/scopes.h"
 #include "grammar/tables.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/legend.h"
 #include "render/palette.h"
@@ -123,7 +123,7 @@ struct PanelRun {
 
 // Draws panel p: phases 8 to 11.
 void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun& run,
-                std::vector<legality::Diagnostic>& diagnostics) {
+                std::vector<findings::Diagnostic>& diagnostics) {
   const SvgRenderer& r = pass.renderer;
   const ir::PlotSpec& plot = pass.plot;
   const plan::PlotFacts& facts = pass.facts;
@@ -267,7 +267,7 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables, st
 Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame> frame) const {
   using namespace renderer;
   Drawn drawn;
-  std::vector<legality::Diagnostic>& diagnostics = drawn.diagnostics;
+  std::vector<findings::Diagnostic>& diagnostics = drawn.diagnostics;
   diagnostics = settled.diagnostics;
   std::string& svg = drawn.svg;
   const ir::PlotSpec& plot = settled.plot;
@@ -383,7 +383,7 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
   tally_remarks(diagnostics, run.tallies, plot.layers.size(), data.panels, data.frame_count);
   if (kind == plan::PanelKind::Globe) globe_remarks(diagnostics, plot, run.globe_tallies);
   if (auto room = room_error(run.rects, width, height)) diagnostics.push_back(std::move(*room));
-  legality::drop_repeated_messages(diagnostics);
+  findings::drop_repeated_messages(diagnostics);
   prefix_ids(svg);
   written.sync(svg);
 
