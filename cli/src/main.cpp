@@ -69,7 +69,7 @@ std::uint16_t delay_of(double hold) {
   return d == 0.0 ? 1 : static_cast<std::uint16_t>(d);
 }
 
-void print_all(const kiv::legality::Diagnostics& list) {
+void print_all(const kiv::findings::Diagnostics& list) {
   for (const auto& d : list) line_err(d.message);
 }
 
@@ -81,7 +81,7 @@ int past_ceiling(const kiv::driver::PastCeiling& past) {
   return 1;
 }
 
-int refuse(const kiv::legality::Diagnostics& list) {
+int refuse(const kiv::findings::Diagnostics& list) {
   print_all(list);
   line_err(kRefusal);
   return 2;
