@@ -422,6 +422,14 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
   const Fonts fonts;
   Canvas canvas;
   Quantiser quantiser;
+  // Named to the last resort while the file is unfinished (declared before
+  // the file, so that it is cleared only once the file is closed).
+  struct Unfinished {
+    void (*remove_on_stop)(const char*) = nullptr;
+    ~Unfinished() {
+      if (remove_on_stop) remove_on_stop(nullptr);
+    }
+  } unfinished;
   std::optional<File> file;
   Size first;
   for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -450,6 +458,10 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
       auto created = create(path);
       if (created.index() == 1) {
         return Failure{fmt::format("cannot write {}: {}", path, system_reason(std::get<1>(created)))};
+      }
+      if (charge.remove_on_stop) {
+        unfinished.remove_on_stop = charge.remove_on_stop;
+        charge.remove_on_stop(path.c_str());
       }
       file.emplace(std::get<0>(created));
       if (auto reason = file->start(size)) return Failure{fmt::format("cannot start {}: {}", path, *reason)};
