@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "data/frame.h"
-#include "ir/figure.h"
 #include "findings/diagnostic.h"
+#include "ir/figure.h"
 #include "work/meter.h"
 
 namespace kiv::driver {

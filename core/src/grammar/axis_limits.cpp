@@ -8,6 +8,7 @@
 
 namespace kiv::grammar {
 
+namespace axis_limits {
 namespace {
 
 using ir::Channel;
@@ -24,8 +25,10 @@ bool holds_column(const data::DataFrame& table, const ir::ChannelDef* def) {
 }
 
 }  // namespace
+}  // namespace axis_limits
 
 LimitCut limit_cut(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table) {
+  using namespace axis_limits;
   LimitCut out;
   out.rows = table.nrows;
   out.keep.assign(out.rows, true);
@@ -57,6 +60,7 @@ LimitCut limit_cut(const ir::PlotSpec& plot, const ir::Layer& layer, const data:
 }
 
 std::optional<ir::Channel> rule_axis(const ir::PlotSpec& plot, const data::DataFrame& table, const ir::Layer& layer) {
+  using namespace axis_limits;
   if (layer.encodings.contains(Channel::X)) return Channel::X;
   if (layer.encodings.contains(Channel::Y)) return Channel::Y;
   bool x = holds_column(table, plot.axis_def(Channel::X));

@@ -17,7 +17,7 @@
 
 namespace kiv::render::marks::point {
 
-namespace point_unit {
+namespace dot_places {
 namespace {
 
 // Bytes of a circle element besides its fill text.
@@ -91,7 +91,7 @@ void fresh(std::vector<double>& v, std::size_t n) {
 }
 
 }  // namespace
-}  // namespace point_unit
+}  // namespace dot_places
 
 std::pair<double, double> jitter_units(std::uint64_t row, double x, double y) {
   const std::uint64_t s = (row * mix::kGolden) ^ std::rotl(std::bit_cast<std::uint64_t>(x), 17) ^
@@ -102,7 +102,7 @@ std::pair<double, double> jitter_units(std::uint64_t row, double x, double y) {
 std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                                         const Panel& panel, std::string_view x_field, std::string_view y_field,
                                         const Space& space, double default_radius) {
-  using namespace point_unit;
+  using namespace dot_places;
   const auto xs = positions(table, x_field, panel.x_slots);
   const auto ys = positions(table, y_field, panel.y_slots);
   if (!xs || !ys) return std::nullopt;
@@ -209,7 +209,7 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
 SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                         const Panel& panel, std::string_view x_field, std::string_view y_field, const Space& space,
                         double default_radius, const Paint& paint) {
-  using namespace point_unit;
+  using namespace dot_places;
   // A flat panel without beeswarm placement draws each row straight from the
   // columns: no per-row geometry is kept (for a large table, that is memory
   // first touched and written once more for nothing).

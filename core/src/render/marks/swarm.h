@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "data/frame.h"
-#include "ir/layer.h"
 #include "findings/diagnostic.h"
+#include "ir/layer.h"
 #include "render/marks/shared.h"
 
 namespace kiv::render::marks::point {

@@ -171,10 +171,10 @@ void SvgRenderer::close_frame(bool display_only, std::string& svg, std::size_t f
   svg += "s\" calcMode=\"discrete\" repeatCount=\"indefinite\"/>\n  </g>\n";
 }
 
-void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t layer_index,
-                       const data::DataFrame& rows, const std::vector<plan::TableRef>& frame_tables,
-                       std::span<const Whole> wholes, const PanelContext& context, MarkTallies& tallies,
-                       const CrowdingKey& key, std::vector<findings::Diagnostic>& diagnostics) {
+void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t layer_index, const data::DataFrame& rows,
+                       const std::vector<plan::TableRef>& frame_tables, std::span<const Whole> wholes,
+                       const PanelContext& context, MarkTallies& tallies, const CrowdingKey& key,
+                       std::vector<findings::Diagnostic>& diagnostics) {
   const ir::Layer& layer = plot.layers[layer_index];
   const Whole& whole = wholes[layer_index];
   // The writer of each mark.
