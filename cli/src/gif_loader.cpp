@@ -8,6 +8,8 @@
 #include <exception>
 #include <optional>
 
+#include "last_resort.h"
+
 namespace kiv_cli::gif_loader {
 namespace {
 
@@ -89,7 +91,8 @@ std::variant<gif::Size, gif::Failure> write(std::size_t count, const FrameWriter
   auto entry = load();
   if (auto* why = std::get_if<std::string>(&entry)) return gif::Failure{std::move(*why)};
   Charge charge{meter, std::nullopt};
-  const gif::Charge hook = meter ? gif::Charge{&charge, charge_frame} : gif::Charge{};
+  gif::Charge hook = meter ? gif::Charge{.meter = &charge, .frame = charge_frame} : gif::Charge{};
+  hook.remove_on_stop = last_resort::remove_on_stop;
   Frames frames{.frame = &frame, .thrown = nullptr};
   auto written = std::get<gif::Entry>(entry)(gif::Source{.source = &frames, .count = count, .next = next_frame}, path,
                                              delays, scale, hook);
