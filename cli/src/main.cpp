@@ -197,7 +197,7 @@ int run(int argc, char** argv, Output& out) {
   for (double h : frames.holds) delays.push_back(delay_of(h));
   std::variant<kiv_cli::gif::Size, kiv_cli::gif::Failure> written;
   try {
-    written = kiv_cli::gif_loader::write(frames.frames, *gif_path, delays, scale, &meter);
+    written = kiv_cli::gif_loader::write(frames.count, frames.document, *gif_path, delays, scale, &meter);
   } catch (const kiv::work::Exhausted& exhausted) {
     // Refused like a drawing that ran past the allowance: the one line alone,
     // and no file.
@@ -210,7 +210,7 @@ int run(int argc, char** argv, Output& out) {
     return 1;
   }
   const auto& size = std::get<kiv_cli::gif::Size>(written);
-  line_err(fmt::format("kiv: wrote {} frames at {}x{} to {}", frames.frames.size(), size.width, size.height,
+  line_err(fmt::format("kiv: wrote {} frames at {}x{} to {}", frames.count, size.width, size.height,
                        *gif_path));
   write_out(out, *gif_path);
   write_out(out, "\n");
