@@ -73,7 +73,7 @@ std::uint16_t delay_of(double hold) {
   return d == 0.0 ? 1 : static_cast<std::uint16_t>(d);
 }
 
-void print_all(const kiv::legality::Diagnostics& list) {
+void print_all(const kiv::findings::Diagnostics& list) {
   for (const auto& d : list) line_err(d.message);
 }
 
@@ -96,7 +96,7 @@ void arm_last_resort(const kiv::work::Meter& meter) {
                            kiv::num::shortest(seconds), kiv::num::shortest(2 * meter.factor)));
 }
 
-int refuse(const kiv::legality::Diagnostics& list) {
+int refuse(const kiv::findings::Diagnostics& list) {
   print_all(list);
   line_err(kRefusal);
   return 2;

@@ -12,7 +12,7 @@
 
 #include "data/frame.h"
 #include "ir/figure.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "work/meter.h"
 
 namespace kiv::driver {
@@ -27,18 +27,18 @@ Strictness strictness_from_env();
 
 struct Drawing {
   std::string svg;
-  legality::Diagnostics diagnostics;  // the checker's, then the drawing's
+  findings::Diagnostics diagnostics;  // the checker's, then the drawing's
 };
 
 struct Frames {
   std::vector<std::string> frames;  // one document per play level
   std::vector<double> holds;        // seconds each frame is shown
-  legality::Diagnostics diagnostics;  // the checker's, then the first frame's
+  findings::Diagnostics diagnostics;  // the checker's, then the first frame's
 };
 
 // A refusal: every finding gathered so far; nothing was drawn.
 struct Refusal {
-  legality::Diagnostics diagnostics;
+  findings::Diagnostics diagnostics;
 };
 
 // A request past one of the ceilings: an input failure, nothing drawn
@@ -51,7 +51,7 @@ struct PastCeiling {
   std::string message;
   // The checker's findings, printed before the message: only for a size
   // past its ceiling, which the checker has looked at.
-  legality::Diagnostics diagnostics = {};
+  findings::Diagnostics diagnostics = {};
 };
 
 using DrawingResult = std::variant<Drawing, Refusal, PastCeiling>;

@@ -7,13 +7,13 @@
 #include "grammar/tables.h"
 #include "ir/layer.h"
 #include "ir/plot.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 
 namespace kiv::legality {
 
 // The findings of one plot, in run order. Reads the plot as written for its
 // prelude and the scope-resolved copy for everything after; changes nothing.
-Diagnostics check(const ir::PlotSpec& plot, const data::Tables& tables);
+findings::Diagnostics check(const ir::PlotSpec& plot, const data::Tables& tables);
 
 // One layer's turn in the layer pass: the resolved plot, the layer, its place
 // in the plot and its table (none when the layer has none).

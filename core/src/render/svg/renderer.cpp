@@ -10,7 +10,7 @@
 #include "grammar/play.h"
 #include "grammar/scopes.h"
 #include "grammar/tables.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/legend.h"
 #include "render/palette.h"
@@ -135,7 +135,7 @@ struct PanelRun {
 
 // Draws panel p: phases 8 to 11.
 void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun& run,
-                std::vector<legality::Diagnostic>& diagnostics) {
+                std::vector<findings::Diagnostic>& diagnostics) {
   const SvgRenderer& r = pass.renderer;
   const ir::PlotSpec& plot = pass.plot;
   const plan::PlotFacts& facts = pass.facts;
@@ -270,16 +270,16 @@ SvgRenderer cell_settings(const ir::ThemeSpec& resolved_theme, double width, dou
   return r;
 }
 
-Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) const {
+Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables, std::optional<ShownFrame> frame) const {
   plan::Settled settled;
   plan::settle(settled, *this, spec, tables);
-  return write(settled);
+  return write(settled, frame);
 }
 
-Drawn SvgRenderer::write(const plan::Settled& settled) const {
+Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame> frame) const {
   using namespace renderer;
   Drawn drawn;
-  std::vector<legality::Diagnostic>& diagnostics = drawn.diagnostics;
+  std::vector<findings::Diagnostic>& diagnostics = drawn.diagnostics;
   diagnostics = settled.diagnostics;
   std::string& svg = drawn.svg;
   const ir::PlotSpec& plot = settled.plot;
@@ -320,9 +320,9 @@ Drawn SvgRenderer::write(const plan::Settled& settled) const {
   const FrameTiming timing{.count = data.frame_count,
                            .holds = data.frame_weights,
                            .seconds_per_unit = data.frame_hold,
-                           .shown_first = std::min(play_frame.value_or(0), data.frame_count - 1),
-                           .display_only = play_frame.has_value(),
-                           .shown_only = play_frame.has_value() && shown_frame_only};
+                           .shown_first = std::min(frame ? frame->index : 0, data.frame_count - 1),
+                           .display_only = frame.has_value(),
+                           .shown_only = frame.has_value() && frame->alone};
   const AxisText axis_text{.tick_font = tick_font_size,
                            .label_font = label_font_size,
                            .title_font = title_font_size,
@@ -398,7 +398,7 @@ Drawn SvgRenderer::write(const plan::Settled& settled) const {
   tally_remarks(diagnostics, run.tallies, plot.layers.size(), data.panels, data.frame_count);
   if (kind == plan::PanelKind::Globe) globe_remarks(diagnostics, plot, run.globe_tallies);
   if (auto room = room_error(run.rects, width, height)) diagnostics.push_back(std::move(*room));
-  legality::drop_repeated_messages(diagnostics);
+  findings::drop_repeated_messages(diagnostics);
   prefix_ids(svg);
   written.sync(svg);
 
