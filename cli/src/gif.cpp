@@ -446,18 +446,17 @@ std::string fresh_name() {
 // these) cannot be replaced, and is written directly.
 class Target {
  public:
-  // `remove_on_stop` (may be null) is told of the new file while it exists.
-  Target(std::string path, void (*remove_on_stop)(const char*))
-      : path_(std::move(path)), remove_on_stop_(remove_on_stop) {}
+  explicit Target(std::string path) : path_(std::move(path)) {}
   Target(const Target&) = delete;
   Target& operator=(const Target&) = delete;
   // A new file that never took the final one's place is removed: whatever
   // stopped the writer, what was at the path stays as it was.
   ~Target() {
-    if (fresh_.empty()) return;
-    ::unlink(fresh_.c_str());
-    forget();
+    if (!fresh_.empty()) ::unlink(fresh_.c_str());
   }
+
+  // The new file being written, "" when the path is written in place.
+  const std::string& fresh() const { return fresh_; }
 
   // Opens what the frames are written into: the descriptor or the errno.
   std::variant<int, int> open() {
@@ -481,7 +480,6 @@ class Target {
       if (exists) (void)::fchmod(fd, st.st_mode & 07777);
       fresh_ = std::move(fresh);
       final_ = final_path;
-      if (remove_on_stop_) remove_on_stop_(fresh_.c_str());
       return std::variant<int, int>(std::in_place_index<0>, fd);
     }
     return std::variant<int, int>(std::in_place_index<1>, EEXIST);
@@ -493,7 +491,6 @@ class Target {
     if (fresh_.empty()) return 0;
     if (::rename(fresh_.c_str(), final_.c_str()) != 0) return errno;
     fresh_.clear();
-    forget();
     return 0;
   }
 
@@ -518,12 +515,7 @@ class Target {
     return end;
   }
 
-  void forget() {
-    if (remove_on_stop_) remove_on_stop_(nullptr);
-  }
-
   std::string path_;
-  void (*remove_on_stop_)(const char*);
   std::string final_;
   std::string fresh_;  // the new file while it is not yet in place
 };
@@ -540,7 +532,15 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
   Quantiser quantiser;
   // Declared before the file, so that the file is closed before a new file
   // left incomplete is removed.
-  Target target(path, charge.remove_on_stop);
+  Target target(path);
+  // The new file, named to the last resort while it is unfinished (declared
+  // before the file, so that it is cleared only once the file is closed).
+  struct Unfinished {
+    void (*remove_on_stop)(const char*) = nullptr;
+    ~Unfinished() {
+      if (remove_on_stop) remove_on_stop(nullptr);
+    }
+  } unfinished;
   std::optional<File> file;
   Size first;
   for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -564,6 +564,12 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
       auto created = target.open();
       if (created.index() == 1) {
         return Failure{fmt::format("cannot write {}: {}", path, system_reason(std::get<1>(created)))};
+      }
+      // Only a new file is ever removed: a pipe or device written in place
+      // is left to the user whatever ends the process.
+      if (charge.remove_on_stop && !target.fresh().empty()) {
+        unfinished.remove_on_stop = charge.remove_on_stop;
+        charge.remove_on_stop(target.fresh().c_str());
       }
       file.emplace(std::get<0>(created));
       if (auto reason = file->start(size)) return Failure{fmt::format("cannot start {}: {}", path, *reason)};

@@ -192,8 +192,7 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
     out.frames.reserve(levels.size());
     for (std::size_t i = 0; i < levels.size(); ++i) {
       std::string frame = settings.write(settled, render::svg::ShownFrame{.index = i, .alone = true}).svg;
-      // Kept until every frame is drawn: only its own bytes, not the room a
-      // document of every frame's rows was given.
+      // Kept until every frame is drawn: only its own bytes.
       frame.shrink_to_fit();
       out.frames.push_back(std::move(frame));
     }

@@ -39,13 +39,13 @@ KindFacts facts_of(Kind kind) {
       return {.units = 40.0, .doing = "moving its repelled labels apart",
               .advice = "repel fewer labels, in fewer layers and panels, or draw them without `repel`"};
     case Kind::WindowSteps:
-      return {.units = 4.0, .doing = "fitting its smoothed bands",
+      return {.units = 3.5, .doing = "fitting its smoothed bands",
               .advice = "smooth fewer rows, in fewer groups, layers and panels"};
     case Kind::NearestSteps:
       return {.units = 8.0, .doing = "fitting its smoothed curves",
               .advice = "smooth fewer rows, in fewer groups, layers and panels"};
     case Kind::KernelSteps:
-      return {.units = 10.0, .doing = "working out its densities",
+      return {.units = 20.0, .doing = "working out its densities",
               .advice = "draw densities of fewer rows, in fewer groups, layers and panels"};
     case Kind::GridKernelSteps:
       return {.units = 1.5, .doing = "working out its densities",
