@@ -338,7 +338,7 @@ TEST_F(GifTest, FramesAreWrittenOneAtATimeAsTheyAreRasterised) {
   std::vector<double> rasterised_before;
   const auto frames = [&](std::size_t i) {
     rasterised_before.push_back(meter.count(Kind::GifFrames));
-    if (i == 2) throw kiv::work::Exhausted{Kind::DocumentBytes};
+    if (i == 2) throw kiv::work::Exhausted{Kind::DocumentBytes, 0};
     return frame(100, 100);
   };
   EXPECT_THROW(kiv_cli::gif_loader::write(4, frames, out, delays, 1.0f, &meter), kiv::work::Exhausted);
@@ -358,6 +358,35 @@ TEST_F(GifTest, FramesAreWrittenOneAtATimeAsTheyAreRasterised) {
   Gif gif = slurp(out);
   ASSERT_TRUE(gif);
   EXPECT_EQ(gif->ImageCount, 4);
+}
+
+// What the writer tells the last resort, in order ("" for nullptr).
+std::vector<std::string> told;
+void tell(const char* file) { told.push_back(file ? file : ""); }
+bool stop_second(void*, std::uint64_t, std::uint64_t) { return told.empty(); }
+
+// The new file the GIF is written into is named to the last resort while it
+// exists, and forgotten once it is in place or removed: a process ended
+// meanwhile leaves no file and nothing at the path changed.
+TEST_F(GifTest, TheNewFileIsNamedToTheLastResortWhileItExists) {
+  const std::vector<std::string> frames(2, frame(100, 100));
+  const std::vector<std::uint16_t> delays(2, 5);
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped);
+    told.clear();
+    const std::string out = path(stopped ? "stopped.gif" : "whole.gif");
+    kiv_cli::gif::Charge charge{.remove_on_stop = tell};
+    // Stopped before the second frame, once the new file exists.
+    if (stopped) charge.frame = stop_second;
+    const auto result = kiv_cli::gif::write(frames, out, delays, 1.0f, charge);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[0], out);
+    EXPECT_EQ(fs::path(told[0]).parent_path(), fs::path(out).parent_path());
+    EXPECT_FALSE(fs::exists(told[0]));
+    EXPECT_EQ(told[1], "");
+    EXPECT_EQ(fs::exists(out), !stopped);
+    EXPECT_EQ(std::holds_alternative<Size>(result), !stopped);
+  }
 }
 
 TEST_F(GifTest, NoFramesIsNotReportedAsWritten) {

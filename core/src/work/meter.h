@@ -54,7 +54,7 @@ double units_per(Kind kind);
 struct Exhausted : std::runtime_error {
   // `factor`: the user's factor on the bound the allowance was made with
   // (KIV_WORK), so that the line can say what to raise it to.
-  Exhausted(Kind kind, double allowance, double factor = 1.0);
+  Exhausted(Kind kind, double allowance = 0, double factor = 1.0);
   Kind kind = Kind::Rows;
   double allowance = 0;
   double factor = 1.0;
