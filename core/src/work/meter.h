@@ -37,8 +37,9 @@ enum class Kind : std::uint8_t {
   GifPixels,      // pixels of GIF frames, rasterised, quantised and encoded
   GifFrames,      // GIF frames: what each costs beyond its pixels and its bytes
   GifBytes,       // bytes of GIF frame documents, read back and their marks rasterised
+  SwarmTests,     // candidate places and the placed points weighed against them in a beeswarm
 };
-inline constexpr std::size_t kKinds = 15;
+inline constexpr std::size_t kKinds = 16;
 
 // Units a piece of work of each kind costs (about nanoseconds of one core on
 // the machine the units were measured on, first touch of memory included).
