@@ -455,6 +455,9 @@ class Target {
     if (!fresh_.empty()) ::unlink(fresh_.c_str());
   }
 
+  // The new file being written, "" when the path is written in place.
+  const std::string& fresh() const { return fresh_; }
+
   // Opens what the frames are written into: the descriptor or the errno.
   std::variant<int, int> open() {
     if (path_.find('\0') != std::string::npos) return std::variant<int, int>(std::in_place_index<1>, EINVAL);
@@ -530,6 +533,14 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
   // Declared before the file, so that the file is closed before a new file
   // left incomplete is removed.
   Target target(path);
+  // The new file, named to the last resort while it is unfinished (declared
+  // before the file, so that it is cleared only once the file is closed).
+  struct Unfinished {
+    void (*remove_on_stop)(const char*) = nullptr;
+    ~Unfinished() {
+      if (remove_on_stop) remove_on_stop(nullptr);
+    }
+  } unfinished;
   std::optional<File> file;
   Size first;
   for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -553,6 +564,12 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
       auto created = target.open();
       if (created.index() == 1) {
         return Failure{fmt::format("cannot write {}: {}", path, system_reason(std::get<1>(created)))};
+      }
+      // Only a new file is ever removed: a pipe or device written in place
+      // is left to the user whatever ends the process.
+      if (charge.remove_on_stop && !target.fresh().empty()) {
+        unfinished.remove_on_stop = charge.remove_on_stop;
+        charge.remove_on_stop(target.fresh().c_str());
       }
       file.emplace(std::get<0>(created));
       if (auto reason = file->start(size)) return Failure{fmt::format("cannot start {}: {}", path, *reason)};

@@ -25,9 +25,17 @@ struct Failure {
 // `frame(meter, pixels, bytes)` with the frame's pixels (its width times its
 // height) and the bytes of its document. A charge that returns false stops
 // the writer there, as a failure. Without `frame` nothing is charged.
+//
+// `remove_on_stop` (when given) is told the path of the new file being
+// written beside the final one as soon as it exists (never a path written in
+// place, such as a pipe), and nullptr once it is complete or removed: the
+// process's last resort on its processor time removes that file if it ends
+// the process meanwhile (last_resort.h). It must be the executable's own
+// function, handed over here: the module has no copy of its state.
 struct Charge {
   void* meter = nullptr;
   bool (*frame)(void* meter, std::uint64_t pixels, std::uint64_t bytes) = nullptr;
+  void (*remove_on_stop)(const char* path) = nullptr;
 };
 
 // Writes `frames` (one SVG document each, in showing order) to the file at

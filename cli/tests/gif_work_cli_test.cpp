@@ -63,7 +63,7 @@ void expect_refused(const GifRun& r, const std::string& what) {
 TEST(GifWork, PastTheAllowanceTheWriterStopsWithOneLineAndNoFile) {
   const GifRun r = gif(played(1000, R"("theme": {"width": 5000, "height": 5000}, )"), {}, {});
   expect_refused(r, "1000 frames of 5000 x 5000 px");
-  EXPECT_EQ(r.run.err, kiv::work::exhausted_message({kiv::work::Kind::GifPixels}) + "\n");
+  EXPECT_EQ(r.run.err, kiv::work::exhausted_message({kiv::work::Kind::GifPixels, 0}) + "\n");
 }
 
 // A GIF stopped by the meter after its first frames leaves the file the

@@ -80,13 +80,12 @@ Strictness strictness_from_env() {
   return v && std::strcmp(v, "0") == 0 ? Strictness::Lenient : Strictness::Strict;
 }
 
-double allowance_of(const ir::Figure& figure, const data::Tables& tables) {
+Reads reads_of(const ir::Figure& figure, const data::Tables& tables) {
   // Each column counts once, however many plots and layers read it; a plot's
   // layers are walked for their tables first, so that many layers over one
   // table look at its columns once.
   std::set<std::pair<const data::DataFrame*, std::string>> seen;
-  double cells = 0;
-  double text_bytes = 0;
+  Reads out;
   for (const ir::PlotSpec& plot : figure.plots()) {
     std::vector<const data::DataFrame*> read;
     for (const ir::Layer& layer : plot.layers)
@@ -95,17 +94,27 @@ double allowance_of(const ir::Figure& figure, const data::Tables& tables) {
     for (const data::DataFrame* t : data::distinct_frames(read))
       for (const std::string& name : named) {
         if (!t->column(name) || !seen.emplace(t, name).second) continue;
-        cells += static_cast<double>(t->nrows);
-        if (const data::Texts* texts = t->str_col(name)) text_bytes += static_cast<double>(texts->byte_size());
+        out.cells += static_cast<double>(t->nrows);
+        if (const data::Texts* texts = t->str_col(name)) out.text_bytes += static_cast<double>(texts->byte_size());
       }
   }
-  return limits::kFloorUnits + limits::kUnitsPerCell * cells + limits::kUnitsPerTextByte * text_bytes;
+  return out;
 }
 
-work::Meter meter_for(const ir::Figure& figure, const data::Tables& tables) {
-  work::Meter meter;
-  meter.allowance = allowance_of(figure, tables);
-  return meter;
+double allowance_of(const ir::Figure& figure, const data::Tables& tables) {
+  const Reads r = reads_of(figure, tables);
+  return limits::kFloorUnits + limits::kUnitsPerCell * r.cells + limits::kUnitsPerTextByte * r.text_bytes;
+}
+
+double memory_allowance_of(const ir::Figure& figure, const data::Tables& tables) {
+  const Reads r = reads_of(figure, tables);
+  return limits::kFloorBytes + limits::kBytesPerCell * r.cells + limits::kBytesPerTextByte * r.text_bytes;
+}
+
+work::Meter meter_for(const ir::Figure& figure, const data::Tables& tables, double factor) {
+  return {.allowance = allowance_of(figure, tables) * factor,
+          .memory_allowance = memory_allowance_of(figure, tables) * factor,
+          .factor = factor};
 }
 
 DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables, work::Meter* meter) {
@@ -183,8 +192,7 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
     out.frames.reserve(levels.size());
     for (std::size_t i = 0; i < levels.size(); ++i) {
       std::string frame = settings.write(settled, render::svg::ShownFrame{.index = i, .alone = true}).svg;
-      // Kept until every frame is drawn: only its own bytes, not the room a
-      // document of every frame's rows was given.
+      // Kept until every frame is drawn: only its own bytes.
       frame.shrink_to_fit();
       out.frames.push_back(std::move(frame));
     }

@@ -57,12 +57,23 @@ struct PastCeiling {
 using DrawingResult = std::variant<Drawing, Refusal, PastCeiling>;
 using FramesResult = std::variant<Frames, Refusal, PastCeiling>;
 
-// The allowance of a request: a floor, and a share of each cell and text byte
-// of the columns its plots name in the tables their layers draw (each once),
-// so that whitespace, unused tables and unused columns buy nothing.
+// What a request's allowances grow with: the cells and text bytes of the
+// columns its plots name in the tables their layers draw (each once), so that
+// whitespace, unused tables and unused columns buy nothing.
+struct Reads {
+  double cells = 0;
+  double text_bytes = 0;
+};
+Reads reads_of(const ir::Figure& figure, const data::Tables& tables);
+
+// The allowance of a request's work: a floor, and a share of each cell and
+// text byte it reads.
 double allowance_of(const ir::Figure& figure, const data::Tables& tables);
-// A meter with the request's allowance.
-work::Meter meter_for(const ir::Figure& figure, const data::Tables& tables);
+// The bytes a request may hold live, alike.
+double memory_allowance_of(const ir::Figure& figure, const data::Tables& tables);
+// A meter with the request's allowances, both times `factor`: the user's
+// factor on the bound (KIV_WORK).
+work::Meter meter_for(const ir::Figure& figure, const data::Tables& tables, double factor = 1.0);
 
 // `meter` counts the work of the whole request and stops it past its
 // allowance (work/meter.h): the request is then refused as `PastCeiling`.

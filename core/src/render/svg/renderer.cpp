@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "data/pages.h"
 #include "grammar/play.h"
 #include "grammar/scopes.h"
 #include "grammar/tables.h"
@@ -44,23 +43,12 @@ namespace kiv::render::svg {
 namespace renderer {
 namespace {
 
-// Room for a typical drawing, so that it is built without reallocation.
+// Room for a typical drawing, so that it is built without reallocation. A
+// larger document grows as it is written: reserving room from the rows of
+// the request's tables saved no time and no memory on a scatter of 1,000,000
+// or 10,000,000 points, and overstated the room of a drawing that reads few
+// of them.
 constexpr std::size_t kDocumentRoom = 65536;
-// Room per row a layer may draw (a point takes about 80 bytes), and the most
-// reserved up front. Reserved pages that are never written are never touched,
-// so room to spare costs nothing, where growing a large document by doubling
-// copies it and touches every page twice.
-constexpr std::size_t kRoomPerRow = 96;
-constexpr std::size_t kMostRoom = std::size_t{1} << 30;
-
-// Room for the document of `spec` over `tables`.
-std::size_t document_room(const ir::PlotSpec& spec, const data::Tables& tables) {
-  std::uint64_t rows = 0;
-  for (const auto& [name, table] : tables) rows += table.nrows;
-  const std::uint64_t layers = std::max<std::size_t>(spec.layers.size(), 1);
-  const std::uint64_t cap = (kMostRoom - kDocumentRoom) / kRoomPerRow / layers;
-  return kDocumentRoom + static_cast<std::size_t>(std::min(rows, cap) * layers * kRoomPerRow);
-}
 
 // Writes into the result each axis's facts and the plot area the panels
 // span (the grid's own bounds without panels).
@@ -283,10 +271,7 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
   diagnostics = settled.diagnostics;
   std::string& svg = drawn.svg;
   const ir::PlotSpec& plot = settled.plot;
-  // A large document's pages are first touched as large pages, from its
-  // first byte to its last (the string asks for one byte more than its room).
-  svg.reserve(data::large_page_bytes(document_room(plot, *settled.context.frames) + 1) - 1);
-  data::advise_large_pages(svg.data(), svg.capacity() + 1);
+  svg.reserve(kDocumentRoom);
   if (settled.unsized) {
     write_root(svg, std::isfinite(width) ? width : ir::kDefaultWidth,
                std::isfinite(height) ? height : ir::kDefaultHeight, kPlotRole, accessible_name(plot), position);
