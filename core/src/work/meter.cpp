@@ -61,6 +61,10 @@ KindFacts facts_of(Kind kind) {
               .advice = "draw a smaller GIF (`--scale`, or the theme's size) or fewer frames"};
     case Kind::GifFrames:
       return {.units = 2e6, .doing = "rasterising its GIF frames", .advice = "play a column with fewer levels"};
+    case Kind::SwarmTests:
+      return {.units = 8.0, .doing = "placing its `point * dodge` swarms",
+              .advice = "draw fewer points in each category, smaller points (`style(size = )`), or a violin "
+                        "(`ribbon * density`)"};
     case Kind::GifBytes:
       return {.units = 350.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer marks in each frame, or fewer frames"};

@@ -182,7 +182,8 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
     case ir::Mark::Point: {
       tallies.swarm.absorb(marks::point::write_points(svg, layer, rows, whole, writer_panel(context), context.axes->x_field,
                                                       context.axes->y_field, {}, context.point_radius,
-                                                      writer_paint(context)));
+                                                      writer_paint(context),
+                                                      context.written ? context.written->meter : nullptr));
       break;
     }
     case ir::Mark::Line:
