@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -81,6 +82,24 @@ int past_ceiling(const kiv::driver::PastCeiling& past) {
   return 1;
 }
 
+// Under KIV_METER_REPORT=1, the meter's counts (work/meter.h `counts_line`)
+// go to standard error as the request ends, however it ends: drawn, refused
+// or stopped. For the benchmarks that weigh the meter's units against the
+// time they cost.
+struct MeterReport {
+  const kiv::work::Meter& meter;
+  bool on = false;
+
+  ~MeterReport() {
+    if (on) line_err(kiv::work::counts_line(meter));
+  }
+};
+
+bool meter_report_asked() {
+  const char* v = std::getenv("KIV_METER_REPORT");
+  return v && std::strcmp(v, "1") == 0;
+}
+
 int refuse(const kiv::findings::Diagnostics& list) {
   print_all(list);
   line_err(kRefusal);
@@ -148,6 +167,7 @@ int run(int argc, char** argv, Output& out) {
   // One meter over the whole request: the drawing, the salt and the GIF's
   // frames all charge it.
   kiv::work::Meter meter = kiv::driver::meter_for(figure, decoded.tables);
+  const MeterReport report{.meter = meter, .on = meter_report_asked()};
   const std::optional<std::string> gif_path = flag_value(args, "--gif");
   if (!gif_path) {
     kiv::driver::DrawingResult result = kiv::driver::render_figure(figure, decoded.tables, &meter);
