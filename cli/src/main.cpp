@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -96,6 +97,24 @@ void arm_last_resort(const kiv::work::Meter& meter) {
                            kiv::num::shortest(seconds), kiv::num::shortest(2 * meter.factor)));
 }
 
+// Under KIV_METER_REPORT=1, the meter's counts (work/meter.h `counts_line`)
+// go to standard error as the request ends, however it ends: drawn, refused
+// or stopped. For the benchmarks that weigh the meter's units against the
+// time they cost.
+struct MeterReport {
+  const kiv::work::Meter& meter;
+  bool on = false;
+
+  ~MeterReport() {
+    if (on) line_err(kiv::work::counts_line(meter));
+  }
+};
+
+bool meter_report_asked() {
+  const char* v = std::getenv("KIV_METER_REPORT");
+  return v && std::strcmp(v, "1") == 0;
+}
+
 int refuse(const kiv::findings::Diagnostics& list) {
   print_all(list);
   line_err(kRefusal);
@@ -168,6 +187,7 @@ int run(int argc, char** argv, Output& out) {
   kiv::work::Meter meter = kiv::driver::meter_for(figure, decoded.tables, bound.factor);
   meter.live_bytes = kiv_cli::allocation::live_bytes();
   arm_last_resort(meter);
+  const MeterReport report{.meter = meter, .on = meter_report_asked()};
   const std::optional<std::string> gif_path = flag_value(args, "--gif");
   if (!gif_path) {
     kiv::driver::DrawingResult result = kiv::driver::render_figure(figure, decoded.tables, &meter);

@@ -84,6 +84,16 @@ struct Meter {
   double count(Kind kind) const { return counted[static_cast<std::size_t>(kind)]; }
 };
 
+// The kind's name as written in the enumeration ("RowsCut").
+std::string_view kind_name(Kind kind);
+
+// The meter's counts on one line, for a caller that reports them (the
+// command line under KIV_METER_REPORT=1):
+//   kiv-meter: allowance=A spent=S RowsCut=N CellsKept=N ...
+// the allowance and the units spent, then the amount counted of each kind,
+// every kind in the enumeration's order, each number in its shortest form.
+std::string counts_line(const Meter& meter);
+
 // Charges `meter` (when there is one) with `amount` of `kind`.
 inline void charge(Meter* meter, Kind kind, double amount) {
   if (meter) meter->charge(kind, amount);
