@@ -116,6 +116,9 @@ std::string_view kind_name(Kind kind) {
     case Kind::GifPixels: return "GifPixels";
     case Kind::GifFrames: return "GifFrames";
     case Kind::GifBytes: return "GifBytes";
+    case Kind::SwarmTests: return "SwarmTests";
+    case Kind::LiveBytes: return "LiveBytes";
+    case Kind::Count: break;
   }
   return "Unknown";
 }
