@@ -61,6 +61,9 @@ KindFacts facts_of(Kind kind) {
               .advice = "draw a smaller GIF (`--scale`, or the theme's size) or fewer frames"};
     case Kind::GifFrames:
       return {.units = 2e6, .doing = "rasterising its GIF frames", .advice = "play a column with fewer levels"};
+    case Kind::GifTextSquares:
+      return {.units = 50.0, .doing = "laying out the texts of its GIF frames",
+              .advice = "give the GIF shorter titles and labels"};
     case Kind::GifBytes:
       return {.units = 350.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer marks in each frame, or fewer frames"};

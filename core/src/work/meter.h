@@ -38,6 +38,7 @@ enum class Kind : std::uint8_t {
   GifPixels,      // pixels of GIF frames, rasterised, quantised and encoded
   GifFrames,      // GIF frames: what each costs beyond its pixels and its bytes
   GifBytes,       // bytes of GIF frame documents, read back and their marks rasterised
+  GifTextSquares,  // the square of each text element's length in bytes, laid out by the GIF's rasteriser
   LiveBytes,      // bytes kiv's own code holds, at their highest seen at a charge: weighed against the
                   // memory allowance, not the work's
   Count,          // not a kind: the number of kinds above
