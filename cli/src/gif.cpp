@@ -522,6 +522,28 @@ class Target {
 
 }  // namespace
 
+double text_squares(std::string_view document) {
+  double sum = 0;
+  std::size_t at = 0;
+  while ((at = document.find("<text", at)) != std::string_view::npos) {
+    at += 5;
+    // "<text" begins a text element only when its name ends there.
+    if (at >= document.size() || (document[at] != '>' && document[at] != ' ')) continue;
+    const std::size_t open_end = document.find('>', at);
+    if (open_end == std::string_view::npos) break;
+    if (document[open_end - 1] == '/') {
+      at = open_end;
+      continue;
+    }
+    std::size_t close = document.find("</text>", open_end);
+    if (close == std::string_view::npos) close = document.size();
+    const auto length = static_cast<double>(close - open_end - 1);
+    sum += length * length;
+    at = close;
+  }
+  return sum;
+}
+
 std::variant<Size, Failure> write(Source frames, const std::string& path, std::span<const std::uint16_t> delays,
                                   float scale, Charge charge) {
   if (delays.size() != frames.count) {
@@ -547,7 +569,7 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
   for (std::size_t i = 0; i < frames.count; ++i) {
     if (!frames.next(frames.source, i, document)) return Failure{fmt::format("frame {} was not written", i)};
     auto parsed = parse(document);
-    const std::size_t bytes = document.size();
+    const FrameCost cost{.pixels = 0, .bytes = document.size(), .text_squares = text_squares(document)};
     // The parsed tree is all that is drawn: the text goes before it is.
     document = std::string();
     if (auto* reason = std::get_if<std::string>(&parsed)) {
@@ -559,7 +581,9 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
       return Failure{fmt::format("{}x{} is not a size that can be drawn", size.width, size.height)};
     }
     if (charge.frame != nullptr &&
-        !charge.frame(charge.meter, static_cast<std::uint64_t>(size.width) * size.height, bytes)) {
+        !charge.frame(charge.meter, FrameCost{.pixels = static_cast<std::uint64_t>(size.width) * size.height,
+                                              .bytes = cost.bytes,
+                                              .text_squares = cost.text_squares})) {
       return Failure{fmt::format("frame {} was not drawn: the work allowed is spent", i)};
     }
     if (auto reason = canvas.draw(tree, scale)) {

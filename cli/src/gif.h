@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace kiv_cli::gif {
@@ -22,10 +23,23 @@ struct Failure {
   std::string message;
 };
 
+// What the rasteriser is about to do for one frame.
+struct FrameCost {
+  std::uint64_t pixels = 0;  // the frame's width times its height
+  std::uint64_t bytes = 0;   // of its document
+  // The sum over its text elements of the square of each one's length in
+  // bytes: the rasteriser lays a text out in time that grows with the square
+  // of its length.
+  double text_squares = 0;
+};
+
+// The sum over the text elements of `document` of the square of each one's
+// length: the bytes between its start tag and its end tag.
+double text_squares(std::string_view document);
+
 // Where the writer charges its work: before each frame is rasterised,
-// `frame(meter, pixels, bytes)` with the frame's pixels (its width times its
-// height) and the bytes of its document. A charge that returns false stops
-// the writer there, as a failure. Without `frame` nothing is charged.
+// `frame(meter, cost)`. A charge that returns false stops the writer there,
+// as a failure. Without `frame` nothing is charged.
 //
 // `remove_on_stop` (when given) is told the path of the new file being
 // written beside the final one as soon as it exists (never a path written in
@@ -35,7 +49,7 @@ struct Failure {
 // function, handed over here: the module has no copy of its state.
 struct Charge {
   void* meter = nullptr;
-  bool (*frame)(void* meter, std::uint64_t pixels, std::uint64_t bytes) = nullptr;
+  bool (*frame)(void* meter, const FrameCost& cost) = nullptr;
   void (*remove_on_stop)(const char* path) = nullptr;
 };
 

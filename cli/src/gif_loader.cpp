@@ -70,12 +70,13 @@ bool next_frame(void* self, std::size_t i, std::string& document) {
   }
 }
 
-bool charge_frame(void* self, std::uint64_t pixels, std::uint64_t bytes) {
+bool charge_frame(void* self, const gif::FrameCost& cost) {
   auto& charge = *static_cast<Charge*>(self);
   try {
     charge.meter->charge(kiv::work::Kind::GifFrames, 1);
-    charge.meter->charge(kiv::work::Kind::GifBytes, static_cast<double>(bytes));
-    charge.meter->charge(kiv::work::Kind::GifPixels, static_cast<double>(pixels));
+    charge.meter->charge(kiv::work::Kind::GifBytes, static_cast<double>(cost.bytes));
+    charge.meter->charge(kiv::work::Kind::GifTextSquares, cost.text_squares);
+    charge.meter->charge(kiv::work::Kind::GifPixels, static_cast<double>(cost.pixels));
     return true;
   } catch (const kiv::work::Exhausted& exhausted) {
     charge.exhausted = exhausted;

@@ -184,11 +184,11 @@ int run(int argc, char** argv, Output& out) {
   // last resort stands far behind it.
   const kiv_cli::bound::Factor bound = kiv_cli::bound::from_env();
   if (bound.note) line_err(*bound.note);
-  kiv::work::Meter meter = kiv::driver::meter_for(figure, decoded.tables, bound.factor);
+  const std::optional<std::string> gif_path = flag_value(args, "--gif");
+  kiv::work::Meter meter = kiv::driver::meter_for(figure, decoded.tables, bound.factor, gif_path.has_value());
   meter.live_bytes = kiv_cli::allocation::live_bytes();
   arm_last_resort(meter);
   const MeterReport report{.meter = meter, .on = meter_report_asked()};
-  const std::optional<std::string> gif_path = flag_value(args, "--gif");
   if (!gif_path) {
     kiv::driver::DrawingResult result = kiv::driver::render_figure(figure, decoded.tables, &meter);
     if (auto* refused = std::get_if<kiv::driver::Refusal>(&result)) return refuse(refused->diagnostics);

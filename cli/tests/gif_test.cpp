@@ -289,12 +289,16 @@ TEST_F(GifTest, MeterCountsEveryFrameItsBytesAndItsPixels) {
   EXPECT_EQ(written(kiv_cli::gif_loader::write(frames, out, delays, 2.0f, &meter)), (Size{80, 60}));
   const double pixels = 80 * 60 + 80 * 60 + 40 * 20;
   const double bytes = static_cast<double>(frames[0].size() + frames[1].size() + frames[2].size());
+  // Each frame's one text, "Frame 2024": 10 bytes.
+  const double text_squares = 3 * 10 * 10;
   EXPECT_EQ(meter.count(Kind::GifFrames), 3.0);
   EXPECT_EQ(meter.count(Kind::GifPixels), pixels);
   EXPECT_EQ(meter.count(Kind::GifBytes), bytes);
+  EXPECT_EQ(meter.count(Kind::GifTextSquares), text_squares);
   EXPECT_DOUBLE_EQ(meter.spent, 3 * kiv::work::units_per(Kind::GifFrames) +
                                     pixels * kiv::work::units_per(Kind::GifPixels) +
-                                    bytes * kiv::work::units_per(Kind::GifBytes));
+                                    bytes * kiv::work::units_per(Kind::GifBytes) +
+                                    text_squares * kiv::work::units_per(Kind::GifTextSquares));
   Gif gif = slurp(out);
   ASSERT_TRUE(gif);
   EXPECT_EQ(gif->ImageCount, 3);
@@ -309,7 +313,8 @@ TEST_F(GifTest, MeterPastItsAllowanceStopsTheWriterAndLeavesNoFile) {
   const std::vector<std::uint16_t> delays(4, 5);
   const double per_frame = kiv::work::units_per(Kind::GifFrames) +
                            static_cast<double>(frames[0].size()) * kiv::work::units_per(Kind::GifBytes) +
-                           100 * 100 * kiv::work::units_per(Kind::GifPixels);
+                           100 * 100 * kiv::work::units_per(Kind::GifPixels) +
+                           100 * kiv::work::units_per(Kind::GifTextSquares);
   for (const int stopped_at : {0, 2}) {
     SCOPED_TRACE(stopped_at);
     const std::string out = path("stopped.gif");
@@ -338,7 +343,7 @@ TEST_F(GifTest, FramesAreWrittenOneAtATimeAsTheyAreRasterised) {
   std::vector<double> rasterised_before;
   const auto frames = [&](std::size_t i) {
     rasterised_before.push_back(meter.count(Kind::GifFrames));
-    if (i == 2) throw kiv::work::Exhausted{Kind::DocumentBytes, 0};
+    if (i == 2) throw kiv::work::Exhausted(Kind::DocumentBytes, 0);
     return frame(100, 100);
   };
   EXPECT_THROW(kiv_cli::gif_loader::write(4, frames, out, delays, 1.0f, &meter), kiv::work::Exhausted);
@@ -387,6 +392,28 @@ TEST_F(GifTest, TheNewFileIsNamedToTheLastResortWhileItExists) {
     EXPECT_EQ(fs::exists(out), !stopped);
     EXPECT_EQ(std::holds_alternative<Size>(result), !stopped);
   }
+}
+
+// The rasteriser lays a text out in time that grows with the square of its
+// length, so each text element is charged the square of the bytes between
+// its tags; other elements, and names that only begin with "text", are not.
+TEST(GifText, EachTextIsChargedTheSquareOfItsLength) {
+  struct Case {
+    const char* document;
+    double squares;
+  };
+  const Case cases[] = {
+      {R"(<svg><rect/></svg>)", 0},
+      {R"(<svg><text x="1">abc</text></svg>)", 9},
+      {R"(<svg><text>abc</text><text y="2">hello world</text></svg>)", 9 + 121},
+      {R"(<svg><textPath>abcdef</textPath><text/><text x="0"/></svg>)", 0},
+      {R"(<svg><text>&amp;b</text></svg>)", 36},
+      {R"(<svg><text>unclosed)", 64},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kiv_cli::gif::text_squares(c.document), c.squares) << c.document;
+  // A title of 13,000 bytes is past a request's floor in one frame.
+  const std::string long_title = "<svg><text>" + std::string(13000, 'w') + "</text></svg>";
+  EXPECT_EQ(kiv_cli::gif::text_squares(long_title), 13000.0 * 13000.0);
 }
 
 TEST_F(GifTest, NoFramesIsNotReportedAsWritten) {
@@ -494,7 +521,8 @@ std::vector<Stop> stops() {
        [](const std::string& out) {
          const double per_frame = kiv::work::units_per(Kind::GifFrames) +
                                   static_cast<double>(four[0].size()) * kiv::work::units_per(Kind::GifBytes) +
-                                  100 * 100 * kiv::work::units_per(Kind::GifPixels);
+                                  100 * 100 * kiv::work::units_per(Kind::GifPixels) +
+                           100 * kiv::work::units_per(Kind::GifTextSquares);
          kiv::work::Meter meter;
          meter.allowance = 2.5 * per_frame;
          try {

@@ -160,6 +160,35 @@ TEST(Meter, TheAllowanceGrowsWithTheCellsAndTextsTheFigureReadsAndNothingElse) {
   EXPECT_EQ(allowance(plot(repeated(2, kPoint)) + table(1000, 10) + "}"), base);
 }
 
+// A GIF's allowance also grows with the rows its played layers draw, each
+// drawn in one frame: a table counts once however many played layers draw
+// it, and a still layer beside them buys nothing more.
+TEST(Meter, AGifsAllowanceGrowsWithThePlayedRowsOnly) {
+  const auto allowance = [](const std::string& text, bool gif) {
+    const Request r = request(text);
+    return kiv::driver::allowance_of(r.figure, r.decoded.tables, gif);
+  };
+  const std::string played = R"({"mark": "point", "encodings": {"x": {"field": "a"}, "y": {"field": "b"},
+                                 "play": {"field": "c"}}})";
+  const std::string one = plot(played) + table(1000, 10) + "}";
+  const double svg = allowance(one, false);
+  EXPECT_EQ(svg, kiv::limits::kFloorUnits + kiv::limits::kUnitsPerCell * 3000 + kiv::limits::kUnitsPerTextByte * 2000);
+  EXPECT_EQ(allowance(one, true), svg + kiv::limits::kGifUnitsPerPlayedRow * 1000);
+  EXPECT_EQ(allowance(plot(played + "," + played) + table(1000, 10) + "}", true),
+            svg + kiv::limits::kGifUnitsPerPlayedRow * 1000);
+  // A still layer over another table of 5,000 rows: its cells only.
+  const std::string beside = plot(played + R"(, {"mark": "point", "data": "s", "encodings": {"x": {"field": "a"},
+                                              "y": {"field": "a"}}})") +
+                             R"("data": {"t": {"floats": {"a": )" + numbers(1000, 97) + R"(, "b": )" +
+                             numbers(1000, 89) + R"(}, "strings": {"c": )" + texts(1000, 10) +
+                             R"(}}, "s": {"floats": {"a": )" + numbers(5000, 7) + "}}}}";
+  EXPECT_EQ(allowance(beside, true),
+            svg + kiv::limits::kUnitsPerCell * 5000 + kiv::limits::kGifUnitsPerPlayedRow * 1000);
+  // A still plot and a page buy nothing for a GIF.
+  const std::string still = plot(kPoint) + table(1000, 10) + "}";
+  EXPECT_EQ(allowance(still, true), allowance(still, false));
+}
+
 // Every kind below `Count` has words of its own in the refusal, so a kind
 // added to the enumeration without them is caught (the fallback says only
 // "drawing").

@@ -60,9 +60,10 @@ std::variant<findings::Diagnostics, Refusal, PastCeiling> checked(const ir::Figu
 
 // The request's meter when the caller gives none: `own`, with the request's
 // allowance.
-work::Meter* meter_or_own(work::Meter* meter, work::Meter& own, const ir::Figure& figure, const data::Tables& tables) {
+work::Meter* meter_or_own(work::Meter* meter, work::Meter& own, const ir::Figure& figure, const data::Tables& tables,
+                          bool gif) {
   if (meter) return meter;
-  own = meter_for(figure, tables);
+  own = meter_for(figure, tables, 1.0, gif);
   return &own;
 }
 
@@ -72,6 +73,21 @@ std::optional<std::string> beyond_ceilings(const ir::Figure& figure, const data:
   for (const ir::PlotSpec& plot : figure.plots())
     if (auto message = render::plan::work_ceiling(grammar::resolve_scopes(plot), tables, gif)) return message;
   return std::nullopt;
+}
+
+// The rows of the tables the played layers of the figure's plot draw, each
+// table once; none for a page.
+double played_rows(const ir::Figure& figure, const data::Tables& tables) {
+  const ir::PlotSpec* plot = figure.plot();
+  if (!plot) return 0;
+  const ir::PlotSpec resolved = grammar::resolve_scopes(*plot);
+  std::vector<const data::DataFrame*> played;
+  for (const ir::Layer& layer : resolved.layers)
+    if (ir::own_binding(layer, ir::Channel::Play))
+      if (const data::DataFrame* t = grammar::layer_table(resolved, layer, tables)) played.push_back(t);
+  double rows = 0;
+  for (const data::DataFrame* t : data::distinct_frames(played)) rows += static_cast<double>(t->nrows);
+  return rows;
 }
 
 }  // namespace
@@ -102,9 +118,10 @@ Reads reads_of(const ir::Figure& figure, const data::Tables& tables) {
   return out;
 }
 
-double allowance_of(const ir::Figure& figure, const data::Tables& tables) {
+double allowance_of(const ir::Figure& figure, const data::Tables& tables, bool gif) {
   const Reads r = reads_of(figure, tables);
-  return limits::kFloorUnits + limits::kUnitsPerCell * r.cells + limits::kUnitsPerTextByte * r.text_bytes;
+  return limits::kFloorUnits + limits::kUnitsPerCell * r.cells + limits::kUnitsPerTextByte * r.text_bytes +
+         (gif ? limits::kGifUnitsPerPlayedRow * played_rows(figure, tables) : 0.0);
 }
 
 double memory_allowance_of(const ir::Figure& figure, const data::Tables& tables) {
@@ -112,8 +129,8 @@ double memory_allowance_of(const ir::Figure& figure, const data::Tables& tables)
   return limits::kFloorBytes + limits::kBytesPerCell * r.cells + limits::kBytesPerTextByte * r.text_bytes;
 }
 
-work::Meter meter_for(const ir::Figure& figure, const data::Tables& tables, double factor) {
-  return {.allowance = allowance_of(figure, tables) * factor,
+work::Meter meter_for(const ir::Figure& figure, const data::Tables& tables, double factor, bool gif) {
+  return {.allowance = allowance_of(figure, tables, gif) * factor,
           .memory_allowance = memory_allowance_of(figure, tables) * factor,
           .factor = factor};
 }
@@ -129,7 +146,7 @@ FramesResult render_frames(const ir::Figure& figure, const data::Tables& tables,
 DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
                                  work::Meter* meter) {
   work::Meter own;
-  meter = meter_or_own(meter, own, figure, tables);
+  meter = meter_or_own(meter, own, figure, tables, false);
   auto found = checked(figure, tables, strictness, meter);
   if (auto* refused = std::get_if<Refusal>(&found)) return std::move(*refused);
   if (auto* past = std::get_if<PastCeiling>(&found)) return std::move(*past);
@@ -159,7 +176,7 @@ DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& t
 FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& tables, Strictness strictness,
                                 double scale, work::Meter* meter) {
   work::Meter own;
-  meter = meter_or_own(meter, own, figure, tables);
+  meter = meter_or_own(meter, own, figure, tables, true);
   auto found = checked(figure, tables, strictness, meter);
   if (auto* refused = std::get_if<Refusal>(&found)) return std::move(*refused);
   if (auto* past = std::get_if<PastCeiling>(&found)) return std::move(*past);

@@ -74,13 +74,17 @@ struct Reads {
 Reads reads_of(const ir::Figure& figure, const data::Tables& tables);
 
 // The allowance of a request's work: a floor, and a share of each cell and
-// text byte it reads.
-double allowance_of(const ir::Figure& figure, const data::Tables& tables);
+// text byte it reads. For a GIF (`gif`), also a share of each row of the
+// tables its played layers draw (each table once), as each is drawn in one
+// frame of the animation: an animation that draws each row once is work in
+// proportion to its data, where a still layer drawn again in every frame is
+// not.
+double allowance_of(const ir::Figure& figure, const data::Tables& tables, bool gif = false);
 // The bytes a request may hold live, alike.
 double memory_allowance_of(const ir::Figure& figure, const data::Tables& tables);
-// A meter with the request's allowances, both times `factor`: the user's
-// factor on the bound (KIV_WORK).
-work::Meter meter_for(const ir::Figure& figure, const data::Tables& tables, double factor = 1.0);
+// A meter with the request's allowances (a GIF's with `gif`), both times
+// `factor`: the user's factor on the bound (KIV_WORK).
+work::Meter meter_for(const ir::Figure& figure, const data::Tables& tables, double factor = 1.0, bool gif = false);
 
 // `meter` counts the work of the whole request and stops it past its
 // allowance (work/meter.h): the request is then refused as `PastCeiling`.

@@ -91,6 +91,11 @@ inline constexpr std::uint64_t kMostRepelWork = 100'000'000;
 inline constexpr double kFloorUnits = 8e9;
 inline constexpr double kUnitsPerCell = 300.0;
 inline constexpr double kUnitsPerTextByte = 60.0;
+// A GIF's share of each row of the tables its played layers draw: each such
+// row is drawn in one frame, and costs the rasteriser about a hundred bytes
+// of marks (GIF bytes at 350 units), where rows drawn in every frame (still
+// layers) buy no more than a cell's share.
+inline constexpr double kGifUnitsPerPlayedRow = 35000.0;
 // The bytes a request may hold live (counted where kiv's own code allocates
 // them), alike: a floor, and a share of each cell and text byte the figure
 // reads. Work of the floor's size written as a document (8 units a byte)

@@ -65,6 +65,9 @@ KindFacts facts_of(Kind kind) {
       return {.units = 8.0, .doing = "placing its `point * dodge` swarms",
               .advice = "draw fewer points in each category, smaller points (`style(size = )`), or a violin "
                         "(`ribbon * density`)"};
+    case Kind::GifTextSquares:
+      return {.units = 50.0, .doing = "laying out the texts of its GIF frames",
+              .advice = "give the GIF shorter titles and labels"};
     case Kind::GifBytes:
       return {.units = 350.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer marks in each frame, or fewer frames"};
@@ -117,6 +120,7 @@ std::string_view kind_name(Kind kind) {
     case Kind::GifFrames: return "GifFrames";
     case Kind::GifBytes: return "GifBytes";
     case Kind::SwarmTests: return "SwarmTests";
+    case Kind::GifTextSquares: return "GifTextSquares";
     case Kind::LiveBytes: return "LiveBytes";
     case Kind::Count: break;
   }

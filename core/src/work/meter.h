@@ -39,6 +39,7 @@ enum class Kind : std::uint8_t {
   GifFrames,      // GIF frames: what each costs beyond its pixels and its bytes
   GifBytes,       // bytes of GIF frame documents, read back and their marks rasterised
   SwarmTests,     // candidate places and the placed points weighed against them in a beeswarm
+  GifTextSquares,  // the square of each text element's length in bytes, laid out by the GIF's rasteriser
   LiveBytes,      // bytes kiv's own code holds, at their highest seen at a charge: weighed against the
                   // memory allowance, not the work's
   Count,          // not a kind: the number of kinds above
