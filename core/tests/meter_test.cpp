@@ -108,14 +108,20 @@ TEST(Meter, DocumentBytesAreCountedAsWrittenWhateverTheFigure) {
   }
 }
 
-TEST(Meter, APageCountsEveryCellsDrawingAndThePageItself) {
+TEST(Meter, APageCountsTheBytesOfItsDocumentOnce) {
+  // Each cell's marks are written once, when it is drawn; measuring a cell
+  // (and measuring again a cell that hides a shared axis) writes none, and
+  // the cells copied into the page are not counted again.
   const std::string cell = R"({"data": "t", "layers": [)" + kPoint + "]}";
-  const std::string text = R"({"spec": {"arrange": "beside", "cells": [)" + repeated(3, cell) + "]}, " +
-                           table(100, 3) + "}";
-  const Drawn d = draw(text);
-  // Each cell is measured once and drawn once more; the page copies the
-  // drawn cells into its own document.
-  EXPECT_GT(d.meter.count(Kind::DocumentBytes), 2.0 * static_cast<double>(d.svg.size()));
+  const std::string shared = R"({"data": "t", "layers": [)" + kPoint + R"(], "x_axis": {"label": "A"}})";
+  const std::string pages[] = {
+      R"({"spec": {"arrange": "beside", "cells": [)" + repeated(3, cell) + "]}, " + table(100, 3) + "}",
+      R"({"spec": {"arrange": "below", "cells": [)" + repeated(4, shared) + "]}, " + table(300, 5) + "}",
+  };
+  for (const std::string& text : pages) {
+    const Drawn d = draw(text);
+    EXPECT_EQ(d.meter.count(Kind::DocumentBytes), static_cast<double>(d.svg.size())) << text.substr(0, 60);
+  }
 }
 
 TEST(Meter, TheWorkStopsSoonAfterTheAllowanceIsSpent) {

@@ -190,13 +190,12 @@ void share_extent(const std::vector<std::size_t>& members, Axis axis, const std:
   }
 }
 
-// Draws one cell at its rectangle's size with `fit`.
-Drawn draw_cell(const Cell& cell, const ir::PlotSpec& plot, layout::Fit fit, const data::Tables& tables,
-                work::Meter* meter) {
+// The settings of one cell at its rectangle's size with `fit`.
+svg::SvgRenderer cell_renderer(const Cell& cell, const ir::PlotSpec& plot, layout::Fit fit, work::Meter* meter) {
   svg::SvgRenderer settings = svg::cell_settings(plot.theme.resolved(), cell.x1 - cell.x0, cell.y1 - cell.y0);
   settings.fit = std::move(fit);
   settings.meter = meter;
-  return settings.draw(plot, tables);
+  return settings;
 }
 
 }  // namespace
@@ -262,15 +261,11 @@ std::vector<std::vector<std::size_t>> groups(const std::vector<Drawn>& drawings,
   return out;
 }
 
-std::vector<Drawn> draw_cells(const std::vector<Cell>& cells, const data::Tables& tables, work::Meter* meter) {
+std::vector<Drawn> measure_cells(const std::vector<Cell>& cells, const data::Tables& tables, work::Meter* meter) {
   std::vector<Drawn> out;
   out.reserve(cells.size());
-  for (const Cell& cell : cells) {
-    out.push_back(draw_cell(cell, *cell.plot, layout::Fit{}, tables, meter));
-    // Only the facts are measured; the document is drawn again once the
-    // cells agree, so a page never holds every cell's document at once.
-    out.back().svg = std::string();
-  }
+  for (const Cell& cell : cells)
+    out.push_back(cell_renderer(cell, *cell.plot, layout::Fit{}, meter).measure(*cell.plot, tables));
   return out;
 }
 
@@ -433,9 +428,10 @@ PageResult render(const ir::Figure& page, const data::Tables& tables, work::Mete
   std::vector<Cell> cells;
   place(page, 0.0, 0.0, width, height, cells);
 
-  // Measure every cell; redraw those that hide a shared axis, since their
-  // margins change; share and align from what the drawings report.
-  std::vector<Drawn> drawings = draw_cells(cells, tables, meter);
+  // Measure every cell; measure again those that hide a shared axis, since
+  // their margins change; share and align from what the measures report.
+  // Only the last drawing writes each cell's marks.
+  std::vector<Drawn> drawings = measure_cells(cells, tables, meter);
   {
     findings::Diagnostics dropped;
     const Shared first = share(cells, drawings, dropped);
@@ -445,8 +441,7 @@ PageResult render(const ir::Figure& page, const data::Tables& tables, work::Mete
       layout::Fit hidden;
       hidden.show_x_axis = f.show_x_axis;
       hidden.show_y_axis = f.show_y_axis;
-      drawings[i] = draw_cell(cells[i], *cells[i].plot, std::move(hidden), tables, meter);
-      drawings[i].svg = std::string();
+      drawings[i] = cell_renderer(cells[i], *cells[i].plot, std::move(hidden), meter).measure(*cells[i].plot, tables);
     }
   }
   PageResult result;
@@ -456,8 +451,9 @@ PageResult render(const ir::Figure& page, const data::Tables& tables, work::Mete
 
   std::string& doc = result.svg;
   doc.reserve(kRoom);
-  // Each cell's document is copied into the page's, which the meter counts
-  // beside the cell's own drawing.
+  // The meter counts each cell's bytes as the cell writes them, and the
+  // page's own bytes here: the cells' copied into the page are not counted
+  // again, so the page costs the bytes of its document.
   work::DocumentMeter written{meter};
   svg::write_root(doc, width, height, svg::kPageRole, fmt::format("A page of {} plots", cells.size()));
   if (std::any_of(cells.begin(), cells.end(),
@@ -466,20 +462,24 @@ PageResult render(const ir::Figure& page, const data::Tables& tables, work::Mete
 
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const Cell& cell = cells[i];
-    Drawn drawn = draw_cell(cell, shared.plots[i], std::move(shared.fits[i]), tables, meter);
+    Drawn drawn = cell_renderer(cell, shared.plots[i], std::move(shared.fits[i]), meter).draw(shared.plots[i], tables);
     // The cell's own root element becomes a nested one at the cell's place.
     constexpr std::string_view kRootStart = "<svg ";
+    written.sync(doc);
     if (drawn.svg.starts_with(kRootStart)) {
       doc += kRootStart;
+      written.charged = doc.size();  // the cell counted its root's start
       fmt::format_to(std::back_inserter(doc), "x=\"{}\" y=\"{}\" ", num::fixed(cell.x0, 2), num::fixed(cell.y0, 2));
+      written.sync(doc);
       doc.append(drawn.svg, kRootStart.size());
     } else {
       doc += drawn.svg;
     }
+    written.charged = doc.size();
     for (auto& d : drawn.diagnostics) result.diagnostics.push_back(std::move(d));
-    written.sync(doc);
   }
   doc += "</svg>\n";
+  written.sync(doc);
   return result;
 }
 

@@ -40,10 +40,10 @@ std::vector<std::vector<std::size_t>> groups(const std::vector<Drawn>& drawings,
 // --- Per-cell steps -----------------------------------------------------------
 // Each keeps the order it is given; the lists are indexed by cell.
 
-// Draws every cell from its own plot at its rectangle's size, with an empty
-// fit and the font sizes of the plot's resolved theme. Only the facts are
-// kept: each document is dropped once drawn.
-std::vector<Drawn> draw_cells(const std::vector<Cell>& cells, const data::Tables& tables,
+// Measures every cell from its own plot at its rectangle's size, with an
+// empty fit and the font sizes of the plot's resolved theme: the facts of
+// each drawing, without writing its document.
+std::vector<Drawn> measure_cells(const std::vector<Cell>& cells, const data::Tables& tables,
                              work::Meter* meter = nullptr);
 
 // An independent copy of every cell's plot, to receive what the page shares.
@@ -95,8 +95,8 @@ struct PageResult {
   findings::Diagnostics diagnostics;
 };
 
-// Draws a page figure into one page document: every cell is drawn to learn
-// its axes, drawn again when it hides a shared axis, and drawn a last time
+// Draws a page figure into one page document: every cell is measured to
+// learn its axes, measured again when it hides a shared axis, and drawn once,
 // with what it shares. The diagnostics are the sharing Warnings, then the
 // final drawings' diagnostics in cell order. Never fails.
 PageResult render(const ir::Figure& page, const data::Tables& tables, work::Meter* meter = nullptr);

@@ -241,6 +241,48 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
   }
 }
 
+// The text settings of the axes, as the settings and the laid-out grid set
+// them.
+AxisText axis_text_of(const SvgRenderer& r, const plan::LabelFit& fitted) {
+  return {.tick_font = r.tick_font_size,
+          .label_font = r.label_font_size,
+          .title_font = r.title_font_size,
+          .width = r.width,
+          .show_x_axis = r.fit.show_x_axis,
+          .show_y_axis = r.fit.show_y_axis,
+          .fit_y_title_x = r.fit.y_title_x,
+          .x_rotated = fitted.x_rotated,
+          .x_angle = fitted.x_angle};
+}
+
+// What the plot and axis titles show: the axis titles of a plot with axes
+// (or a polar one), where the fit shows that axis.
+TitleInputs title_inputs(const SvgRenderer& r, const plan::Settled& settled) {
+  const plan::PanelKind kind = settled.kind;
+  const ir::CoordKind coord = settled.plot.coord.kind();
+  const bool titled_axes = (kind == plan::PanelKind::Plane && coord != ir::CoordKind::Nest &&
+                            coord != ir::CoordKind::Network) ||
+                           kind == plan::PanelKind::Polar;
+  TitleInputs titles;
+  if (titled_axes) {
+    if (r.fit.show_x_axis) titles.x_title = settled.axes.x_title;
+    if (r.fit.show_y_axis) titles.y_title = settled.axes.y_title;
+  }
+  titles.polar = kind == plan::PanelKind::Polar;
+  titles.without_x = settled.plot_facts.polar_without_x;
+  titles.whole_x = settled.fitted.x_labelled ? &settled.fitted.x_ticks : nullptr;
+  return titles;
+}
+
+// Writes into the result what the drawing's axes, plot area and rotated y
+// title came to.
+void report_drawing(Drawn& drawn, const SvgRenderer& r, const plan::Settled& settled, std::string& svg) {
+  drawn.y_title_x = write_titles(svg, settled.plot, settled.fitted.grid, title_inputs(r, settled),
+                                 axis_text_of(r, settled.fitted), settled.theme);
+  const bool geographic = settled.kind == plan::PanelKind::Globe || settled.map_frames.whole.has_value();
+  report_axes(drawn, settled.plot_facts, geographic, settled.axes.whole, settled.fitted.grid);
+}
+
 }  // namespace
 }  // namespace renderer
 
@@ -262,6 +304,17 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables, st
   plan::Settled settled;
   plan::settle(settled, *this, spec, tables);
   return write(settled, frame);
+}
+
+Drawn SvgRenderer::measure(const ir::PlotSpec& spec, const data::Tables& tables) const {
+  plan::Settled settled;
+  plan::settle(settled, *this, spec, tables);
+  Drawn drawn;
+  if (settled.unsized) return drawn;
+  // The titles are written aside, only to learn where the y title stands.
+  std::string titles;
+  renderer::report_drawing(drawn, *this, settled, titles);
+  return drawn;
 }
 
 Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame> frame) const {
@@ -289,12 +342,8 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
   const plan::PanelAxes& whole_axes = axes.whole;
   const plan::ColorPhase& colours = settled.colours;
   const bool axes_plot = kind == plan::PanelKind::Plane && coord != ir::CoordKind::Nest && coord != ir::CoordKind::Network;
-  const bool titled_axes = axes_plot || kind == plan::PanelKind::Polar;
   const plan::LabelFit& fitted = settled.fitted;
   const layout::PanelGrid& grid = fitted.grid;
-  const ticks::TickSpec& x_ticks = fitted.x_ticks;
-  const std::string& x_title = axes.x_title;
-  const std::string& y_title = axes.y_title;
 
   // 7. Document head: root element and page background; then, per panel,
   // steps 8 to 11.
@@ -308,15 +357,7 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
                            .shown_first = std::min(frame ? frame->index : 0, data.frame_count - 1),
                            .display_only = frame.has_value(),
                            .shown_only = frame.has_value() && frame->alone};
-  const AxisText axis_text{.tick_font = tick_font_size,
-                           .label_font = label_font_size,
-                           .title_font = title_font_size,
-                           .width = width,
-                           .show_x_axis = fit.show_x_axis,
-                           .show_y_axis = fit.show_y_axis,
-                           .fit_y_title_x = fit.y_title_x,
-                           .x_rotated = fitted.x_rotated,
-                           .x_angle = fitted.x_angle};
+  const AxisText axis_text = axis_text_of(*this, fitted);
   // The brushes and region weigh rows in every panel and frame: the
   // region's outline is filed once, here.
   const grammar::Selection selection = grammar::selection_of(plot);
@@ -359,15 +400,9 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
   // 12. Strips, play band and titles, once.
   write_strips(svg, grid, theme, tick_font_size);
   write_play_band(svg, grid, data.levels, timing, theme, tick_font_size);
-  TitleInputs titles;
-  if (titled_axes) {
-    if (fit.show_x_axis) titles.x_title = x_title;
-    if (fit.show_y_axis) titles.y_title = y_title;
-  }
-  titles.polar = kind == plan::PanelKind::Polar;
-  titles.without_x = facts.polar_without_x;
-  titles.whole_x = fitted.x_labelled ? &x_ticks : nullptr;
-  drawn.y_title_x = write_titles(svg, plot, grid, titles, axis_text, theme);
+  // The titles, and with them the result: what the drawing's axes, plot
+  // area and y title came to.
+  report_drawing(drawn, *this, settled, svg);
 
   // 13. Legends, the closing tag, remarks, the room check, repeats dropped
   // and the document's id prefix.
@@ -387,8 +422,6 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
   prefix_ids(svg);
   written.sync(svg);
 
-  // 14. The result: what the drawing's axes and plot area came to.
-  report_axes(drawn, facts, kind == plan::PanelKind::Globe || map_frame.has_value(), whole_axes, grid);
   return drawn;
 }
 

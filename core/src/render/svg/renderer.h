@@ -41,6 +41,10 @@ struct SvgRenderer : plan::CellSettings {
   // work::Exhausted.
   Drawn draw(const ir::PlotSpec& spec, const data::Tables& tables,
              std::optional<ShownFrame> frame = std::nullopt) const;
+  // What `draw` reports of the drawing's axes, plot area and rotated y
+  // title, worked out without writing the document: the settling's work
+  // alone. The result holds no document and no findings.
+  Drawn measure(const ir::PlotSpec& spec, const data::Tables& tables) const;
   // Writes the document (of `frame`, when given) from facts settled with
   // these same settings: what `draw` does once it has settled, so that the
   // frames of a GIF share one settling. The findings are the settling's,
