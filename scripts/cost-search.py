@@ -10,7 +10,8 @@ whose work outran what the meter counted:
   memory  its peak resident memory passes what the meter held by a wide
           margin (MARGIN times it plus 512 MB), or 2 GB when the meter
           reports no memory;
-  stopped it ran past the run's own time limit, or was ended by a signal;
+  stopped it ran past the run's own limit of CPU time (TIMEOUT, 60 s), or
+          was ended by a signal;
   crash   it exited with a code other than 0, 1 or 2.
 
     scripts/cost-search.py [--cli build/cli/kiv-cli] [--seconds 600] [--jobs 2] [--seed 1]
@@ -525,14 +526,16 @@ def run_one(cli, body, args, timeout, gib, workdir):
 
     def limits():
         resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-        resource.setrlimit(resource.RLIMIT_CPU, (int(timeout) + 5, int(timeout) + 10))
+        resource.setrlimit(resource.RLIMIT_CPU, (int(timeout), int(timeout) + 5))
 
     t0 = time.monotonic()
     with open(req, "rb") as fin, open(os.path.join(workdir, "err"), "wb") as ferr:
         proc = subprocess.Popen([cli] + args, stdin=fin, stdout=subprocess.DEVNULL, stderr=ferr, env=env,
                                 preexec_fn=limits)
         stopped = []
-        timer = threading.Timer(timeout, lambda: (stopped.append(True), proc.kill()))
+        # The limit is on CPU time (a loaded machine stretches the wall
+        # clock); the wall clock stops only a run that waits on nothing.
+        timer = threading.Timer(5 * timeout, lambda: (stopped.append(True), proc.kill()))
         timer.start()
         _, status, usage = os.wait4(proc.pid, 0)
         timer.cancel()
@@ -553,7 +556,7 @@ def memory_held(meter):
     """Bytes the meter says were held at most, when it reports them."""
     if not meter:
         return None
-    for name in ("peak", "held", "MemoryBytes", "Memory", "Bytes", "memory"):
+    for name in ("LiveBytes",):
         if name in meter:
             return meter[name]
     return None
@@ -585,7 +588,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--first", type=int, default=0, help="the first case to run")
     ap.add_argument("--out", default=os.path.join(root, "build-search", "found"))
-    ap.add_argument("--timeout", type=float, default=60, help="a run's own time limit (seconds)")
+    ap.add_argument("--timeout", type=float, default=60, help="a run's own limit of CPU time (seconds)")
     ap.add_argument("--gib", type=float, default=4, help="a run's address space (GiB)")
     ap.add_argument("--ns", type=float, default=2.0, help="nanoseconds of CPU allowed per unit charged")
     ap.add_argument("--slack", type=float, default=1.0, help="seconds of CPU allowed beyond them")
@@ -651,7 +654,8 @@ def main():
                     spent = r["meter"].get("spent", 0) if r["meter"] else 0
                     top = ""
                     if r["meter"]:
-                        counted = {k: v for k, v in r["meter"].items() if k not in ("allowance", "spent") and v}
+                        counted = {k: v for k, v in r["meter"].items()
+                                   if k not in ("allowance", "spent", "memory_allowance", "LiveBytes") and v}
                         top = " ".join("%s=%.3g" % kv for kv in sorted(counted.items(), key=lambda kv: -kv[1])[:3])
                     print("found %-7s %s: %.1f s CPU, %.3g units, %.0f MB, exit %d, %.1f MB request; %s [%s] %s" % (
                         finding, name, r["cpu"], spent, r["peak_mb"], r["exit"], len(body) / 1e6, kind, top,
