@@ -373,8 +373,10 @@ void check_panel_splits(figure_checks::PlotRefs plots, Diagnostics& out) {
 Diagnostics check_figure(const ir::Figure& figure, const data::Tables& tables, work::Meter* meter) {
   Diagnostics out;
   const std::vector<std::reference_wrapper<const ir::PlotSpec>> plots = figure.plots();
+  // One set of answers for every cell: cells over one table ask it once.
+  TableAnswers answers{.meter = meter};
   for (const ir::PlotSpec& plot : plots) {
-    Diagnostics found = check(plot, tables);
+    Diagnostics found = check(plot, tables, answers);
     out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   }
   check_page_fits(out, figure, ir::kDefaultWidth, ir::kDefaultHeight);

@@ -12,6 +12,11 @@ struct KindFacts {
   std::string_view advice;
 };
 
+// The checker's kinds: what the request was doing, and what to change.
+constexpr std::string_view kChecking = "checking its layers against their tables";
+constexpr std::string_view kCheckingAdvice =
+    "draw fewer layers over large tables, or let layers of one table read the same columns";
+
 // Measured on one core (release build): see the README's Limits.
 KindFacts facts_of(Kind kind) {
   switch (kind) {
@@ -60,6 +65,12 @@ KindFacts facts_of(Kind kind) {
     case Kind::GifBytes:
       return {.units = 350.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer marks in each frame, or fewer frames"};
+    case Kind::CheckCells:
+      return {.units = 4.0, .doing = kChecking, .advice = kCheckingAdvice};
+    case Kind::CheckSortSteps:
+      return {.units = 50.0, .doing = kChecking, .advice = kCheckingAdvice};
+    case Kind::CheckKeys:
+      return {.units = 60.0, .doing = kChecking, .advice = kCheckingAdvice};
   }
   return {.units = 1.0, .doing = "drawing", .advice = "ask for less"};
 }

@@ -37,8 +37,11 @@ enum class Kind : std::uint8_t {
   GifPixels,      // pixels of GIF frames, rasterised, quantised and encoded
   GifFrames,      // GIF frames: what each costs beyond its pixels and its bytes
   GifBytes,       // bytes of GIF frame documents, read back and their marks rasterised
+  CheckCells,     // table cells the checker reads in a pass over a table's rows
+  CheckSortSteps,  // steps of the checker's sorts: a row's comparison of one key column, or a row radix-sorted
+  CheckKeys,      // keys the checker hashes into a lookup, one a row and key column
 };
-inline constexpr std::size_t kKinds = 15;
+inline constexpr std::size_t kKinds = 18;
 
 // Units a piece of work of each kind costs (about nanoseconds of one core on
 // the machine the units were measured on, first touch of memory included).
