@@ -6,14 +6,22 @@
 //
 //   bench_whole [--cli path] [--times N] [--cases a,b] [--honest] [--seconds S] [--gib G] [--list]
 //
-// Three sets of cases, each chosen by its name in --cases:
+// Five sets of cases, each chosen by its name in --cases:
 //   table   requests of valid figures that once were refused, ran for minutes
 //           or filled gigabytes: each must be drawn within about 10 s and 2 GB,
 //           or refused within about 10 s with exit 1 and one message, at its
 //           size and at --times 10;
 //   honest  figures that must draw (at --times 1) under about 10 s and 2 GB;
 //           --honest runs these alone;
-//   earlier requests of the kinds that once ran for minutes or filled gigabytes.
+//   earlier requests of the kinds that once ran for minutes or filled gigabytes;
+//   holes   valid figures of a few kilobytes to a few megabytes whose work
+//           once escaped the meter (ran for minutes or filled gigabytes
+//           before it stopped them, if it did): each must be drawn within
+//           about 10 s and 2 GB, or refused within about 10 s with exit 1 and
+//           one message, at its size and at --times 10;
+//   proportionate  honest figures whose work is in proportion to their
+//           data, refused once though they drew before the meter: each must
+//           draw (at --times 1), under about 10 s and 2 GB.
 // A case is also chosen by its own name, or by the name of its table row
 // (a row the issue states in several shapes has a case for each).
 //
@@ -88,7 +96,16 @@ Column cycle(std::string name, std::size_t rows, std::size_t n, std::string pref
 struct Table {
   std::string name;
   std::vector<Column> columns;
+  std::string levels = {};  // the table's "levels" map, written as it stands (e.g. by `declared`)
 };
+
+// A "levels" map declaring `n` levels, prefix0 .. prefix(n-1), of the text
+// column `column`.
+std::string declared(std::string_view column, std::size_t n, std::string_view prefix) {
+  std::string out = fmt::format(R"({{"{}": [)", column);
+  for (std::size_t i = 0; i < n; ++i) fmt::format_to(std::back_inserter(out), R"({}"{}{}")", i ? "," : "", prefix, i);
+  return out + "]}";
+}
 
 // Uniform over [0, 100), or roughly normal around 0 (within 50), two
 // decimals each.
@@ -130,6 +147,8 @@ std::string request(std::string_view spec, const std::vector<Table>& tables, std
       }
       if (!first) out += '}';
     }
+    if (!tables[t].levels.empty())
+      fmt::format_to(std::back_inserter(out), R"({}"levels": {})", out.back() == '{' ? "" : ", ", tables[t].levels);
     out += '}';
   }
   out += '}';
@@ -297,6 +316,58 @@ Table level_columns(std::size_t rows, std::size_t levels, Mix& mix, std::string&
   return t;
 }
 
+// A 6 x 6 scatter matrix page over six columns of `rows` rows.
+std::string scatter_matrix(std::size_t rows, Mix& mix) {
+  std::vector<Column> columns;
+  std::vector<std::string> cells;
+  for (int i = 0; i < 6; ++i) {
+    columns.push_back(
+        num(fmt::format("c{}", i), rows, [&mix](std::size_t) { return std::round(mix.bell() * 1e4) / 100; }));
+    for (int j = 0; j < 6; ++j)
+      cells.push_back(plot("t", layer("point", fmt::format("x=c{} y=c{}", j, i)), theme(200, 150)));
+  }
+  return request(page(cells, 6), {{"t", std::move(columns)}});
+}
+
+// 200 play frames in 20 facet panels over `rows` points.
+std::string played_in_panels(std::size_t rows, Mix& mix) {
+  return request(plot("t", layer("point", "x=x y=y play=p"), facets(20)),
+                 {points("t", rows, mix, {cycle("f", rows, 20, "f"), cycle("p", rows, 200)})});
+}
+
+// A plot's keys that split it into a grid of `cols` x `rows` facet panels by
+// the text columns f and g, with 60 x 50 px a panel.
+std::string grid(std::size_t cols, std::size_t rows) {
+  return fmt::format(R"("facet": {{"col": "f", "row": "g"}}, "theme": {{"width": {}, "height": {}}})", 60 * cols + 100,
+                     50 * rows + 100);
+}
+
+// `words` words of text, as a JSON string's contents.
+std::string words(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) (out += i ? " " : "") += "w" + std::to_string(i % 1000);
+  return out;
+}
+
+// 100,000 (xN) declared levels of a colour column c holding 2,000 of them
+// over 100,000 rows, drawn as `mark` * `transform`.
+std::string levels_groups(std::size_t k, std::string_view mark, std::string_view transform, Mix& mix) {
+  const std::size_t rows = 100000;
+  Table t = points("h", rows, mix, {cycle("c", rows, 2000, "c")});
+  t.columns[0] = cycle("x", rows, 50);
+  t.levels = declared("c", 100000 * k, "c");
+  return request(plot("h", layer(mark, "x=x y=y color=c", fmt::format(R"("transforms": ["{}"])", transform))), {t});
+}
+
+// 400 facet panels x 1,000 play frames x 1,000 point layers over 1,000 rows
+// (xN), the play levels declared or not.
+std::string empty_cuts(std::size_t k, bool declare, Mix& mix) {
+  const std::size_t rows = 1000 * k;
+  Table t = points("h", rows, mix, {cycle("f", rows, 400, "f"), cycle("p", rows, 1000, "p")});
+  if (declare) t.levels = declared("p", 1000, "p");
+  return request(plot("h", repeat(1000, layer("point", "x=x y=y play=p")), facets(400)), {t});
+}
+
 // Two rows 999 apart: at a bin width of 0.001, 999,000 bins, inside the
 // most one axis may have.
 Table two_rows() {
@@ -324,7 +395,7 @@ enum class Expect { DrawnOrRefused, MustDraw, MustRefuse };  // exit 0 or 1; 0; 
 
 struct WholeCase {
   std::string name;
-  std::string set;  // "table", "honest" or "earlier"
+  std::string set;  // "table", "honest", "earlier", "holes" or "proportionate"
   std::string row;  // the table row it is a shape of (its name when it is the only one)
   std::string what;
   std::function<std::string(std::size_t, Mix&)> request;  // at --times N, from a fresh stream
@@ -450,25 +521,10 @@ std::vector<WholeCase> whole_cases() {
        .request = [](std::size_t k, Mix& mix) { return page_of_networks(4 * k, 4500, mix); }},
       {.name = "scatter_matrix_page", .set = "table", .row = "",
        .what = "a 6 x 6 scatter matrix page of 150,000 rows (xN)",
-       .request = [](std::size_t k, Mix& mix) {
-         const std::size_t rows = 150000 * k;
-         std::vector<Column> columns;
-         std::vector<std::string> cells;
-         for (int i = 0; i < 6; ++i) {
-           columns.push_back(
-               num(fmt::format("c{}", i), rows, [&mix](std::size_t) { return std::round(mix.bell() * 1e4) / 100; }));
-           for (int j = 0; j < 6; ++j)
-             cells.push_back(plot("t", layer("point", fmt::format("x=c{} y=c{}", j, i)), theme(200, 150)));
-         }
-         return request(page(cells, 6), {{"t", std::move(columns)}});
-       }},
+       .request = [](std::size_t k, Mix& mix) { return scatter_matrix(150000 * k, mix); }},
       {.name = "played_faceted_rows", .set = "table", .row = "",
        .what = "200 play frames in 20 facet panels over 500,000 rows (xN)",
-       .request = [](std::size_t k, Mix& mix) {
-         const std::size_t rows = 500000 * k;
-         return request(plot("t", layer("point", "x=x y=y play=p"), facets(20)),
-                        {points("t", rows, mix, {cycle("f", rows, 20, "f"), cycle("p", rows, 200)})});
-       }},
+       .request = [](std::size_t k, Mix& mix) { return played_in_panels(500000 * k, mix); }},
       {.name = "repel_in_panels", .set = "table", .row = "",
        .what = "20,000 repelled labels in each of 40 facet panels (xN)",
        .request = [](std::size_t k, Mix& mix) { return multiplied(Over::Panels, 40 * k, kRepel, labels(20000, mix)); }},
@@ -588,6 +644,193 @@ std::vector<WholeCase> whole_cases() {
       {.name = "gif_600_frames", .set = "table", .row = "", .what = "a GIF of 600 frames of 250 points (xN)",
        .request = [](std::size_t k, Mix& mix) { return played(600, 250 * k, mix); }, .expect = E::DrawnOrRefused,
        .args = kGif},
+
+      // ---- Holes: valid figures whose work once escaped the meter ----
+      {.name = "page_bins_16x1000", .set = "holes", .row = "",
+       .what = "a page of 16 cells x 1,000 bar * bin layers over one 500,000-row table (xN: rows)",
+       .request = [](std::size_t k, Mix& mix) {
+         return request(page_of(16, "h", repeat(1000, layer("bar", "x=x", R"("transforms": ["bin"])"))),
+                        {{"h", {uniform("x", 500000 * k, mix)}}});
+       }},
+      {.name = "dodge_equal_values", .set = "holes", .row = "",
+       .what = "point * dodge, 8,000 equal values (xN) in one slot, 2 colours, 100,000 px wide, size 0.5",
+       .request = [](std::size_t k, Mix&) {
+         const std::size_t rows = 8000 * k;
+         return request(
+             plot("h", layer("point", "x=c y=v color=g", R"("transforms": ["dodge"], "style": {"size": 0.5})"),
+                  theme(100000, 600)),
+             {{"h", {cycle("c", rows, 1, "c"), cycle("v", rows, 1), cycle("g", rows, 2, "g")}}});
+       }},
+      {.name = "dodge_100k_categories", .set = "holes", .row = "",
+       .what = "point * dodge, 100,000 categories (xN) of 4 rows, 2 colours",
+       .request = [](std::size_t k, Mix& mix) {
+         const std::size_t cats = 100000 * k;
+         const std::size_t rows = 4 * cats;
+         return request(plot("h", layer("point", "x=c y=v color=g", R"("transforms": ["dodge"])")),
+                        {{"h", {cycle("c", rows, cats, "c"), normal("v", rows, mix), cycle("g", rows, 2, "g")}}});
+       }},
+      {.name = "line_layers_unsorted", .set = "holes", .row = "",
+       .what = "1,000 line layers over one 500,000-row table (xN: rows), x unsorted",
+       .request = [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Layers, 1000, layer("line", "x=x y=y", kOnH), points("h", 500000 * k, mix));
+       }},
+      {.name = "partition_layers_bad_one", .set = "holes", .row = "",
+       .what = "999 zone * partition layers over 100,000 rows (xN), one more naming a missing column: exit 2",
+       .request = [](std::size_t k, Mix& mix) {
+         std::string names;
+         Table t = level_columns(100000 * k, 2, mix, names);
+         const std::string zone =
+             layer("zone", "x=v", R"("transforms": ["partition"], "partition": {"levels": )" + names + "}");
+         return request(plot("h", repeat(999, zone) + "," + layer("zone", "x=missing")), {t});
+       },
+       .expect = E::MustRefuse},
+      {.name = "partition_layers_300", .set = "holes", .row = "partition_layers_bad_one",
+       .what = "300 zone * partition layers over 100,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) {
+         std::string names;
+         Table t = level_columns(100000 * k, 2, mix, names);
+         return request(
+             plot("h", repeat(300, layer("zone", "x=v",
+                                         R"("transforms": ["partition"], "partition": {"levels": )" + names + "}"))),
+             {t});
+       }},
+      {.name = "page_smooth_40x1000", .set = "holes", .row = "",
+       .what = "a page of 40 cells x 1,000 line * smooth layers over 100,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) {
+         return request(page_of(40, "h", repeat(1000, layer("line", "x=x y=y", R"("transforms": ["smooth"])"))),
+                        {curve(100000 * k, mix)});
+       }},
+      {.name = "mean_layers_distinct_x", .set = "holes", .row = "",
+       .what = "1,000 point * mean layers over 200,000 distinct x (xN)",
+       .request = [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Layers, 1000, layer("point", "x=x y=y", R"("transforms": ["mean"], "data": "h")"),
+                           curve(200000 * k, mix));
+       }},
+      {.name = "wide_table_other_x", .set = "holes", .row = "",
+       .what = "300 point layers over a table of 43 columns x 20,000 rows (xN), one layer with another x",
+       .request = [](std::size_t k, Mix& mix) {
+         const std::size_t rows = 20000 * k;
+         Table t{"h", {}};
+         for (int c = 0; c < 43; ++c) t.columns.push_back(uniform(fmt::format("c{}", c), rows, mix));
+         return request(plot("h", repeat(299, layer("point", "x=c0 y=c1")) + "," + layer("point", "x=c2 y=c1")), {t});
+       }},
+      {.name = "grid_unread_levels", .set = "holes", .row = "",
+       .what = "20 x 20 facet panels x 3 layers, one unread text column of 100,000 declared levels (xN)",
+       .request = [](std::size_t k, Mix& mix) {
+         const std::size_t rows = 4000;
+         Table t = points("h", rows, mix,
+                          {cycle("f", rows, 20, "f"),
+                           txt("g", rows, [](std::size_t i) { return "g" + std::to_string(i / 20 % 20); }),
+                           cycle("u", rows, 100, "u")});
+         t.levels = declared("u", 100000 * k, "u");
+         return request(plot("h", repeat(3, layer("point", "x=x y=y")), grid(20, 20)), {t});
+       }},
+      {.name = "levels_groups_mean", .set = "holes", .row = "",
+       .what = "100,000 declared levels (xN) of a colour column of 2,000 groups, point * mean",
+       .request = [](std::size_t k, Mix& mix) { return levels_groups(k, "point", "mean", mix); }},
+      {.name = "levels_groups_density", .set = "holes", .row = "levels_groups_mean",
+       .what = "levels_groups_mean as line * density", .request = [](std::size_t k, Mix& mix) {
+         return levels_groups(k, "line", "density", mix);
+       }},
+      {.name = "levels_groups_smooth", .set = "holes", .row = "levels_groups_mean",
+       .what = "levels_groups_mean as line * smooth", .request = [](std::size_t k, Mix& mix) {
+         return levels_groups(k, "line", "smooth", mix);
+       }},
+      {.name = "grid_frames_levels", .set = "holes", .row = "",
+       .what = "10 x 10 facet panels x 1,000 play frames of a column of 1,000 declared levels (xN: its rows)",
+       .request = [](std::size_t k, Mix&) {
+         const std::size_t rows = 1000 * k;
+         Table t{"h",
+                 {cycle("x", rows, 7), cycle("y", rows, 11), cycle("f", rows, 10, "f"),
+                  txt("g", rows, [](std::size_t i) { return "g" + std::to_string(i / 10 % 10); }),
+                  cycle("p", rows, 1000, "p")}};
+         t.levels = declared("p", 1000, "p");
+         return request(plot("h", layer("point", "x=x y=y play=p"), grid(10, 10)), {t});
+       }},
+      {.name = "empty_cuts", .set = "holes", .row = "",
+       .what = "400 facet panels x 1,000 play frames x 1,000 point layers over a table of 1,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) { return empty_cuts(k, false, mix); }},
+      {.name = "empty_cuts_declared", .set = "holes", .row = "empty_cuts",
+       .what = "empty_cuts with its 1,000 play levels declared", .request = [](std::size_t k, Mix& mix) {
+         return empty_cuts(k, true, mix);
+       }},
+      {.name = "line_layers_200k", .set = "holes", .row = "",
+       .what = "1,000 line layers over 200,000 rows (xN), x in order",
+       .request = [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Layers, 1000, layer("line", "x=x y=y", kOnH), curve(200000 * k, mix));
+       }},
+      {.name = "stacked_bins_groups", .set = "holes", .row = "",
+       .what = "bar * bin * stack, 1,000,000 bins x 30 colour groups (xN) of one row",
+       .request = [](std::size_t k, Mix&) {
+         const std::size_t rows = 30 * k;
+         return request(
+             plot("h", layer("bar", "x=x color=g", R"("transforms": ["bin", "stack"], "bin": {"bins": 1000000})")),
+             {{"h", {cycle("x", rows, rows), cycle("g", rows, rows, "g")}}});
+       }},
+      {.name = "density_layers_100k", .set = "holes", .row = "",
+       .what = "1,000 area * density (1-D) layers over 100,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Layers, 1000, layer("area", "x=x", R"("transforms": ["density"], "data": "h")"),
+                           {"h", {normal("x", 100000 * k, mix)}});
+       }},
+      {.name = "smooth_band_ceiling", .set = "holes", .row = "",
+       .what = "one smooth_band layer of 50,000 rows, the checker's ceiling (xN: layers)",
+       .request = [](std::size_t k, Mix& mix) { return multiplied(Over::Layers, k, kSmoothBand, curve(50000, mix)); }},
+      {.name = "gif_title_words", .set = "holes", .row = "",
+       .what = "GIF: a title of 6,000 words (xN) over 2 frames of a point",
+       .request = [](std::size_t k, Mix&) {
+         return request(plot("h", layer("point", "x=x y=x play=x"), R"("title": ")" + words(6000 * k) + "\""),
+                        {{"h", {cycle("x", 2, 2)}}});
+       },
+       .args = kGif},
+      {.name = "gif_label_words", .set = "holes", .row = "gif_title_words",
+       .what = "GIF: a text label of 6,000 words (xN) in 2 frames",
+       .request = [](std::size_t k, Mix&) {
+         const std::string label = words(6000 * k);
+         return request(plot("h", layer("text", "x=x y=x label=l play=x")),
+                        {{"h", {cycle("x", 2, 2), txt("l", 2, [&label](std::size_t) { return label; })}}});
+       },
+       .args = kGif},
+      {.name = "gif_wide_bars", .set = "holes", .row = "",
+       .what = "GIF: 10,000 bars (xN) a frame at --scale 6, 2 frames, each bar a fifth of the frame",
+       .request = [](std::size_t k, Mix&) {
+         const std::size_t rows = 20000 * k;
+         return request(plot("h", layer("bar", "x=c y=v play=p")),
+                        {{"h", {cycle("c", rows, 5, "c"), cycle("v", rows, 1), cycle("p", rows, 2)}}});
+       },
+       .args = {"--gif", "GIF", "--scale", "6"}},
+      {.name = "gif_huge_points", .set = "holes", .row = "gif_wide_bars",
+       .what = "GIF: points of size 100,000, 100 a frame (xN), 20 frames",
+       .request = [](std::size_t k, Mix& mix) {
+         const std::size_t rows = 2000 * k;
+         return request(plot("h", layer("point", "x=x y=y play=p", R"("style": {"size": 100000})")),
+                        {points("h", rows, mix, {cycle("p", rows, 20)})});
+       },
+       .args = kGif},
+      {.name = "gif_brushed_grid", .set = "holes", .row = "",
+       .what = "GIF: a brushed 20 x 20 facet grid, 20 frames, 16,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) {
+         const std::size_t rows = 16000 * k;
+         return request(plot("h", layer("point", "x=x y=y play=p"),
+                             grid(20, 20) + R"(, "brush": [{"field": "x", "at": [20, 60]}])"),
+                        {points("h", rows, mix,
+                                {cycle("f", rows, 20, "f"),
+                                 txt("g", rows, [](std::size_t i) { return "g" + std::to_string(i / 20 % 20); }),
+                                 cycle("p", rows, 20)})});
+       },
+       .args = kGif},
+
+      // ---- Proportionate: honest figures whose work is in proportion to their data ----
+      {.name = "prop_played_panels", .set = "proportionate", .row = "",
+       .what = "200 play frames in 20 facet panels over 500,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) { return played_in_panels(500000 * k, mix); }, .expect = E::MustDraw},
+      {.name = "prop_scatter_matrix", .set = "proportionate", .row = "",
+       .what = "a 6 x 6 scatter matrix page of 150,000 rows (xN)",
+       .request = [](std::size_t k, Mix& mix) { return scatter_matrix(150000 * k, mix); }, .expect = E::MustDraw},
+      {.name = "prop_gif_60x5000", .set = "proportionate", .row = "",
+       .what = "a GIF of 60 frames of 5,000 points (xN) at 400 x 300, --scale 2",
+       .request = [](std::size_t k, Mix& mix) { return played(60, 5000 * k, mix, theme(400, 300)); },
+       .expect = E::MustDraw, .args = kGifScale2},
 
       // ---- Honest figures that must draw ----
       {.name = "honest_scatter_10m", .set = "honest", .row = "",

@@ -10,6 +10,7 @@
 #include <omp.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -304,8 +306,9 @@ class File {
   }
 
   // One image at the top-left corner with its own palette, shown for `delay`
-  // hundredths of a second. On failure the file is cut back to the end of the
-  // previous image, so that what remains is whole.
+  // hundredths of a second. On failure a file written in place is cut back
+  // to the end of the previous image, so that what remains is whole (a pipe
+  // or a device cannot be cut; a new file is removed anyway).
   std::optional<std::string> add(Quantiser& frame, Size size, std::uint16_t delay) {
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
@@ -403,14 +406,119 @@ int put_bytes(GifFileType* gif, const GifByteType* bytes, int length) {
   return file->put(bytes, static_cast<std::size_t>(length)) ? length : 0;
 }
 
-// Creates the file, emptied if it exists, readable and writable by everyone
-// less the file-creation mask; the descriptor or the errno.
-std::variant<int, int> create(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return std::variant<int, int>(std::in_place_index<1>, EINVAL);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::variant<int, int>(std::in_place_index<1>, errno);
-  return std::variant<int, int>(std::in_place_index<0>, fd);
+// The folder part of `path` (with its closing slash; "" for none) and the
+// rest.
+std::pair<std::string, std::string> split_folder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
+
+// The file a symbolic link at `path` leads to, link after link, each
+// relative one read from its own link's folder; `path` itself when it is no
+// link. A chain that does not end (a loop) is left where it stopped, and
+// opening it then fails with the system's reason.
+std::string link_end(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(n));
+    path = target.front() == '/' ? target : split_folder(path).first + target;
+  }
+  return path;
+}
+
+// A name nobody can guess, for a file made beside the final one.
+std::string fresh_name() {
+  std::random_device random;
+  return fmt::format(".kiv-gif-{:08x}{:08x}.tmp", random(), random());
+}
+
+// Where the GIF goes. A regular file at the path (or nothing there yet) is
+// not touched until the GIF is whole: the GIF is written into a new file in
+// the same folder (the folder of the file a symbolic link leads to, so that
+// the link stays and its file's content is what is replaced), which takes
+// the final file's place once complete and closed, and is removed on any
+// failure. Anything else (a pipe, a terminal, a device, /dev/stdout on one of
+// these) cannot be replaced, and is written directly.
+class Target {
+ public:
+  explicit Target(std::string path) : path_(std::move(path)) {}
+  Target(const Target&) = delete;
+  Target& operator=(const Target&) = delete;
+  // A new file that never took the final one's place is removed: whatever
+  // stopped the writer, what was at the path stays as it was.
+  ~Target() {
+    if (!fresh_.empty()) ::unlink(fresh_.c_str());
+  }
+
+  // The new file being written, "" when the path is written in place.
+  const std::string& fresh() const { return fresh_; }
+
+  // Opens what the frames are written into: the descriptor or the errno.
+  std::variant<int, int> open() {
+    if (path_.find('\0') != std::string::npos) return std::variant<int, int>(std::in_place_index<1>, EINVAL);
+    struct stat st{};
+    const bool exists = ::stat(path_.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return direct();
+    const std::string final_path = exists ? existing_file(st) : link_end(path_);
+    if (final_path.empty()) return direct();
+    // A file the user may not write is refused as it was when it was
+    // written in place, though the folder would let it be replaced.
+    if (exists && ::access(final_path.c_str(), W_OK) != 0) return std::variant<int, int>(std::in_place_index<1>, errno);
+    const std::string folder = split_folder(final_path).first;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string fresh = folder + fresh_name();
+      // Readable and writable by everyone less the file-creation mask, like
+      // any new file; an existing file's own permissions are kept.
+      const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0) return std::variant<int, int>(std::in_place_index<1>, errno);
+      if (exists) (void)::fchmod(fd, st.st_mode & 07777);
+      fresh_ = std::move(fresh);
+      final_ = final_path;
+      return std::variant<int, int>(std::in_place_index<0>, fd);
+    }
+    return std::variant<int, int>(std::in_place_index<1>, EEXIST);
+  }
+
+  // Once the file is complete and closed: puts it in the final file's
+  // place. The errno when that failed (the new file is then removed).
+  int commit() {
+    if (fresh_.empty()) return 0;
+    if (::rename(fresh_.c_str(), final_.c_str()) != 0) return errno;
+    fresh_.clear();
+    return 0;
+  }
+
+ private:
+  // The path itself, written in place: created if missing, emptied if it
+  // is a regular file.
+  std::variant<int, int> direct() {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return std::variant<int, int>(std::in_place_index<1>, errno);
+    return std::variant<int, int>(std::in_place_index<0>, fd);
+  }
+
+  // The name by which the regular file `st` at the path is replaced: the
+  // end of its chain of links, when that is the same file. Empty when it is
+  // not (a link of the system's that names no file, such as a descriptor's
+  // entry in /proc): such a file cannot be replaced by name, so it is
+  // written in place.
+  std::string existing_file(const struct stat& st) const {
+    std::string end = link_end(path_);
+    struct stat at_end{};
+    if (::lstat(end.c_str(), &at_end) != 0 || at_end.st_dev != st.st_dev || at_end.st_ino != st.st_ino) return {};
+    return end;
+  }
+
+  std::string path_;
+  std::string final_;
+  std::string fresh_;  // the new file while it is not yet in place
+};
 
 }  // namespace
 
@@ -422,6 +530,17 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
   const Fonts fonts;
   Canvas canvas;
   Quantiser quantiser;
+  // Declared before the file, so that the file is closed before a new file
+  // left incomplete is removed.
+  Target target(path);
+  // The new file, named to the last resort while it is unfinished (declared
+  // before the file, so that it is cleared only once the file is closed).
+  struct Unfinished {
+    void (*remove_on_stop)(const char*) = nullptr;
+    ~Unfinished() {
+      if (remove_on_stop) remove_on_stop(nullptr);
+    }
+  } unfinished;
   std::optional<File> file;
   Size first;
   for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -436,20 +555,21 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
     }
     if (charge.frame != nullptr &&
         !charge.frame(charge.meter, static_cast<std::uint64_t>(size.width) * size.height, frames[i].size())) {
-      // Stopped: what was written of the file is no GIF anyone asked for.
-      if (file) {
-        file.reset();
-        ::unlink(path.c_str());
-      }
       return Failure{fmt::format("frame {} was not drawn: the work allowed is spent", i)};
     }
     if (auto reason = canvas.draw(tree, scale)) {
       return Failure{fmt::format("frame {} could not be read back: {}", i, *reason)};
     }
     if (!file) {
-      auto created = create(path);
+      auto created = target.open();
       if (created.index() == 1) {
         return Failure{fmt::format("cannot write {}: {}", path, system_reason(std::get<1>(created)))};
+      }
+      // Only a new file is ever removed: a pipe or device written in place
+      // is left to the user whatever ends the process.
+      if (charge.remove_on_stop && !target.fresh().empty()) {
+        unfinished.remove_on_stop = charge.remove_on_stop;
+        charge.remove_on_stop(target.fresh().c_str());
       }
       file.emplace(std::get<0>(created));
       if (auto reason = file->start(size)) return Failure{fmt::format("cannot start {}: {}", path, *reason)};
@@ -466,6 +586,7 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
   // A file cut short by a full disk or a failed close must not be announced
   // as written.
   if (auto reason = file->finish()) return Failure{fmt::format("cannot write {}: {}", path, *reason)};
+  if (const int error = target.commit()) return Failure{fmt::format("cannot write {}: {}", path, system_reason(error))};
   return first;
 }
 

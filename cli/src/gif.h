@@ -24,11 +24,18 @@ struct Failure {
 // Where the writer charges its work: before each frame is rasterised,
 // `frame(meter, pixels, bytes)` with the frame's pixels (its width times its
 // height) and the bytes of its document. A charge that returns false stops
-// the writer there, with no file left behind. Without `frame` nothing is
-// charged.
+// the writer there, as a failure. Without `frame` nothing is charged.
+//
+// `remove_on_stop` (when given) is told the path of the new file being
+// written beside the final one as soon as it exists (never a path written in
+// place, such as a pipe), and nullptr once it is complete or removed: the
+// process's last resort on its processor time removes that file if it ends
+// the process meanwhile (last_resort.h). It must be the executable's own
+// function, handed over here: the module has no copy of its state.
 struct Charge {
   void* meter = nullptr;
   bool (*frame)(void* meter, std::uint64_t pixels, std::uint64_t bytes) = nullptr;
+  void (*remove_on_stop)(const char* path) = nullptr;
 };
 
 // Writes `frames` (one SVG document each, in showing order) to the file at
@@ -36,10 +43,17 @@ struct Charge {
 // drawn at `scale` pixels per document pixel. A frame's pixel size is its
 // document size times the scale, rounded half away from zero; a frame wider or
 // taller than the rasteriser draws (32767; a GIF could hold 65535) is refused
-// like any size that cannot be drawn. The file is created only once the first
-// frame has been drawn; a failure after that leaves the frames already written
-// and the closing byte, except when `charge` stops the writer, which removes
-// the file.
+// like any size that cannot be drawn.
+//
+// Nothing at `path` changes until the GIF is whole. When the path holds a
+// regular file, or nothing yet, the GIF is written into a new file of an
+// unguessable name, created beside it once the first frame has been drawn
+// (beside the file a symbolic link leads to, so the link stays a link), and
+// renamed over it once complete and closed; on any failure (a charge that
+// stops the writer, a frame that cannot be read or written, a full disk)
+// only that new file is removed. A path that cannot be replaced (a pipe, a
+// terminal, a device) is written directly and never removed: a failure
+// there leaves the frames already written and the closing byte.
 std::variant<Size, Failure> write(std::span<const std::string> frames, const std::string& path,
                                   std::span<const std::uint16_t> delays, float scale, Charge charge = {});
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <optional>
 
+#include "last_resort.h"
+
 namespace kiv_cli::gif_loader {
 namespace {
 
@@ -71,7 +73,8 @@ std::variant<gif::Size, gif::Failure> write(std::span<const std::string> frames,
   auto entry = load();
   if (auto* why = std::get_if<std::string>(&entry)) return gif::Failure{std::move(*why)};
   Charge charge{meter, std::nullopt};
-  const gif::Charge hook = meter ? gif::Charge{&charge, charge_frame} : gif::Charge{};
+  gif::Charge hook = meter ? gif::Charge{.meter = &charge, .frame = charge_frame} : gif::Charge{};
+  hook.remove_on_stop = last_resort::remove_on_stop;
   auto written = std::get<gif::Entry>(entry)(frames, path, delays, scale, hook);
   if (charge.exhausted) throw *charge.exhausted;
   return written;

@@ -19,7 +19,7 @@ inline constexpr const char* kModuleName = "kiv-gif.so";
 // document's bytes and its pixels before the frame is rasterised. When the
 // module cannot be found or loaded, nothing is written and the failure says
 // which file was looked for and why. Past the meter's allowance the writer
-// stops and leaves no file, and work::Exhausted is thrown.
+// stops, leaving what was at `path` as it was, and work::Exhausted is thrown.
 std::variant<gif::Size, gif::Failure> write(std::span<const std::string> frames, const std::string& path,
                                             std::span<const std::uint16_t> delays, float scale,
                                             kiv::work::Meter* meter = nullptr);

@@ -17,13 +17,17 @@
 
 #include <fmt/format.h>
 
+#include "allocation.h"
+#include "bound.h"
 #include "driver/run.h"
 #include "flags.h"
 #include "gif_loader.h"
 #include "input.h"
 #include "json/json.h"
+#include "last_resort.h"
 #include "legality/matrix.h"
 #include "message.h"
+#include "values/num.h"
 #include "wire/ceilings.h"
 #include "wire/decode.h"
 #include "wire/prune.h"
@@ -69,7 +73,7 @@ std::uint16_t delay_of(double hold) {
   return d == 0.0 ? 1 : static_cast<std::uint16_t>(d);
 }
 
-void print_all(const kiv::legality::Diagnostics& list) {
+void print_all(const kiv::findings::Diagnostics& list) {
   for (const auto& d : list) line_err(d.message);
 }
 
@@ -81,7 +85,18 @@ int past_ceiling(const kiv::driver::PastCeiling& past) {
   return 1;
 }
 
-int refuse(const kiv::legality::Diagnostics& list) {
+// Sets the last resort on the process's processor time from the meter's
+// allowance (the user's factor in it).
+void arm_last_resort(const kiv::work::Meter& meter) {
+  const double seconds = kiv_cli::last_resort::seconds_for(meter.allowance);
+  kiv_cli::last_resort::arm(
+      seconds, fmt::format("kiv: this request asks for more work than its data allows: it ran past {} seconds of "
+                           "processor time, far beyond its allowance; draw less, or set KIV_WORK={} (or more) to "
+                           "allow more.",
+                           kiv::num::shortest(seconds), kiv::num::shortest(2 * meter.factor)));
+}
+
+int refuse(const kiv::findings::Diagnostics& list) {
   print_all(list);
   line_err(kRefusal);
   return 2;
@@ -146,8 +161,13 @@ int run(int argc, char** argv, Output& out) {
   for (const auto& note : decoded.notes) line_err(note);
 
   // One meter over the whole request: the drawing, the salt and the GIF's
-  // frames all charge it.
-  kiv::work::Meter meter = kiv::driver::meter_for(figure, decoded.tables);
+  // frames all charge it, and it weighs the bytes held live as it goes. The
+  // last resort stands far behind it.
+  const kiv_cli::bound::Factor bound = kiv_cli::bound::from_env();
+  if (bound.note) line_err(*bound.note);
+  kiv::work::Meter meter = kiv::driver::meter_for(figure, decoded.tables, bound.factor);
+  meter.live_bytes = kiv_cli::allocation::live_bytes();
+  arm_last_resort(meter);
   const std::optional<std::string> gif_path = flag_value(args, "--gif");
   if (!gif_path) {
     kiv::driver::DrawingResult result = kiv::driver::render_figure(figure, decoded.tables, &meter);
@@ -161,6 +181,7 @@ int run(int argc, char** argv, Output& out) {
         return past_ceiling({kiv::work::exhausted_message(exhausted)});
       }
     }
+    kiv_cli::last_resort::disarm();
     print_all(drawing.diagnostics);
     write_out(out, drawing.svg);
     return 0;
@@ -182,6 +203,7 @@ int run(int argc, char** argv, Output& out) {
     // and no file.
     return past_ceiling({kiv::work::exhausted_message(exhausted)});
   }
+  kiv_cli::last_resort::disarm();
   print_all(frames.diagnostics);
   if (auto* failure = std::get_if<kiv_cli::gif::Failure>(&written)) {
     line_err("kiv: " + failure->message);
@@ -211,6 +233,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     return code;
+  } catch (const kiv::work::Exhausted& exhausted) {
+    // Each road refuses a request past its allowance itself; one that lets
+    // the stop through still ends with its one line.
+    line_err(exhausted.what());
   } catch (const std::bad_alloc&) {
     line_err("kiv-cli: out of memory");
   } catch (const std::length_error&) {

@@ -8,13 +8,17 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace gif_test {
@@ -85,6 +89,14 @@ Gif slurp(const std::string& path) {
 std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::uint16_t delay_of(GifFileType* gif, int image) {
@@ -229,16 +241,13 @@ TEST_F(GifTest, UnreadableFirstFrameLeavesNoFile) {
   }
 }
 
-TEST_F(GifTest, UnreadableThirdFrameLeavesTheTwoBeforeItAndTheClosingByte) {
+TEST_F(GifTest, UnreadableThirdFrameLeavesNoFile) {
   const std::string out = path("third.gif");
   const std::vector<std::string> frames{frame(100, 100), frame(100, 100), "not svg at all", frame(100, 100)};
   const std::vector<std::uint16_t> delays{5, 5, 5, 5};
   const std::string message = failure(kiv_cli::gif::write(frames, out, delays, 1.0f));
   EXPECT_TRUE(message.starts_with("frame 2 could not be read back: ")) << message;
-  EXPECT_EQ(file_bytes(out).back(), ';');
-  Gif gif = slurp(out);
-  ASSERT_TRUE(gif);
-  EXPECT_EQ(gif->ImageCount, 2);
+  EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 TEST_F(GifTest, ViewBoxAloneGivesTheSize) {
@@ -390,19 +399,152 @@ TEST_F(GifTest, FullDiskIsReportedNotAnnouncedAsWritten) {
   const auto size = static_cast<rlim_t>(fs::file_size(whole));
 
   // Room for everything but the closing byte: only closing the file fails,
-  // and that is reported too.
-  const std::string cut = path("cut.gif");
-  EXPECT_EQ(failure(write_limited(size - 1, frames, cut, delays)), fmt::format("cannot write {}: File too large", cut));
-  EXPECT_EQ(fs::file_size(cut), size - 1);
+  // and that is reported too; the disk fills up inside the second image. The
+  // file begun is removed either way, and nothing is left in the folder but
+  // the whole GIF written first.
+  for (const rlim_t limit : {size - 1, size - 20}) {
+    SCOPED_TRACE(limit);
+    const std::string cut = path("cut.gif");
+    const std::string message = failure(write_limited(limit, frames, cut, delays));
+    EXPECT_TRUE(message == fmt::format("cannot write {}: File too large", cut) ||
+                message == "frame 1 could not be written: File too large")
+        << message;
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"whole.gif"}));
+  }
+}
 
-  // The disk fills up inside the second image: the file is cut back to the
-  // first image and still closed properly.
-  const std::string half = path("half.gif");
-  EXPECT_EQ(failure(write_limited(size - 20, frames, half, delays)), "frame 1 could not be written: File too large");
-  EXPECT_EQ(file_bytes(half).back(), ';');
-  Gif gif = slurp(half);
-  ASSERT_TRUE(gif);
-  EXPECT_EQ(gif->ImageCount, 1);
+// Every way the writer can fail once it has begun a file: the meter stops
+// the third frame, the third frame cannot be read back, the disk fills up
+// inside the second image.
+struct Stop {
+  const char* what;
+  std::function<bool(const std::string& out)> fails;
+};
+
+std::vector<Stop> stops() {
+  using kiv::work::Kind;
+  static const std::vector<std::string> four(4, frame(100, 100));
+  static const std::vector<std::uint16_t> delays(4, 5);
+  return {
+      {"the meter stops a later frame",
+       [](const std::string& out) {
+         const double per_frame = kiv::work::units_per(Kind::GifFrames) +
+                                  static_cast<double>(four[0].size()) * kiv::work::units_per(Kind::GifBytes) +
+                                  100 * 100 * kiv::work::units_per(Kind::GifPixels);
+         kiv::work::Meter meter;
+         meter.allowance = 2.5 * per_frame;
+         try {
+           (void)kiv_cli::gif_loader::write(four, out, delays, 1.0f, &meter);
+         } catch (const kiv::work::Exhausted&) {
+           return meter.count(Kind::GifFrames) == 3;
+         }
+         return false;
+       }},
+      {"a later frame cannot be read back",
+       [](const std::string& out) {
+         const std::vector<std::string> frames{frame(100, 100), frame(100, 100), "<svg", frame(100, 100)};
+         return std::holds_alternative<Failure>(kiv_cli::gif::write(frames, out, delays, 1.0f));
+       }},
+      {"the disk fills up in the second image",
+       [](const std::string& out) {
+         return std::holds_alternative<Failure>(write_limited(2000, {frame(100, 100, "#ff0000"), frame(100, 100, "#00ff00")},
+                                                               out, {5, 5}));
+       }},
+  };
+}
+
+// What the user had at the path is kept byte for byte, and the new file the
+// writer began is gone.
+TEST_F(GifTest, FailureLeavesTheFileAtThePathAsItWas) {
+  for (const Stop& stop : stops()) {
+    SCOPED_TRACE(stop.what);
+    const std::string out = path("kept.gif");
+    std::ofstream(out, std::ios::binary) << "kept";
+    ASSERT_TRUE(stop.fails(out));
+    EXPECT_EQ(file_bytes(out), "kept");
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"kept.gif"}));
+    fs::remove(out);
+  }
+}
+
+// A symbolic link at the path stays a link, and the file it leads to (in
+// another folder, through a relative link) keeps its content on failure and
+// takes the GIF on success; no new file is left in either folder.
+TEST_F(GifTest, SymbolicLinkStaysALinkAndOnlyItsFileIsReplaced) {
+  fs::create_directory(dir_ / "files");
+  fs::create_directory(dir_ / "links");
+  const std::string file = path("files/real.gif");
+  const std::string link = path("links/out.gif");
+  fs::create_symlink("../files/real.gif", link);
+  for (const Stop& stop : stops()) {
+    SCOPED_TRACE(stop.what);
+    std::ofstream(file, std::ios::binary) << "kept";
+    ASSERT_TRUE(stop.fails(link));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "../files/real.gif");
+    EXPECT_EQ(file_bytes(file), "kept");
+    EXPECT_EQ(entries(dir_ / "files"), (std::vector<std::string>{"real.gif"}));
+    EXPECT_EQ(entries(dir_ / "links"), (std::vector<std::string>{"out.gif"}));
+  }
+  const std::vector<std::string> frames{frame(100, 100)};
+  EXPECT_EQ(written(kiv_cli::gif::write(frames, link, std::vector<std::uint16_t>{5}, 1.0f)), (Size{100, 100}));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(file_bytes(file).substr(0, 6), "GIF89a");
+  EXPECT_EQ(entries(dir_ / "files"), (std::vector<std::string>{"real.gif"}));
+  // A link that leads to no file yet: the file is made where it leads.
+  fs::remove(file);
+  EXPECT_EQ(written(kiv_cli::gif::write(frames, link, std::vector<std::uint16_t>{5}, 1.0f)), (Size{100, 100}));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(file_bytes(file).substr(0, 6), "GIF89a");
+}
+
+// A new file is readable and writable by everyone less the file-creation
+// mask, as any new file; a replaced file keeps its own permissions.
+TEST_F(GifTest, NewFileTakesTheMaskAndAReplacedOneKeepsItsPermissions) {
+  const mode_t mask = ::umask(027);
+  const std::vector<std::string> frames{frame(100, 100)};
+  const std::vector<std::uint16_t> delays{5};
+  const std::string fresh = path("fresh.gif");
+  written(kiv_cli::gif::write(frames, fresh, delays, 1.0f));
+  const std::string old = path("old.gif");
+  std::ofstream(old) << "old";
+  fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  written(kiv_cli::gif::write(frames, old, delays, 1.0f));
+  ::umask(mask);
+  EXPECT_EQ(fs::status(fresh).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(old).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  EXPECT_EQ(file_bytes(old).substr(0, 6), "GIF89a");
+}
+
+// A named pipe cannot be replaced: the GIF goes straight into it, and a
+// failure leaves the pipe where it was, with the frames before it and the
+// closing byte.
+TEST_F(GifTest, NamedPipeIsWrittenDirectlyAndNeverRemoved) {
+  using kiv::work::Kind;
+  const std::string pipe = path("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::vector<std::string> frames(3, frame(100, 100));
+  const std::vector<std::uint16_t> delays(3, 5);
+  for (const double room : {10.0, 1.5}) {
+    SCOPED_TRACE(room);
+    std::string read;
+    std::thread reader([&] { read = file_bytes(pipe); });
+    kiv::work::Meter meter;
+    meter.allowance = room * kiv::work::units_per(Kind::GifFrames);
+    bool stopped = false;
+    try {
+      written(kiv_cli::gif_loader::write(frames, pipe, delays, 1.0f, &meter));
+    } catch (const kiv::work::Exhausted&) {
+      stopped = true;
+    }
+    reader.join();
+    EXPECT_EQ(stopped, room < 3);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"pipe"}));
+    EXPECT_EQ(read.substr(0, 6), "GIF89a");
+    EXPECT_EQ(read.back(), ';');
+  }
 }
 
 }  // namespace gif_test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,28 @@ void expect_refused(const GifRun& r, const std::string& what) {
 TEST(GifWork, PastTheAllowanceTheWriterStopsWithOneLineAndNoFile) {
   const GifRun r = gif(played(1000, R"("theme": {"width": 5000, "height": 5000}, )"), {}, {});
   expect_refused(r, "1000 frames of 5000 x 5000 px");
-  EXPECT_EQ(r.run.err, kiv::work::exhausted_message({kiv::work::Kind::GifPixels}) + "\n");
+  EXPECT_EQ(r.run.err, kiv::work::exhausted_message({kiv::work::Kind::GifPixels, 0}) + "\n");
+}
+
+// A GIF stopped by the meter after its first frames leaves the file the
+// user had at the path byte for byte, and no file begun beside it (the
+// writer's other failures, and a symbolic link at the path, in gif_test).
+TEST(GifWork, PastTheAllowanceTheFileAtThePathIsKept) {
+  namespace fs = std::filesystem;
+  const fs::path folder = kiv_cli::testing::temp_path("gif-work-kept");
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  const fs::path file = folder / "kept.gif";
+  std::ofstream(file, std::ios::binary) << "kept\n";
+  const CliRun r = run_cli(Options{
+      {"--gif", file.string()}, played(1000, R"("theme": {"width": 5000, "height": 5000}, )"), {}, {"KIV_STRICT"}, ""});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(r.err, kiv::work::exhausted_message({kiv::work::Kind::GifPixels}) + "\n");
+  EXPECT_EQ(kiv_cli::testing::read_file(file.string()), "kept\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"kept.gif"}));
+  fs::remove_all(folder);
 }
 
 // A 100 x 100 plot: `frames` play levels of `per_frame` points each over

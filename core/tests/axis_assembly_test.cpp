@@ -77,7 +77,7 @@ struct Scene {
     for (const auto& e : drawn) entries.emplace_back(e);
     return plan::axis_basis(inputs(), std::move(entries));
   }
-  plan::SettledAxes settle(std::vector<kiv::legality::Diagnostic>& diags,
+  plan::SettledAxes settle(std::vector<kiv::findings::Diagnostic>& diags,
                           const std::optional<plan::MapFrame>& map = std::nullopt) {
     const auto w = world();
     return plan::settle_axes(w, basis(), plan::MapFrames{map, {}}, inputs(), drawn.size(), drawn, 11, diags);
@@ -101,7 +101,7 @@ Scene scatter(Nums x, Nums y) {
 
 TEST(TableAxes, DefaultScatter) {
   Scene s = scatter({0, 5, 10}, {100, 200, 300});
-  std::vector<kiv::legality::Diagnostic> diags;
+  std::vector<kiv::findings::Diagnostic> diags;
   const plan::SettledAxes a = s.settle(diags);
   expect_range(a.whole.x_range, -0.5, 10.5);
   expect_nums(a.whole.x.values, {0, 2, 4, 6, 8, 10});
@@ -125,12 +125,12 @@ TEST(TableAxes, DefaultScatter) {
 TEST(TableAxes, WidenedTickCountWarnsOncePerAxis) {
   Scene s = scatter({0, 1}, {0, 1000});
   s.plot.layers[0].encodings[Channel::Y].tick_count = 40;
-  std::vector<kiv::legality::Diagnostic> diags;
+  std::vector<kiv::findings::Diagnostic> diags;
   const auto a = s.settle(diags);
   expect_nums(a.y_ticks.values, {0,   50,  100, 150, 200, 250, 300, 350, 400, 450, 500,
                                  550, 600, 650, 700, 750, 800, 850, 900, 950, 1000});
   ASSERT_EQ(diags.size(), 1u);
-  EXPECT_EQ(diags[0].level, kiv::legality::DiagnosticLevel::Warning);
+  EXPECT_EQ(diags[0].level, kiv::findings::DiagnosticLevel::Warning);
   EXPECT_EQ(diags[0].message,
             "kiv: `y(b, tick_count = 40)` rounds to a tick every 20, which puts more than 26 ticks on this axis, the "
             "most one axis draws. The axis draws a tick every 50 instead, the finest spacing that fits, so it is "
@@ -142,7 +142,7 @@ TEST(TableAxes, WidenedTickCountWarnsOncePerAxis) {
   // A count of 1 is no count.
   Scene one = scatter({0, 1}, {0, 1000});
   one.plot.layers[0].encodings[Channel::Y].tick_count = 1;
-  std::vector<kiv::legality::Diagnostic> none;
+  std::vector<kiv::findings::Diagnostic> none;
   one.settle(none);
   EXPECT_TRUE(none.empty());
 }
@@ -156,7 +156,7 @@ TEST(TableAxes, FreeYPanels) {
   DataFrame p2 = DataFrame{}.with_float("a", {2, 3}).with_float("b", {0, 2000});
   s.tables["t"] = DataFrame::vconcat({p0, p1, p2});
   s.set_panels({p0, p1, p2});
-  std::vector<kiv::legality::Diagnostic> diags;
+  std::vector<kiv::findings::Diagnostic> diags;
   const auto a = s.settle(diags);
   ASSERT_EQ(a.panels.size(), 3u);
   for (const auto& p : a.panels) {
@@ -177,7 +177,7 @@ TEST(TableAxes, FreeYPanels) {
 
   Scene x = scatter({0, 1}, {0, 1});
   x.plot.layers[0].encodings[Channel::X].free = true;
-  std::vector<kiv::legality::Diagnostic> d2;
+  std::vector<kiv::findings::Diagnostic> d2;
   EXPECT_DOUBLE_EQ(x.settle(d2).room_y, 8 + 0.72 * 11);
 }
 
@@ -185,7 +185,7 @@ TEST(TableAxes, NetworkAndCube) {
   Scene s = scatter({3, 4}, {5, 6});
   s.plot.coord.value = kiv::ir::NetworkView{};
   s.settings.network_3d = true;
-  std::vector<kiv::legality::Diagnostic> diags;
+  std::vector<kiv::findings::Diagnostic> diags;
   const auto a = s.settle(diags);
   expect_range(a.whole.x_range, -0.06, 1.06);
   expect_range(a.whole.y_range, -0.06, 1.06);
@@ -227,7 +227,7 @@ TEST(TableAxes, BaselineOfTheLowestCell) {
                     .with_float("cell_upper", {50, 80})});
   s.settings.x_field = "a";
   s.settings.y_field = "b";
-  std::vector<kiv::legality::Diagnostic> diags;
+  std::vector<kiv::findings::Diagnostic> diags;
   auto a = s.settle(diags);
   expect_range(a.whole.y_range, -5, 95);
   EXPECT_NEAR(a.whole.baseline, 0.05, 1e-12);
@@ -252,7 +252,7 @@ TEST(TableAxes, HistogramReachesItsSlots) {
   s.settings.y_field = "count";
   s.settings.bin_slots = {Channel::X};
   s.settings.has_bar = true;
-  std::vector<kiv::legality::Diagnostic> diags;
+  std::vector<kiv::findings::Diagnostic> diags;
   const auto a = s.settle(diags);
   expect_range(a.whole.x_range, -1, 21);
   expect_range(a.whole.y_range, 0, 1.05);
@@ -275,7 +275,7 @@ TEST(TableAxes, PolarBarsKeepStatedEnds) {
     s.settings.space = PlotSpace::Polar;
     s.settings.has_bar = true;
     s.settings.slot_axis = true;
-    std::vector<kiv::legality::Diagnostic> diags;
+    std::vector<kiv::findings::Diagnostic> diags;
     const auto a = s.settle(diags);
     if (stated)
       expect_range(a.whole.x_range, 0, 10, "stated");
@@ -293,7 +293,7 @@ TEST(TableAxes, OnePileOfBars) {
   s.tables["t"] = DataFrame{}.with_str("g", {"p", "q"});
   s.set_panels({DataFrame{}.with_float("count", {1, 1})});
   s.settings.y_field = "count";
-  std::vector<kiv::legality::Diagnostic> diags;
+  std::vector<kiv::findings::Diagnostic> diags;
   const auto a = s.settle(diags);
   EXPECT_TRUE(a.whole.x.values.empty());
   EXPECT_EQ(a.whole.x.step, 1);
@@ -308,7 +308,7 @@ TEST(TableAxes, CentredStackAndDepthLoseTheirTicks) {
     st.stack = kiv::ir::StackSpec{std::nullopt, std::string(baseline)};
     s.plot.layers = {st};
     s.set_panels({s.panel_tables[0]});
-    std::vector<kiv::legality::Diagnostic> diags;
+    std::vector<kiv::findings::Diagnostic> diags;
     auto a = s.settle(diags);
     const bool centred = std::string(baseline) != "zero";
     EXPECT_EQ(a.y_ticks.values.empty(), centred) << baseline;
@@ -320,7 +320,7 @@ TEST(TableAxes, CentredStackAndDepthLoseTheirTicks) {
   }
   Scene d = scatter({0, 1}, {0, 5});
   d.settings.y_is_depth = true;
-  std::vector<kiv::legality::Diagnostic> diags;
+  std::vector<kiv::findings::Diagnostic> diags;
   const auto a = d.settle(diags);
   EXPECT_TRUE(a.y_ticks.values.empty());
   EXPECT_EQ(a.y_title, "");
@@ -329,7 +329,7 @@ TEST(TableAxes, CentredStackAndDepthLoseTheirTicks) {
 TEST(TableAxes, LogFeet) {
   Scene s = scatter({1, 2}, {0, 2});
   s.settings.y_log = true;
-  std::vector<kiv::legality::Diagnostic> diags;
+  std::vector<kiv::findings::Diagnostic> diags;
   auto a = s.settle(diags);
   EXPECT_EQ(a.y_foot, -kInf);
   EXPECT_EQ(a.measure_foot, -kInf);
@@ -352,7 +352,7 @@ TEST(MapAxes, LatitudeBisectionAndDegreeTicks) {
                     {project_y(angle, 0), project_y(angle, 25), project_y(angle, 50)});
   s.plot.coord.value = kiv::ir::MapView{angle};
   s.settings.space = PlotSpace::Map;
-  std::vector<kiv::legality::Diagnostic> diags;
+  std::vector<kiv::findings::Diagnostic> diags;
   const auto a = s.settle(diags,
                           plan::MapFrame{.preserve = angle, .lon_low = -100, .lon_high = 100, .lat_low = 0,
                                          .lat_high = 50});

@@ -131,7 +131,7 @@ data::DataFrame categories_table(std::string_view column, int n, std::string_vie
 
 struct Built {
   render::palette::ColorMap map;
-  legality::Diagnostics diagnostics;
+  findings::Diagnostics diagnostics;
 };
 
 Built build(const ir::PlotSpec& plot, const std::vector<const data::DataFrame*>& tables) {
@@ -186,7 +186,7 @@ TEST(ColorMap, CustomPaletteWarnings) {
   EXPECT_EQ(more.diagnostics[0].message,
             "kiv: custom palette has 2 colors but color() has 3 unique values \u2014 1 additional color was generated "
             "automatically via HSL wheel. Provide 3 colors to palette() to suppress this warning.");
-  EXPECT_EQ(more.diagnostics[0].level, legality::DiagnosticLevel::Warning);
+  EXPECT_EQ(more.diagnostics[0].level, findings::DiagnosticLevel::Warning);
   EXPECT_EQ(more.map.at("c0"), "red");
   EXPECT_EQ(more.map.at("c1"), "#00f&quot;/&gt;");
   EXPECT_EQ(more.map.at("c2"), "#2828bd");
@@ -245,7 +245,7 @@ Built reference_color_map(const ir::PlotSpec& plot, const std::vector<const data
   }
   const std::size_t k = categories.size();
   if (plot.palette.kind() == ir::PaletteKind::Custom && k != colors.size() && k > 0)
-    out.diagnostics.push_back({"custom palette warning", legality::DiagnosticLevel::Warning});
+    out.diagnostics.push_back({"custom palette warning", findings::DiagnosticLevel::Warning});
   const auto* levels = std::get_if<ir::LevelColors>(&plot.palette.value);
   for (std::size_t i = 0; i < k; ++i) {
     std::string color;

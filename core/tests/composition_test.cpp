@@ -11,7 +11,7 @@
 namespace composition_test {
 
 using kiv::data::DataFrame;
-using kiv::legality::DiagnosticLevel;
+using kiv::findings::DiagnosticLevel;
 using kiv::data::Tables;
 using kiv::legality::testing::plot_of;
 

@@ -14,7 +14,7 @@ namespace driver_test {
 
 using kiv::testing::parsed;
 using kiv::driver::Strictness;
-using Level = kiv::legality::DiagnosticLevel;
+using Level = kiv::findings::DiagnosticLevel;
 
 kiv::ir::Figure figure(const std::string& json) { return kiv::ir::read::value<kiv::ir::Figure>(parsed(json)); }
 
@@ -168,15 +168,13 @@ TEST(RenderFrames, EachFrameIsItsOwnDrawing) {
   const kiv::ir::ThemeSpec theme = plot.theme.resolved();
   kiv::render::svg::SvgRenderer settings =
       kiv::render::svg::cell_settings(theme, theme.width.value_or(800), theme.height.value_or(600));
-  settings.play_frame = 0;
-  const kiv::render::Drawn whole = settings.draw(plot, tables);
+  const kiv::render::Drawn whole = settings.draw(plot, tables, kiv::render::svg::ShownFrame{.index = 0, .alone = false});
   ASSERT_FALSE(whole.diagnostics.empty());
   EXPECT_TRUE(std::equal(whole.diagnostics.begin(), whole.diagnostics.end(),
                          frames.diagnostics.end() - static_cast<std::ptrdiff_t>(whole.diagnostics.size())));
-  settings.shown_frame_only = true;
   for (std::size_t i = 0; i < frames.frames.size(); ++i) {
-    settings.play_frame = i;
-    EXPECT_EQ(frames.frames[i], settings.draw(plot, tables).svg) << "frame " << i;
+    EXPECT_EQ(frames.frames[i], settings.draw(plot, tables, kiv::render::svg::ShownFrame{.index = i, .alone = true}).svg)
+        << "frame " << i;
   }
 }
 

@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "grammar/phrasing.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 
 namespace grammar_phrasing_test {
 
 using kiv::ir::Mark;
 using kiv::ir::Transform;
-using kiv::legality::Diagnostic;
-using kiv::legality::DiagnosticLevel;
-using kiv::legality::Diagnostics;
+using kiv::findings::Diagnostic;
+using kiv::findings::DiagnosticLevel;
+using kiv::findings::Diagnostics;
 using Words = std::vector<std::string>;
 
 TEST(DropRepeatedMessages, FirstOccurrenceKeepsPlaceAndLevel) {
@@ -22,7 +22,7 @@ TEST(DropRepeatedMessages, FirstOccurrenceKeepsPlaceAndLevel) {
       {"kiv: a", DiagnosticLevel::Error},       {"kiv: b ", DiagnosticLevel::Warning},
       {"kiv: c", DiagnosticLevel::Unsupported}, {"kiv: b", DiagnosticLevel::Warning},
   };
-  kiv::legality::drop_repeated_messages(list);
+  kiv::findings::drop_repeated_messages(list);
   Diagnostics want = {
       {"kiv: a", DiagnosticLevel::Warning},
       {"kiv: b", DiagnosticLevel::Error},
@@ -35,18 +35,18 @@ TEST(DropRepeatedMessages, FirstOccurrenceKeepsPlaceAndLevel) {
 TEST(DropRepeatedMessages, SharedSetSpansCalls) {
   std::unordered_set<std::string> seen = {"kiv: seen"};
   Diagnostics list = {{"kiv: seen", DiagnosticLevel::Error}, {"kiv: new", DiagnosticLevel::Error}};
-  kiv::legality::drop_repeated_messages(list, seen);
+  kiv::findings::drop_repeated_messages(list, seen);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].message, "kiv: new");
   EXPECT_TRUE(seen.count("kiv: new"));
   Diagnostics empty;
-  kiv::legality::drop_repeated_messages(empty);
+  kiv::findings::drop_repeated_messages(empty);
   EXPECT_TRUE(empty.empty());
 }
 
 TEST(AppendSortedErrors, ByteOrderWithoutRepeats) {
   Diagnostics list = {{"kiv: first", DiagnosticLevel::Warning}};
-  kiv::legality::append_sorted_errors(list, {"kiv: b", "kiv: a", "kiv: b", "kiv: B"});
+  kiv::findings::append_sorted_errors(list, {"kiv: b", "kiv: a", "kiv: b", "kiv: B"});
   EXPECT_EQ(list, (Diagnostics{{"kiv: first", DiagnosticLevel::Warning},
                                {"kiv: B", DiagnosticLevel::Error},
                                {"kiv: a", DiagnosticLevel::Error},
@@ -55,10 +55,10 @@ TEST(AppendSortedErrors, ByteOrderWithoutRepeats) {
 
 TEST(BlockingSince, CountsOnlyFindingsAfterTheMark) {
   Diagnostics list = {{"kiv: e", DiagnosticLevel::Error}, {"kiv: w", DiagnosticLevel::Warning}};
-  EXPECT_TRUE(kiv::legality::blocking_since(list, 0));
-  EXPECT_FALSE(kiv::legality::blocking_since(list, 1));
-  EXPECT_FALSE(kiv::legality::blocking_since(list, 2));
-  EXPECT_FALSE(kiv::legality::blocking_since(list, 9));
+  EXPECT_TRUE(kiv::findings::blocking_since(list, 0));
+  EXPECT_FALSE(kiv::findings::blocking_since(list, 1));
+  EXPECT_FALSE(kiv::findings::blocking_since(list, 2));
+  EXPECT_FALSE(kiv::findings::blocking_since(list, 9));
 }
 
 TEST(Article, LooksAtTheFirstLetterOnly) {

@@ -9,7 +9,7 @@
 namespace legality_ceilings_test {
 
 using kiv::data::DataFrame;
-using kiv::legality::DiagnosticLevel;
+using kiv::findings::DiagnosticLevel;
 using kiv::data::Tables;
 using kiv::legality::testing::plot_of;
 

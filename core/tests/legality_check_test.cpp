@@ -14,9 +14,9 @@
 namespace legality_check_test {
 
 using kiv::data::DataFrame;
-using kiv::legality::Diagnostic;
-using kiv::legality::DiagnosticLevel;
-using kiv::legality::Diagnostics;
+using kiv::findings::Diagnostic;
+using kiv::findings::DiagnosticLevel;
+using kiv::findings::Diagnostics;
 using kiv::data::Tables;
 using kiv::legality::testing::plot_of;
 

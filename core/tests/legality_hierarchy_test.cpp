@@ -12,8 +12,8 @@
 namespace hierarchy_checks_test {
 
 using kiv::data::DataFrame;
-using kiv::legality::DiagnosticLevel;
-using kiv::legality::Diagnostics;
+using kiv::findings::DiagnosticLevel;
+using kiv::findings::Diagnostics;
 using kiv::data::Tables;
 using kiv::legality::testing::plot_of;
 using namespace kiv::legality;

@@ -31,7 +31,7 @@ struct Phase {
   plan::DataInputs inputs;
   plan::LayerData data;
   plan::ColorPhase colors;
-  kiv::legality::Diagnostics diagnostics;
+  kiv::findings::Diagnostics diagnostics;
 
   Phase(kiv::data::Tables t, const char* json, plan::PipelineAxes axes) : tables(std::move(t)), plot(plot_of(json)) {
     context = {&plot, &tables};
@@ -67,7 +67,7 @@ TEST(LegendRoom, GivesUpOnlyWhenTheAreaIsNarrowerThanTheColumn) {
   plan::ColorPhase phase;
   phase.boxes = {titled("Species")};
   phase.legend_width = 96.5 + 24;
-  kiv::legality::Diagnostics diagnostics;
+  kiv::findings::Diagnostics diagnostics;
   plan::legend_room(phase, 96.5, 300, diagnostics);
   EXPECT_EQ(phase.boxes.size(), 1u);
   EXPECT_TRUE(diagnostics.empty());
@@ -75,7 +75,7 @@ TEST(LegendRoom, GivesUpOnlyWhenTheAreaIsNarrowerThanTheColumn) {
   EXPECT_TRUE(phase.boxes.empty());
   EXPECT_EQ(phase.legend_width, 0);
   ASSERT_EQ(diagnostics.size(), 1u);
-  EXPECT_EQ(diagnostics[0].level, kiv::legality::DiagnosticLevel::Warning);
+  EXPECT_EQ(diagnostics[0].level, kiv::findings::DiagnosticLevel::Warning);
   EXPECT_EQ(diagnostics[0].message.substr(0, 47), "kiv: the `Species` legend needs 96.5px of width");
   // Without boxes there is nothing to test.
   plan::legend_room(phase, 0, 300, diagnostics);
@@ -92,7 +92,7 @@ TEST(LegendRoom, TrialGridOfANarrowPlot) {
     plan::ColorPhase phase;
     phase.boxes = {titled("世界")};
     phase.legend_width = 61 + 24;
-    kiv::legality::Diagnostics diagnostics;
+    kiv::findings::Diagnostics diagnostics;
     plan::legend_room(phase, setup, none, none, std::nullopt, width, diagnostics);
     if (width == 150.0) {
       EXPECT_TRUE(phase.boxes.empty());

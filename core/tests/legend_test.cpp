@@ -34,7 +34,7 @@ struct Legends {
   Legends(kiv::data::Tables t, const char* json) : tables(std::move(t)), plot(plot_of(json)) {
     context = {&plot, &tables};
     for (const auto& layer : plot.layers) layer_tables.push_back(context.resolve_data(layer));
-    kiv::legality::Diagnostics ignored;
+    kiv::findings::Diagnostics ignored;
     colors = kiv::render::palette::build_color_map(plot, layer_tables, ignored);
   }
   std::vector<LegendBox> collect() const { return legend::collect_legends(context, colors, layer_tables, {}); }
@@ -317,7 +317,7 @@ LegendBox ramp_box() {
 
 struct Written {
   std::string svg;
-  kiv::legality::Diagnostics diagnostics;
+  kiv::findings::Diagnostics diagnostics;
 };
 
 Written write(const std::vector<LegendBox>& boxes, double bottom, bool transparent = false) {
@@ -419,7 +419,7 @@ TEST(WriteLegends, RampShrinksToTheRoomOrIsLeftOut) {
   const Written out = write({ramp_box()}, 16 + 77.25);
   EXPECT_EQ(out.svg, "");
   ASSERT_EQ(out.diagnostics.size(), 1u);
-  EXPECT_EQ(out.diagnostics[0].level, kiv::legality::DiagnosticLevel::Warning);
+  EXPECT_EQ(out.diagnostics[0].level, kiv::findings::DiagnosticLevel::Warning);
   EXPECT_EQ(out.diagnostics[0].message,
             "kiv: the `V` legend needs 79.12px of height and there is room for 77.25, so it was left out rather "
             "than drawn over the edge of the plot. Give the plot more room with `theme(height = )` \u2014 on a "

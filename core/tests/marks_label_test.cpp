@@ -385,7 +385,7 @@ TEST(Crowding, RemarkFormsByPanelsAndFrames) {
 
   auto single = label::Crowding::remark(std::vector<Entry>{{std::nullopt, {.overlapping = 3, .labels = 9}}}, 1, 4);
   ASSERT_TRUE(single);
-  EXPECT_EQ(single->level, kiv::legality::DiagnosticLevel::Warning);
+  EXPECT_EQ(single->level, kiv::findings::DiagnosticLevel::Warning);
   EXPECT_EQ(single->message,
             "kiv: 3 of 9 labels still overlap another one after `repel` moved them, at the most crowded moment — there "
             "is no arrangement of this many words that fits this panel. " + advice);
@@ -438,9 +438,9 @@ Layer text_layer(std::string label_field) {
 
 std::string write_text(const Layer& layer, const DataFrame& t, const marks::Panel& panel,
                        const kiv::render::globe::Globe* globe = nullptr, label::Crowding* counts = nullptr,
-                       std::vector<kiv::legality::Diagnostic>* diagnostics = nullptr) {
+                       std::vector<kiv::findings::Diagnostic>* diagnostics = nullptr) {
   std::string out;
-  std::vector<kiv::legality::Diagnostic> own;
+  std::vector<kiv::findings::Diagnostic> own;
   const auto c = label::write_text(out, layer, t, panel, "x", "y", globe, {}, {}, {}, diagnostics ? *diagnostics : own);
   if (counts) *counts = c;
   return out;
@@ -544,7 +544,7 @@ TEST(WriteText, NestLabelsInsideTheirRegionsAndTheReport) {
   layer.style.size = 10;
   // One level; values 3 and 1 over a 100 × 100 frame: 75 × 100 and 25 × 100.
   const DataFrame t = DataFrame{}.with_float("x", {0, 0, 0}).with_float("y", {3, 1, 0}).with_str("s", {"big", "tiny label", "z"});
-  std::vector<kiv::legality::Diagnostic> diagnostics;
+  std::vector<kiv::findings::Diagnostic> diagnostics;
   label::Crowding counts{.overlapping = 1, .labels = 1};
   const std::string out = write_text(layer, t, nest, nullptr, &counts, &diagnostics);
   EXPECT_EQ(out,

@@ -255,7 +255,7 @@ TEST(SwarmPlace, CrowdedSlotIsCountedAndNamed) {
   EXPECT_EQ(tight.slots, (std::vector<std::string>{"a"}));
   const auto remark = tight.remark();
   ASSERT_TRUE(remark);
-  EXPECT_EQ(remark->level, kiv::legality::DiagnosticLevel::Warning);
+  EXPECT_EQ(remark->level, kiv::findings::DiagnosticLevel::Warning);
   EXPECT_EQ(remark->message.rfind("kiv: `point * dodge` has no room to set 3 of 4 points clear of the others in `a`: "
                                   "the swarm there is wider than its slot",
                                   0),

@@ -3,6 +3,10 @@
 // grows with what the request carries, not with its text.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <limits>
 #include <string>
 #include <variant>
 
@@ -154,6 +158,104 @@ TEST(Meter, TheAllowanceGrowsWithTheCellsAndTextsTheFigureReadsAndNothingElse) {
             base + kiv::limits::kUnitsPerCell * 1000 + kiv::limits::kUnitsPerTextByte * texts_bytes);
   // Two layers over one table count its columns once.
   EXPECT_EQ(allowance(plot(repeated(2, kPoint)) + table(1000, 10) + "}"), base);
+}
+
+// Every kind below `Count` has words of its own in the refusal, so a kind
+// added to the enumeration without them is caught (the fallback says only
+// "drawing").
+TEST(Meter, EveryKindIsNamedInTheRefusal) {
+  for (std::size_t k = 0; k < kiv::work::kKinds; ++k) {
+    const auto kind = static_cast<Kind>(k);
+    const std::string line = kiv::work::exhausted_message({kind, 1.0});
+    EXPECT_EQ(line.find("while drawing."), std::string::npos) << k;
+    EXPECT_GE(kiv::work::units_per(kind), 0.0) << k;
+  }
+}
+
+// A charge that is not a finite non-negative number is a fault of its
+// count: it stops the work, even under an endless allowance, adds nothing to
+// what was counted, and the meter stays spent (a NaN would otherwise pass
+// every test against the allowance).
+TEST(Meter, AChargeThatIsNotAFiniteNonNegativeNumberStopsTheWork) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double amount : {std::nan(""), inf, -inf, -1.0}) {
+    SCOPED_TRACE(amount);
+    Meter endless;
+    EXPECT_THROW(endless.charge(Kind::Rows, amount), kiv::work::Exhausted);
+    EXPECT_EQ(endless.count(Kind::Rows), 0.0);
+    Meter meter;
+    meter.allowance = 1e9;
+    EXPECT_THROW(meter.charge(Kind::Rows, amount), kiv::work::Exhausted);
+    EXPECT_THROW(meter.charge(Kind::Rows, 1), kiv::work::Exhausted);
+  }
+  Meter meter;
+  meter.allowance = 1e9;
+  meter.charge(Kind::Rows, 0);
+  meter.charge(Kind::Rows, 2);
+  EXPECT_EQ(meter.count(Kind::Rows), 2.0);
+}
+
+// The stop is a standard exception whose `what()` is the refusal, so a
+// caller that knows nothing of it still ends with the right line; the line
+// says how to lift the bound, from the factor the meter was made with.
+TEST(Meter, TheStopIsAStandardExceptionThatNamesHowToLiftTheBound) {
+  Meter meter;
+  meter.allowance = 10;
+  meter.factor = 4;
+  try {
+    meter.charge(Kind::DocumentBytes, 100);
+    ADD_FAILURE() << "not stopped";
+  } catch (const std::exception& e) {
+    const auto* exhausted = dynamic_cast<const kiv::work::Exhausted*>(&e);
+    ASSERT_NE(exhausted, nullptr);
+    EXPECT_EQ(exhausted->kind, Kind::DocumentBytes);
+    EXPECT_EQ(std::string(e.what()), kiv::work::exhausted_message(*exhausted));
+    EXPECT_EQ(std::string(e.what()),
+              "kiv: this request asks for more work than its data allows: it ran past its allowance while writing "
+              "the document. The allowance is a few seconds of work and grows with the table cells and text the "
+              "figure reads; draw fewer layers, rows, facet panels or play frames, or shorter labels and salt; or "
+              "set KIV_WORK=8 (or more) to allow more.");
+  }
+  EXPECT_TRUE(kiv::work::exhausted_message({Kind::Rows, 1}).ends_with("; or set KIV_WORK=2 (or more) to allow more."));
+}
+
+// The bytes held live are weighed at each charge: past the memory allowance
+// the work stops with the memory's own words, and the highest count seen is
+// kept.
+TEST(Meter, BytesHeldPastTheMemoryAllowanceStopTheWork) {
+  std::int64_t live = 1000;
+  Meter meter;
+  meter.live_bytes = &live;
+  meter.memory_allowance = 5000;
+  meter.charge(Kind::Rows, 1);
+  live = 4000;
+  meter.charge(Kind::Rows, 1);
+  live = 2000;
+  meter.charge(Kind::Rows, 1);
+  EXPECT_EQ(meter.count(Kind::LiveBytes), 4000.0);
+  live = 6000;
+  try {
+    meter.charge(Kind::Rows, 1);
+    ADD_FAILURE() << "not stopped";
+  } catch (const kiv::work::Exhausted& e) {
+    EXPECT_EQ(e.kind, Kind::LiveBytes);
+    EXPECT_TRUE(std::string(e.what()).starts_with(
+        "kiv: this request asks for more memory than its data allows: it ran past its allowance while holding"))
+        << e.what();
+  }
+}
+
+// KIV_WORK's factor multiplies both allowances, and the meter carries it
+// into its refusal.
+TEST(Meter, TheUsersFactorMultipliesBothAllowances) {
+  const Request r = request(plot(kPoint) + table(1000, 10) + "}");
+  const Meter plain = kiv::driver::meter_for(r.figure, r.decoded.tables);
+  const Meter lifted = kiv::driver::meter_for(r.figure, r.decoded.tables, 4);
+  EXPECT_EQ(plain.allowance, kiv::driver::allowance_of(r.figure, r.decoded.tables));
+  EXPECT_EQ(plain.memory_allowance, kiv::limits::kFloorBytes + kiv::limits::kBytesPerCell * 2000);
+  EXPECT_EQ(lifted.allowance, 4 * plain.allowance);
+  EXPECT_EQ(lifted.memory_allowance, 4 * plain.memory_allowance);
+  EXPECT_EQ(lifted.factor, 4);
 }
 
 }  // namespace meter_test

@@ -85,7 +85,7 @@ TEST(PageShare, NumericGroupsShareTheirPlacedUnionAsLimitsNobodyStatedAndTheirTi
                                    {.plot = &other, .x0 = 0, .y0 = 620, .x1 = 800, .y1 = 900}};
   const std::vector<Drawn> drawings = {facts_on("t", {2, 8.3}, {2, 8}), facts_on("t", {4.25, 20.75}, {5, 20}),
                                        facts_on("u", {-1.1, 1.1}, {-1, 1})};
-  kiv::legality::Diagnostics out;
+  kiv::findings::Diagnostics out;
   const auto shared = kiv::render::page::share(cells, drawings, out);
   EXPECT_TRUE(out.empty());
   const auto limits_of = [&](std::size_t i) { return shared.plots[i].layers[0].encodings.at(kiv::ir::Channel::X).limits; };
@@ -134,7 +134,7 @@ TEST(PageShare, SideBySideCellsHaveNoCommonWidthToAlign) {
                                    {.plot = &b, .x0 = 410, .y0 = 0, .x1 = 800, .y1 = 600}};
   std::vector<Drawn> drawings = {facts_on("t", {0, 1}, {0, 1}), facts_on("t", {0, 2}, {0, 2})};
   for (Drawn& d : drawings) d.plot_right = 370;
-  kiv::legality::Diagnostics out;
+  kiv::findings::Diagnostics out;
   const auto shared = kiv::render::page::share(cells, drawings, out);
   EXPECT_EQ(shared.fits[0].x_span, std::nullopt);
   EXPECT_TRUE(shared.fits[0].show_x_axis && shared.fits[1].show_x_axis);

@@ -20,7 +20,7 @@ using kiv::data::Tables;
 using kiv::legality::check_palette_value;
 using kiv::legality::color_advice;
 using kiv::legality::colorless_split_advice;
-using kiv::legality::Diagnostics;
+using kiv::findings::Diagnostics;
 using kiv::legality::DomainMatch;
 using kiv::legality::opposite_sign_pair;
 using kiv::grammar::resolve_scopes;
@@ -32,7 +32,7 @@ std::vector<std::string> palette_findings(const std::string& plot, const Tables&
   check_palette_value(resolve_scopes(plot_of(plot)), tables, out);
   std::vector<std::string> messages;
   for (const auto& d : out) {
-    EXPECT_EQ(d.level, kiv::legality::DiagnosticLevel::Error);
+    EXPECT_EQ(d.level, kiv::findings::DiagnosticLevel::Error);
     messages.push_back(d.message);
   }
   return messages;

@@ -47,7 +47,7 @@ TEST(OpenRingRuns, CountsRunsEndingOpen) {
   for (const Case& c : cases) EXPECT_EQ(open_ring_runs(c.x, c.y, c.group), c.open) << c.what;
 }
 
-std::vector<std::string> starting(const kiv::legality::Diagnostics& found, std::string_view opening) {
+std::vector<std::string> starting(const kiv::findings::Diagnostics& found, std::string_view opening) {
   std::vector<std::string> out;
   for (const auto& d : found) {
     if (d.message.starts_with(opening)) out.push_back(d.message);

@@ -424,7 +424,7 @@ TEST(StatedDomains, ToleranceCountsAndWarning) {
   expect_nums(nums(tables[1], "y"), {40});
   expect_nums(nums(tables[2], "y"), {40});
 
-  std::vector<kiv::legality::Diagnostic> list;
+  std::vector<kiv::findings::Diagnostic> list;
   std::vector<plan::StatedAxis> open = {stated(kiv::ir::Channel::X, "when", std::nullopt, 5.0), axes[0]};
   const std::vector<plan::LeftOut> sums = {{.left_out = 2, .counted = 7}, {.left_out = 1, .counted = 2}};
   plan::warn_outside_domains(list, open, sums);
@@ -432,7 +432,7 @@ TEST(StatedDomains, ToleranceCountsAndWarning) {
   EXPECT_EQ(list[0].message,
             "kiv: `x(when, limits = …)` leaves out 2 of 7 computed values, which fall outside […, 5]. Stating a "
             "domain is what removes them — widen the limits if they should be drawn.");
-  EXPECT_EQ(list[1].level, kiv::legality::DiagnosticLevel::Warning);
+  EXPECT_EQ(list[1].level, kiv::findings::DiagnosticLevel::Warning);
   EXPECT_NE(list[1].message.find("[0, 10]"), std::string::npos);
 }
 
@@ -455,7 +455,7 @@ TEST(WarnUnplaceable, CountsNonFinitePositions) {
   const DataFrame a = DataFrame{}.with_float("y", {kNaN, 1, kNaN});
   const DataFrame b = DataFrame{}.with_str("y", {"text"});
   const std::vector<const DataFrame*> tables = {&a, &b};
-  std::vector<kiv::legality::Diagnostic> list;
+  std::vector<kiv::findings::Diagnostic> list;
   plan::warn_unplaceable(list, tables, "y", false, "y");
   plan::warn_unplaceable(list, tables, "", true, "y");
   EXPECT_TRUE(list.empty());
@@ -630,7 +630,7 @@ TEST(SettleDomains, StillLayersAreLeftOutOnceAndCountedInEveryFrame) {
   plan::LayerData data;
   plan::build_layer_data(data, d.inputs);
   ASSERT_EQ(data.drawn.size(), 2u);
-  std::vector<kiv::legality::Diagnostic> list;
+  std::vector<kiv::findings::Diagnostic> list;
   const plan::DomainFacts facts = plan::settle_domains(data, d.inputs, {}, true, list);
   ASSERT_EQ(facts.left_out.size(), 1u);
   // The bars p = 2 (out) and q = 1 in both frames; the points p = 1, then
@@ -663,7 +663,7 @@ TEST(SettleDomains, WarningsInOrderAndFlags) {
              .sideways = false});
   plan::LayerData data;
   plan::build_layer_data(data, d.inputs);
-  std::vector<kiv::legality::Diagnostic> list;
+  std::vector<kiv::findings::Diagnostic> list;
   const plan::DomainFacts facts = plan::settle_domains(data, d.inputs, {}, true, list);
   EXPECT_TRUE(facts.has_bar);
   EXPECT_EQ(facts.bin_slots, (std::vector<std::optional<kiv::ir::Channel>>{std::nullopt, std::nullopt}));

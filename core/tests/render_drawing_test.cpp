@@ -241,7 +241,7 @@ TEST(Closing, RoomError) {
   const std::vector<svg::PlotRect> narrow = {{.x0 = 10, .y0 = 10, .x1 = 10.4, .y1 = 200}};
   const auto e = svg::room_error(narrow, 300, 400);
   ASSERT_TRUE(e);
-  EXPECT_EQ(e->level, kiv::legality::DiagnosticLevel::Error);
+  EXPECT_EQ(e->level, kiv::findings::DiagnosticLevel::Error);
   EXPECT_EQ(e->message,
             "kiv: the plot is 300 px wide, and what is drawn around its panel, the axes' numbers and names and any "
             "title, takes all of that: the panel would be 0 px wide, with no room to draw in. Give the plot more "
@@ -286,7 +286,7 @@ TEST(Drawing, RefusesFontSizesNoNumberHolds) {
   p.theme.font_size = theme.font_size;
   const auto drawn = r.draw(p, {});
   ASSERT_EQ(drawn.diagnostics.size(), 1u);
-  EXPECT_EQ(drawn.diagnostics[0].level, kiv::legality::DiagnosticLevel::Error);
+  EXPECT_EQ(drawn.diagnostics[0].level, kiv::findings::DiagnosticLevel::Error);
   EXPECT_TRUE(drawn.diagnostics[0].message.starts_with("kiv: `theme(font_size = ")) << drawn.diagnostics[0].message;
   EXPECT_EQ(drawn.svg.find("inf"), std::string::npos);
   EXPECT_EQ(drawn.svg.find("nan"), std::string::npos);

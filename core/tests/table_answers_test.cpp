@@ -21,7 +21,7 @@ namespace table_answers_test {
 using kiv::data::DataFrame;
 using kiv::data::Tables;
 using kiv::ir::Figure;
-using kiv::legality::Diagnostics;
+using kiv::findings::Diagnostics;
 using kiv::work::Kind;
 using kiv::work::Meter;
 

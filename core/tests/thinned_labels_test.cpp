@@ -11,7 +11,7 @@ namespace thinned_labels_test {
 
 using namespace kiv::render::plan;
 using kiv::data::DataFrame;
-using kiv::legality::DiagnosticLevel;
+using kiv::findings::DiagnosticLevel;
 using kiv::legality::testing::plot_of;
 using kiv::render::Whole;
 using kiv::render::layout::Rect;

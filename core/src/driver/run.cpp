@@ -23,14 +23,14 @@ namespace kiv::driver {
 
 namespace {
 
-bool blocks(const legality::Diagnostics& list, Strictness strictness) {
+bool blocks(const findings::Diagnostics& list, Strictness strictness) {
   if (strictness == Strictness::Lenient) return false;
   for (const auto& d : list)
-    if (legality::blocks(d.level)) return true;
+    if (findings::blocks(d.level)) return true;
   return false;
 }
 
-void append(legality::Diagnostics& to, legality::Diagnostics&& from) {
+void append(findings::Diagnostics& to, findings::Diagnostics&& from) {
   for (auto& d : from) to.push_back(std::move(d));
 }
 
@@ -43,10 +43,10 @@ render::svg::SvgRenderer settings_for(const ir::PlotSpec& plot) {
 // checker (the work its page rules do charged to `meter`), the strictness,
 // then the sizes tested once the checker has spoken. The findings when the
 // figure may be drawn; else its refusal.
-std::variant<legality::Diagnostics, Refusal, PastCeiling> checked(const ir::Figure& figure, const data::Tables& tables,
+std::variant<findings::Diagnostics, Refusal, PastCeiling> checked(const ir::Figure& figure, const data::Tables& tables,
                                                                   Strictness strictness, work::Meter* meter) {
   if (auto message = wire::past_ceiling(figure)) return PastCeiling{std::move(*message)};
-  legality::Diagnostics list;
+  findings::Diagnostics list;
   try {
     list = legality::check_figure(figure, tables, meter);
   } catch (const work::Exhausted& exhausted) {
@@ -80,13 +80,12 @@ Strictness strictness_from_env() {
   return v && std::strcmp(v, "0") == 0 ? Strictness::Lenient : Strictness::Strict;
 }
 
-double allowance_of(const ir::Figure& figure, const data::Tables& tables) {
+Reads reads_of(const ir::Figure& figure, const data::Tables& tables) {
   // Each column counts once, however many plots and layers read it; a plot's
   // layers are walked for their tables first, so that many layers over one
   // table look at its columns once.
   std::set<std::pair<const data::DataFrame*, std::string>> seen;
-  double cells = 0;
-  double text_bytes = 0;
+  Reads out;
   for (const ir::PlotSpec& plot : figure.plots()) {
     std::vector<const data::DataFrame*> read;
     for (const ir::Layer& layer : plot.layers)
@@ -95,17 +94,27 @@ double allowance_of(const ir::Figure& figure, const data::Tables& tables) {
     for (const data::DataFrame* t : data::distinct_frames(read))
       for (const std::string& name : named) {
         if (!t->column(name) || !seen.emplace(t, name).second) continue;
-        cells += static_cast<double>(t->nrows);
-        if (const data::Texts* texts = t->str_col(name)) text_bytes += static_cast<double>(texts->byte_size());
+        out.cells += static_cast<double>(t->nrows);
+        if (const data::Texts* texts = t->str_col(name)) out.text_bytes += static_cast<double>(texts->byte_size());
       }
   }
-  return limits::kFloorUnits + limits::kUnitsPerCell * cells + limits::kUnitsPerTextByte * text_bytes;
+  return out;
 }
 
-work::Meter meter_for(const ir::Figure& figure, const data::Tables& tables) {
-  work::Meter meter;
-  meter.allowance = allowance_of(figure, tables);
-  return meter;
+double allowance_of(const ir::Figure& figure, const data::Tables& tables) {
+  const Reads r = reads_of(figure, tables);
+  return limits::kFloorUnits + limits::kUnitsPerCell * r.cells + limits::kUnitsPerTextByte * r.text_bytes;
+}
+
+double memory_allowance_of(const ir::Figure& figure, const data::Tables& tables) {
+  const Reads r = reads_of(figure, tables);
+  return limits::kFloorBytes + limits::kBytesPerCell * r.cells + limits::kBytesPerTextByte * r.text_bytes;
+}
+
+work::Meter meter_for(const ir::Figure& figure, const data::Tables& tables, double factor) {
+  return {.allowance = allowance_of(figure, tables) * factor,
+          .memory_allowance = memory_allowance_of(figure, tables) * factor,
+          .factor = factor};
 }
 
 DrawingResult render_figure(const ir::Figure& figure, const data::Tables& tables, work::Meter* meter) {
@@ -123,7 +132,7 @@ DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& t
   auto found = checked(figure, tables, strictness, meter);
   if (auto* refused = std::get_if<Refusal>(&found)) return std::move(*refused);
   if (auto* past = std::get_if<PastCeiling>(&found)) return std::move(*past);
-  legality::Diagnostics list = std::get<legality::Diagnostics>(std::move(found));
+  findings::Diagnostics list = std::get<findings::Diagnostics>(std::move(found));
   if (auto message = beyond_ceilings(figure, tables, false)) return PastCeiling{std::move(*message)};
 
   std::string svg;
@@ -153,18 +162,18 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
   auto found = checked(figure, tables, strictness, meter);
   if (auto* refused = std::get_if<Refusal>(&found)) return std::move(*refused);
   if (auto* past = std::get_if<PastCeiling>(&found)) return std::move(*past);
-  legality::Diagnostics list = std::get<legality::Diagnostics>(std::move(found));
+  findings::Diagnostics list = std::get<findings::Diagnostics>(std::move(found));
 
   // A page or a still plot has no frames to write: refused in the grammar's
   // words before any of the GIF's own ceilings is weighed.
   const ir::PlotSpec* plot = figure.plot();
   if (!plot) {
-    list.push_back({std::string(kPageGifMessage), legality::DiagnosticLevel::Unsupported});
+    list.push_back({std::string(kPageGifMessage), findings::DiagnosticLevel::Unsupported});
     return Refusal{std::move(list)};
   }
   const std::vector<data::FrameLevel> levels = render::svg::play_levels(*plot, tables);
   if (levels.size() < 2) {
-    list.push_back({std::string(kStillGifMessage), legality::DiagnosticLevel::Unsupported});
+    list.push_back({std::string(kStillGifMessage), findings::DiagnosticLevel::Unsupported});
     return Refusal{std::move(list)};
   }
   if (auto message = beyond_ceilings(figure, tables, true)) return PastCeiling{std::move(*message)};
@@ -179,15 +188,11 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
     render::plan::settle(settled, settings, *plot, tables);
     // The findings are those of the first frame drawn whole, every frame's
     // marks included; its document is not kept.
-    settings.play_frame = 0;
-    append(list, settings.write(settled).diagnostics);
-    settings.shown_frame_only = true;
+    append(list, settings.write(settled, render::svg::ShownFrame{.index = 0, .alone = false}).diagnostics);
     out.frames.reserve(levels.size());
     for (std::size_t i = 0; i < levels.size(); ++i) {
-      settings.play_frame = i;
-      std::string frame = settings.write(settled).svg;
-      // Kept until every frame is drawn: only its own bytes, not the room a
-      // document of every frame's rows was given.
+      std::string frame = settings.write(settled, render::svg::ShownFrame{.index = i, .alone = true}).svg;
+      // Kept until every frame is drawn: only its own bytes.
       frame.shrink_to_fit();
       out.frames.push_back(std::move(frame));
     }

@@ -12,7 +12,7 @@
 
 #include "data/frame.h"
 #include "ir/figure.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "work/meter.h"
 
 namespace kiv::driver {
@@ -27,18 +27,18 @@ Strictness strictness_from_env();
 
 struct Drawing {
   std::string svg;
-  legality::Diagnostics diagnostics;  // the checker's, then the drawing's
+  findings::Diagnostics diagnostics;  // the checker's, then the drawing's
 };
 
 struct Frames {
   std::vector<std::string> frames;  // one document per play level
   std::vector<double> holds;        // seconds each frame is shown
-  legality::Diagnostics diagnostics;  // the checker's, then the first frame's
+  findings::Diagnostics diagnostics;  // the checker's, then the first frame's
 };
 
 // A refusal: every finding gathered so far; nothing was drawn.
 struct Refusal {
-  legality::Diagnostics diagnostics;
+  findings::Diagnostics diagnostics;
 };
 
 // A request past one of the ceilings: an input failure, nothing drawn
@@ -51,18 +51,29 @@ struct PastCeiling {
   std::string message;
   // The checker's findings, printed before the message: only for a size
   // past its ceiling, which the checker has looked at.
-  legality::Diagnostics diagnostics = {};
+  findings::Diagnostics diagnostics = {};
 };
 
 using DrawingResult = std::variant<Drawing, Refusal, PastCeiling>;
 using FramesResult = std::variant<Frames, Refusal, PastCeiling>;
 
-// The allowance of a request: a floor, and a share of each cell and text byte
-// of the columns its plots name in the tables their layers draw (each once),
-// so that whitespace, unused tables and unused columns buy nothing.
+// What a request's allowances grow with: the cells and text bytes of the
+// columns its plots name in the tables their layers draw (each once), so that
+// whitespace, unused tables and unused columns buy nothing.
+struct Reads {
+  double cells = 0;
+  double text_bytes = 0;
+};
+Reads reads_of(const ir::Figure& figure, const data::Tables& tables);
+
+// The allowance of a request's work: a floor, and a share of each cell and
+// text byte it reads.
 double allowance_of(const ir::Figure& figure, const data::Tables& tables);
-// A meter with the request's allowance.
-work::Meter meter_for(const ir::Figure& figure, const data::Tables& tables);
+// The bytes a request may hold live, alike.
+double memory_allowance_of(const ir::Figure& figure, const data::Tables& tables);
+// A meter with the request's allowances, both times `factor`: the user's
+// factor on the bound (KIV_WORK).
+work::Meter meter_for(const ir::Figure& figure, const data::Tables& tables, double factor = 1.0);
 
 // `meter` counts the work of the whole request and stops it past its
 // allowance (work/meter.h): the request is then refused as `PastCeiling`.

@@ -165,7 +165,7 @@ NamedKind position_kind(const LayerTurn& turn, Channel position) {
 }  // namespace
 }  // namespace area_checks
 
-void check_area_split(const LayerTurn& turn, Diagnostics& out) {
+void check_area_split(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Area || layer.style.opacity || ir::has_transform(layer, Transform::Stack)) return;
@@ -174,10 +174,10 @@ void check_area_split(const LayerTurn& turn, Diagnostics& out) {
   if (!split) split = grammar::binding_of(turn.plot, layer, Channel::Group);
   if (!split) return;
   const std::size_t n = categories(turn.answers, *turn.table, split->field).size();
-  if (n >= 2) add_finding(out, fmt::format(kAreaSplit, split->field, n), DiagnosticLevel::Warning);
+  if (n >= 2) findings::add_finding(out, fmt::format(kAreaSplit, split->field, n), findings::DiagnosticLevel::Warning);
 }
 
-void check_shape_cycles(const LayerTurn& turn, Diagnostics& out) {
+void check_shape_cycles(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace area_checks;
   const Mark mark = turn.layer.mark;
   for (Channel channel : {Channel::Shape, Channel::Pattern}) {
@@ -189,15 +189,15 @@ void check_shape_cycles(const LayerTurn& turn, Diagnostics& out) {
     if (n <= words->count) continue;
     const std::size_t over = n - words->count;
     const std::string overflow = over == 1 ? std::string("1 category") : fmt::format("{} categories", over);
-    add_finding(out,
+    findings::add_finding(out,
                       fmt::format(kCycleOverflow, grammar::channel_name(channel), def->field, n, grammar::mark_name(mark), words->count,
                                   words->plural, overflow, over == 1 ? "shares" : "share", words->singular,
                                   def->field, def->field),
-                      DiagnosticLevel::Warning);
+                      findings::DiagnosticLevel::Warning);
   }
 }
 
-void check_border_on_crosses(const LayerTurn& turn, Diagnostics& out) {
+void check_border_on_crosses(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   const ir::StyleSpec& style = layer.style;
@@ -207,64 +207,64 @@ void check_border_on_crosses(const LayerTurn& turn, Diagnostics& out) {
   if (!shape) return;
   const std::vector<std::string> crosses = cross_categories(categories(turn.answers, *turn.table, shape->field));
   if (crosses.empty()) return;
-  add_finding(out, fmt::format(kCrossBorders, shape->field, grammar::series(crosses)), DiagnosticLevel::Warning);
+  findings::add_finding(out, fmt::format(kCrossBorders, shape->field, grammar::series(crosses)), findings::DiagnosticLevel::Warning);
 }
 
-void check_jitter(const LayerTurn& turn, Diagnostics& out) {
+void check_jitter(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Jitter)) return;
   if (!mark_takes(layer.mark, Transform::Jitter)) {
-    add_finding(out, fmt::format(kJitterMark, grammar::mark_name(layer.mark), jitter_advice(layer.mark)),
-                      DiagnosticLevel::Error);
+    findings::add_finding(out, fmt::format(kJitterMark, grammar::mark_name(layer.mark), jitter_advice(layer.mark)),
+                      findings::DiagnosticLevel::Error);
     return;
   }
   if (position_kind(turn, Channel::X) == NamedKind::Numeric &&
       position_kind(turn, Channel::Y) == NamedKind::Numeric) {
-    add_finding(out, std::string(kJitterContinuous), DiagnosticLevel::Error);
+    findings::add_finding(out, std::string(kJitterContinuous), findings::DiagnosticLevel::Error);
     return;
   }
   if (!layer.jitter || !layer.jitter->amount) return;
   const double amount = *layer.jitter->amount;
   if (amount > kWidestJitter) {
     const std::string widest = num::shortest(kWidestJitter);
-    add_finding(out, fmt::format(kJitterWide, num::shortest(amount), widest, widest), DiagnosticLevel::Error);
+    findings::add_finding(out, fmt::format(kJitterWide, num::shortest(amount), widest, widest), findings::DiagnosticLevel::Error);
   } else if (amount == 0.0) {
-    add_finding(out, fmt::format(kJitterNothing, grammar::mark_name(layer.mark)), DiagnosticLevel::Warning);
+    findings::add_finding(out, fmt::format(kJitterNothing, grammar::mark_name(layer.mark)), findings::DiagnosticLevel::Warning);
   }
 }
 
-void check_point_dodge(const LayerTurn& turn, Diagnostics& out) {
+void check_point_dodge(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Point || !ir::has_transform(layer, Transform::Dodge)) return;
   switch (grammar::space_of(turn.plot)) {
-    case grammar::PlotSpace::Space: add_finding(out, std::string(kDodgeCube), DiagnosticLevel::Unsupported); return;
-    case grammar::PlotSpace::Polar: add_finding(out, std::string(kDodgePolar), DiagnosticLevel::Unsupported); return;
+    case grammar::PlotSpace::Space: findings::add_finding(out, std::string(kDodgeCube), findings::DiagnosticLevel::Unsupported); return;
+    case grammar::PlotSpace::Polar: findings::add_finding(out, std::string(kDodgePolar), findings::DiagnosticLevel::Unsupported); return;
     case grammar::PlotSpace::Nest: return;
     default: break;
   }
   const bool x_text = position_kind(turn, Channel::X) == NamedKind::Text;
   const bool y_text = position_kind(turn, Channel::Y) == NamedKind::Text;
   if (x_text && y_text) {
-    add_finding(out, std::string(kDodgeTwoCategories), DiagnosticLevel::Error);
+    findings::add_finding(out, std::string(kDodgeTwoCategories), findings::DiagnosticLevel::Error);
   } else if (!x_text && !y_text) {
-    add_finding(out, std::string(kDodgeNoCategory), DiagnosticLevel::Error);
+    findings::add_finding(out, std::string(kDodgeNoCategory), findings::DiagnosticLevel::Error);
   }
 }
 
-void check_bounds(const LayerTurn& turn, Diagnostics& out) {
+void check_bounds(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Bounds)) return;
   const std::string_view mark = grammar::mark_name(layer.mark);
   if (!mark_takes(layer.mark, Transform::Bounds)) {
-    add_finding(out, fmt::format(kBoundsMark, mark), DiagnosticLevel::Error);
+    findings::add_finding(out, fmt::format(kBoundsMark, mark), findings::DiagnosticLevel::Error);
     return;
   }
   if (!layer.bounds) {
-    add_finding(out, std::string(layer.mark == Mark::Zone ? kBoundsZoneNoRecord : kBoundsTwoNames),
-                      DiagnosticLevel::Error);
+    findings::add_finding(out, std::string(layer.mark == Mark::Zone ? kBoundsZoneNoRecord : kBoundsTwoNames),
+                      findings::DiagnosticLevel::Error);
     return;
   }
   const ir::BoundsSpec& b = *layer.bounds;
@@ -272,28 +272,28 @@ void check_bounds(const LayerTurn& turn, Diagnostics& out) {
     if (!((b.lower && b.upper) || (b.start && b.end))) {
       const std::vector<std::string_view> given = bounds_given(b);
       if (given.empty()) {
-        add_finding(out, std::string(kBoundsNoPair), DiagnosticLevel::Error);
+        findings::add_finding(out, std::string(kBoundsNoPair), findings::DiagnosticLevel::Error);
       } else {
-        add_finding(out, fmt::format(kBoundsHalfPair, fmt::join(given, "`, `")), DiagnosticLevel::Error);
+        findings::add_finding(out, fmt::format(kBoundsHalfPair, fmt::join(given, "`, `")), findings::DiagnosticLevel::Error);
       }
       return;
     }
   } else if (b.start || b.end) {
-    add_finding(out, fmt::format(kBoundsDomain, grammar::article(mark), mark), DiagnosticLevel::Error);
+    findings::add_finding(out, fmt::format(kBoundsDomain, grammar::article(mark), mark), findings::DiagnosticLevel::Error);
     return;
   } else if (!b.lower || !b.upper) {
-    add_finding(out, std::string(kBoundsTwoNames), DiagnosticLevel::Error);
+    findings::add_finding(out, std::string(kBoundsTwoNames), findings::DiagnosticLevel::Error);
     return;
   }
   for (const std::optional<std::string>* end : {&b.lower, &b.upper, &b.start, &b.end}) {
     if (!*end) continue;
     if (named_kind(*turn.table, **end) != NamedKind::Numeric) {
-      add_finding(out, fmt::format(kBoundsColumn, **end), DiagnosticLevel::Error);
+      findings::add_finding(out, fmt::format(kBoundsColumn, **end), findings::DiagnosticLevel::Error);
     }
   }
 }
 
-void check_zone_sides(const LayerTurn& turn, Diagnostics& out) {
+void check_zone_sides(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Zone || written_binding(turn, Channel::Group)) return;
@@ -304,10 +304,10 @@ void check_zone_sides(const LayerTurn& turn, Diagnostics& out) {
   if (grammar::holds_any(grammar::transform_set(layer.transforms), kSideGivers)) return;
   if (position_kind(turn, Channel::X) == NamedKind::Text) return;
   if (position_kind(turn, Channel::Y) == NamedKind::Text) return;
-  add_finding(out, std::string(kZoneNoSides), DiagnosticLevel::Error);
+  findings::add_finding(out, std::string(kZoneNoSides), findings::DiagnosticLevel::Error);
 }
 
-void check_cell_summary(const LayerTurn& turn, Diagnostics& out) {
+void check_cell_summary(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   const ir::TransformSet set = grammar::transform_set(layer.transforms);
@@ -322,11 +322,11 @@ void check_cell_summary(const LayerTurn& turn, Diagnostics& out) {
   const std::string_view m_word = grammar::channel_name(m);
   const ir::ChannelDef* b = grammar::binding_of(turn.plot, layer, m);
   if (!b) {
-    add_finding(out, fmt::format(kCellNoMeasure, mark, s, m_word), DiagnosticLevel::Error);
+    findings::add_finding(out, fmt::format(kCellNoMeasure, mark, s, m_word), findings::DiagnosticLevel::Error);
     return;
   }
   if (named_kind(*turn.table, b->field) != NamedKind::Numeric && turn.table->nrows > 0) {
-    add_finding(out, fmt::format(kCellMeasureText, mark, s, m_word, b->field), DiagnosticLevel::Error);
+    findings::add_finding(out, fmt::format(kCellMeasureText, mark, s, m_word, b->field), findings::DiagnosticLevel::Error);
     return;
   }
   if (grammar::holds(set, Transform::Bin)) return;
@@ -338,13 +338,13 @@ void check_cell_summary(const LayerTurn& turn, Diagnostics& out) {
     }
   }
   if (numeric.empty()) return;
-  add_finding(out,
+  findings::add_finding(out,
                     fmt::format(kCellNumericPosition, mark, s, b->field, fmt::join(numeric, "` and `"),
                                 numeric.size() == 1 ? "carries" : "both carry", m_word),
-                    DiagnosticLevel::Error);
+                    findings::DiagnosticLevel::Error);
 }
 
-void check_marks_on_rows(const LayerTurn& turn, Diagnostics& out) {
+void check_marks_on_rows(const LayerTurn& turn, findings::Diagnostics& out) {
   if (!turn.table) return;
   check_area_split(turn, out);
   check_shape_cycles(turn, out);

@@ -109,7 +109,7 @@ struct GatheredBinding {
 }  // namespace
 }  // namespace binding_checks
 
-void check_plot_wide_bindings(const ir::PlotSpec& written, Diagnostics& out) {
+void check_plot_wide_bindings(const ir::PlotSpec& written, findings::Diagnostics& out) {
   using namespace binding_checks;
   for (const auto& [c, d] : written.channels) {
     std::vector<std::string> lacking, own, reached;
@@ -129,21 +129,21 @@ void check_plot_wide_bindings(const ir::PlotSpec& written, Diagnostics& out) {
     if (reached.empty() && !own.empty()) {
       std::string owners;
       for (const std::string& o : own) owners += (owners.empty() ? "" : ", ") + o;
-      out.push_back({fmt::format(kEveryMarkNamesItsOwn, channel, d.field, owners), DiagnosticLevel::Error});
+      out.push_back({fmt::format(kEveryMarkNamesItsOwn, channel, d.field, owners), findings::DiagnosticLevel::Error});
     } else if (reached.empty() && !lacking.empty()) {
       out.push_back({fmt::format(kNoMarkHasIt, channel, d.field, grammar::or_list(ticked(lacking))),
-                     DiagnosticLevel::Error});
+                     findings::DiagnosticLevel::Error});
     } else if (!reached.empty() && !lacking.empty()) {
       collapse_runs(reached);
       const bool one = lacking.size() == 1;
       out.push_back({fmt::format(kSomeMarksLackIt, channel, d.field, grammar::or_list(ticked(reached)),
                                  grammar::or_list(ticked(lacking)), one ? "s" : "ve", one ? "is" : "are"),
-                     DiagnosticLevel::Warning});
+                     findings::DiagnosticLevel::Warning});
     }
   }
 }
 
-void check_legend(const ir::PlotSpec& written, Diagnostics& out) {
+void check_legend(const ir::PlotSpec& written, findings::Diagnostics& out) {
   using namespace binding_checks;
   std::vector<GatheredBinding> bindings;
   if (written.x) bindings.push_back({Channel::X, &*written.x});
@@ -174,10 +174,10 @@ void check_legend(const ir::PlotSpec& written, Diagnostics& out) {
     }
     if (off && on) texts.push_back(fmt::format(kLegendBothWays, grammar::channel_name(c), off->field, on->field));
   }
-  append_sorted_errors(out, std::move(texts));
+  findings::append_sorted_errors(out, std::move(texts));
 }
 
-void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
   using namespace binding_checks;
   for (Channel a : ir::kPositionChannels) {
     std::vector<AxisKindEntry> readings;
@@ -208,11 +208,11 @@ void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, Diag
     std::string joined;
     for (const std::string& text : axis_kind_texts(readings)) joined += (joined.empty() ? "" : ", and ") + text;
     out.push_back({fmt::format(kAxisReadTwoWays, grammar::channel_name(a), kinds.size() == 2 ? "two" : "three", joined),
-                   DiagnosticLevel::Error});
+                   findings::DiagnosticLevel::Error});
   }
 }
 
-void check_legend_columns(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+void check_legend_columns(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
   using namespace binding_checks;
   for (Channel c : kLegendColumnChannels) {
     std::vector<LegendColumnEntry> entries;
@@ -277,7 +277,7 @@ void check_legend_columns(const ir::PlotSpec& plot, const data::Tables& tables, 
     for (const std::string& t : legend_column_texts(entries)) listed += (listed.empty() ? "" : ", and ") + t;
     out.push_back({fmt::format(kLegendTwoColumns, grammar::channel_name(c), entries.size(), listed, first.column,
                                second.column, advice),
-                   DiagnosticLevel::Error});
+                   findings::DiagnosticLevel::Error});
   }
 }
 

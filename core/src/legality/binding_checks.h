@@ -5,7 +5,7 @@
 // value, and legend channels that map two columns.
 #include "data/frame.h"
 #include "ir/plot.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 
 namespace kiv::legality {
 
@@ -13,20 +13,20 @@ namespace kiv::legality {
 // (every mark names its own, or no mark has the feature), or it leaves some
 // marks unchanged. Reads the plot as written; the map's order is the
 // findings' order.
-void check_plot_wide_bindings(const ir::PlotSpec& written, Diagnostics& out);
+void check_plot_wide_bindings(const ir::PlotSpec& written, findings::Diagnostics& out);
 
 // `legend` stated on x, y, z, group, label or play, and one legend channel
 // shown by one binding and left out by another. Reads the plot as written;
 // the findings are appended sorted by text.
-void check_legend(const ir::PlotSpec& written, Diagnostics& out);
+void check_legend(const ir::PlotSpec& written, findings::Diagnostics& out);
 
 // x, y and z each read one kind of value (dates, numbers or text) in every
 // table and column the layers read on them. Reads the resolved plot.
-void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out);
+void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out);
 
 // Color, size, opacity, shape and pattern each map one column over the
 // layers, unless some binding of the channel leaves its legend out. Reads the
 // resolved plot.
-void check_legend_columns(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out);
+void check_legend_columns(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out);
 
 }  // namespace kiv::legality

@@ -46,21 +46,21 @@ std::string count_text(const std::optional<ir::BinSpec>& spec, double count) {
 }
 
 // Bins past the ceiling on one axis: the transforms cut nothing that fine.
-bool axis_past_ceiling(const ir::Layer& layer, ir::Channel axis, double count, Diagnostics& out) {
+bool axis_past_ceiling(const ir::Layer& layer, ir::Channel axis, double count, findings::Diagnostics& out) {
   if (count <= static_cast<double>(limits::kMaxBins)) return false;
   out.push_back({"kiv: `" + std::string(ir::name(layer.mark)) + " * bin` here cuts the " +
                      std::string(ir::name(axis)) + " axis into " + count_text(layer.bin, count) +
                      " bins, more than the " + std::to_string(limits::kMaxBins) +
                      " one axis can hold. Ask for fewer: `bin(bins = )` sets how many bins the axis gets, and a "
                      "wider `bin(width = )` makes fewer.",
-                 DiagnosticLevel::Error});
+                 findings::DiagnosticLevel::Error});
   return true;
 }
 
 }  // namespace
 }  // namespace ceiling_checks
 
-void check_cell_ceilings(const LayerTurn& turn, Diagnostics& out) {
+void check_cell_ceilings(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace ceiling_checks;
   const ir::Layer& layer = turn.layer;
   if (!turn.table) return;
@@ -101,7 +101,7 @@ void check_cell_ceilings(const LayerTurn& turn, Diagnostics& out) {
                          std::to_string(limits::kMaxGridCells) +
                          " one layer can hold. Ask for fewer: `bin(bins = )` sets how many cells each axis gets, "
                          "and a wider `bin(width = )` makes fewer.",
-                     DiagnosticLevel::Error});
+                     findings::DiagnosticLevel::Error});
     }
   }
 
@@ -113,7 +113,7 @@ void check_cell_ceilings(const LayerTurn& turn, Diagnostics& out) {
     out.push_back({"kiv: `density(levels = " + asked + ")` asks for " + asked + " contour levels, more than the " +
                        most + " one layer can trace. Ask for at most " + most +
                        ": a handful of levels reads best, and the default is 6.",
-                   DiagnosticLevel::Error});
+                   findings::DiagnosticLevel::Error});
   }
 }
 

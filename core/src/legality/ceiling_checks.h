@@ -4,7 +4,7 @@
 // ceiling, or more contour levels than the level ceiling. The transforms
 // themselves draw nothing past these ceilings; these findings say why.
 #include "legality/check.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 
 namespace kiv::legality {
 
@@ -12,6 +12,6 @@ namespace kiv::legality {
 // of categories of a Text column, the bin count of a Numeric one (over the
 // whole table, as the bins every panel shares). A layer without a table or
 // without both position bindings raises nothing here.
-void check_cell_ceilings(const LayerTurn& turn, Diagnostics& out);
+void check_cell_ceilings(const LayerTurn& turn, findings::Diagnostics& out);
 
 }  // namespace kiv::legality

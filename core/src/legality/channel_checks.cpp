@@ -168,7 +168,7 @@ bool placed_elsewhere(const LayerReading& l, Channel c) {
 }
 
 // Step 2. True when the binding is done with.
-bool cannot_take(const LayerReading& l, Channel c, std::string_view column, Diagnostics& out) {
+bool cannot_take(const LayerReading& l, Channel c, std::string_view column, findings::Diagnostics& out) {
   const Mark mark = l.turn.layer.mark;
   const grammar::Rule rule = grammar::rule_for(mark, c);
   if (rule.obligation != grammar::Obligation::Cannot) return false;
@@ -178,16 +178,16 @@ bool cannot_take(const LayerReading& l, Channel c, std::string_view column, Diag
   const std::string_view ch = grammar::channel_name(c);
   const std::string marks = grammar::code_list_or(grammar::marks_that_take(c, true));
   if (rule.settable) {
-    add_finding(out, fmt::format(kTakesOne, ch, m, grammar::article(m), m, ch, column, ch, ch, marks));
+    findings::add_finding(out, fmt::format(kTakesOne, ch, m, grammar::article(m), m, ch, column, ch, ch, marks));
   } else {
-    add_finding(out, fmt::format(kNoFeature, ch, m, grammar::article(m), m, ch, column, ch, marks));
+    findings::add_finding(out, fmt::format(kNoFeature, ch, m, grammar::article(m), m, ch, column, ch, marks));
   }
   return true;
 }
 
 // Step 4: a binding on the computed axis that names a column the layer never
 // reads.
-void never_read(const LayerReading& l, Channel c, std::string_view column, Diagnostics& out) {
+void never_read(const LayerReading& l, Channel c, std::string_view column, findings::Diagnostics& out) {
   const ir::Layer& layer = l.turn.layer;
   const data::DataFrame& table = *l.turn.table;
   if (!grammar::within(l.set, kNeverReadTransforms)) return;
@@ -242,23 +242,23 @@ void never_read(const LayerReading& l, Channel c, std::string_view column, Diagn
     advice = fmt::format(kCountMean, column, mark);
   }
   const std::string_view ch = grammar::channel_name(c);
-  add_finding(out, fmt::format(kNeverRead, chain, verb, ch, ch, column, column, column, advice, ch));
+  findings::add_finding(out, fmt::format(kNeverRead, chain, verb, ch, ch, column, column, column, advice, ch));
 }
 
 // Step 6: the column a binding names is missing from the table.
-void missing_column(const LayerReading& l, Channel c, std::string_view column, Diagnostics& out) {
+void missing_column(const LayerReading& l, Channel c, std::string_view column, findings::Diagnostics& out) {
   const std::string_view ch = grammar::channel_name(c);
   if (column.size() >= 2 && column.front() == '"' && column.back() == '"') {
     const std::string_view quoted = column.substr(1, column.size() - 2);
     if (c == Channel::Color && color::is_valid_color(quoted)) {
-      add_finding(out, fmt::format(kPaintSetting, ch, column, quoted, grammar::mark_name(l.turn.layer.mark), quoted,
+      findings::add_finding(out, fmt::format(kPaintSetting, ch, column, quoted, grammar::mark_name(l.turn.layer.mark), quoted,
                                   column));
     } else {
-      add_finding(out, fmt::format(kQuotedName, ch, column, quoted, ch, quoted));
+      findings::add_finding(out, fmt::format(kQuotedName, ch, column, quoted, ch, quoted));
     }
     return;
   }
-  add_finding(out, fmt::format(kNotInData, ch, column, column));
+  findings::add_finding(out, fmt::format(kNotInData, ch, column, column));
 }
 
 std::string kind_tail(Mark mark, Channel c, grammar::Accepts kind) {
@@ -288,7 +288,7 @@ std::string kind_tail(Mark mark, Channel c, grammar::Accepts kind) {
 }
 
 // Step 9 for a z the mark draws nothing for.
-void z_draws_nothing(const LayerReading& l, std::string_view column, Diagnostics& out) {
+void z_draws_nothing(const LayerReading& l, std::string_view column, findings::Diagnostics& out) {
   const ir::Layer& layer = l.turn.layer;
   const std::string_view mark = grammar::mark_name(layer.mark);
   switch (layer.mark) {
@@ -304,23 +304,23 @@ void z_draws_nothing(const LayerReading& l, std::string_view column, Diagnostics
       } else {
         route = fmt::format(kFillRoute, mark);
       }
-      add_finding(out, fmt::format(kDomainInCube, mark, layer.mark == Mark::Area ? "An" : "A", mark, route,
+      findings::add_finding(out, fmt::format(kDomainInCube, mark, layer.mark == Mark::Area ? "An" : "A", mark, route,
                                   column));
       return;
     }
-    case Mark::Text: add_finding(out, fmt::format(kZOnText, mark, column), DiagnosticLevel::Unsupported); return;
-    case Mark::Zone: add_finding(out, fmt::format(kZoneSlab, column), DiagnosticLevel::Unsupported); return;
+    case Mark::Text: findings::add_finding(out, fmt::format(kZOnText, mark, column), findings::DiagnosticLevel::Unsupported); return;
+    case Mark::Zone: findings::add_finding(out, fmt::format(kZoneSlab, column), findings::DiagnosticLevel::Unsupported); return;
     case Mark::Rule: {
       const auto own = layer_positions(layer);
       if (own.size() == 1) {
-        add_finding(out, grammar::rule_plane(own.front().first, own.front().second), DiagnosticLevel::Unsupported);
+        findings::add_finding(out, grammar::rule_plane(own.front().first, own.front().second), findings::DiagnosticLevel::Unsupported);
       } else if (own.empty()) {
         std::optional<Channel> axis = grammar::rule_axis(l.turn.plot, *l.turn.table, layer);
         const ir::ChannelDef* def = axis ? l.turn.plot.axis_def(*axis) : nullptr;
         if (def) {
-          add_finding(out, grammar::rule_plane(grammar::channel_name(*axis), def->field), DiagnosticLevel::Unsupported);
+          findings::add_finding(out, grammar::rule_plane(grammar::channel_name(*axis), def->field), findings::DiagnosticLevel::Unsupported);
         } else {
-          add_finding(out, grammar::rule_plane("z", column), DiagnosticLevel::Unsupported);
+          findings::add_finding(out, grammar::rule_plane("z", column), findings::DiagnosticLevel::Unsupported);
         }
       }
       return;
@@ -329,7 +329,7 @@ void z_draws_nothing(const LayerReading& l, std::string_view column, Diagnostics
   }
 }
 
-void check_binding(const LayerReading& l, const ChannelBinding& b, Diagnostics& out) {
+void check_binding(const LayerReading& l, const ChannelBinding& b, findings::Diagnostics& out) {
   const LayerTurn& turn = l.turn;
   const ir::Layer& layer = turn.layer;
   const Channel c = b.channel;
@@ -345,7 +345,7 @@ void check_binding(const LayerReading& l, const ChannelBinding& b, Diagnostics& 
       l.slots == grammar::SlotDensity::Across) {
     if (!turn.table) return;
     if (grammar::holds(l.set, Transform::Bounds) && turn.table->str_col(column)) {
-      add_finding(out, fmt::format(kBoundsOnCategories, mark, ch, ch, column, column, column, column, column,
+      findings::add_finding(out, fmt::format(kBoundsOnCategories, mark, ch, ch, column, column, column, column, column,
                                   column, column));
       return;
     }
@@ -358,7 +358,7 @@ void check_binding(const LayerReading& l, const ChannelBinding& b, Diagnostics& 
     if (grammar::is_field_layer(layer)) return;
     const std::optional<std::string_view> measure = grammar::measurement_column(turn.plot, layer);
     if (measure && *measure == column && grammar::rule_for(layer.mark, c).renders == grammar::Accepts::Discrete) {
-      add_finding(out, fmt::format(kColorIsHeight, ch, column, column, mark, ch, mark, ch, column, column));
+      findings::add_finding(out, fmt::format(kColorIsHeight, ch, column, column, mark, ch, mark, ch, column, column));
       return;
     }
   }
@@ -382,7 +382,7 @@ void check_binding(const LayerReading& l, const ChannelBinding& b, Diagnostics& 
   const grammar::Rule rule = grammar::rule_for(layer.mark, c);
   const bool exempt = (c == Channel::X || c == Channel::Y) && l.slots != grammar::SlotDensity::Across;
   if (rule.accepts != grammar::Accepts::Either && rule.accepts != kind && !exempt) {
-    add_finding(out, fmt::format(kWrongKind, ch, column, kind_word(kind), ch, mark,
+    findings::add_finding(out, fmt::format(kWrongKind, ch, column, kind_word(kind), ch, mark,
                                 kind_word(rule.accepts), kind_tail(layer.mark, c, kind)));
     return;
   }
@@ -393,12 +393,12 @@ void check_binding(const LayerReading& l, const ChannelBinding& b, Diagnostics& 
   // Step 9: what this engine draws.
   if (exempt || rule.renders == grammar::Accepts::Either || rule.renders == kind) return;
   if (rule.renders) {
-    add_finding(out,
+    findings::add_finding(out,
                fmt::format(kDrawsOnly, ch, column, mark, column, kind_word(kind), ch, mark,
                            kind_word(*rule.renders)),
-               DiagnosticLevel::Unsupported);
+               findings::DiagnosticLevel::Unsupported);
   } else if (c != Channel::Z) {
-    add_finding(out, fmt::format(kNoEffect, ch, mark, ch, column), DiagnosticLevel::Unsupported);
+    findings::add_finding(out, fmt::format(kNoEffect, ch, mark, ch, column), findings::DiagnosticLevel::Unsupported);
   } else {
     z_draws_nothing(l, column, out);
   }
@@ -433,7 +433,7 @@ bool transforms_compute_axis(const ir::Layer& layer) {
   return grammar::holds(set, Transform::Proportion) && !grammar::holds_any(set, grammar::kSummaries);
 }
 
-void check_channels(const LayerTurn& turn, Diagnostics& out) {
+void check_channels(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace channel_checks;
   const std::vector<ChannelBinding> bindings = binding_list(turn.plot, turn.layer);
   if (bindings.empty()) return;

@@ -10,7 +10,7 @@
 #include "ir/layer.h"
 #include "ir/plot.h"
 #include "legality/check.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 
 namespace kiv::legality {
 
@@ -33,6 +33,6 @@ bool transforms_compute_axis(const ir::Layer& layer);
 
 // Walks the layer's bindings and judges each one, the settings of its
 // definition included.
-void check_channels(const LayerTurn& turn, Diagnostics& out);
+void check_channels(const LayerTurn& turn, findings::Diagnostics& out);
 
 }  // namespace kiv::legality

@@ -123,75 +123,75 @@ bool measurable(Channel c) {
 
 // The scale kind against the column; at most one finding.
 void check_scale_kind(const LayerTurn& turn, const ir::ChannelDef& d, std::string_view ch,
-                      std::string_view column, bool computed, std::optional<grammar::ColumnKind> kind, Diagnostics& out) {
+                      std::string_view column, bool computed, std::optional<grammar::ColumnKind> kind, findings::Diagnostics& out) {
   switch (*d.scale) {
     case ScaleType::Linear:
-      if (kind == grammar::ColumnKind::Date) add_finding(out, fmt::format(kLinearDate, ch, column, column));
+      if (kind == grammar::ColumnKind::Date) findings::add_finding(out, fmt::format(kLinearDate, ch, column, column));
       return;
     case ScaleType::Log:
       if (d.base && !(std::isfinite(*d.base) && *d.base > 1.0)) {
-        add_finding(out, fmt::format(kBadBase, ch, column, num::shortest(*d.base)));
+        findings::add_finding(out, fmt::format(kBadBase, ch, column, num::shortest(*d.base)));
       } else if (kind == grammar::ColumnKind::Text) {
-        add_finding(out, fmt::format(kLogText, ch, column, column));
+        findings::add_finding(out, fmt::format(kLogText, ch, column, column));
       } else if (kind == grammar::ColumnKind::Date) {
-        add_finding(out, fmt::format(kLogDate, ch, column, column));
+        findings::add_finding(out, fmt::format(kLogDate, ch, column, column));
       } else if (!computed) {
         if (auto bad = scale::unplaceable(*turn.table, column)) {
-          add_finding(out, fmt::format(kLogUnplaceable, ch, column, bad->count, bad->length, column,
+          findings::add_finding(out, fmt::format(kLogUnplaceable, ch, column, bad->count, bad->length, column,
                                      num::shortest(bad->smallest)));
         }
       }
       return;
     case ScaleType::Time:
-      if (kind != grammar::ColumnKind::Date) add_finding(out, fmt::format(kTimeNotDate, ch, column, column));
+      if (kind != grammar::ColumnKind::Date) findings::add_finding(out, fmt::format(kTimeNotDate, ch, column, column));
       return;
     case ScaleType::Category:
       if (computed) {
-        add_finding(out, fmt::format(kCategoryComputed, ch, column, ch, column));
+        findings::add_finding(out, fmt::format(kCategoryComputed, ch, column, ch, column));
       } else if (kind == grammar::ColumnKind::Date) {
-        add_finding(out, fmt::format(kCategoryDate, ch, column, column));
+        findings::add_finding(out, fmt::format(kCategoryDate, ch, column, column));
       } else if (kind == grammar::ColumnKind::Number) {
-        add_finding(out, fmt::format(kCategoryNumber, ch, column, column));
+        findings::add_finding(out, fmt::format(kCategoryNumber, ch, column, column));
       }
       return;
   }
 }
 
 void check_limits(const ir::ChannelDef& d, Channel c, std::string_view ch, std::string_view column,
-                  std::optional<grammar::ColumnKind> kind, Diagnostics& out) {
+                  std::optional<grammar::ColumnKind> kind, findings::Diagnostics& out) {
   if (!d.limits) return;
   const std::optional<double> low = d.limits->first;
   const std::optional<double> high = d.limits->second;
   if (!low && !high) return;
   if (!measurable(c)) {
-    add_finding(out, fmt::format(kLimitsNotMeasured, ch, column, ch));
+    findings::add_finding(out, fmt::format(kLimitsNotMeasured, ch, column, ch));
   } else if (kind == grammar::ColumnKind::Text) {
-    add_finding(out, fmt::format(kLimitsText, ch, column, column, column));
+    findings::add_finding(out, fmt::format(kLimitsText, ch, column, column, column));
   } else if (low && high && !(*high > *low)) {
     // A NaN end gives way to the other in the suggestion.
-    add_finding(out, fmt::format(kLimitsBackwards, ch, column, num::shortest(*low), num::shortest(*high),
+    findings::add_finding(out, fmt::format(kLimitsBackwards, ch, column, num::shortest(*low), num::shortest(*high),
                                num::shortest(std::fmin(*low, *high)), num::shortest(std::fmax(*low, *high))));
   } else if (d.scale == ScaleType::Log && low && *low <= 0.0) {
-    add_finding(out, fmt::format(kLimitsLog, ch, column, "lower", num::shortest(*low)));
+    findings::add_finding(out, fmt::format(kLimitsLog, ch, column, "lower", num::shortest(*low)));
   } else if (d.scale == ScaleType::Log && high && *high <= 0.0) {
-    add_finding(out, fmt::format(kLimitsLog, ch, column, "upper", num::shortest(*high)));
+    findings::add_finding(out, fmt::format(kLimitsLog, ch, column, "upper", num::shortest(*high)));
   }
 }
 
 void check_free(const LayerTurn& turn, const ir::ChannelDef& d, Channel c, std::string_view ch,
-                std::string_view column, Diagnostics& out) {
+                std::string_view column, findings::Diagnostics& out) {
   if (!d.free) return;
   const ir::PlotSpec& plot = turn.plot;
   if (!ir::is_position(c)) {
-    add_finding(out, fmt::format(kFreeNoAxis, ch, column));
+    findings::add_finding(out, fmt::format(kFreeNoAxis, ch, column));
     return;
   }
   if (d.limits) {
-    add_finding(out, fmt::format(kFreeWithLimits, ch, column));
+    findings::add_finding(out, fmt::format(kFreeWithLimits, ch, column));
     return;
   }
   if (plot.coord.kind() == ir::CoordKind::Nest) {
-    add_finding(out, fmt::format(kFreeNest, ch, column));
+    findings::add_finding(out, fmt::format(kFreeNest, ch, column));
     return;
   }
   if (plot.facet && (plot.facet->col || plot.facet->row)) return;
@@ -199,9 +199,9 @@ void check_free(const LayerTurn& turn, const ir::ChannelDef& d, Channel c, std::
                      std::any_of(plot.layers.begin(), plot.layers.end(),
                                  [](const ir::Layer& l) { return l.encodings.contains(Channel::Play); });
   if (plays) {
-    add_finding(out, fmt::format(kFreeFrames, ch, column));
+    findings::add_finding(out, fmt::format(kFreeFrames, ch, column));
   } else {
-    add_finding(out, fmt::format(kFreeOnePanel, ch, column));
+    findings::add_finding(out, fmt::format(kFreeOnePanel, ch, column));
   }
 }
 
@@ -209,7 +209,7 @@ void check_free(const LayerTurn& turn, const ir::ChannelDef& d, Channel c, std::
 }  // namespace channel_settings
 
 void check_channel_settings(const LayerTurn& turn, ir::Channel channel, std::string_view column, ir::Channel computed,
-                            Diagnostics& out) {
+                            findings::Diagnostics& out) {
   using namespace channel_settings;
   const ir::ChannelDef* found = grammar::binding_of(turn.plot, turn.layer, channel);
   if (!found || !turn.table) return;
@@ -221,9 +221,9 @@ void check_channel_settings(const LayerTurn& turn, ir::Channel channel, std::str
   if (d.scale || d.base) {
     if (!measurable(channel)) {
       const std::string_view what = d.scale && d.base ? "scale` and `base" : d.scale ? "scale" : "base";
-      add_finding(out, fmt::format(kNotMeasured, what, ch, column, ch, what));
+      findings::add_finding(out, fmt::format(kNotMeasured, what, ch, column, ch, what));
     } else if (d.base && d.scale != ScaleType::Log) {
-      add_finding(out, fmt::format(kBaseWithoutLog, ch, column));
+      findings::add_finding(out, fmt::format(kBaseWithoutLog, ch, column));
     } else {
       check_scale_kind(turn, d, ch, column, computed_here, kind, out);
     }
@@ -234,20 +234,20 @@ void check_channel_settings(const LayerTurn& turn, ir::Channel channel, std::str
   if (d.tick_count) {
     const std::uint64_t m = *d.tick_count;
     if (!ir::is_position(channel)) {
-      add_finding(out, fmt::format(kTicksNoAxis, ch, column, ch));
+      findings::add_finding(out, fmt::format(kTicksNoAxis, ch, column, ch));
     } else if (kind == grammar::ColumnKind::Text) {
-      add_finding(out, fmt::format(kTicksText, ch, column, m, column, column));
+      findings::add_finding(out, fmt::format(kTicksText, ch, column, m, column, column));
     } else if (m < 2) {
-      add_finding(out, fmt::format(kTicksTooFew, ch, column, m));
+      findings::add_finding(out, fmt::format(kTicksTooFew, ch, column, m));
     }
   }
 
   if (d.speed) {
     const double s = *d.speed;
     if (channel != Channel::Play) {
-      add_finding(out, fmt::format(kSpeedNoPace, ch, column, ch));
+      findings::add_finding(out, fmt::format(kSpeedNoPace, ch, column, ch));
     } else if (!(std::isfinite(s) && s > 0.0)) {
-      add_finding(out, fmt::format(kPlaySpeed, column, num::shortest(s)));
+      findings::add_finding(out, fmt::format(kPlaySpeed, column, num::shortest(s)));
     }
   }
 

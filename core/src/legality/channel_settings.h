@@ -7,7 +7,7 @@
 
 #include "ir/channel.h"
 #include "legality/check.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 
 namespace kiv::legality {
 
@@ -15,6 +15,6 @@ namespace kiv::legality {
 // layer's table holds with a kind the channel accepts. `computed` is the
 // position on which the layer draws what its transforms compute.
 void check_channel_settings(const LayerTurn& turn, ir::Channel channel, std::string_view column,
-                            ir::Channel computed, Diagnostics& out);
+                            ir::Channel computed, findings::Diagnostics& out);
 
 }  // namespace kiv::legality

@@ -26,7 +26,7 @@ namespace {
 // One layer's turn: its findings follow the plot-level ones and precede
 // those of the next layer.
 void check_layer(const ir::PlotSpec& plot, const ir::PlotSpec& written, std::size_t index, const data::Tables& tables,
-                 TableAnswers& answers, Diagnostics& out) {
+                 TableAnswers& answers, findings::Diagnostics& out) {
   const std::size_t start = out.size();
   const ir::Layer& layer = plot.layers[index];
   LayerTurn turn{.plot = plot, .layer = layer, .index = index, .table = nullptr, .tables = tables,
@@ -63,7 +63,7 @@ void check_layer(const ir::PlotSpec& plot, const ir::PlotSpec& written, std::siz
   check_required_channels(turn, out);
   check_style(turn, out);
 
-  if (turn.table && !blocking_since(out, start)) {
+  if (turn.table && !findings::blocking_since(out, start)) {
     check_one_row_groups(turn, out);
   }
 }
@@ -71,13 +71,13 @@ void check_layer(const ir::PlotSpec& plot, const ir::PlotSpec& written, std::siz
 }  // namespace
 }  // namespace check_unit
 
-Diagnostics check(const ir::PlotSpec& written, const data::Tables& tables) {
+findings::Diagnostics check(const ir::PlotSpec& written, const data::Tables& tables) {
   TableAnswers answers;
   return check(written, tables, answers);
 }
 
-Diagnostics check(const ir::PlotSpec& written, const data::Tables& tables, TableAnswers& answers) {
-  Diagnostics out;
+findings::Diagnostics check(const ir::PlotSpec& written, const data::Tables& tables, TableAnswers& answers) {
+  findings::Diagnostics out;
 
   // The prelude reads the plot as written.
   if (written.layers.empty()) check_has_a_mark(written, tables, out);
@@ -109,12 +109,12 @@ Diagnostics check(const ir::PlotSpec& written, const data::Tables& tables, Table
   check_theme(plot, out);
 
   // The gate: the late warnings only speak once nothing blocks drawing.
-  if (!blocking_since(out, 0)) {
+  if (!findings::blocking_since(out, 0)) {
     check_joined_rows(plot, tables, answers, out);
     check_flat_space_view(plot, out);
   }
 
-  drop_repeated_messages(out);
+  findings::drop_repeated_messages(out);
   return out;
 }
 

@@ -7,7 +7,7 @@
 #include "grammar/tables.h"
 #include "ir/layer.h"
 #include "ir/plot.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "legality/table_answers.h"
 
 namespace kiv::legality {
@@ -16,8 +16,8 @@ namespace kiv::legality {
 // prelude and the scope-resolved copy for everything after; changes nothing.
 // What the checks ask of the tables' rows is answered through `answers`, and
 // charged to its meter; the first form keeps answers of its own, uncharged.
-Diagnostics check(const ir::PlotSpec& plot, const data::Tables& tables);
-Diagnostics check(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers);
+findings::Diagnostics check(const ir::PlotSpec& plot, const data::Tables& tables);
+findings::Diagnostics check(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers);
 
 // One layer's turn in the layer pass: the resolved plot, the layer, its place
 // in the plot and its table (none when the layer has none).

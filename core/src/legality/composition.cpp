@@ -399,7 +399,7 @@ std::string conflict_message(const ir::PlotSpec& plot, const ir::Layer& layer, c
 }  // namespace
 }  // namespace composition
 
-void check_span_marks(const LayerTurn& turn, Diagnostics& out) {
+void check_span_marks(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace composition;
   const ir::Layer& layer = turn.layer;
   const grammar::PlotSpace space = grammar::space_of(turn.plot);
@@ -412,24 +412,24 @@ void check_span_marks(const LayerTurn& turn, Diagnostics& out) {
   if (grammar::slot_density(turn.plot, layer, turn.table) != grammar::SlotDensity::Across) return;
   const std::string_view mk = grammar::mark_name(layer.mark);
   if (grammar::holds(set, Transform::Density)) {
-    add_finding(out, fmt::format(kSpanDensity, mk, grammar::article(mk), mk, mk));
+    findings::add_finding(out, fmt::format(kSpanDensity, mk, grammar::article(mk), mk, mk));
   } else {
-    add_finding(out, fmt::format(kSpanWithout, mk, layer.mark == Mark::Interval ? kIntervalHint : kRibbonHint));
+    findings::add_finding(out, fmt::format(kSpanWithout, mk, layer.mark == Mark::Interval ? kIntervalHint : kRibbonHint));
   }
 }
 
-void check_box(const LayerTurn& turn, Diagnostics& out) {
+void check_box(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace composition;
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Box) return;
   const std::vector<std::string_view> offenders = box_offenders(layer.transforms);
-  if (!offenders.empty()) add_finding(out, fmt::format(kBoxTakesNone, ticked_join(offenders)));
+  if (!offenders.empty()) findings::add_finding(out, fmt::format(kBoxTakesNone, ticked_join(offenders)));
   if (layer.box && layer.box->whiskers && *layer.box->whiskers != "tukey" && *layer.box->whiskers != "range") {
-    add_finding(out, fmt::format(kWhiskers, *layer.box->whiskers));
+    findings::add_finding(out, fmt::format(kWhiskers, *layer.box->whiskers));
   }
 }
 
-void check_marks_that_take_no_transform(const LayerTurn& turn, Diagnostics& out) {
+void check_marks_that_take_no_transform(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace composition;
   const ir::Layer& layer = turn.layer;
   const Mark m = layer.mark;
@@ -439,9 +439,9 @@ void check_marks_that_take_no_transform(const LayerTurn& turn, Diagnostics& out)
   const std::vector<std::string_view> keywords = grammar::transform_keywords(refused);
   const std::string names = ticked_join(keywords);
   switch (m) {
-    case Mark::Text: add_finding(out, fmt::format(kTextTakesNone, names)); return;
-    case Mark::Path: add_finding(out, fmt::format(kPathTakesNone, names, keywords.front())); return;
-    case Mark::Rule: add_finding(out, fmt::format(kRuleTakesNone, names)); return;
+    case Mark::Text: findings::add_finding(out, fmt::format(kTextTakesNone, names)); return;
+    case Mark::Path: findings::add_finding(out, fmt::format(kPathTakesNone, names, keywords.front())); return;
+    case Mark::Rule: findings::add_finding(out, fmt::format(kRuleTakesNone, names)); return;
     default: break;
   }
   // Bounds, partition, flow and layout have no cell reason of their own to give.
@@ -454,45 +454,45 @@ void check_marks_that_take_no_transform(const LayerTurn& turn, Diagnostics& out)
   const std::string reasons = grammar::cell_refusal_reasons(reasoned);
   const std::string sentence = reasons.empty() ? std::string() : fmt::format(" {}.", reasons);
   const MarkTakes takes = cell_mark_takes(m);
-  add_finding(out, m == Mark::Zone ? fmt::format(kZoneTakesNone, sentence, takes.others, takes.summaries)
+  findings::add_finding(out, m == Mark::Zone ? fmt::format(kZoneTakesNone, sentence, takes.others, takes.summaries)
                                    : fmt::format(kSurfaceTakesNone, sentence, takes.others, takes.summaries));
 }
 
-void check_dodge(const LayerTurn& turn, Diagnostics& out) {
+void check_dodge(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace composition;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Dodge)) return;
   const std::string_view mk = grammar::mark_name(layer.mark);
   if (!mark_takes(layer.mark, Transform::Dodge)) {
-    add_finding(out, fmt::format(kDodgeNotTaken, mk, dodge_reason(layer.mark)));
+    findings::add_finding(out, fmt::format(kDodgeNotTaken, mk, dodge_reason(layer.mark)));
     return;
   }
   if (!grammar::split_fields_of(layer).empty()) return;
   const std::vector<Channel> splitting = grammar::splitting_channels(layer.mark);
-  add_finding(out, fmt::format(kDodgeNoGroups, mk, grammar::or_list(dodge_channels(splitting))));
+  findings::add_finding(out, fmt::format(kDodgeNoGroups, mk, grammar::or_list(dodge_channels(splitting))));
 }
 
-void check_stack(const LayerTurn& turn, Diagnostics& out) {
+void check_stack(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace composition;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Stack)) return;
   const std::string_view mk = grammar::mark_name(layer.mark);
   if (!mark_takes(layer.mark, Transform::Stack)) {
-    add_finding(out, fmt::format(kStackNotTaken, mk, stack_reason(layer.mark)));
+    findings::add_finding(out, fmt::format(kStackNotTaken, mk, stack_reason(layer.mark)));
     return;
   }
   if (layer.mark == Mark::Point) {
     if (!ir::has_transform(layer, Transform::Bin) && !ir::has_transform(layer, Transform::Count)) {
-      add_finding(out, std::string(kDotPlotUncounted));
+      findings::add_finding(out, std::string(kDotPlotUncounted));
     } else if (ir::has_transform(layer, Transform::Proportion)) {
-      add_finding(out, std::string(kDotPlotShares));
+      findings::add_finding(out, std::string(kDotPlotShares));
     }
     return;
   }
-  if (grammar::split_fields_of(layer).empty()) add_finding(out, fmt::format(kStackNoGroups, mk));
+  if (grammar::split_fields_of(layer).empty()) findings::add_finding(out, fmt::format(kStackNoGroups, mk));
 }
 
-void check_baseline(const LayerTurn& turn, Diagnostics& out) {
+void check_baseline(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace composition;
   const ir::Layer& layer = turn.layer;
   if (!layer.stack || !layer.stack->baseline) return;
@@ -504,48 +504,48 @@ void check_baseline(const LayerTurn& turn, Diagnostics& out) {
       if (!words.empty()) words += ", ";
       words += w;
     }
-    add_finding(out, fmt::format(kNotABaseline, word, words));
+    findings::add_finding(out, fmt::format(kNotABaseline, word, words));
     return;
   }
   if (word == "zero") return;
   const grammar::PlotSpace space = grammar::space_of(turn.plot);
   if (space == grammar::PlotSpace::Flat) return;
-  add_finding(out, fmt::format(kBaselineOffFlat, word, name(space), name(space)));
+  findings::add_finding(out, fmt::format(kBaselineOffFlat, word, name(space), name(space)));
 }
 
-void check_repel(const LayerTurn& turn, Diagnostics& out) {
+void check_repel(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace composition;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Repel) || mark_takes(layer.mark, Transform::Repel)) return;
-  add_finding(out, fmt::format(kRepelNotTaken, grammar::mark_name(layer.mark), repel_reason(layer.mark)));
+  findings::add_finding(out, fmt::format(kRepelNotTaken, grammar::mark_name(layer.mark), repel_reason(layer.mark)));
 }
 
-void check_spans_on_single_values(const LayerTurn& turn, Diagnostics& out) {
+void check_spans_on_single_values(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace composition;
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Point && layer.mark != Mark::Area && layer.mark != Mark::Bar) return;
   const std::string_view advice = layer.mark == Mark::Area ? kAreaSpanAdvice : kSingleSpanAdvice;
   for (Transform t : layer.transforms) {
     if (grammar::holds(kSpanTransforms, t)) {
-      add_finding(out, fmt::format(kSpanOnSingle, grammar::transform_name(t), grammar::mark_name(layer.mark), advice));
+      findings::add_finding(out, fmt::format(kSpanOnSingle, grammar::transform_name(t), grammar::mark_name(layer.mark), advice));
     }
   }
 }
 
-void check_one_pile_bars(const LayerTurn& turn, Diagnostics& out) {
+void check_one_pile_bars(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace composition;
   const ir::Layer& layer = turn.layer;
   if (!grammar::bar_is_one_pile(turn.plot, layer, turn.table)) return;
   for (Transform t : layer.transforms) {
     if (t == Transform::Bin || t == Transform::Smooth || t == Transform::Density || t == Transform::SmoothBand) {
-      add_finding(out, fmt::format(kPileSpread, grammar::transform_name(t)));
+      findings::add_finding(out, fmt::format(kPileSpread, grammar::transform_name(t)));
     }
   }
   const ir::TransformSet set = grammar::transform_set(layer.transforms);
-  if (grammar::holds_any(set, kSpanTransforms) || grammar::holds(set, Transform::Bounds)) add_finding(out, std::string(kPileRange));
+  if (grammar::holds_any(set, kSpanTransforms) || grammar::holds(set, Transform::Bounds)) findings::add_finding(out, std::string(kPileRange));
 }
 
-void chain_message(const LayerTurn& turn, std::size_t since, Diagnostics& out) {
+void chain_message(const LayerTurn& turn, std::size_t since, findings::Diagnostics& out) {
   using namespace composition;
   const ir::Layer& layer = turn.layer;
   const bool bounds_extent = layer.mark == Mark::Path || layer.mark == Mark::Zone;
@@ -554,39 +554,39 @@ void chain_message(const LayerTurn& turn, std::size_t since, Diagnostics& out) {
   if (!clash) {
     if (ir::has_transform(layer, Transform::Count) && ir::has_transform(layer, Transform::Proportion)) {
       const std::string_view mk = grammar::mark_name(layer.mark);
-      add_finding(out, fmt::format(kCountProportion, mk, mk, mk), DiagnosticLevel::Warning);
+      findings::add_finding(out, fmt::format(kCountProportion, mk, mk, mk), findings::DiagnosticLevel::Warning);
     }
     return;
   }
   // An earlier finding already explains a layer whose mark refuses one of the pair.
-  if (blocking_since(out, since) && (!mark_takes(layer.mark, clash->first) || !mark_takes(layer.mark, clash->second))) {
+  if (findings::blocking_since(out, since) && (!mark_takes(layer.mark, clash->first) || !mark_takes(layer.mark, clash->second))) {
     return;
   }
-  add_finding(out, conflict_message(turn.plot, layer, *clash));
+  findings::add_finding(out, conflict_message(turn.plot, layer, *clash));
 }
 
-void check_proportion(const LayerTurn& turn, Diagnostics& out) {
+void check_proportion(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace composition;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Proportion)) return;
   const std::string_view mk = grammar::mark_name(layer.mark);
   if (ir::has_transform(layer, Transform::Density)) {
-    add_finding(out, fmt::format(kShareOfDensity, mk, mk));
+    findings::add_finding(out, fmt::format(kShareOfDensity, mk, mk));
     return;
   }
   if (ir::has_transform(layer, Transform::Smooth)) {
-    add_finding(out, fmt::format(kShareOfSmooth, mk, mk));
+    findings::add_finding(out, fmt::format(kShareOfSmooth, mk, mk));
     return;
   }
   for (Transform t : layer.transforms) {
     if (grammar::holds(kSpanTransforms, t) || t == Transform::Box || t == Transform::Bounds) {
-      add_finding(out, fmt::format(kShareOfSpan, mk, grammar::transform_name(t), grammar::transform_name(t)));
+      findings::add_finding(out, fmt::format(kShareOfSpan, mk, grammar::transform_name(t), grammar::transform_name(t)));
       return;
     }
   }
 }
 
-void check_function_along_x(const LayerTurn& turn, Diagnostics& out) {
+void check_function_along_x(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace composition;
   const ir::Layer& layer = turn.layer;
   const Mark m = layer.mark;
@@ -613,10 +613,10 @@ void check_function_along_x(const LayerTurn& turn, Diagnostics& out) {
     return;
   }
   const std::string_view one = cut.substr(0, cut.size() - 1);
-  add_finding(out, fmt::format(kFunctionCut, mk, column, cut, one, column, grammar::article(mk), mk, tail));
+  findings::add_finding(out, fmt::format(kFunctionCut, mk, column, cut, one, column, grammar::article(mk), mk, tail));
 }
 
-void check_transform_composition(const LayerTurn& turn, Diagnostics& out) {
+void check_transform_composition(const LayerTurn& turn, findings::Diagnostics& out) {
   const std::size_t since = out.size();
   check_box(turn, out);
   check_marks_that_take_no_transform(turn, out);

@@ -129,12 +129,12 @@ constexpr std::array kMapAxisMarks{Mark::Line,     Mark::Area, Mark::Bar,    Mar
 // Each layer drawing one of `measuring` without a layout, refused with
 // `message`, which names the mark and lists the marks the plot does draw.
 void axis_marks(const ir::PlotSpec& plot, std::span<const Mark> measuring, std::string_view message,
-                const std::vector<std::string>& drawn, Diagnostics& out) {
+                const std::vector<std::string>& drawn, findings::Diagnostics& out) {
   const std::string listed = grammar::or_list(drawn);
   for (const ir::Layer& layer : plot.layers) {
     if (std::find(measuring.begin(), measuring.end(), layer.mark) == measuring.end()) continue;
     if (ir::has_transform(layer, Transform::Layout)) continue;
-    out.push_back({fmt::format(fmt::runtime(message), grammar::mark_name(layer.mark), listed), DiagnosticLevel::Error});
+    out.push_back({fmt::format(fmt::runtime(message), grammar::mark_name(layer.mark), listed), findings::DiagnosticLevel::Error});
   }
 }
 
@@ -149,7 +149,7 @@ std::optional<std::string_view> shaping_key(const ir::ChannelDef& def) {
 
 // x, then y, named by a text column in the first layer's table that holds it.
 void categories(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view message,
-                Diagnostics& out) {
+                findings::Diagnostics& out) {
   if (plot.layers.empty() || tables.empty()) return;
   for (Channel c : {Channel::X, Channel::Y}) {
     const ir::ChannelDef* def = plot.axis_def(c);
@@ -157,7 +157,7 @@ void categories(const ir::PlotSpec& plot, const data::Tables& tables, std::strin
     for (const ir::Layer& layer : plot.layers) {
       const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
       if (!table || table->columns.empty() || !table->str_col(def->field)) continue;
-      out.push_back({fmt::format(fmt::runtime(message), grammar::channel_name(c), def->field), DiagnosticLevel::Error});
+      out.push_back({fmt::format(fmt::runtime(message), grammar::channel_name(c), def->field), findings::DiagnosticLevel::Error});
       break;
     }
   }
@@ -165,7 +165,7 @@ void categories(const ir::PlotSpec& plot, const data::Tables& tables, std::strin
 
 // The ring test of one zone layer drawn from boundary rows.
 void ring_test(const ir::PlotSpec& plot, const ir::Layer& layer, const data::Tables& tables,
-               std::string_view group, Diagnostics& out) {
+               std::string_view group, findings::Diagnostics& out) {
   const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
   if (!table || table->columns.empty()) return;
   const ir::ChannelDef* x = plot.axis_def(Channel::X);
@@ -176,7 +176,7 @@ void ring_test(const ir::PlotSpec& plot, const ir::Layer& layer, const data::Tab
   const data::Texts* groups = table->str_col(group);
   if (!xs || !ys || !groups) return;
   const std::size_t open = open_ring_runs(*xs, *ys, *groups);
-  if (open > 0) out.push_back({fmt::format(kOpenRings, open, group), DiagnosticLevel::Warning});
+  if (open > 0) out.push_back({fmt::format(kOpenRings, open, group), findings::DiagnosticLevel::Warning});
 }
 
 }  // namespace
@@ -205,7 +205,7 @@ std::size_t open_ring_runs(std::span<const double> x, std::span<const double> y,
   return open_runs;
 }
 
-void check_regions(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+void check_regions(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
   using namespace earth_checks;
   const ir::CoordKind coord = plot.coord.kind();
   const bool earth = coord == ir::CoordKind::Globe || coord == ir::CoordKind::Map;
@@ -214,16 +214,16 @@ void check_regions(const ir::PlotSpec& plot, const data::Tables& tables, Diagnos
     const ir::ChannelDef* group = grammar::own_binding(layer, Channel::Group);
     if (group && !earth) {
       out.push_back({fmt::format(kGroupOnFlatZone, group->field, grammar::code_list(zone_requirements(kChainOrder))),
-                     DiagnosticLevel::Error});
+                     findings::DiagnosticLevel::Error});
     } else if (group) {
       ring_test(plot, layer, tables, group->field, out);
     } else if (coord == ir::CoordKind::Map) {
-      out.push_back({std::string(kMapZoneWithoutGroup), DiagnosticLevel::Error});
+      out.push_back({std::string(kMapZoneWithoutGroup), findings::DiagnosticLevel::Error});
     }
   }
 }
 
-void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
   using namespace earth_checks;
   const auto* view = std::get_if<ir::GlobeView>(&plot.coord.value);
   if (!view) return;
@@ -231,23 +231,23 @@ void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
 
   // The radius belongs to spikes.
   const bool bars = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) { return l.mark == Mark::Bar; });
-  if (!bars && z) out.push_back({std::string(kGlobeZWithoutBar), DiagnosticLevel::Error});
+  if (!bars && z) out.push_back({std::string(kGlobeZWithoutBar), findings::DiagnosticLevel::Error});
   for (const ir::Layer& layer : plot.layers) {
     if (layer.mark != Mark::Bar) continue;
     if (!layer.transforms.empty()) {
-      out.push_back({std::string(kGlobeBarTransform), DiagnosticLevel::Unsupported});
+      out.push_back({std::string(kGlobeBarTransform), findings::DiagnosticLevel::Unsupported});
     } else if (!z) {
-      out.push_back({std::string(kGlobeBarWithoutZ), DiagnosticLevel::Error});
+      out.push_back({std::string(kGlobeBarWithoutZ), findings::DiagnosticLevel::Error});
     }
   }
   // A spike's radius has no axis to shape.
   if (z) {
-    if (auto key = shaping_key(*z)) out.push_back({fmt::format(kGlobeShapedZ, *key), DiagnosticLevel::Error});
+    if (auto key = shaping_key(*z)) out.push_back({fmt::format(kGlobeShapedZ, *key), findings::DiagnosticLevel::Error});
   }
   // The view's latitude.
   if (!std::isfinite(view->tilt) || std::abs(view->tilt) > kGlobePole) {
     const double nearest = std::isfinite(view->tilt) ? std::clamp(view->tilt, -kGlobePole, kGlobePole) : 0.0;
-    out.push_back({fmt::format(kGlobeTilt, num::shortest(view->tilt), num::shortest(nearest)), DiagnosticLevel::Error});
+    out.push_back({fmt::format(kGlobeTilt, num::shortest(view->tilt), num::shortest(nearest)), findings::DiagnosticLevel::Error});
   }
   // Marks that measure along an axis.
   axis_marks(plot, kGlobeAxisMarks, kGlobeAxisMark, marks_a_globe_draws(ir::kAllMarks), out);
@@ -257,44 +257,44 @@ void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
     const ir::ChannelDef* def = plot.axis_def(c);
     if (!def) continue;
     if (auto key = shaping_key(*def)) {
-      out.push_back({fmt::format(kGlobeShapedPosition, grammar::channel_name(c), *key), DiagnosticLevel::Error});
+      out.push_back({fmt::format(kGlobeShapedPosition, grammar::channel_name(c), *key), findings::DiagnosticLevel::Error});
     }
   }
   // No axis to label.
   if (plot.x_axis.label || plot.y_axis.label || plot.z_axis.label) {
-    out.push_back({std::string(kGlobeAxisLabel), DiagnosticLevel::Error});
+    out.push_back({std::string(kGlobeAxisLabel), findings::DiagnosticLevel::Error});
   }
   // Zones from boundaries, rules without an edge.
   for (const ir::Layer& layer : plot.layers) {
     if (layer.mark == Mark::Zone &&
         !(layer.encodings.contains(Channel::Group) && layer.transforms.empty() && !layer.bounds)) {
-      out.push_back({std::string(kGlobeZoneField), DiagnosticLevel::Unsupported});
+      out.push_back({std::string(kGlobeZoneField), findings::DiagnosticLevel::Unsupported});
     }
     if (layer.mark == Mark::Rule && layer.style.reach == "edge") {
-      out.push_back({std::string(kGlobeRuleEdge), DiagnosticLevel::Error});
+      out.push_back({std::string(kGlobeRuleEdge), findings::DiagnosticLevel::Error});
     }
   }
   // Latitudes off the sphere.
   if (const ir::ChannelDef* y = plot.axis_def(Channel::Y)) {
     if (std::size_t n = rows_off_the_sphere(plot, tables, y->field); n > 0) {
-      out.push_back({fmt::format(kGlobeOffSphere, n), DiagnosticLevel::Warning});
+      out.push_back({fmt::format(kGlobeOffSphere, n), findings::DiagnosticLevel::Warning});
     }
   }
 }
 
-void check_map(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+void check_map(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
   using namespace earth_checks;
   const auto* view = std::get_if<ir::MapView>(&plot.coord.value);
   if (!view) return;
-  if (plot.axis_def(Channel::Z)) out.push_back({std::string(kMapZ), DiagnosticLevel::Error});
+  if (plot.axis_def(Channel::Z)) out.push_back({std::string(kMapZ), findings::DiagnosticLevel::Error});
   axis_marks(plot, kMapAxisMarks, kMapAxisMark, marks_a_map_draws(ir::kAllMarks), out);
-  if (plot.theme.ratio) out.push_back({std::string(kMapRatio), DiagnosticLevel::Error});
+  if (plot.theme.ratio) out.push_back({std::string(kMapRatio), findings::DiagnosticLevel::Error});
   categories(plot, tables, kMapCategory, out);
   if (view->preserve == ir::Preserve::Angle) {
     if (const ir::ChannelDef* y = plot.axis_def(Channel::Y)) {
       if (std::size_t n = rows_beyond_latitude(plot, tables, y->field, grammar::kMercatorLimit); n > 0) {
         out.push_back(
-            {fmt::format(kMapBeyondLimit, num::fixed(grammar::kMercatorLimit, 2), n), DiagnosticLevel::Warning});
+            {fmt::format(kMapBeyondLimit, num::fixed(grammar::kMercatorLimit, 2), n), findings::DiagnosticLevel::Warning});
       }
     }
   }

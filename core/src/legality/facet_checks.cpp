@@ -139,7 +139,7 @@ enum class FacetColumnVerdict { Continue, Stop };
 
 // One facet column against the layers' tables; Stop ends the facet checks.
 FacetColumnVerdict facet_column(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view column,
-                                std::string_view op, Diagnostics& out) {
+                                std::string_view op, findings::Diagnostics& out) {
   std::vector<std::string_view> lacking;
   bool held = false;
   for (const ir::Layer& layer : plot.layers) {
@@ -151,7 +151,7 @@ FacetColumnVerdict facet_column(const ir::PlotSpec& plot, const data::Tables& ta
       continue;
     }
     if (*kind == grammar::ColumnKind::Date) {
-      out.push_back({fmt::format(kFacetOnDates, column), DiagnosticLevel::Error});
+      out.push_back({fmt::format(kFacetOnDates, column), findings::DiagnosticLevel::Error});
       return FacetColumnVerdict::Stop;
     }
     if (*kind == grammar::ColumnKind::Number) {
@@ -164,17 +164,17 @@ FacetColumnVerdict facet_column(const ir::PlotSpec& plot, const data::Tables& ta
         const ir::ChannelDef* x = x_of(plot, l);
         return x && x->field == column;
       });
-      if (!along) out.push_back({fmt::format(kFacetOnNumbers, column), DiagnosticLevel::Error});
+      if (!along) out.push_back({fmt::format(kFacetOnNumbers, column), findings::DiagnosticLevel::Error});
       return FacetColumnVerdict::Stop;
     }
     held = true;
   }
   if (held) {
     for (std::string_view name : lacking) {
-      out.push_back({fmt::format(kFacetTableLacks, name, column), DiagnosticLevel::Warning});
+      out.push_back({fmt::format(kFacetTableLacks, name, column), findings::DiagnosticLevel::Warning});
     }
   } else {
-    out.push_back({fmt::format(kFacetNotInData, op, column), DiagnosticLevel::Error});
+    out.push_back({fmt::format(kFacetNotInData, op, column), findings::DiagnosticLevel::Error});
   }
   return FacetColumnVerdict::Continue;
 }
@@ -209,7 +209,7 @@ SortedLayer brush_sort(const ir::Layer& layer) {
 }
 
 // The layers a selection dims, and what it says of those it cannot.
-void brush_layers(const ir::PlotSpec& plot, Diagnostics& out) {
+void brush_layers(const ir::PlotSpec& plot, findings::Diagnostics& out) {
   std::vector<SortedLayer> sorted;
   for (const ir::Layer& layer : plot.layers) {
     if (layer.mark == Mark::Edge || ir::has_transform(layer, Transform::Layout)) continue;
@@ -227,26 +227,26 @@ void brush_layers(const ir::PlotSpec& plot, Diagnostics& out) {
   const auto shapes = of(BrushSort::Shape);
   if (!of(BrushSort::Selectable).empty()) {
     for (const SortedLayer* l : placed) {
-      out.push_back({fmt::format(kBrushPlacedWarning, grammar::mark_name(l->layer->mark), l->why), DiagnosticLevel::Warning});
+      out.push_back({fmt::format(kBrushPlacedWarning, grammar::mark_name(l->layer->mark), l->why), findings::DiagnosticLevel::Warning});
     }
     for (const SortedLayer* l : summaries) {
-      out.push_back({fmt::format(kBrushSummaryWarning, grammar::mark_name(l->layer->mark), l->why), DiagnosticLevel::Warning});
+      out.push_back({fmt::format(kBrushSummaryWarning, grammar::mark_name(l->layer->mark), l->why), findings::DiagnosticLevel::Warning});
     }
     for (const SortedLayer* l : shapes) {
-      out.push_back({fmt::format(kBrushShapeWarning, grammar::mark_name(l->layer->mark)), DiagnosticLevel::Warning});
+      out.push_back({fmt::format(kBrushShapeWarning, grammar::mark_name(l->layer->mark)), findings::DiagnosticLevel::Warning});
     }
     return;
   }
   if (!placed.empty()) {
     const std::string_view mark = grammar::mark_name(placed[0]->layer->mark);
-    out.push_back({fmt::format(kBrushPlacedRefused, grammar::article(mark), mark, placed[0]->why), DiagnosticLevel::Unsupported});
+    out.push_back({fmt::format(kBrushPlacedRefused, grammar::article(mark), mark, placed[0]->why), findings::DiagnosticLevel::Unsupported});
   } else if (!summaries.empty()) {
     out.push_back({fmt::format(kBrushSummaryRefused, grammar::mark_name(summaries[0]->layer->mark), summaries[0]->why),
-                   DiagnosticLevel::Unsupported});
+                   findings::DiagnosticLevel::Unsupported});
   } else if (!shapes.empty()) {
     const std::string_view mark = grammar::mark_name(shapes[0]->layer->mark);
     out.push_back({fmt::format(kBrushShapeRefused, grammar::article(mark), mark, grammar::code_list(brushable_forms())),
-                   DiagnosticLevel::Error});
+                   findings::DiagnosticLevel::Error});
   }
 }
 
@@ -263,25 +263,25 @@ bool brush_column_found(const ir::PlotSpec& plot, const data::Tables& tables, st
 }  // namespace
 }  // namespace facet_checks
 
-void check_facets(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+void check_facets(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
   using namespace facet_checks;
   if (!plot.facet) return;
   const ir::FacetSpec& facet = *plot.facet;
   if (facet.col && facet.row && *facet.col == *facet.row) {
-    out.push_back({fmt::format(kFacetBothWays, *facet.col), DiagnosticLevel::Error});
+    out.push_back({fmt::format(kFacetBothWays, *facet.col), findings::DiagnosticLevel::Error});
     return;
   }
   if (facet.wrap) {
     if (facet.col && facet.row) {
-      out.push_back({fmt::format(kWrapCrossed, *facet.col, *facet.row), DiagnosticLevel::Error});
+      out.push_back({fmt::format(kWrapCrossed, *facet.col, *facet.row), findings::DiagnosticLevel::Error});
       return;
     }
     if (!facet.col && !facet.row) {
-      out.push_back({std::string(kWrapNothing), DiagnosticLevel::Error});
+      out.push_back({std::string(kWrapNothing), findings::DiagnosticLevel::Error});
       return;
     }
     if (*facet.wrap == 0) {
-      out.push_back({std::string(kWrapZero), DiagnosticLevel::Error});
+      out.push_back({std::string(kWrapZero), findings::DiagnosticLevel::Error});
       return;
     }
   }
@@ -289,7 +289,7 @@ void check_facets(const ir::PlotSpec& plot, const data::Tables& tables, Diagnost
   if (facet.row) facet_column(plot, tables, *facet.row, "/", out);
 }
 
-void check_play(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+void check_play(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
   using namespace facet_checks;
   const ir::ChannelDef* play = grammar::play_binding(plot);
   if (!play) return;
@@ -297,7 +297,7 @@ void check_play(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
 
   if (plot.facet && (plot.facet->col == column || plot.facet->row == column)) {
     const std::string_view op = plot.facet->col == column ? "|" : "/";
-    out.push_back({fmt::format(kPlayIsFacet, column, op), DiagnosticLevel::Error});
+    out.push_back({fmt::format(kPlayIsFacet, column, op), findings::DiagnosticLevel::Error});
     return;
   }
 
@@ -318,7 +318,7 @@ void check_play(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
       for (const std::string& label : frame_labels(frames, kPlayFramesSampled)) sample += label + ", ";
       sample += fmt::format("and {} more", n - kPlayFramesSampled);
     }
-    out.push_back({fmt::format(kPlayNoOrder, column, sample, kDeclaredLevels), DiagnosticLevel::Warning});
+    out.push_back({fmt::format(kPlayNoOrder, column, sample, kDeclaredLevels), findings::DiagnosticLevel::Warning});
   }
 
   const std::vector<double> holds = data::frame_holds(frames);
@@ -331,10 +331,10 @@ void check_play(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
   const std::string_view middle =
       total == static_cast<double>(n) ? "," : ", each held in proportion to the gap to the next,";
   out.push_back({fmt::format(kPlayLoop, column, n, middle, num::shortest(hold * total), tail),
-                 DiagnosticLevel::Warning});
+                 findings::DiagnosticLevel::Warning});
 }
 
-void check_brush(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+void check_brush(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
   using namespace facet_checks;
   if (plot.brush.empty() && !plot.region) return;
   const ir::CoordKind coord = plot.coord.kind();
@@ -351,33 +351,33 @@ void check_brush(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
     const std::string y = column(Channel::Y, "<latitude>");
     auto named = std::find_if(plot.brush.begin(), plot.brush.end(), [](const ir::BrushDef& b) { return !b.field.empty(); });
     const std::string& brushed = named != plot.brush.end() ? named->field : x;
-    out.push_back({fmt::format(kBrushOnMap, x, y, brushed), DiagnosticLevel::Error});
+    out.push_back({fmt::format(kBrushOnMap, x, y, brushed), findings::DiagnosticLevel::Error});
     return;
   }
 
   for (const ir::BrushDef& brush : plot.brush) {
     if (brush.field.empty()) {
-      if (brush.at || brush.levels) out.push_back({std::string(kBrushWhereWithoutColumn), DiagnosticLevel::Error});
+      if (brush.at || brush.levels) out.push_back({std::string(kBrushWhereWithoutColumn), findings::DiagnosticLevel::Error});
       const bool positions = plot.x || plot.y || std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
                                return l.encodings.contains(Channel::X) || l.encodings.contains(Channel::Y);
                              });
-      if (!positions) out.push_back({std::string(kBrushNoPositions), DiagnosticLevel::Error});
+      if (!positions) out.push_back({std::string(kBrushNoPositions), findings::DiagnosticLevel::Error});
       continue;
     }
     const std::string& column = brush.field;
     if (brush.at && brush.levels) {
-      out.push_back({fmt::format(kBrushRangeAndLevels, column), DiagnosticLevel::Error});
+      out.push_back({fmt::format(kBrushRangeAndLevels, column), findings::DiagnosticLevel::Error});
     }
     if (brush.at && !(brush.at->second > brush.at->first)) {
       out.push_back({fmt::format(kBrushNotUpward, column, num::shortest(brush.at->first),
                                  num::shortest(brush.at->second)),
-                     DiagnosticLevel::Error});
+                     findings::DiagnosticLevel::Error});
     }
     if (brush_on_play_column(column, plot)) {
-      out.push_back({fmt::format(kBrushOnPlay, column), DiagnosticLevel::Error});
+      out.push_back({fmt::format(kBrushOnPlay, column), findings::DiagnosticLevel::Error});
     }
     if (!brush_column_found(plot, tables, column)) {
-      out.push_back({fmt::format(kBrushNoColumn, column), DiagnosticLevel::Error});
+      out.push_back({fmt::format(kBrushNoColumn, column), findings::DiagnosticLevel::Error});
     }
   }
 

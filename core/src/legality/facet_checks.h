@@ -5,20 +5,20 @@
 // the lasso region can select.
 #include "data/frame.h"
 #include "ir/plot.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 
 namespace kiv::legality {
 
 // The facet: one column for rows and columns, `wrap` with something to
 // shape, and facet columns that name categories in the tables that hold them.
-void check_facets(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out);
+void check_facets(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out);
 
 // The play column: not also a facet, an order the frames run in, and a loop
 // short enough to watch.
-void check_play(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out);
+void check_play(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out);
 
 // Brushes and the region: none on a map, each entry's range, levels and
 // column, and which layers a selection can dim.
-void check_brush(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out);
+void check_brush(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out);
 
 }  // namespace kiv::legality

@@ -150,7 +150,7 @@ std::pair<std::string, std::string> one_row_reading(Transform t, std::string_vie
 }  // namespace
 }  // namespace field_checks
 
-void check_field(const LayerTurn& turn, Diagnostics& out) {
+void check_field(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace field_checks;
   const ir::Layer& layer = turn.layer;
   const grammar::FieldGeometry geometry = grammar::field_geometry(layer);
@@ -177,7 +177,7 @@ void check_field(const LayerTurn& turn, Diagnostics& out) {
     description = tally ? "fills the cell where each pair of categories crosses" : "cuts both axes into cells";
   }
   const std::string missing = missing_axes_text(turn);
-  if (!missing.empty()) add_finding(out, fmt::format(kNeedsBothAxes, mark, word, description, missing));
+  if (!missing.empty()) findings::add_finding(out, fmt::format(kNeedsBothAxes, mark, word, description, missing));
 
   const ir::ChannelDef* color = grammar::own_binding(layer, Channel::Color);
   const std::optional<std::string_view> measure = grammar::field_measure(layer);
@@ -194,11 +194,11 @@ void check_field(const LayerTurn& turn, Diagnostics& out) {
   }
   const std::string tail = layer.mark == Mark::Path ? fmt::format(kPathTail, color->field)
                                                     : fmt::format(kZoneTail, color->field);
-  add_finding(out,
+  findings::add_finding(out,
              fmt::format(kOwnsColor, mark, word, phrase, color->field, rings ? "bands" : "cells", *measure, tail));
 }
 
-void check_measure_axis(const LayerTurn& turn, Diagnostics& out) {
+void check_measure_axis(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace field_checks;
   const ir::Layer& layer = turn.layer;
   if (!turn.table || !slotted(layer.mark)) return;
@@ -219,7 +219,7 @@ void check_measure_axis(const LayerTurn& turn, Diagnostics& out) {
     category = "y";
   }
   if (layer.mark == Mark::Bar && measure && grammar::column_kind(table, measure->field) == grammar::ColumnKind::Date) {
-    add_finding(out, fmt::format(kBarOnDate, measure->field, category));
+    findings::add_finding(out, fmt::format(kBarOnDate, measure->field, category));
     return;
   }
 
@@ -245,10 +245,10 @@ void check_measure_axis(const LayerTurn& turn, Diagnostics& out) {
   } else {
     advice = fmt::format(kCountEither, phrase, x->field, y->field);
   }
-  add_finding(out, fmt::format(kNoMeasure, grammar::mark_name(layer.mark), x->field, y->field, verb, advice));
+  findings::add_finding(out, fmt::format(kNoMeasure, grammar::mark_name(layer.mark), x->field, y->field, verb, advice));
 }
 
-void check_smooth_rows(const LayerTurn& turn, Diagnostics& out) {
+void check_smooth_rows(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace field_checks;
   if (!turn.table) return;
   const ir::Layer& layer = turn.layer;
@@ -268,7 +268,7 @@ void check_smooth_rows(const LayerTurn& turn, Diagnostics& out) {
   if (band && sizes.largest > limits::kSmoothBandRowCeiling) {
     const std::string where =
         keys.empty() ? std::string(kWholeHas) : fmt::format(kSplitLargest, grammar::or_list(grammar::quoted(keys)));
-    add_finding(out, fmt::format(kBandCeiling, limits::kSmoothBandRowCeiling, where, sizes.largest));
+    findings::add_finding(out, fmt::format(kBandCeiling, limits::kSmoothBandRowCeiling, where, sizes.largest));
   }
   const std::uint64_t smallest = sizes.smallest;
   if (smallest >= needed) return;
@@ -283,11 +283,11 @@ void check_smooth_rows(const LayerTurn& turn, Diagnostics& out) {
     situation = fmt::format(kDataHas, smallest);
     advice = fallback ? fmt::format(kFallback, kSmoothRows) : std::string(kPoints);
   }
-  add_finding(out, fmt::format(kTooFewRows, grammar::transform_name(*fit), band ? kBandNeeds : kSmoothNeeds,
+  findings::add_finding(out, fmt::format(kTooFewRows, grammar::transform_name(*fit), band ? kBandNeeds : kSmoothNeeds,
                               needed, situation, advice));
 }
 
-void check_one_row_groups(const LayerTurn& turn, Diagnostics& out) {
+void check_one_row_groups(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace field_checks;
   if (!turn.table) return;
   const ir::Layer& layer = turn.layer;
@@ -336,8 +336,8 @@ void check_one_row_groups(const LayerTurn& turn, Diagnostics& out) {
     }
   }
   const auto [reason, advice] = one_row_reading(t, mark, grammar::channel_name(group), def->field);
-  add_finding(out, fmt::format(kOneRowGroups, subject, def->field, within_text, reason, advice),
-             DiagnosticLevel::Warning);
+  findings::add_finding(out, fmt::format(kOneRowGroups, subject, def->field, within_text, reason, advice),
+             findings::DiagnosticLevel::Warning);
 }
 
 }  // namespace kiv::legality

@@ -76,7 +76,7 @@ std::vector<std::string> panel_settings(const ir::ThemeSpec& theme) {
 }
 
 // The sizes the cells state along the arrangement, against the page's.
-void check_along(Diagnostics& out, const ir::PageSpec& page, double page_size, bool width) {
+void check_along(findings::Diagnostics& out, const ir::PageSpec& page, double page_size, bool width) {
   const std::string_view side = page.arrange == ir::Arrange::Beside ? "beside" : "below";
   const std::string_view dim = width ? "width" : "height";
   const std::vector<double> stated = stated_cell_sizes(page.cells, width);
@@ -96,18 +96,18 @@ void check_along(Diagnostics& out, const ir::PageSpec& page, double page_size, b
             : fmt::format("A page whose plots all state a size is as big as they are; drop the page's "
                           "`theme({0} = )`, or make a plot's smaller.",
                           dim);
-    add_finding(out, fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, and the {3}px between them makes "
+    findings::add_finding(out, fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, and the {3}px between them makes "
                            "{4}px; the page has {5}. {6}",
                            side, num::shortest(s), dim, num::shortest(g), num::shortest(t),
                            num::shortest(page_size), advice));
   } else if (unsized > 0 && t >= page_size - kTolerance) {
-    add_finding(out, fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, and with the {3}px between them "
+    findings::add_finding(out, fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, and with the {3}px between them "
                            "that is all {4}px the page has, which leaves no room for {5} for no size. Make a stated "
                            "size smaller, or the page larger: `(…) + theme({2} = )`.",
                            side, num::shortest(s), dim, num::shortest(g), num::shortest(page_size),
                            unsized == 1 ? "the plot that asks" : "the plots that ask"));
   } else if (unsized == 0 && page_states && std::abs(t - *page_states) > kTolerance) {
-    add_finding(out,
+    findings::add_finding(out,
                 fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, {3}px with the space between them, "
                             "and the page states {4}. A page whose plots all state a size is as big as they are; "
                             "drop the page's `theme({2} = )`, or change a plot's.",
@@ -116,7 +116,7 @@ void check_along(Diagnostics& out, const ir::PageSpec& page, double page_size, b
 }
 
 // The sizes stated across the arrangement must be one size.
-void check_across(Diagnostics& out, const ir::PageSpec& page, bool width) {
+void check_across(findings::Diagnostics& out, const ir::PageSpec& page, bool width) {
   const std::string_view side = page.arrange == ir::Arrange::Beside ? "beside" : "below";
   const std::string_view dim = width ? "width" : "height";
   std::vector<double> sizes = stated_cell_sizes(page.cells, width);
@@ -128,7 +128,7 @@ void check_across(Diagnostics& out, const ir::PageSpec& page, bool width) {
     if (kept.empty() || std::abs(v - kept.back()) > kTolerance) kept.push_back(v);
   }
   if (kept.size() < 2) return;
-  add_finding(out,
+  findings::add_finding(out,
               fmt::format("kiv: plots {0} each other share one {1}, and {2} are asked for{3}. Give them one {1}, or "
                           "state it once on the page: `(…) + theme({1} = )`.",
                           side, dim, grammar::series(pixel_texts(kept)), page_states ? " between them and the page" : ""));
@@ -249,11 +249,11 @@ void for_each_flat_axis(PlotRefs plots, F&& each) {
 }  // namespace
 }  // namespace figure_checks
 
-void check_theme_size(Diagnostics& out, const ir::ThemeSpec& theme, std::string_view subject,
+void check_theme_size(findings::Diagnostics& out, const ir::ThemeSpec& theme, std::string_view subject,
                       std::string_view advice) {
   auto check_one = [&](std::string_view dim, const std::optional<double>& value) {
     if (!value || (std::isfinite(*value) && *value >= kSmallestSize)) return;
-    add_finding(out,
+    findings::add_finding(out,
                 fmt::format("kiv: `theme({0} = {1})` is not a size — it is how many pixels {2} asks for, so it must "
                             "be at least {3}. {4}",
                             dim, num::shortest(*value), subject, num::shortest(kSmallestSize), advice));
@@ -277,12 +277,12 @@ std::vector<std::string> pixel_texts(std::span<const double> sizes) {
   return out;
 }
 
-void check_page_fits(Diagnostics& out, const ir::Figure& figure, double default_width, double default_height) {
+void check_page_fits(findings::Diagnostics& out, const ir::Figure& figure, double default_width, double default_height) {
   using namespace figure_checks;
   const ir::PageSpec* page = figure.page();
   if (!page) return;
   for (const std::string& setting : panel_settings(page->theme)) {
-    out.push_back(Diagnostic{fmt::format(kPanelSetting, setting), DiagnosticLevel::Unsupported});
+    out.push_back(findings::Diagnostic{fmt::format(kPanelSetting, setting), findings::DiagnosticLevel::Unsupported});
   }
   check_theme_size(out, page->theme, "the page", kPageSizeAdvice);
 
@@ -294,7 +294,7 @@ void check_page_fits(Diagnostics& out, const ir::Figure& figure, double default_
   for (const ir::Figure& cell : page->cells) check_page_fits(out, cell, w, h);
 }
 
-void check_cluster_orders(figure_checks::PlotRefs plots, const data::Tables& tables, Diagnostics& out,
+void check_cluster_orders(figure_checks::PlotRefs plots, const data::Tables& tables, findings::Diagnostics& out,
                           work::Meter* meter) {
   using namespace figure_checks;
   std::vector<ClusterGroup> groups;
@@ -318,7 +318,7 @@ void check_cluster_orders(figure_checks::PlotRefs plots, const data::Tables& tab
   }
   for (const ClusterGroup& g : groups) {
     if (g.orders.size() < 2) continue;
-    add_finding(out,
+    findings::add_finding(out,
                 fmt::format("kiv: two composed panels each derive an order for `{0}` on {1} and they disagree — one "
                             "axis cannot hold two orders. Cluster it in one panel, or give both the same value and "
                             "profile columns.",
@@ -326,7 +326,7 @@ void check_cluster_orders(figure_checks::PlotRefs plots, const data::Tables& tab
   }
 }
 
-void check_page_scales(figure_checks::PlotRefs plots, Diagnostics& out) {
+void check_page_scales(figure_checks::PlotRefs plots, findings::Diagnostics& out) {
   using namespace figure_checks;
   std::vector<std::pair<Channel, const ir::ChannelDef*>> records;
   std::vector<AxisColumn> reported;
@@ -338,7 +338,7 @@ void check_page_scales(figure_checks::PlotRefs plots, Diagnostics& out) {
       return;
     }
     if (same_reading(*it->second, d) || !first_report(reported, axis, d.field)) return;
-    add_finding(out, fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, one read with {2} and one "
+    findings::add_finding(out, fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, one read with {2} and one "
                            "with {3}. A page reads a column on one scale, so both plots have to read it the same "
                            "way. Write the same scale and limits in both, or give the column another name in one "
                            "of them.",
@@ -346,7 +346,7 @@ void check_page_scales(figure_checks::PlotRefs plots, Diagnostics& out) {
   });
 }
 
-void check_panel_splits(figure_checks::PlotRefs plots, Diagnostics& out) {
+void check_panel_splits(figure_checks::PlotRefs plots, findings::Diagnostics& out) {
   using namespace figure_checks;
   std::vector<SplitRecord> records;
   std::vector<AxisColumn> reported;
@@ -361,7 +361,7 @@ void check_panel_splits(figure_checks::PlotRefs plots, Diagnostics& out) {
     if (it->split == here || !first_report(reported, axis, d.field)) return;
     const std::string& by = it->split.column ? *it->split.column : *here.column;
     const std::string facet = axis == Channel::X ? fmt::format("`| facet({})`", by) : fmt::format("`/ facet({})`", by);
-    add_finding(out,
+    findings::add_finding(out,
                 fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, and they are split into panels "
                             "differently: one is {2}, the other {3}. A page lines a shared axis up across its plots, "
                             "and one panel cannot line up with a row of them. Split both plots the same way, with {4} "
@@ -370,13 +370,13 @@ void check_panel_splits(figure_checks::PlotRefs plots, Diagnostics& out) {
   });
 }
 
-Diagnostics check_figure(const ir::Figure& figure, const data::Tables& tables, work::Meter* meter) {
-  Diagnostics out;
+findings::Diagnostics check_figure(const ir::Figure& figure, const data::Tables& tables, work::Meter* meter) {
+  findings::Diagnostics out;
   const std::vector<std::reference_wrapper<const ir::PlotSpec>> plots = figure.plots();
   // One set of answers for every cell: cells over one table ask it once.
   TableAnswers answers{.meter = meter};
   for (const ir::PlotSpec& plot : plots) {
-    Diagnostics found = check(plot, tables, answers);
+    findings::Diagnostics found = check(plot, tables, answers);
     out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   }
   check_page_fits(out, figure, ir::kDefaultWidth, ir::kDefaultHeight);

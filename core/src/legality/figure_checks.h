@@ -14,7 +14,7 @@
 #include "ir/figure.h"
 #include "ir/plot.h"
 #include "ir/theme.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "work/meter.h"
 
 namespace kiv::legality {
@@ -27,19 +27,19 @@ inline constexpr double kSmallestSize = 40.0;
 // checks read, and the clusterings a page's rules fit, are charged to
 // `meter`; a question the checks put to a table's rows is answered once for
 // the whole figure.
-Diagnostics check_figure(const ir::Figure& figure, const data::Tables& tables, work::Meter* meter = nullptr);
+findings::Diagnostics check_figure(const ir::Figure& figure, const data::Tables& tables, work::Meter* meter = nullptr);
 
 // A page's size findings, appended to `out`: panel settings on a page theme
 // (Unsupported), its stated width and height, the stated sizes along the
 // arrangement against the page, the sizes across it against each other; then
 // every cell, a nested page taking this page's size as its default. A plot
 // adds nothing.
-void check_page_fits(Diagnostics& out, const ir::Figure& figure, double default_width, double default_height);
+void check_page_fits(findings::Diagnostics& out, const ir::Figure& figure, double default_width, double default_height);
 
 // A theme's `width` and `height` must be finite and at least 40 px; `subject`
 // names what asks for the size ("the plot", "the page") and `advice` closes
 // the message.
-void check_theme_size(Diagnostics& out, const ir::ThemeSpec& theme, std::string_view subject,
+void check_theme_size(findings::Diagnostics& out, const ir::ThemeSpec& theme, std::string_view subject,
                       std::string_view advice);
 
 // The page rules over a page's plots, in cell order; each appends to `out`
@@ -47,12 +47,12 @@ void check_theme_size(Diagnostics& out, const ir::ThemeSpec& theme, std::string_
 // Clustering layers must derive one category order per axis column; each
 // clustering is charged to `meter`.
 void check_cluster_orders(std::span<const std::reference_wrapper<const ir::PlotSpec>> plots, const data::Tables& tables,
-                          Diagnostics& out, work::Meter* meter = nullptr);
+                          findings::Diagnostics& out, work::Meter* meter = nullptr);
 // Flat plots must read a shared axis column on one scale with one set of
 // limits.
-void check_page_scales(std::span<const std::reference_wrapper<const ir::PlotSpec>> plots, Diagnostics& out);
+void check_page_scales(std::span<const std::reference_wrapper<const ir::PlotSpec>> plots, findings::Diagnostics& out);
 // Flat plots must split a shared axis column into panels the same way.
-void check_panel_splits(std::span<const std::reference_wrapper<const ir::PlotSpec>> plots, Diagnostics& out);
+void check_panel_splits(std::span<const std::reference_wrapper<const ir::PlotSpec>> plots, findings::Diagnostics& out);
 
 // The width (or height) each cell states, in cell order; cells that state
 // none are skipped.

@@ -98,11 +98,11 @@ constexpr std::string_view kFlatSpaceView =
 }  // namespace
 }  // namespace frame_checks
 
-void check_has_a_mark(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+void check_has_a_mark(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
   using namespace frame_checks;
   const std::vector<WrittenAxis> axes = plot_axes_written(plot);
   if (axes.empty()) {
-    add_finding(out, std::string(kNoMarkNoPosition), DiagnosticLevel::Error);
+    findings::add_finding(out, std::string(kNoMarkNoPosition), findings::DiagnosticLevel::Error);
     return;
   }
   const std::vector<std::string> namings = axis_naming_texts(axes);
@@ -116,21 +116,21 @@ void check_has_a_mark(const ir::PlotSpec& plot, const data::Tables& tables, Diag
       text = it != tables.end() && it->second.str_col(a.column) != nullptr;
     }
     std::string phrase = text ? fmt::format(kCountsRows, a.column) : fmt::format(kShowsSpread, a.column);
-    add_finding(out, fmt::format(kNamesOne, a.axis, a.column, kEmptyPanel, text ? "bar * count" : "bar * bin", phrase),
-         DiagnosticLevel::Error);
+    findings::add_finding(out, fmt::format(kNamesOne, a.axis, a.column, kEmptyPanel, text ? "bar * count" : "bar * bin", phrase),
+         findings::DiagnosticLevel::Error);
     return;
   }
   if (missing.empty()) {
-    add_finding(out, fmt::format(kNamesBoth, grammar::and_list(namings), kEmptyPanel), DiagnosticLevel::Error);
+    findings::add_finding(out, fmt::format(kNamesBoth, grammar::and_list(namings), kEmptyPanel), findings::DiagnosticLevel::Error);
     return;
   }
-  add_finding(out,
+  findings::add_finding(out,
        fmt::format(kNamesWithoutFloor, grammar::and_list(namings), axes.size() == 1 ? "it" : "them", kEmptyPanel,
                    grammar::and_list(missing)),
-       DiagnosticLevel::Error);
+       findings::DiagnosticLevel::Error);
 }
 
-void check_shared_axis(const LayerTurn& turn, Diagnostics& out) {
+void check_shared_axis(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace frame_checks;
   for (Channel c : ir::kPositionChannels) {
     const ir::ChannelDef* own = grammar::own_binding(turn.layer, c);
@@ -152,21 +152,22 @@ void check_shared_axis(const LayerTurn& turn, Diagnostics& out) {
     } else {
       continue;
     }
-    add_finding(out, fmt::format(kOwnScale, axis, own->field, words, axis, advice, axis, own->field),
-                DiagnosticLevel::Error);
+    findings::add_finding(out, fmt::format(kOwnScale, axis, own->field, words, axis, advice, axis, own->field),
+                findings::DiagnosticLevel::Error);
   }
 }
 
-void check_palette_without_color(const ir::PlotSpec& plot, Diagnostics& out) {
+void check_palette_without_color(const ir::PlotSpec& plot, findings::Diagnostics& out) {
   if (plot.palette.kind() == ir::PaletteKind::Auto) return;
   if (plot.channels.contains(ir::Channel::Color)) return;
   for (const ir::Layer& layer : plot.layers) {
     if (layer.encodings.contains(ir::Channel::Color) || grammar::is_field_layer(layer)) return;
   }
-  add_finding(out, std::string(frame_checks::kPaletteWithoutColor), DiagnosticLevel::Error);
+  findings::add_finding(out, std::string(frame_checks::kPaletteWithoutColor), findings::DiagnosticLevel::Error);
 }
 
-void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers, Diagnostics& out) {
+void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                       findings::Diagnostics& out) {
   using namespace frame_checks;
   for (const ir::Layer& layer : plot.layers) {
     const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
@@ -191,21 +192,21 @@ void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, Tab
     std::string_view mark = grammar::mark_name(layer.mark);
     std::string number_color = (color && layer.mark == Mark::Line) ? fmt::format(kNumberColor, color->field) : "";
     std::string_view split = color ? "`group(<field>)`" : "`color(<field>)` or `group(<field>)`";
-    add_finding(out,
+    findings::add_finding(out,
          fmt::format(kJoinedRows, m, mark, x->field, layer.mark == Mark::Line ? "the stroke" : "the outline",
                      number_color, split, mark),
-         DiagnosticLevel::Warning);
+         findings::DiagnosticLevel::Warning);
   }
 }
 
-void check_flat_space_view(const ir::PlotSpec& plot, Diagnostics& out) {
+void check_flat_space_view(const ir::PlotSpec& plot, findings::Diagnostics& out) {
   if (plot.coord.kind() != ir::CoordKind::Space || grammar::space_of(plot) == grammar::PlotSpace::Space) return;
   for (const ir::Layer& layer : plot.layers) {
     if (layer.mark == ir::Mark::Edge || ir::has_transform(layer, ir::Transform::Layout)) {
       return;
     }
   }
-  add_finding(out, std::string(frame_checks::kFlatSpaceView), DiagnosticLevel::Warning);
+  findings::add_finding(out, std::string(frame_checks::kFlatSpaceView), findings::DiagnosticLevel::Warning);
 }
 
 }  // namespace kiv::legality

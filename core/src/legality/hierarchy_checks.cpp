@@ -196,30 +196,30 @@ std::size_t node_count(const data::Texts& from, const data::Texts& to, std::size
   return nodes.size();
 }
 
-void check_edge_without_layout(const LayerTurn& turn, Diagnostics& out) {
+void check_edge_without_layout(const LayerTurn& turn, findings::Diagnostics& out) {
   if (turn.layer.mark != Mark::Edge) return;
   bool laid_out = false;
   for (const ir::Layer& other : turn.plot.layers) laid_out = laid_out || ir::has_transform(other, Transform::Layout);
-  if (turn.plot.coord.kind() != ir::CoordKind::Network || laid_out) add_finding(out, std::string(kL12));
+  if (turn.plot.coord.kind() != ir::CoordKind::Network || laid_out) findings::add_finding(out, std::string(kL12));
 }
 
 // The tile plot's leaf column, or none after its finding.
 std::optional<std::string> zone_leaf(const LayerTurn& turn, const std::optional<std::string>& over,
-                                     Diagnostics& out) {
+                                     findings::Diagnostics& out) {
   const ir::ChannelDef* xb = grammar::binding_of(turn.plot, turn.layer, Channel::X);
   const ir::ChannelDef* yb = grammar::binding_of(turn.plot, turn.layer, Channel::Y);
   const std::string xf = xb ? xb->field : std::string{};
   const std::string yf = yb ? yb->field : std::string{};
   if (xf.empty()) {
-    add_finding(out, fmt::format(kC2, "y", "x", kTileAdvice));
+    findings::add_finding(out, fmt::format(kC2, "y", "x", kTileAdvice));
     return std::nullopt;
   }
   if (yf.empty()) {
-    add_finding(out, fmt::format(kC2, "x", "y", kTileAdvice));
+    findings::add_finding(out, fmt::format(kC2, "x", "y", kTileAdvice));
     return std::nullopt;
   }
   if (!over || over->empty()) {
-    add_finding(out, std::string(kC3));
+    findings::add_finding(out, std::string(kC3));
     return std::nullopt;
   }
   if (*over == xf) return yf;
@@ -234,25 +234,25 @@ std::optional<std::string> zone_leaf(const LayerTurn& turn, const std::optional<
   } else {
     tail = fmt::format("Name `{0}` or `{1}`.", xf, yf);
   }
-  add_finding(out, fmt::format(kC4, *over, tail));
+  findings::add_finding(out, fmt::format(kC4, *over, tail));
   return std::nullopt;
 }
 
 // The dendrogram's leaf column, or none after its finding.
 std::optional<std::string> path_leaf(const LayerTurn& turn, const std::optional<std::string>& value,
-                                     Diagnostics& out) {
+                                     findings::Diagnostics& out) {
   const ir::ChannelDef* xb = grammar::binding_of(turn.plot, turn.layer, Channel::X);
   const ir::ChannelDef* yb = grammar::binding_of(turn.plot, turn.layer, Channel::Y);
   if (xb && yb) {
-    add_finding(out, std::string(kC5));
+    findings::add_finding(out, std::string(kC5));
     return std::nullopt;
   }
   if (!xb && !yb) {
-    add_finding(out, std::string(kC7));
+    findings::add_finding(out, std::string(kC7));
     return std::nullopt;
   }
   if (!value || value->empty()) {
-    add_finding(out, std::string(kC6));
+    findings::add_finding(out, std::string(kC6));
     return std::nullopt;
   }
   return (xb ? xb : yb)->field;
@@ -262,7 +262,7 @@ std::optional<std::string> path_leaf(const LayerTurn& turn, const std::optional<
 // the first (leaf, entry) that does not is reported.
 void check_profile_counts(TableAnswers& answers, const data::DataFrame& table, const std::string& leaf,
                           const std::vector<std::string>& levels, const std::string& value_column,
-                          const std::optional<std::string>& over, Diagnostics& out) {
+                          const std::optional<std::string>& over, findings::Diagnostics& out) {
   std::vector<std::string> entries{std::string{}};
   if (over) entries = categories(answers, table, *over);
   const data::Texts* leaf_values = table.str_col(leaf);
@@ -301,10 +301,10 @@ void check_profile_counts(TableAnswers& answers, const data::DataFrame& table, c
       if (c == 1) continue;
       if (c == 0) {
         std::string where = over ? fmt::format("no value at `{0}` = {1}", *over, entries[e]) : "no value";
-        add_finding(out, fmt::format(kC24, leaf, levels[l], where));
+        findings::add_finding(out, fmt::format(kC24, leaf, levels[l], where));
       } else {
         std::string where = over ? fmt::format(" at `{0}` = {1}", *over, entries[e]) : "";
-        add_finding(out, fmt::format(kC25, leaf, levels[l], where, c));
+        findings::add_finding(out, fmt::format(kC25, leaf, levels[l], where, c));
       }
       return;
     }
@@ -381,79 +381,79 @@ std::vector<std::string> numeric_names(std::string_view first, std::string_view 
   return out;
 }
 
-void check_partition(const LayerTurn& turn, Diagnostics& out) {
+void check_partition(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace hierarchy_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Partition)) return;
   if (!mark_takes(layer.mark, Transform::Partition)) {
-    add_finding(out, fmt::format(kP1, grammar::mark_name(layer.mark)));
+    findings::add_finding(out, fmt::format(kP1, grammar::mark_name(layer.mark)));
     return;
   }
   const std::vector<std::string> levels =
       layer.partition ? partition_levels(layer.partition->levels) : std::vector<std::string>{};
   if (levels.empty()) {
-    add_finding(out, std::string(kP2));
+    findings::add_finding(out, std::string(kP2));
     return;
   }
   if (!turn.table) return;
   const data::DataFrame& table = *turn.table;
   if (auto missing = first_missing_column(levels, table)) {
     const std::string& name = levels[missing->index];
-    add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kP3 : kP4), name));
+    findings::add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kP3 : kP4), name));
     return;
   }
   const transform::PathFaults& faults = path_faults(turn.answers, table, levels);
   if (faults.gap) {
-    add_finding(out, fmt::format(kP5, hierarchy_text(*faults.gap)));
+    findings::add_finding(out, fmt::format(kP5, hierarchy_text(*faults.gap)));
     return;
   }
   if (faults.mixed) {
-    add_finding(out, fmt::format(kP6, hierarchy_text(*faults.mixed)));
+    findings::add_finding(out, fmt::format(kP6, hierarchy_text(*faults.mixed)));
     return;
   }
   if (const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y); y && y->field != "depth") {
-    add_finding(out, fmt::format(kP7, y->field));
+    findings::add_finding(out, fmt::format(kP7, y->field));
     return;
   }
   if (const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X)) {
     if (table.float_col(x->field) && has_negative(turn.answers, table, x->field)) {
-      add_finding(out, fmt::format(kP8, x->field));
+      findings::add_finding(out, fmt::format(kP8, x->field));
     } else if (table.str_col(x->field)) {
-      add_finding(out, fmt::format(kP9, x->field));
+      findings::add_finding(out, fmt::format(kP9, x->field));
     }
   }
 }
 
-void check_flow(const LayerTurn& turn, Diagnostics& out) {
+void check_flow(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace hierarchy_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Flow)) return;
   if (!mark_takes(layer.mark, Transform::Flow)) {
-    add_finding(out, fmt::format(kF1, grammar::mark_name(layer.mark)));
+    findings::add_finding(out, fmt::format(kF1, grammar::mark_name(layer.mark)));
     return;
   }
   if (!layer.flow || layer.flow->stages.size() < 2) {
-    add_finding(out, std::string(kF2));
+    findings::add_finding(out, std::string(kF2));
     return;
   }
   const std::vector<std::string>& stages = layer.flow->stages;
   for (std::size_t i = 0; i < stages.size(); ++i) {
     if (std::find(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(i), stages[i]) !=
         stages.begin() + static_cast<std::ptrdiff_t>(i)) {
-      add_finding(out, fmt::format(kF3, stages[i]));
+      findings::add_finding(out, fmt::format(kF3, stages[i]));
       return;
     }
   }
   const grammar::PlotSpace space = grammar::space_of(turn.plot);
   if (space == grammar::PlotSpace::Polar) {
-    add_finding(out, std::string(kF4), DiagnosticLevel::Unsupported);
+    findings::add_finding(out, std::string(kF4), findings::DiagnosticLevel::Unsupported);
     return;
   }
   if (space != grammar::PlotSpace::Flat) {
-    add_finding(out, fmt::format(kF5, name(space)));
+    findings::add_finding(out, fmt::format(kF5, name(space)));
     return;
   }
-  if (grammar::binding_of(turn.plot, layer, Channel::X)) add_finding(out, std::string(kF6));
+  if (grammar::binding_of(turn.plot, layer, Channel::X)) findings::add_finding(out, std::string(kF6));
 
   for (const auto& [channel, def] : own_encodings(layer)) {
     switch (channel) {
@@ -462,22 +462,22 @@ void check_flow(const LayerTurn& turn, Diagnostics& out) {
       case Channel::Color:
       case Channel::Pattern:
         if (layer.mark != Mark::Ribbon) {
-          add_finding(out, fmt::format(kF8, grammar::channel_name(channel), grammar::mark_name(layer.mark)));
+          findings::add_finding(out, fmt::format(kF8, grammar::channel_name(channel), grammar::mark_name(layer.mark)));
         } else if (std::find(stages.begin(), stages.end(), def->field) == stages.end()) {
           std::vector<std::string> names = grammar::quoted(stages);
           std::string joined;
           for (std::size_t i = 0; i < names.size(); ++i) joined += (i ? ", " : "") + names[i];
-          add_finding(out, fmt::format(kF7, grammar::channel_name(channel), def->field, joined));
+          findings::add_finding(out, fmt::format(kF7, grammar::channel_name(channel), def->field, joined));
         }
         break;
       case Channel::Label:
         if (layer.mark != Mark::Text) {
-          add_finding(out, fmt::format(kF8, grammar::channel_name(channel), grammar::mark_name(layer.mark)));
+          findings::add_finding(out, fmt::format(kF8, grammar::channel_name(channel), grammar::mark_name(layer.mark)));
         } else if (def->field != "name") {
-          add_finding(out, fmt::format(kF9, def->field));
+          findings::add_finding(out, fmt::format(kF9, def->field));
         }
         break;
-      default: add_finding(out, fmt::format(kF8, grammar::channel_name(channel), grammar::mark_name(layer.mark))); break;
+      default: findings::add_finding(out, fmt::format(kF8, grammar::channel_name(channel), grammar::mark_name(layer.mark))); break;
     }
   }
 
@@ -485,16 +485,16 @@ void check_flow(const LayerTurn& turn, Diagnostics& out) {
   const data::DataFrame& table = *turn.table;
   if (auto missing = first_missing_column(stages, table)) {
     const std::string& stage = stages[missing->index];
-    add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kF10 : kF11), stage));
+    findings::add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kF10 : kF11), stage));
     return;
   }
   if (const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y)) {
     if (table.str_col(y->field)) {
-      add_finding(out, fmt::format(kF12, y->field));
+      findings::add_finding(out, fmt::format(kF12, y->field));
       return;
     }
     if (table.float_col(y->field) && has_negative(turn.answers, table, y->field)) {
-      add_finding(out, fmt::format(kF13, y->field));
+      findings::add_finding(out, fmt::format(kF13, y->field));
       return;
     }
   }
@@ -511,10 +511,10 @@ void check_flow(const LayerTurn& turn, Diagnostics& out) {
       }
     }
   }
-  if (missing_rows > 0) add_finding(out, fmt::format(kF14, missing_rows, rows), DiagnosticLevel::Warning);
+  if (missing_rows > 0) findings::add_finding(out, fmt::format(kF14, missing_rows, rows), findings::DiagnosticLevel::Warning);
 }
 
-void check_layout(const LayerTurn& turn, Diagnostics& out) {
+void check_layout(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace hierarchy_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Layout)) {
@@ -522,28 +522,28 @@ void check_layout(const LayerTurn& turn, Diagnostics& out) {
     return;
   }
   if (!mark_takes(layer.mark, Transform::Layout)) {
-    add_finding(out, fmt::format(kL1, grammar::mark_name(layer.mark)));
+    findings::add_finding(out, fmt::format(kL1, grammar::mark_name(layer.mark)));
     return;
   }
   if (!layer.layout || layer.layout->from.empty() || layer.layout->to.empty()) {
-    add_finding(out, std::string(kL2));
+    findings::add_finding(out, std::string(kL2));
     return;
   }
   if (grammar::space_of(turn.plot) != grammar::PlotSpace::Network) {
-    add_finding(out, std::string(kL3));
+    findings::add_finding(out, std::string(kL3));
     return;
   }
   for (Channel c : ir::kPositionChannels) {
-    if (grammar::binding_of(turn.plot, layer, c)) add_finding(out, fmt::format(kL4, grammar::channel_name(c)));
+    if (grammar::binding_of(turn.plot, layer, c)) findings::add_finding(out, fmt::format(kL4, grammar::channel_name(c)));
   }
-  if (grammar::own_binding(layer, Channel::Play)) add_finding(out, std::string(kL5), DiagnosticLevel::Unsupported);
+  if (grammar::own_binding(layer, Channel::Play)) findings::add_finding(out, std::string(kL5), findings::DiagnosticLevel::Unsupported);
   if (layer.mark == Mark::Point || layer.mark == Mark::Text) {
     for (const auto& [channel, def] : own_encodings(layer)) {
       if (channel == Channel::Play || def->field == "name" || def->field == "degree") continue;
       if (channel == Channel::Label) {
-        add_finding(out, fmt::format(kL6, def->field, grammar::mark_name(layer.mark)));
+        findings::add_finding(out, fmt::format(kL6, def->field, grammar::mark_name(layer.mark)));
       } else {
-        add_finding(out, fmt::format(kL7, grammar::channel_name(channel), def->field));
+        findings::add_finding(out, fmt::format(kL7, grammar::channel_name(channel), def->field));
       }
     }
   }
@@ -553,7 +553,7 @@ void check_layout(const LayerTurn& turn, Diagnostics& out) {
   const std::vector<std::string> ends{layer.layout->from, layer.layout->to};
   if (auto missing = first_missing_column(ends, table)) {
     const std::string& end = ends[missing->index];
-    add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kL8 : kL9), end));
+    findings::add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kL8 : kL9), end));
     return;
   }
   const data::Texts& from = *table.str_col(ends[0]);
@@ -565,25 +565,25 @@ void check_layout(const LayerTurn& turn, Diagnostics& out) {
   work::Meter* meter = turn.answers.meter;
   work::charge(meter, work::Kind::CheckCells, static_cast<double>(2 * rows));
   if (std::size_t loops = self_loop_count(from, to, rows); loops > 0) {
-    add_finding(out, fmt::format(kL10, loops, suffix));
+    findings::add_finding(out, fmt::format(kL10, loops, suffix));
     return;
   }
   work::charge(meter, work::Kind::CheckCells, static_cast<double>(2 * rows));
   if (std::size_t open = open_end_count(from, to, rows); open > 0) {
-    add_finding(out, fmt::format(kL11, open, rows, suffix), DiagnosticLevel::Warning);
+    findings::add_finding(out, fmt::format(kL11, open, rows, suffix), findings::DiagnosticLevel::Warning);
   }
   work::charge(meter, work::Kind::CheckKeys, static_cast<double>(2 * rows));
   if (std::size_t nodes = node_count(from, to, rows); nodes > limits::kLayoutNodeCeiling) {
-    add_finding(out, fmt::format(kLayoutCeiling, limits::kLayoutNodeCeiling, suffix, nodes));
+    findings::add_finding(out, fmt::format(kLayoutCeiling, limits::kLayoutNodeCeiling, suffix, nodes));
   }
 }
 
-void check_cluster(const LayerTurn& turn, Diagnostics& out) {
+void check_cluster(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace hierarchy_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Cluster)) return;
   if (!mark_takes(layer.mark, Transform::Cluster)) {
-    add_finding(out, fmt::format(kC1, grammar::mark_name(layer.mark)));
+    findings::add_finding(out, fmt::format(kC1, grammar::mark_name(layer.mark)));
     return;
   }
   const std::optional<std::string> value = layer.cluster ? layer.cluster->value : std::nullopt;
@@ -593,49 +593,49 @@ void check_cluster(const LayerTurn& turn, Diagnostics& out) {
   const std::optional<std::string> leaf = zone ? zone_leaf(turn, over, out) : path_leaf(turn, value, out);
   if (!leaf) return;
   if (!zone && over && *over == *leaf) {
-    add_finding(out, fmt::format(kC8, *over));
+    findings::add_finding(out, fmt::format(kC8, *over));
     return;
   }
 
   const ir::ChannelDef* color = grammar::own_binding(layer, Channel::Color);
   if (zone) {
     if (value && color && *value != color->field) {
-      add_finding(out, fmt::format(kC9, *value, color->field));
+      findings::add_finding(out, fmt::format(kC9, *value, color->field));
       return;
     }
     if (!value && !color) {
-      add_finding(out, std::string(kC10));
+      findings::add_finding(out, std::string(kC10));
       return;
     }
   } else {
     for (Channel c : {Channel::Color, Channel::Group, Channel::Pattern, Channel::Size, Channel::Opacity,
                       Channel::Shape, Channel::Label}) {
       if (grammar::own_binding(layer, c)) {
-        add_finding(out, fmt::format(kC11, grammar::channel_name(c)));
+        findings::add_finding(out, fmt::format(kC11, grammar::channel_name(c)));
         return;
       }
     }
     if (grammar::own_binding(layer, Channel::Z)) {
-      add_finding(out, std::string(kC12));
+      findings::add_finding(out, std::string(kC12));
       return;
     }
     if (grammar::space_of(turn.plot) == grammar::PlotSpace::Polar) {
-      add_finding(out, std::string(kC13), DiagnosticLevel::Unsupported);
+      findings::add_finding(out, std::string(kC13), findings::DiagnosticLevel::Unsupported);
       return;
     }
   }
   if (grammar::own_binding(layer, Channel::Play)) {
-    add_finding(out, std::string(kC14), DiagnosticLevel::Unsupported);
+    findings::add_finding(out, std::string(kC14), findings::DiagnosticLevel::Unsupported);
     return;
   }
   if (turn.plot.facet) {
-    add_finding(out, std::string(kC15), DiagnosticLevel::Unsupported);
+    findings::add_finding(out, std::string(kC15), findings::DiagnosticLevel::Unsupported);
     return;
   }
   if (const auto& order = turn.plot.order) {
     const bool profile_order = zone && over && *over == order->field;
     if (!profile_order) {
-      add_finding(out, fmt::format(kC16, order->field, *leaf));
+      findings::add_finding(out, fmt::format(kC16, order->field, *leaf));
       return;
     }
   }
@@ -644,36 +644,36 @@ void check_cluster(const LayerTurn& turn, Diagnostics& out) {
   const data::DataFrame& table = *turn.table;
   const std::string value_column = (zone && !value) ? color->field : *value;
   if (!table.float_col(value_column)) {
-    add_finding(out, fmt::format(fmt::runtime(table.str_col(value_column) ? kC17 : kC18), value_column));
+    findings::add_finding(out, fmt::format(fmt::runtime(table.str_col(value_column) ? kC17 : kC18), value_column));
     return;
   }
   if (over) {
     const std::optional<grammar::Accepts> kind = grammar::actual_type(table, *over);
     if (!kind) {
-      add_finding(out, fmt::format(kC20, *over));
+      findings::add_finding(out, fmt::format(kC20, *over));
       return;
     }
     if (*kind == grammar::Accepts::Continuous) {
-      add_finding(out, fmt::format(kC19, *over));
+      findings::add_finding(out, fmt::format(kC19, *over));
       return;
     }
   }
   const std::optional<grammar::Accepts> leaf_kind = grammar::actual_type(table, *leaf);
   if (!leaf_kind) {
-    add_finding(out, fmt::format(kC22, *leaf));
+    findings::add_finding(out, fmt::format(kC22, *leaf));
     return;
   }
   if (*leaf_kind == grammar::Accepts::Continuous) {
-    add_finding(out, fmt::format(kC21, *leaf));
+    findings::add_finding(out, fmt::format(kC21, *leaf));
     return;
   }
   const std::vector<std::string>& levels = categories(turn.answers, table, *leaf);
   if (levels.size() < 2) {
-    add_finding(out, fmt::format(kC23, *leaf, levels.size()));
+    findings::add_finding(out, fmt::format(kC23, *leaf, levels.size()));
     return;
   }
   if (levels.size() > limits::kClusterLeafCeiling) {
-    add_finding(out, fmt::format(kClusterCeiling, *leaf, levels.size(), limits::kClusterLeafCeiling));
+    findings::add_finding(out, fmt::format(kClusterCeiling, *leaf, levels.size(), limits::kClusterLeafCeiling));
     return;
   }
   check_profile_counts(turn.answers, table, *leaf, levels, value_column, over, out);

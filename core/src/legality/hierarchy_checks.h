@@ -12,30 +12,30 @@
 
 #include "data/frame.h"
 #include "legality/check.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 
 namespace kiv::legality {
 
 // A partition layer: a mark that takes regions, level columns held as text,
 // branches without holes or nodes that both end and go on, and x and y used
 // the way a partition reads them.
-void check_partition(const LayerTurn& turn, Diagnostics& out);
+void check_partition(const LayerTurn& turn, findings::Diagnostics& out);
 
 // A flow layer: a mark that takes a flow, two or more distinct stages, a flat
 // plot, channels a flow can carry, stages held as text, a non-negative weight,
 // and a note of rows left out for a missing stage value.
-void check_flow(const LayerTurn& turn, Diagnostics& out);
+void check_flow(const LayerTurn& turn, findings::Diagnostics& out);
 
 // A network layout layer (and an edge layer with nothing to place its
 // nodes): the network space, no positions of its own, node channels that
 // name what a node has, endpoints held as text, no self-loops, a note of rows
 // with an open end, and no more nodes than the layout places.
-void check_layout(const LayerTurn& turn, Diagnostics& out);
+void check_layout(const LayerTurn& turn, findings::Diagnostics& out);
 
 // A cluster layer: its leaf, value and profile columns, channels and plot
 // settings that leave the tree's order alone, a number of leaves the
 // clustering can join, and exactly one finite value per leaf and profile entry.
-void check_cluster(const LayerTurn& turn, Diagnostics& out);
+void check_cluster(const LayerTurn& turn, findings::Diagnostics& out);
 
 // ---- the lists and counts the messages rest on ----
 

@@ -203,16 +203,16 @@ std::size_t chars(std::string_view text) {
 }
 
 void check_palette_name(const ir::PlotSpec& plot, const data::Tables& tables, const std::string& name,
-                        Diagnostics& out) {
+                        findings::Diagnostics& out) {
   const ColorKind kind = color_kind(plot, tables);
   if (kind == ColorKind::Numeric && among(kCategoricalPalettes, name)) {
-    add_finding(out, fmt::format(kCategoricalOnNumbers, name, ticked_or(kSequentialRamps),
+    findings::add_finding(out, fmt::format(kCategoricalOnNumbers, name, ticked_or(kSequentialRamps),
                                         ticked_or(kDivergingRamps)));
     return;
   }
   if (kind == ColorKind::Text && is_ramp(name)) {
     const bool diverging = among(kDivergingRamps, name);
-    add_finding(out, fmt::format(kRampOnText, name, diverging ? "diverging" : "sequential",
+    findings::add_finding(out, fmt::format(kRampOnText, name, diverging ? "diverging" : "sequential",
                                         ticked_or(kCategoricalPalettes),
                                         name == "gray" ? colorless_split_advice(plot) : std::string()));
     return;
@@ -224,17 +224,17 @@ void check_palette_name(const ir::PlotSpec& plot, const data::Tables& tables, co
   } else if (color::is_valid_color(name)) {
     advice = fmt::format(kColorNotPalette, name);
   }
-  add_finding(out, fmt::format(kUnknownPalette, name, plain(kCategoricalPalettes),
+  findings::add_finding(out, fmt::format(kUnknownPalette, name, plain(kCategoricalPalettes),
                                       plain(kSequentialRamps), plain(kDivergingRamps), advice));
 }
 
-void check_custom_palette(const std::vector<std::string>& colors, Diagnostics& out) {
+void check_custom_palette(const std::vector<std::string>& colors, findings::Diagnostics& out) {
   if (colors.empty()) {
-    add_finding(out, std::string(kNoCustomColors));
+    findings::add_finding(out, std::string(kNoCustomColors));
     return;
   }
   for (const std::string& entry : colors) {
-    if (!color::is_valid_color(entry)) add_finding(out, fmt::format(kCustomNotColor, entry, color_advice(entry)));
+    if (!color::is_valid_color(entry)) findings::add_finding(out, fmt::format(kCustomNotColor, entry, color_advice(entry)));
   }
 }
 
@@ -308,7 +308,7 @@ std::string colorless_split_advice(const ir::PlotSpec& plot) {
   return fmt::format(kTwoSplitChannels, fmt::join(split_suggestions(pairs), " and "));
 }
 
-void check_palette_value(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+void check_palette_value(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
   const ir::PaletteDef& palette = plot.palette;
   if (const auto* named = std::get_if<ir::PaletteDef::Named>(&palette.value)) {
     palette_checks::check_palette_name(plot, tables, named->name, out);
@@ -320,11 +320,11 @@ void check_palette_value(const ir::PlotSpec& plot, const data::Tables& tables, D
 }
 
 void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, const ir::LevelColors& levels,
-                         Diagnostics& out) {
+                         findings::Diagnostics& out) {
   using namespace palette_checks;
   const auto& pairs = levels.pairs;
   if (pairs.empty()) {
-    add_finding(out, std::string(kNoLevelColors));
+    findings::add_finding(out, std::string(kNoLevelColors));
     return;
   }
   const std::size_t start = out.size();
@@ -343,12 +343,12 @@ void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, c
     const std::vector<std::string>& colours = colours_of[level];
     const std::size_t n = colours.size();
     if (n < 2) continue;
-    add_finding(out, fmt::format(kLevelTwice, level, n == 2 ? std::string("twice") : fmt::format("{} times", n),
+    findings::add_finding(out, fmt::format(kLevelTwice, level, n == 2 ? std::string("twice") : fmt::format("{} times", n),
                                         grammar::or_list(colours)));
   }
   for (const auto& [level, colour] : pairs) {
     if (!color::is_valid_color(colour)) {
-      add_finding(out, fmt::format(kLevelNotColor, level, colour, color_advice(colour)));
+      findings::add_finding(out, fmt::format(kLevelNotColor, level, colour, color_advice(colour)));
     }
   }
   if (out.size() != start) return;
@@ -356,7 +356,7 @@ void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, c
   const std::vector<ColoredBy> colored = colored_by(plot, tables);
   for (const ColoredBy& entry : colored) {
     if (const auto* numbers = std::get_if<ColoredByNumbers>(&entry)) {
-      add_finding(out, fmt::format(kLevelsOnNumbers, numbers->column));
+      findings::add_finding(out, fmt::format(kLevelsOnNumbers, numbers->column));
       return;
     }
   }
@@ -393,13 +393,13 @@ void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, c
     if (std::optional<std::string_view> best = palette_level_suggestion(level, unnamed)) {
       suggestion = fmt::format(" Did you mean \"{}\"?", *best);
     }
-    add_finding(out, fmt::format(kLevelMissing, level, column_words, suggestion, quoted_levels(known)));
+    findings::add_finding(out, fmt::format(kLevelMissing, level, column_words, suggestion, quoted_levels(known)));
   }
   if (out.size() != before_missing || unnamed.empty()) return;
 
   const std::vector<std::string> left_out = levels_without_color(drawn, pairs);
   const bool one = left_out.size() == 1;
-  add_finding(out, fmt::format(kLevelsLeftOut, column_words, grammar::and_list(left_out),
+  findings::add_finding(out, fmt::format(kLevelsLeftOut, column_words, grammar::and_list(left_out),
                                       one ? "it would be drawn in a color" : "they would be drawn in colors",
                                       one ? "Give it a color too" : "Give each of them a color too"));
 }

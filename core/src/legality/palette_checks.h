@@ -11,7 +11,7 @@
 
 #include "grammar/tables.h"
 #include "ir/plot.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 
 namespace kiv::legality {
 
@@ -23,12 +23,12 @@ inline constexpr std::array<std::string_view, 2> kDivergingRamps = {"blue_red", 
 
 // The plot's palette against the vocabulary and the colour mapping (every
 // finding an Error). Reads the scope-resolved plot and the request's tables.
-void check_palette_value(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out);
+void check_palette_value(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out);
 
 // A palette that names colours per level: repeats, bad colours, then the
 // levels against the categories the layers draw.
 void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, const ir::LevelColors& levels,
-                         Diagnostics& out);
+                         findings::Diagnostics& out);
 
 // The drawn level nearest the written one, both lower-cased: within two edits
 // and closer than the candidate's own length in characters, the lowest score

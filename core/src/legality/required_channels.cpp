@@ -50,7 +50,7 @@ bool one_slot(const LayerTurn& turn) {
 }  // namespace
 }  // namespace required_channels
 
-void check_required_channels(const LayerTurn& turn, Diagnostics& out) {
+void check_required_channels(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace required_channels;
   const ir::Layer& layer = turn.layer;
   const ir::TransformSet set = grammar::transform_set(layer.transforms);
@@ -85,7 +85,7 @@ void check_required_channels(const LayerTurn& turn, Diagnostics& out) {
       }
       if (space == grammar::PlotSpace::Nest || space == grammar::PlotSpace::Network || grammar::holds(set, Transform::Layout)) continue;
     }
-    out.push_back(Diagnostic{fmt::format(kMissing, mark, grammar::channel_name(c), grammar::article(mark)), DiagnosticLevel::Error});
+    out.push_back(findings::Diagnostic{fmt::format(kMissing, mark, grammar::channel_name(c), grammar::article(mark)), findings::DiagnosticLevel::Error});
   }
 }
 

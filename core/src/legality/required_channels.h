@@ -3,10 +3,10 @@
 // transforms compute it, its space or a graph transform places the rows
 // itself, or another check already reports the layer's transforms.
 #include "legality/check.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 
 namespace kiv::legality {
 
-void check_required_channels(const LayerTurn& turn, Diagnostics& out);
+void check_required_channels(const LayerTurn& turn, findings::Diagnostics& out);
 
 }  // namespace kiv::legality

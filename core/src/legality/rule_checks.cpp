@@ -101,7 +101,7 @@ std::optional<time::TimeUnit> date_unit(const data::DataFrame& table, std::strin
 }  // namespace
 }  // namespace rule_checks
 
-void check_rule(const LayerTurn& turn, Diagnostics& out) {
+void check_rule(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace rule_checks;
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Rule) return;
@@ -113,10 +113,10 @@ void check_rule(const LayerTurn& turn, Diagnostics& out) {
     const std::string advice = (own_x && own_y && positions.size() == 2)
                                    ? fmt::format(kRuleBothAxes, own_x->field, own_y->field)
                                    : fmt::format(kRuleOnePosition, grammar::code_list_or(rule_suggestions(positions)));
-    add_finding(out,
+    findings::add_finding(out,
                       fmt::format(kRuleManyPositions, grammar::own_binding(written, Channel::Z) ? kRulePlacedLead : kRuleLinesLead,
                                   positions.size() == 2 ? "two" : "three", grammar::code_list(positions), advice),
-                      DiagnosticLevel::Error);
+                      findings::DiagnosticLevel::Error);
     return;
   }
   if (!positions.empty()) return;
@@ -126,7 +126,7 @@ void check_rule(const LayerTurn& turn, Diagnostics& out) {
   const ir::ChannelDef* dx = turn.plot.axis_def(Channel::X);
   const ir::ChannelDef* dy = turn.plot.axis_def(Channel::Y);
   if (column_present(table, dx) && column_present(table, dy)) {
-    add_finding(out, fmt::format(kRuleBothColumns, dx->field, dy->field), DiagnosticLevel::Error);
+    findings::add_finding(out, fmt::format(kRuleBothColumns, dx->field, dy->field), findings::DiagnosticLevel::Error);
     return;
   }
   std::string tail;
@@ -135,7 +135,7 @@ void check_rule(const LayerTurn& turn, Diagnostics& out) {
   } else if (dx || dy) {
     tail = fmt::format(" — this table has no `{}`", (dx ? dx : dy)->field);
   }
-  add_finding(out, fmt::format(kRuleNoPosition, tail), DiagnosticLevel::Error);
+  findings::add_finding(out, fmt::format(kRuleNoPosition, tail), findings::DiagnosticLevel::Error);
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> opposite_sign_pair(std::span<const double> values,
@@ -199,7 +199,7 @@ std::optional<std::pair<std::size_t, std::size_t>> opposite_sign_pair(std::span<
   return std::nullopt;
 }
 
-void check_stack_signs(const LayerTurn& turn, Diagnostics& out) {
+void check_stack_signs(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace rule_checks;
   const ir::Layer& layer = turn.layer;
   if (!ir::has_transform(layer, Transform::Stack) || mark_takes_transform(layer.mark, Transform::Stack) == TransformState::None) {
@@ -254,14 +254,14 @@ void check_stack_signs(const LayerTurn& turn, Diagnostics& out) {
   const auto columns = label_column_values(label_names, drawn);
   const std::string label_i = pile_labels(columns, i, i + 1).front();
   const std::string label_j = pile_labels(columns, j, j + 1).front();
-  add_finding(out,
+  findings::add_finding(out,
                     fmt::format(kStackSigns, grammar::mark_name(layer.mark), place, label_i, num::shortest((*values)[i]),
                                 label_j, num::shortest((*values)[j]), num::shortest(std::fabs((*values)[j])),
                                 stack_advice(layer.mark)),
-                    DiagnosticLevel::Error);
+                    findings::DiagnosticLevel::Error);
 }
 
-void check_limit_cuts(const LayerTurn& turn, Diagnostics& out) {
+void check_limit_cuts(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace rule_checks;
   const data::DataFrame& table = *turn.table;
   // Without stated limits nothing is cut, and no row is read.
@@ -288,8 +288,8 @@ void check_limit_cuts(const LayerTurn& turn, Diagnostics& out) {
                                           high ? limit_number(*high, unit) : "…");
     const std::string_view channel = grammar::channel_name(c.channel);
     if (kept) {
-      add_finding(out, fmt::format(kLimitsSomeRows, channel, c.column, c.count, cut.rows, range),
-                        DiagnosticLevel::Warning);
+      findings::add_finding(out, fmt::format(kLimitsSomeRows, channel, c.column, c.count, cut.rows, range),
+                        findings::DiagnosticLevel::Warning);
       continue;
     }
     std::string subject = fmt::format("`{}`", c.column);
@@ -307,11 +307,11 @@ void check_limit_cuts(const LayerTurn& turn, Diagnostics& out) {
                               limit_number(greatest, unit));
       }
     }
-    add_finding(out, fmt::format(kLimitsNoRows, channel, c.column, subject, range), DiagnosticLevel::Error);
+    findings::add_finding(out, fmt::format(kLimitsNoRows, channel, c.column, subject, range), findings::DiagnosticLevel::Error);
   }
 }
 
-void check_rules_stacks_limits(const LayerTurn& turn, Diagnostics& out) {
+void check_rules_stacks_limits(const LayerTurn& turn, findings::Diagnostics& out) {
   if (!turn.table) return;
   check_rule(turn, out);
   check_stack_signs(turn, out);

@@ -11,21 +11,21 @@
 #include <vector>
 
 #include "legality/check.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 
 namespace kiv::legality {
 
 // All of the checks below, in this order. Needs the turn's table.
-void check_rules_stacks_limits(const LayerTurn& turn, Diagnostics& out);
+void check_rules_stacks_limits(const LayerTurn& turn, findings::Diagnostics& out);
 
 // A `rule` layer with two or three positions of its own, or none that the
 // plot and its table can decide.
-void check_rule(const LayerTurn& turn, Diagnostics& out);
+void check_rule(const LayerTurn& turn, findings::Diagnostics& out);
 // A stacked layer whose groups, transformed as drawn but not yet piled, hold
 // a positive and a negative value at one position.
-void check_stack_signs(const LayerTurn& turn, Diagnostics& out);
+void check_stack_signs(const LayerTurn& turn, findings::Diagnostics& out);
 // Stated limits that remove some rows (Warning) or every row (Error).
-void check_limit_cuts(const LayerTurn& turn, Diagnostics& out);
+void check_limit_cuts(const LayerTurn& turn, findings::Diagnostics& out);
 
 // How two rows' domain values compare in the sign search.
 enum class DomainMatch : std::uint8_t { All, Text, Number, Never };

@@ -215,32 +215,32 @@ bool nest_has_measure(const ir::Layer& layer) {
 
 // A word setting against the words kiv has.
 template <std::size_t N>
-void theme_word(Diagnostics& out, const std::optional<std::string>& value, const std::array<std::string_view, N>& words,
+void theme_word(findings::Diagnostics& out, const std::optional<std::string>& value, const std::array<std::string_view, N>& words,
                 std::string_view message) {
   if (!value || std::find(words.begin(), words.end(), *value) != words.end()) return;
   std::vector<std::string> ticked;
   for (std::string_view w : words) ticked.push_back(fmt::format("`{}`", w));
-  add_finding(out, fmt::format(fmt::runtime(message), *value, grammar::or_list(ticked)));
+  findings::add_finding(out, fmt::format(fmt::runtime(message), *value, grammar::or_list(ticked)));
 }
 
-void theme_color(Diagnostics& out, const std::optional<std::string>& value, std::string_view message) {
-  if (value && !color::is_valid_color(*value)) add_finding(out, fmt::format(fmt::runtime(message), *value));
+void theme_color(findings::Diagnostics& out, const std::optional<std::string>& value, std::string_view message) {
+  if (value && !color::is_valid_color(*value)) findings::add_finding(out, fmt::format(fmt::runtime(message), *value));
 }
 
 }  // namespace
 }  // namespace space_checks
 
-void check_cube(const ir::PlotSpec& plot, Diagnostics& out) {
+void check_cube(const ir::PlotSpec& plot, findings::Diagnostics& out) {
   using namespace space_checks;
   if (const auto* view = std::get_if<ir::SpaceView>(&plot.coord.value)) {
     if (!std::isfinite(view->tilt) || std::abs(view->tilt) > kCubeSteepest) {
       const double nearest = std::isfinite(view->tilt) ? std::clamp(view->tilt, -kCubeSteepest, kCubeSteepest) : kCubeTiltDefault;
-      add_finding(out, fmt::format(kCubeTilt, num::shortest(view->tilt), num::shortest(nearest)));
+      findings::add_finding(out, fmt::format(kCubeTilt, num::shortest(view->tilt), num::shortest(nearest)));
     }
   }
   const bool cube = grammar::space_of(plot) == grammar::PlotSpace::Space;
   if (!cube) {
-    if (plot.z_axis.label) out.push_back({std::string(kZLabelWithoutZ), DiagnosticLevel::Warning});
+    if (plot.z_axis.label) out.push_back({std::string(kZLabelWithoutZ), findings::DiagnosticLevel::Warning});
     return;
   }
   for (const ir::Layer& layer : plot.layers) {
@@ -257,32 +257,32 @@ void check_cube(const ir::PlotSpec& plot, Diagnostics& out) {
         auto smooth = std::find_if(layer.transforms.begin(), layer.transforms.end(),
                                    [](Transform t) { return t == Transform::Smooth || t == Transform::SmoothBand; });
         if (smooth != layer.transforms.end()) {
-          add_finding(out, fmt::format(kSmoothOnFloor, mark, grammar::transform_name(*smooth), mark));
+          findings::add_finding(out, fmt::format(kSmoothOnFloor, mark, grammar::transform_name(*smooth), mark));
         }
         break;
       }
       case Mark::Point:
         if (ir::has_transform(layer, Transform::Smooth))
-          add_finding(out, fmt::format(kSmoothOnFloor, "point", "smooth", "bar"));
+          findings::add_finding(out, fmt::format(kSmoothOnFloor, "point", "smooth", "bar"));
         break;
       default:
         break;
     }
   }
   const ir::ChannelDef* z = plot.axis_def(Channel::Z);
-  if (z && z->scale == ir::ScaleType::Log) out.push_back({std::string(kCubeLogZ), DiagnosticLevel::Unsupported});
+  if (z && z->scale == ir::ScaleType::Log) out.push_back({std::string(kCubeLogZ), findings::DiagnosticLevel::Unsupported});
 }
 
-void check_polar(const ir::PlotSpec& plot, Diagnostics& out) {
+void check_polar(const ir::PlotSpec& plot, findings::Diagnostics& out) {
   using namespace space_checks;
   if (plot.coord.kind() != ir::CoordKind::Polar) return;
-  if (plot.axis_def(Channel::Z)) add_finding(out, std::string(kPolarZ));
+  if (plot.axis_def(Channel::Z)) findings::add_finding(out, std::string(kPolarZ));
   for (const ir::Layer& layer : plot.layers) {
-    if (transform::is_hex_tiling(layer.bin)) add_finding(out, fmt::format(kPolarHex, *layer.bin->tiling));
+    if (transform::is_hex_tiling(layer.bin)) findings::add_finding(out, fmt::format(kPolarHex, *layer.bin->tiling));
   }
 }
 
-void check_order(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+void check_order(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
   using namespace space_checks;
   if (!plot.order || tables.empty() || !plot.data) return;
   auto found = tables.find(*plot.data);
@@ -291,40 +291,40 @@ void check_order(const ir::PlotSpec& plot, const data::Tables& tables, Diagnosti
   const std::string& f = plot.order->field;
   const std::vector<std::string_view> axes = categorical_positions(plot, table);
   if (axes.empty()) {
-    add_finding(out, fmt::format(kOrderNoCategories, f, kDeclaredLevels));
+    findings::add_finding(out, fmt::format(kOrderNoCategories, f, kDeclaredLevels));
     return;
   }
   if (std::find(axes.begin(), axes.end(), f) != axes.end()) return;
   if (table.float_col(f)) return;
   if (table.str_col(f)) {
-    add_finding(out, fmt::format(kOrderByText, f, axes.front()));
+    findings::add_finding(out, fmt::format(kOrderByText, f, axes.front()));
   } else {
-    add_finding(out, fmt::format(kOrderNoColumn, f, axes.front()));
+    findings::add_finding(out, fmt::format(kOrderNoColumn, f, axes.front()));
   }
 }
 
-void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostics& out) {
+void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
   using namespace space_checks;
   if (plot.coord.kind() != ir::CoordKind::Nest) return;
   // No cube, no axes to name.
-  if (plot.axis_def(Channel::Z)) add_finding(out, std::string(kNestZ));
-  if (plot.x_axis.label) add_finding(out, fmt::format(kNestAxisLabel, "x_label"));
-  if (plot.y_axis.label) add_finding(out, fmt::format(kNestAxisLabel, "y_label"));
+  if (plot.axis_def(Channel::Z)) findings::add_finding(out, std::string(kNestZ));
+  if (plot.x_axis.label) findings::add_finding(out, fmt::format(kNestAxisLabel, "x_label"));
+  if (plot.y_axis.label) findings::add_finding(out, fmt::format(kNestAxisLabel, "y_label"));
 
   // What each layer asks of a packing.
   const std::string packed = grammar::or_list(marks_a_nest_packs(ir::kAllMarks));
   for (const ir::Layer& layer : plot.layers) {
     for (Transform t : {Transform::Stack, Transform::Dodge, Transform::Jitter}) {
       if (ir::has_transform(layer, t)) {
-        add_finding(out, fmt::format(kNestCollision, grammar::transform_name(t)));
+        findings::add_finding(out, fmt::format(kNestCollision, grammar::transform_name(t)));
         break;
       }
     }
-    if (ir::has_transform(layer, Transform::Repel)) add_finding(out, std::string(kNestRepel));
-    if (layer.mark == Mark::Text && layer.style.nudge) add_finding(out, std::string(kNestNudge));
+    if (ir::has_transform(layer, Transform::Repel)) findings::add_finding(out, std::string(kNestRepel));
+    if (layer.mark == Mark::Text && layer.style.nudge) findings::add_finding(out, std::string(kNestNudge));
     if (layer.mark != Mark::Bar && layer.mark != Mark::Text && layer.mark != Mark::Edge &&
         !ir::has_transform(layer, Transform::Layout)) {
-      add_finding(out, fmt::format(kNestPlaced, grammar::mark_name(layer.mark), packed));
+      findings::add_finding(out, fmt::format(kNestPlaced, grammar::mark_name(layer.mark), packed));
     }
   }
 
@@ -333,13 +333,13 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
     const bool sized = std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
       return nest_has_measure(l) || l.mark == Mark::Edge || ir::has_transform(l, Transform::Layout);
     });
-    if (!sized) add_finding(out, std::string(kNestNoMeasure));
+    if (!sized) findings::add_finding(out, std::string(kNestNoMeasure));
   }
 
   // A share has no log.
   for (Channel c : {Channel::X, Channel::Y}) {
     const ir::ChannelDef* def = plot.axis_def(c);
-    if (def && def->scale == ir::ScaleType::Log) add_finding(out, fmt::format(kNestLog, grammar::channel_name(c)));
+    if (def && def->scale == ir::ScaleType::Log) findings::add_finding(out, fmt::format(kNestLog, grammar::channel_name(c)));
   }
 
   // One packing for every layer.
@@ -347,22 +347,22 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
   const std::vector<const ir::Layer*> rows = nest_row_layers(plot);
   if (!summarising.empty() && !rows.empty()) {
     const std::optional<Transform> t = grammar::first_summary(summarising.front()->transforms);
-    add_finding(out, fmt::format(kNestTwoPackings, grammar::mark_name(summarising.front()->mark),
+    findings::add_finding(out, fmt::format(kNestTwoPackings, grammar::mark_name(summarising.front()->mark),
                                  t ? grammar::transform_name(*t) : std::string_view{}, grammar::mark_name(rows.front()->mark)));
   }
 
   // Theme settings that draw axes.
   const ir::ThemeSpec& theme = plot.theme;
   if (theme.grid)
-    add_finding(out, fmt::format(kNestThemeKey, "grid", "draws lines across the panel at an axis's ticks"));
-  if (theme.tick_angle) add_finding(out, fmt::format(kNestThemeKey, "tick_angle", "turns an axis's tick labels"));
-  if (theme.axis_label) add_finding(out, fmt::format(kNestThemeKey, "axis_label", "places an axis's name"));
-  if (theme.frame) add_finding(out, fmt::format(kNestThemeKey, "frame", "draws the lines that bound the panel"));
+    findings::add_finding(out, fmt::format(kNestThemeKey, "grid", "draws lines across the panel at an axis's ticks"));
+  if (theme.tick_angle) findings::add_finding(out, fmt::format(kNestThemeKey, "tick_angle", "turns an axis's tick labels"));
+  if (theme.axis_label) findings::add_finding(out, fmt::format(kNestThemeKey, "axis_label", "places an axis's name"));
+  if (theme.frame) findings::add_finding(out, fmt::format(kNestThemeKey, "frame", "draws the lines that bound the panel"));
 
   // Ticks along an axis.
   for (Channel c : {Channel::X, Channel::Y}) {
     for (const ir::ChannelDef* def : nest_axis_definitions(plot, c)) {
-      if (def->tick_count) add_finding(out, fmt::format(kNestTicks, grammar::channel_name(c), def->field, *def->tick_count));
+      if (def->tick_count) findings::add_finding(out, fmt::format(kNestTicks, grammar::channel_name(c), def->field, *def->tick_count));
     }
   }
 
@@ -374,7 +374,7 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
       const ir::ChannelDef* def = grammar::own_binding(layer, c);
       if (!def) def = plot.axis_def(c);
       if (def && def->limits) {
-        add_finding(out, fmt::format(kNestLimits, grammar::channel_name(c), def->field, grammar::mark_name(layer.mark),
+        findings::add_finding(out, fmt::format(kNestLimits, grammar::channel_name(c), def->field, grammar::mark_name(layer.mark),
                                      grammar::transform_name(*t)));
       }
     }
@@ -388,39 +388,39 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, Diagnostic
     for (Channel c : {Channel::X, Channel::Y}) {
       const ir::ChannelDef* def = plot.axis_def(c);
       if (def && grammar::has_negative(*table, def->field)) {
-        add_finding(out, fmt::format(kNestNegative, def->field));
+        findings::add_finding(out, fmt::format(kNestNegative, def->field));
         break;
       }
     }
   }
 }
 
-void check_network(const ir::PlotSpec& plot, Diagnostics& out) {
+void check_network(const ir::PlotSpec& plot, findings::Diagnostics& out) {
   using namespace space_checks;
   const auto* view = std::get_if<ir::NetworkView>(&plot.coord.value);
   if (!view) return;
   if (std::none_of(plot.layers.begin(), plot.layers.end(),
                    [](const ir::Layer& l) { return ir::has_transform(l, Transform::Layout); })) {
-    add_finding(out, std::string(kNetworkNoLayout));
+    findings::add_finding(out, std::string(kNetworkNoLayout));
     return;
   }
   for (const ir::Layer& layer : plot.layers) {
     if (layer.mark != Mark::Point && layer.mark != Mark::Text && layer.mark != Mark::Edge &&
         !ir::has_transform(layer, Transform::Layout)) {
-      add_finding(out, fmt::format(kNetworkAxisMark, grammar::mark_name(layer.mark)));
+      findings::add_finding(out, fmt::format(kNetworkAxisMark, grammar::mark_name(layer.mark)));
     }
   }
   if ((view->turn || view->tilt) &&
       std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) { return l.mark == Mark::Text; })) {
-    out.push_back({std::string(kNetworkCubeNames), DiagnosticLevel::Unsupported});
+    out.push_back({std::string(kNetworkCubeNames), findings::DiagnosticLevel::Unsupported});
   }
-  if (plot.x_axis.label) add_finding(out, fmt::format(kNetworkAxisLabel, "x_label"));
-  if (plot.y_axis.label) add_finding(out, fmt::format(kNetworkAxisLabel, "y_label"));
-  if (plot.z_axis.label) add_finding(out, fmt::format(kNetworkAxisLabel, "z_label"));
-  if (!plot.brush.empty()) add_finding(out, std::string(kNetworkBrush));
+  if (plot.x_axis.label) findings::add_finding(out, fmt::format(kNetworkAxisLabel, "x_label"));
+  if (plot.y_axis.label) findings::add_finding(out, fmt::format(kNetworkAxisLabel, "y_label"));
+  if (plot.z_axis.label) findings::add_finding(out, fmt::format(kNetworkAxisLabel, "z_label"));
+  if (!plot.brush.empty()) findings::add_finding(out, std::string(kNetworkBrush));
 }
 
-void check_theme(const ir::PlotSpec& plot, Diagnostics& out) {
+void check_theme(const ir::PlotSpec& plot, findings::Diagnostics& out) {
   using namespace space_checks;
   const ir::ThemeSpec& theme = plot.theme;
   theme_word(out, theme.preset, kThemePresets, kThemePreset);
@@ -431,13 +431,13 @@ void check_theme(const ir::PlotSpec& plot, Diagnostics& out) {
   theme_color(out, theme.strip_text, kThemeStripText);
   theme_color(out, theme.background, kThemeBackground);
   if (theme.ratio && !(std::isfinite(*theme.ratio) && *theme.ratio > 0.0)) {
-    add_finding(out, fmt::format(kThemeRatio, num::shortest(*theme.ratio)));
+    findings::add_finding(out, fmt::format(kThemeRatio, num::shortest(*theme.ratio)));
   }
   if (theme.tick_angle && !(std::isfinite(*theme.tick_angle) && std::abs(*theme.tick_angle) <= kThemeSteepestLabel)) {
-    add_finding(out, fmt::format(kThemeTickAngle, num::shortest(*theme.tick_angle)));
+    findings::add_finding(out, fmt::format(kThemeTickAngle, num::shortest(*theme.tick_angle)));
   }
   if (theme.font_size && !(std::isfinite(*theme.font_size) && *theme.font_size >= kThemeSmallestFont)) {
-    add_finding(out, fmt::format(kThemeFontSize, num::shortest(*theme.font_size), num::shortest(kThemeSmallestFont),
+    findings::add_finding(out, fmt::format(kThemeFontSize, num::shortest(*theme.font_size), num::shortest(kThemeSmallestFont),
                                  num::shortest(ir::kFontSizes.tick)));
   }
   check_theme_size(out, theme, "the plot", kThemeSizeAdvice);

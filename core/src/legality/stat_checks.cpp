@@ -168,11 +168,11 @@ bool categorical(const LayerTurn& turn, Channel position) {
   return def && turn.table && turn.table->str_col(def->field);
 }
 
-void check_surface(const LayerTurn& turn, Diagnostics& out) {
+void check_surface(const LayerTurn& turn, findings::Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Surface) return;
   if (grammar::space_of(turn.plot) != grammar::PlotSpace::Space) {
-    add_finding(out, std::string(kSurfaceNeedsCube));
+    findings::add_finding(out, std::string(kSurfaceNeedsCube));
     return;
   }
   // With a bin or a density the sheet is the estimate's grid, not the rows'.
@@ -192,72 +192,72 @@ void check_surface(const LayerTurn& turn, Diagnostics& out) {
   if (lattice->faces().empty()) {
     const ir::ChannelDef* z = grammar::binding_of(turn.plot, layer, Channel::Z);
     std::string_view height = z ? std::string_view(z->field) : std::string_view("<height>");
-    add_finding(out, fmt::format(kSurfaceNoFace, filled, nx, x->field, ny, y->field, height));
+    findings::add_finding(out, fmt::format(kSurfaceNoFace, filled, nx, x->field, ny, y->field, height));
   } else if (filled < total) {
-    add_finding(out, fmt::format(kSurfaceGaps, filled, total, total - filled, x->field, y->field),
-              DiagnosticLevel::Warning);
+    findings::add_finding(out, fmt::format(kSurfaceGaps, filled, total, total - filled, x->field, y->field),
+              findings::DiagnosticLevel::Warning);
   }
 }
 
-void check_density(const LayerTurn& turn, Diagnostics& out) {
+void check_density(const LayerTurn& turn, findings::Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (!layer.density) return;
   const ir::DensitySpec& d = *layer.density;
   const std::string_view mark = grammar::mark_name(layer.mark);
   const bool field = field_density(turn);
-  if (d.levels && !field) add_finding(out, fmt::format(kLevelsOnCurve, grammar::article(mark), mark));
-  if (d.levels && layer.mark == Mark::Surface) add_finding(out, std::string(kLevelsOnSurface));
-  if (d.bandwidth && field) add_finding(out, fmt::format(kBandwidthOnField, mark));
+  if (d.levels && !field) findings::add_finding(out, fmt::format(kLevelsOnCurve, grammar::article(mark), mark));
+  if (d.levels && layer.mark == Mark::Surface) findings::add_finding(out, std::string(kLevelsOnSurface));
+  if (d.bandwidth && field) findings::add_finding(out, fmt::format(kBandwidthOnField, mark));
   const bool across = grammar::slot_density(turn.plot, layer, turn.table) != grammar::SlotDensity::Across;
   if (d.reach) {
     if (!across) {
-      add_finding(out, fmt::format(kReachWithoutSlots, mark, num::shortest(*d.reach)));
+      findings::add_finding(out, fmt::format(kReachWithoutSlots, mark, num::shortest(*d.reach)));
     } else if (!(std::isfinite(*d.reach) && *d.reach > 0.0)) {
-      add_finding(out, fmt::format(kReachNotPositive, num::shortest(*d.reach)));
+      findings::add_finding(out, fmt::format(kReachNotPositive, num::shortest(*d.reach)));
     }
   }
   if (d.compare) {
     if (!across) {
       std::string_view estimates = field ? "a field over both axes" : "one curve along one axis";
-      add_finding(out, fmt::format(kCompareWithoutSlots, mark, estimates, *d.compare));
+      findings::add_finding(out, fmt::format(kCompareWithoutSlots, mark, estimates, *d.compare));
     } else if (*d.compare != "shape" && *d.compare != "count") {
-      add_finding(out, fmt::format(kCompareUnknown, *d.compare));
+      findings::add_finding(out, fmt::format(kCompareUnknown, *d.compare));
     }
   }
 }
 
-void check_range(const LayerTurn& turn, Diagnostics& out) {
+void check_range(const LayerTurn& turn, findings::Diagnostics& out) {
   if (!turn.layer.range) return;
   const double low = turn.layer.range->low.value_or(0.0);
   const double high = turn.layer.range->high.value_or(1.0);
-  if (!probability(low)) add_finding(out, fmt::format(kRangeNotProbability, "low", num::shortest(low)));
-  if (!probability(high)) add_finding(out, fmt::format(kRangeNotProbability, "high", num::shortest(high)));
+  if (!probability(low)) findings::add_finding(out, fmt::format(kRangeNotProbability, "low", num::shortest(low)));
+  if (!probability(high)) findings::add_finding(out, fmt::format(kRangeNotProbability, "high", num::shortest(high)));
   if (probability(low) && probability(high) && low >= high) {
     std::string_view tail = low == high ? kRangeEqualEnds : kRangeSwap;
-    add_finding(out, fmt::format(kRangeNoBand, num::shortest(low), num::shortest(high), tail));
+    findings::add_finding(out, fmt::format(kRangeNoBand, num::shortest(low), num::shortest(high), tail));
   }
 }
 
-void check_deviation(const LayerTurn& turn, Diagnostics& out) {
+void check_deviation(const LayerTurn& turn, findings::Diagnostics& out) {
   if (!turn.layer.deviation || !turn.layer.deviation->multiplier) return;
   const double m = *turn.layer.deviation->multiplier;
-  if (!(std::isfinite(m) && m > 0.0)) add_finding(out, fmt::format(kDeviationNotWidth, num::shortest(m)));
+  if (!(std::isfinite(m) && m > 0.0)) findings::add_finding(out, fmt::format(kDeviationNotWidth, num::shortest(m)));
 }
 
-void check_quantile(const LayerTurn& turn, Diagnostics& out) {
+void check_quantile(const LayerTurn& turn, findings::Diagnostics& out) {
   if (!ir::has_transform(turn.layer, Transform::Quantile)) return;
   if (!turn.layer.quantile || !turn.layer.quantile->p) {
-    add_finding(out, std::string(kQuantileWithoutP));
+    findings::add_finding(out, std::string(kQuantileWithoutP));
     return;
   }
   const double p = *turn.layer.quantile->p;
   if (!probability(p)) {
-    add_finding(out, fmt::format(kQuantileNotProbability, num::shortest(p)));
+    findings::add_finding(out, fmt::format(kQuantileNotProbability, num::shortest(p)));
     return;
   }
   std::string_view plain = p == 0.0 ? "min" : p == 0.5 ? "median" : p == 1.0 ? "max" : "";
   if (!plain.empty()) {
-    add_finding(out, fmt::format(kQuantilePlainName, num::shortest(p), plain), DiagnosticLevel::Warning);
+    findings::add_finding(out, fmt::format(kQuantilePlainName, num::shortest(p), plain), findings::DiagnosticLevel::Warning);
   }
 }
 
@@ -308,28 +308,28 @@ std::string axis_message(const LayerTurn& turn, Transform t, bool planar,
 }  // namespace
 }  // namespace stat_checks
 
-void check_tiling(const LayerTurn& turn, Diagnostics& out) {
+void check_tiling(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace stat_checks;
   const ir::Layer& layer = turn.layer;
   if (!layer.bin || !layer.bin->tiling) return;
   const std::string& t = *layer.bin->tiling;
   if (t != "rect" && t != "hex") {
     std::vector<std::string> words = quoted_value_words(kTilings);
-    add_finding(out, fmt::format(kNotATiling, t, fmt::join(words, " or ")));
+    findings::add_finding(out, fmt::format(kNotATiling, t, fmt::join(words, " or ")));
     return;
   }
   const std::string_view mark = grammar::mark_name(layer.mark);
   if (layer.mark != Mark::Zone) {
-    add_finding(out, fmt::format(kTilingOneAxis, grammar::article(mark), mark, t));
+    findings::add_finding(out, fmt::format(kTilingOneAxis, grammar::article(mark), mark, t));
     return;
   }
   if (!turn.table || t == "rect") return;
   const bool x = categorical(turn, Channel::X);
   const bool y = categorical(turn, Channel::Y);
-  if (x != y) add_finding(out, fmt::format(kTilingMixedMesh, t, x ? "x" : "y"));
+  if (x != y) findings::add_finding(out, fmt::format(kTilingMixedMesh, t, x ? "x" : "y"));
 }
 
-void check_statistic_parameters(const LayerTurn& turn, Diagnostics& out) {
+void check_statistic_parameters(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace stat_checks;
   check_tiling(turn, out);
   check_surface(turn, out);
@@ -339,7 +339,7 @@ void check_statistic_parameters(const LayerTurn& turn, Diagnostics& out) {
   check_quantile(turn, out);
 }
 
-void check_distribution_axis(const LayerTurn& turn, Diagnostics& out) {
+void check_distribution_axis(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace stat_checks;
   if (!turn.table) return;
   const ir::Layer& layer = turn.layer;
@@ -388,7 +388,7 @@ void check_distribution_axis(const LayerTurn& turn, Diagnostics& out) {
     }
     if (channels.empty()) continue;
     std::vector<WrittenBinding> found = distribution_axes(channels, ky, kx, wanted);
-    if (!found.empty()) add_finding(out, axis_message(turn, t, planar, found));
+    if (!found.empty()) findings::add_finding(out, axis_message(turn, t, planar, found));
   }
 }
 

@@ -141,38 +141,38 @@ bool is_cross(std::string_view shape) {
   return shape.size() == 5 && color::ascii_lower(shape) == "cross";
 }
 
-void check_constant_channels(const ir::Layer& layer, Diagnostics& out) {
+void check_constant_channels(const ir::Layer& layer, findings::Diagnostics& out) {
   const ir::StyleSpec& style = layer.style;
   const std::string_view mark = grammar::mark_name(layer.mark);
   for (const auto& [channel, literal] : style.set_features()) {
     const std::string_view word = grammar::channel_name(channel);
     if (!grammar::rule_for(layer.mark, channel).settable) {
-      add_finding(out, fmt::format(kNoSetting, word, literal, grammar::article(mark), mark,
+      findings::add_finding(out, fmt::format(kNoSetting, word, literal, grammar::article(mark), mark,
                                         grammar::code_list_or(grammar::marks_that_take(channel, false))));
       continue;
     }
     if (const ir::ChannelDef* bound = grammar::own_binding(layer, channel)) {
-      add_finding(out, fmt::format(kMapsAndSets, word, bound->field, literal, mark));
+      findings::add_finding(out, fmt::format(kMapsAndSets, word, bound->field, literal, mark));
       continue;
     }
     switch (channel) {
       case Channel::Color:
         if (!color::is_valid_color(*style.color)) {
-          add_finding(out, fmt::format(kNotColor, literal, color_advice(*style.color)));
+          findings::add_finding(out, fmt::format(kNotColor, literal, color_advice(*style.color)));
         }
         break;
       case Channel::Size:
         if (*style.size <= 0.0) {
-          add_finding(out, fmt::format(kSize, literal,
+          findings::add_finding(out, fmt::format(kSize, literal,
                                             layer.mark == Mark::Line ? "the stroke width, default 2"
                                                                      : "the point radius, default 4.5"));
         }
         break;
       case Channel::Shape:
-        if (!one_of(grammar::kGlyphNames, *style.shape)) add_finding(out, fmt::format(kGlyph, literal));
+        if (!one_of(grammar::kGlyphNames, *style.shape)) findings::add_finding(out, fmt::format(kGlyph, literal));
         break;
       case Channel::Opacity:
-        if (*style.opacity < 0.0 || *style.opacity > 1.0) add_finding(out, fmt::format(kOpacity, literal));
+        if (*style.opacity < 0.0 || *style.opacity > 1.0) findings::add_finding(out, fmt::format(kOpacity, literal));
         break;
       default: break;
     }
@@ -186,7 +186,7 @@ std::string hex_with_alpha(color::Rgb rgb, double opacity) {
   return fmt::format("#{:06x}{:02x}", rgb & 0xFFFFFFu, static_cast<unsigned>(alpha));
 }
 
-void check_fade_on_nothing(const ir::Layer& layer, Diagnostics& out) {
+void check_fade_on_nothing(const ir::Layer& layer, findings::Diagnostics& out) {
   const ir::StyleSpec& style = layer.style;
   if (!style.color || !color::paints_nothing(*style.color)) return;
   std::string source;
@@ -212,10 +212,10 @@ void check_fade_on_nothing(const ir::Layer& layer, Diagnostics& out) {
   } else {
     advice = fmt::format(kFadeStroke, source, mark);
   }
-  add_finding(out, fmt::format(kFadeNothing, source, trimmed(*style.color), advice));
+  findings::add_finding(out, fmt::format(kFadeNothing, source, trimmed(*style.color), advice));
 }
 
-void check_borders(const ir::Layer& layer, Diagnostics& out) {
+void check_borders(const ir::Layer& layer, findings::Diagnostics& out) {
   const ir::StyleSpec& style = layer.style;
   if (!style.border_color && !style.border_size) return;
   const std::string_view mark = grammar::mark_name(layer.mark);
@@ -224,34 +224,34 @@ void check_borders(const ir::Layer& layer, Diagnostics& out) {
     case Mark::Step:
     case Mark::Interval:
     case Mark::Rule:
-    case Mark::Edge: add_finding(out, fmt::format(kStrokeBorder, grammar::article(mark), mark)); return;
-    case Mark::Area: add_finding(out, std::string(kAreaBorder)); return;
-    case Mark::Path: add_finding(out, std::string(kPathBorder)); return;
+    case Mark::Edge: findings::add_finding(out, fmt::format(kStrokeBorder, grammar::article(mark), mark)); return;
+    case Mark::Area: findings::add_finding(out, std::string(kAreaBorder)); return;
+    case Mark::Path: findings::add_finding(out, std::string(kPathBorder)); return;
     case Mark::Ribbon: {
       const bool flow = ir::has_transform(layer, ir::Transform::Flow);
-      add_finding(out, std::string(flow ? kFlowBorder : kRibbonBorder));
+      findings::add_finding(out, std::string(flow ? kFlowBorder : kRibbonBorder));
       return;
     }
     case Mark::Point:
       if (style.shape && is_cross(*style.shape) && (!style.border_size || *style.border_size != 0.0)) {
-        add_finding(out, std::string(kCrossBorder));
+        findings::add_finding(out, std::string(kCrossBorder));
       }
       break;
     default: break;
   }
   if (style.border_color && !color::is_valid_color(*style.border_color)) {
-    add_finding(out, fmt::format(kBorderColor, *style.border_color, color_advice(*style.border_color)));
+    findings::add_finding(out, fmt::format(kBorderColor, *style.border_color, color_advice(*style.border_color)));
   }
   if (style.border_size && *style.border_size < 0.0) {
-    add_finding(out, fmt::format(kBorderSize, num::shortest(*style.border_size)));
+    findings::add_finding(out, fmt::format(kBorderSize, num::shortest(*style.border_size)));
   }
 }
 
-void check_halo(const ir::PlotSpec& plot, const ir::Layer& layer, Diagnostics& out) {
+void check_halo(const ir::PlotSpec& plot, const ir::Layer& layer, findings::Diagnostics& out) {
   const ir::StyleSpec& style = layer.style;
   if (layer.mark != Mark::Text || style.border_color || !style.border_size || !(*style.border_size > 0.0)) return;
   const ir::ThemeSpec theme = plot.theme.resolved();
-  if (theme.background && color::paints_nothing(*theme.background)) add_finding(out, std::string(kHalo));
+  if (theme.background && color::paints_nothing(*theme.background)) findings::add_finding(out, std::string(kHalo));
 }
 
 std::string_view arrow_reason(Mark m) {
@@ -265,71 +265,71 @@ std::string_view arrow_reason(Mark m) {
   }
 }
 
-void check_mark_settings(const ir::Layer& layer, Diagnostics& out) {
+void check_mark_settings(const ir::Layer& layer, findings::Diagnostics& out) {
   const ir::StyleSpec& style = layer.style;
   const Mark m = layer.mark;
   const std::string_view mark = grammar::mark_name(m);
   if (style.caps && m != Mark::Interval && m != Mark::Box) {
-    add_finding(out, fmt::format(kCaps, grammar::article(mark), mark));
+    findings::add_finding(out, fmt::format(kCaps, grammar::article(mark), mark));
   }
   if (style.arrow) {
     if (m == Mark::Path || m == Mark::Edge) {
       constexpr std::array<std::string_view, 3> ends = {"end", "start", "both"};
-      if (!one_of(ends, *style.arrow)) add_finding(out, fmt::format(kArrowValue, *style.arrow));
+      if (!one_of(ends, *style.arrow)) findings::add_finding(out, fmt::format(kArrowValue, *style.arrow));
     } else {
-      add_finding(out, fmt::format(kArrowMark, grammar::article(mark), mark, arrow_reason(m)));
+      findings::add_finding(out, fmt::format(kArrowMark, grammar::article(mark), mark, arrow_reason(m)));
     }
   }
-  if (style.center && m != Mark::Interval) add_finding(out, fmt::format(kCenter, grammar::article(mark), mark));
+  if (style.center && m != Mark::Interval) findings::add_finding(out, fmt::format(kCenter, grammar::article(mark), mark));
   if (style.nudge) {
     if (m == Mark::Text) {
       constexpr std::array<std::string_view, 4> directions = {"up", "down", "left", "right"};
-      if (!one_of(directions, *style.nudge)) add_finding(out, fmt::format(kNudgeValue, *style.nudge));
+      if (!one_of(directions, *style.nudge)) findings::add_finding(out, fmt::format(kNudgeValue, *style.nudge));
     } else {
-      add_finding(out, fmt::format(kNudgeMark, grammar::article(mark), mark));
+      findings::add_finding(out, fmt::format(kNudgeMark, grammar::article(mark), mark));
     }
   }
   if (style.reach) {
     if (m == Mark::Rule) {
       constexpr std::array<std::string_view, 2> reaches = {"panel", "edge"};
-      if (!one_of(reaches, *style.reach)) add_finding(out, fmt::format(kReachValue, *style.reach));
+      if (!one_of(reaches, *style.reach)) findings::add_finding(out, fmt::format(kReachValue, *style.reach));
     } else {
-      add_finding(out, fmt::format(kReachMark, grammar::article(mark), mark));
+      findings::add_finding(out, fmt::format(kReachMark, grammar::article(mark), mark));
     }
   }
 }
 
-void check_pattern_setting(const ir::Layer& layer, Diagnostics& out) {
+void check_pattern_setting(const ir::Layer& layer, findings::Diagnostics& out) {
   if (!layer.style.pattern) return;
   const std::string& value = *layer.style.pattern;
   const Mark m = layer.mark;
   const std::string_view mark = grammar::mark_name(m);
   if (const ir::ChannelDef* bound = grammar::own_binding(layer, Channel::Pattern)) {
-    add_finding(out, fmt::format(kPatternMapped, bound->field, mark));
+    findings::add_finding(out, fmt::format(kPatternMapped, bound->field, mark));
     return;
   }
   if (grammar::is_stroked(m)) {
-    if (!one_of(grammar::kDashPatterns, value)) add_finding(out, fmt::format(kDash, value, grammar::advise(grammar::kDashPatterns)));
+    if (!one_of(grammar::kDashPatterns, value)) findings::add_finding(out, fmt::format(kDash, value, grammar::advise(grammar::kDashPatterns)));
   } else if (grammar::is_filled(m)) {
     if (!one_of(grammar::kFillTextures, value)) {
       const std::string note = (value == "dashed" || value == "dotted")
                                    ? fmt::format("`\"{}\"` is a stroke's dash, not a fill texture.", value)
                                    : fmt::format("`\"{}\"` is not a fill texture.", value);
-      add_finding(out,
+      findings::add_finding(out,
                   fmt::format(kTexture, grammar::article(mark), mark, note, grammar::advise(grammar::kFillTextures)));
     }
   } else if (m == Mark::Point || m == Mark::Text) {
-    add_finding(out, fmt::format(kGlyphPattern, grammar::article(mark), mark, grammar::marks_with_texture(false),
+    findings::add_finding(out, fmt::format(kGlyphPattern, grammar::article(mark), mark, grammar::marks_with_texture(false),
                                       grammar::marks_with_texture(true)));
   } else if (m == Mark::Surface) {
-    add_finding(out, std::string(kSurfacePattern));
+    findings::add_finding(out, std::string(kSurfacePattern));
   }
 }
 
 }  // namespace
 }  // namespace style_checks
 
-void check_style(const LayerTurn& turn, Diagnostics& out) {
+void check_style(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace style_checks;
   const ir::Layer& layer = turn.layer;
   check_constant_channels(layer, out);

@@ -3,13 +3,13 @@
 // has the setting at all, whether the layer also maps the same channel, and
 // whether the value is one the renderer can draw. Every finding is an Error.
 #include "legality/check.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 
 namespace kiv::legality {
 
 // The style settings of the turn's (scope-resolved) layer, in a fixed order:
 // constant channels, a fade on a colour that paints nothing, borders, a text
 // halo, caps, arrow, center, nudge, reach and pattern.
-void check_style(const LayerTurn& turn, Diagnostics& out);
+void check_style(const LayerTurn& turn, findings::Diagnostics& out);
 
 }  // namespace kiv::legality

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 
 namespace kiv::render {
 
@@ -24,7 +24,7 @@ struct Drawn {
   std::string svg;
   AxisFacts x;
   AxisFacts y;
-  std::vector<legality::Diagnostic> diagnostics;
+  std::vector<findings::Diagnostic> diagnostics;
   std::optional<double> y_title_x;
   double plot_left = 0.0;
   double plot_top = 0.0;

@@ -539,7 +539,7 @@ std::string gradient_id(std::span<const std::string> stops) {
 }
 
 void write_legends(std::string& svg, const Anchor& anchor, std::span<const LegendBox> boxes, bool transparent,
-                   legality::Diagnostics& diagnostics, double fs, double ft, double bottom, pattern::FillTexture& textures) {
+                   findings::Diagnostics& diagnostics, double fs, double ft, double bottom, pattern::FillTexture& textures) {
   if (boxes.empty()) return;
   const double width = common_width(boxes, fs, ft);
   const double x0 = anchor.right + kColumnGap;
@@ -564,7 +564,7 @@ void write_legends(std::string& svg, const Anchor& anchor, std::span<const Legen
       needed = rows + h0;
     }
     if (!fits) {
-      diagnostics.push_back({too_tall_warning(box.title, needed, room), legality::DiagnosticLevel::Warning});
+      diagnostics.push_back({too_tall_warning(box.title, needed, room), findings::DiagnosticLevel::Warning});
       continue;
     }
     const double height = rows * s + h0;

@@ -14,7 +14,7 @@
 
 #include "data/frame.h"
 #include "ir/plot.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/palette.h"
 #include "render/pattern.h"
@@ -132,7 +132,7 @@ double common_width(std::span<const LegendBox> boxes, double fs, double ft);
 // rest go silently. `textures` is the document's record of texture
 // definitions already written, so that a texture is defined once.
 void write_legends(std::string& svg, const Anchor& anchor, std::span<const LegendBox> boxes, bool transparent,
-                   legality::Diagnostics& diagnostics, double fs, double ft, double bottom,
+                   findings::Diagnostics& diagnostics, double fs, double ft, double bottom,
                    pattern::FillTexture& textures);
 
 // The id of a ramp's gradient: "ramp" and 16 hex digits of a hash of the

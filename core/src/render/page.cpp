@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "grammar/scopes.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/svg/renderer.h"
 #include "values/num.h"
 
@@ -87,7 +87,7 @@ std::vector<std::string> sorted(std::vector<std::string> list) {
 // and every member holds its entries; else a Warning when the members'
 // categories differ.
 void share_categories(const std::vector<std::size_t>& members, Axis axis, const std::string& field,
-                      const std::vector<Drawn>& drawings, Shared& shared, legality::Diagnostics& out) {
+                      const std::vector<Drawn>& drawings, Shared& shared, findings::Diagnostics& out) {
   static const std::vector<std::string> kNone;
   const auto list_of = [&](std::size_t i) -> const std::vector<std::string>& {
     const auto& cats = facts_of(drawings[i], axis).categories;
@@ -112,7 +112,7 @@ void share_categories(const std::vector<std::size_t>& members, Axis axis, const 
                                "against its own slots. Give both plots the same rows for `{0}` — or facet by it "
                                "instead of composing — if they are meant to line up.",
                                field, axis == Axis::X ? "x" : "y"),
-                   legality::DiagnosticLevel::Warning});
+                   findings::DiagnosticLevel::Warning});
 }
 
 // The smallest low and largest high end of the members' axes, read by
@@ -319,7 +319,7 @@ std::vector<std::pair<std::size_t, double>> title_positions(std::span<const std:
   return out;
 }
 
-Shared share(const std::vector<Cell>& cells, const std::vector<Drawn>& drawings, legality::Diagnostics& out) {
+Shared share(const std::vector<Cell>& cells, const std::vector<Drawn>& drawings, findings::Diagnostics& out) {
   Shared shared;
   shared.fits.resize(cells.size());
   shared.plots = copy_plots(cells);
@@ -437,7 +437,7 @@ PageResult render(const ir::Figure& page, const data::Tables& tables, work::Mete
   // margins change; share and align from what the drawings report.
   std::vector<Drawn> drawings = draw_cells(cells, tables, meter);
   {
-    legality::Diagnostics dropped;
+    findings::Diagnostics dropped;
     const Shared first = share(cells, drawings, dropped);
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const layout::Fit& f = first.fits[i];

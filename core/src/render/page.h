@@ -14,7 +14,7 @@
 
 #include "data/frame.h"
 #include "ir/figure.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/drawn.h"
 #include "render/layout.h"
 #include "work/meter.h"
@@ -84,7 +84,7 @@ struct Shared {
 // numeric range written as limits where none are stated, and, where their
 // plot areas overlap by 24 px or more, one plot-area extent with only the
 // outermost cells labelling the axis.
-Shared share(const std::vector<Cell>& cells, const std::vector<Drawn>& drawings, legality::Diagnostics& out);
+Shared share(const std::vector<Cell>& cells, const std::vector<Drawn>& drawings, findings::Diagnostics& out);
 
 // Levels the plot-area edges of cells whose rectangles start or end on one
 // line, and puts the rotated y titles of one column on one vertical line.
@@ -92,7 +92,7 @@ void align(const std::vector<Cell>& cells, const std::vector<Drawn>& drawings, s
 
 struct PageResult {
   std::string svg;
-  legality::Diagnostics diagnostics;
+  findings::Diagnostics diagnostics;
 };
 
 // Draws a page figure into one page document: every cell is drawn to learn

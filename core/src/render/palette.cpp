@@ -78,7 +78,7 @@ std::optional<std::span<const std::string_view>> ramp_stops(std::string_view nam
 }
 
 ColorMap build_color_map(const ir::PlotSpec& plot, std::span<const data::DataFrame* const> tables,
-                         legality::Diagnostics& diagnostics) {
+                         findings::Diagnostics& diagnostics) {
   // The palette's list; per-level palettes look colours up by level instead.
   std::vector<std::string> colors;
   if (const auto* custom = std::get_if<ir::PaletteDef::Custom>(&plot.palette.value)) {
@@ -114,13 +114,13 @@ ColorMap build_color_map(const ir::PlotSpec& plot, std::span<const data::DataFra
                        "color{} generated automatically via HSL wheel. Provide {} colors to palette() to suppress "
                        "this warning.",
                        n, plural_s(n), k, plural_s(k), k - n, k - n == 1 ? " was" : "s were", k),
-           legality::DiagnosticLevel::Warning});
+           findings::DiagnosticLevel::Warning});
     } else if (k > 0 && k < n) {
       diagnostics.push_back(
           {fmt::format("kiv: custom palette has {} colors but color() only has {} unique value{} \u2014 {} color{} "
                        "unused.",
                        n, k, plural_s(k), n - k, n - k == 1 ? " is" : "s are"),
-           legality::DiagnosticLevel::Warning});
+           findings::DiagnosticLevel::Warning});
     }
   }
 

@@ -15,7 +15,7 @@
 
 #include "data/frame.h"
 #include "ir/plot.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 
 namespace kiv::render::palette {
 
@@ -40,7 +40,7 @@ using ColorMap = std::unordered_map<std::string, std::string, data::NameHash, st
 // categories appends one Warning to `diagnostics`. Colours written by the
 // user are escaped for an SVG attribute.
 ColorMap build_color_map(const ir::PlotSpec& plot, std::span<const data::DataFrame* const> tables,
-                         legality::Diagnostics& diagnostics);
+                         findings::Diagnostics& diagnostics);
 
 // The stops of the setting's ramp: a ramp named exactly, the user's own
 // colours (escaped), else the "blue" ramp.

@@ -63,11 +63,14 @@ std::size_t span_size(std::size_t n) {
   return std::min(n, std::max<std::size_t>(2, k));
 }
 
+// Worked out whole and then kept only when above 0, with no branch, so a
+// loop of them vectorises: past the reach (u >= 1) the cube is at most 0,
+// and the weight 0.
 double tricube(double d, double h) {
   const double u = d / h;
-  if (!(u < 1)) return 0;
   const double t = 1 - u * u * u;
-  return t * t * t;
+  const double cube = t * t * t;
+  return cube > 0 ? cube : 0.0;
 }
 
 // The weighted sums of a local linear fit, added one point at a time; every
@@ -201,47 +204,75 @@ ResidualRuns residual_runs(const FitPoints& p, std::size_t k) {
 
 // The local fit at every point over its run, with the same sums in the same
 // order as `local_fit` over that run, so the result is the same to the last
-// bit. Each fit weighs its whole run twice (the sums, then the hat weights),
-// so the pass is O(n k); it keeps that bound cheap: the runs are read in
-// place, the weights and hat weights are worked out in loops of their own,
-// away from the sums that must be added in order, and a point that shares
-// the fit of the one before it reuses it.
-ResidualSums residual_sums(const FitPoints& p, std::size_t k, const ResidualRuns& runs) {
+// bit. The pass is O(n k), so it is kept to tight loops over the runs, read
+// in place: a fit's weights and then its hat weights are loops of their own,
+// with no branch, that vectorise; its sums must be added in order, so each
+// is a chain of additions to wait on, and the loop that adds them adds the
+// squared hat weights of the fit before it alongside, one more chain in the
+// same wait. A point that shares the fit of the one before it reuses it.
+__attribute__((target_clones("avx2", "default"))) ResidualSums residual_sums(const FitPoints& p, std::size_t k,
+                                                                             const ResidualRuns& runs) {
   const std::size_t n = p.size();
   const double* xs = p.x.data();
   const double* ys = p.y.data();
+  // Per point: the fit it takes, the squared hat weights of that fit and its
+  // own hat weight (0 outside its run), added up in point order at the end.
+  std::vector<double> fit(n), squares(n), own_hat(n);
   std::vector<double> w(k), hat(k);
-  ResidualSums out;
-  double fit = 0, squares = 0;
+  // The fitted point whose hat weights are in `hat`, their squares not yet
+  // added.
+  std::optional<std::size_t> pending;
+  const auto settle = [&](double sq) {
+    for (std::size_t j = *pending; j < n && (j == *pending || !runs.fitted[j]); ++j) squares[j] = sq;
+  };
   for (std::size_t i = 0; i < n; ++i) {
+    if (!runs.fitted[i]) continue;
     const double xi = xs[i];
     const std::size_t start = runs.start[i];
-    if (runs.fitted[i]) {
-      const double* rx = xs + start;
-      const double* ry = ys + start;
-      const double h = std::max(std::fabs(xi - rx[0]), std::fabs(rx[k - 1] - xi));
-      const double hh = std::max(h, 1e-12);
-      for (std::size_t c = 0; c < k; ++c) w[c] = tricube(std::fabs(rx[c] - xi), hh);
-      LineSums sums;
-      for (std::size_t c = 0; c < k; ++c) sums.add(w[c], rx[c], ry[c]);
-      const double det = sums.det();
-      if (std::fabs(det) < 1e-12) {
-        const double wsum = sums.wsum();
-        for (std::size_t c = 0; c < k; ++c) hat[c] = w[c] / wsum;
-      } else {
-        const double Sxx = sums.Sxx;
-        const double Sx = sums.Sx;
-        const double wx = sums.W * xi;
-        for (std::size_t c = 0; c < k; ++c) hat[c] = w[c] * (Sxx - Sx * (xi + rx[c]) + wx * rx[c]) / det;
+    const double* rx = xs + start;
+    const double* ry = ys + start;
+    const double h = std::max(std::fabs(xi - rx[0]), std::fabs(rx[k - 1] - xi));
+    const double hh = std::max(h, 1e-12);
+    for (std::size_t c = 0; c < k; ++c) w[c] = tricube(std::fabs(rx[c] - xi), hh);
+    LineSums sums;
+    double sq = 0;
+    if (pending) {
+      for (std::size_t c = 0; c < k; ++c) {
+        sums.add(w[c], rx[c], ry[c]);
+        sq += hat[c] * hat[c];
       }
-      fit = sums.fit_at(xi);
-      squares = 0;
-      for (std::size_t c = 0; c < k; ++c) squares += hat[c] * hat[c];
+      settle(sq);
+    } else {
+      for (std::size_t c = 0; c < k; ++c) sums.add(w[c], rx[c], ry[c]);
     }
-    const double r = ys[i] - fit;
+    const double det = sums.det();
+    if (std::fabs(det) < 1e-12) {
+      const double wsum = sums.wsum();
+      for (std::size_t c = 0; c < k; ++c) hat[c] = w[c] / wsum;
+    } else {
+      const double Sxx = sums.Sxx;
+      const double Sx = sums.Sx;
+      const double wx = sums.W * xi;
+      for (std::size_t c = 0; c < k; ++c) hat[c] = w[c] * (Sxx - Sx * (xi + rx[c]) + wx * rx[c]) / det;
+    }
+    const double value = sums.fit_at(xi);
+    for (std::size_t j = i; j < n && (j == i || !runs.fitted[j]); ++j) {
+      fit[j] = value;
+      own_hat[j] = j >= start && j < start + k ? hat[j - start] : 0.0;
+    }
+    pending = i;
+  }
+  if (pending) {
+    double sq = 0;
+    for (std::size_t c = 0; c < k; ++c) sq += hat[c] * hat[c];
+    settle(sq);
+  }
+  ResidualSums out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double r = ys[i] - fit[i];
     out.rss += r * r;
-    if (i >= start && i < start + k) out.trace += hat[i - start];
-    out.squares += squares;
+    out.trace += own_hat[i];
+    out.squares += squares[i];
   }
   return out;
 }

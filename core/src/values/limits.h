@@ -91,6 +91,15 @@ inline constexpr std::uint64_t kMostRepelWork = 100'000'000;
 inline constexpr double kFloorUnits = 8e9;
 inline constexpr double kUnitsPerCell = 300.0;
 inline constexpr double kUnitsPerTextByte = 60.0;
+// The bytes a request may hold live (counted where kiv's own code allocates
+// them), alike: a floor, and a share of each cell and text byte the figure
+// reads. Work of the floor's size written as a document (8 units a byte)
+// holds a gigabyte; a cell or a text byte buys about twice the document its
+// work would write. A scatter of 10,000,000 coloured points holds about a
+// gigabyte, and is allowed three.
+inline constexpr double kFloorBytes = 1e9;
+inline constexpr double kBytesPerCell = 64.0;
+inline constexpr double kBytesPerTextByte = 16.0;
 
 // The GIF road.
 

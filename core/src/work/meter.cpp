@@ -1,6 +1,10 @@
 #include "work/meter.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
+
+#include "values/num.h"
 
 namespace kiv::work {
 
@@ -40,13 +44,13 @@ KindFacts facts_of(Kind kind) {
       return {.units = 40.0, .doing = "moving its repelled labels apart",
               .advice = "repel fewer labels, in fewer layers and panels, or draw them without `repel`"};
     case Kind::WindowSteps:
-      return {.units = 4.0, .doing = "fitting its smoothed bands",
+      return {.units = 3.5, .doing = "fitting its smoothed bands",
               .advice = "smooth fewer rows, in fewer groups, layers and panels"};
     case Kind::NearestSteps:
       return {.units = 8.0, .doing = "fitting its smoothed curves",
               .advice = "smooth fewer rows, in fewer groups, layers and panels"};
     case Kind::KernelSteps:
-      return {.units = 10.0, .doing = "working out its densities",
+      return {.units = 20.0, .doing = "working out its densities",
               .advice = "draw densities of fewer rows, in fewer groups, layers and panels"};
     case Kind::GridKernelSteps:
       return {.units = 1.5, .doing = "working out its densities",
@@ -71,26 +75,52 @@ KindFacts facts_of(Kind kind) {
       return {.units = 50.0, .doing = kChecking, .advice = kCheckingAdvice};
     case Kind::CheckKeys:
       return {.units = 60.0, .doing = kChecking, .advice = kCheckingAdvice};
+    case Kind::LiveBytes:
+      return {.units = 0.0, .doing = "holding its tables, their cuts and its documents",
+              .advice = "draw fewer layers, rows, facet panels or play frames, or send only the columns the figure "
+                        "reads"};
+    case Kind::Count:
+      break;
   }
   return {.units = 1.0, .doing = "drawing", .advice = "ask for less"};
+}
+
+// The refusal of a request stopped by `kind`.
+std::string exhausted_line(Kind kind, double factor) {
+  const KindFacts facts = facts_of(kind);
+  const bool memory = kind == Kind::LiveBytes;
+  return fmt::format(
+      "kiv: this request asks for more {} than its data allows: it ran past its allowance while {}. The allowance "
+      "is {} and grows with the table cells and text the figure reads; {}; or set KIV_WORK={} (or more) to allow "
+      "more.",
+      memory ? "memory" : "work", facts.doing, memory ? "a gigabyte" : "a few seconds of work",
+      facts.advice, num::shortest(2 * factor));
 }
 
 }  // namespace
 
 double units_per(Kind kind) { return facts_of(kind).units; }
 
-std::string exhausted_message(const Exhausted& e) {
-  const KindFacts facts = facts_of(e.kind);
-  return fmt::format(
-      "kiv: this request asks for more work than its data allows: it ran past its allowance while {}. The "
-      "allowance is a few seconds of work and grows with the table cells and text the figure reads; {}.",
-      facts.doing, facts.advice);
-}
+std::string exhausted_message(const Exhausted& e) { return e.what(); }
+
+Exhausted::Exhausted(Kind kind, double allowance, double factor)
+    : std::runtime_error(exhausted_line(kind, factor)), kind(kind), allowance(allowance), factor(factor) {}
 
 void Meter::charge(Kind kind, double amount) {
+  // Written so that a NaN fails it too.
+  if (!(amount >= 0 && std::isfinite(amount))) {
+    spent = std::numeric_limits<double>::infinity();
+    throw Exhausted(kind, allowance, factor);
+  }
   counted[static_cast<std::size_t>(kind)] += amount;
   spent += amount * units_per(kind);
-  if (spent > allowance) throw Exhausted{kind, allowance};
+  if (spent > allowance) throw Exhausted(kind, allowance, factor);
+  if (live_bytes) {
+    const double live = static_cast<double>(*live_bytes);
+    double& peak = counted[static_cast<std::size_t>(Kind::LiveBytes)];
+    if (live > peak) peak = live;
+    if (live > memory_allowance) throw Exhausted(Kind::LiveBytes, memory_allowance, factor);
+  }
 }
 
 void DocumentMeter::sync(const std::string& document) {

@@ -14,13 +14,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace kiv::work {
 
 // What the meter counts. Each kind is charged where its loop runs, by the
-// amount that loop does.
+// amount that loop does. One line per kind; `Count` stays last.
 enum class Kind : std::uint8_t {
   RowsCut,        // rows read to cut a layer's table into one panel or frame
   CellsKept,      // table cells copied into a cut table, held until the drawing is done
@@ -40,17 +41,26 @@ enum class Kind : std::uint8_t {
   CheckCells,     // table cells the checker reads in a pass over a table's rows
   CheckSortSteps,  // steps of the checker's sorts: a row's comparison of one key column, or a row radix-sorted
   CheckKeys,      // keys the checker hashes into a lookup, one a row and key column
+  LiveBytes,      // bytes kiv's own code holds, at their highest seen at a charge: weighed against the
+                  // memory allowance, not the work's
+  Count,          // not a kind: the number of kinds above
 };
-inline constexpr std::size_t kKinds = 18;
+inline constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::Count);
 
 // Units a piece of work of each kind costs (about nanoseconds of one core on
 // the machine the units were measured on, first touch of memory included).
 double units_per(Kind kind);
 
-// Thrown by `Meter::charge` when the allowance is spent: the work stops there.
-struct Exhausted {
-  Kind kind;
+// Thrown by `Meter::charge` when the allowance is spent: the work stops
+// there. A standard exception, so that a caller that does not know it still
+// stops; `what()` is the one line that refuses the request.
+struct Exhausted : std::runtime_error {
+  // `factor`: the user's factor on the bound the allowance was made with
+  // (KIV_WORK), so that the line can say what to raise it to.
+  Exhausted(Kind kind, double allowance, double factor = 1.0);
+  Kind kind = Kind::Rows;
   double allowance = 0;
+  double factor = 1.0;
 };
 
 // The one line that refuses a request whose work ran past its allowance.
@@ -61,7 +71,17 @@ struct Meter {
   double spent = 0;
   // The amount charged of each kind (not weighed), for reports and tests.
   std::array<double, kKinds> counted{};
+  // The bytes kiv's own code holds live, when something counts them (the
+  // command line's allocation hook), and how many it may hold: a charge
+  // past it stops the work like one past the allowance.
+  const std::int64_t* live_bytes = nullptr;
+  double memory_allowance = std::numeric_limits<double>::infinity();
+  // The user's factor on the bound, named in the refusal.
+  double factor = 1.0;
 
+  // An amount that is not a finite non-negative number is a fault of the
+  // caller's count; it is taken as more than any allowance, so the work
+  // stops rather than run unbounded (a NaN would pass every comparison).
   void charge(Kind kind, double amount);
   double count(Kind kind) const { return counted[static_cast<std::size_t>(kind)]; }
 };
@@ -78,7 +98,7 @@ inline void charge(Meter* meter, Kind kind, double amount) {
 // is left when the loop ends.
 struct Tally {
   Meter* meter = nullptr;
-  Kind kind;
+  Kind kind = Kind::Rows;
   double chunk = 65536;
   double pending = 0;
 

@@ -641,7 +641,7 @@ std::optional<std::string> label_report(std::size_t drawn, std::size_t rows, std
       drawn, rows, joined, closing);
 }
 
-std::optional<legality::Diagnostic> Crowding::remark(
+std::optional<findings::Diagnostic> Crowding::remark(
     std::span<const std::pair<std::optional<std::string>, Crowding>> entries, std::size_t panels, std::size_t frames) {
   std::vector<const std::pair<std::optional<std::string>, Crowding>*> crowded;
   for (const auto& e : entries)
@@ -653,11 +653,11 @@ std::optional<legality::Diagnostic> Crowding::remark(
       "smaller `style(size = )`, or fewer rows in the layer separates them.";
   if (crowded.size() == 1 && !crowded.front()->first) {
     const Crowding& c = crowded.front()->second;
-    return legality::Diagnostic{
+    return findings::Diagnostic{
         fmt::format("kiv: {} of {} labels still overlap another one after `repel` moved them{} — there is no "
                     "arrangement of this many words that fits this panel. {}",
                     c.overlapping, c.labels, moment, advice),
-        legality::DiagnosticLevel::Warning};
+        findings::DiagnosticLevel::Warning};
   }
   std::string list;
   for (std::size_t i = 0; i < crowded.size(); ++i) {
@@ -666,11 +666,11 @@ std::optional<legality::Diagnostic> Crowding::remark(
     fmt::format_to(std::back_inserter(list), "`{}` ({} of {})", name ? *name : std::string("?"), c.overlapping,
                    c.labels);
   }
-  return legality::Diagnostic{
+  return findings::Diagnostic{
       fmt::format("kiv: labels still overlap another one after `repel` moved them{}, in {} of {} panels: {}. There "
                   "is no arrangement of that many words that fits those panels. {}",
                   moment, crowded.size(), panels, list, advice),
-      legality::DiagnosticLevel::Warning};
+      findings::DiagnosticLevel::Warning};
 }
 
 namespace {
@@ -904,7 +904,7 @@ void write_leaders(std::string& out, const TextWriting& w, std::span<const Label
 Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Panel& panel,
                     std::string_view x_field, std::string_view y_field, const globe::Globe* globe,
                     const Paint& paint, const TextLook& look, std::span<const Dot> obstacles,
-                    std::vector<legality::Diagnostic>& diagnostics, work::Meter* meter) {
+                    std::vector<findings::Diagnostic>& diagnostics, work::Meter* meter) {
   // 1. Reading the layer: the label texts, the font, the fills and the nudge.
   data::Texts formatted;
   const data::Texts* labels = text_labels(layer, table, formatted);
@@ -923,7 +923,7 @@ Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFr
     if (!nested) return {};
     write_label_group(out, writing, nested->at, "middle");
     if (auto report = label_report(nested->at.size(), nested->rows, nested->not_fitting, nested->too_small))
-      diagnostics.push_back({std::move(*report), legality::DiagnosticLevel::Warning});
+      diagnostics.push_back({std::move(*report), findings::DiagnosticLevel::Warning});
     return {};
   }
 

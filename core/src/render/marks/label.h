@@ -18,7 +18,7 @@
 #include "ir/layer.h"
 #include "ir/style.h"
 #include "ir/theme.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/globe.h"
 #include "render/marks/point.h"
@@ -62,7 +62,7 @@ struct Crowding {
   // One Warning for a layer from its panels' most crowded frames (panel
   // name, tally) in panel order; panels without an overlap are left out.
   // None when no panel is crowded.
-  static std::optional<legality::Diagnostic> remark(
+  static std::optional<findings::Diagnostic> remark(
       std::span<const std::pair<std::optional<std::string>, Crowding>> entries, std::size_t panels,
       std::size_t frames);
 };
@@ -138,7 +138,7 @@ struct TextLook {
 Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Panel& panel,
                     std::string_view x_field, std::string_view y_field, const globe::Globe* globe,
                     const Paint& paint, const TextLook& look, std::span<const Dot> obstacles,
-                    std::vector<legality::Diagnostic>& diagnostics, work::Meter* meter = nullptr);
+                    std::vector<findings::Diagnostic>& diagnostics, work::Meter* meter = nullptr);
 
 // The dots a text layer's labels keep clear of: every drawn point of the
 // panel's point layers when the layer repels outside a nest panel, else none.

@@ -35,7 +35,7 @@ void SwarmTally::absorb(const SwarmTally& other) {
     if (std::find(slots.begin(), slots.end(), s) == slots.end()) slots.push_back(s);
 }
 
-std::optional<legality::Diagnostic> SwarmTally::remark() const {
+std::optional<findings::Diagnostic> SwarmTally::remark() const {
   if (crowded == 0) return std::nullopt;
   std::string place;
   if (slots.size() == 1) {
@@ -45,7 +45,7 @@ std::optional<legality::Diagnostic> SwarmTally::remark() const {
   } else if (slots.size() > 2) {
     place = fmt::format(" in `{}`, `{}` and {} more", slots[0], slots[1], slots.size() - 2);
   }
-  return legality::Diagnostic{
+  return findings::Diagnostic{
       fmt::format("kiv: `point * dodge` has no room to set {} of {} points clear of the others{}: the swarm there is "
                   "wider than its slot, and a point moved any further would sit in the next category's. They are "
                   "drawn against the edge of their own slot, over their neighbors, so every point is still on the "
@@ -53,7 +53,7 @@ std::optional<legality::Diagnostic> SwarmTally::remark() const {
                   "room. With this many rows, `ribbon * density` draws each category's distribution as a violin "
                   "instead.",
                   crowded, points, place),
-      legality::DiagnosticLevel::Warning};
+      findings::DiagnosticLevel::Warning};
 }
 
 std::optional<Swarm> Swarm::resolve(const ir::Layer& layer, const data::DataFrame& table, std::string_view x_field,

@@ -11,7 +11,7 @@
 
 #include "data/frame.h"
 #include "ir/layer.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/marks/shared.h"
 
 namespace kiv::render::marks::point {
@@ -24,7 +24,7 @@ struct SwarmTally {
 
   void absorb(const SwarmTally& other);
   // A Warning when some point is crowded.
-  std::optional<legality::Diagnostic> remark() const;
+  std::optional<findings::Diagnostic> remark() const;
   bool operator==(const SwarmTally&) const = default;
 };
 

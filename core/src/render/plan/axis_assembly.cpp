@@ -330,7 +330,7 @@ double latitude_at(ir::Preserve preserve, double target) {
   return (low + high) * 0.5;
 }
 
-legality::Diagnostic widened_ticks_warning(std::string_view channel, std::string_view field, std::uint64_t count,
+findings::Diagnostic widened_ticks_warning(std::string_view channel, std::string_view field, std::uint64_t count,
                                            const ticks::Widening& widening) {
   return {fmt::format("kiv: `{}({}, tick_count = {})` rounds to {}, which puts more than {} ticks on this axis, the "
                       "most one axis draws. The axis draws {} instead, the finest spacing that fits, so it is still "
@@ -338,12 +338,12 @@ legality::Diagnostic widened_ticks_warning(std::string_view channel, std::string
                       "axis with `limits`.",
                       channel, field.empty() ? std::string_view("<column>") : field, count, widening.from,
                       axis_assembly::kMostTicksQuoted, widening.to, widening.from),
-          legality::DiagnosticLevel::Warning};
+          findings::DiagnosticLevel::Warning};
 }
 
 SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, const MapFrames& maps,
                         const BasisInputs& panel_scope, std::size_t panels, std::span<const std::vector<TableRef>> drawn,
-                        double tick_font_size, std::vector<legality::Diagnostic>& diagnostics) {
+                        double tick_font_size, std::vector<findings::Diagnostic>& diagnostics) {
   using namespace axis_assembly;
   const ir::PlotSpec& plot = *world.plot;
   const AxisSettings& s = world.settings;
@@ -465,7 +465,7 @@ SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, co
 
 SettledAxes settle_plot_axes(const AxisWorld& world, const DomainFacts& facts, const LayerData& data,
                              const MapFrames& map, double tick_font_size,
-                             std::vector<legality::Diagnostic>& diagnostics) {
+                             std::vector<findings::Diagnostic>& diagnostics) {
   BasisInputs basis_scope;
   basis_scope.plot = world.plot;
   basis_scope.axes = &world.settings;

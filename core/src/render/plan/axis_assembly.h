@@ -15,7 +15,7 @@
 #include "data/frame.h"
 #include "grammar/plot_space.h"
 #include "ir/plot.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/layout.h"
 #include "render/plan/axis.h"
@@ -126,16 +126,16 @@ struct SettledAxes {
 SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, const MapFrames& map,
                         const BasisInputs& panel_scope, std::size_t panels,
                         std::span<const std::vector<TableRef>> drawn, double tick_font_size,
-                        std::vector<legality::Diagnostic>& diagnostics);
+                        std::vector<findings::Diagnostic>& diagnostics);
 
 // The axis phase of a drawing: the whole plot's basis over every drawn
 // table, each panel's over its own, then settle_axes.
 SettledAxes settle_plot_axes(const AxisWorld& world, const DomainFacts& facts, const LayerData& data,
                              const MapFrames& map, double tick_font_size,
-                             std::vector<legality::Diagnostic>& diagnostics);
+                             std::vector<findings::Diagnostic>& diagnostics);
 
 // The warning about a tick count whose spacing had to be widened.
-legality::Diagnostic widened_ticks_warning(std::string_view channel, std::string_view field, std::uint64_t count,
+findings::Diagnostic widened_ticks_warning(std::string_view channel, std::string_view field, std::uint64_t count,
                                            const ticks::Widening& widening);
 
 }  // namespace kiv::render::plan

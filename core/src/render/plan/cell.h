@@ -1,7 +1,7 @@
 #pragma once
 // The drawing settings of one cell, filled member by member by its user:
-// its size and place on a page, its font sizes and fit, the play frame it
-// draws and the meter it counts on. What works the drawing out reads
+// its size and place on a page, its font sizes and fit, and the meter it
+// counts on. What works the drawing out reads
 // them; the renderer (render/svg/renderer.h) draws with them.
 #include <cstddef>
 #include <optional>
@@ -20,10 +20,6 @@ struct Position {
 
 struct CellSettings {
   layout::Fit fit;
-  std::optional<std::size_t> play_frame;
-  // With `play_frame`: leave the hidden frames out of the document (it is
-  // only rasterised, so nothing that paints is lost).
-  bool shown_frame_only = false;
   double width = ir::kDefaultWidth;
   double height = ir::kDefaultHeight;
   // Where the cell stands on its page; unset for a plot drawn alone.

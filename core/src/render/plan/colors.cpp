@@ -47,7 +47,7 @@ std::vector<const data::DataFrame*> ColorPhase::table_list() const {
 }
 
 void build_colors(ColorPhase& out, const DataInputs& inputs, const LayerData& data, std::span<const StatedAxis> stated,
-                  double tick_font_size, double label_font_size, legality::Diagnostics& diagnostics) {
+                  double tick_font_size, double label_font_size, findings::Diagnostics& diagnostics) {
   const ir::PlotSpec& plot = *inputs.plot;
   // One frame and one panel: the drawn tables already are the whole plot.
   out.tables.clear();
@@ -67,17 +67,17 @@ void build_colors(ColorPhase& out, const DataInputs& inputs, const LayerData& da
       out.boxes.empty() ? 0.0 : legend::common_width(out.boxes, tick_font_size, label_font_size) + legend::kColumnGap;
 }
 
-void legend_room(ColorPhase& phase, double trial_area_width, double cell_width, legality::Diagnostics& diagnostics) {
+void legend_room(ColorPhase& phase, double trial_area_width, double cell_width, findings::Diagnostics& diagnostics) {
   if (phase.boxes.empty()) return;
   const double width = phase.legend_width - legend::kColumnGap;
   if (!(trial_area_width < width)) return;
-  diagnostics.push_back({legend_room_warning(phase.boxes, width, cell_width), legality::DiagnosticLevel::Warning});
+  diagnostics.push_back({legend_room_warning(phase.boxes, width, cell_width), findings::DiagnosticLevel::Warning});
   phase.boxes.clear();
   phase.legend_width = 0.0;
 }
 
 void legend_room(ColorPhase& phase, const GridFor& setup, const ticks::TickSpec& x, const ticks::TickSpec& y,
-                 std::optional<double> angle, double cell_width, legality::Diagnostics& diagnostics) {
+                 std::optional<double> angle, double cell_width, findings::Diagnostics& diagnostics) {
   if (phase.boxes.empty()) return;
   const layout::PanelGrid trial = grid_for(setup, x, y, angle, phase.legend_width, layout::Fit{});
   legend_room(phase, trial.right - trial.left, cell_width, diagnostics);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/legend.h"
 #include "render/palette.h"
@@ -45,20 +45,20 @@ struct ColorPhase {
 // titles, the sizes the legends are written with. The palette's warnings
 // are appended to `diagnostics`.
 void build_colors(ColorPhase& out, const DataInputs& inputs, const LayerData& data, std::span<const StatedAxis> stated,
-                  double tick_font_size, double label_font_size, legality::Diagnostics& diagnostics);
+                  double tick_font_size, double label_font_size, findings::Diagnostics& diagnostics);
 
 // The room test: `trial_area_width` is the plot-area width (right minus
 // left) of a panel grid laid out with the phase's legend width and an empty
 // fit. When it is narrower than the legend column, the boxes are given up
 // with one Warning and the legend width becomes 0. Does nothing without
 // boxes.
-void legend_room(ColorPhase& phase, double trial_area_width, double cell_width, legality::Diagnostics& diagnostics);
+void legend_room(ColorPhase& phase, double trial_area_width, double cell_width, findings::Diagnostics& diagnostics);
 
 // The same test on a trial grid laid out like the drawing's first grid (the
 // same setup, tick lists and angle) with the phase's legend width and an
 // empty fit; the trial grid is dropped.
 void legend_room(ColorPhase& phase, const GridFor& setup, const ticks::TickSpec& x, const ticks::TickSpec& y,
-                 std::optional<double> angle, double cell_width, legality::Diagnostics& diagnostics);
+                 std::optional<double> angle, double cell_width, findings::Diagnostics& diagnostics);
 
 // The Warning text of a legend column `width` px wide that a plot of
 // `cell_width` px cannot hold.

@@ -99,7 +99,7 @@ std::vector<LeftOut> unplace_outside_domains(std::span<const ir::Layer> layers, 
       [](TableRef& t) -> data::DataFrame& { return t.mut(); });
 }
 
-void warn_outside_domains(std::vector<legality::Diagnostic>& diagnostics, std::span<const StatedAxis> stated,
+void warn_outside_domains(std::vector<findings::Diagnostic>& diagnostics, std::span<const StatedAxis> stated,
                           std::span<const LeftOut> counts) {
   for (std::size_t s = 0; s < stated.size() && s < counts.size(); ++s) {
     if (counts[s].left_out == 0) continue;
@@ -117,11 +117,11 @@ void warn_outside_domains(std::vector<legality::Diagnostic>& diagnostics, std::s
     m += ", ";
     m += domains::stated_end(a.raw_high);
     m += "]. Stating a domain is what removes them — widen the limits if they should be drawn.";
-    diagnostics.push_back(legality::Diagnostic{std::move(m), legality::DiagnosticLevel::Warning});
+    diagnostics.push_back(findings::Diagnostic{std::move(m), findings::DiagnosticLevel::Warning});
   }
 }
 
-void warn_unplaceable(std::vector<legality::Diagnostic>& diagnostics, std::span<const data::DataFrame* const> tables,
+void warn_unplaceable(std::vector<findings::Diagnostic>& diagnostics, std::span<const data::DataFrame* const> tables,
                       std::string_view field, bool log, std::string_view axis_word) {
   if (!log || field.empty()) return;
   std::uint64_t rows = 0;
@@ -146,7 +146,7 @@ void warn_unplaceable(std::vector<legality::Diagnostic>& diagnostics, std::span<
   m += "(";
   m += field;
   m += ")`.";
-  diagnostics.push_back(legality::Diagnostic{std::move(m), legality::DiagnosticLevel::Warning});
+  diagnostics.push_back(findings::Diagnostic{std::move(m), findings::DiagnosticLevel::Warning});
 }
 
 std::optional<std::vector<std::string>> detect_categories(std::span<const data::DataFrame* const> tables,

@@ -12,7 +12,7 @@
 
 #include "data/frame.h"
 #include "ir/plot.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/plan/layer_table.h"
 #include "render/plan/stated.h"
@@ -38,12 +38,12 @@ std::vector<LeftOut> unplace_outside_domains(std::span<const ir::Layer> layers, 
                                              std::span<const StatedAxis> stated);
 
 // One Warning per stated axis that left something out, in order.
-void warn_outside_domains(std::vector<legality::Diagnostic>& diagnostics, std::span<const StatedAxis> stated,
+void warn_outside_domains(std::vector<findings::Diagnostic>& diagnostics, std::span<const StatedAxis> stated,
                           std::span<const LeftOut> counts);
 
 // On a log axis: one Warning when some value of the field (already in log
 // positions) over the tables is not finite.
-void warn_unplaceable(std::vector<legality::Diagnostic>& diagnostics, std::span<const data::DataFrame* const> tables,
+void warn_unplaceable(std::vector<findings::Diagnostic>& diagnostics, std::span<const data::DataFrame* const> tables,
                       std::string_view field, bool log, std::string_view axis_word);
 
 // (category, value) pairs that order a text axis by a statistic.

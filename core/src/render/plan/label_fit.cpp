@@ -76,7 +76,7 @@ std::size_t stacked_numbers_stride(std::span<const double> values, std::span<con
   return std::max<std::size_t>(positions.size(), 1);
 }
 
-legality::Diagnostic tick_count_not_honoured(char axis, std::string_view field, std::uint64_t tick_count,
+findings::Diagnostic tick_count_not_honoured(char axis, std::string_view field, std::uint64_t tick_count,
                                              std::size_t chosen, std::size_t kept) {
   const bool x = axis == 'x';
   std::string m = "kiv: `";
@@ -96,10 +96,10 @@ legality::Diagnostic tick_count_not_honoured(char axis, std::string_view field, 
   m += " of them are drawn. A smaller `tick_count`, or ";
   m += x ? "a wider plot (`theme(width = )`)" : "a taller plot (`theme(height = )`)";
   m += ", draws them all.";
-  return {std::move(m), legality::DiagnosticLevel::Warning};
+  return {std::move(m), findings::DiagnosticLevel::Warning};
 }
 
-LabelFit fit_labels(LabelFitInput in, legality::Diagnostics& diagnostics) {
+LabelFit fit_labels(LabelFitInput in, findings::Diagnostics& diagnostics) {
   using namespace label_fit;
   const CellSettings& r = *in.renderer;
   const ir::PlotSpec& plot = *in.plot;

@@ -13,7 +13,7 @@
 
 #include "grammar/plot_space.h"
 #include "ir/plot.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/layout.h"
 #include "render/plan/axis_assembly.h"
@@ -72,7 +72,7 @@ LabelFitInput label_fit_input(const CellSettings& renderer, const ir::PlotSpec& 
                               double legend_width, std::optional<double> fixed_ratio);
 
 // Runs the phase; its Warnings are appended to `diagnostics` in order.
-LabelFit fit_labels(LabelFitInput input, legality::Diagnostics& diagnostics);
+LabelFit fit_labels(LabelFitInput input, findings::Diagnostics& diagnostics);
 
 // --- Pieces of the phase ------------------------------------------------------
 
@@ -97,7 +97,7 @@ std::size_t stacked_numbers_stride(std::span<const double> values, std::span<con
 
 // The Warning that a numeric axis drew `kept` of the `chosen` ticks that its
 // `tick_count` asked for.
-legality::Diagnostic tick_count_not_honoured(char axis, std::string_view field, std::uint64_t tick_count,
+findings::Diagnostic tick_count_not_honoured(char axis, std::string_view field, std::uint64_t tick_count,
                                              std::size_t chosen, std::size_t kept);
 
 }  // namespace kiv::render::plan

@@ -194,7 +194,7 @@ std::vector<Whole> wholes(const LayerData& data, std::span<const TableRef> table
 }
 
 DomainFacts settle_domains(LayerData& data, const DataInputs& inputs, const layout::Fit& fit, bool stated_allowed,
-                           std::vector<legality::Diagnostic>& diagnostics) {
+                           std::vector<findings::Diagnostic>& diagnostics) {
   const ir::PlotSpec& plot = *inputs.plot;
   const PipelineAxes& a = inputs.axes;
   DomainFacts facts;

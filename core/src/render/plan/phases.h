@@ -13,7 +13,7 @@
 #include "data/levels.h"
 #include "grammar/play.h"
 #include "ir/plot.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/layout.h"
 #include "render/plan/domains.h"
@@ -102,6 +102,6 @@ struct DomainFacts : SlotFlags {
 // stated axes, values outside them, the log and limit warnings, slot and bin
 // flags and category ranks. Diagnostics are appended in the drawing's order.
 DomainFacts settle_domains(LayerData& data, const DataInputs& inputs, const layout::Fit& fit, bool stated_allowed,
-                           std::vector<legality::Diagnostic>& diagnostics);
+                           std::vector<findings::Diagnostic>& diagnostics);
 
 }  // namespace kiv::render::plan

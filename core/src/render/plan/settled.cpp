@@ -27,7 +27,7 @@ PanelKind panel_kind_of(const ir::PlotSpec& plot, const PlotFacts& facts) {
 
 // A drawing whose sizes no number holds is refused before anything is laid
 // out: its coordinates would be infinite or not a number.
-std::optional<legality::Diagnostic> unsized_drawing(const CellSettings& r, const ir::ThemeSpec& theme) {
+std::optional<findings::Diagnostic> unsized_drawing(const CellSettings& r, const ir::ThemeSpec& theme) {
   const auto drawable_font = [](double f) {
     return std::isfinite(f) && std::abs(f) <= limits::kLargestFontSize * 1.44;
   };
@@ -35,23 +35,23 @@ std::optional<legality::Diagnostic> unsized_drawing(const CellSettings& r, const
                      drawable_font(r.title_font_size) && std::abs(r.tick_font_size) <= limits::kLargestFontSize;
   if (fonts && std::isfinite(r.width) && std::isfinite(r.height)) return std::nullopt;
   if (!fonts && theme.font_size)
-    return legality::Diagnostic{
+    return findings::Diagnostic{
         fmt::format("kiv: `theme(font_size = {})` is too large to draw — the axis names are 1.2 times the font size "
                     "and the title 1.44 times it, and the lengths laid out from them hold no number at that size. Give "
                     "the size of a tick label in pixels, as in `theme(font_size = 11)`.",
                     num::shortest(*theme.font_size)),
-        legality::DiagnosticLevel::Error};
-  return legality::Diagnostic{
+        findings::DiagnosticLevel::Error};
+  return findings::Diagnostic{
       "kiv: this plot's size is too large to draw — its width, height or font sizes hold no number. Give "
       "`theme(width = , height = , font_size = )` in pixels.",
-      legality::DiagnosticLevel::Error};
+      findings::DiagnosticLevel::Error};
 }
 
 }  // namespace
 }  // namespace settled
 
 void settle(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, const data::Tables& tables) {
-  legality::Diagnostics& diagnostics = out.diagnostics;
+  findings::Diagnostics& diagnostics = out.diagnostics;
 
   // 1. Plot facts: the scope-resolved copy and what is derived from it once.
   ir::PlotSpec& plot = out.plot;

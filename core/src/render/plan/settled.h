@@ -9,7 +9,7 @@
 
 #include "data/frame.h"
 #include "ir/plot.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/plan/axis_assembly.h"
 #include "render/plan/cell.h"
@@ -39,7 +39,7 @@ struct Settled {
   ir::ThemeSpec theme;  // resolved
   // The finding of a drawing whose sizes hold no number: nothing past it is
   // settled, and its document is the root element alone.
-  std::optional<legality::Diagnostic> unsized;
+  std::optional<findings::Diagnostic> unsized;
   PlotFacts plot_facts;
   PanelKind kind = PanelKind::Plane;
   DataInputs data_inputs;
@@ -52,7 +52,7 @@ struct Settled {
   LabelFit fitted;
   // The findings raised while settling, in order; every document written
   // from these facts starts its own list with them.
-  legality::Diagnostics diagnostics;
+  findings::Diagnostics diagnostics;
 };
 
 // Settles `spec` (never changed; the drawing works on its scope-resolved

@@ -52,7 +52,7 @@ ticks::TickSpec thin_numbers(const ticks::TickSpec& ticks, std::size_t stride, b
   return thinning::thin_from(ticks, stride, layout::numbers_from(ticks.values, stride, round));
 }
 
-legality::Diagnostic thinned_names(char axis, std::string_view field, std::size_t count, std::size_t stride,
+findings::Diagnostic thinned_names(char axis, std::string_view field, std::size_t count, std::size_t stride,
                                    double gap, double need, double angle, double height, bool turned) {
   const std::string column = field.empty() ? std::string("<column>") : std::string(field);
   const std::size_t k = std::max<std::size_t>(stride, 1);
@@ -98,7 +98,7 @@ legality::Diagnostic thinned_names(char axis, std::string_view field, std::size_
   m += "), with its tick; the rest keep their places, unnamed. To name every one, ";
   m += advice;
   m += ", or draw fewer rows.";
-  return {std::move(m), legality::DiagnosticLevel::Warning};
+  return {std::move(m), findings::DiagnosticLevel::Warning};
 }
 
 std::string strip_ink(const ir::ThemeSpec& resolved_theme, std::string_view fill) {
@@ -110,7 +110,7 @@ std::string strip_ink(const ir::ThemeSpec& resolved_theme, std::string_view fill
   return white > dark ? std::string("#ffffff") : std::string(ir::kInk);
 }
 
-std::optional<legality::Diagnostic> pile_overlap_warning(std::span<const ir::Layer> layers,
+std::optional<findings::Diagnostic> pile_overlap_warning(std::span<const ir::Layer> layers,
                                                          std::pair<double, double> y_range, const layout::Rect& plot,
                                                          double point_radius, std::string_view y_field,
                                                          std::span<const Whole> wholes) {
@@ -144,7 +144,7 @@ std::optional<legality::Diagnostic> pile_overlap_warning(std::span<const ir::Lay
     text += binned ? "`bar * bin` reads the same shape as a summary, and `line * density` as a curve"
                    : "`bar * count` reads the same tallies as lengths";
     text += ". `style(size = )` shrinks the dots, which buys a little room.";
-    return legality::Diagnostic{std::move(text), legality::DiagnosticLevel::Warning};
+    return findings::Diagnostic{std::move(text), findings::DiagnosticLevel::Warning};
   }
   return std::nullopt;
 }

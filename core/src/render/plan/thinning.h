@@ -12,7 +12,7 @@
 
 #include "ir/layer.h"
 #include "ir/theme.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/layout.h"
 #include "render/ticks.h"
@@ -36,7 +36,7 @@ ticks::TickSpec thin_numbers(const ticks::TickSpec& ticks, std::size_t stride, b
 // `count` names `gap` px apart, each needing `need` px, with the remedies: a
 // taller plot of `height` px, swapping the axes for x, a tick angle.
 // `axis` is 'x' or 'y'; `angle` and `turned` describe the x labels.
-legality::Diagnostic thinned_names(char axis, std::string_view field, std::size_t count, std::size_t stride,
+findings::Diagnostic thinned_names(char axis, std::string_view field, std::size_t count, std::size_t stride,
                                    double gap, double need, double angle, double height, bool turned);
 
 // The colour of facet strip labels on a strip of colour `fill`: the theme's
@@ -48,7 +48,7 @@ std::string strip_ink(const ir::ThemeSpec& resolved_theme, std::string_view fill
 // y is less than a dot high and its tallest pile holds at least 2 dots.
 // `y_range` is the y axis's low and high, `plot` the first panel's plot
 // rectangle, `wholes` one whole-plot view per layer (its drawn tables).
-std::optional<legality::Diagnostic> pile_overlap_warning(std::span<const ir::Layer> layers,
+std::optional<findings::Diagnostic> pile_overlap_warning(std::span<const ir::Layer> layers,
                                                          std::pair<double, double> y_range, const layout::Rect& plot,
                                                          double point_radius, std::string_view y_field,
                                                          std::span<const Whole> wholes);

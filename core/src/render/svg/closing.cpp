@@ -119,7 +119,7 @@ std::optional<std::pair<std::optional<std::string>, marks::label::Crowding>> mos
   return std::make_pair(panel_label(key), *best);
 }
 
-void tally_remarks(std::vector<legality::Diagnostic>& diagnostics, const MarkTallies& tallies,
+void tally_remarks(std::vector<findings::Diagnostic>& diagnostics, const MarkTallies& tallies,
                    std::size_t layer_count, std::span<const plan::PanelKey> panels, std::size_t frame_count) {
   if (auto d = tallies.swarm.remark()) diagnostics.push_back(std::move(*d));
   for (std::size_t i = 0; i < layer_count; ++i) {
@@ -131,7 +131,7 @@ void tally_remarks(std::vector<legality::Diagnostic>& diagnostics, const MarkTal
   }
 }
 
-void globe_remarks(std::vector<legality::Diagnostic>& diagnostics, const ir::PlotSpec& plot,
+void globe_remarks(std::vector<findings::Diagnostic>& diagnostics, const ir::PlotSpec& plot,
                    std::span<const GlobeTally> tallies) {
   const auto* view = std::get_if<ir::GlobeView>(&plot.coord.value);
   if (!view) return;
@@ -143,18 +143,18 @@ void globe_remarks(std::vector<legality::Diagnostic>& diagnostics, const ir::Plo
           {fmt::format("kiv: {} of {} row(s){} face away from `globe(turn = {}, tilt = {})` and are hidden behind the "
                        "sphere. Turn to face them, or put a second view beside this one with `|`.",
                        t.hidden, t.rows, suffix, num::shortest(view->turn), num::shortest(view->tilt)),
-           legality::DiagnosticLevel::Warning});
+           findings::DiagnosticLevel::Warning});
     if (t.below_zero > 0)
       diagnostics.push_back(
           {fmt::format("kiv: {} row(s){} measure below zero, and a spike cannot point into the earth \u2014 they are "
                        "left undrawn. A bar here stands on the surface and measures outward; shift the column in the "
                        "host if the sign is a convention.",
                        t.below_zero, suffix),
-           legality::DiagnosticLevel::Warning});
+           findings::DiagnosticLevel::Warning});
   }
 }
 
-std::optional<legality::Diagnostic> room_error(std::span<const PlotRect> panels, double width, double height) {
+std::optional<findings::Diagnostic> room_error(std::span<const PlotRect> panels, double width, double height) {
   for (const PlotRect& p : panels) {
     const bool narrow = p.width() < 1.0;
     const bool low = !narrow && p.height() < 1.0;
@@ -163,13 +163,13 @@ std::optional<legality::Diagnostic> room_error(std::span<const PlotRect> panels,
     const std::string_view dim = narrow ? "wide" : "tall";
     const std::string_view setting = narrow ? "width" : "height";
     const std::string_view around = many ? "its panels" : "its panel";
-    return legality::Diagnostic{
+    return findings::Diagnostic{
         fmt::format("kiv: the plot is {} px {}, and what is drawn around {}, the axes' numbers and names and any title, "
                     "takes all of that: {} would be {} px {}, with no room to draw in. Give the plot more {}, "
                     "`theme({} = )`, or take something from around {}.",
                     num::fixed(narrow ? width : height, 0), dim, around, many ? "a panel" : "the panel",
                     num::fixed(narrow ? p.width() : p.height(), 0), dim, setting, setting, around),
-        legality::DiagnosticLevel::Error};
+        findings::DiagnosticLevel::Error};
   }
   return std::nullopt;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ir/plot.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/plan/layer_table.h"
 #include "render/svg/mark_loop.h"
 #include "render/svg/panel_context.h"
@@ -36,17 +36,17 @@ std::optional<std::pair<std::optional<std::string>, marks::label::Crowding>> mos
     std::size_t layer, std::size_t panel, const plan::PanelKey& key, std::size_t frame_count, const CrowdingMap& crowding);
 
 // The closing remarks of the point and text layers, in layer order.
-void tally_remarks(std::vector<legality::Diagnostic>& diagnostics, const MarkTallies& tallies,
+void tally_remarks(std::vector<findings::Diagnostic>& diagnostics, const MarkTallies& tallies,
                    std::size_t layer_count, std::span<const plan::PanelKey> panels, std::size_t frame_count);
 
 // On a globe: per layer, rows hidden behind the sphere, then spikes below
 // zero.
-void globe_remarks(std::vector<legality::Diagnostic>& diagnostics, const ir::PlotSpec& plot,
+void globe_remarks(std::vector<findings::Diagnostic>& diagnostics, const ir::PlotSpec& plot,
                    std::span<const GlobeTally> tallies);
 
 // The Error for the first panel narrower or lower than 1 px; none when every
 // panel has room.
-std::optional<legality::Diagnostic> room_error(std::span<const PlotRect> panels, double width, double height);
+std::optional<findings::Diagnostic> room_error(std::span<const PlotRect> panels, double width, double height);
 
 // The document's id prefix, "g" and 16 hexadecimal digits of a hash of its
 // lines and a hyphen; the accessible name, brush frames and which frame is

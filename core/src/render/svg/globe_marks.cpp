@@ -95,7 +95,7 @@ void tally_globe_rows(std::span<GlobeTally> tallies, const ir::PlotSpec& plot, c
 
 void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::PlotSpec& plot, const PanelTables& tables,
                        const PanelContext& context, const FrameTiming& timing, MarkTallies& tallies,
-                       std::span<GlobeTally> globe_tallies, std::vector<legality::Diagnostic>& diagnostics) {
+                       std::span<GlobeTally> globe_tallies, std::vector<findings::Diagnostic>& diagnostics) {
   if (!context.globe) return;
   const globe::Globe& globe = *context.globe;
 

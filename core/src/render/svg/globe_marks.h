@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ir/plot.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/svg/closing.h"
 #include "render/svg/mark_loop.h"
 #include "render/svg/panel_context.h"
@@ -31,6 +31,6 @@ void tally_globe_rows(std::span<GlobeTally> tallies, const ir::PlotSpec& plot, c
 // fills the globe tallies.
 void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::PlotSpec& plot, const PanelTables& tables,
                        const PanelContext& context, const FrameTiming& timing, MarkTallies& tallies,
-                       std::span<GlobeTally> globe_tallies, std::vector<legality::Diagnostic>& diagnostics);
+                       std::span<GlobeTally> globe_tallies, std::vector<findings::Diagnostic>& diagnostics);
 
 }  // namespace kiv::render::svg

@@ -174,7 +174,7 @@ void SvgRenderer::close_frame(bool display_only, std::string& svg, std::size_t f
 void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t layer_index,
                        const data::DataFrame& rows, const std::vector<plan::TableRef>& frame_tables,
                        std::span<const Whole> wholes, const PanelContext& context, MarkTallies& tallies,
-                       const CrowdingKey& key, std::vector<legality::Diagnostic>& diagnostics) {
+                       const CrowdingKey& key, std::vector<findings::Diagnostic>& diagnostics) {
   const ir::Layer& layer = plot.layers[layer_index];
   const Whole& whole = wholes[layer_index];
   // The writer of each mark.
@@ -265,7 +265,7 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
 
 void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::PlotSpec& plot, const PanelTables& tables,
                        const PanelContext& context, const FrameTiming& timing, MarkTallies& tallies,
-                       std::vector<legality::Diagnostic>& diagnostics) {
+                       std::vector<findings::Diagnostic>& diagnostics) {
   const ir::CoordKind kind = plot.coord.kind();
   const bool split = kind != ir::CoordKind::Network && kind != ir::CoordKind::Nest;
   each_drawn_layer(svg, context, plot, tables, timing, split,

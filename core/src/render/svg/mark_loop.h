@@ -17,7 +17,7 @@
 #include "grammar/brush.h"
 #include "grammar/play.h"
 #include "ir/plot.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/marks/label.h"
 #include "render/marks/shared.h"
@@ -155,7 +155,7 @@ void each_drawn_layer(std::string& svg, const PanelContext& context, const ir::P
 // Writes one plane panel's marks.
 void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::PlotSpec& plot, const PanelTables& tables,
                        const PanelContext& context, const FrameTiming& timing, MarkTallies& tallies,
-                       std::vector<legality::Diagnostic>& diagnostics);
+                       std::vector<findings::Diagnostic>& diagnostics);
 
 // Hands one layer's rows to the writer of its mark in a plane panel.
 // `frame_tables` are the tables of the step's frame in this panel (for the
@@ -163,6 +163,6 @@ void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
 void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t layer_index,
                        const data::DataFrame& rows, const std::vector<plan::TableRef>& frame_tables,
                        std::span<const Whole> wholes, const PanelContext& context, MarkTallies& tallies,
-                       const CrowdingKey& key, std::vector<legality::Diagnostic>& diagnostics);
+                       const CrowdingKey& key, std::vector<findings::Diagnostic>& diagnostics);
 
 }  // namespace kiv::render::svg

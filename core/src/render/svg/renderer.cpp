@@ -6,11 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "data/pages.h"
 #include "grammar/play.h"
 #include "grammar/scopes.h"
 #include "grammar/tables.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/legend.h"
 #include "render/palette.h"
@@ -44,23 +43,12 @@ namespace kiv::render::svg {
 namespace renderer {
 namespace {
 
-// Room for a typical drawing, so that it is built without reallocation.
+// Room for a typical drawing, so that it is built without reallocation. A
+// larger document grows as it is written: reserving room from the rows of
+// the request's tables saved no time and no memory on a scatter of 1,000,000
+// or 10,000,000 points, and overstated the room of a drawing that reads few
+// of them.
 constexpr std::size_t kDocumentRoom = 65536;
-// Room per row a layer may draw (a point takes about 80 bytes), and the most
-// reserved up front. Reserved pages that are never written are never touched,
-// so room to spare costs nothing, where growing a large document by doubling
-// copies it and touches every page twice.
-constexpr std::size_t kRoomPerRow = 96;
-constexpr std::size_t kMostRoom = std::size_t{1} << 30;
-
-// Room for the document of `spec` over `tables`.
-std::size_t document_room(const ir::PlotSpec& spec, const data::Tables& tables) {
-  std::uint64_t rows = 0;
-  for (const auto& [name, table] : tables) rows += table.nrows;
-  const std::uint64_t layers = std::max<std::size_t>(spec.layers.size(), 1);
-  const std::uint64_t cap = (kMostRoom - kDocumentRoom) / kRoomPerRow / layers;
-  return kDocumentRoom + static_cast<std::size_t>(std::min(rows, cap) * layers * kRoomPerRow);
-}
 
 // Writes into the result each axis's facts and the plot area the panels
 // span (the grid's own bounds without panels).
@@ -135,7 +123,7 @@ struct PanelRun {
 
 // Draws panel p: phases 8 to 11.
 void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun& run,
-                std::vector<legality::Diagnostic>& diagnostics) {
+                std::vector<findings::Diagnostic>& diagnostics) {
   const SvgRenderer& r = pass.renderer;
   const ir::PlotSpec& plot = pass.plot;
   const plan::PlotFacts& facts = pass.facts;
@@ -270,23 +258,20 @@ SvgRenderer cell_settings(const ir::ThemeSpec& resolved_theme, double width, dou
   return r;
 }
 
-Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables) const {
+Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables, std::optional<ShownFrame> frame) const {
   plan::Settled settled;
   plan::settle(settled, *this, spec, tables);
-  return write(settled);
+  return write(settled, frame);
 }
 
-Drawn SvgRenderer::write(const plan::Settled& settled) const {
+Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame> frame) const {
   using namespace renderer;
   Drawn drawn;
-  std::vector<legality::Diagnostic>& diagnostics = drawn.diagnostics;
+  std::vector<findings::Diagnostic>& diagnostics = drawn.diagnostics;
   diagnostics = settled.diagnostics;
   std::string& svg = drawn.svg;
   const ir::PlotSpec& plot = settled.plot;
-  // A large document's pages are first touched as large pages, from its
-  // first byte to its last (the string asks for one byte more than its room).
-  svg.reserve(data::large_page_bytes(document_room(plot, *settled.context.frames) + 1) - 1);
-  data::advise_large_pages(svg.data(), svg.capacity() + 1);
+  svg.reserve(kDocumentRoom);
   if (settled.unsized) {
     write_root(svg, std::isfinite(width) ? width : ir::kDefaultWidth,
                std::isfinite(height) ? height : ir::kDefaultHeight, kPlotRole, accessible_name(plot), position);
@@ -320,9 +305,9 @@ Drawn SvgRenderer::write(const plan::Settled& settled) const {
   const FrameTiming timing{.count = data.frame_count,
                            .holds = data.frame_weights,
                            .seconds_per_unit = data.frame_hold,
-                           .shown_first = std::min(play_frame.value_or(0), data.frame_count - 1),
-                           .display_only = play_frame.has_value(),
-                           .shown_only = play_frame.has_value() && shown_frame_only};
+                           .shown_first = std::min(frame ? frame->index : 0, data.frame_count - 1),
+                           .display_only = frame.has_value(),
+                           .shown_only = frame.has_value() && frame->alone};
   const AxisText axis_text{.tick_font = tick_font_size,
                            .label_font = label_font_size,
                            .title_font = title_font_size,
@@ -398,7 +383,7 @@ Drawn SvgRenderer::write(const plan::Settled& settled) const {
   tally_remarks(diagnostics, run.tallies, plot.layers.size(), data.panels, data.frame_count);
   if (kind == plan::PanelKind::Globe) globe_remarks(diagnostics, plot, run.globe_tallies);
   if (auto room = room_error(run.rects, width, height)) diagnostics.push_back(std::move(*room));
-  legality::drop_repeated_messages(diagnostics);
+  findings::drop_repeated_messages(diagnostics);
   prefix_ids(svg);
   written.sync(svg);
 

@@ -22,19 +22,30 @@
 
 namespace kiv::render::svg {
 
+// One play frame of an animation drawn on its own, as a GIF's frame: the
+// document shows it from the start and no timing moves it on.
+struct ShownFrame {
+  std::size_t index = 0;
+  // Leave the other frames out of the document (it is only rasterised, so
+  // nothing that paints is lost); else they are there, hidden.
+  bool alone = false;
+};
+
 // The renderer of one cell: its drawing settings (render/plan/cell.h) and
 // the call that draws with them.
 struct SvgRenderer : plan::CellSettings {
   // Draws `spec` (never changed; the drawing works on its scope-resolved
   // copy) from the request's decoded tables: settles it (render/plan/settled.h), then
-  // writes its document. Problems become diagnostics in the result; work past
-  // the meter's allowance throws work::Exhausted.
-  Drawn draw(const ir::PlotSpec& spec, const data::Tables& tables) const;
-  // Writes the document of `play_frame` from facts settled with these same
-  // settings (`play_frame` and `shown_frame_only` aside): what `draw` does
-  // once it has settled, so that the frames of a GIF share one settling. The
-  // findings are the settling's, then the writing's.
-  Drawn write(const plan::Settled& settled) const;
+  // writes its document, of every frame in turn or of `frame` alone. Problems
+  // become diagnostics in the result; work past the meter's allowance throws
+  // work::Exhausted.
+  Drawn draw(const ir::PlotSpec& spec, const data::Tables& tables,
+             std::optional<ShownFrame> frame = std::nullopt) const;
+  // Writes the document (of `frame`, when given) from facts settled with
+  // these same settings: what `draw` does once it has settled, so that the
+  // frames of a GIF share one settling. The findings are the settling's,
+  // then the writing's.
+  Drawn write(const plan::Settled& settled, std::optional<ShownFrame> frame = std::nullopt) const;
 
   // The rows of a layer's table drawn in a brush pass: pass 0 the rows the
   // selection keeps (the whole table when the layer cannot be divided or

@@ -99,7 +99,7 @@ std::vector<FrameLabel> frame_tick_labels(double tick_font_size, const project::
   return labels;
 }
 
-void write_space_labels(std::string& svg, const CubeLabels& in, std::vector<legality::Diagnostic>& diagnostics) {
+void write_space_labels(std::string& svg, const CubeLabels& in, std::vector<findings::Diagnostic>& diagnostics) {
   using namespace space_frame;
   const project::Scene& scene = *in.scene;
   const project::Screen mid = scene.project(0.5, 0.5, 0.5);
@@ -201,24 +201,24 @@ void write_space_labels(std::string& svg, const CubeLabels& in, std::vector<lega
     const bool one = lost[a].size() == 1;
     double suggested = std::fmod(in.turn + 15.0, 360.0);
     if (suggested < 0) suggested += 360.0;
-    diagnostics.push_back(legality::Diagnostic{
+    diagnostics.push_back(findings::Diagnostic{
         fmt::format("kiv: at `turn = {}, tilt = {}` the cube's `{}` axis {} no room for {}, so {} not labeled. Turn the "
                     "view to bring {} back, as in `space(turn = {})`, or give the plot more room.",
                     turn, tilt, kCubeAxisLetters[a], one ? "has" : "have", quoted_names(lost[a]),
                     one ? "it is" : "they are", one ? "it" : "them", num::fixed(suggested, 0)),
-        legality::DiagnosticLevel::Warning});
+        findings::DiagnosticLevel::Warning});
   }
   const ir::Channel channels[3] = {ir::Channel::X, ir::Channel::Y, ir::Channel::Z};
   for (std::size_t a = 0; a < 3; ++a) {
     const ir::ChannelDef* def = in.plot ? in.plot->axis_def(channels[a]) : nullptr;
     if (!def || !def->tick_count || *def->tick_count < 2 || placed_ticks[a] >= produced[a]) continue;
-    diagnostics.push_back(legality::Diagnostic{
+    diagnostics.push_back(findings::Diagnostic{
         fmt::format("kiv: `{0}(…, tick_count = {1})` asked for {1} ticks and {2} fit — this axis projects too short at "
                     "`tilt = {3}` for the rest, so the labels were thinned rather than overlapped. The scale is "
                     "unchanged (the ones drawn are the ones you asked for, at the same spacing); lower the tilt, ask "
                     "for fewer, or leave `tick_count` off.",
                     kCubeAxisLetters[a], *def->tick_count, placed_ticks[a], tilt),
-        legality::DiagnosticLevel::Warning});
+        findings::DiagnosticLevel::Warning});
   }
 
   // The labels that found room, each haloed in the page's colour.

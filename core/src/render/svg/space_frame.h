@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ir/plot.h"
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 #include "render/layout.h"
 #include "render/plan/frame_edge.h"
 #include "render/project.h"
@@ -67,6 +67,6 @@ struct CubeLabels {
 
 // Places every axis's tick labels and title, writes those that found room
 // and appends the warnings about the others.
-void write_space_labels(std::string& svg, const CubeLabels& in, std::vector<legality::Diagnostic>& diagnostics);
+void write_space_labels(std::string& svg, const CubeLabels& in, std::vector<findings::Diagnostic>& diagnostics);
 
 }  // namespace kiv::render::svg

@@ -100,7 +100,7 @@ void space_panel_marks(std::string& svg, const ir::PlotSpec& plot, const PanelTa
 }
 
 void write_cube_panel(std::string& svg, const ir::PlotSpec& plot, const PanelTables& tables, PanelContext& context,
-                      const FrameTiming& timing, CubeLabels labels, std::vector<legality::Diagnostic>& diagnostics) {
+                      const FrameTiming& timing, CubeLabels labels, std::vector<findings::Diagnostic>& diagnostics) {
   const layout::Rect& rect = labels.rect;
   const project::Scene scene =
       project::Scene::make(labels.turn, labels.tilt, rect.x0, rect.y0, rect.x1, rect.y1, 0.14);

@@ -20,6 +20,6 @@ void space_panel_marks(std::string& svg, const ir::PlotSpec& plot, const PanelTa
 // see it, the marks (the context carries the scene while they are written),
 // then the axis labels, whose warnings go into `diagnostics`.
 void write_cube_panel(std::string& svg, const ir::PlotSpec& plot, const PanelTables& tables, PanelContext& context,
-                      const FrameTiming& timing, CubeLabels labels, std::vector<legality::Diagnostic>& diagnostics);
+                      const FrameTiming& timing, CubeLabels labels, std::vector<findings::Diagnostic>& diagnostics);
 
 }  // namespace kiv::render::svg

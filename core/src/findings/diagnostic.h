@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace kiv::legality {
+namespace kiv::findings {
 
 enum class DiagnosticLevel : std::uint8_t {
   Error,        // the request has no reading
@@ -45,4 +45,4 @@ constexpr bool blocks(DiagnosticLevel level) { return level != DiagnosticLevel::
 // Whether any finding from position `since` on is an Error or Unsupported.
 bool blocking_since(const Diagnostics& list, std::size_t since);
 
-}  // namespace kiv::legality
+}  // namespace kiv::findings

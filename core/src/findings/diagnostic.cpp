@@ -1,9 +1,9 @@
-#include "legality/diagnostic.h"
+#include "findings/diagnostic.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace kiv::legality {
+namespace kiv::findings {
 
 void add_finding(Diagnostics& out, std::string message, DiagnosticLevel level) {
   out.push_back(Diagnostic{std::move(message), level});
@@ -36,4 +36,4 @@ bool blocking_since(const Diagnostics& list, std::size_t since) {
                      [](const Diagnostic& d) { return blocks(d.level); });
 }
 
-}  // namespace kiv::legality
+}  // namespace kiv::findings

@@ -1,0 +1,67 @@
+#include "allocation.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+namespace kiv_cli::allocation {
+namespace {
+
+std::int64_t live = 0;
+
+void* counted(void* p) {
+  if (p) live += static_cast<std::int64_t>(::malloc_usable_size(p));
+  return p;
+}
+
+void* allocate(std::size_t n) { return counted(std::malloc(n == 0 ? 1 : n)); }
+
+void* allocate(std::size_t n, std::align_val_t a) {
+  void* p = nullptr;
+  const std::size_t alignment = std::max(static_cast<std::size_t>(a), sizeof(void*));
+  if (::posix_memalign(&p, alignment, n == 0 ? 1 : n) != 0) return nullptr;
+  return counted(p);
+}
+
+void release(void* p) noexcept {
+  if (!p) return;
+  live -= static_cast<std::int64_t>(::malloc_usable_size(p));
+  std::free(p);
+}
+
+void* or_throw(void* p) {
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+const std::int64_t* live_bytes() { return &live; }
+
+}  // namespace kiv_cli::allocation
+
+namespace alloc = kiv_cli::allocation;
+
+void* operator new(std::size_t n) { return alloc::or_throw(alloc::allocate(n)); }
+void* operator new[](std::size_t n) { return alloc::or_throw(alloc::allocate(n)); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return alloc::allocate(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return alloc::allocate(n); }
+void* operator new(std::size_t n, std::align_val_t a) { return alloc::or_throw(alloc::allocate(n, a)); }
+void* operator new[](std::size_t n, std::align_val_t a) { return alloc::or_throw(alloc::allocate(n, a)); }
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return alloc::allocate(n, a); }
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return alloc::allocate(n, a); }
+
+void operator delete(void* p) noexcept { alloc::release(p); }
+void operator delete[](void* p) noexcept { alloc::release(p); }
+void operator delete(void* p, std::size_t) noexcept { alloc::release(p); }
+void operator delete[](void* p, std::size_t) noexcept { alloc::release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { alloc::release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { alloc::release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { alloc::release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { alloc::release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { alloc::release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { alloc::release(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { alloc::release(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { alloc::release(p); }
