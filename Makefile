@@ -28,7 +28,7 @@ SANITIZE_CTEST_TIMEOUT ?= 900
 # a dear start-up, so the tests run as gtest shards, not one process a test.
 SANITIZE_SHARDS ?= 4
 
-.PHONY: deps build test test-sanitize fuzz demo gallery bench bench-peers clean ci-time
+.PHONY: deps build test test-sanitize fuzz demo gallery bench bench-peers cost-search clean ci-time
 
 deps:
 	@./scripts/install-deps.sh
@@ -70,9 +70,18 @@ bench: deps
 bench-peers: build
 	@BUILD_DIR=$(BUILD_DIR) ./scripts/bench-peers.sh $(BENCH_ARGS)
 
+# Random valid figures through the release build's kiv-cli, keeping under
+# build-search/found/ those whose work escapes the meter (not part of CI:
+# it times things).
+SEARCH_SECONDS ?= 600
+SEARCH_JOBS ?= 2
+SEARCH_SEED ?= 1
+cost-search: build
+	@python3 scripts/cost-search.py --cli $(BUILD_DIR)/cli/kiv-cli --seconds $(SEARCH_SECONDS) --jobs $(SEARCH_JOBS) --seed $(SEARCH_SEED) --out build-search/found
+
 # Times CI's run (.ci/run) from a fresh clone of HEAD on two cores.
 ci-time:
 	@./scripts/ci-time.sh
 
 clean:
-	rm -rf $(BUILD_DIR) build-bench build-sanitize build-fuzz build-peers out
+	rm -rf $(BUILD_DIR) build-bench build-sanitize build-fuzz build-peers build-search out

@@ -5,6 +5,7 @@
 // given is stopped and reported so.
 //
 //   bench_whole [--cli path] [--times N] [--cases a,b] [--honest] [--seconds S] [--gib G] [--list]
+//   bench_whole --calibrate [--cli path] [--cases Kind,Kind]
 //
 // Five sets of cases, each chosen by its name in --cases:
 //   table   requests of valid figures that once were refused, ran for minutes
@@ -31,6 +32,17 @@
 // not, an exit code the case does not allow, a refusal of more than one line
 // or with output, and a GIF left behind by a refusal. The exit code is 1 when
 // any case was marked loudly. --list prints the chosen cases and runs none.
+//
+// --calibrate measures the meter's weights on this machine instead: for each
+// kind of charge (work/meter.h `Kind`; --cases chooses them by name) it runs
+// a request shape whose work is mostly of that kind, at a large size and at
+// a tiny one (the baseline, so that fixed costs cancel), each with the
+// meter's counts reported (KIV_METER_REPORT=1), and prints the difference in
+// CPU time (user and system, from wait4) per piece counted of the kind; then
+// the same less what the other kinds counted in the difference cost at their
+// weights (a unit taken as a nanosecond), and that over the kind's weight:
+// nanoseconds of CPU per unit, about 1 when the weight is right. "share" is
+// the kind's part of the units the difference charged.
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
@@ -47,12 +59,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench_common.h"
+#include "work/meter.h"
 
 namespace {
 
@@ -356,7 +370,9 @@ std::string levels_groups(std::size_t k, std::string_view mark, std::string_view
   Table t = points("h", rows, mix, {cycle("c", rows, 2000, "c")});
   t.columns[0] = cycle("x", rows, 50);
   t.levels = declared("c", 100000 * k, "c");
-  return request(plot("h", layer(mark, "x=x y=y color=c", fmt::format(R"("transforms": ["{}"])", transform))), {t});
+  // A density reads x alone.
+  const std::string_view bindings = transform == "density" ? "x=y color=c" : "x=x y=y color=c";
+  return request(plot("h", layer(mark, bindings, fmt::format(R"("transforms": ["{}"])", transform))), {t});
 }
 
 // 400 facet panels x 1,000 play frames x 1,000 point layers over 1,000 rows
@@ -998,8 +1014,21 @@ std::vector<WholeCase> whole_cases() {
 
 // ---- Running ----
 
+// Writes `text` to the file at `path`; false when it cannot be opened.
+bool written(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  return true;
+}
+
+// How the meter's report line (KIV_METER_REPORT=1) begins.
+constexpr std::string_view kMeterLine = "kiv-meter: ";
+
 struct WholeRun {
   double seconds = 0;
+  double cpu_seconds = 0;  // the child's user and system time
   double peak_mb = 0;
   std::size_t out_bytes = 0;
   std::string outcome;
@@ -1008,9 +1037,10 @@ struct WholeRun {
 };
 
 // Runs `cli` on the request in `path`; stops it after `seconds` or past
-// `gib` of address space.
+// `gib` of address space. With `meter_report`, the child reports its meter's
+// counts (KIV_METER_REPORT=1), kept whole among its messages.
 WholeRun whole_run(const std::string& cli, const std::string& path, const std::vector<std::string>& args,
-                   double seconds, double gib) {
+                   double seconds, double gib, bool meter_report = false) {
   WholeRun run;
   int out[2];
   if (pipe(out) != 0) return run;
@@ -1027,6 +1057,7 @@ WholeRun whole_run(const std::string& cli, const std::string& path, const std::v
     const rlim_t bytes = static_cast<rlim_t>(gib * 1024 * 1024 * 1024);
     const rlimit limit{.rlim_cur = bytes, .rlim_max = bytes};
     setrlimit(RLIMIT_AS, &limit);
+    if (meter_report) setenv("KIV_METER_REPORT", "1", 1);
     std::vector<char*> argv{const_cast<char*>(cli.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -1055,6 +1086,10 @@ WholeRun whole_run(const std::string& cli, const std::string& path, const std::v
   wait4(pid, &status, 0, &usage);
   run.seconds = kiv_bench::seconds_since(t0);
   run.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  const auto secs = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  run.cpu_seconds = secs(usage.ru_utime) + secs(usage.ru_stime);
   if (stopped) {
     run.outcome = "stopped";
   } else if (WIFEXITED(status)) {
@@ -1067,7 +1102,7 @@ WholeRun whole_run(const std::string& cli, const std::string& path, const std::v
     std::string line;
     for (int c; (c = std::fgetc(f)) != EOF;) {
       if (c != '\n') {
-        if (line.size() < 240) line += static_cast<char>(c);
+        if (line.size() < 240 || line.starts_with(kMeterLine)) line += static_cast<char>(c);
         continue;
       }
       run.messages.push_back(line);
@@ -1094,6 +1129,179 @@ std::vector<std::string> whole_flags(const WholeCase& c, const WholeRun& r, std:
   return flags;
 }
 
+// ---- Calibration: nanoseconds of CPU per unit, kind by kind ----
+
+// A request shape whose work is mostly of one kind, at a size n.
+struct Shape {
+  kiv::work::Kind kind;
+  std::string what;
+  std::function<std::string(std::size_t, Mix&)> request;
+  std::size_t big = 0;   // the size measured
+  std::size_t tiny = 0;  // the baseline: the same shape with its fixed costs and next to no work
+  std::vector<std::string> args = {};
+};
+
+std::vector<Shape> calibration_shapes() {
+  using K = kiv::work::Kind;
+  const auto zone = [](std::string_view transform) {
+    return layer("zone", "x=x y=y", fmt::format(R"("transforms": ["{}"], "data": "h")", transform));
+  };
+  return {
+      {.kind = K::RowsCut, .what = "a scatter of n rows in 400 facet panels",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("t", layer("point", "x=x y=y"), facets(400)),
+                        {points("t", n, mix, {cycle("f", n, 400, "f")})});
+       },
+       .big = 1000000, .tiny = 400},
+      {.kind = K::CellsKept, .what = "n rows of 43 columns cut into 2 facet panels",
+       .request = [](std::size_t n, Mix& mix) {
+         Table t = points("t", n, mix, {cycle("f", n, 2, "f")});
+         for (int c = 0; c < 40; ++c) t.columns.push_back(cycle(fmt::format("c{}", c), n, 7));
+         return request(plot("t", layer("point", "x=x y=y"), R"("facet": {"col": "f"})"), {t});
+       },
+       .big = 500000, .tiny = 2},
+      {.kind = K::Rows, .what = "line * smooth over n groups of 3 rows",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("t", layer("line", "x=x y=y group=g", R"("transforms": ["smooth"])")),
+                        {points("t", 3 * n, mix, {cycle("g", 3 * n, n, "g")})});
+       },
+       .big = 20000, .tiny = 2},
+      {.kind = K::DocumentBytes, .what = "a scatter of n points",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("t", layer("point", "x=x y=y")), {points("t", n, mix)});
+       },
+       .big = 2000000, .tiny = 2},
+      {.kind = K::LayoutPairs, .what = "a network of n nodes laid out",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("g", layer("point", "", kLayout), kNetwork), {links(n, n - 1, mix)});
+       },
+       .big = 5000, .tiny = 3},
+      {.kind = K::LabelPairs, .what = "n crowded repelled labels",
+       .request = [](std::size_t n, Mix& mix) { return multiplied(Over::Layers, 1, kRepel, labels(n, mix)); },
+       .big = 20000, .tiny = 2},
+      {.kind = K::WindowSteps, .what = "ribbon * smooth_band over n rows",
+       .request = [](std::size_t n, Mix& mix) { return multiplied(Over::Layers, 1, kSmoothBand, curve(n, mix)); },
+       .big = 40000, .tiny = 10},
+      {.kind = K::NearestSteps, .what = "line * smooth over n rows",
+       .request = [](std::size_t n, Mix& mix) { return multiplied(Over::Layers, 1, kSmooth, curve(n, mix)); },
+       .big = 2000000, .tiny = 10},
+      {.kind = K::KernelSteps, .what = "area * density (1-D) over n rows",
+       .request = [](std::size_t n, Mix& mix) {
+         return multiplied(Over::Layers, 1, layer("area", "x=x", R"("transforms": ["density"], "data": "h")"),
+                           {"h", {normal("x", n, mix)}});
+       },
+       .big = 1000000, .tiny = 10},
+      {.kind = K::GridKernelSteps, .what = "zone * density (2-D) over n rows",
+       .request = [zone](std::size_t n, Mix& mix) {
+         return multiplied(Over::Layers, 1, zone("density"), points("h", n, mix));
+       },
+       .big = 1500000, .tiny = 10},
+      {.kind = K::ClusterSteps, .what = "n zone * cluster layers of 1,000 categories over a profile of 2 entries",
+       .request = [](std::size_t n, Mix& mix) {
+         return multiplied(Over::Layers, n,
+                           layer("zone", "x=c y=p color=v",
+                                 R"("transforms": ["cluster"], "cluster": {"value": "v", "over": "p"}, "data": "h")"),
+                           {"h",
+                            {num("v", 2000, [&mix](std::size_t) { return std::round(mix.next() * 1e4) / 100; }),
+                             txt("c", 2000, [](std::size_t i) { return "c" + std::to_string(i % 1000); }),
+                             txt("p", 2000, [](std::size_t i) { return "p" + std::to_string(i / 1000); })}});
+       },
+       .big = 20, .tiny = 1},
+      {.kind = K::GridCells, .what = "n zone * bin layers of 2 rows in 1,000 x 1,000 bins",
+       .request = [](std::size_t n, Mix&) {
+         return multiplied(Over::Layers, n,
+                           layer("zone", "x=x y=x", R"("transforms": ["bin"], "bin": {"bins": 1000}, "data": "h")"),
+                           {"h", {cycle("x", 2, 2)}});
+       },
+       .big = 200, .tiny = 1},
+      {.kind = K::GifPixels, .what = "a GIF of 2 frames of a point at --scale n/10",
+       .request = [](std::size_t, Mix&) {
+         return request(plot("h", layer("point", "x=x y=x play=x")), {{"h", {cycle("x", 2, 2)}}});
+       },
+       .big = 60, .tiny = 1, .args = {"--gif", "GIF", "--scale", "SCALE"}},
+      {.kind = K::GifFrames, .what = "a GIF of n frames of a point at 100 x 100",
+       .request = [](std::size_t n, Mix&) {
+         return request(plot("h", layer("point", "x=x y=x play=x"), theme(100, 100)), {{"h", {cycle("x", n, n)}}});
+       },
+       .big = 1000, .tiny = 2, .args = {"--gif", "GIF"}},
+      {.kind = K::GifBytes, .what = "a GIF of 2 frames of n/2 points at 100 x 100",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("t", layer("point", "x=x y=y play=p"), theme(100, 100)),
+                        {points("t", n, mix, {cycle("p", n, 2)})});
+       },
+       .big = 200000, .tiny = 2, .args = {"--gif", "GIF"}},
+  };
+}
+
+// A run's meter counts by kind name, from its report line.
+std::map<std::string, double, std::less<>> meter_counts(const WholeRun& r) {
+  std::map<std::string, double, std::less<>> counts;
+  for (const std::string& m : r.messages) {
+    if (!m.starts_with(kMeterLine)) continue;
+    std::size_t at = kMeterLine.size();
+    while (at < m.size()) {
+      const std::size_t end = std::min(m.find(' ', at), m.size());
+      const std::string_view word = std::string_view(m).substr(at, end - at);
+      const std::size_t eq = word.find('=');
+      if (eq != std::string_view::npos)
+        counts[std::string(word.substr(0, eq))] = std::strtod(std::string(word.substr(eq + 1)).c_str(), nullptr);
+      at = end + 1;
+    }
+  }
+  return counts;
+}
+
+// Runs each shape big and tiny and prints, for its kind, the CPU time the
+// difference took per piece counted, less what the other kinds counted in
+// it cost at their weights (taken as one nanosecond a unit), and that over
+// the kind's weight: nanoseconds of CPU per unit.
+int calibrate(const std::string& cli, const std::string& dir, double seconds, double gib, const std::string& only) {
+  fmt::print("{:<16} {:>8} {:>12} {:>8} {:>6} {:>9} {:>9} {:>7}  {}\n", "kind", "units", "pieces", "CPU s", "share",
+             "ns/piece", "net ns", "ns/unit", "shape (outcome)");
+  const std::string gif = dir + "/calibrate.gif";
+  for (const Shape& shape : calibration_shapes()) {
+    const std::string_view name = kiv::work::kind_name(shape.kind);
+    if (!only.empty() && only.find("," + std::string(name) + ",") == std::string::npos) continue;
+    WholeRun runs[2];
+    for (int big = 0; big < 2; ++big) {
+      const std::size_t n = big ? shape.big : shape.tiny;
+      const std::string path = dir + "/calibrate.json";
+      Mix mix;
+      if (!written(path, shape.request(n, mix))) return 1;
+      malloc_trim(0);
+      std::vector<std::string> args = shape.args;
+      for (std::string& a : args) {
+        if (a == "GIF") a = gif;
+        if (a == "SCALE") a = fmt::format("{}", static_cast<double>(n) / 10);
+      }
+      runs[big] = whole_run(cli, path, args, seconds, gib, true);
+      std::filesystem::remove(path);
+      std::filesystem::remove(gif);
+    }
+    const auto tiny = meter_counts(runs[0]), big = meter_counts(runs[1]);
+    const auto delta = [&](std::string_view kind) {
+      const auto a = big.find(kind), b = tiny.find(kind);
+      return (a == big.end() ? 0.0 : a->second) - (b == tiny.end() ? 0.0 : b->second);
+    };
+    const double pieces = delta(name);
+    const double weight = kiv::work::units_per(shape.kind);
+    double others = 0;
+    for (std::size_t k = 0; k < kiv::work::kKinds; ++k) {
+      const auto kind = static_cast<kiv::work::Kind>(k);
+      if (kind != shape.kind) others += delta(kiv::work::kind_name(kind)) * kiv::work::units_per(kind);
+    }
+    const double cpu = runs[1].cpu_seconds - runs[0].cpu_seconds;
+    const double share = pieces * weight / (pieces * weight + others);
+    const double raw = pieces > 0 ? cpu * 1e9 / pieces : 0;
+    const double net = pieces > 0 ? (cpu * 1e9 - others) / pieces : 0;
+    fmt::print("{:<16} {:>8} {:>12.4g} {:>8.2f} {:>5.0f}% {:>9.3g} {:>9.3g} {:>7.2f}  {} ({}; {})\n", name,
+               fmt::format("{}", weight), pieces, cpu, share * 100, raw, net, net / weight, shape.what, runs[0].outcome,
+               runs[1].outcome);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1101,7 +1309,7 @@ int main(int argc, char** argv) {
   std::size_t times = 1;
   double seconds = 60, gib = 4;
   std::string only;
-  bool list = false;
+  bool list = false, calibrating = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     const bool valued = i + 1 < argc;
@@ -1109,6 +1317,8 @@ int main(int argc, char** argv) {
       only += ",honest,";
     else if (a == "--list")
       list = true;
+    else if (a == "--calibrate")
+      calibrating = true;
     else if (a == "--cli" && valued)
       cli = argv[++i];
     else if (a == "--times" && valued)
@@ -1139,6 +1349,11 @@ int main(int argc, char** argv) {
   }
   const std::string dir = std::filesystem::temp_directory_path() / fmt::format("kiv-bench-whole-{}", getpid());
   std::filesystem::create_directories(dir);
+  if (calibrating) {
+    const int code = calibrate(cli, dir, seconds, gib, only);
+    std::filesystem::remove_all(dir);
+    return code;
+  }
   const std::string gif = dir + "/out.gif";
   fmt::print("{:<28} {:>5} {:>9} {:>8} {:>8} {:>9} {:<8} {:<24} {}\n", "case", "times", "req MB", "seconds", "peak MB",
              "out MB", "outcome", "flags", "message");
@@ -1151,10 +1366,7 @@ int main(int argc, char** argv) {
       Mix mix;
       const std::string request = c.request(times, mix);
       request_bytes = request.size();
-      FILE* f = std::fopen(path.c_str(), "w");
-      if (!f) return 1;
-      std::fwrite(request.data(), 1, request.size(), f);
-      std::fclose(f);
+      if (!written(path, request)) return 1;
     }
     // The child's peak counts what it shares of this process at the fork:
     // hand the request's freed pages back first.

@@ -106,8 +106,12 @@ void run_render(std::string_view text) {
   // the request's allowance while they are, as the command line refuses it.
   auto framed = driver::render_frames_with(figure, decoded.tables, driver::Strictness::Lenient, 1.0);
   if (auto* frames = std::get_if<driver::Frames>(&framed)) {
-    if (frames->frames.size() != frames->holds.size()) __builtin_trap();
-    for (const std::string& svg : frames->frames) expect_well_formed(svg);
+    if (frames->count != frames->holds.size()) __builtin_trap();
+    try {
+      for (std::size_t i = 0; i < frames->count; ++i) expect_well_formed(frames->document(i));
+    } catch (const work::Exhausted&) {
+      // Refused as the command line refuses it.
+    }
   }
 }
 

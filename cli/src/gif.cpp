@@ -522,10 +522,10 @@ class Target {
 
 }  // namespace
 
-std::variant<Size, Failure> write(std::span<const std::string> frames, const std::string& path,
-                                  std::span<const std::uint16_t> delays, float scale, Charge charge) {
-  if (delays.size() != frames.size()) {
-    return Failure{fmt::format("{} frames were drawn but {} holds were given", frames.size(), delays.size())};
+std::variant<Size, Failure> write(Source frames, const std::string& path, std::span<const std::uint16_t> delays,
+                                  float scale, Charge charge) {
+  if (delays.size() != frames.count) {
+    return Failure{fmt::format("{} frames were drawn but {} holds were given", frames.count, delays.size())};
   }
   const Fonts fonts;
   Canvas canvas;
@@ -543,8 +543,13 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
   } unfinished;
   std::optional<File> file;
   Size first;
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    auto parsed = parse(frames[i]);
+  std::string document;
+  for (std::size_t i = 0; i < frames.count; ++i) {
+    if (!frames.next(frames.source, i, document)) return Failure{fmt::format("frame {} was not written", i)};
+    auto parsed = parse(document);
+    const std::size_t bytes = document.size();
+    // The parsed tree is all that is drawn: the text goes before it is.
+    document = std::string();
     if (auto* reason = std::get_if<std::string>(&parsed)) {
       return Failure{fmt::format("frame {} could not be read back: {}", i, *reason)};
     }
@@ -554,7 +559,7 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
       return Failure{fmt::format("{}x{} is not a size that can be drawn", size.width, size.height)};
     }
     if (charge.frame != nullptr &&
-        !charge.frame(charge.meter, static_cast<std::uint64_t>(size.width) * size.height, frames[i].size())) {
+        !charge.frame(charge.meter, static_cast<std::uint64_t>(size.width) * size.height, bytes)) {
       return Failure{fmt::format("frame {} was not drawn: the work allowed is spent", i)};
     }
     if (auto reason = canvas.draw(tree, scale)) {
@@ -590,12 +595,21 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
   return first;
 }
 
+std::variant<Size, Failure> write(std::span<const std::string> frames, const std::string& path,
+                                  std::span<const std::uint16_t> delays, float scale, Charge charge) {
+  const auto next = [](void* source, std::size_t i, std::string& document) {
+    document = (*static_cast<std::span<const std::string>*>(source))[i];
+    return true;
+  };
+  return write(Source{.source = &frames, .count = frames.size(), .next = next}, path, delays, scale, charge);
+}
+
 }  // namespace kiv_cli::gif
 
 // The module's entry point: `write` under a name the loader can look up.
 // Both sides are built together by the same compiler, so C++ types may cross.
 extern "C" __attribute__((visibility("default"))) std::variant<kiv_cli::gif::Size, kiv_cli::gif::Failure> kiv_gif_write(
-    std::span<const std::string> frames, const std::string& path, std::span<const std::uint16_t> delays, float scale,
+    kiv_cli::gif::Source frames, const std::string& path, std::span<const std::uint16_t> delays, float scale,
     kiv_cli::gif::Charge charge) {
   return kiv_cli::gif::write(frames, path, delays, scale, charge);
 }

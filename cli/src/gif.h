@@ -2,6 +2,7 @@
 // The animated GIF writer: rasterises the SVG documents of an animation's
 // frames with the system's fonts onto opaque white and writes them as one
 // endlessly looping GIF89a file, each frame with a palette of its own.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -38,7 +39,18 @@ struct Charge {
   void (*remove_on_stop)(const char* path) = nullptr;
 };
 
-// Writes `frames` (one SVG document each, in showing order) to the file at
+// Where the frames come from, one at a time, in showing order:
+// `next(source, i, document)` puts the document of frame i in `document`
+// (whatever it held before). A source that returns false stops the writer
+// there, as a failure (its caller knows why).
+struct Source {
+  void* source = nullptr;
+  std::size_t count = 0;
+  bool (*next)(void* source, std::size_t i, std::string& document) = nullptr;
+};
+
+// Writes the frames of `frames` (an SVG document each, taken one at a time
+// and dropped once rasterised, so that one is held at once) to the file at
 // `path`, frame i shown for `delays[i]` hundredths of a second, every frame
 // drawn at `scale` pixels per document pixel. A frame's pixel size is its
 // document size times the scale, rounded half away from zero; a frame wider or
@@ -54,6 +66,9 @@ struct Charge {
 // only that new file is removed. A path that cannot be replaced (a pipe, a
 // terminal, a device) is written directly and never removed: a failure
 // there leaves the frames already written and the closing byte.
+std::variant<Size, Failure> write(Source frames, const std::string& path, std::span<const std::uint16_t> delays,
+                                  float scale, Charge charge = {});
+// The same from documents already written, one a frame.
 std::variant<Size, Failure> write(std::span<const std::string> frames, const std::string& path,
                                   std::span<const std::uint16_t> delays, float scale, Charge charge = {});
 
@@ -61,7 +76,7 @@ std::variant<Size, Failure> write(std::span<const std::string> frames, const std
 // when a GIF is asked for; `write` is reached there through this entry point,
 // looked up by name.
 inline constexpr const char* kEntryName = "kiv_gif_write";
-using Entry = std::variant<Size, Failure> (*)(std::span<const std::string> frames, const std::string& path,
+using Entry = std::variant<Size, Failure> (*)(Source frames, const std::string& path,
                                               std::span<const std::uint16_t> delays, float scale, Charge charge);
 
 }  // namespace kiv_cli::gif

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <optional>
 
 #include "last_resort.h"
@@ -44,13 +45,30 @@ std::variant<gif::Entry, std::string> load() {
   return reinterpret_cast<gif::Entry>(entry);
 }
 
-// The meter as the writer charges it. No exception crosses into the
-// module: a charge past the allowance is kept here and stops the writer,
-// and is thrown again once the writer has cleaned up.
+// The meter as the writer charges it, and the frames as it takes them. No
+// exception crosses into the module: one thrown by a charge past the
+// allowance or by writing a frame is kept here and stops the writer, and is
+// thrown again once the writer has cleaned up.
 struct Charge {
   kiv::work::Meter* meter = nullptr;
   std::optional<kiv::work::Exhausted> exhausted;
 };
+
+struct Frames {
+  const FrameWriter* frame = nullptr;
+  std::exception_ptr thrown;
+};
+
+bool next_frame(void* self, std::size_t i, std::string& document) {
+  auto& frames = *static_cast<Frames*>(self);
+  try {
+    document = (*frames.frame)(i);
+    return true;
+  } catch (...) {
+    frames.thrown = std::current_exception();
+    return false;
+  }
+}
 
 bool charge_frame(void* self, std::uint64_t pixels, std::uint64_t bytes) {
   auto& charge = *static_cast<Charge*>(self);
@@ -67,7 +85,7 @@ bool charge_frame(void* self, std::uint64_t pixels, std::uint64_t bytes) {
 
 }  // namespace
 
-std::variant<gif::Size, gif::Failure> write(std::span<const std::string> frames, const std::string& path,
+std::variant<gif::Size, gif::Failure> write(std::size_t count, const FrameWriter& frame, const std::string& path,
                                             std::span<const std::uint16_t> delays, float scale,
                                             kiv::work::Meter* meter) {
   auto entry = load();
@@ -75,9 +93,18 @@ std::variant<gif::Size, gif::Failure> write(std::span<const std::string> frames,
   Charge charge{meter, std::nullopt};
   gif::Charge hook = meter ? gif::Charge{.meter = &charge, .frame = charge_frame} : gif::Charge{};
   hook.remove_on_stop = last_resort::remove_on_stop;
-  auto written = std::get<gif::Entry>(entry)(frames, path, delays, scale, hook);
+  Frames frames{.frame = &frame, .thrown = nullptr};
+  auto written = std::get<gif::Entry>(entry)(gif::Source{.source = &frames, .count = count, .next = next_frame}, path,
+                                             delays, scale, hook);
+  if (frames.thrown) std::rethrow_exception(frames.thrown);
   if (charge.exhausted) throw *charge.exhausted;
   return written;
+}
+
+std::variant<gif::Size, gif::Failure> write(std::span<const std::string> frames, const std::string& path,
+                                            std::span<const std::uint16_t> delays, float scale,
+                                            kiv::work::Meter* meter) {
+  return write(frames.size(), [frames](std::size_t i) { return frames[i]; }, path, delays, scale, meter);
 }
 
 }  // namespace kiv_cli::gif_loader

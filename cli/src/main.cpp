@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -96,6 +97,24 @@ void arm_last_resort(const kiv::work::Meter& meter) {
                            kiv::num::shortest(seconds), kiv::num::shortest(2 * meter.factor)));
 }
 
+// Under KIV_METER_REPORT=1, the meter's counts (work/meter.h `counts_line`)
+// go to standard error as the request ends, however it ends: drawn, refused
+// or stopped. For the benchmarks that weigh the meter's units against the
+// time they cost.
+struct MeterReport {
+  const kiv::work::Meter& meter;
+  bool on = false;
+
+  ~MeterReport() {
+    if (on) line_err(kiv::work::counts_line(meter));
+  }
+};
+
+bool meter_report_asked() {
+  const char* v = std::getenv("KIV_METER_REPORT");
+  return v && std::strcmp(v, "1") == 0;
+}
+
 int refuse(const kiv::findings::Diagnostics& list) {
   print_all(list);
   line_err(kRefusal);
@@ -168,6 +187,7 @@ int run(int argc, char** argv, Output& out) {
   kiv::work::Meter meter = kiv::driver::meter_for(figure, decoded.tables, bound.factor);
   meter.live_bytes = kiv_cli::allocation::live_bytes();
   arm_last_resort(meter);
+  const MeterReport report{.meter = meter, .on = meter_report_asked()};
   const std::optional<std::string> gif_path = flag_value(args, "--gif");
   if (!gif_path) {
     kiv::driver::DrawingResult result = kiv::driver::render_figure(figure, decoded.tables, &meter);
@@ -197,7 +217,7 @@ int run(int argc, char** argv, Output& out) {
   for (double h : frames.holds) delays.push_back(delay_of(h));
   std::variant<kiv_cli::gif::Size, kiv_cli::gif::Failure> written;
   try {
-    written = kiv_cli::gif_loader::write(frames.frames, *gif_path, delays, scale, &meter);
+    written = kiv_cli::gif_loader::write(frames.count, frames.document, *gif_path, delays, scale, &meter);
   } catch (const kiv::work::Exhausted& exhausted) {
     // Refused like a drawing that ran past the allowance: the one line alone,
     // and no file.
@@ -210,7 +230,7 @@ int run(int argc, char** argv, Output& out) {
     return 1;
   }
   const auto& size = std::get<kiv_cli::gif::Size>(written);
-  line_err(fmt::format("kiv: wrote {} frames at {}x{} to {}", frames.frames.size(), size.width, size.height,
+  line_err(fmt::format("kiv: wrote {} frames at {}x{} to {}", frames.count, size.width, size.height,
                        *gif_path));
   write_out(out, *gif_path);
   write_out(out, "\n");

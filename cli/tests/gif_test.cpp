@@ -325,9 +325,73 @@ TEST_F(GifTest, MeterPastItsAllowanceStopsTheWriterAndLeavesNoFile) {
   EXPECT_EQ(written(kiv_cli::gif_loader::write(frames, path("whole.gif"), delays, 1.0f, &enough)), (Size{100, 100}));
 }
 
+// The frames are asked for one at a time, each once the one before it has
+// been rasterised (and charged), so only one frame's document is held at
+// once; a frame that cannot be written stops the writer with what it threw,
+// and the file at the path is kept.
+TEST_F(GifTest, FramesAreWrittenOneAtATimeAsTheyAreRasterised) {
+  using kiv::work::Kind;
+  const std::string out = path("streamed.gif");
+  std::ofstream(out, std::ios::binary) << "kept";
+  const std::vector<std::uint16_t> delays(4, 5);
+  kiv::work::Meter meter;
+  std::vector<double> rasterised_before;
+  const auto frames = [&](std::size_t i) {
+    rasterised_before.push_back(meter.count(Kind::GifFrames));
+    if (i == 2) throw kiv::work::Exhausted{Kind::DocumentBytes, 0};
+    return frame(100, 100);
+  };
+  EXPECT_THROW(kiv_cli::gif_loader::write(4, frames, out, delays, 1.0f, &meter), kiv::work::Exhausted);
+  EXPECT_EQ(rasterised_before, (std::vector<double>{0, 1, 2}));
+  EXPECT_EQ(file_bytes(out), "kept");
+  EXPECT_EQ(entries(dir_), (std::vector<std::string>{"streamed.gif"}));
+
+  rasterised_before.clear();
+  const auto whole = [&](std::size_t) {
+    rasterised_before.push_back(meter.count(Kind::GifFrames));
+    return frame(100, 100);
+  };
+  kiv::work::Meter fresh;
+  meter = fresh;
+  EXPECT_EQ(written(kiv_cli::gif_loader::write(4, whole, out, delays, 1.0f, &meter)), (Size{100, 100}));
+  EXPECT_EQ(rasterised_before, (std::vector<double>{0, 1, 2, 3}));
+  Gif gif = slurp(out);
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->ImageCount, 4);
+}
+
+// What the writer tells the last resort, in order ("" for nullptr).
+std::vector<std::string> told;
+void tell(const char* file) { told.push_back(file ? file : ""); }
+bool stop_second(void*, std::uint64_t, std::uint64_t) { return told.empty(); }
+
+// The new file the GIF is written into is named to the last resort while it
+// exists, and forgotten once it is in place or removed: a process ended
+// meanwhile leaves no file and nothing at the path changed.
+TEST_F(GifTest, TheNewFileIsNamedToTheLastResortWhileItExists) {
+  const std::vector<std::string> frames(2, frame(100, 100));
+  const std::vector<std::uint16_t> delays(2, 5);
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped);
+    told.clear();
+    const std::string out = path(stopped ? "stopped.gif" : "whole.gif");
+    kiv_cli::gif::Charge charge{.remove_on_stop = tell};
+    // Stopped before the second frame, once the new file exists.
+    if (stopped) charge.frame = stop_second;
+    const auto result = kiv_cli::gif::write(frames, out, delays, 1.0f, charge);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[0], out);
+    EXPECT_EQ(fs::path(told[0]).parent_path(), fs::path(out).parent_path());
+    EXPECT_FALSE(fs::exists(told[0]));
+    EXPECT_EQ(told[1], "");
+    EXPECT_EQ(fs::exists(out), !stopped);
+    EXPECT_EQ(std::holds_alternative<Size>(result), !stopped);
+  }
+}
+
 TEST_F(GifTest, NoFramesIsNotReportedAsWritten) {
   const std::string out = path("empty.gif");
-  EXPECT_EQ(failure(kiv_cli::gif::write({}, out, {}, 1.0f)), "there are no frames to write");
+  EXPECT_EQ(failure(kiv_cli::gif::write(std::span<const std::string>{}, out, {}, 1.0f)), "there are no frames to write");
   EXPECT_FALSE(fs::exists(out));
 }
 

@@ -63,7 +63,7 @@ void expect_refused(const GifRun& r, const std::string& what) {
 TEST(GifWork, PastTheAllowanceTheWriterStopsWithOneLineAndNoFile) {
   const GifRun r = gif(played(1000, R"("theme": {"width": 5000, "height": 5000}, )"), {}, {});
   expect_refused(r, "1000 frames of 5000 x 5000 px");
-  EXPECT_EQ(r.run.err, kiv::work::exhausted_message({kiv::work::Kind::GifPixels, 0}) + "\n");
+  EXPECT_EQ(r.run.err, kiv::work::exhausted_message({kiv::work::Kind::GifPixels}) + "\n");
 }
 
 // A GIF stopped by the meter after its first frames leaves the file the
@@ -79,7 +79,7 @@ TEST(GifWork, PastTheAllowanceTheFileAtThePathIsKept) {
   const CliRun r = run_cli(Options{
       {"--gif", file.string()}, played(1000, R"("theme": {"width": 5000, "height": 5000}, )"), {}, {"KIV_STRICT"}, ""});
   EXPECT_EQ(r.exit_code, 1) << r.err;
-  EXPECT_EQ(r.err, kiv::work::exhausted_message({kiv::work::Kind::GifPixels}) + "\n");
+  EXPECT_EQ(r.err, kiv::work::exhausted_message({kiv::work::Kind::GifPixels, 0}) + "\n");
   EXPECT_EQ(kiv_cli::testing::read_file(file.string()), "kept\n");
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());

@@ -298,4 +298,38 @@ TEST(Meter, ContourLevelsOverManyGroupsAreChargedAndRefused) {
   EXPECT_TRUE(r.out.empty());
 }
 
+
+// KIV_METER_REPORT=1 adds one last line of the meter's counts, whether the
+// request is drawn or refused; without it nothing is added. The bytes it
+// counts are the document's.
+TEST(Meter, ReportsItsCountsOnOneLastLineWhenAsked) {
+  const std::string drawn = layered(1, kPoint, 10);
+  const std::string refused = R"({"spec": {"layers": [{"mark": "point"}]}})";
+  const auto reported = [](const std::string& input, std::vector<std::string> env) {
+    return kiv_cli::testing::run_cli(
+        {.args = {}, .stdin_text = input, .env = std::move(env), .unset = {"KIV_STRICT"}, .cwd = {}});
+  };
+  for (const std::string& input : {drawn, refused}) {
+    const CliRun plain = reported(input, {});
+    for (const std::string& line : plain.err_lines()) EXPECT_FALSE(line.starts_with("kiv-meter:")) << line;
+    const CliRun off = reported(input, {"KIV_METER_REPORT=0"});
+    EXPECT_EQ(off.err_lines(), plain.err_lines());
+  }
+
+  const CliRun r = reported(drawn, {"KIV_METER_REPORT=1"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(r.err_lines().size(), 1u) << r.err;
+  const std::string line = r.err_lines().back();
+  EXPECT_TRUE(line.starts_with("kiv-meter: allowance=")) << line;
+  EXPECT_NE(line.find(" DocumentBytes=" + std::to_string(r.out.size()) + " "), std::string::npos) << line;
+  EXPECT_NE(line.find(" RowsCut=0 "), std::string::npos) << line;
+
+  const CliRun no = reported(refused, {"KIV_METER_REPORT=1"});
+  ASSERT_EQ(no.exit_code, 2);
+  ASSERT_GE(no.err_lines().size(), 2u);
+  EXPECT_EQ(no.err_lines()[no.err_lines().size() - 2], kiv_cli::testing::kRefused);
+  EXPECT_TRUE(no.err_lines().back().starts_with("kiv-meter: allowance=")) << no.err;
+  EXPECT_NE(no.err_lines().back().find(" spent=0 "), std::string::npos) << no.err;
+}
+
 }  // namespace meter_cli_test

@@ -78,7 +78,7 @@ struct Scene {
     return plan::axis_basis(inputs(), std::move(entries));
   }
   plan::SettledAxes settle(std::vector<kiv::findings::Diagnostic>& diags,
-                          const std::optional<plan::MapFrame>& map = std::nullopt) {
+                           const std::optional<plan::MapFrame>& map = std::nullopt) {
     const auto w = world();
     return plan::settle_axes(w, basis(), plan::MapFrames{map, {}}, inputs(), drawn.size(), drawn, 11, diags);
   }

@@ -11,8 +11,8 @@
 namespace composition_test {
 
 using kiv::data::DataFrame;
-using kiv::findings::DiagnosticLevel;
 using kiv::data::Tables;
+using kiv::findings::DiagnosticLevel;
 using kiv::legality::testing::plot_of;
 
 Tables small_tables() {

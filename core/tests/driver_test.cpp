@@ -108,7 +108,7 @@ TEST(RenderFrames, HoldsFromLevelGapsAndSpeed) {
     auto result = kiv::driver::render_frames_with(figure(c.fig), years(c.years), Strictness::Lenient);
     ASSERT_TRUE(std::holds_alternative<kiv::driver::Frames>(result)) << c.fig;
     const auto& frames = std::get<kiv::driver::Frames>(result);
-    EXPECT_EQ(frames.frames.size(), c.years.size());
+    EXPECT_EQ(frames.count, c.years.size());
     ASSERT_EQ(frames.holds.size(), c.holds.size());
     for (std::size_t i = 0; i < c.holds.size(); ++i) EXPECT_DOUBLE_EQ(frames.holds[i], c.holds[i]) << c.fig;
   }
@@ -163,7 +163,7 @@ TEST(RenderFrames, EachFrameIsItsOwnDrawing) {
   auto result = kiv::driver::render_frames_with(fig, tables, Strictness::Lenient);
   ASSERT_TRUE(std::holds_alternative<kiv::driver::Frames>(result));
   const auto& frames = std::get<kiv::driver::Frames>(result);
-  ASSERT_EQ(frames.frames.size(), 3u);
+  ASSERT_EQ(frames.count, 3u);
   const kiv::ir::PlotSpec& plot = *fig.plot();
   const kiv::ir::ThemeSpec theme = plot.theme.resolved();
   kiv::render::svg::SvgRenderer settings =
@@ -172,8 +172,8 @@ TEST(RenderFrames, EachFrameIsItsOwnDrawing) {
   ASSERT_FALSE(whole.diagnostics.empty());
   EXPECT_TRUE(std::equal(whole.diagnostics.begin(), whole.diagnostics.end(),
                          frames.diagnostics.end() - static_cast<std::ptrdiff_t>(whole.diagnostics.size())));
-  for (std::size_t i = 0; i < frames.frames.size(); ++i) {
-    EXPECT_EQ(frames.frames[i], settings.draw(plot, tables, kiv::render::svg::ShownFrame{.index = i, .alone = true}).svg)
+  for (std::size_t i = 0; i < frames.count; ++i) {
+    EXPECT_EQ(frames.document(i), settings.draw(plot, tables, kiv::render::svg::ShownFrame{.index = i, .alone = true}).svg)
         << "frame " << i;
   }
 }
@@ -181,9 +181,9 @@ TEST(RenderFrames, EachFrameIsItsOwnDrawing) {
 // The GIF road settles the plot once and writes every frame from it, so its
 // time grows with its frames, not with their square: 600 frames of 250
 // points, or a still smoothed line of 5,000 rows beside 100 frames, each
-// took about 50 s when every frame settled the plot anew. The frames kept
-// until the GIF is written hold their own bytes, not the room a document of
-// every frame's rows is given (600 of them held 8.6 GB of address space).
+// took about 50 s when every frame settled the plot anew. The frames are
+// written one at a time, none kept (600 frames kept with the room a
+// document of every frame's rows was given held 8.6 GB of address space).
 TEST(RenderFrames, TimeGrowsWithTheFramesNotTheirSquare) {
   using Clock = std::chrono::steady_clock;
   std::vector<double> f, x, y;
@@ -224,14 +224,13 @@ TEST(RenderFrames, TimeGrowsWithTheFramesNotTheirSquare) {
   for (const Case& c : cases) {
     const auto start = Clock::now();
     auto result = kiv::driver::render_frames_with(c.fig, c.tables, Strictness::Strict);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     ASSERT_TRUE(std::holds_alternative<kiv::driver::Frames>(result)) << c.what;
-    const auto& frames = std::get<kiv::driver::Frames>(result).frames;
-    EXPECT_EQ(frames.size(), c.frames) << c.what;
+    const auto& frames = std::get<kiv::driver::Frames>(result);
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < frames.count; ++i) written += !frames.document(i).empty();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(written, c.frames) << c.what;
     EXPECT_LT(seconds, 10.0) << c.what;
-    std::size_t roomy = 0;
-    for (const std::string& frame : frames) roomy += frame.capacity() > 2 * frame.size();
-    EXPECT_EQ(roomy, 0u) << c.what << ": frames holding more than twice their bytes";
   }
 }
 

@@ -20,13 +20,13 @@
 namespace figure_checks_test {
 
 using kiv::data::DataFrame;
-using kiv::ir::Channel;
-using kiv::ir::Figure;
-using kiv::legality::check_page_fits;
+using kiv::data::Tables;
 using kiv::findings::Diagnostic;
 using kiv::findings::DiagnosticLevel;
 using kiv::findings::Diagnostics;
-using kiv::data::Tables;
+using kiv::ir::Channel;
+using kiv::ir::Figure;
+using kiv::legality::check_page_fits;
 using kiv::legality::testing::plot_of;
 using Texts = std::vector<std::string>;
 

@@ -4,16 +4,16 @@
 #include <string_view>
 #include <vector>
 
-#include "grammar/phrasing.h"
 #include "findings/diagnostic.h"
+#include "grammar/phrasing.h"
 
 namespace grammar_phrasing_test {
 
-using kiv::ir::Mark;
-using kiv::ir::Transform;
 using kiv::findings::Diagnostic;
 using kiv::findings::DiagnosticLevel;
 using kiv::findings::Diagnostics;
+using kiv::ir::Mark;
+using kiv::ir::Transform;
 using Words = std::vector<std::string>;
 
 TEST(DropRepeatedMessages, FirstOccurrenceKeepsPlaceAndLevel) {

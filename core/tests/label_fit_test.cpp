@@ -15,8 +15,8 @@ namespace label_fit_test {
 
 using namespace kiv::render::svg;
 using namespace kiv::render::plan;
-using kiv::ir::PlotSpec;
 using kiv::findings::Diagnostics;
+using kiv::ir::PlotSpec;
 using kiv::legality::testing::plot_of;
 using kiv::render::layout::Fit;
 using kiv::render::layout::Rect;

@@ -9,8 +9,8 @@
 namespace legality_ceilings_test {
 
 using kiv::data::DataFrame;
-using kiv::findings::DiagnosticLevel;
 using kiv::data::Tables;
+using kiv::findings::DiagnosticLevel;
 using kiv::legality::testing::plot_of;
 
 Tables three_rows() {

@@ -14,10 +14,10 @@
 namespace legality_check_test {
 
 using kiv::data::DataFrame;
+using kiv::data::Tables;
 using kiv::findings::Diagnostic;
 using kiv::findings::DiagnosticLevel;
 using kiv::findings::Diagnostics;
-using kiv::data::Tables;
 using kiv::legality::testing::plot_of;
 
 Diagnostics check(const std::string& plot, const Tables& tables = {}) {

@@ -12,9 +12,9 @@
 namespace hierarchy_checks_test {
 
 using kiv::data::DataFrame;
+using kiv::data::Tables;
 using kiv::findings::DiagnosticLevel;
 using kiv::findings::Diagnostics;
-using kiv::data::Tables;
 using kiv::legality::testing::plot_of;
 using namespace kiv::legality;
 using Strs = std::vector<std::string>;

@@ -1,15 +1,20 @@
 // The helpers the 2-D mark writers share, and beeswarm placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <utility>
+#include <span>
 #include <vector>
 
 #include "render/marks/shared.h"
 #include "render/marks/swarm.h"
 #include "render/palette.h"
+#include "work/meter.h"
 
 namespace marks_shared_test {
 
@@ -212,6 +217,133 @@ TEST(SwarmOffsets, NearestTheCentreThenTheEmptierSide) {
   // Rows far apart along the value axis all keep the centre line.
   const double far[] = {0, 50, 100};
   EXPECT_EQ(point::swarm_offsets(far, w, 50), (std::vector<double>{0, 0, 0}));
+}
+
+// The placement spelled out plainly: every candidate made, sorted, and
+// each tried against the whole window in turn.
+std::vector<double> plain_swarm(std::span<const double> u, std::span<const double> w, double half_lane) {
+  struct Cand {
+    double c, mag;
+  };
+  const std::size_t n = std::min(u.size(), w.size());
+  std::vector<double> offset(n, 0.0);
+  double widest = 0.0;
+  for (std::size_t i = 0; i < n; ++i) widest = std::max(widest, w[i]);
+  const double reach = 2 * widest + 0.5;
+  std::vector<std::size_t> placed;
+  std::size_t front = 0, placed_pos = 0, placed_neg = 0, edge_pos = 0, edge_neg = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    while (front < placed.size() && !(std::fabs(u[i] - u[placed[front]]) < reach)) ++front;
+    std::vector<std::size_t> window;
+    for (std::size_t k = front; k < placed.size(); ++k)
+      if (std::fabs(u[i] - u[placed[k]]) < reach) window.push_back(placed[k]);
+    std::vector<Cand> cands{{0.0, 0.0}};
+    for (const std::size_t j : window) {
+      const double du = u[i] - u[j];
+      const double d = w[i] + w[j] + 0.5;
+      if (d > std::fabs(du)) {
+        const double s = std::sqrt(d * d - du * du);
+        cands.push_back({offset[j] + s, std::fabs(offset[j] + s)});
+        cands.push_back({offset[j] - s, std::fabs(offset[j] - s)});
+      }
+    }
+    std::stable_sort(cands.begin(), cands.end(), [](const Cand& a, const Cand& b) { return a.mag < b.mag; });
+    const bool prefer_pos = placed_pos <= placed_neg;
+    for (std::size_t a = 0; a < cands.size();) {
+      std::size_t b = a + 1;
+      while (b < cands.size() && cands[b].mag - cands[b - 1].mag <= 1e-9) ++b;
+      std::stable_partition(cands.begin() + static_cast<std::ptrdiff_t>(a), cands.begin() + static_cast<std::ptrdiff_t>(b),
+                            [&](const Cand& c) { return (c.c >= 0) == prefer_pos; });
+      a = b;
+    }
+    double chosen = 0.0;
+    for (const Cand& cand : cands) {
+      bool free = true;
+      for (const std::size_t j : window) {
+        const double du = u[i] - u[j];
+        const double d = w[i] + w[j] + 0.5;
+        const double dc = cand.c - offset[j];
+        if (dc * dc + du * du < d * d - 1e-6) free = false;
+      }
+      if (free) {
+        chosen = cand.c;
+        break;
+      }
+    }
+    const double limit = std::max(half_lane - w[i], 0.0);
+    if (std::fabs(chosen) <= limit + 1e-9) {
+      offset[i] = chosen;
+      placed.push_back(i);
+      if (chosen > 1e-9) ++placed_pos;
+      if (chosen < -1e-9) ++placed_neg;
+    } else {
+      const bool pos = edge_pos != edge_neg ? edge_pos < edge_neg : chosen >= 0;
+      offset[i] = pos ? limit : -limit;
+      ++(pos ? edge_pos : edge_neg);
+    }
+  }
+  return offset;
+}
+
+// Random swarms of every shape the placement meets (equal values, a few
+// repeated values, spread ones, values on a fine grid where candidates
+// tie, sizes equal or mixed, lanes roomy or tight): the offsets are the
+// plain placement's, bit for bit.
+TEST(SwarmOffsets, SameAsTryingEveryCandidateInTurn) {
+  std::uint64_t state = 0x5eed5eedull;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (int c = 0; c < 400; ++c) {
+    const auto n = static_cast<std::size_t>(1 + next() * (c % 5 == 0 ? 300 : 60));
+    std::vector<double> u(n), w(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double v = next();
+      switch (c % 4) {
+        case 0: u[i] = 100; break;
+        case 1: u[i] = std::floor(v * 4) * 7; break;
+        case 2: u[i] = v * 300; break;
+        default: u[i] = std::floor(v * 40) * 0.25; break;
+      }
+      w[i] = c % 3 == 0 ? 4.5 : c % 3 == 1 ? 1 + std::floor(next() * 4) : 0.5 + next() * 6;
+    }
+    std::sort(u.begin(), u.end());
+    const double half = c % 2 ? 1e5 : 5 + next() * 40;
+    const std::vector<double> got = point::swarm_offsets(u, w, half);
+    const std::vector<double> want = plain_swarm(u, w, half);
+    ASSERT_EQ(got.size(), want.size()) << "case " << c;
+    for (std::size_t i = 0; i < n; ++i)
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]))
+          << "case " << c << " row " << i << ": " << got[i] << " against " << want[i];
+  }
+}
+
+// What placement charges is what it did: each candidate made, and each
+// placed point a candidate is weighed against. Three equal values, each
+// reaching 10.5 px: the first makes the centre line alone; the second the
+// centre line and one on each side of the first, two of them weighed
+// against it (the third is as far from it as any point reaches); the third
+// the centre line and four, weighed against 1, 2, 0, 1 and 1 points.
+TEST(SwarmOffsets, ChargesTheCandidatesAndThePointsWeighed) {
+  const double u[] = {100, 100, 100};
+  const double w[] = {5, 5, 5};
+  kiv::work::Meter meter;
+  EXPECT_EQ(point::swarm_offsets(u, w, 50, &meter), point::swarm_offsets(u, w, 50));
+  EXPECT_EQ(meter.count(kiv::work::Kind::SwarmTests), 1 + (3 + 2) + (5 + 5));
+
+  // Equal values, each new point weighed against every placed one: work in
+  // proportion to the candidates, a few points weighed each, not to the
+  // candidates times the window.
+  const std::vector<double> many(400, 100.0), sizes(400, 5.0);
+  kiv::work::Meter crowd;
+  (void)point::swarm_offsets(many, sizes, 1e5, &crowd);
+  const double candidates = 400.0 * 400.0;  // 1 + 2 i for the i-th point
+  EXPECT_GE(crowd.count(kiv::work::Kind::SwarmTests), candidates);
+  EXPECT_LE(crowd.count(kiv::work::Kind::SwarmTests), 4 * candidates);
+  kiv::work::Meter short_meter;
+  short_meter.allowance = 1000 * kiv::work::units_per(kiv::work::Kind::SwarmTests);
+  EXPECT_THROW((void)point::swarm_offsets(many, sizes, 1e5, &short_meter), kiv::work::Exhausted);
 }
 
 TEST(SwarmPlace, CrowdedSlotIsCountedAndNamed) {

@@ -17,13 +17,13 @@ namespace palette_rows_test {
 
 using kiv::data::DataFrame;
 using kiv::data::Tables;
+using kiv::findings::Diagnostics;
+using kiv::grammar::resolve_scopes;
 using kiv::legality::check_palette_value;
 using kiv::legality::color_advice;
 using kiv::legality::colorless_split_advice;
-using kiv::findings::Diagnostics;
 using kiv::legality::DomainMatch;
 using kiv::legality::opposite_sign_pair;
-using kiv::grammar::resolve_scopes;
 using kiv::legality::testing::plot_of;
 using Pair = std::optional<std::pair<std::size_t, std::size_t>>;
 

@@ -481,6 +481,52 @@ TEST(TimeTicksCounted, PicksAndNotes) {
   EXPECT_LE(far.values.size(), 41u);
 }
 
+TEST(TimeTicks, EachTickReadsTheCalendarUnitItWasPlacedAt) {
+  // Far from 1970 a tick's moment is the nearest double to the instant the
+  // rule stepped to, often a little before it (1 January of year 3 × 10^12
+  // lies between two doubles 16384 s apart); the label still reads the year,
+  // month, day or time stepped to. Near 1970 the moment is exact and the two
+  // agree.
+  const double day = 86400.0;
+  struct Case {
+    const char* what;
+    bool with_time;
+    double lo, hi;
+    std::vector<std::string> want;
+  };
+  const auto years = [](std::int64_t first, std::int64_t step, int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(std::to_string(first + i * step));
+    return out;
+  };
+  const std::string y20 = " 3168873852651";  // the year of 10^20 s
+  const Case cases[] = {
+      {"years past 2^53 s", false, 1e20, 3e20, years(3'000'000'000'000, 1'000'000'000'000, 8)},
+      {"negative years past 2^53 s", false, -3e20, -1e20, years(-10'000'000'000'000, 1'000'000'000'000, 8)},
+      {"years near the calendar's reach", false, 1e23, 3e23,
+       years(3'000'000'000'000'000, 1'000'000'000'000'000, 8)},
+      {"months past 2^53 s", false, 1e20, 1e20 + 200 * day,
+       {"Feb" + y20, "Mar" + y20, "Apr" + y20, "May" + y20, "Jun" + y20, "Jul" + y20, "Aug" + y20, "Sep" + y20,
+        "Oct" + y20}},
+      {"days past 2^53 s", false, 1e20, 1e20 + 5 * day,
+       {"Feb 22", "Feb 23", "Feb 24", "Feb 25", "Feb 26", "Feb 27", "Feb 28"}},
+      {"hours past 2^53 s", true, 1e20, 1e20 + 65536, {"09:00", "12:00", "15:00", "18:00", "21:00"}},
+      {"years", false, at(2001, 3, 1), at(2019, 6, 1), {"2000", "2005", "2010", "2015", "2020"}},
+      {"negative years", false, at(-44, 3, 15), at(-1, 1, 1), {"-50", "-40", "-30", "-20", "-10", "0"}},
+      {"months", false, at(2021, 1, 10), at(2021, 6, 20),
+       {"Jan 2021", "Feb 2021", "Mar 2021", "Apr 2021", "May 2021", "Jun 2021", "Jul 2021"}},
+      {"days over a leap day", false, at(2024, 2, 26), at(2024, 3, 2),
+       {"Feb 26", "Feb 27", "Feb 28", "Feb 29", "Mar 1", "Mar 2"}},
+      {"hours over midnight", true, at(2021, 3, 1, 20 * 3600.0), at(2021, 3, 2, 8 * 3600.0),
+       {"18:00", "21:00", "Mar 2", "03:00", "06:00", "09:00"}},
+  };
+  for (const Case& c : cases) {
+    const TickSpec t = time_ticks(c.with_time, c.lo, c.hi);
+    EXPECT_EQ(t.labels, c.want) << c.what;
+    expect_well_formed(t);
+  }
+}
+
 TEST(TimeInterval, Phrases) {
   EXPECT_EQ(phrase(TimeInterval{CalendarUnit::Years, 1}), "a tick every year");
   EXPECT_EQ(phrase(TimeInterval{CalendarUnit::Days, 7}), "a tick every week");

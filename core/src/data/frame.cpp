@@ -67,6 +67,7 @@ const std::vector<std::string>* DataFrame::levels(std::string_view name) const {
   return t && t->levels ? &*t->levels : nullptr;
 }
 
+namespace frame {
 namespace {
 
 // A column of the same kind, time unit and declared levels, without values.
@@ -178,22 +179,27 @@ DataFrame rebuilt(const DataFrame& frame, std::uint64_t nrows, F rebuild) {
 }
 
 }  // namespace
+}  // namespace frame
 
 DataFrame DataFrame::keep_rows(const std::vector<bool>& mask) const {
+  using namespace frame;
   if (mask.size() != nrows) return *this;
   const auto kept = static_cast<std::size_t>(std::count(mask.begin(), mask.end(), true));
   return rebuilt(*this, kept, [&](const auto& values) { return masked(values, mask, kept); });
 }
 
 Column Column::select_rows(std::span<const std::size_t> rows) const {
+  using namespace frame;
   return rebuilt(*this, [&](const auto& values) { return selected(values, rows); });
 }
 
 DataFrame DataFrame::select_rows(std::span<const std::size_t> rows) const {
+  using namespace frame;
   return rebuilt(*this, rows.size(), [&](const auto& values) { return selected(values, rows); });
 }
 
 DataFrame DataFrame::repeat_rows(std::span<const std::size_t> counts) const {
+  using namespace frame;
   if (counts.size() != nrows) return *this;
   std::size_t total = 0;
   for (std::size_t c : counts) total += c;

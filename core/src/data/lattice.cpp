@@ -5,6 +5,7 @@
 
 namespace kiv::data {
 
+namespace lattice {
 namespace {
 
 std::vector<double> distinct_finite(std::span<const double> values) {
@@ -25,8 +26,10 @@ std::size_t index_in(const std::vector<double>& axis, double v) {
 bool before(const Lattice::Cell& a, const Lattice::Cell& b) { return a.j != b.j ? a.j < b.j : a.i < b.i; }
 
 }  // namespace
+}  // namespace lattice
 
 std::optional<Lattice> Lattice::of(std::span<const double> xs, std::span<const double> ys) {
+  using namespace lattice;
   const std::size_t n = std::min(xs.size(), ys.size());
   xs = xs.first(n);
   ys = ys.first(n);
@@ -50,6 +53,7 @@ std::optional<Lattice> Lattice::of(std::span<const double> xs, std::span<const d
 }
 
 std::optional<std::size_t> Lattice::at(std::size_t i, std::size_t j) const {
+  using namespace lattice;
   const Cell probe{.i = i, .j = j, .row = 0};
   auto it = std::lower_bound(cells.begin(), cells.end(), probe, before);
   if (it == cells.end() || it->i != i || it->j != j) return std::nullopt;

@@ -7,6 +7,7 @@
 
 namespace kiv::data {
 
+namespace pages {
 namespace {
 // Makes a range large pages at once (newer systems; older ones refuse it).
 #ifdef MADV_COLLAPSE
@@ -15,8 +16,10 @@ constexpr int kCollapse = MADV_COLLAPSE;
 constexpr int kCollapse = 25;
 #endif
 }  // namespace
+}  // namespace pages
 
 void advise_large_pages(const void* start, std::size_t bytes) {
+  using namespace pages;
   if (bytes < kLargePage) return;
   const auto begin = reinterpret_cast<std::uintptr_t>(start);
   // The small pages the range touches are mapped whole, so the range is
@@ -39,6 +42,7 @@ std::size_t large_page_bytes(std::size_t bytes) {
   return ((bytes + kSmallPage + kLargePage - 1) & ~(kLargePage - 1)) - kSmallPage;
 }
 
+namespace pages {
 namespace {
 
 std::size_t whole_large_pages(std::size_t bytes) {
@@ -47,8 +51,10 @@ std::size_t whole_large_pages(std::size_t bytes) {
 }
 
 }  // namespace
+}  // namespace pages
 
 void* allocate_buffer(std::size_t bytes) {
+  using namespace pages;
   if (bytes < kLargePage) return ::operator new(bytes);
   const std::size_t mapped = whole_large_pages(bytes);
   void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -58,6 +64,7 @@ void* allocate_buffer(std::size_t bytes) {
 }
 
 void free_buffer(void* start, std::size_t bytes) noexcept {
+  using namespace pages;
   if (bytes < kLargePage) {
     ::operator delete(start);
     return;

@@ -2,6 +2,7 @@
 
 namespace kiv::data {
 
+namespace texts {
 namespace {
 
 template <class Range>
@@ -13,12 +14,13 @@ void append_each(Texts& texts, const Range& values) {
 }
 
 }  // namespace
+}  // namespace texts
 
-Texts::Texts(std::initializer_list<std::string_view> values) { append_each(*this, values); }
+Texts::Texts(std::initializer_list<std::string_view> values) { texts::append_each(*this, values); }
 
-Texts::Texts(const std::vector<std::string>& values) { append_each(*this, values); }
+Texts::Texts(const std::vector<std::string>& values) { texts::append_each(*this, values); }
 
-Texts::Texts(const std::vector<std::string_view>& values) { append_each(*this, values); }
+Texts::Texts(const std::vector<std::string_view>& values) { texts::append_each(*this, values); }
 
 Texts::Texts(std::size_t count, std::string_view value) {
   reserve(count, count * value.size());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -180,25 +181,31 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
   if (auto message = wire::gif_past_ceiling(figure, scale)) return PastCeiling{std::move(*message)};
 
   Frames out;
-  render::svg::SvgRenderer settings = settings_for(*plot);
-  settings.meter = meter;
-  try {
-    // The plot is settled once; every frame's document is written from it.
+  out.count = levels.size();
+  // The plot is settled once, in a place of its own that the frames' writer
+  // keeps (with the meter made here when the caller gave none); every
+  // frame's document is written from it.
+  struct Settling {
+    work::Meter own;
+    render::svg::SvgRenderer settings;
     render::plan::Settled settled;
-    render::plan::settle(settled, settings, *plot, tables);
+  };
+  auto settling = std::make_shared<Settling>();
+  settling->own = own;
+  settling->settings = settings_for(*plot);
+  settling->settings.meter = meter == &own ? &settling->own : meter;
+  try {
+    render::plan::settle(settling->settled, settling->settings, *plot, tables);
     // The findings are those of the first frame drawn whole, every frame's
     // marks included; its document is not kept.
-    append(list, settings.write(settled, render::svg::ShownFrame{.index = 0, .alone = false}).diagnostics);
-    out.frames.reserve(levels.size());
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-      std::string frame = settings.write(settled, render::svg::ShownFrame{.index = i, .alone = true}).svg;
-      // Kept until every frame is drawn: only its own bytes.
-      frame.shrink_to_fit();
-      out.frames.push_back(std::move(frame));
-    }
+    append(list, settling->settings.write(settling->settled, render::svg::ShownFrame{.index = 0, .alone = false})
+                     .diagnostics);
   } catch (const work::Exhausted& exhausted) {
     return PastCeiling{work::exhausted_message(exhausted)};
   }
+  out.document = [settling](std::size_t frame) {
+    return settling->settings.write(settling->settled, render::svg::ShownFrame{.index = frame, .alone = true}).svg;
+  };
   const double unit = grammar::hold_seconds(grammar::play_binding(grammar::resolve_scopes(*plot)));
   out.holds = data::frame_holds(levels);
   for (double& h : out.holds) h *= unit;

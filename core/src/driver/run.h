@@ -5,14 +5,15 @@
 // animation.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "data/frame.h"
-#include "ir/figure.h"
 #include "findings/diagnostic.h"
+#include "ir/figure.h"
 #include "work/meter.h"
 
 namespace kiv::driver {
@@ -31,8 +32,14 @@ struct Drawing {
 };
 
 struct Frames {
-  std::vector<std::string> frames;  // one document per play level
-  std::vector<double> holds;        // seconds each frame is shown
+  std::size_t count = 0;      // one frame per play level
+  std::vector<double> holds;  // seconds each frame is shown
+  // Writes the document of frame i (below `count`) from the plot, settled
+  // once for every frame and held here; work past the meter's allowance
+  // throws work::Exhausted. The frames are written one at a time as the GIF
+  // takes them, so that one frame's document is held at once. Borrows the
+  // figure, the tables and the meter `render_frames` was given.
+  std::function<std::string(std::size_t frame)> document;
   findings::Diagnostics diagnostics;  // the checker's, then the first frame's
 };
 

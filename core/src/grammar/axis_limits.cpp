@@ -8,6 +8,7 @@
 
 namespace kiv::grammar {
 
+namespace axis_limits {
 namespace {
 
 using ir::Channel;
@@ -53,8 +54,10 @@ std::vector<Limited> limited_channels(const ir::PlotSpec& plot, const ir::Layer&
 }
 
 }  // namespace
+}  // namespace axis_limits
 
 LimitCut limit_cut(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table) {
+  using namespace axis_limits;
   LimitCut out;
   out.rows = table.nrows;
   out.keep.assign(out.rows, true);
@@ -76,10 +79,11 @@ LimitCut limit_cut(const ir::PlotSpec& plot, const ir::Layer& layer, const data:
 }
 
 std::size_t limited_channel_count(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table) {
-  return limited_channels(plot, layer, table).size();
+  return axis_limits::limited_channels(plot, layer, table).size();
 }
 
 std::optional<ir::Channel> rule_axis(const ir::PlotSpec& plot, const data::DataFrame& table, const ir::Layer& layer) {
+  using namespace axis_limits;
   if (layer.encodings.contains(Channel::X)) return Channel::X;
   if (layer.encodings.contains(Channel::Y)) return Channel::Y;
   bool x = holds_column(table, plot.axis_def(Channel::X));

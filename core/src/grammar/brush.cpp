@@ -12,6 +12,7 @@
 
 namespace kiv::grammar {
 
+namespace brush {
 namespace {
 
 using Point = std::pair<double, double>;
@@ -38,6 +39,7 @@ const ir::RegionDef* usable_region(const ir::PlotSpec& plot) {
 }
 
 }  // namespace
+}  // namespace brush
 
 // Even-odd rule over the closed path: a point is inside when an odd number
 // of edges cross the horizontal ray from it towards +x. An edge crosses the
@@ -63,11 +65,11 @@ const ir::RegionDef* usable_region(const ir::PlotSpec& plot) {
 // way: the edges that end in a band are then weighed by the finer index and
 // the others as above, each edge once, so the parity is unchanged.
 struct RegionIndex {
-  explicit RegionIndex(const std::vector<Point>& path) {
+  explicit RegionIndex(const std::vector<brush::Point>& path) {
     const std::size_t n = path.size();
     for (std::size_t k = 0; k < n; ++k) {
-      const Point& a = path[k == 0 ? n - 1 : k - 1];
-      const Point& b = path[k];
+      const brush::Point& a = path[k == 0 ? n - 1 : k - 1];
+      const brush::Point& b = path[k];
       if (std::isnan(a.second) || std::isnan(b.second) || a.second == b.second) continue;
       edges_.push_back({a, b});
     }
@@ -78,7 +80,8 @@ struct RegionIndex {
   // The edges (none level, none with a NaN height) filed in bands over
   // their heights held within [floor, ceiling]; heights beyond go to the
   // outer bands.
-  RegionIndex(std::vector<std::pair<Point, Point>> edges, double floor, double ceiling) : edges_(std::move(edges)) {
+  RegionIndex(std::vector<std::pair<brush::Point, brush::Point>> edges, double floor, double ceiling)
+      : edges_(std::move(edges)) {
     build(floor, ceiling, kFinerPerEdge, 64, false);
   }
 
@@ -193,7 +196,7 @@ struct RegionIndex {
     finer_.resize(bands_);
     for (std::size_t g = 0; g < bands_; ++g) {
       if (ends_first_[g + 1] - ends_first_[g] < kFinerAt) continue;
-      std::vector<std::pair<Point, Point>> edges;
+      std::vector<std::pair<brush::Point, brush::Point>> edges;
       edges.reserve(ends_first_[g + 1] - ends_first_[g]);
       for (std::size_t i = ends_first_[g]; i < ends_first_[g + 1]; ++i) edges.push_back(edges_[ends_[i].edge]);
       // The band's heights, half a band wider on each side.
@@ -292,23 +295,27 @@ struct RegionIndex {
     std::uint32_t edge = 0;
   };
 
-  static double crossing(const Point& a, const Point& b, double y) {
+  static double crossing(const brush::Point& a, const brush::Point& b, double y) {
     return a.first + (b.first - a.first) * (y - a.second) / (b.second - a.second);
   }
 
-  static bool crosses(const std::pair<Point, Point>& edge, double x, double y) {
+  static bool crosses(const std::pair<brush::Point, brush::Point>& edge, double x, double y) {
     const auto& [a, b] = edge;
     if ((a.second > y) == (b.second > y)) return false;
     return crossing(a, b, y) > x;
   }
 
-  static bool bounded(const Point& a, const Point& b) {
+  static bool bounded(const brush::Point& a, const brush::Point& b) {
     return std::fabs(a.first) <= kBoundedCoordinate && std::fabs(b.first) <= kBoundedCoordinate &&
            std::fabs(a.second) <= kBoundedCoordinate && std::fabs(b.second) <= kBoundedCoordinate;
   }
 
-  std::size_t first_band(const Point& a, const Point& b) const { return band_of(std::min(a.second, b.second)); }
-  std::size_t last_band(const Point& a, const Point& b) const { return band_of(std::max(a.second, b.second)); }
+  std::size_t first_band(const brush::Point& a, const brush::Point& b) const {
+    return band_of(std::min(a.second, b.second));
+  }
+  std::size_t last_band(const brush::Point& a, const brush::Point& b) const {
+    return band_of(std::max(a.second, b.second));
+  }
 
   void set_bands(std::size_t bands, double span) {
     bands_ = bands;
@@ -327,7 +334,7 @@ struct RegionIndex {
     return static_cast<std::size_t>(t);
   }
 
-  std::vector<std::pair<Point, Point>> edges_;
+  std::vector<std::pair<brush::Point, brush::Point>> edges_;
   std::vector<std::size_t> ends_first_, runs_first_;
   std::vector<End> ends_;
   std::vector<Run> runs_;
@@ -340,6 +347,7 @@ struct RegionIndex {
 };
 
 Selection selection_of(const ir::PlotSpec& plot) {
+  using namespace brush;
   Selection out;
   out.plot = &plot;
   const ir::RegionDef* region = usable_region(plot);
@@ -359,6 +367,7 @@ std::optional<std::vector<bool>> brush_keeps(const ir::PlotSpec& plot, const dat
 
 std::optional<std::vector<bool>> brush_keeps(const Selection& selection, const data::DataFrame& table,
                                              work::Meter* meter) {
+  using namespace brush;
   const ir::PlotSpec& plot = *selection.plot;
   const bool any_brush = std::any_of(plot.brush.begin(), plot.brush.end(),
                                      [](const ir::BrushDef& b) { return b.at || b.levels; });

@@ -5,6 +5,7 @@
 
 namespace kiv::grammar {
 
+namespace phrasing {
 namespace {
 
 constexpr std::string_view kDefaultMark = " (the default)";
@@ -18,6 +19,7 @@ std::vector<std::string> quote_each(std::span<const S> names) {
 }
 
 }  // namespace
+}  // namespace phrasing
 
 std::string_view article(std::string_view word) {
   if (word.empty()) return "a";
@@ -31,11 +33,11 @@ std::string_view article(std::string_view word) {
   }
 }
 
-
-std::vector<std::string> quoted(std::span<const std::string> names) { return quote_each(names); }
-std::vector<std::string> quoted(std::span<const std::string_view> names) { return quote_each(names); }
+std::vector<std::string> quoted(std::span<const std::string> names) { return phrasing::quote_each(names); }
+std::vector<std::string> quoted(std::span<const std::string_view> names) { return phrasing::quote_each(names); }
 
 std::string advise(std::span<const std::string_view> values) {
+  using namespace phrasing;
   std::string out;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) out += ", ";

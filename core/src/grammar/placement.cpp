@@ -9,6 +9,7 @@
 
 namespace kiv::grammar {
 
+namespace placement {
 namespace {
 
 using ir::Channel;
@@ -29,13 +30,16 @@ bool sideways(const ir::PlotSpec& plot, const ir::Layer& layer, const data::Data
 }
 
 }  // namespace
+}  // namespace placement
 
 bool bar_divides_one_slot(const ir::Layer& layer) {
+  using namespace placement;
   return layer.mark == Mark::Bar &&
          (layer.encodings.contains(Channel::Color) || layer.encodings.contains(Channel::Pattern));
 }
 
 bool bar_is_one_pile(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table) {
+  using namespace placement;
   if (!bar_divides_one_slot(layer)) return false;
   if (binding_of(plot, layer, Channel::X)) return false;
   const ir::ChannelDef* y = binding_of(plot, layer, Channel::Y);
@@ -45,6 +49,7 @@ bool bar_is_one_pile(const ir::PlotSpec& plot, const ir::Layer& layer, const dat
 }
 
 ir::Channel synth_axis(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table) {
+  using namespace placement;
   ir::TransformSet set = transform_set(layer.transforms);
   if (layer.mark == Mark::Path && holds(set, Transform::Cluster)) {
     bool y_only = binding_of(plot, layer, Channel::Y) && !binding_of(plot, layer, Channel::X);

@@ -10,6 +10,7 @@
 
 namespace kiv::grammar {
 
+namespace rules {
 namespace {
 
 using ir::Channel;
@@ -121,12 +122,15 @@ constexpr std::string_view kRulePlane =
     "the plot flat, where a rule is a line.";
 
 }  // namespace
+}  // namespace rules
 
 Rule rule_for(ir::Mark mark, ir::Channel channel) {
+  using namespace rules;
   return kTable[static_cast<std::size_t>(mark)][static_cast<std::size_t>(channel)];
 }
 
 std::vector<std::string_view> marks_that_take(ir::Channel channel, bool mapped) {
+  using namespace rules;
   std::vector<std::string_view> out;
   for (std::size_t m = 0; m < ir::kMarkCount; ++m) {
     auto mark = static_cast<Mark>(m);
@@ -140,6 +144,7 @@ std::vector<std::string_view> marks_that_take(ir::Channel channel, bool mapped) 
 
 std::vector<std::string_view> channels_that_carry(ir::Mark mark, Accepts kind, ir::Channel channel,
                                                   std::span<const ir::Channel> candidates) {
+  using namespace rules;
   std::vector<std::string_view> out;
   for (Channel other : candidates) {
     if (other == channel) continue;
@@ -151,6 +156,7 @@ std::vector<std::string_view> channels_that_carry(ir::Mark mark, Accepts kind, i
 }
 
 std::vector<ir::Channel> splitting_channels(ir::Mark mark) {
+  using namespace rules;
   std::vector<Channel> out;
   for (Channel ch : {Channel::Color, Channel::Pattern, Channel::Group, Channel::Shape}) {
     if (rule_for(mark, ch).obligation != Obligation::Cannot) out.push_back(ch);
@@ -158,12 +164,17 @@ std::vector<ir::Channel> splitting_channels(ir::Mark mark) {
   return out;
 }
 
-bool is_stroked(Mark mark) {
+bool is_stroked(ir::Mark mark) {
+  using namespace rules;
   return std::find(kStrokedMarks.begin(), kStrokedMarks.end(), mark) != kStrokedMarks.end();
 }
-bool is_filled(Mark mark) { return std::find(kFilledMarks.begin(), kFilledMarks.end(), mark) != kFilledMarks.end(); }
+bool is_filled(ir::Mark mark) {
+  using namespace rules;
+  return std::find(kFilledMarks.begin(), kFilledMarks.end(), mark) != kFilledMarks.end();
+}
 
-bool has_outline(Mark mark) {
+bool has_outline(ir::Mark mark) {
+  using namespace rules;
   switch (mark) {
     case Mark::Point:
     case Mark::Bar:
@@ -176,6 +187,7 @@ bool has_outline(Mark mark) {
 }
 
 std::string marks_with_texture(bool filled) {
+  using namespace rules;
   std::span<const Mark> marks = filled ? std::span<const Mark>(kFilledMarks) : std::span<const Mark>(kStrokedMarks);
   std::string out;
   for (Mark m : marks) {
@@ -186,6 +198,7 @@ std::string marks_with_texture(bool filled) {
 }
 
 std::string cell_refusal_reasons(std::span<const ir::Transform> transforms) {
+  using namespace rules;
   // Groups in order of first appearance; names keep input order, repeats too.
   std::vector<std::pair<const Refusal*, std::vector<std::string_view>>> groups;
   for (Transform t : transforms) {
@@ -206,6 +219,7 @@ std::string cell_refusal_reasons(std::span<const ir::Transform> transforms) {
 }
 
 std::string_view transform_class(ir::Transform t) {
+  using namespace rules;
   switch (t) {
     case Transform::Range:
     case Transform::Confidence:
@@ -221,6 +235,7 @@ std::string_view transform_class(ir::Transform t) {
 }
 
 std::array<std::string_view, 2> plane_axes(std::string_view axis) {
+  using namespace rules;
   std::array<std::string_view, 2> out{};
   std::size_t n = 0;
   for (std::string_view w : kAxisWords) {
@@ -230,6 +245,7 @@ std::array<std::string_view, 2> plane_axes(std::string_view axis) {
 }
 
 std::string rule_plane(std::string_view axis, std::string_view column) {
+  using namespace rules;
   auto [first, second] = plane_axes(axis);
   return fmt::format(kRulePlane, axis, column, column, axis, first, second);
 }

@@ -8,6 +8,7 @@
 
 namespace kiv::grammar {
 
+namespace scopes {
 namespace {
 
 using ir::Channel;
@@ -22,8 +23,10 @@ bool draws_in_place(const ir::Layer& layer) {
 }
 
 }  // namespace
+}  // namespace scopes
 
 ir::PlotSpec resolve_scopes(const ir::PlotSpec& plot) {
+  using namespace scopes;
   ir::PlotSpec out = plot;
   for (ir::Layer& layer : out.layers) {
     for (const auto& [channel, def] : plot.channels) {
@@ -38,7 +41,8 @@ ir::PlotSpec resolve_scopes(const ir::PlotSpec& plot) {
   return out;
 }
 
-const ir::ChannelDef* binding_of(const ir::PlotSpec& plot, const ir::Layer& layer, Channel channel) {
+const ir::ChannelDef* binding_of(const ir::PlotSpec& plot, const ir::Layer& layer, ir::Channel channel) {
+  using namespace scopes;
   if (const ir::ChannelDef* own = own_binding(layer, channel)) return own;
   if (channel != Channel::X && channel != Channel::Y && channel != Channel::Z) return nullptr;
   if (channel == Channel::Z && plot.coord.kind() == ir::CoordKind::Globe && layer.mark != Mark::Bar) return nullptr;
@@ -58,6 +62,7 @@ bool has_negative(const data::DataFrame& table, std::string_view name) {
 }
 
 std::vector<std::string_view> split_fields_of(const ir::Layer& layer) {
+  using namespace scopes;
   std::vector<std::string_view> out;
   for (Channel ch : {Channel::Color, Channel::Group, Channel::Pattern, Channel::Shape}) {
     const ir::ChannelDef* def = own_binding(layer, ch);
@@ -67,10 +72,12 @@ std::vector<std::string_view> split_fields_of(const ir::Layer& layer) {
 }
 
 bool is_field_layer(const ir::Layer& layer) {
+  using namespace scopes;
   return (layer.mark == Mark::Path || layer.mark == Mark::Zone) && builds_field(transform_set(layer.transforms));
 }
 
 FieldGeometry field_geometry(const ir::Layer& layer) {
+  using namespace scopes;
   if (!is_field_layer(layer)) return FieldGeometry::NotAField;
   bool rings = layer.mark == Mark::Path ||
                (layer.density && layer.density->levels && ir::has_transform(layer, Transform::Density));
@@ -87,6 +94,7 @@ std::optional<std::string_view> field_measure(const ir::Layer& layer) {
 }
 
 ClusterColumns cluster_columns(const ir::Layer& layer) {
+  using namespace scopes;
   ClusterColumns out;
   if (layer.cluster && layer.cluster->value) {
     out.value = *layer.cluster->value;
@@ -109,22 +117,26 @@ bool cluster_orders(const ir::PlotSpec& written, ir::Channel channel, std::strin
   return false;
 }
 
-bool is_cube_height_mark(Mark m) {
+bool is_cube_height_mark(ir::Mark m) {
+  using namespace scopes;
   return m == Mark::Bar || m == Mark::Interval || m == Mark::Box || m == Mark::Surface;
 }
 
-bool is_measure_eligible(Mark mark, PlotSpace space) {
+bool is_measure_eligible(ir::Mark mark, PlotSpace space) {
+  using namespace scopes;
   if (mark == Mark::Path || mark == Mark::Zone) return true;
   return space == PlotSpace::Space && is_cube_height_mark(mark) && rule_for(mark, Channel::Z).renders.has_value();
 }
 
 std::optional<std::string_view> measurement_column(const ir::PlotSpec& plot, const ir::Layer& layer) {
+  using namespace scopes;
   if (layer.mark == Mark::Path || layer.mark == Mark::Zone) return field_measure(layer);
   if (!is_measure_eligible(layer.mark, space_of(plot))) return std::nullopt;
   return transform::cell_measure(layer.transforms);
 }
 
 bool color_is_the_measurement(const ir::PlotSpec& plot, const ir::Layer& layer) {
+  using namespace scopes;
   if (!is_measure_eligible(layer.mark, space_of(plot))) return false;
   if (!is_measured(transform_set(layer.transforms))) return false;
   if (layer.mark == Mark::Path || layer.mark == Mark::Zone) return true;
@@ -134,11 +146,12 @@ bool color_is_the_measurement(const ir::PlotSpec& plot, const ir::Layer& layer) 
   return !measure;
 }
 
-bool reads_two_dimensions(Mark mark, std::span<const ir::Transform> transforms, PlotSpace space) {
+bool reads_two_dimensions(ir::Mark mark, std::span<const ir::Transform> transforms, PlotSpace space) {
   return is_measure_eligible(mark, space) && is_measured(transform_set(transforms));
 }
 
 std::optional<std::string_view> why_not_placed(const ir::PlotSpec& plot) {
+  using namespace scopes;
   if (plot.coord.kind() == ir::CoordKind::Network) return "network";
   if (plot.layers.empty()) return std::nullopt;
   if (std::any_of(plot.layers.begin(), plot.layers.end(), draws_in_place)) return std::nullopt;

@@ -11,6 +11,7 @@
 
 namespace kiv::grammar {
 
+namespace slots {
 namespace {
 
 using ir::Channel;
@@ -25,8 +26,10 @@ std::optional<Accepts> kind_on(const ir::PlotSpec& plot, const ir::Layer& layer,
 }
 
 }  // namespace
+}  // namespace slots
 
 bool plot_orient(const ir::PlotSpec& plot, const data::Tables& tables) {
+  using namespace slots;
   if (plot.layers.empty() || space_of(plot) == PlotSpace::Nest) return false;
   for (const ir::Layer& layer : plot.layers) {
     if (layer.mark == Mark::Path && ir::has_transform(layer, Transform::Cluster)) {
@@ -48,6 +51,7 @@ bool plot_orient(const ir::PlotSpec& plot, const data::Tables& tables) {
 }
 
 SlotDensity slot_density(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table) {
+  using namespace slots;
   const bool drawn_along = layer.mark == Mark::Line || layer.mark == Mark::Area || layer.mark == Mark::Step ||
                            layer.mark == Mark::Ribbon;
   if (!drawn_along || !ir::has_transform(layer, Transform::Density) || !table) return SlotDensity::Across;
@@ -70,12 +74,14 @@ bool layer_transposed(const ir::PlotSpec& plot, const ir::Layer& layer, const da
 
 std::optional<ir::Channel> bin_slot_axis(const ir::PlotSpec& plot, const ir::Layer& layer,
                                          const data::DataFrame* table, bool sideways) {
+  using namespace slots;
   const bool fills_bins = layer.mark == Mark::Bar || layer.mark == Mark::Step;
   if (!fills_bins || !ir::has_transform(layer, Transform::Bin)) return std::nullopt;
   return layer_transposed(plot, layer, table, sideways) ? Channel::Y : Channel::X;
 }
 
-SlotReach slot_reach(const ir::PlotSpec& plot, const data::Tables& tables, Channel axis) {
+SlotReach slot_reach(const ir::PlotSpec& plot, const data::Tables& tables, ir::Channel axis) {
+  using namespace slots;
   SlotReach out;
   if (plot.layers.empty() || tables.empty()) return out;
   const SlotDensity counted = axis == Channel::X ? SlotDensity::OnX : SlotDensity::OnY;

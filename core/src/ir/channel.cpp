@@ -2,6 +2,7 @@
 
 namespace kiv::ir {
 
+namespace channel {
 namespace {
 
 // "free" takes null as false.
@@ -11,6 +12,7 @@ bool read_free(const json::Value& v) {
 }
 
 }  // namespace
+}  // namespace channel
 
 Encodings deserialize_encodings(const json::Value& v) {
   if (v.kind() == json::Kind::Array) {
@@ -35,6 +37,7 @@ ir::Channel Reader<ir::Channel>::read(const Value& v) { return unit_enum<ir::Cha
 ir::ScaleType Reader<ir::ScaleType>::read(const Value& v) { return unit_enum<ir::ScaleType>(v, ir::kScaleTypeNames); }
 
 ir::ChannelDef Reader<ir::ChannelDef>::read(const Value& v) {
+  using namespace channel;
   using D = ir::ChannelDef;
   return record<D>(v, "ChannelDef",                                   //
                    required("field", &D::field),                      //

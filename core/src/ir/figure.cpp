@@ -9,6 +9,7 @@ bool PageSpec::operator==(const PageSpec& other) const {
   return arrange == other.arrange && cells == other.cells && theme == other.theme;
 }
 
+namespace figure {
 namespace {
 
 void collect_plots(const Figure& figure, std::vector<std::reference_wrapper<const PlotSpec>>& out) {
@@ -20,8 +21,10 @@ void collect_plots(const Figure& figure, std::vector<std::reference_wrapper<cons
 }
 
 }  // namespace
+}  // namespace figure
 
 std::vector<std::reference_wrapper<const PlotSpec>> Figure::plots() const {
+  using namespace figure;
   std::vector<std::reference_wrapper<const PlotSpec>> out;
   collect_plots(*this, out);
   return out;

@@ -17,6 +17,7 @@ const ChannelDef* PlotSpec::axis_def(Channel channel) const {
   return nullptr;
 }
 
+namespace plot {
 namespace {
 
 void add_fields(ColumnSet& out, const Encodings& encodings) {
@@ -49,8 +50,10 @@ void add_named_record_columns(ColumnSet& out, const Layer& layer) {
 }
 
 }  // namespace
+}  // namespace plot
 
 ColumnSet PlotSpec::mapped_fields() const {
+  using namespace plot;
   ColumnSet out;
   for (const auto* own : {&x, &y, &z})
     if (*own) out.insert((*own)->field);
@@ -64,6 +67,7 @@ ColumnSet PlotSpec::mapped_fields() const {
 }
 
 ColumnSet PlotSpec::columns_read() const {
+  using namespace plot;
   ColumnSet out = columns_named();
   for (const Layer& layer : layers) {
     if (layer.partition) add_all(out, layer.partition->levels);
@@ -73,6 +77,7 @@ ColumnSet PlotSpec::columns_read() const {
 }
 
 ColumnSet PlotSpec::columns_named() const {
+  using namespace plot;
   ColumnSet out = mapped_fields();
   if (order) out.insert(order->field);
   for (const BrushDef& b : brush) out.insert(b.field);

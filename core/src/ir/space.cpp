@@ -2,6 +2,7 @@
 
 namespace kiv::ir::read {
 
+namespace space {
 namespace {
 
 template <class View>
@@ -15,6 +16,7 @@ ir::CoordSpace without_view() {
 }
 
 }  // namespace
+}  // namespace space
 
 ir::SpaceView Reader<ir::SpaceView>::read(const Value& v) {
   using S = ir::SpaceView;
@@ -44,6 +46,7 @@ ir::NetworkView Reader<ir::NetworkView>::read(const Value& v) {
 }
 
 ir::CoordSpace Reader<ir::CoordSpace>::read(const Value& v) {
+  using namespace space;
   using C = ir::CoordSpace;
   using ir::kCoordNames;
   static constexpr std::array<Variant<C>, 7> variants = {

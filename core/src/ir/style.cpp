@@ -4,13 +4,16 @@
 
 namespace kiv::ir {
 
+namespace style {
 namespace {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
+}  // namespace style
 
 std::vector<SetFeature> StyleSpec::set_features() const {
+  using namespace style;
   std::vector<SetFeature> out;
   if (color) out.emplace_back(Channel::Color, quoted(*color));
   if (opacity) out.emplace_back(Channel::Opacity, num::shortest(*opacity));

@@ -2,6 +2,7 @@
 
 namespace kiv::ir {
 
+namespace theme {
 namespace {
 
 void fill(std::optional<std::string>& setting, const char* value) {
@@ -9,8 +10,10 @@ void fill(std::optional<std::string>& setting, const char* value) {
 }
 
 }  // namespace
+}  // namespace theme
 
 ThemeSpec ThemeSpec::resolved() const {
+  using namespace theme;
   ThemeSpec out = *this;
   if (!preset) return out;
   if (*preset == "minimal") {

@@ -190,10 +190,10 @@ void check_shape_cycles(const LayerTurn& turn, findings::Diagnostics& out) {
     const std::size_t over = n - words->count;
     const std::string overflow = over == 1 ? std::string("1 category") : fmt::format("{} categories", over);
     findings::add_finding(out,
-                      fmt::format(kCycleOverflow, grammar::channel_name(channel), def->field, n, grammar::mark_name(mark), words->count,
-                                  words->plural, overflow, over == 1 ? "shares" : "share", words->singular,
-                                  def->field, def->field),
-                      findings::DiagnosticLevel::Warning);
+                          fmt::format(kCycleOverflow, grammar::channel_name(channel), def->field, n,
+                                      grammar::mark_name(mark), words->count, words->plural, overflow,
+                                      over == 1 ? "shares" : "share", words->singular, def->field, def->field),
+                          findings::DiagnosticLevel::Warning);
   }
 }
 
@@ -207,7 +207,8 @@ void check_border_on_crosses(const LayerTurn& turn, findings::Diagnostics& out) 
   if (!shape) return;
   const std::vector<std::string> crosses = cross_categories(categories(turn.answers, *turn.table, shape->field));
   if (crosses.empty()) return;
-  findings::add_finding(out, fmt::format(kCrossBorders, shape->field, grammar::series(crosses)), findings::DiagnosticLevel::Warning);
+  findings::add_finding(out, fmt::format(kCrossBorders, shape->field, grammar::series(crosses)),
+                        findings::DiagnosticLevel::Warning);
 }
 
 void check_jitter(const LayerTurn& turn, findings::Diagnostics& out) {
@@ -216,7 +217,7 @@ void check_jitter(const LayerTurn& turn, findings::Diagnostics& out) {
   if (!ir::has_transform(layer, Transform::Jitter)) return;
   if (!mark_takes(layer.mark, Transform::Jitter)) {
     findings::add_finding(out, fmt::format(kJitterMark, grammar::mark_name(layer.mark), jitter_advice(layer.mark)),
-                      findings::DiagnosticLevel::Error);
+                          findings::DiagnosticLevel::Error);
     return;
   }
   if (position_kind(turn, Channel::X) == NamedKind::Numeric &&
@@ -228,9 +229,11 @@ void check_jitter(const LayerTurn& turn, findings::Diagnostics& out) {
   const double amount = *layer.jitter->amount;
   if (amount > kWidestJitter) {
     const std::string widest = num::shortest(kWidestJitter);
-    findings::add_finding(out, fmt::format(kJitterWide, num::shortest(amount), widest, widest), findings::DiagnosticLevel::Error);
+    findings::add_finding(out, fmt::format(kJitterWide, num::shortest(amount), widest, widest),
+                          findings::DiagnosticLevel::Error);
   } else if (amount == 0.0) {
-    findings::add_finding(out, fmt::format(kJitterNothing, grammar::mark_name(layer.mark)), findings::DiagnosticLevel::Warning);
+    findings::add_finding(out, fmt::format(kJitterNothing, grammar::mark_name(layer.mark)),
+                          findings::DiagnosticLevel::Warning);
   }
 }
 
@@ -239,8 +242,12 @@ void check_point_dodge(const LayerTurn& turn, findings::Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Point || !ir::has_transform(layer, Transform::Dodge)) return;
   switch (grammar::space_of(turn.plot)) {
-    case grammar::PlotSpace::Space: findings::add_finding(out, std::string(kDodgeCube), findings::DiagnosticLevel::Unsupported); return;
-    case grammar::PlotSpace::Polar: findings::add_finding(out, std::string(kDodgePolar), findings::DiagnosticLevel::Unsupported); return;
+    case grammar::PlotSpace::Space:
+      findings::add_finding(out, std::string(kDodgeCube), findings::DiagnosticLevel::Unsupported);
+      return;
+    case grammar::PlotSpace::Polar:
+      findings::add_finding(out, std::string(kDodgePolar), findings::DiagnosticLevel::Unsupported);
+      return;
     case grammar::PlotSpace::Nest: return;
     default: break;
   }
@@ -264,7 +271,7 @@ void check_bounds(const LayerTurn& turn, findings::Diagnostics& out) {
   }
   if (!layer.bounds) {
     findings::add_finding(out, std::string(layer.mark == Mark::Zone ? kBoundsZoneNoRecord : kBoundsTwoNames),
-                      findings::DiagnosticLevel::Error);
+                          findings::DiagnosticLevel::Error);
     return;
   }
   const ir::BoundsSpec& b = *layer.bounds;
@@ -274,12 +281,14 @@ void check_bounds(const LayerTurn& turn, findings::Diagnostics& out) {
       if (given.empty()) {
         findings::add_finding(out, std::string(kBoundsNoPair), findings::DiagnosticLevel::Error);
       } else {
-        findings::add_finding(out, fmt::format(kBoundsHalfPair, fmt::join(given, "`, `")), findings::DiagnosticLevel::Error);
+        findings::add_finding(out, fmt::format(kBoundsHalfPair, fmt::join(given, "`, `")),
+                              findings::DiagnosticLevel::Error);
       }
       return;
     }
   } else if (b.start || b.end) {
-    findings::add_finding(out, fmt::format(kBoundsDomain, grammar::article(mark), mark), findings::DiagnosticLevel::Error);
+    findings::add_finding(out, fmt::format(kBoundsDomain, grammar::article(mark), mark),
+                          findings::DiagnosticLevel::Error);
     return;
   } else if (!b.lower || !b.upper) {
     findings::add_finding(out, std::string(kBoundsTwoNames), findings::DiagnosticLevel::Error);
@@ -326,7 +335,8 @@ void check_cell_summary(const LayerTurn& turn, findings::Diagnostics& out) {
     return;
   }
   if (named_kind(*turn.table, b->field) != NamedKind::Numeric && turn.table->nrows > 0) {
-    findings::add_finding(out, fmt::format(kCellMeasureText, mark, s, m_word, b->field), findings::DiagnosticLevel::Error);
+    findings::add_finding(out, fmt::format(kCellMeasureText, mark, s, m_word, b->field),
+                          findings::DiagnosticLevel::Error);
     return;
   }
   if (grammar::holds(set, Transform::Bin)) return;
@@ -339,9 +349,9 @@ void check_cell_summary(const LayerTurn& turn, findings::Diagnostics& out) {
   }
   if (numeric.empty()) return;
   findings::add_finding(out,
-                    fmt::format(kCellNumericPosition, mark, s, b->field, fmt::join(numeric, "` and `"),
-                                numeric.size() == 1 ? "carries" : "both carry", m_word),
-                    findings::DiagnosticLevel::Error);
+                        fmt::format(kCellNumericPosition, mark, s, b->field, fmt::join(numeric, "` and `"),
+                                    numeric.size() == 1 ? "carries" : "both carry", m_word),
+                        findings::DiagnosticLevel::Error);
 }
 
 void check_marks_on_rows(const LayerTurn& turn, findings::Diagnostics& out) {

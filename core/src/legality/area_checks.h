@@ -3,8 +3,8 @@
 // a table: areas drawn over one another, shape and pattern sets that start
 // over, borders on crosses, jitter, point dodge, bounds, zones without sides
 // and cell summaries over numeric positions.
-#include "legality/check.h"
 #include "findings/diagnostic.h"
+#include "legality/check.h"
 
 namespace kiv::legality {
 

@@ -4,8 +4,8 @@
 // legend (or that contradict each other), positions read as two kinds of
 // value, and legend channels that map two columns.
 #include "data/frame.h"
-#include "ir/plot.h"
 #include "findings/diagnostic.h"
+#include "ir/plot.h"
 
 namespace kiv::legality {
 

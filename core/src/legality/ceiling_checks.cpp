@@ -48,9 +48,9 @@ std::string count_text(const std::optional<ir::BinSpec>& spec, double count) {
 // Bins past the ceiling on one axis: the transforms cut nothing that fine.
 bool axis_past_ceiling(const ir::Layer& layer, ir::Channel axis, double count, findings::Diagnostics& out) {
   if (count <= static_cast<double>(limits::kMaxBins)) return false;
-  out.push_back({"kiv: `" + std::string(ir::name(layer.mark)) + " * bin` here cuts the " +
-                     std::string(ir::name(axis)) + " axis into " + count_text(layer.bin, count) +
-                     " bins, more than the " + std::to_string(limits::kMaxBins) +
+  out.push_back({"kiv: `" + std::string(ir::name(layer.mark)) + " * bin` here cuts the " + std::string(ir::name(axis)) +
+                     " axis into " + count_text(layer.bin, count) + " bins, more than the " +
+                     std::to_string(limits::kMaxBins) +
                      " one axis can hold. Ask for fewer: `bin(bins = )` sets how many bins the axis gets, and a "
                      "wider `bin(width = )` makes fewer.",
                  findings::DiagnosticLevel::Error});

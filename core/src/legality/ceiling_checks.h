@@ -3,8 +3,8 @@
 // rectangular cells (bins by bins, or categories by bins) beyond the cell
 // ceiling, or more contour levels than the level ceiling. The transforms
 // themselves draw nothing past these ceilings; these findings say why.
-#include "legality/check.h"
 #include "findings/diagnostic.h"
+#include "legality/check.h"
 
 namespace kiv::legality {
 

@@ -251,8 +251,8 @@ void missing_column(const LayerReading& l, Channel c, std::string_view column, f
   if (column.size() >= 2 && column.front() == '"' && column.back() == '"') {
     const std::string_view quoted = column.substr(1, column.size() - 2);
     if (c == Channel::Color && color::is_valid_color(quoted)) {
-      findings::add_finding(out, fmt::format(kPaintSetting, ch, column, quoted, grammar::mark_name(l.turn.layer.mark), quoted,
-                                  column));
+      findings::add_finding(
+          out, fmt::format(kPaintSetting, ch, column, quoted, grammar::mark_name(l.turn.layer.mark), quoted, column));
     } else {
       findings::add_finding(out, fmt::format(kQuotedName, ch, column, quoted, ch, quoted));
     }
@@ -304,21 +304,27 @@ void z_draws_nothing(const LayerReading& l, std::string_view column, findings::D
       } else {
         route = fmt::format(kFillRoute, mark);
       }
-      findings::add_finding(out, fmt::format(kDomainInCube, mark, layer.mark == Mark::Area ? "An" : "A", mark, route,
-                                  column));
+      findings::add_finding(
+          out, fmt::format(kDomainInCube, mark, layer.mark == Mark::Area ? "An" : "A", mark, route, column));
       return;
     }
-    case Mark::Text: findings::add_finding(out, fmt::format(kZOnText, mark, column), findings::DiagnosticLevel::Unsupported); return;
-    case Mark::Zone: findings::add_finding(out, fmt::format(kZoneSlab, column), findings::DiagnosticLevel::Unsupported); return;
+    case Mark::Text:
+      findings::add_finding(out, fmt::format(kZOnText, mark, column), findings::DiagnosticLevel::Unsupported);
+      return;
+    case Mark::Zone:
+      findings::add_finding(out, fmt::format(kZoneSlab, column), findings::DiagnosticLevel::Unsupported);
+      return;
     case Mark::Rule: {
       const auto own = layer_positions(layer);
       if (own.size() == 1) {
-        findings::add_finding(out, grammar::rule_plane(own.front().first, own.front().second), findings::DiagnosticLevel::Unsupported);
+        findings::add_finding(out, grammar::rule_plane(own.front().first, own.front().second),
+                              findings::DiagnosticLevel::Unsupported);
       } else if (own.empty()) {
         std::optional<Channel> axis = grammar::rule_axis(l.turn.plot, *l.turn.table, layer);
         const ir::ChannelDef* def = axis ? l.turn.plot.axis_def(*axis) : nullptr;
         if (def) {
-          findings::add_finding(out, grammar::rule_plane(grammar::channel_name(*axis), def->field), findings::DiagnosticLevel::Unsupported);
+          findings::add_finding(out, grammar::rule_plane(grammar::channel_name(*axis), def->field),
+                                findings::DiagnosticLevel::Unsupported);
         } else {
           findings::add_finding(out, grammar::rule_plane("z", column), findings::DiagnosticLevel::Unsupported);
         }
@@ -345,8 +351,8 @@ void check_binding(const LayerReading& l, const ChannelBinding& b, findings::Dia
       l.slots == grammar::SlotDensity::Across) {
     if (!turn.table) return;
     if (grammar::holds(l.set, Transform::Bounds) && turn.table->str_col(column)) {
-      findings::add_finding(out, fmt::format(kBoundsOnCategories, mark, ch, ch, column, column, column, column, column,
-                                  column, column));
+      findings::add_finding(
+          out, fmt::format(kBoundsOnCategories, mark, ch, ch, column, column, column, column, column, column, column));
       return;
     }
     never_read(l, c, column, out);
@@ -382,8 +388,8 @@ void check_binding(const LayerReading& l, const ChannelBinding& b, findings::Dia
   const grammar::Rule rule = grammar::rule_for(layer.mark, c);
   const bool exempt = (c == Channel::X || c == Channel::Y) && l.slots != grammar::SlotDensity::Across;
   if (rule.accepts != grammar::Accepts::Either && rule.accepts != kind && !exempt) {
-    findings::add_finding(out, fmt::format(kWrongKind, ch, column, kind_word(kind), ch, mark,
-                                kind_word(rule.accepts), kind_tail(layer.mark, c, kind)));
+    findings::add_finding(out, fmt::format(kWrongKind, ch, column, kind_word(kind), ch, mark, kind_word(rule.accepts),
+                                           kind_tail(layer.mark, c, kind)));
     return;
   }
 
@@ -393,10 +399,9 @@ void check_binding(const LayerReading& l, const ChannelBinding& b, findings::Dia
   // Step 9: what this engine draws.
   if (exempt || rule.renders == grammar::Accepts::Either || rule.renders == kind) return;
   if (rule.renders) {
-    findings::add_finding(out,
-               fmt::format(kDrawsOnly, ch, column, mark, column, kind_word(kind), ch, mark,
-                           kind_word(*rule.renders)),
-               findings::DiagnosticLevel::Unsupported);
+    findings::add_finding(
+        out, fmt::format(kDrawsOnly, ch, column, mark, column, kind_word(kind), ch, mark, kind_word(*rule.renders)),
+        findings::DiagnosticLevel::Unsupported);
   } else if (c != Channel::Z) {
     findings::add_finding(out, fmt::format(kNoEffect, ch, mark, ch, column), findings::DiagnosticLevel::Unsupported);
   } else {

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "findings/diagnostic.h"
 #include "ir/channel.h"
 #include "ir/layer.h"
 #include "ir/plot.h"
 #include "legality/check.h"
-#include "findings/diagnostic.h"
 
 namespace kiv::legality {
 

@@ -122,8 +122,8 @@ bool measurable(Channel c) {
 }
 
 // The scale kind against the column; at most one finding.
-void check_scale_kind(const LayerTurn& turn, const ir::ChannelDef& d, std::string_view ch,
-                      std::string_view column, bool computed, std::optional<grammar::ColumnKind> kind, findings::Diagnostics& out) {
+void check_scale_kind(const LayerTurn& turn, const ir::ChannelDef& d, std::string_view ch, std::string_view column,
+                      bool computed, std::optional<grammar::ColumnKind> kind, findings::Diagnostics& out) {
   switch (*d.scale) {
     case ScaleType::Linear:
       if (kind == grammar::ColumnKind::Date) findings::add_finding(out, fmt::format(kLinearDate, ch, column, column));
@@ -138,7 +138,7 @@ void check_scale_kind(const LayerTurn& turn, const ir::ChannelDef& d, std::strin
       } else if (!computed) {
         if (auto bad = scale::unplaceable(*turn.table, column)) {
           findings::add_finding(out, fmt::format(kLogUnplaceable, ch, column, bad->count, bad->length, column,
-                                     num::shortest(bad->smallest)));
+                                                 num::shortest(bad->smallest)));
         }
       }
       return;
@@ -169,8 +169,9 @@ void check_limits(const ir::ChannelDef& d, Channel c, std::string_view ch, std::
     findings::add_finding(out, fmt::format(kLimitsText, ch, column, column, column));
   } else if (low && high && !(*high > *low)) {
     // A NaN end gives way to the other in the suggestion.
-    findings::add_finding(out, fmt::format(kLimitsBackwards, ch, column, num::shortest(*low), num::shortest(*high),
-                               num::shortest(std::fmin(*low, *high)), num::shortest(std::fmax(*low, *high))));
+    findings::add_finding(out,
+                          fmt::format(kLimitsBackwards, ch, column, num::shortest(*low), num::shortest(*high),
+                                      num::shortest(std::fmin(*low, *high)), num::shortest(std::fmax(*low, *high))));
   } else if (d.scale == ScaleType::Log && low && *low <= 0.0) {
     findings::add_finding(out, fmt::format(kLimitsLog, ch, column, "lower", num::shortest(*low)));
   } else if (d.scale == ScaleType::Log && high && *high <= 0.0) {
@@ -178,8 +179,8 @@ void check_limits(const ir::ChannelDef& d, Channel c, std::string_view ch, std::
   }
 }
 
-void check_free(const LayerTurn& turn, const ir::ChannelDef& d, Channel c, std::string_view ch,
-                std::string_view column, findings::Diagnostics& out) {
+void check_free(const LayerTurn& turn, const ir::ChannelDef& d, Channel c, std::string_view ch, std::string_view column,
+                findings::Diagnostics& out) {
   if (!d.free) return;
   const ir::PlotSpec& plot = turn.plot;
   if (!ir::is_position(c)) {

@@ -20,7 +20,7 @@
 
 namespace kiv::legality {
 
-namespace check_unit {
+namespace layer_pass {
 namespace {
 
 // One layer's turn: its findings follow the plot-level ones and precede
@@ -69,7 +69,7 @@ void check_layer(const ir::PlotSpec& plot, const ir::PlotSpec& written, std::siz
 }
 
 }  // namespace
-}  // namespace check_unit
+}  // namespace layer_pass
 
 findings::Diagnostics check(const ir::PlotSpec& written, const data::Tables& tables) {
   TableAnswers answers;
@@ -89,7 +89,7 @@ findings::Diagnostics check(const ir::PlotSpec& written, const data::Tables& tab
   check_axis_kinds(plot, tables, out);
   check_legend_columns(plot, tables, out);
 
-  for (std::size_t i = 0; i < plot.layers.size(); ++i) check_unit::check_layer(plot, written, i, tables, answers, out);
+  for (std::size_t i = 0; i < plot.layers.size(); ++i) layer_pass::check_layer(plot, written, i, tables, answers, out);
 
   const std::size_t before_palette = out.size();
   check_palette_value(plot, tables, out);

@@ -4,10 +4,10 @@
 #include <cstddef>
 
 #include "data/frame.h"
+#include "findings/diagnostic.h"
 #include "grammar/tables.h"
 #include "ir/layer.h"
 #include "ir/plot.h"
-#include "findings/diagnostic.h"
 #include "legality/table_answers.h"
 
 namespace kiv::legality {

@@ -414,7 +414,8 @@ void check_span_marks(const LayerTurn& turn, findings::Diagnostics& out) {
   if (grammar::holds(set, Transform::Density)) {
     findings::add_finding(out, fmt::format(kSpanDensity, mk, grammar::article(mk), mk, mk));
   } else {
-    findings::add_finding(out, fmt::format(kSpanWithout, mk, layer.mark == Mark::Interval ? kIntervalHint : kRibbonHint));
+    findings::add_finding(out,
+                          fmt::format(kSpanWithout, mk, layer.mark == Mark::Interval ? kIntervalHint : kRibbonHint));
   }
 }
 
@@ -439,9 +440,15 @@ void check_marks_that_take_no_transform(const LayerTurn& turn, findings::Diagnos
   const std::vector<std::string_view> keywords = grammar::transform_keywords(refused);
   const std::string names = ticked_join(keywords);
   switch (m) {
-    case Mark::Text: findings::add_finding(out, fmt::format(kTextTakesNone, names)); return;
-    case Mark::Path: findings::add_finding(out, fmt::format(kPathTakesNone, names, keywords.front())); return;
-    case Mark::Rule: findings::add_finding(out, fmt::format(kRuleTakesNone, names)); return;
+    case Mark::Text:
+      findings::add_finding(out, fmt::format(kTextTakesNone, names));
+      return;
+    case Mark::Path:
+      findings::add_finding(out, fmt::format(kPathTakesNone, names, keywords.front()));
+      return;
+    case Mark::Rule:
+      findings::add_finding(out, fmt::format(kRuleTakesNone, names));
+      return;
     default: break;
   }
   // Bounds, partition, flow and layout have no cell reason of their own to give.
@@ -455,7 +462,7 @@ void check_marks_that_take_no_transform(const LayerTurn& turn, findings::Diagnos
   const std::string sentence = reasons.empty() ? std::string() : fmt::format(" {}.", reasons);
   const MarkTakes takes = cell_mark_takes(m);
   findings::add_finding(out, m == Mark::Zone ? fmt::format(kZoneTakesNone, sentence, takes.others, takes.summaries)
-                                   : fmt::format(kSurfaceTakesNone, sentence, takes.others, takes.summaries));
+                                             : fmt::format(kSurfaceTakesNone, sentence, takes.others, takes.summaries));
 }
 
 void check_dodge(const LayerTurn& turn, findings::Diagnostics& out) {
@@ -527,7 +534,8 @@ void check_spans_on_single_values(const LayerTurn& turn, findings::Diagnostics& 
   const std::string_view advice = layer.mark == Mark::Area ? kAreaSpanAdvice : kSingleSpanAdvice;
   for (Transform t : layer.transforms) {
     if (grammar::holds(kSpanTransforms, t)) {
-      findings::add_finding(out, fmt::format(kSpanOnSingle, grammar::transform_name(t), grammar::mark_name(layer.mark), advice));
+      findings::add_finding(
+          out, fmt::format(kSpanOnSingle, grammar::transform_name(t), grammar::mark_name(layer.mark), advice));
     }
   }
 }
@@ -542,7 +550,8 @@ void check_one_pile_bars(const LayerTurn& turn, findings::Diagnostics& out) {
     }
   }
   const ir::TransformSet set = grammar::transform_set(layer.transforms);
-  if (grammar::holds_any(set, kSpanTransforms) || grammar::holds(set, Transform::Bounds)) findings::add_finding(out, std::string(kPileRange));
+  if (grammar::holds_any(set, kSpanTransforms) || grammar::holds(set, Transform::Bounds))
+    findings::add_finding(out, std::string(kPileRange));
 }
 
 void chain_message(const LayerTurn& turn, std::size_t since, findings::Diagnostics& out) {
@@ -559,7 +568,8 @@ void chain_message(const LayerTurn& turn, std::size_t since, findings::Diagnosti
     return;
   }
   // An earlier finding already explains a layer whose mark refuses one of the pair.
-  if (findings::blocking_since(out, since) && (!mark_takes(layer.mark, clash->first) || !mark_takes(layer.mark, clash->second))) {
+  if (findings::blocking_since(out, since) &&
+      (!mark_takes(layer.mark, clash->first) || !mark_takes(layer.mark, clash->second))) {
     return;
   }
   findings::add_finding(out, conflict_message(turn.plot, layer, *clash));

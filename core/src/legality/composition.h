@@ -4,8 +4,8 @@
 // not take, collisions without groups, stack baselines, spans on single-value
 // marks, bars without an x, two transforms doing one job, shares of the wrong
 // statistic, and line-like marks whose x also cuts the plot.
-#include "legality/check.h"
 #include "findings/diagnostic.h"
+#include "legality/check.h"
 
 namespace kiv::legality {
 

@@ -134,7 +134,8 @@ void axis_marks(const ir::PlotSpec& plot, std::span<const Mark> measuring, std::
   for (const ir::Layer& layer : plot.layers) {
     if (std::find(measuring.begin(), measuring.end(), layer.mark) == measuring.end()) continue;
     if (ir::has_transform(layer, Transform::Layout)) continue;
-    out.push_back({fmt::format(fmt::runtime(message), grammar::mark_name(layer.mark), listed), findings::DiagnosticLevel::Error});
+    out.push_back(
+        {fmt::format(fmt::runtime(message), grammar::mark_name(layer.mark), listed), findings::DiagnosticLevel::Error});
   }
 }
 
@@ -157,15 +158,16 @@ void categories(const ir::PlotSpec& plot, const data::Tables& tables, std::strin
     for (const ir::Layer& layer : plot.layers) {
       const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
       if (!table || table->columns.empty() || !table->str_col(def->field)) continue;
-      out.push_back({fmt::format(fmt::runtime(message), grammar::channel_name(c), def->field), findings::DiagnosticLevel::Error});
+      out.push_back(
+          {fmt::format(fmt::runtime(message), grammar::channel_name(c), def->field), findings::DiagnosticLevel::Error});
       break;
     }
   }
 }
 
 // The ring test of one zone layer drawn from boundary rows.
-void ring_test(const ir::PlotSpec& plot, const ir::Layer& layer, const data::Tables& tables,
-               std::string_view group, findings::Diagnostics& out) {
+void ring_test(const ir::PlotSpec& plot, const ir::Layer& layer, const data::Tables& tables, std::string_view group,
+               findings::Diagnostics& out) {
   const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
   if (!table || table->columns.empty()) return;
   const ir::ChannelDef* x = plot.axis_def(Channel::X);
@@ -247,7 +249,8 @@ void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, findings:
   // The view's latitude.
   if (!std::isfinite(view->tilt) || std::abs(view->tilt) > kGlobePole) {
     const double nearest = std::isfinite(view->tilt) ? std::clamp(view->tilt, -kGlobePole, kGlobePole) : 0.0;
-    out.push_back({fmt::format(kGlobeTilt, num::shortest(view->tilt), num::shortest(nearest)), findings::DiagnosticLevel::Error});
+    out.push_back(
+        {fmt::format(kGlobeTilt, num::shortest(view->tilt), num::shortest(nearest)), findings::DiagnosticLevel::Error});
   }
   // Marks that measure along an axis.
   axis_marks(plot, kGlobeAxisMarks, kGlobeAxisMark, marks_a_globe_draws(ir::kAllMarks), out);
@@ -257,7 +260,8 @@ void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, findings:
     const ir::ChannelDef* def = plot.axis_def(c);
     if (!def) continue;
     if (auto key = shaping_key(*def)) {
-      out.push_back({fmt::format(kGlobeShapedPosition, grammar::channel_name(c), *key), findings::DiagnosticLevel::Error});
+      out.push_back(
+          {fmt::format(kGlobeShapedPosition, grammar::channel_name(c), *key), findings::DiagnosticLevel::Error});
     }
   }
   // No axis to label.
@@ -293,8 +297,8 @@ void check_map(const ir::PlotSpec& plot, const data::Tables& tables, findings::D
   if (view->preserve == ir::Preserve::Angle) {
     if (const ir::ChannelDef* y = plot.axis_def(Channel::Y)) {
       if (std::size_t n = rows_beyond_latitude(plot, tables, y->field, grammar::kMercatorLimit); n > 0) {
-        out.push_back(
-            {fmt::format(kMapBeyondLimit, num::fixed(grammar::kMercatorLimit, 2), n), findings::DiagnosticLevel::Warning});
+        out.push_back({fmt::format(kMapBeyondLimit, num::fixed(grammar::kMercatorLimit, 2), n),
+                       findings::DiagnosticLevel::Warning});
       }
     }
   }

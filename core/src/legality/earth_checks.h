@@ -7,8 +7,8 @@
 #include <string>
 
 #include "data/frame.h"
-#include "ir/plot.h"
 #include "findings/diagnostic.h"
+#include "ir/plot.h"
 
 namespace kiv::legality {
 

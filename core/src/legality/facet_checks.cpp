@@ -227,19 +227,23 @@ void brush_layers(const ir::PlotSpec& plot, findings::Diagnostics& out) {
   const auto shapes = of(BrushSort::Shape);
   if (!of(BrushSort::Selectable).empty()) {
     for (const SortedLayer* l : placed) {
-      out.push_back({fmt::format(kBrushPlacedWarning, grammar::mark_name(l->layer->mark), l->why), findings::DiagnosticLevel::Warning});
+      out.push_back({fmt::format(kBrushPlacedWarning, grammar::mark_name(l->layer->mark), l->why),
+                     findings::DiagnosticLevel::Warning});
     }
     for (const SortedLayer* l : summaries) {
-      out.push_back({fmt::format(kBrushSummaryWarning, grammar::mark_name(l->layer->mark), l->why), findings::DiagnosticLevel::Warning});
+      out.push_back({fmt::format(kBrushSummaryWarning, grammar::mark_name(l->layer->mark), l->why),
+                     findings::DiagnosticLevel::Warning});
     }
     for (const SortedLayer* l : shapes) {
-      out.push_back({fmt::format(kBrushShapeWarning, grammar::mark_name(l->layer->mark)), findings::DiagnosticLevel::Warning});
+      out.push_back(
+          {fmt::format(kBrushShapeWarning, grammar::mark_name(l->layer->mark)), findings::DiagnosticLevel::Warning});
     }
     return;
   }
   if (!placed.empty()) {
     const std::string_view mark = grammar::mark_name(placed[0]->layer->mark);
-    out.push_back({fmt::format(kBrushPlacedRefused, grammar::article(mark), mark, placed[0]->why), findings::DiagnosticLevel::Unsupported});
+    out.push_back({fmt::format(kBrushPlacedRefused, grammar::article(mark), mark, placed[0]->why),
+                   findings::DiagnosticLevel::Unsupported});
   } else if (!summaries.empty()) {
     out.push_back({fmt::format(kBrushSummaryRefused, grammar::mark_name(summaries[0]->layer->mark), summaries[0]->why),
                    findings::DiagnosticLevel::Unsupported});
@@ -357,7 +361,8 @@ void check_brush(const ir::PlotSpec& plot, const data::Tables& tables, findings:
 
   for (const ir::BrushDef& brush : plot.brush) {
     if (brush.field.empty()) {
-      if (brush.at || brush.levels) out.push_back({std::string(kBrushWhereWithoutColumn), findings::DiagnosticLevel::Error});
+      if (brush.at || brush.levels)
+        out.push_back({std::string(kBrushWhereWithoutColumn), findings::DiagnosticLevel::Error});
       const bool positions = plot.x || plot.y || std::any_of(plot.layers.begin(), plot.layers.end(), [](const ir::Layer& l) {
                                return l.encodings.contains(Channel::X) || l.encodings.contains(Channel::Y);
                              });
@@ -369,9 +374,9 @@ void check_brush(const ir::PlotSpec& plot, const data::Tables& tables, findings:
       out.push_back({fmt::format(kBrushRangeAndLevels, column), findings::DiagnosticLevel::Error});
     }
     if (brush.at && !(brush.at->second > brush.at->first)) {
-      out.push_back({fmt::format(kBrushNotUpward, column, num::shortest(brush.at->first),
-                                 num::shortest(brush.at->second)),
-                     findings::DiagnosticLevel::Error});
+      out.push_back(
+          {fmt::format(kBrushNotUpward, column, num::shortest(brush.at->first), num::shortest(brush.at->second)),
+           findings::DiagnosticLevel::Error});
     }
     if (brush_on_play_column(column, plot)) {
       out.push_back({fmt::format(kBrushOnPlay, column), findings::DiagnosticLevel::Error});

@@ -4,8 +4,8 @@
 // wrap, the play column's order and loop length, and what the brushes and
 // the lasso region can select.
 #include "data/frame.h"
-#include "ir/plot.h"
 #include "findings/diagnostic.h"
+#include "ir/plot.h"
 
 namespace kiv::legality {
 

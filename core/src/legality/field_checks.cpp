@@ -194,8 +194,8 @@ void check_field(const LayerTurn& turn, findings::Diagnostics& out) {
   }
   const std::string tail = layer.mark == Mark::Path ? fmt::format(kPathTail, color->field)
                                                     : fmt::format(kZoneTail, color->field);
-  findings::add_finding(out,
-             fmt::format(kOwnsColor, mark, word, phrase, color->field, rings ? "bands" : "cells", *measure, tail));
+  findings::add_finding(
+      out, fmt::format(kOwnsColor, mark, word, phrase, color->field, rings ? "bands" : "cells", *measure, tail));
 }
 
 void check_measure_axis(const LayerTurn& turn, findings::Diagnostics& out) {
@@ -284,7 +284,7 @@ void check_smooth_rows(const LayerTurn& turn, findings::Diagnostics& out) {
     advice = fallback ? fmt::format(kFallback, kSmoothRows) : std::string(kPoints);
   }
   findings::add_finding(out, fmt::format(kTooFewRows, grammar::transform_name(*fit), band ? kBandNeeds : kSmoothNeeds,
-                              needed, situation, advice));
+                                         needed, situation, advice));
 }
 
 void check_one_row_groups(const LayerTurn& turn, findings::Diagnostics& out) {
@@ -337,7 +337,7 @@ void check_one_row_groups(const LayerTurn& turn, findings::Diagnostics& out) {
   }
   const auto [reason, advice] = one_row_reading(t, mark, grammar::channel_name(group), def->field);
   findings::add_finding(out, fmt::format(kOneRowGroups, subject, def->field, within_text, reason, advice),
-             findings::DiagnosticLevel::Warning);
+                        findings::DiagnosticLevel::Warning);
 }
 
 }  // namespace kiv::legality

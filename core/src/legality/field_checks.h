@@ -3,8 +3,8 @@
 // holds: a field needs both positions and owns its colour; a bar, interval or
 // box needs a measure on one axis; a fitted curve needs enough rows in every
 // group; a summary over groups of one row summarizes nothing.
-#include "legality/check.h"
 #include "findings/diagnostic.h"
+#include "legality/check.h"
 
 namespace kiv::legality {
 

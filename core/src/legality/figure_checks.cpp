@@ -96,22 +96,24 @@ void check_along(findings::Diagnostics& out, const ir::PageSpec& page, double pa
             : fmt::format("A page whose plots all state a size is as big as they are; drop the page's "
                           "`theme({0} = )`, or make a plot's smaller.",
                           dim);
-    findings::add_finding(out, fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, and the {3}px between them makes "
-                           "{4}px; the page has {5}. {6}",
-                           side, num::shortest(s), dim, num::shortest(g), num::shortest(t),
-                           num::shortest(page_size), advice));
+    findings::add_finding(
+        out,
+        fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, and the {3}px between them makes "
+                    "{4}px; the page has {5}. {6}",
+                    side, num::shortest(s), dim, num::shortest(g), num::shortest(t), num::shortest(page_size), advice));
   } else if (unsized > 0 && t >= page_size - kTolerance) {
-    findings::add_finding(out, fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, and with the {3}px between them "
-                           "that is all {4}px the page has, which leaves no room for {5} for no size. Make a stated "
-                           "size smaller, or the page larger: `(…) + theme({2} = )`.",
-                           side, num::shortest(s), dim, num::shortest(g), num::shortest(page_size),
-                           unsized == 1 ? "the plot that asks" : "the plots that ask"));
+    findings::add_finding(
+        out, fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, and with the {3}px between them "
+                         "that is all {4}px the page has, which leaves no room for {5} for no size. Make a stated "
+                         "size smaller, or the page larger: `(…) + theme({2} = )`.",
+                         side, num::shortest(s), dim, num::shortest(g), num::shortest(page_size),
+                         unsized == 1 ? "the plot that asks" : "the plots that ask"));
   } else if (unsized == 0 && page_states && std::abs(t - *page_states) > kTolerance) {
-    findings::add_finding(out,
-                fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, {3}px with the space between them, "
-                            "and the page states {4}. A page whose plots all state a size is as big as they are; "
-                            "drop the page's `theme({2} = )`, or change a plot's.",
-                            side, num::shortest(s), dim, num::shortest(t), num::shortest(*page_states)));
+    findings::add_finding(
+        out, fmt::format("kiv: the plots {0} each other ask for {1}px of {2}, {3}px with the space between them, "
+                         "and the page states {4}. A page whose plots all state a size is as big as they are; "
+                         "drop the page's `theme({2} = )`, or change a plot's.",
+                         side, num::shortest(s), dim, num::shortest(t), num::shortest(*page_states)));
   }
 }
 
@@ -128,10 +130,10 @@ void check_across(findings::Diagnostics& out, const ir::PageSpec& page, bool wid
     if (kept.empty() || std::abs(v - kept.back()) > kTolerance) kept.push_back(v);
   }
   if (kept.size() < 2) return;
-  findings::add_finding(out,
-              fmt::format("kiv: plots {0} each other share one {1}, and {2} are asked for{3}. Give them one {1}, or "
-                          "state it once on the page: `(…) + theme({1} = )`.",
-                          side, dim, grammar::series(pixel_texts(kept)), page_states ? " between them and the page" : ""));
+  findings::add_finding(
+      out, fmt::format("kiv: plots {0} each other share one {1}, and {2} are asked for{3}. Give them one {1}, or "
+                       "state it once on the page: `(…) + theme({1} = )`.",
+                       side, dim, grammar::series(pixel_texts(kept)), page_states ? " between them and the page" : ""));
 }
 
 // ---- cluster orders ----
@@ -253,10 +255,10 @@ void check_theme_size(findings::Diagnostics& out, const ir::ThemeSpec& theme, st
                       std::string_view advice) {
   auto check_one = [&](std::string_view dim, const std::optional<double>& value) {
     if (!value || (std::isfinite(*value) && *value >= kSmallestSize)) return;
-    findings::add_finding(out,
-                fmt::format("kiv: `theme({0} = {1})` is not a size — it is how many pixels {2} asks for, so it must "
-                            "be at least {3}. {4}",
-                            dim, num::shortest(*value), subject, num::shortest(kSmallestSize), advice));
+    findings::add_finding(
+        out, fmt::format("kiv: `theme({0} = {1})` is not a size — it is how many pixels {2} asks for, so it must "
+                         "be at least {3}. {4}",
+                         dim, num::shortest(*value), subject, num::shortest(kSmallestSize), advice));
   };
   check_one("width", theme.width);
   check_one("height", theme.height);
@@ -277,7 +279,8 @@ std::vector<std::string> pixel_texts(std::span<const double> sizes) {
   return out;
 }
 
-void check_page_fits(findings::Diagnostics& out, const ir::Figure& figure, double default_width, double default_height) {
+void check_page_fits(findings::Diagnostics& out, const ir::Figure& figure, double default_width,
+                     double default_height) {
   using namespace figure_checks;
   const ir::PageSpec* page = figure.page();
   if (!page) return;
@@ -318,11 +321,11 @@ void check_cluster_orders(figure_checks::PlotRefs plots, const data::Tables& tab
   }
   for (const ClusterGroup& g : groups) {
     if (g.orders.size() < 2) continue;
-    findings::add_finding(out,
-                fmt::format("kiv: two composed panels each derive an order for `{0}` on {1} and they disagree — one "
-                            "axis cannot hold two orders. Cluster it in one panel, or give both the same value and "
-                            "profile columns.",
-                            g.key.column, ir::name(g.key.axis)));
+    findings::add_finding(
+        out, fmt::format("kiv: two composed panels each derive an order for `{0}` on {1} and they disagree — one "
+                         "axis cannot hold two orders. Cluster it in one panel, or give both the same value and "
+                         "profile columns.",
+                         g.key.column, ir::name(g.key.axis)));
   }
 }
 
@@ -338,11 +341,12 @@ void check_page_scales(figure_checks::PlotRefs plots, findings::Diagnostics& out
       return;
     }
     if (same_reading(*it->second, d) || !first_report(reported, axis, d.field)) return;
-    findings::add_finding(out, fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, one read with {2} and one "
-                           "with {3}. A page reads a column on one scale, so both plots have to read it the same "
-                           "way. Write the same scale and limits in both, or give the column another name in one "
-                           "of them.",
-                           d.field, ir::name(axis), reading(*it->second), reading(d)));
+    findings::add_finding(
+        out, fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, one read with {2} and one "
+                         "with {3}. A page reads a column on one scale, so both plots have to read it the same "
+                         "way. Write the same scale and limits in both, or give the column another name in one "
+                         "of them.",
+                         d.field, ir::name(axis), reading(*it->second), reading(d)));
   });
 }
 
@@ -361,12 +365,12 @@ void check_panel_splits(figure_checks::PlotRefs plots, findings::Diagnostics& ou
     if (it->split == here || !first_report(reported, axis, d.field)) return;
     const std::string& by = it->split.column ? *it->split.column : *here.column;
     const std::string facet = axis == Channel::X ? fmt::format("`| facet({})`", by) : fmt::format("`/ facet({})`", by);
-    findings::add_finding(out,
-                fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, and they are split into panels "
-                            "differently: one is {2}, the other {3}. A page lines a shared axis up across its plots, "
-                            "and one panel cannot line up with a row of them. Split both plots the same way, with {4} "
-                            "on each, or give the column another name in one of them.",
-                            d.field, ir::name(axis), describe(it->split), describe(here), facet));
+    findings::add_finding(
+        out, fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, and they are split into panels "
+                         "differently: one is {2}, the other {3}. A page lines a shared axis up across its plots, "
+                         "and one panel cannot line up with a row of them. Split both plots the same way, with {4} "
+                         "on each, or give the column another name in one of them.",
+                         d.field, ir::name(axis), describe(it->split), describe(here), facet));
   });
 }
 

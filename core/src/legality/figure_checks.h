@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "findings/diagnostic.h"
 #include "grammar/tables.h"
 #include "ir/channel.h"
 #include "ir/figure.h"
 #include "ir/plot.h"
 #include "ir/theme.h"
-#include "findings/diagnostic.h"
 #include "work/meter.h"
 
 namespace kiv::legality {

@@ -116,18 +116,20 @@ void check_has_a_mark(const ir::PlotSpec& plot, const data::Tables& tables, find
       text = it != tables.end() && it->second.str_col(a.column) != nullptr;
     }
     std::string phrase = text ? fmt::format(kCountsRows, a.column) : fmt::format(kShowsSpread, a.column);
-    findings::add_finding(out, fmt::format(kNamesOne, a.axis, a.column, kEmptyPanel, text ? "bar * count" : "bar * bin", phrase),
-         findings::DiagnosticLevel::Error);
+    findings::add_finding(
+        out, fmt::format(kNamesOne, a.axis, a.column, kEmptyPanel, text ? "bar * count" : "bar * bin", phrase),
+        findings::DiagnosticLevel::Error);
     return;
   }
   if (missing.empty()) {
-    findings::add_finding(out, fmt::format(kNamesBoth, grammar::and_list(namings), kEmptyPanel), findings::DiagnosticLevel::Error);
+    findings::add_finding(out, fmt::format(kNamesBoth, grammar::and_list(namings), kEmptyPanel),
+                          findings::DiagnosticLevel::Error);
     return;
   }
   findings::add_finding(out,
-       fmt::format(kNamesWithoutFloor, grammar::and_list(namings), axes.size() == 1 ? "it" : "them", kEmptyPanel,
-                   grammar::and_list(missing)),
-       findings::DiagnosticLevel::Error);
+                        fmt::format(kNamesWithoutFloor, grammar::and_list(namings), axes.size() == 1 ? "it" : "them",
+                                    kEmptyPanel, grammar::and_list(missing)),
+                        findings::DiagnosticLevel::Error);
 }
 
 void check_shared_axis(const LayerTurn& turn, findings::Diagnostics& out) {
@@ -153,7 +155,7 @@ void check_shared_axis(const LayerTurn& turn, findings::Diagnostics& out) {
       continue;
     }
     findings::add_finding(out, fmt::format(kOwnScale, axis, own->field, words, axis, advice, axis, own->field),
-                findings::DiagnosticLevel::Error);
+                          findings::DiagnosticLevel::Error);
   }
 }
 
@@ -192,10 +194,11 @@ void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, Tab
     std::string_view mark = grammar::mark_name(layer.mark);
     std::string number_color = (color && layer.mark == Mark::Line) ? fmt::format(kNumberColor, color->field) : "";
     std::string_view split = color ? "`group(<field>)`" : "`color(<field>)` or `group(<field>)`";
-    findings::add_finding(out,
-         fmt::format(kJoinedRows, m, mark, x->field, layer.mark == Mark::Line ? "the stroke" : "the outline",
-                     number_color, split, mark),
-         findings::DiagnosticLevel::Warning);
+    findings::add_finding(
+        out,
+        fmt::format(kJoinedRows, m, mark, x->field, layer.mark == Mark::Line ? "the stroke" : "the outline",
+                    number_color, split, mark),
+        findings::DiagnosticLevel::Warning);
   }
 }
 

@@ -2,10 +2,10 @@
 // The checks the plot checker makes itself around its families: a plot with
 // no mark, a layer that gives a shared axis its own scale, a palette with no
 // colour mapping, and the two warnings made only once nothing blocks drawing.
+#include "findings/diagnostic.h"
 #include "grammar/tables.h"
 #include "ir/plot.h"
 #include "legality/check.h"
-#include "findings/diagnostic.h"
 #include "legality/table_answers.h"
 
 namespace kiv::legality {

@@ -477,7 +477,9 @@ void check_flow(const LayerTurn& turn, findings::Diagnostics& out) {
           findings::add_finding(out, fmt::format(kF9, def->field));
         }
         break;
-      default: findings::add_finding(out, fmt::format(kF8, grammar::channel_name(channel), grammar::mark_name(layer.mark))); break;
+      default:
+        findings::add_finding(out, fmt::format(kF8, grammar::channel_name(channel), grammar::mark_name(layer.mark)));
+        break;
     }
   }
 
@@ -511,7 +513,8 @@ void check_flow(const LayerTurn& turn, findings::Diagnostics& out) {
       }
     }
   }
-  if (missing_rows > 0) findings::add_finding(out, fmt::format(kF14, missing_rows, rows), findings::DiagnosticLevel::Warning);
+  if (missing_rows > 0)
+    findings::add_finding(out, fmt::format(kF14, missing_rows, rows), findings::DiagnosticLevel::Warning);
 }
 
 void check_layout(const LayerTurn& turn, findings::Diagnostics& out) {
@@ -534,9 +537,11 @@ void check_layout(const LayerTurn& turn, findings::Diagnostics& out) {
     return;
   }
   for (Channel c : ir::kPositionChannels) {
-    if (grammar::binding_of(turn.plot, layer, c)) findings::add_finding(out, fmt::format(kL4, grammar::channel_name(c)));
+    if (grammar::binding_of(turn.plot, layer, c))
+      findings::add_finding(out, fmt::format(kL4, grammar::channel_name(c)));
   }
-  if (grammar::own_binding(layer, Channel::Play)) findings::add_finding(out, std::string(kL5), findings::DiagnosticLevel::Unsupported);
+  if (grammar::own_binding(layer, Channel::Play))
+    findings::add_finding(out, std::string(kL5), findings::DiagnosticLevel::Unsupported);
   if (layer.mark == Mark::Point || layer.mark == Mark::Text) {
     for (const auto& [channel, def] : own_encodings(layer)) {
       if (channel == Channel::Play || def->field == "name" || def->field == "degree") continue;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "data/frame.h"
-#include "legality/check.h"
 #include "findings/diagnostic.h"
+#include "legality/check.h"
 
 namespace kiv::legality {
 

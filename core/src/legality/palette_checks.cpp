@@ -206,15 +206,15 @@ void check_palette_name(const ir::PlotSpec& plot, const data::Tables& tables, co
                         findings::Diagnostics& out) {
   const ColorKind kind = color_kind(plot, tables);
   if (kind == ColorKind::Numeric && among(kCategoricalPalettes, name)) {
-    findings::add_finding(out, fmt::format(kCategoricalOnNumbers, name, ticked_or(kSequentialRamps),
-                                        ticked_or(kDivergingRamps)));
+    findings::add_finding(
+        out, fmt::format(kCategoricalOnNumbers, name, ticked_or(kSequentialRamps), ticked_or(kDivergingRamps)));
     return;
   }
   if (kind == ColorKind::Text && is_ramp(name)) {
     const bool diverging = among(kDivergingRamps, name);
-    findings::add_finding(out, fmt::format(kRampOnText, name, diverging ? "diverging" : "sequential",
-                                        ticked_or(kCategoricalPalettes),
-                                        name == "gray" ? colorless_split_advice(plot) : std::string()));
+    findings::add_finding(
+        out, fmt::format(kRampOnText, name, diverging ? "diverging" : "sequential", ticked_or(kCategoricalPalettes),
+                         name == "gray" ? colorless_split_advice(plot) : std::string()));
     return;
   }
   if (is_known(name)) return;
@@ -224,8 +224,8 @@ void check_palette_name(const ir::PlotSpec& plot, const data::Tables& tables, co
   } else if (color::is_valid_color(name)) {
     advice = fmt::format(kColorNotPalette, name);
   }
-  findings::add_finding(out, fmt::format(kUnknownPalette, name, plain(kCategoricalPalettes),
-                                      plain(kSequentialRamps), plain(kDivergingRamps), advice));
+  findings::add_finding(out, fmt::format(kUnknownPalette, name, plain(kCategoricalPalettes), plain(kSequentialRamps),
+                                         plain(kDivergingRamps), advice));
 }
 
 void check_custom_palette(const std::vector<std::string>& colors, findings::Diagnostics& out) {
@@ -234,7 +234,8 @@ void check_custom_palette(const std::vector<std::string>& colors, findings::Diag
     return;
   }
   for (const std::string& entry : colors) {
-    if (!color::is_valid_color(entry)) findings::add_finding(out, fmt::format(kCustomNotColor, entry, color_advice(entry)));
+    if (!color::is_valid_color(entry))
+      findings::add_finding(out, fmt::format(kCustomNotColor, entry, color_advice(entry)));
   }
 }
 
@@ -343,8 +344,9 @@ void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, c
     const std::vector<std::string>& colours = colours_of[level];
     const std::size_t n = colours.size();
     if (n < 2) continue;
-    findings::add_finding(out, fmt::format(kLevelTwice, level, n == 2 ? std::string("twice") : fmt::format("{} times", n),
-                                        grammar::or_list(colours)));
+    findings::add_finding(out,
+                          fmt::format(kLevelTwice, level, n == 2 ? std::string("twice") : fmt::format("{} times", n),
+                                      grammar::or_list(colours)));
   }
   for (const auto& [level, colour] : pairs) {
     if (!color::is_valid_color(colour)) {
@@ -400,8 +402,8 @@ void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, c
   const std::vector<std::string> left_out = levels_without_color(drawn, pairs);
   const bool one = left_out.size() == 1;
   findings::add_finding(out, fmt::format(kLevelsLeftOut, column_words, grammar::and_list(left_out),
-                                      one ? "it would be drawn in a color" : "they would be drawn in colors",
-                                      one ? "Give it a color too" : "Give each of them a color too"));
+                                         one ? "it would be drawn in a color" : "they would be drawn in colors",
+                                         one ? "Give it a color too" : "Give each of them a color too"));
 }
 
 }  // namespace kiv::legality

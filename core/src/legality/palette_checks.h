@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "findings/diagnostic.h"
 #include "grammar/tables.h"
 #include "ir/plot.h"
-#include "findings/diagnostic.h"
 
 namespace kiv::legality {
 

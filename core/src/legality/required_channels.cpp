@@ -85,7 +85,8 @@ void check_required_channels(const LayerTurn& turn, findings::Diagnostics& out) 
       }
       if (space == grammar::PlotSpace::Nest || space == grammar::PlotSpace::Network || grammar::holds(set, Transform::Layout)) continue;
     }
-    out.push_back(findings::Diagnostic{fmt::format(kMissing, mark, grammar::channel_name(c), grammar::article(mark)), findings::DiagnosticLevel::Error});
+    out.push_back(findings::Diagnostic{fmt::format(kMissing, mark, grammar::channel_name(c), grammar::article(mark)),
+                                       findings::DiagnosticLevel::Error});
   }
 }
 

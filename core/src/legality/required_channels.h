@@ -2,8 +2,8 @@
 // A layer that lacks a position or a label its mark must have, unless its
 // transforms compute it, its space or a graph transform places the rows
 // itself, or another check already reports the layer's transforms.
-#include "legality/check.h"
 #include "findings/diagnostic.h"
+#include "legality/check.h"
 
 namespace kiv::legality {
 

@@ -113,10 +113,11 @@ void check_rule(const LayerTurn& turn, findings::Diagnostics& out) {
     const std::string advice = (own_x && own_y && positions.size() == 2)
                                    ? fmt::format(kRuleBothAxes, own_x->field, own_y->field)
                                    : fmt::format(kRuleOnePosition, grammar::code_list_or(rule_suggestions(positions)));
-    findings::add_finding(out,
-                      fmt::format(kRuleManyPositions, grammar::own_binding(written, Channel::Z) ? kRulePlacedLead : kRuleLinesLead,
-                                  positions.size() == 2 ? "two" : "three", grammar::code_list(positions), advice),
-                      findings::DiagnosticLevel::Error);
+    findings::add_finding(
+        out,
+        fmt::format(kRuleManyPositions, grammar::own_binding(written, Channel::Z) ? kRulePlacedLead : kRuleLinesLead,
+                    positions.size() == 2 ? "two" : "three", grammar::code_list(positions), advice),
+        findings::DiagnosticLevel::Error);
     return;
   }
   if (!positions.empty()) return;
@@ -254,11 +255,11 @@ void check_stack_signs(const LayerTurn& turn, findings::Diagnostics& out) {
   const auto columns = label_column_values(label_names, drawn);
   const std::string label_i = pile_labels(columns, i, i + 1).front();
   const std::string label_j = pile_labels(columns, j, j + 1).front();
-  findings::add_finding(out,
-                    fmt::format(kStackSigns, grammar::mark_name(layer.mark), place, label_i, num::shortest((*values)[i]),
-                                label_j, num::shortest((*values)[j]), num::shortest(std::fabs((*values)[j])),
-                                stack_advice(layer.mark)),
-                    findings::DiagnosticLevel::Error);
+  findings::add_finding(
+      out,
+      fmt::format(kStackSigns, grammar::mark_name(layer.mark), place, label_i, num::shortest((*values)[i]), label_j,
+                  num::shortest((*values)[j]), num::shortest(std::fabs((*values)[j])), stack_advice(layer.mark)),
+      findings::DiagnosticLevel::Error);
 }
 
 void check_limit_cuts(const LayerTurn& turn, findings::Diagnostics& out) {
@@ -289,7 +290,7 @@ void check_limit_cuts(const LayerTurn& turn, findings::Diagnostics& out) {
     const std::string_view channel = grammar::channel_name(c.channel);
     if (kept) {
       findings::add_finding(out, fmt::format(kLimitsSomeRows, channel, c.column, c.count, cut.rows, range),
-                        findings::DiagnosticLevel::Warning);
+                            findings::DiagnosticLevel::Warning);
       continue;
     }
     std::string subject = fmt::format("`{}`", c.column);
@@ -307,7 +308,8 @@ void check_limit_cuts(const LayerTurn& turn, findings::Diagnostics& out) {
                               limit_number(greatest, unit));
       }
     }
-    findings::add_finding(out, fmt::format(kLimitsNoRows, channel, c.column, subject, range), findings::DiagnosticLevel::Error);
+    findings::add_finding(out, fmt::format(kLimitsNoRows, channel, c.column, subject, range),
+                          findings::DiagnosticLevel::Error);
   }
 }
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "legality/check.h"
 #include "findings/diagnostic.h"
+#include "legality/check.h"
 
 namespace kiv::legality {
 

@@ -215,8 +215,8 @@ bool nest_has_measure(const ir::Layer& layer) {
 
 // A word setting against the words kiv has.
 template <std::size_t N>
-void theme_word(findings::Diagnostics& out, const std::optional<std::string>& value, const std::array<std::string_view, N>& words,
-                std::string_view message) {
+void theme_word(findings::Diagnostics& out, const std::optional<std::string>& value,
+                const std::array<std::string_view, N>& words, std::string_view message) {
   if (!value || std::find(words.begin(), words.end(), *value) != words.end()) return;
   std::vector<std::string> ticked;
   for (std::string_view w : words) ticked.push_back(fmt::format("`{}`", w));
@@ -270,7 +270,8 @@ void check_cube(const ir::PlotSpec& plot, findings::Diagnostics& out) {
     }
   }
   const ir::ChannelDef* z = plot.axis_def(Channel::Z);
-  if (z && z->scale == ir::ScaleType::Log) out.push_back({std::string(kCubeLogZ), findings::DiagnosticLevel::Unsupported});
+  if (z && z->scale == ir::ScaleType::Log)
+    out.push_back({std::string(kCubeLogZ), findings::DiagnosticLevel::Unsupported});
 }
 
 void check_polar(const ir::PlotSpec& plot, findings::Diagnostics& out) {
@@ -339,7 +340,8 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, findings::
   // A share has no log.
   for (Channel c : {Channel::X, Channel::Y}) {
     const ir::ChannelDef* def = plot.axis_def(c);
-    if (def && def->scale == ir::ScaleType::Log) findings::add_finding(out, fmt::format(kNestLog, grammar::channel_name(c)));
+    if (def && def->scale == ir::ScaleType::Log)
+      findings::add_finding(out, fmt::format(kNestLog, grammar::channel_name(c)));
   }
 
   // One packing for every layer.
@@ -347,22 +349,26 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, findings::
   const std::vector<const ir::Layer*> rows = nest_row_layers(plot);
   if (!summarising.empty() && !rows.empty()) {
     const std::optional<Transform> t = grammar::first_summary(summarising.front()->transforms);
-    findings::add_finding(out, fmt::format(kNestTwoPackings, grammar::mark_name(summarising.front()->mark),
-                                 t ? grammar::transform_name(*t) : std::string_view{}, grammar::mark_name(rows.front()->mark)));
+    findings::add_finding(
+        out, fmt::format(kNestTwoPackings, grammar::mark_name(summarising.front()->mark),
+                         t ? grammar::transform_name(*t) : std::string_view{}, grammar::mark_name(rows.front()->mark)));
   }
 
   // Theme settings that draw axes.
   const ir::ThemeSpec& theme = plot.theme;
   if (theme.grid)
     findings::add_finding(out, fmt::format(kNestThemeKey, "grid", "draws lines across the panel at an axis's ticks"));
-  if (theme.tick_angle) findings::add_finding(out, fmt::format(kNestThemeKey, "tick_angle", "turns an axis's tick labels"));
+  if (theme.tick_angle)
+    findings::add_finding(out, fmt::format(kNestThemeKey, "tick_angle", "turns an axis's tick labels"));
   if (theme.axis_label) findings::add_finding(out, fmt::format(kNestThemeKey, "axis_label", "places an axis's name"));
-  if (theme.frame) findings::add_finding(out, fmt::format(kNestThemeKey, "frame", "draws the lines that bound the panel"));
+  if (theme.frame)
+    findings::add_finding(out, fmt::format(kNestThemeKey, "frame", "draws the lines that bound the panel"));
 
   // Ticks along an axis.
   for (Channel c : {Channel::X, Channel::Y}) {
     for (const ir::ChannelDef* def : nest_axis_definitions(plot, c)) {
-      if (def->tick_count) findings::add_finding(out, fmt::format(kNestTicks, grammar::channel_name(c), def->field, *def->tick_count));
+      if (def->tick_count)
+        findings::add_finding(out, fmt::format(kNestTicks, grammar::channel_name(c), def->field, *def->tick_count));
     }
   }
 
@@ -374,8 +380,8 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, findings::
       const ir::ChannelDef* def = grammar::own_binding(layer, c);
       if (!def) def = plot.axis_def(c);
       if (def && def->limits) {
-        findings::add_finding(out, fmt::format(kNestLimits, grammar::channel_name(c), def->field, grammar::mark_name(layer.mark),
-                                     grammar::transform_name(*t)));
+        findings::add_finding(out, fmt::format(kNestLimits, grammar::channel_name(c), def->field,
+                                               grammar::mark_name(layer.mark), grammar::transform_name(*t)));
       }
     }
   }
@@ -437,8 +443,8 @@ void check_theme(const ir::PlotSpec& plot, findings::Diagnostics& out) {
     findings::add_finding(out, fmt::format(kThemeTickAngle, num::shortest(*theme.tick_angle)));
   }
   if (theme.font_size && !(std::isfinite(*theme.font_size) && *theme.font_size >= kThemeSmallestFont)) {
-    findings::add_finding(out, fmt::format(kThemeFontSize, num::shortest(*theme.font_size), num::shortest(kThemeSmallestFont),
-                                 num::shortest(ir::kFontSizes.tick)));
+    findings::add_finding(out, fmt::format(kThemeFontSize, num::shortest(*theme.font_size),
+                                           num::shortest(kThemeSmallestFont), num::shortest(ir::kFontSizes.tick)));
   }
   check_theme_size(out, theme, "the plot", kThemeSizeAdvice);
 }

@@ -4,8 +4,8 @@
 // then (after the earth checks) the nest packing, the network space and the
 // theme's settings, which end the plot-level checks.
 #include "data/frame.h"
-#include "ir/plot.h"
 #include "findings/diagnostic.h"
+#include "ir/plot.h"
 
 namespace kiv::legality {
 

@@ -195,7 +195,7 @@ void check_surface(const LayerTurn& turn, findings::Diagnostics& out) {
     findings::add_finding(out, fmt::format(kSurfaceNoFace, filled, nx, x->field, ny, y->field, height));
   } else if (filled < total) {
     findings::add_finding(out, fmt::format(kSurfaceGaps, filled, total, total - filled, x->field, y->field),
-              findings::DiagnosticLevel::Warning);
+                          findings::DiagnosticLevel::Warning);
   }
 }
 
@@ -257,7 +257,8 @@ void check_quantile(const LayerTurn& turn, findings::Diagnostics& out) {
   }
   std::string_view plain = p == 0.0 ? "min" : p == 0.5 ? "median" : p == 1.0 ? "max" : "";
   if (!plain.empty()) {
-    findings::add_finding(out, fmt::format(kQuantilePlainName, num::shortest(p), plain), findings::DiagnosticLevel::Warning);
+    findings::add_finding(out, fmt::format(kQuantilePlainName, num::shortest(p), plain),
+                          findings::DiagnosticLevel::Warning);
   }
 }
 

@@ -3,8 +3,8 @@
 // statistic finds on the positions it reads: bin tilings, surfaces and their
 // grids, density levels, bandwidths, reach and comparison, range ends,
 // deviation multipliers and quantile probabilities.
-#include "legality/check.h"
 #include "findings/diagnostic.h"
+#include "legality/check.h"
 
 namespace kiv::legality {
 

@@ -148,7 +148,7 @@ void check_constant_channels(const ir::Layer& layer, findings::Diagnostics& out)
     const std::string_view word = grammar::channel_name(channel);
     if (!grammar::rule_for(layer.mark, channel).settable) {
       findings::add_finding(out, fmt::format(kNoSetting, word, literal, grammar::article(mark), mark,
-                                        grammar::code_list_or(grammar::marks_that_take(channel, false))));
+                                             grammar::code_list_or(grammar::marks_that_take(channel, false))));
       continue;
     }
     if (const ir::ChannelDef* bound = grammar::own_binding(layer, channel)) {
@@ -164,8 +164,8 @@ void check_constant_channels(const ir::Layer& layer, findings::Diagnostics& out)
       case Channel::Size:
         if (*style.size <= 0.0) {
           findings::add_finding(out, fmt::format(kSize, literal,
-                                            layer.mark == Mark::Line ? "the stroke width, default 2"
-                                                                     : "the point radius, default 4.5"));
+                                                 layer.mark == Mark::Line ? "the stroke width, default 2"
+                                                                          : "the point radius, default 4.5"));
         }
         break;
       case Channel::Shape:
@@ -224,9 +224,15 @@ void check_borders(const ir::Layer& layer, findings::Diagnostics& out) {
     case Mark::Step:
     case Mark::Interval:
     case Mark::Rule:
-    case Mark::Edge: findings::add_finding(out, fmt::format(kStrokeBorder, grammar::article(mark), mark)); return;
-    case Mark::Area: findings::add_finding(out, std::string(kAreaBorder)); return;
-    case Mark::Path: findings::add_finding(out, std::string(kPathBorder)); return;
+    case Mark::Edge:
+      findings::add_finding(out, fmt::format(kStrokeBorder, grammar::article(mark), mark));
+      return;
+    case Mark::Area:
+      findings::add_finding(out, std::string(kAreaBorder));
+      return;
+    case Mark::Path:
+      findings::add_finding(out, std::string(kPathBorder));
+      return;
     case Mark::Ribbon: {
       const bool flow = ir::has_transform(layer, ir::Transform::Flow);
       findings::add_finding(out, std::string(flow ? kFlowBorder : kRibbonBorder));
@@ -280,7 +286,8 @@ void check_mark_settings(const ir::Layer& layer, findings::Diagnostics& out) {
       findings::add_finding(out, fmt::format(kArrowMark, grammar::article(mark), mark, arrow_reason(m)));
     }
   }
-  if (style.center && m != Mark::Interval) findings::add_finding(out, fmt::format(kCenter, grammar::article(mark), mark));
+  if (style.center && m != Mark::Interval)
+    findings::add_finding(out, fmt::format(kCenter, grammar::article(mark), mark));
   if (style.nudge) {
     if (m == Mark::Text) {
       constexpr std::array<std::string_view, 4> directions = {"up", "down", "left", "right"};
@@ -309,18 +316,19 @@ void check_pattern_setting(const ir::Layer& layer, findings::Diagnostics& out) {
     return;
   }
   if (grammar::is_stroked(m)) {
-    if (!one_of(grammar::kDashPatterns, value)) findings::add_finding(out, fmt::format(kDash, value, grammar::advise(grammar::kDashPatterns)));
+    if (!one_of(grammar::kDashPatterns, value))
+      findings::add_finding(out, fmt::format(kDash, value, grammar::advise(grammar::kDashPatterns)));
   } else if (grammar::is_filled(m)) {
     if (!one_of(grammar::kFillTextures, value)) {
       const std::string note = (value == "dashed" || value == "dotted")
                                    ? fmt::format("`\"{}\"` is a stroke's dash, not a fill texture.", value)
                                    : fmt::format("`\"{}\"` is not a fill texture.", value);
-      findings::add_finding(out,
-                  fmt::format(kTexture, grammar::article(mark), mark, note, grammar::advise(grammar::kFillTextures)));
+      findings::add_finding(
+          out, fmt::format(kTexture, grammar::article(mark), mark, note, grammar::advise(grammar::kFillTextures)));
     }
   } else if (m == Mark::Point || m == Mark::Text) {
-    findings::add_finding(out, fmt::format(kGlyphPattern, grammar::article(mark), mark, grammar::marks_with_texture(false),
-                                      grammar::marks_with_texture(true)));
+    findings::add_finding(out, fmt::format(kGlyphPattern, grammar::article(mark), mark,
+                                           grammar::marks_with_texture(false), grammar::marks_with_texture(true)));
   } else if (m == Mark::Surface) {
     findings::add_finding(out, std::string(kSurfacePattern));
   }

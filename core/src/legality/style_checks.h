@@ -2,8 +2,8 @@
 // A layer's constant style settings judged against its mark: whether the mark
 // has the setting at all, whether the layer also maps the same channel, and
 // whether the value is one the renderer can draw. Every finding is an Error.
-#include "legality/check.h"
 #include "findings/diagnostic.h"
+#include "legality/check.h"
 
 namespace kiv::legality {
 

@@ -539,7 +539,8 @@ std::string gradient_id(std::span<const std::string> stops) {
 }
 
 void write_legends(std::string& svg, const Anchor& anchor, std::span<const LegendBox> boxes, bool transparent,
-                   findings::Diagnostics& diagnostics, double fs, double ft, double bottom, pattern::FillTexture& textures) {
+                   findings::Diagnostics& diagnostics, double fs, double ft, double bottom,
+                   pattern::FillTexture& textures) {
   if (boxes.empty()) return;
   const double width = common_width(boxes, fs, ft);
   const double x0 = anchor.right + kColumnGap;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "data/frame.h"
-#include "ir/plot.h"
 #include "findings/diagnostic.h"
+#include "ir/plot.h"
 #include "render/context.h"
 #include "render/palette.h"
 #include "render/pattern.h"

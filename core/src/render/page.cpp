@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "grammar/scopes.h"
 #include "findings/diagnostic.h"
+#include "grammar/scopes.h"
 #include "render/svg/renderer.h"
 #include "values/num.h"
 

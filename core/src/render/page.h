@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "data/frame.h"
-#include "ir/figure.h"
 #include "findings/diagnostic.h"
+#include "ir/figure.h"
 #include "render/drawn.h"
 #include "render/layout.h"
 #include "work/meter.h"

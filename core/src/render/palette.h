@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "data/frame.h"
-#include "ir/plot.h"
 #include "findings/diagnostic.h"
+#include "ir/plot.h"
 
 namespace kiv::render::palette {
 

@@ -19,6 +19,7 @@ namespace kiv::render::ticks {
 namespace {
 
 constexpr double kDaySeconds = 86400.0;
+constexpr std::int64_t kWholeDay = 86400;  // seconds, as a whole number
 constexpr double kYearSeconds = 31556952.0;
 constexpr double kEuler = 2.718281828459045;
 // Linear values held at most, and the spacing at which too many fall inside.
@@ -396,13 +397,22 @@ TimeInterval calendar_rung(bool with_time, double span) {
   }
 }
 
-TickSpec calendar_spec(std::vector<double> values, CalendarUnit unit) {
+TickSpec calendar_spec(const std::vector<CalendarTick>& placed, CalendarUnit unit) {
   TickSpec out;
-  out.labels.reserve(values.size());
-  for (double v : values) out.labels.push_back(time_tick_label(v, unit));
-  out.step = values.size() >= 2 ? values[1] - values[0] : kDaySeconds;
-  out.values = std::move(values);
+  out.values.reserve(placed.size());
+  out.labels.reserve(placed.size());
+  for (const CalendarTick& tick : placed) {
+    out.values.push_back(tick.moment);
+    out.labels.push_back(calendar_tick_label(tick, unit));
+  }
+  out.step = out.values.size() >= 2 ? out.values[1] - out.values[0] : kDaySeconds;
   return out;
+}
+
+// The tick at the date and time of day of a moment's exact value.
+CalendarTick tick_at(double moment) {
+  const time::DayAndSeconds split = time::split_moment(moment);
+  return {.moment = moment, .date = time::civil_from_days(split.day), .second_of_day = num::round_int64(split.seconds)};
 }
 
 constexpr std::array<std::string_view, 12> kMonthAbbreviations = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -623,7 +633,7 @@ TickSpec time_ticks(bool with_time, double lo, double hi) {
     hi += pad;
   }
   const TimeInterval interval = calendar_rung(with_time, hi - lo);
-  return calendar_spec(time_tick_values(interval, lo, hi), interval.unit);
+  return calendar_spec(calendar_ticks(interval, lo, hi), interval.unit);
 }
 
 TickSpec time_ticks_counted(bool with_time, std::uint64_t count, double lo, double hi, double low, double high) {
@@ -670,25 +680,33 @@ TickSpec time_ticks_counted(bool with_time, std::uint64_t count, double lo, doub
   if (!free || !used) return time_ticks(with_time, lo, hi);
 
   const TimeInterval& chosen = candidates[*used];
-  TickSpec out = calendar_spec(time_tick_values(chosen, lo, hi), chosen.unit);
+  TickSpec out = calendar_spec(calendar_ticks(chosen, lo, hi), chosen.unit);
   if (*free != *used) out.widening = Widening{phrase(candidates[*free]), phrase(chosen)};
   return out;
 }
 
-std::vector<double> time_tick_values(const TimeInterval& interval, double lo, double hi) {
+std::vector<CalendarTick> calendar_ticks(const TimeInterval& interval, double lo, double hi) {
   const std::int64_t n = std::max<std::int64_t>(interval.count, 1);
   // Day counts this far out are past any calendar; the clamp keeps the sums
   // below inside 64 bits.
   constexpr std::int64_t kDayReach = std::int64_t{1} << 60;
   const std::int64_t d = std::clamp(num::saturating_int64(std::floor(lo / kDaySeconds)), -kDayReach, kDayReach);
 
-  std::vector<double> out;
+  std::vector<CalendarTick> out;
   out.reserve(kMaxCalendarValues);
-  auto add = [&](double instant) {
-    out.push_back(instant);
-    return instant >= hi || out.size() >= kMaxCalendarValues;
+  auto add = [&](CalendarTick tick) {
+    out.push_back(tick);
+    return tick.moment >= hi || out.size() >= kMaxCalendarValues;
   };
-  auto day_start = [](std::int64_t day) { return static_cast<double>(day) * kDaySeconds; };
+  // The tick at midnight of a day: the moment rounds far from 1970, the
+  // date stays the one stepped to.
+  auto midnight = [](std::int64_t day, time::CivilDate date) {
+    return CalendarTick{.moment = static_cast<double>(day) * kDaySeconds, .date = date, .second_of_day = 0};
+  };
+  auto on_day = [&](std::int64_t day) { return midnight(day, time::civil_from_days(day)); };
+  auto first_of = [&](std::int64_t year, std::int64_t month) {
+    return midnight(time::days_from_civil(year, month, 1), {.year = year, .month = month, .day = 1});
+  };
   const double nd = static_cast<double>(n);
   // The i-th whole unit from `first`: exact for any calendar in use; past
   // 64 bits (huge counts) it saturates and stands still, and the list's
@@ -701,7 +719,7 @@ std::vector<double> time_tick_values(const TimeInterval& interval, double lo, do
     case CalendarUnit::Years: {
       const std::int64_t first = floor_div(time::civil_from_days(d).year, n) * n;
       for (std::size_t i = 0;; ++i)
-        if (add(day_start(time::days_from_civil(nth(first, i), 1, 1)))) break;
+        if (add(first_of(nth(first, i), 1))) break;
       break;
     }
     case CalendarUnit::Months: {
@@ -710,7 +728,7 @@ std::vector<double> time_tick_values(const TimeInterval& interval, double lo, do
       for (std::size_t i = 0;; ++i) {
         const std::int64_t index = nth(first, i);
         const std::int64_t year = floor_div(index, 12);
-        if (add(day_start(time::days_from_civil(year, index - 12 * year + 1, 1)))) break;
+        if (add(first_of(year, index - 12 * year + 1))) break;
       }
       break;
     }
@@ -719,18 +737,49 @@ std::vector<double> time_tick_values(const TimeInterval& interval, double lo, do
       const std::int64_t offset = n % 7 == 0 ? 4 : 0;
       const std::int64_t first = offset + n * floor_div(d - offset, n);
       for (std::size_t i = 0;; ++i)
-        if (add(day_start(nth(first, i)))) break;
+        if (add(on_day(nth(first, i)))) break;
       break;
     }
     case CalendarUnit::Hours:
     case CalendarUnit::Minutes:
     case CalendarUnit::Seconds: {
+      // The moments are summed as doubles, as they always were; the clock
+      // is stepped in whole seconds from the first moment's exact day and
+      // time (taken back to a whole step where that moment rounded, for a
+      // step that divides a day), so that far from 1970 each tick still
+      // reads the time it was placed at.
       const double length = nd * unit_seconds(interval.unit);
-      for (double t = std::floor(lo / length) * length;; t += length)
-        if (add(t)) break;
+      const std::int64_t step = num::saturating_int64(length);
+      const std::int64_t step_days = step / kWholeDay;
+      const std::int64_t step_seconds = step % kWholeDay;
+      double t = std::floor(lo / length) * length;
+      const CalendarTick start = tick_at(t);
+      // Days past the calendar's reach write no date; the clamp keeps 41
+      // steps of any length inside 64 bits.
+      constexpr std::int64_t kClockReach = 9'200'000'000'000'000'000;
+      std::int64_t day = std::clamp(time::split_moment(t).day, -kClockReach, kClockReach);
+      std::int64_t second = kWholeDay % step == 0 ? floor_div(start.second_of_day, step) * step : start.second_of_day;
+      for (;; t += length) {
+        // A NaN moment reads as 0 at every tick.
+        const CalendarTick tick = std::isnan(t) ? start
+                                                : CalendarTick{.moment = t,
+                                                               .date = time::civil_from_days(day),
+                                                               .second_of_day = second};
+        if (add(tick)) break;
+        second += step_seconds;
+        day += step_days + (second >= kWholeDay ? 1 : 0);
+        if (second >= kWholeDay) second -= kWholeDay;
+      }
       break;
     }
   }
+  return out;
+}
+
+std::vector<double> time_tick_values(const TimeInterval& interval, double lo, double hi) {
+  std::vector<double> out;
+  out.reserve(kMaxCalendarValues);
+  for (const CalendarTick& tick : calendar_ticks(interval, lo, hi)) out.push_back(tick.moment);
   return out;
 }
 
@@ -793,30 +842,26 @@ std::string format_log_tick(double value, double base, double exponent) {
   return power_label(base, exponent);
 }
 
-std::string time_tick_label(double moment, CalendarUnit unit) {
+std::string calendar_tick_label(const CalendarTick& tick, CalendarUnit unit) {
   // Past the calendar a tick reads as every other moment there does.
-  if (!time::within_calendar(moment)) return time::fmt_moment(moment, false);
-  const time::DayAndSeconds split = time::split_moment(moment);
-  const time::CivilDate date = time::civil_from_days(split.day);
+  if (!time::within_calendar(tick.moment)) return time::fmt_moment(tick.moment, false);
+  const time::CivilDate& date = tick.date;
   const auto day_form = [&] { return fmt::format("{} {}", month_abbreviation(date.month), date.day); };
-  const auto seconds_into_day = [&] { return num::round_int64(split.seconds); };
+  const std::int64_t s = tick.second_of_day;
   switch (unit) {
     case CalendarUnit::Years: return fmt::format("{}", date.year);
     case CalendarUnit::Months: return fmt::format("{} {}", month_abbreviation(date.month), date.year);
     case CalendarUnit::Days: return day_form();
     case CalendarUnit::Hours:
-    case CalendarUnit::Minutes: {
-      const std::int64_t s = seconds_into_day();
+    case CalendarUnit::Minutes:
       if (s == 0) return day_form();  // a day boundary shows its date
       return fmt::format("{:02}:{:02}", s / 3600, (s % 3600) / 60);
-    }
-    case CalendarUnit::Seconds: {
-      const std::int64_t s = seconds_into_day();
-      return fmt::format("{:02}:{:02}:{:02}", s / 3600, (s % 3600) / 60, s % 60);
-    }
+    case CalendarUnit::Seconds: return fmt::format("{:02}:{:02}:{:02}", s / 3600, (s % 3600) / 60, s % 60);
   }
   return day_form();
 }
+
+std::string time_tick_label(double moment, CalendarUnit unit) { return calendar_tick_label(tick_at(moment), unit); }
 
 std::string auto_label(std::string_view name) {
   std::string out;

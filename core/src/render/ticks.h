@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "values/time.h"
+
 namespace kiv::render::ticks {
 
 // A note that a counted builder used a wider spacing than the requested
@@ -103,9 +105,25 @@ TickSpec time_ticks(bool with_time, double lo, double hi);
 // Calendar ticks whose number inside low..high is near `count`.
 TickSpec time_ticks_counted(bool with_time, std::uint64_t count, double lo, double hi, double low, double high);
 
-// The calendar-aligned instants of one interval (UTC, proleptic Gregorian;
+// One calendar tick: the date and the second into that day that the tick
+// rule stepped to, and the moment where the tick stands, in seconds since
+// 1970-01-01. Far from 1970 the moment is the nearest double to that instant
+// (or, under a day, to the sum of the steps), a little before or after it;
+// the tick still reads the date and time it was placed at.
+struct CalendarTick {
+  double moment = 0.0;
+  time::CivilDate date{.year = 1970, .month = 1, .day = 1};
+  std::int64_t second_of_day = 0;
+
+  bool operator==(const CalendarTick&) const = default;
+};
+
+// The calendar-aligned ticks of one interval (UTC, proleptic Gregorian;
 // weeks start on Mondays), from the first at or before lo up to the first at
 // or after hi, at most 41 of them.
+std::vector<CalendarTick> calendar_ticks(const TimeInterval& interval, double lo, double hi);
+
+// The moments of calendar_ticks.
 std::vector<double> time_tick_values(const TimeInterval& interval, double lo, double hi);
 
 // Which candidate tick count to use: among counts above 1 (and below 27 with
@@ -133,9 +151,14 @@ std::string power_label(double base, double exponent);
 // short decimals ("0.001", "1024"), else power_label.
 std::string format_log_tick(double value, double base, double exponent);
 
-// A calendar tick's label: "2021", "Jan 2021", "Mar 5", "06:30" (the date
-// at midnight), "00:00:15"; a moment past the calendar as time::fmt_moment
-// writes it.
+// A calendar tick's label, from the date and time of day it stands for:
+// "2021", "Jan 2021", "Mar 5", "06:30" (the date at midnight), "00:00:15";
+// a tick whose moment is past the calendar reads as time::fmt_moment writes
+// that moment.
+std::string calendar_tick_label(const CalendarTick& tick, CalendarUnit unit);
+
+// The label of a tick at `moment`, read from the date and time of that
+// moment's exact value.
 std::string time_tick_label(double moment, CalendarUnit unit);
 
 // The default axis title of a column: split at "_", each piece's first

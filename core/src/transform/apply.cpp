@@ -11,6 +11,7 @@
 
 namespace kiv::transform {
 
+namespace key_columns {
 namespace {
 
 using data::DataFrame;
@@ -25,19 +26,26 @@ void with_key(DataFrame& part, const std::string& key, const std::string& catego
 }
 
 }  // namespace
+}  // namespace key_columns
 
-bool is_aggregation(T t) {
+bool is_aggregation(ir::Transform t) {
+  using namespace key_columns;
   return t == T::Quantile || t == T::Sum || t == T::Mean || t == T::Median || t == T::Max || t == T::Min;
 }
 
-bool is_per_x_summary(T t) {
+bool is_per_x_summary(ir::Transform t) {
+  using namespace key_columns;
   return is_aggregation(t) || t == T::Range || t == T::Confidence || t == T::Deviation || t == T::Box ||
          t == T::Bounds;
 }
 
-bool is_collision(T t) { return t == T::Dodge || t == T::Stack || t == T::Jitter || t == T::Repel; }
+bool is_collision(ir::Transform t) {
+  using namespace key_columns;
+  return t == T::Dodge || t == T::Stack || t == T::Jitter || t == T::Repel;
+}
 
-DataFrame bin_cut(const DataFrame& frame, std::string_view x, const AxisBins& bins) {
+data::DataFrame bin_cut(const data::DataFrame& frame, std::string_view x, const AxisBins& bins) {
+  using namespace key_columns;
   const auto* xs = frame.float_col(x);
   if (!xs) return frame;
   std::vector<bool> finite(frame.nrows, false);
@@ -48,8 +56,9 @@ DataFrame bin_cut(const DataFrame& frame, std::string_view x, const AxisBins& bi
   return std::move(kept).with_float(std::string(x), std::move(centers));
 }
 
-DataFrame apply_seq(const DataFrame& frame, std::span<const T> transforms, std::string_view x, std::string_view y,
-                    const Params& params, const std::optional<AxisBins>& shared_bins) {
+data::DataFrame apply_seq(const data::DataFrame& frame, std::span<const ir::Transform> transforms, std::string_view x,
+                          std::string_view y, const Params& params, const std::optional<AxisBins>& shared_bins) {
+  using namespace key_columns;
   const bool has_bin = ir::has_transform(transforms, T::Bin);
   const bool summary = std::any_of(transforms.begin(), transforms.end(), is_per_x_summary);
   const bool skip_proportion = has_bin || ir::has_transform(transforms, T::Count) ||
@@ -76,8 +85,10 @@ DataFrame apply_seq(const DataFrame& frame, std::span<const T> transforms, std::
   return owned ? std::move(*owned) : frame;
 }
 
-DataFrame apply(const DataFrame& frame, std::span<const T> transforms, std::string_view x, std::string_view y,
-                const Params& params, const std::optional<AxisBins>& shared_bins, std::span<const std::string> splits) {
+data::DataFrame apply(const data::DataFrame& frame, std::span<const ir::Transform> transforms, std::string_view x,
+                      std::string_view y, const Params& params, const std::optional<AxisBins>& shared_bins,
+                      std::span<const std::string> splits) {
+  using namespace key_columns;
   const std::vector<std::string> keys = text_keys(frame, splits);
   DataFrame result;
   if (!keys.empty()) {
@@ -104,7 +115,8 @@ DataFrame apply(const DataFrame& frame, std::span<const T> transforms, std::stri
   return result;
 }
 
-DataFrame by_groups(const DataFrame& frame, std::span<const std::string> keys, const FrameFn& fn) {
+data::DataFrame by_groups(const data::DataFrame& frame, std::span<const std::string> keys, const FrameFn& fn) {
+  using namespace key_columns;
   auto key = std::find_if(keys.begin(), keys.end(), [&](const std::string& k) { return is_nonempty_text(frame, k); });
   if (key == keys.end()) return fn(frame);
   const std::span<const std::string> rest(key + 1, keys.end());
@@ -152,8 +164,9 @@ DataFrame by_groups(const DataFrame& frame, std::span<const std::string> keys, c
 }
 
 std::optional<std::vector<std::pair<std::string, double>>> category_ranks(
-    const DataFrame& frame, std::string_view category, std::string_view value, std::span<const T> transforms,
-    const std::optional<ir::QuantileSpec>& quantile) {
+    const data::DataFrame& frame, std::string_view category, std::string_view value,
+    std::span<const ir::Transform> transforms, const std::optional<ir::QuantileSpec>& quantile) {
+  using namespace key_columns;
   const auto* cats = frame.str_col(category);
   if (!cats) return std::nullopt;
   enum class Stat { Aggregate, Rows, FiniteSum };
@@ -204,7 +217,9 @@ std::optional<std::vector<std::pair<std::string, double>>> category_ranks(
   return out;
 }
 
-std::optional<JobConflict> job_conflict(std::span<const T> transforms, bool bounds_sets_extent, bool stack_shares) {
+std::optional<JobConflict> job_conflict(std::span<const ir::Transform> transforms, bool bounds_sets_extent,
+                                        bool stack_shares) {
+  using namespace key_columns;
   auto members = [&](auto in_set) {
     std::vector<T> out;
     for (T t : transforms) {

@@ -11,6 +11,7 @@
 
 namespace kiv::transform {
 
+namespace cells {
 namespace {
 
 using data::DataFrame;
@@ -186,6 +187,7 @@ struct AxisWriter {
 };
 
 }  // namespace
+}  // namespace cells
 
 bool grid_fits(std::size_t nx, std::size_t ny) {
   if (nx == 0 || ny == 0) return true;
@@ -205,8 +207,9 @@ std::size_t CellAxis::cells() const {
   return std::get<Categories>(axis).categories.size();
 }
 
-std::optional<CellAxis> CellAxis::of(const DataFrame& frame, std::string_view name,
+std::optional<CellAxis> CellAxis::of(const data::DataFrame& frame, std::string_view name,
                                      const std::optional<ir::BinSpec>& spec, const std::optional<AxisBins>& shared) {
+  using namespace cells;
   if (frame.columns.empty()) return std::nullopt;
   const data::Column* col = frame.column(name);
   if (!col) return std::nullopt;
@@ -218,6 +221,7 @@ std::optional<CellAxis> CellAxis::of(const DataFrame& frame, std::string_view na
 }
 
 HexMesh HexMesh::of(const AxisBins& x, const AxisBins& y) {
+  using namespace cells;
   const double columns = static_cast<double>(std::max<std::size_t>(x.count, 1));
   HexMesh mesh;
   mesh.unit_x = std::max(x.width * static_cast<double>(x.count), 1e-12) / columns;
@@ -241,11 +245,14 @@ HexKey HexMesh::key_of(double x, double y) const {
 }
 
 std::vector<HexKey> HexMesh::ordered(std::vector<HexKey> keys) {
+  using namespace cells;
   std::sort(keys.begin(), keys.end(), hex_key_less);
   return keys;
 }
 
-DataFrame HexMesh::frame(const HexMesh& mesh, std::string_view x, std::string_view y, std::span<const HexKey> keys) {
+data::DataFrame HexMesh::frame(const HexMesh& mesh, std::string_view x, std::string_view y,
+                               std::span<const HexKey> keys) {
+  using namespace cells;
   std::vector<double> cx, cy;
   cx.reserve(keys.size());
   cy.reserve(keys.size());
@@ -266,8 +273,9 @@ DataFrame HexMesh::frame(const HexMesh& mesh, std::string_view x, std::string_vi
 
 bool is_hex_tiling(const std::optional<ir::BinSpec>& spec) { return spec && spec->tiling && *spec->tiling == "hex"; }
 
-DataFrame bin2d(const DataFrame& frame, std::string_view x, std::string_view y, const std::optional<ir::BinSpec>& spec,
-                const BinCut& cut, work::Meter* meter) {
+data::DataFrame bin2d(const data::DataFrame& frame, std::string_view x, std::string_view y,
+                      const std::optional<ir::BinSpec>& spec, const BinCut& cut, work::Meter* meter) {
+  using namespace cells;
   if (frame.columns.empty()) return DataFrame{};
   const bool x_text = frame.str_col(x) != nullptr;
   const bool y_text = frame.str_col(y) != nullptr;
@@ -312,9 +320,10 @@ DataFrame bin2d(const DataFrame& frame, std::string_view x, std::string_view y, 
   return std::move(out).with_float(kCellCount, std::move(counts));
 }
 
-DataFrame bin2d_mixed(const DataFrame& frame, std::string_view categorical, std::string_view numeric,
-                      const std::optional<ir::BinSpec>& spec, bool numeric_is_x,
-                      const std::optional<AxisBins>& shared, work::Meter* meter) {
+data::DataFrame bin2d_mixed(const data::DataFrame& frame, std::string_view categorical, std::string_view numeric,
+                            const std::optional<ir::BinSpec>& spec, bool numeric_is_x,
+                            const std::optional<AxisBins>& shared, work::Meter* meter) {
+  using namespace cells;
   if (frame.columns.empty()) return DataFrame{};
   const auto* cats = frame.str_col(categorical);
   const auto* nums = frame.float_col(numeric);
@@ -358,8 +367,10 @@ DataFrame bin2d_mixed(const DataFrame& frame, std::string_view categorical, std:
   return keyed(std::move(out), std::string(categorical), std::move(keys), frame);
 }
 
-DataFrame bin2d_hex(std::string_view x, std::string_view y, std::span<const double> xs, std::span<const double> ys,
-                    const AxisBins& xbins, const AxisBins& ybins, work::Meter* meter) {
+data::DataFrame bin2d_hex(std::string_view x, std::string_view y, std::span<const double> xs,
+                          std::span<const double> ys, const AxisBins& xbins, const AxisBins& ybins,
+                          work::Meter* meter) {
+  using namespace cells;
   const HexMesh mesh = HexMesh::of(xbins, ybins);
   HexTally tally(mesh, finite_pair_box(xs, ys), meter);
   const std::size_t n = std::min(xs.size(), ys.size());
@@ -381,9 +392,10 @@ DataFrame bin2d_hex(std::string_view x, std::string_view y, std::span<const doub
   return HexMesh::frame(mesh, x, y, keys).with_float(kCellCount, std::move(counts));
 }
 
-DataFrame bin2d_agg(const DataFrame& frame, std::string_view x, std::string_view y, double p,
-                    std::string_view measure, const AggFn& agg, const std::optional<ir::BinSpec>& spec,
-                    const BinCut& cut, work::Meter* meter) {
+data::DataFrame bin2d_agg(const data::DataFrame& frame, std::string_view x, std::string_view y, double p,
+                          std::string_view measure, const AggFn& agg, const std::optional<ir::BinSpec>& spec,
+                          const BinCut& cut, work::Meter* meter) {
+  using namespace cells;
   if (frame.columns.empty()) return DataFrame{};
   const auto* ms = frame.float_col(measure);
   if (!ms) return DataFrame{};
@@ -442,9 +454,10 @@ DataFrame bin2d_agg(const DataFrame& frame, std::string_view x, std::string_view
   return std::move(wy).write(std::move(out), y, kCellColumnsY.start, kCellColumnsY.end, frame);
 }
 
-DataFrame bin2d_hex_agg(std::string_view x, std::string_view y, std::string_view measure, double p,
-                        std::span<const double> xs, std::span<const double> ys, std::span<const double> ms,
-                        const AxisBins& xbins, const AxisBins& ybins, const AggFn& agg) {
+data::DataFrame bin2d_hex_agg(std::string_view x, std::string_view y, std::string_view measure, double p,
+                              std::span<const double> xs, std::span<const double> ys, std::span<const double> ms,
+                              const AxisBins& xbins, const AxisBins& ybins, const AggFn& agg) {
+  using namespace cells;
   const HexMesh mesh = HexMesh::of(xbins, ybins);
   const std::size_t n = std::min({xs.size(), ys.size(), ms.size()});
   std::vector<std::pair<HexKey, double>> placed;

@@ -14,6 +14,7 @@
 
 namespace kiv::transform {
 
+namespace density2d {
 namespace {
 
 using data::DataFrame;
@@ -225,10 +226,12 @@ std::optional<KdeGrid> frame_kde(const DataFrame& frame, std::string_view x, std
 }
 
 }  // namespace
+}  // namespace density2d
 
 std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double> ys,
                              const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
                              work::Meter* meter) {
+  using namespace density2d;
   const auto [px, py] = finite_pairs(xs, ys);
   if (px.size() < 2) return std::nullopt;
   const double bwx = smoothing.x ? *smoothing.x : bandwidth(px, 2, spec);
@@ -283,9 +286,10 @@ std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double>
   return grid;
 }
 
-DataFrame density2d_cells(const DataFrame& frame, std::string_view x, std::string_view y,
-                          const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
-                          work::Meter* meter) {
+data::DataFrame density2d_cells(const data::DataFrame& frame, std::string_view x, std::string_view y,
+                                const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
+                                work::Meter* meter) {
+  using namespace density2d;
   const auto grid = frame_kde(frame, x, y, spec, smoothing, meter);
   if (!grid) return DataFrame{};
   constexpr std::size_t kCells = kKdeLast * kKdeLast;
@@ -324,9 +328,10 @@ std::vector<double> contour_levels(double largest, std::size_t count) {
   return out;
 }
 
-DataFrame density2d_contour(const DataFrame& frame, std::string_view x, std::string_view y,
-                            const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
-                            work::Meter* meter) {
+data::DataFrame density2d_contour(const data::DataFrame& frame, std::string_view x, std::string_view y,
+                                  const std::optional<ir::DensitySpec>& spec, const Smoothing& smoothing,
+                                  work::Meter* meter) {
+  using namespace density2d;
   const auto grid = frame_kde(frame, x, y, spec, smoothing, meter);
   if (!grid) return DataFrame{};
   const std::uint64_t asked = spec && spec->levels ? *spec->levels : 6;
@@ -340,8 +345,9 @@ DataFrame density2d_contour(const DataFrame& frame, std::string_view x, std::str
   return grid_contour(*grid, levels, x, y, meter);
 }
 
-DataFrame grid_contour(const KdeGrid& grid, std::span<const double> levels, std::string_view x, std::string_view y,
-                       work::Meter* meter) {
+data::DataFrame grid_contour(const KdeGrid& grid, std::span<const double> levels, std::string_view x,
+                             std::string_view y, work::Meter* meter) {
+  using namespace density2d;
   work::charge(meter, work::Kind::GridCells, static_cast<double>(levels.size() * kKdeLast * kKdeLast));
   std::vector<double> out_x, out_y, rings, out_levels;
   std::vector<ContourSegment> segments;
@@ -354,10 +360,10 @@ DataFrame grid_contour(const KdeGrid& grid, std::span<const double> levels, std:
   return contour_frame(std::move(out_x), std::move(out_y), std::move(rings), std::move(out_levels), x, y);
 }
 
-std::pair<std::vector<double>, std::vector<double>> density2d_own_bandwidths(const DataFrame& frame,
+std::pair<std::vector<double>, std::vector<double>> density2d_own_bandwidths(const data::DataFrame& frame,
                                                                              std::span<const std::string> keys,
-                                                                             std::string_view x,
-                                                                             std::string_view y) {
+                                                                             std::string_view x, std::string_view y) {
+  using namespace density2d;
   std::pair<std::vector<double>, std::vector<double>> out;
   by_groups(frame, keys, [&](const DataFrame& group) {
     const auto* xs = group.float_col(x);

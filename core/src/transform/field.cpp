@@ -16,6 +16,7 @@
 
 namespace kiv::transform {
 
+namespace field {
 namespace {
 
 using data::DataFrame;
@@ -93,11 +94,13 @@ std::optional<MeasuredPairs> measured_pairs(const DataFrame& frame, std::string_
 }
 
 }  // namespace
+}  // namespace field
 
-DataFrame field_statistic(const DataFrame& group, const FieldStat& stat, std::string_view x, std::string_view y,
-                          const std::optional<ir::DensitySpec>& density, const Smoothing& smoothing,
-                          std::span<const T> transforms, const ir::Layer& layer, const BinCut& cut,
-                          work::Meter* meter) {
+data::DataFrame field_statistic(const data::DataFrame& group, const FieldStat& stat, std::string_view x,
+                                std::string_view y, const std::optional<ir::DensitySpec>& density,
+                                const Smoothing& smoothing, std::span<const ir::Transform> transforms,
+                                const ir::Layer& layer, const BinCut& cut, work::Meter* meter) {
+  using namespace field;
   return std::visit(
       [&](const auto& c) -> DataFrame {
         using C = std::decay_t<decltype(c)>;
@@ -126,7 +129,8 @@ DataFrame field_statistic(const DataFrame& group, const FieldStat& stat, std::st
       stat.choice);
 }
 
-DataFrame count2d(const DataFrame& frame, std::string_view x, std::string_view y, bool proportion) {
+data::DataFrame count2d(const data::DataFrame& frame, std::string_view x, std::string_view y, bool proportion) {
+  using namespace field;
   if (frame.columns.empty()) return DataFrame{};
   const auto* xs = frame.str_col(x);
   const auto* ys = frame.str_col(y);
@@ -147,8 +151,9 @@ DataFrame count2d(const DataFrame& frame, std::string_view x, std::string_view y
   return with_pair_keys(std::move(out), frame, x, y, pairs.pairs);
 }
 
-DataFrame agg2d(const DataFrame& frame, std::string_view x, std::string_view y, std::string_view measure,
-                const AggFn& agg, double p) {
+data::DataFrame agg2d(const data::DataFrame& frame, std::string_view x, std::string_view y, std::string_view measure,
+                      const AggFn& agg, double p) {
+  using namespace field;
   const std::optional<MeasuredPairs> measured = measured_pairs(frame, x, y, measure);
   if (!measured) return DataFrame{};
   const std::vector<double>* ms = measured->values;
@@ -166,9 +171,11 @@ DataFrame agg2d(const DataFrame& frame, std::string_view x, std::string_view y, 
   return with_pair_keys(std::move(out), frame, x, y, pairs.pairs);
 }
 
-DataFrame pairs2d(const DataFrame& frame, std::string_view x, std::string_view y, std::string_view measure,
-                  T kind, const std::optional<ir::ConfidenceSpec>& confidence, const std::optional<ir::BoxSpec>& box,
-                  const std::optional<ir::RangeSpec>& range, const std::optional<ir::DeviationSpec>& deviation) {
+data::DataFrame pairs2d(const data::DataFrame& frame, std::string_view x, std::string_view y, std::string_view measure,
+                        ir::Transform kind, const std::optional<ir::ConfidenceSpec>& confidence,
+                        const std::optional<ir::BoxSpec>& box, const std::optional<ir::RangeSpec>& range,
+                        const std::optional<ir::DeviationSpec>& deviation) {
+  using namespace field;
   const std::optional<MeasuredPairs> measured = measured_pairs(frame, x, y, measure);
   if (!measured) return DataFrame{};
   const std::vector<double>* ms = measured->values;
@@ -226,7 +233,8 @@ DataFrame pairs2d(const DataFrame& frame, std::string_view x, std::string_view y
   return with_pair_keys(std::move(out), frame, x, y, row_pairs);
 }
 
-std::optional<std::string_view> cell_measure(std::span<const T> transforms) {
+std::optional<std::string_view> cell_measure(std::span<const ir::Transform> transforms) {
+  using namespace field;
   auto any = [&](std::initializer_list<T> kinds) {
     return std::any_of(kinds.begin(), kinds.end(), [&](T k) { return ir::has_transform(transforms, k); });
   };
@@ -244,7 +252,9 @@ std::optional<std::string_view> cell_measure(std::span<const T> transforms) {
 
 std::array<std::string_view, 4> cell_bounds() { return {kCellColumnsY.start, kCellColumnsY.end, kCellColumnsX.start, kCellColumnsX.end}; }
 
-DataFrame share_cells(DataFrame frame, std::span<const T> transforms, const std::optional<std::string>& measure) {
+data::DataFrame share_cells(data::DataFrame frame, std::span<const ir::Transform> transforms,
+                            const std::optional<std::string>& measure) {
+  using namespace field;
   if (!ir::has_transform(transforms, T::Proportion)) return frame;
   if (frame.float_col(kCellProportion)) return frame;
   if (const auto* counts = frame.float_col(kCellCount)) {

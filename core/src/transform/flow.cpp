@@ -18,11 +18,13 @@
 
 namespace kiv::transform {
 
+namespace flow {
 namespace {
 
 using data::DataFrame;
 
 }  // namespace
+}  // namespace flow
 
 namespace flow {
 namespace {
@@ -270,8 +272,9 @@ bool writes_midpoint(std::string_view y) { return !y.empty() && y != kFlowStage;
 }  // namespace
 }  // namespace flow
 
-std::optional<FlowLayout> flow_layout(const DataFrame& frame, std::span<const std::string> stages,
+std::optional<FlowLayout> flow_layout(const data::DataFrame& frame, std::span<const std::string> stages,
                                       std::optional<std::string_view> weight) {
+  using namespace flow;
   using namespace flow;
   if (stages.size() < 2 || frame.nrows == 0) return std::nullopt;
   std::vector<const data::Texts*> columns;
@@ -337,8 +340,9 @@ std::optional<FlowLayout> flow_layout(const DataFrame& frame, std::span<const st
   return out;
 }
 
-DataFrame flow_nodes(const DataFrame& frame, std::span<const std::string> stages,
-                     std::optional<std::string_view> weight, std::string_view y) {
+data::DataFrame flow_nodes(const data::DataFrame& frame, std::span<const std::string> stages,
+                           std::optional<std::string_view> weight, std::string_view y) {
+  using namespace flow;
   using namespace flow;
   const std::optional<FlowLayout> layout = flow_layout(frame, stages, weight);
   if (!layout) return DataFrame{};
@@ -374,14 +378,15 @@ DataFrame flow_nodes(const DataFrame& frame, std::span<const std::string> stages
   return out;
 }
 
-DataFrame flow_bands(const DataFrame& frame, std::span<const std::string> stages,
-                     std::optional<std::string_view> weight, std::string_view y) {
+data::DataFrame flow_bands(const data::DataFrame& frame, std::span<const std::string> stages,
+                           std::optional<std::string_view> weight, std::string_view y) {
   return flow_bands(frame, stages, weight, y, stages);
 }
 
-DataFrame flow_bands(const DataFrame& frame, std::span<const std::string> stages,
-                     std::optional<std::string_view> weight, std::string_view y,
-                     std::span<const std::string> carried) {
+data::DataFrame flow_bands(const data::DataFrame& frame, std::span<const std::string> stages,
+                           std::optional<std::string_view> weight, std::string_view y,
+                           std::span<const std::string> carried) {
+  using namespace flow;
   using namespace flow;
   const std::optional<FlowLayout> layout = flow_layout(frame, stages, weight);
   if (!layout) return DataFrame{};

@@ -12,6 +12,7 @@
 
 namespace kiv::transform {
 
+namespace grouping {
 namespace {
 
 // Places the rows by group: `group_of[r]` is row r's group in creation
@@ -34,8 +35,10 @@ RowGroups bucketed(const std::vector<std::size_t>& group_of, const std::vector<s
 }
 
 }  // namespace
+}  // namespace grouping
 
 RowGroups group_texts(const data::Texts& values, std::size_t rows) {
+  using namespace grouping;
   const std::size_t n = std::min(rows, values.size());
   data::TextIndex ids;
   std::vector<std::size_t> group_of(n);
@@ -51,6 +54,7 @@ RowGroups group_texts(const data::Texts& values, std::size_t rows) {
 }
 
 RowGroups group_numbers(std::span<const double> values, double tolerance) {
+  using namespace grouping;
   // Keys of open groups are pairwise at least `tolerance` apart (a value
   // within reach of a key joins it instead of opening a group), so the only
   // candidates are the nearest key on each side.

@@ -16,6 +16,7 @@
 
 namespace kiv::transform {
 
+namespace network {
 namespace {
 
 using data::DataFrame;
@@ -165,8 +166,10 @@ DataFrame with_numbers(DataFrame frame, std::string name, std::vector<double> va
 }
 
 }  // namespace
+}  // namespace network
 
 std::vector<double> node_start(std::string_view name, std::size_t d) {
+  using namespace network;
   std::vector<double> out(d);
   for (std::size_t k = 0; k < d; ++k) out[k] = start_coordinate(name, k);
   return out;
@@ -185,6 +188,7 @@ std::size_t relax_passes(std::size_t n) {
 }
 
 std::vector<std::vector<std::size_t>> connected_parts(std::size_t nodes, std::span<const GraphEdge> edges) {
+  using namespace network;
   std::vector<std::size_t> parent(nodes);
   std::iota(parent.begin(), parent.end(), std::size_t{0});
   for (const auto& [a, b, row] : edges) {
@@ -215,6 +219,7 @@ std::vector<std::vector<std::size_t>> connected_parts(std::size_t nodes, std::sp
 
 void relax_part(std::vector<std::vector<double>>& places, std::span<const std::size_t> part,
                 std::span<const GraphEdge> edges, work::Meter* meter) {
+  using namespace network;
   if (part.empty()) return;
   auto local = [&](std::size_t node) -> std::optional<std::size_t> {
     auto it = std::lower_bound(part.begin(), part.end(), node);
@@ -237,6 +242,7 @@ void relax_part(std::vector<std::vector<double>>& places, std::span<const std::s
 
 void pack_parts(std::vector<std::vector<double>>& places, std::span<const std::vector<std::size_t>> parts,
                 std::span<const GraphEdge> edges) {
+  using namespace network;
   if (places.empty()) return;
   if (parts.size() > 1) {
     const std::size_t d = places.front().size();
@@ -299,8 +305,9 @@ void pack_parts(std::vector<std::vector<double>>& places, std::span<const std::v
   scale_to_unit(places);
 }
 
-std::optional<GraphLayout> graph_layout(const DataFrame& frame, std::string_view from, std::string_view to,
+std::optional<GraphLayout> graph_layout(const data::DataFrame& frame, std::string_view from, std::string_view to,
                                         std::size_t d, work::Meter* meter) {
+  using namespace network;
   if (d != 2 && d != 3) return std::nullopt;
   std::optional<EdgeRead> read = read_edges(frame, from, to);
   if (!read || read->names.size() < 2 || read->edges.empty()) return std::nullopt;
@@ -341,7 +348,7 @@ std::optional<GraphLayout> graph_layout(const DataFrame& frame, std::string_view
   return out;
 }
 
-std::optional<NodePlaces> layout_places(const DataFrame& frame, std::string_view from, std::string_view to,
+std::optional<NodePlaces> layout_places(const data::DataFrame& frame, std::string_view from, std::string_view to,
                                         std::size_t d, work::Meter* meter) {
   std::optional<GraphLayout> layout = graph_layout(frame, from, to, d, meter);
   if (!layout) return std::nullopt;
@@ -351,7 +358,8 @@ std::optional<NodePlaces> layout_places(const DataFrame& frame, std::string_view
   return out;
 }
 
-std::optional<PanelGraph> panel_graph(const DataFrame& frame, std::string_view from, std::string_view to) {
+std::optional<PanelGraph> panel_graph(const data::DataFrame& frame, std::string_view from, std::string_view to) {
+  using namespace network;
   std::optional<EdgeRead> read = read_edges(frame, from, to);
   if (!read || read->names.size() < 2 || read->edges.empty()) return std::nullopt;
   PanelGraph out;
@@ -377,6 +385,7 @@ std::optional<std::vector<std::vector<double>>> places_of(const NodePlaces& plac
   return out;
 }
 
+namespace network {
 namespace {
 
 // A panel's graph with every node's place, each holding at least `axes`
@@ -401,9 +410,11 @@ std::optional<PlacedGraph> placed_graph(const NodePlaces& places, const DataFram
 }
 
 }  // namespace
+}  // namespace network
 
-DataFrame layout_nodes_at(const NodePlaces& places, const DataFrame& frame, std::string_view from,
-                          std::string_view to, std::size_t d) {
+data::DataFrame layout_nodes_at(const NodePlaces& places, const data::DataFrame& frame, std::string_view from,
+                                std::string_view to, std::size_t d) {
+  using namespace network;
   const std::size_t axes = d > 2 ? 3 : 2;
   std::optional<PlacedGraph> placed = placed_graph(places, frame, from, to, axes);
   if (!placed) return DataFrame{};
@@ -423,8 +434,9 @@ DataFrame layout_nodes_at(const NodePlaces& places, const DataFrame& frame, std:
   return out;
 }
 
-DataFrame layout_edges_at(const NodePlaces& places, const DataFrame& frame, std::string_view from,
-                          std::string_view to, std::size_t d) {
+data::DataFrame layout_edges_at(const NodePlaces& places, const data::DataFrame& frame, std::string_view from,
+                                std::string_view to, std::size_t d) {
+  using namespace network;
   const std::size_t axes = d > 2 ? 3 : 2;
   std::optional<PlacedGraph> placed = placed_graph(places, frame, from, to, axes);
   if (!placed) return DataFrame{};

@@ -10,14 +10,10 @@
 
 namespace kiv::transform {
 
+namespace level_branches {
 namespace {
 
 using data::DataFrame;
-
-}  // namespace
-
-namespace partition_unit {
-namespace {
 
 constexpr std::uint32_t kNoLevelValue = std::numeric_limits<std::uint32_t>::max();
 
@@ -141,9 +137,10 @@ std::optional<std::vector<std::string>> mixed_report(const Branches& b) {
 }
 
 }  // namespace
-}  // namespace partition_unit
+}  // namespace level_branches
 
-std::vector<double> row_weights(const DataFrame& frame, std::optional<std::string_view> weight, std::size_t rows) {
+std::vector<double> row_weights(const data::DataFrame& frame, std::optional<std::string_view> weight,
+                                std::size_t rows) {
   const std::vector<double>* w = weight ? frame.float_col(*weight) : nullptr;
   if (!w) return std::vector<double>(rows, 1.0);
   std::vector<double> out(rows, 0.0);
@@ -155,7 +152,7 @@ std::vector<double> row_weights(const DataFrame& frame, std::optional<std::strin
   return out;
 }
 
-namespace partition_unit {
+namespace level_branches {
 namespace {
 
 // The taking part rows sorted by their child-order keys: per level the
@@ -195,10 +192,10 @@ struct NodeRows {
 };
 
 }  // namespace
-}  // namespace partition_unit
+}  // namespace level_branches
 
-Paths paths(const DataFrame& frame, std::span<const std::string> levels) {
-  using namespace partition_unit;
+Paths paths(const data::DataFrame& frame, std::span<const std::string> levels) {
+  using namespace level_branches;
   const Branches b = read_branches(frame, levels);
   Paths out;
   out.depths.reserve(b.rows);
@@ -214,24 +211,24 @@ Paths paths(const DataFrame& frame, std::span<const std::string> levels) {
   return out;
 }
 
-PathFaults path_faults(const DataFrame& frame, std::span<const std::string> levels) {
-  using namespace partition_unit;
+PathFaults path_faults(const data::DataFrame& frame, std::span<const std::string> levels) {
+  using namespace level_branches;
   const Branches b = read_branches(frame, levels);
   return PathFaults{.mixed = mixed_report(b), .gap = gap_report(b)};
 }
 
-DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
-                    std::optional<std::string_view> weight, std::string_view x, std::string_view y, bool cross) {
+data::DataFrame partition(const data::DataFrame& frame, std::span<const std::string> levels,
+                          std::optional<std::string_view> weight, std::string_view x, std::string_view y, bool cross) {
   return partition(frame, levels, weight, x, y, cross, levels);
 }
 
-DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
-                    std::optional<std::string_view> weight, std::string_view x, std::string_view y, bool cross,
-                    std::span<const std::string> carried) {
-  using namespace partition_unit;
+data::DataFrame partition(const data::DataFrame& frame, std::span<const std::string> levels,
+                          std::optional<std::string_view> weight, std::string_view x, std::string_view y, bool cross,
+                          std::span<const std::string> carried) {
+  using namespace level_branches;
   if (levels.empty() || frame.nrows == 0) return DataFrame{};
   const Branches b = read_branches(frame, levels);
-  const std::vector<std::uint32_t> order = partition_unit::order(b);
+  const std::vector<std::uint32_t> order = level_branches::order(b);
   if (order.empty()) return DataFrame{};
 
   const std::vector<double> weights = row_weights(frame, weight, b.rows);
@@ -359,7 +356,8 @@ DataFrame partition(const DataFrame& frame, std::span<const std::string> levels,
   return out;
 }
 
-DataFrame partition_shares(const DataFrame& frame, std::string_view x) {
+data::DataFrame partition_shares(const data::DataFrame& frame, std::string_view x) {
+  using namespace level_branches;
   const std::vector<double>* ends = frame.float_col(kCellColumnsX.end);
   if (!ends || ends->empty()) return frame;
   double total = 0.0;

@@ -17,14 +17,10 @@
 
 namespace kiv::transform {
 
+namespace local_fits {
 namespace {
 
 using data::DataFrame;
-
-}  // namespace
-
-namespace smooth_unit {
-namespace {
 
 // sqrt(2 pi): the Gaussian kernel's normalising constant.
 constexpr double kSqrtTwoPi = 2.5066282746310002;
@@ -396,10 +392,10 @@ DataFrame numeric_density(const DataFrame& frame, std::string_view x, std::strin
 }
 
 }  // namespace
-}  // namespace smooth_unit
+}  // namespace local_fits
 
-DataFrame smooth(const DataFrame& frame, std::string_view x, std::string_view y, work::Meter* meter) {
-  using namespace smooth_unit;
+data::DataFrame smooth(const data::DataFrame& frame, std::string_view x, std::string_view y, work::Meter* meter) {
+  using namespace local_fits;
   const auto points = fit_points(frame, x, y);
   if (!points || points->size() < 3) return frame;
   const FitPoints& p = *points;
@@ -418,9 +414,9 @@ DataFrame smooth(const DataFrame& frame, std::string_view x, std::string_view y,
   return DataFrame{}.with_float(std::string(x), std::move(xs)).with_float(std::string(y), std::move(fits));
 }
 
-DataFrame smooth_band(const DataFrame& frame, std::string_view x, std::string_view y, double level,
-                      work::Meter* meter) {
-  using namespace smooth_unit;
+data::DataFrame smooth_band(const data::DataFrame& frame, std::string_view x, std::string_view y, double level,
+                            work::Meter* meter) {
+  using namespace local_fits;
   const auto points = fit_points(frame, x, y);
   if (!points || points->size() < 5) return frame;
   // Past the ceiling (the checker refuses it; only lenient mode gets here)
@@ -468,12 +464,12 @@ DataFrame smooth_band(const DataFrame& frame, std::string_view x, std::string_vi
       .with_float(kCenter, std::move(center));
 }
 
-DataFrame density(const DataFrame& frame, std::string_view x, std::string_view y,
-                  const std::optional<ir::DensitySpec>& spec, work::Meter* meter) {
+data::DataFrame density(const data::DataFrame& frame, std::string_view x, std::string_view y,
+                        const std::optional<ir::DensitySpec>& spec, work::Meter* meter) {
   const data::Column* col = frame.column(x);
   if (!col) return frame;
-  if (col->text()) return smooth_unit::category_density(frame, x, y, spec, meter);
-  return smooth_unit::numeric_density(frame, x, y, spec, meter);
+  if (col->text()) return local_fits::category_density(frame, x, y, spec, meter);
+  return local_fits::numeric_density(frame, x, y, spec, meter);
 }
 
 double bandwidth(std::span<const double> values, int dimension, const std::optional<ir::DensitySpec>& spec) {
@@ -518,8 +514,9 @@ std::optional<double> own_bandwidth(std::span<const double> values, int dimensio
   return bandwidth(finite, dimension, std::nullopt);
 }
 
-std::vector<double> density_own_bandwidths(const DataFrame& frame, std::span<const std::string> keys,
+std::vector<double> density_own_bandwidths(const data::DataFrame& frame, std::span<const std::string> keys,
                                            std::string_view x, std::string_view y) {
+  using namespace local_fits;
   std::vector<double> out;
   by_groups(frame, keys, [&](const DataFrame& group) {
     if (const auto* cats = group.str_col(x)) {

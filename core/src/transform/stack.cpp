@@ -10,6 +10,7 @@
 
 namespace kiv::transform {
 
+namespace stack {
 namespace {
 
 using data::DataFrame;
@@ -52,8 +53,9 @@ RowGroups positions_of(const DataFrame& frame, std::string_view x, std::size_t n
 std::vector<double> zeros(std::size_t n) { return std::vector<double>(n, 0.0); }
 
 }  // namespace
+}  // namespace stack
 
-DataFrame normalize_shares(DataFrame frame, std::string_view y) {
+data::DataFrame normalize_shares(data::DataFrame frame, std::string_view y) {
   const auto* values = frame.float_col(y);
   if (!values || values->empty()) return frame;
   double total = -0.0;
@@ -74,8 +76,9 @@ bool stacks_off_zero(const ir::Layer& layer) {
   return ir::has_transform(layer, ir::Transform::Stack) && stack_baseline(layer.stack) != "zero";
 }
 
-DataFrame stack_frame(DataFrame frame, std::string_view x, std::string_view y, std::span<const std::string> keys,
-                      const std::optional<ir::StackSpec>& stack) {
+data::DataFrame stack_frame(data::DataFrame frame, std::string_view x, std::string_view y,
+                            std::span<const std::string> keys, const std::optional<ir::StackSpec>& stack) {
+  using namespace stack;
   const auto* ycol = frame.float_col(y);
   if (!ycol) return frame;
   const std::vector<double>& ys = *ycol;
@@ -167,7 +170,7 @@ DataFrame stack_frame(DataFrame frame, std::string_view x, std::string_view y, s
   return std::move(frame).with_float(std::string(y), std::move(upper)).with_float(kStackBase, std::move(lower));
 }
 
-DataFrame pile(const DataFrame& frame, std::string_view y) {
+data::DataFrame pile(const data::DataFrame& frame, std::string_view y) {
   const auto* ycol = frame.float_col(y);
   if (!ycol) return frame;
   const std::vector<double>* base = frame.float_col(kStackBase);
@@ -192,7 +195,7 @@ DataFrame pile(const DataFrame& frame, std::string_view y) {
   return frame.repeat_rows(counts).with_float(std::string(y), std::move(heights));
 }
 
-DataFrame keyed(DataFrame frame, std::string name, data::Texts values, const DataFrame& source) {
+data::DataFrame keyed(data::DataFrame frame, std::string name, data::Texts values, const data::DataFrame& source) {
   if (const auto* levels = source.levels(name)) {
     return std::move(frame).with_levels(std::move(name), std::move(values), *levels);
   }

@@ -12,11 +12,13 @@
 
 namespace kiv::transform {
 
+namespace summary {
 namespace {
 
 using data::DataFrame;
 
 }  // namespace
+}  // namespace summary
 
 namespace summary {
 namespace {
@@ -121,8 +123,10 @@ struct IntervalRows {
 }  // namespace
 }  // namespace summary
 
-DataFrame bin(const DataFrame& frame, std::string_view x, std::string_view y, const std::optional<ir::BinSpec>& spec,
-              const std::optional<AxisBins>& shared_bins, work::Meter* meter) {
+data::DataFrame bin(const data::DataFrame& frame, std::string_view x, std::string_view y,
+                    const std::optional<ir::BinSpec>& spec, const std::optional<AxisBins>& shared_bins,
+                    work::Meter* meter) {
+  using namespace summary;
   const auto* xs = frame.float_col(x);
   if (!xs) return DataFrame{};
   const std::optional<AxisBins> bins = shared_bins ? shared_bins : bins_for(*xs, spec);
@@ -141,7 +145,8 @@ DataFrame bin(const DataFrame& frame, std::string_view x, std::string_view y, co
   return DataFrame{}.with_float(std::string(x), std::move(centers)).with_float(std::string(y), std::move(counts));
 }
 
-DataFrame count(const DataFrame& frame, std::string_view x, std::string_view y) {
+data::DataFrame count(const data::DataFrame& frame, std::string_view x, std::string_view y) {
+  using namespace summary;
   using namespace summary;
   if (x.empty()) return one_value(y, static_cast<double>(frame.nrows));
   auto xg = group_x(frame, x, std::numeric_limits<std::size_t>::max(), Match::Near);
@@ -154,7 +159,8 @@ DataFrame count(const DataFrame& frame, std::string_view x, std::string_view y) 
   return written(DataFrame{}, frame, x, *xg->column, g.key_row, std::move(columns));
 }
 
-DataFrame aggregate(const DataFrame& frame, std::string_view x, std::string_view y, const AggFn& fn) {
+data::DataFrame aggregate(const data::DataFrame& frame, std::string_view x, std::string_view y, const AggFn& fn) {
+  using namespace summary;
   using namespace summary;
   const auto* ys = frame.float_col(y);
   if (!ys) return frame;
@@ -173,20 +179,23 @@ DataFrame aggregate(const DataFrame& frame, std::string_view x, std::string_view
   return written(DataFrame{}, frame, x, *xg->column, g.key_row, std::move(columns));
 }
 
-DataFrame range(const DataFrame& frame, std::string_view x, std::string_view y,
-                const std::optional<ir::RangeSpec>& spec) {
+data::DataFrame range(const data::DataFrame& frame, std::string_view x, std::string_view y,
+                      const std::optional<ir::RangeSpec>& spec) {
+  using namespace summary;
   using namespace summary;
   return two_rows_per_group(frame, x, y, RangeRows{spec});
 }
 
-DataFrame centered_pairs(const DataFrame& frame, std::string_view x, std::string_view y, double parameter,
-                         IntervalFn interval) {
+data::DataFrame centered_pairs(const data::DataFrame& frame, std::string_view x, std::string_view y, double parameter,
+                               IntervalFn interval) {
+  using namespace summary;
   using namespace summary;
   return two_rows_per_group(frame, x, y, IntervalRows{parameter, interval});
 }
 
-DataFrame box_summary(const DataFrame& frame, std::string_view x, std::string_view y,
-                      const std::optional<ir::BoxSpec>& box) {
+data::DataFrame box_summary(const data::DataFrame& frame, std::string_view x, std::string_view y,
+                            const std::optional<ir::BoxSpec>& box) {
+  using namespace summary;
   using namespace summary;
   const auto* ys = frame.float_col(y);
   if (!ys) return frame;
@@ -218,8 +227,9 @@ DataFrame box_summary(const DataFrame& frame, std::string_view x, std::string_vi
   return written(DataFrame{}, frame, x, *xg->column, x_rows, std::move(columns));
 }
 
-DataFrame bounds(const DataFrame& frame, std::string_view x, std::string_view y,
-                 const std::optional<ir::BoundsSpec>& spec) {
+data::DataFrame bounds(const data::DataFrame& frame, std::string_view x, std::string_view y,
+                       const std::optional<ir::BoundsSpec>& spec) {
+  using namespace summary;
   using namespace summary;
   if (!spec || !spec->lower || !spec->upper) return frame;
   const auto* lo = frame.float_col(*spec->lower);
@@ -243,8 +253,8 @@ DataFrame bounds(const DataFrame& frame, std::string_view x, std::string_view y,
   return written(std::move(base), frame, x, *xcol, x_rows, std::move(columns));
 }
 
-DataFrame apply_one(const DataFrame& frame, ir::Transform kind, std::string_view x, std::string_view y,
-                    const Params& params, const std::optional<AxisBins>& shared_bins) {
+data::DataFrame apply_one(const data::DataFrame& frame, ir::Transform kind, std::string_view x, std::string_view y,
+                          const Params& params, const std::optional<AxisBins>& shared_bins) {
   using T = ir::Transform;
   switch (kind) {
     case T::Bin: return transform::bin(frame, x, y, params.bin, shared_bins, params.meter);

@@ -84,7 +84,9 @@ CivilDate civil_from_days(std::int64_t d) {
 }
 
 std::int64_t days_from_civil(std::int64_t year, std::int64_t month, std::int64_t day) {
-  constexpr std::int64_t kYears = 1'000'000'000'000'000;  // 10^15: days stay far inside 64 bits
+  // Past the calendar's reach (about 2.5 × 10^16 years), with every day
+  // count still inside 64 bits.
+  constexpr std::int64_t kYears = 25'200'000'000'000'000;
   year = std::clamp<std::int64_t>(year, -kYears, kYears);
   month = std::clamp<std::int64_t>(month, 1, 12);
   day = std::clamp<std::int64_t>(day, 1, 31);

@@ -49,8 +49,8 @@ struct CivilDate {
 };
 
 // The date of a day count from 1970-01-01 (day 0), and back. Day counts and
-// years far beyond any calendar in use are clamped first so that no sum
-// overflows; within ±10^15 years both are exact.
+// years past the calendar's reach are clamped first so that no sum
+// overflows; within it both are exact.
 CivilDate civil_from_days(std::int64_t days);
 std::int64_t days_from_civil(std::int64_t year, std::int64_t month, std::int64_t day);
 

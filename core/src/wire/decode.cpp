@@ -11,6 +11,7 @@
 
 namespace kiv::wire {
 
+namespace table_decoding {
 namespace {
 
 // The note for a table that lost rows; `columns` sorted byte-wise, each once.
@@ -98,8 +99,10 @@ data::DataFrame decode_table(std::string_view name, DataFrameJson& table, const 
 }
 
 }  // namespace
+}  // namespace table_decoding
 
 Decoded decode_tables(Tables tables, const ir::ColumnSet& mapped) {
+  using namespace table_decoding;
   Decoded out;
   out.tables.reserve(tables.size());
   for (auto& [name, table] : tables) {

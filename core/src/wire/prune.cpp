@@ -10,6 +10,7 @@
 
 namespace kiv::wire {
 
+namespace table_pruning {
 namespace {
 
 // The name of the synthetic column that keeps a row count.
@@ -65,10 +66,12 @@ void prune_table(json::Document& doc, json::Value table, const ir::ColumnSet& ke
 }
 
 }  // namespace
+}  // namespace table_pruning
 
 json::Document prune(const json::Document& request) { return prune(json::Document(request)); }
 
 json::Document prune(json::Document&& request) {
+  using namespace table_pruning;
   json::Document out = std::move(request);
   out.sort_keys();
   const json::Value root = out.root();

@@ -19,6 +19,7 @@
 
 namespace kiv::wire {
 
+namespace request {
 namespace {
 
 using json::Error;
@@ -633,8 +634,10 @@ class Handler {
 };
 
 }  // namespace
+}  // namespace request
 
 std::variant<RenderRequest, json::Error> read_request(std::string_view text) {
+  using namespace request;
   Handler handler(text);
   if (auto error = json::run(text, handler)) return std::move(*error);
   return handler.take();

@@ -66,6 +66,10 @@ KindFacts facts_of(Kind kind) {
               .advice = "draw a smaller GIF (`--scale`, or the theme's size) or fewer frames"};
     case Kind::GifFrames:
       return {.units = 2e6, .doing = "rasterising its GIF frames", .advice = "play a column with fewer levels"};
+    case Kind::SwarmTests:
+      return {.units = 8.0, .doing = "placing its `point * dodge` swarms",
+              .advice = "draw fewer points in each category, smaller points (`style(size = )`), or a violin "
+                        "(`ribbon * density`)"};
     case Kind::GifBytes:
       return {.units = 350.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer marks in each frame, or fewer frames"};
@@ -105,6 +109,46 @@ std::string exhausted_message(const Exhausted& e) { return e.what(); }
 
 Exhausted::Exhausted(Kind kind, double allowance, double factor)
     : std::runtime_error(exhausted_line(kind, factor)), kind(kind), allowance(allowance), factor(factor) {}
+
+std::string_view kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::RowsCut: return "RowsCut";
+    case Kind::CellsKept: return "CellsKept";
+    case Kind::Rows: return "Rows";
+    case Kind::DocumentBytes: return "DocumentBytes";
+    case Kind::LayoutPairs: return "LayoutPairs";
+    case Kind::LabelPairs: return "LabelPairs";
+    case Kind::WindowSteps: return "WindowSteps";
+    case Kind::NearestSteps: return "NearestSteps";
+    case Kind::KernelSteps: return "KernelSteps";
+    case Kind::GridKernelSteps: return "GridKernelSteps";
+    case Kind::ClusterSteps: return "ClusterSteps";
+    case Kind::GridCells: return "GridCells";
+    case Kind::GifPixels: return "GifPixels";
+    case Kind::GifFrames: return "GifFrames";
+    case Kind::GifBytes: return "GifBytes";
+    case Kind::SwarmTests: return "SwarmTests";
+    case Kind::CheckCells: return "CheckCells";
+    case Kind::CheckSortSteps: return "CheckSortSteps";
+    case Kind::CheckKeys: return "CheckKeys";
+    case Kind::LiveBytes: return "LiveBytes";
+    case Kind::Count: break;
+  }
+  return "Unknown";
+}
+
+std::string counts_line(const Meter& meter) {
+  std::string out = "kiv-meter: allowance=";
+  num::append_shortest(out, meter.allowance);
+  out += " spent=";
+  num::append_shortest(out, meter.spent);
+  for (std::size_t k = 0; k < kKinds; ++k) {
+    const Kind kind = static_cast<Kind>(k);
+    fmt::format_to(std::back_inserter(out), " {}=", kind_name(kind));
+    num::append_shortest(out, meter.count(kind));
+  }
+  return out;
+}
 
 void Meter::charge(Kind kind, double amount) {
   // Written so that a NaN fails it too.

@@ -38,6 +38,7 @@ enum class Kind : std::uint8_t {
   GifPixels,      // pixels of GIF frames, rasterised, quantised and encoded
   GifFrames,      // GIF frames: what each costs beyond its pixels and its bytes
   GifBytes,       // bytes of GIF frame documents, read back and their marks rasterised
+  SwarmTests,     // candidate places and the placed points weighed against them in a beeswarm
   CheckCells,     // table cells the checker reads in a pass over a table's rows
   CheckSortSteps,  // steps of the checker's sorts: a row's comparison of one key column, or a row radix-sorted
   CheckKeys,      // keys the checker hashes into a lookup, one a row and key column
@@ -57,7 +58,7 @@ double units_per(Kind kind);
 struct Exhausted : std::runtime_error {
   // `factor`: the user's factor on the bound the allowance was made with
   // (KIV_WORK), so that the line can say what to raise it to.
-  Exhausted(Kind kind, double allowance, double factor = 1.0);
+  Exhausted(Kind kind, double allowance = 0, double factor = 1.0);
   Kind kind = Kind::Rows;
   double allowance = 0;
   double factor = 1.0;
@@ -85,6 +86,16 @@ struct Meter {
   void charge(Kind kind, double amount);
   double count(Kind kind) const { return counted[static_cast<std::size_t>(kind)]; }
 };
+
+// The kind's name as written in the enumeration ("RowsCut").
+std::string_view kind_name(Kind kind);
+
+// The meter's counts on one line, for a caller that reports them (the
+// command line under KIV_METER_REPORT=1):
+//   kiv-meter: allowance=A spent=S RowsCut=N CellsKept=N ...
+// the allowance and the units spent, then the amount counted of each kind,
+// every kind in the enumeration's order, each number in its shortest form.
+std::string counts_line(const Meter& meter);
 
 // Charges `meter` (when there is one) with `amount` of `kind`.
 inline void charge(Meter* meter, Kind kind, double amount) {

@@ -11,7 +11,7 @@
 
 namespace kiv::render::marks::bar {
 
-namespace bar_unit {
+namespace bar_parts {
 namespace {
 
 // Two of the first `count` positions closer than 1e-9.
@@ -202,12 +202,12 @@ void write_nest_levels(std::string& out, const nest::Regions& regions, const Out
 }
 
 }  // namespace
-}  // namespace bar_unit
+}  // namespace bar_parts
 
 void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                 const Panel& panel, std::string_view x_field, std::string_view y_field, double base, const Paint& paint,
                 pattern::FillTexture& textures) {
-  using namespace bar_unit;
+  using namespace bar_parts;
   // 1. Band positions and measures.
   const bool sideways = panel.sideways;
   const std::string_view measure_field = sideways ? x_field : y_field;

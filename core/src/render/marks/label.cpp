@@ -902,8 +902,8 @@ void write_leaders(std::string& out, const TextWriting& w, std::span<const Label
 }  // namespace
 
 Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Panel& panel,
-                    std::string_view x_field, std::string_view y_field, const globe::Globe* globe,
-                    const Paint& paint, const TextLook& look, std::span<const Dot> obstacles,
+                    std::string_view x_field, std::string_view y_field, const globe::Globe* globe, const Paint& paint,
+                    const TextLook& look, std::span<const Dot> obstacles,
                     std::vector<findings::Diagnostic>& diagnostics, work::Meter* meter) {
   // 1. Reading the layer: the label texts, the font, the fills and the nudge.
   data::Texts formatted;

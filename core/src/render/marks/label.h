@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "data/frame.h"
+#include "findings/diagnostic.h"
 #include "ir/layer.h"
 #include "ir/style.h"
 #include "ir/theme.h"
-#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/globe.h"
 #include "render/marks/point.h"
@@ -63,8 +63,7 @@ struct Crowding {
   // name, tally) in panel order; panels without an overlap are left out.
   // None when no panel is crowded.
   static std::optional<findings::Diagnostic> remark(
-      std::span<const std::pair<std::optional<std::string>, Crowding>> entries, std::size_t panels,
-      std::size_t frames);
+      std::span<const std::pair<std::optional<std::string>, Crowding>> entries, std::size_t panels, std::size_t frames);
 };
 
 // A labelled point: the row it labels and where it lies, px.
@@ -136,8 +135,8 @@ struct TextLook {
 // A nest panel's report of labels left out goes into `diagnostics`; the
 // repulsion's work is charged to `meter`.
 Crowding write_text(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Panel& panel,
-                    std::string_view x_field, std::string_view y_field, const globe::Globe* globe,
-                    const Paint& paint, const TextLook& look, std::span<const Dot> obstacles,
+                    std::string_view x_field, std::string_view y_field, const globe::Globe* globe, const Paint& paint,
+                    const TextLook& look, std::span<const Dot> obstacles,
                     std::vector<findings::Diagnostic>& diagnostics, work::Meter* meter = nullptr);
 
 // The dots a text layer's labels keep clear of: every drawn point of the

@@ -17,7 +17,7 @@
 
 namespace kiv::render::marks::point {
 
-namespace point_unit {
+namespace dot_places {
 namespace {
 
 // Bytes of a circle element besides its fill text.
@@ -91,7 +91,7 @@ void fresh(std::vector<double>& v, std::size_t n) {
 }
 
 }  // namespace
-}  // namespace point_unit
+}  // namespace dot_places
 
 std::pair<double, double> jitter_units(std::uint64_t row, double x, double y) {
   const std::uint64_t s = (row * mix::kGolden) ^ std::rotl(std::bit_cast<std::uint64_t>(x), 17) ^
@@ -101,8 +101,8 @@ std::pair<double, double> jitter_units(std::uint64_t row, double x, double y) {
 
 std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                                         const Panel& panel, std::string_view x_field, std::string_view y_field,
-                                        const Space& space, double default_radius) {
-  using namespace point_unit;
+                                        const Space& space, double default_radius, work::Meter* meter) {
+  using namespace dot_places;
   const auto xs = positions(table, x_field, panel.x_slots);
   const auto ys = positions(table, y_field, panel.y_slots);
   if (!xs || !ys) return std::nullopt;
@@ -200,7 +200,7 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
       } else if (layer.style.border_color) {
         pad = 0.5;
       }
-      g.tally = swarm->place(g, pad, panel, xp, yp, n, swarm->band_x ? panel.x_slots : panel.y_slots);
+      g.tally = swarm->place(g, pad, panel, xp, yp, n, swarm->band_x ? panel.x_slots : panel.y_slots, meter);
     }
   }
   return g;
@@ -208,8 +208,8 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
 
 SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                         const Panel& panel, std::string_view x_field, std::string_view y_field, const Space& space,
-                        double default_radius, const Paint& paint) {
-  using namespace point_unit;
+                        double default_radius, const Paint& paint, work::Meter* meter) {
+  using namespace dot_places;
   // A flat panel without beeswarm placement draws each row straight from the
   // columns: no per-row geometry is kept (for a large table, that is memory
   // first touched and written once more for nothing).
@@ -227,7 +227,7 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
     std::tie(jw, jh) = jitter_spans(layer, table, panel, x_field, y_field, xs->values(), ys->values(), n, space);
     radius = Radius::of(layer, table, whole, default_radius);
   } else {
-    geometry = dot_geometry(layer, table, whole, panel, x_field, y_field, space, default_radius);
+    geometry = dot_geometry(layer, table, whole, panel, x_field, y_field, space, default_radius, meter);
     if (!geometry) return {};
     n = geometry->x.size();
   }

@@ -37,16 +37,18 @@ std::pair<double, double> jitter_units(std::uint64_t row, double x, double y);
 
 // Per-row screen positions, depths and radii of the first n rows; NaN
 // coordinates for rows that cannot be drawn. None when x or y has no
-// positions (a missing column, or text without slots).
+// positions (a missing column, or text without slots). Beeswarm placement
+// charges its work to `meter`.
 std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                                         const Panel& panel, std::string_view x_field, std::string_view y_field,
-                                        const Space& space, double default_radius);
+                                        const Space& space, double default_radius, work::Meter* meter = nullptr);
 
 // Writes the layer's clip group and one glyph per drawable row; returns the
-// beeswarm tally (empty without placement).
+// beeswarm tally (empty without placement), whose work is charged to
+// `meter`.
 SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                         const Panel& panel, std::string_view x_field, std::string_view y_field, const Space& space,
-                        double default_radius, const Paint& paint);
+                        double default_radius, const Paint& paint, work::Meter* meter = nullptr);
 
 // One layer of a panel as `panel_dots` reads it.
 struct PanelLayer {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -20,19 +21,151 @@ bool is_numeric(const data::DataFrame& table, std::string_view field) {
   return !c || c->numeric();
 }
 
+// A place across the slot the next point may take: its offset, its
+// distance from the centre line, its place in the order candidates are
+// made in (the centre line first, then two for each point of the window in
+// placement order), the place in the window by offset to look for blockers
+// from, and whether no placed point blocks it.
 struct Candidate {
   double c;
   double mag;
+  std::size_t seq = 0;
+  std::size_t from = 0;
+  bool free = false;
 };
+
+struct Placed {
+  double offset;
+  std::size_t seq;  // place in placement order
+};
+
+bool by_offset_order(const Placed& a, const Placed& b) {
+  return a.offset < b.offset || (a.offset == b.offset && a.seq < b.seq);
+}
+
+// The placed points a new point `i` is weighed against: those from the
+// front on whose distance along the value axis is within reach.
+struct Window {
+  std::span<const double> u, w;
+  const std::vector<double>& offset;
+  const std::vector<std::size_t>& placed;
+  const std::vector<Placed>& by_offset;
+  std::size_t i;
+  double reach;
+
+  bool holds(std::size_t j) const { return std::fabs(u[i] - u[j]) < reach; }
+  // Whether point j keeps point i off offset c.
+  bool blocks(std::size_t j, double c) const {
+    const double du = u[i] - u[j];
+    const double d = w[i] + w[j] + 0.5;
+    const double dc = c - offset[j];
+    return dc * dc + du * du < d * d - 1e-6;
+  }
+  std::size_t position_of(double c) const {
+    const auto at = std::lower_bound(by_offset.begin(), by_offset.end(), c,
+                                     [](const Placed& p, double v) { return p.offset < v; });
+    return static_cast<std::size_t>(at - by_offset.begin());
+  }
+  // Whether no point of the window blocks offset c. A point can block only
+  // when its offset is nearer c than the reach (no pair of points reaches
+  // further), so the search walks out from `from` (a place by offset near
+  // c) on each side until the offsets pass the reach; `tests` counts the
+  // points weighed.
+  bool is_free(double c, std::size_t from, std::size_t& tests) const {
+    for (std::size_t p = std::min(from, by_offset.size()); p-- > 0 && c - by_offset[p].offset < reach;) {
+      const std::size_t j = placed[by_offset[p].seq];
+      ++tests;
+      if (holds(j) && blocks(j, c)) return false;
+    }
+    for (std::size_t p = from; p < by_offset.size() && c - by_offset[p].offset > -reach; ++p) {
+      const std::size_t j = placed[by_offset[p].seq];
+      ++tests;
+      if (holds(j) && blocks(j, c)) return false;
+    }
+    return true;
+  }
+};
+
+// The candidates in the order they are tried: nearest the centre line
+// first (equal distances in the order they were made), and within a run of
+// distances each within 1e-9 of the one before, those on the preferred side
+// first. The first free one in that order is taken; none free keeps the
+// centre line.
+double choose_by_sorting(std::vector<Candidate>& cands, bool prefer_pos) {
+  std::stable_sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) { return a.mag < b.mag; });
+  for (std::size_t a = 0; a < cands.size();) {
+    std::size_t b = a + 1;
+    while (b < cands.size() && cands[b].mag - cands[b - 1].mag <= 1e-9) ++b;
+    if (b - a > 1) {
+      std::stable_partition(cands.begin() + static_cast<std::ptrdiff_t>(a),
+                            cands.begin() + static_cast<std::ptrdiff_t>(b),
+                            [&](const Candidate& c) { return (c.c >= 0) == prefer_pos; });
+    }
+    a = b;
+  }
+  for (const Candidate& cand : cands)
+    if (cand.free) return cand.c;
+  return 0.0;
+}
+
+// The same choice without sorting every candidate: the first free one in
+// the order above lies in the run of the nearest free candidate, so only the
+// candidates within 1e-6 of its distance are sorted. Should that run reach
+// past them (distances chained 1e-9 apart over a whole micro-pixel), every
+// candidate is sorted after all.
+double choose(std::vector<Candidate>& cands, bool prefer_pos) {
+  constexpr double kBand = 1e-6;
+  const auto before = [](const Candidate& a, const Candidate& b) {
+    return a.mag < b.mag || (a.mag == b.mag && a.seq < b.seq);
+  };
+  const Candidate* nearest = nullptr;
+  for (const Candidate& cand : cands)
+    if (cand.free && (!nearest || before(cand, *nearest))) nearest = &cand;
+  if (!nearest) return 0.0;
+  const double m = nearest->mag;
+  std::vector<Candidate> band;
+  double below = -1, above = std::numeric_limits<double>::infinity();
+  for (const Candidate& cand : cands) {
+    if (cand.mag < m - kBand) {
+      below = std::max(below, cand.mag);
+    } else if (cand.mag > m + kBand) {
+      above = std::min(above, cand.mag);
+    } else {
+      band.push_back(cand);
+    }
+  }
+  std::sort(band.begin(), band.end(), before);
+  std::size_t at = 0;
+  while (band[at].seq != nearest->seq) ++at;
+  std::size_t lo = at, hi = at + 1;
+  while (lo > 0 && band[lo].mag - band[lo - 1].mag <= 1e-9) --lo;
+  while (hi < band.size() && band[hi].mag - band[hi - 1].mag <= 1e-9) ++hi;
+  if ((lo == 0 && below >= 0 && band[0].mag - below <= 1e-9) ||
+      (hi == band.size() && above - band[hi - 1].mag <= 1e-9))
+    return choose_by_sorting(cands, prefer_pos);
+  if (hi - lo == 1) return nearest->c;
+  const Candidate* pick = nullptr;
+  for (std::size_t k = lo; k < hi && !pick; ++k)
+    if (band[k].free && (band[k].c >= 0) == prefer_pos) pick = &band[k];
+  for (std::size_t k = lo; k < hi && !pick; ++k)
+    if (band[k].free) pick = &band[k];
+  return pick->c;
+}
 
 }  // namespace
 }  // namespace swarm
 
+void SwarmTally::name_slot(const std::string& slot) {
+  // A tally written out whole (its slots listed, none named yet) has its
+  // names keyed on first use.
+  if (named.size() != slots.size()) named = std::unordered_set<std::string>(slots.begin(), slots.end());
+  if (named.insert(slot).second) slots.push_back(slot);
+}
+
 void SwarmTally::absorb(const SwarmTally& other) {
   points += other.points;
   crowded += other.crowded;
-  for (const auto& s : other.slots)
-    if (std::find(slots.begin(), slots.end(), s) == slots.end()) slots.push_back(s);
+  for (const auto& s : other.slots) name_slot(s);
 }
 
 std::optional<findings::Diagnostic> SwarmTally::remark() const {
@@ -68,7 +201,9 @@ std::optional<Swarm> Swarm::resolve(const ir::Layer& layer, const data::DataFram
   return s;
 }
 
-std::vector<double> swarm_offsets(std::span<const double> u, std::span<const double> w, double half_lane) {
+std::vector<double> swarm_offsets(std::span<const double> u, std::span<const double> w, double half_lane,
+                                  work::Meter* meter) {
+  using namespace swarm;
   const std::size_t n = std::min(u.size(), w.size());
   std::vector<double> offset(n, 0.0);
   double widest = 0.0;
@@ -79,59 +214,44 @@ std::vector<double> swarm_offsets(std::span<const double> u, std::span<const dou
   std::size_t front = 0;
   std::size_t placed_pos = 0, placed_neg = 0;
   std::size_t edge_pos = 0, edge_neg = 0;
-  std::vector<swarm::Candidate> cands;
-  std::vector<std::size_t> window;
+  // The placed points of [front, end) by offset (equal offsets in placement
+  // order), as (offset, place in `placed`).
+  std::vector<Placed> by_offset;
+  std::vector<Candidate> cands;
+  work::Tally tally{meter, work::Kind::SwarmTests};
   for (std::size_t i = 0; i < n; ++i) {
-    while (front < placed.size() && !(std::fabs(u[i] - u[placed[front]]) < reach)) ++front;
-    window.clear();
-    for (std::size_t k = front; k < placed.size(); ++k)
-      if (std::fabs(u[i] - u[placed[k]]) < reach) window.push_back(placed[k]);
-
+    while (front < placed.size() && !(std::fabs(u[i] - u[placed[front]]) < reach)) {
+      const Placed leaving{.offset = offset[placed[front]], .seq = front};
+      by_offset.erase(std::lower_bound(by_offset.begin(), by_offset.end(), leaving, by_offset_order));
+      ++front;
+    }
+    const Window window{.u = u, .w = w, .offset = offset, .placed = placed, .by_offset = by_offset,
+                        .i = i, .reach = reach};
+    // Every candidate: the centre line, then two for each placed point in
+    // reach that the new point's circle would touch.
     cands.clear();
-    cands.push_back({.c = 0.0, .mag = 0.0});
-    for (const std::size_t j : window) {
+    cands.push_back({.c = 0.0, .mag = 0.0, .seq = 0, .from = window.position_of(0.0)});
+    for (std::size_t p = 0; p < by_offset.size(); ++p) {
+      const std::size_t j = placed[by_offset[p].seq];
+      if (!window.holds(j)) continue;
       const double du = u[i] - u[j];
       const double d = w[i] + w[j] + 0.5;
       if (d > std::fabs(du)) {
         const double s = std::sqrt(d * d - du * du);
-        cands.push_back({.c = offset[j] + s, .mag = std::fabs(offset[j] + s)});
-        cands.push_back({.c = offset[j] - s, .mag = std::fabs(offset[j] - s)});
+        const std::size_t seq = 1 + 2 * (by_offset[p].seq - front);
+        cands.push_back({.c = offset[j] + s, .mag = std::fabs(offset[j] + s), .seq = seq, .from = p});
+        cands.push_back({.c = offset[j] - s, .mag = std::fabs(offset[j] - s), .seq = seq + 1, .from = p});
       }
     }
-    std::stable_sort(cands.begin(), cands.end(),
-                     [](const swarm::Candidate& a, const swarm::Candidate& b) { return a.mag < b.mag; });
-    // Candidates of (nearly) equal magnitude try the emptier side first.
-    const bool prefer_pos = placed_pos <= placed_neg;
-    for (std::size_t a = 0; a < cands.size();) {
-      std::size_t b = a + 1;
-      while (b < cands.size() && cands[b].mag - cands[b - 1].mag <= 1e-9) ++b;
-      if (b - a > 1) {
-        std::stable_partition(cands.begin() + static_cast<std::ptrdiff_t>(a),
-                              cands.begin() + static_cast<std::ptrdiff_t>(b),
-                              [&](const swarm::Candidate& c) { return (c.c >= 0) == prefer_pos; });
-      }
-      a = b;
-    }
-    double chosen = 0.0;
-    for (const auto& cand : cands) {
-      bool free = true;
-      for (const std::size_t j : window) {
-        const double du = u[i] - u[j];
-        const double d = w[i] + w[j] + 0.5;
-        const double dc = cand.c - offset[j];
-        if (dc * dc + du * du < d * d - 1e-6) {
-          free = false;
-          break;
-        }
-      }
-      if (free) {
-        chosen = cand.c;
-        break;
-      }
-    }
+    std::size_t tests = 0;
+    for (Candidate& cand : cands) cand.free = window.is_free(cand.c, cand.from, tests);
+    tally.add(static_cast<double>(cands.size() + tests));
+    const double chosen = choose(cands, placed_pos <= placed_neg);
     const double limit = std::max(half_lane - w[i], 0.0);
     if (std::fabs(chosen) <= limit + 1e-9) {
       offset[i] = chosen;
+      const Placed arriving{.offset = chosen, .seq = placed.size()};
+      by_offset.insert(std::upper_bound(by_offset.begin(), by_offset.end(), arriving, by_offset_order), arriving);
       placed.push_back(i);
       if (chosen > 1e-9) ++placed_pos;
       if (chosen < -1e-9) ++placed_neg;
@@ -141,12 +261,13 @@ std::vector<double> swarm_offsets(std::span<const double> u, std::span<const dou
       ++(pos ? edge_pos : edge_neg);
     }
   }
+  tally.flush();
   return offset;
 }
 
 SwarmTally Swarm::place(DotGeometry& g, double pad, const Panel& panel, std::span<const double> x_positions,
-                        std::span<const double> y_positions, std::size_t n,
-                        const std::vector<std::string>* slot_names) const {
+                        std::span<const double> y_positions, std::size_t n, const std::vector<std::string>* slot_names,
+                        work::Meter* meter) const {
   SwarmTally tally;
   n = std::min({n, x_positions.size(), y_positions.size(), g.x.size(), g.y.size()});
   if (!g.r.empty()) n = std::min(n, g.r.size());
@@ -174,6 +295,8 @@ SwarmTally Swarm::place(DotGeometry& g, double pad, const Panel& panel, std::spa
   std::vector<double>& along = band_x ? g.y : g.x;   // the value axis on screen
   std::vector<double>& across = band_x ? g.x : g.y;  // the band axis on screen
   std::vector<double> u, w;
+  // The points each point is weighed against to count the crowded ones.
+  work::Tally tests{meter, work::Kind::SwarmTests};
   for (auto& [key, rows] : buckets) {
     std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) { return value[a] < value[b]; });
     u.clear();
@@ -185,7 +308,7 @@ SwarmTally Swarm::place(DotGeometry& g, double pad, const Panel& panel, std::spa
       widest = std::max(widest, w.back());
     }
     const double reach = 2 * widest + 0.5;
-    const std::vector<double> off = swarm_offsets(u, w, half);
+    const std::vector<double> off = swarm_offsets(u, w, half, meter);
 
     // Rows are in value order, so along-axis neighbours within reach are a
     // contiguous run on either side.
@@ -198,8 +321,13 @@ SwarmTally Swarm::place(DotGeometry& g, double pad, const Panel& panel, std::spa
         const double dc = off[a] - off[b];
         return m * m > du * du + dc * dc;
       };
-      for (std::size_t b = a + 1; b < rows.size() && !hit && std::fabs(u[a] - u[b]) < reach; ++b) hit = overlaps(b);
-      for (std::size_t b = a; b-- > 0 && !hit && std::fabs(u[a] - u[b]) < reach;) hit = overlaps(b);
+      std::size_t b = a + 1;
+      for (; b < rows.size() && !hit && std::fabs(u[a] - u[b]) < reach; ++b) hit = overlaps(b);
+      tests.add(static_cast<double>(b - a));
+      for (b = a; b-- > 0 && !hit && std::fabs(u[a] - u[b]) < reach;) {
+        hit = overlaps(b);
+        tests.add(1);
+      }
       if (hit) ++crowded;
     }
 
@@ -209,12 +337,11 @@ SwarmTally Swarm::place(DotGeometry& g, double pad, const Panel& panel, std::spa
     tally.points += rows.size();
     if (crowded > 0) {
       tally.crowded += crowded;
-      if (slot_names && key.first >= 0 && static_cast<std::uint64_t>(key.first) < slot_names->size()) {
-        const std::string& name = (*slot_names)[static_cast<std::size_t>(key.first)];
-        if (std::find(tally.slots.begin(), tally.slots.end(), name) == tally.slots.end()) tally.slots.push_back(name);
-      }
+      if (slot_names && key.first >= 0 && static_cast<std::uint64_t>(key.first) < slot_names->size())
+        tally.name_slot((*slot_names)[static_cast<std::size_t>(key.first)]);
     }
   }
+  tests.flush();
   return tally;
 }
 

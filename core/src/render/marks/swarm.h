@@ -7,12 +7,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "data/frame.h"
-#include "ir/layer.h"
 #include "findings/diagnostic.h"
+#include "ir/layer.h"
 #include "render/marks/shared.h"
+#include "work/meter.h"
 
 namespace kiv::render::marks::point {
 
@@ -21,11 +23,17 @@ struct SwarmTally {
   std::vector<std::string> slots;  // categories where some point still overlaps another
   std::size_t points = 0;          // points placed
   std::size_t crowded = 0;         // points still overlapping another after placement
+  // The names in `slots`, for looking one up.
+  std::unordered_set<std::string> named{};
 
+  // Lists a slot's name, unless it is listed already.
+  void name_slot(const std::string& slot);
   void absorb(const SwarmTally& other);
   // A Warning when some point is crowded.
   std::optional<findings::Diagnostic> remark() const;
-  bool operator==(const SwarmTally&) const = default;
+  bool operator==(const SwarmTally& other) const {
+    return slots == other.slots && points == other.points && crowded == other.crowded;
+  }
 };
 
 // Per-row screen geometry, changed in place by placement. Columns that
@@ -52,15 +60,18 @@ struct Swarm {
                                       std::string_view y_field);
 
   // Moves the first n rows across their slots. `pad` is half the outline
-  // width; `slot_names` names the band axis' slots (may be null).
+  // width; `slot_names` names the band axis' slots (may be null). The
+  // candidates and points weighed are charged to `meter`.
   SwarmTally place(DotGeometry& geometry, double pad, const Panel& panel, std::span<const double> x_positions,
-                   std::span<const double> y_positions, std::size_t n,
-                   const std::vector<std::string>* slot_names) const;
+                   std::span<const double> y_positions, std::size_t n, const std::vector<std::string>* slot_names,
+                   work::Meter* meter = nullptr) const;
 };
 
 // Offsets across the slot of rows taken in order of their value, given
 // their coordinates along the value axis (u) and their reach (radius +
-// pad, w), inside a half lane of `half_lane` px.
-std::vector<double> swarm_offsets(std::span<const double> u, std::span<const double> w, double half_lane);
+// pad, w), inside a half lane of `half_lane` px. The candidates made and the
+// placed points each is weighed against are charged to `meter`.
+std::vector<double> swarm_offsets(std::span<const double> u, std::span<const double> w, double half_lane,
+                                  work::Meter* meter = nullptr);
 
 }  // namespace kiv::render::marks::point

@@ -17,7 +17,7 @@
 
 namespace kiv::render::marks::zone {
 
-namespace zone_unit {
+namespace cell_extents {
 namespace {
 
 // The two position lists of one axis's cells: each row's low and high edge.
@@ -78,7 +78,7 @@ struct CellColors {
 };
 
 }  // namespace
-}  // namespace zone_unit
+}  // namespace cell_extents
 
 double ZoneMap::sx(double v) const {
   return panel->left + (v - panel->x_lo) / safe_span(panel->x_lo, panel->x_hi) * (panel->right - panel->left);
@@ -135,7 +135,7 @@ void write_zone(std::string& out, const ir::Layer& layer, const data::DataFrame&
 void write_zone_cells(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                       const Panel& panel, std::string_view x_field, std::string_view y_field, const Paint& paint,
                       pattern::FillTexture& textures) {
-  using namespace zone_unit;
+  using namespace cell_extents;
   const bool field = is_zone_field(layer);
   const bool bounded = layer.bounds.has_value();
 

@@ -342,8 +342,9 @@ findings::Diagnostic widened_ticks_warning(std::string_view channel, std::string
 }
 
 SettledAxes settle_axes(const AxisWorld& world, const AxisBasis& whole_basis, const MapFrames& maps,
-                        const BasisInputs& panel_scope, std::size_t panels, std::span<const std::vector<TableRef>> drawn,
-                        double tick_font_size, std::vector<findings::Diagnostic>& diagnostics) {
+                        const BasisInputs& panel_scope, std::size_t panels,
+                        std::span<const std::vector<TableRef>> drawn, double tick_font_size,
+                        std::vector<findings::Diagnostic>& diagnostics) {
   using namespace axis_assembly;
   const ir::PlotSpec& plot = *world.plot;
   const AxisSettings& s = world.settings;

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "data/frame.h"
+#include "findings/diagnostic.h"
 #include "grammar/plot_space.h"
 #include "ir/plot.h"
-#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/layout.h"
 #include "render/plan/axis.h"

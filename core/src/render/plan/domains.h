@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "data/frame.h"
-#include "ir/plot.h"
 #include "findings/diagnostic.h"
+#include "ir/plot.h"
 #include "render/context.h"
 #include "render/plan/layer_table.h"
 #include "render/plan/stated.h"

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "findings/diagnostic.h"
 #include "grammar/plot_space.h"
 #include "ir/plot.h"
-#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/layout.h"
 #include "render/plan/axis_assembly.h"

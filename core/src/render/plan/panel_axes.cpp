@@ -9,17 +9,17 @@
 
 namespace kiv::render::plan {
 
-namespace panel_axes_unit {
+namespace angle_text {
 namespace {
 
 std::string angle_degree_text(const std::string& s) { return s + "°"; }
 
 }  // namespace
-}  // namespace panel_axes_unit
+}  // namespace angle_text
 
 AngleTicks angle_ticks(std::uint64_t count, const std::function<double(double)>& project, Range degrees,
                        Range projected) {
-  using namespace panel_axes_unit;
+  using namespace angle_text;
   const ticks::TickSpec deg = ticks::nice_ticks_within(degrees.first, degrees.second, count, degrees);
   const double lo = std::fmin(projected.first, projected.second);
   const double hi = std::fmax(projected.first, projected.second);

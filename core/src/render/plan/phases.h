@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "data/levels.h"
+#include "findings/diagnostic.h"
 #include "grammar/play.h"
 #include "ir/plot.h"
-#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/layout.h"
 #include "render/plan/domains.h"

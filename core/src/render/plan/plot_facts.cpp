@@ -17,7 +17,7 @@
 
 namespace kiv::render::plan {
 
-namespace plot_facts_unit {
+namespace spec_queries {
 namespace {
 
 bool any_layer_holds(const ir::PlotSpec& plot, ir::Transform kind) {
@@ -30,7 +30,7 @@ double base(const ir::ChannelDef* def) { return def ? scale::log_base_of(*def) :
 bool is_log(const ir::ChannelDef* def) { return def && def->scale && *def->scale == ir::ScaleType::Log; }
 
 }  // namespace
-}  // namespace plot_facts_unit
+}  // namespace spec_queries
 
 std::string cube_height_name(const ir::PlotSpec& plot) {
   for (const ir::Layer& layer : plot.layers) {
@@ -41,7 +41,7 @@ std::string cube_height_name(const ir::PlotSpec& plot) {
 }
 
 PlotFacts plot_facts(const ir::PlotSpec& plot, const RenderContext& context) {
-  using namespace plot_facts_unit;
+  using namespace spec_queries;
   PlotFacts s;
   const auto field_of = [&](ir::Channel c) -> std::string {
     const ir::ChannelDef* def = plot.axis_def(c);

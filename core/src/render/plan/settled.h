@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "data/frame.h"
-#include "ir/plot.h"
 #include "findings/diagnostic.h"
+#include "ir/plot.h"
 #include "render/context.h"
 #include "render/plan/axis_assembly.h"
 #include "render/plan/cell.h"

@@ -52,8 +52,8 @@ ticks::TickSpec thin_numbers(const ticks::TickSpec& ticks, std::size_t stride, b
   return thinning::thin_from(ticks, stride, layout::numbers_from(ticks.values, stride, round));
 }
 
-findings::Diagnostic thinned_names(char axis, std::string_view field, std::size_t count, std::size_t stride,
-                                   double gap, double need, double angle, double height, bool turned) {
+findings::Diagnostic thinned_names(char axis, std::string_view field, std::size_t count, std::size_t stride, double gap,
+                                   double need, double angle, double height, bool turned) {
   const std::string column = field.empty() ? std::string("<column>") : std::string(field);
   const std::size_t k = std::max<std::size_t>(stride, 1);
   const std::size_t drawn = count / k + (count % k != 0 ? 1 : 0);

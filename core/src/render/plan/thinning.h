@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "findings/diagnostic.h"
 #include "ir/layer.h"
 #include "ir/theme.h"
-#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/layout.h"
 #include "render/ticks.h"
@@ -36,8 +36,8 @@ ticks::TickSpec thin_numbers(const ticks::TickSpec& ticks, std::size_t stride, b
 // `count` names `gap` px apart, each needing `need` px, with the remedies: a
 // taller plot of `height` px, swapping the axes for x, a tick angle.
 // `axis` is 'x' or 'y'; `angle` and `turned` describe the x labels.
-findings::Diagnostic thinned_names(char axis, std::string_view field, std::size_t count, std::size_t stride,
-                                   double gap, double need, double angle, double height, bool turned);
+findings::Diagnostic thinned_names(char axis, std::string_view field, std::size_t count, std::size_t stride, double gap,
+                                   double need, double angle, double height, bool turned);
 
 // The colour of facet strip labels on a strip of colour `fill`: the theme's
 // `strip_text` when set, else the one of "#3c3c46" and "#ffffff" that

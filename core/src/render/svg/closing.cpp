@@ -119,8 +119,8 @@ std::optional<std::pair<std::optional<std::string>, marks::label::Crowding>> mos
   return std::make_pair(panel_label(key), *best);
 }
 
-void tally_remarks(std::vector<findings::Diagnostic>& diagnostics, const MarkTallies& tallies,
-                   std::size_t layer_count, std::span<const plan::PanelKey> panels, std::size_t frame_count) {
+void tally_remarks(std::vector<findings::Diagnostic>& diagnostics, const MarkTallies& tallies, std::size_t layer_count,
+                   std::span<const plan::PanelKey> panels, std::size_t frame_count) {
   if (auto d = tallies.swarm.remark()) diagnostics.push_back(std::move(*d));
   for (std::size_t i = 0; i < layer_count; ++i) {
     std::vector<std::pair<std::optional<std::string>, marks::label::Crowding>> list;
@@ -164,11 +164,12 @@ std::optional<findings::Diagnostic> room_error(std::span<const PlotRect> panels,
     const std::string_view setting = narrow ? "width" : "height";
     const std::string_view around = many ? "its panels" : "its panel";
     return findings::Diagnostic{
-        fmt::format("kiv: the plot is {} px {}, and what is drawn around {}, the axes' numbers and names and any title, "
-                    "takes all of that: {} would be {} px {}, with no room to draw in. Give the plot more {}, "
-                    "`theme({} = )`, or take something from around {}.",
-                    num::fixed(narrow ? width : height, 0), dim, around, many ? "a panel" : "the panel",
-                    num::fixed(narrow ? p.width() : p.height(), 0), dim, setting, setting, around),
+        fmt::format(
+            "kiv: the plot is {} px {}, and what is drawn around {}, the axes' numbers and names and any title, "
+            "takes all of that: {} would be {} px {}, with no room to draw in. Give the plot more {}, "
+            "`theme({} = )`, or take something from around {}.",
+            num::fixed(narrow ? width : height, 0), dim, around, many ? "a panel" : "the panel",
+            num::fixed(narrow ? p.width() : p.height(), 0), dim, setting, setting, around),
         findings::DiagnosticLevel::Error};
   }
   return std::nullopt;

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "ir/plot.h"
 #include "findings/diagnostic.h"
+#include "ir/plot.h"
 #include "render/plan/layer_table.h"
 #include "render/svg/mark_loop.h"
 #include "render/svg/panel_context.h"
@@ -36,8 +36,8 @@ std::optional<std::pair<std::optional<std::string>, marks::label::Crowding>> mos
     std::size_t layer, std::size_t panel, const plan::PanelKey& key, std::size_t frame_count, const CrowdingMap& crowding);
 
 // The closing remarks of the point and text layers, in layer order.
-void tally_remarks(std::vector<findings::Diagnostic>& diagnostics, const MarkTallies& tallies,
-                   std::size_t layer_count, std::span<const plan::PanelKey> panels, std::size_t frame_count);
+void tally_remarks(std::vector<findings::Diagnostic>& diagnostics, const MarkTallies& tallies, std::size_t layer_count,
+                   std::span<const plan::PanelKey> panels, std::size_t frame_count);
 
 // On a globe: per layer, rows hidden behind the sphere, then spikes below
 // zero.

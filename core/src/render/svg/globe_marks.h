@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ir/plot.h"
 #include "findings/diagnostic.h"
+#include "ir/plot.h"
 #include "render/svg/closing.h"
 #include "render/svg/mark_loop.h"
 #include "render/svg/panel_context.h"

@@ -171,10 +171,10 @@ void SvgRenderer::close_frame(bool display_only, std::string& svg, std::size_t f
   svg += "s\" calcMode=\"discrete\" repeatCount=\"indefinite\"/>\n  </g>\n";
 }
 
-void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t layer_index,
-                       const data::DataFrame& rows, const std::vector<plan::TableRef>& frame_tables,
-                       std::span<const Whole> wholes, const PanelContext& context, MarkTallies& tallies,
-                       const CrowdingKey& key, std::vector<findings::Diagnostic>& diagnostics) {
+void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t layer_index, const data::DataFrame& rows,
+                       const std::vector<plan::TableRef>& frame_tables, std::span<const Whole> wholes,
+                       const PanelContext& context, MarkTallies& tallies, const CrowdingKey& key,
+                       std::vector<findings::Diagnostic>& diagnostics) {
   const ir::Layer& layer = plot.layers[layer_index];
   const Whole& whole = wholes[layer_index];
   // The writer of each mark.
@@ -182,7 +182,8 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
     case ir::Mark::Point: {
       tallies.swarm.absorb(marks::point::write_points(svg, layer, rows, whole, writer_panel(context), context.axes->x_field,
                                                       context.axes->y_field, {}, context.point_radius,
-                                                      writer_paint(context)));
+                                                      writer_paint(context),
+                                                      context.written ? context.written->meter : nullptr));
       break;
     }
     case ir::Mark::Line:

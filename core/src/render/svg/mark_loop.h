@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "data/frame.h"
+#include "findings/diagnostic.h"
 #include "grammar/brush.h"
 #include "grammar/play.h"
 #include "ir/plot.h"
-#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/marks/label.h"
 #include "render/marks/shared.h"
@@ -160,9 +160,9 @@ void plane_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
 // Hands one layer's rows to the writer of its mark in a plane panel.
 // `frame_tables` are the tables of the step's frame in this panel (for the
 // obstacles of repelled labels and the node radii of edges).
-void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t layer_index,
-                       const data::DataFrame& rows, const std::vector<plan::TableRef>& frame_tables,
-                       std::span<const Whole> wholes, const PanelContext& context, MarkTallies& tallies,
-                       const CrowdingKey& key, std::vector<findings::Diagnostic>& diagnostics);
+void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t layer_index, const data::DataFrame& rows,
+                       const std::vector<plan::TableRef>& frame_tables, std::span<const Whole> wholes,
+                       const PanelContext& context, MarkTallies& tallies, const CrowdingKey& key,
+                       std::vector<findings::Diagnostic>& diagnostics);
 
 }  // namespace kiv::render::svg

@@ -1,15 +1,15 @@
 #include "render/svg/renderer.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include <fmt/format.h>
-
+#include "findings/diagnostic.h"
 #include "grammar/play.h"
 #include "grammar/scopes.h"
 #include "grammar/tables.h"
-#include "findings/diagnostic.h"
 #include "render/context.h"
 #include "render/legend.h"
 #include "render/palette.h"

@@ -202,10 +202,11 @@ void write_space_labels(std::string& svg, const CubeLabels& in, std::vector<find
     double suggested = std::fmod(in.turn + 15.0, 360.0);
     if (suggested < 0) suggested += 360.0;
     diagnostics.push_back(findings::Diagnostic{
-        fmt::format("kiv: at `turn = {}, tilt = {}` the cube's `{}` axis {} no room for {}, so {} not labeled. Turn the "
-                    "view to bring {} back, as in `space(turn = {})`, or give the plot more room.",
-                    turn, tilt, kCubeAxisLetters[a], one ? "has" : "have", quoted_names(lost[a]),
-                    one ? "it is" : "they are", one ? "it" : "them", num::fixed(suggested, 0)),
+        fmt::format(
+            "kiv: at `turn = {}, tilt = {}` the cube's `{}` axis {} no room for {}, so {} not labeled. Turn the "
+            "view to bring {} back, as in `space(turn = {})`, or give the plot more room.",
+            turn, tilt, kCubeAxisLetters[a], one ? "has" : "have", quoted_names(lost[a]), one ? "it is" : "they are",
+            one ? "it" : "them", num::fixed(suggested, 0)),
         findings::DiagnosticLevel::Warning});
   }
   const ir::Channel channels[3] = {ir::Channel::X, ir::Channel::Y, ir::Channel::Z};

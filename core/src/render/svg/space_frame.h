@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "ir/plot.h"
 #include "findings/diagnostic.h"
+#include "ir/plot.h"
 #include "render/layout.h"
 #include "render/plan/frame_edge.h"
 #include "render/project.h"
