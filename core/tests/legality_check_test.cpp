@@ -28,7 +28,8 @@ Diagnostics check(const std::string& plot, const Tables& tables = {}) {
 // are refused by other checks, and the gate would then hide the warning.
 Diagnostics joined_rows(const std::string& plot, const Tables& tables) {
   Diagnostics out;
-  kiv::legality::check_joined_rows(kiv::grammar::resolve_scopes(plot_of(plot)), tables, out);
+  kiv::legality::TableAnswers answers;
+  kiv::legality::check_joined_rows(kiv::grammar::resolve_scopes(plot_of(plot)), tables, answers, out);
   return out;
 }
 

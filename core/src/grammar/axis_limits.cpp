@@ -24,14 +24,18 @@ bool holds_column(const data::DataFrame& table, const ir::ChannelDef* def) {
   return def && actual_type(table, def->field).has_value();
 }
 
-}  // namespace
-}  // namespace axis_limits
+// A channel whose stated limits limit_cut applies: its definition, its
+// usable bounds and its numbers.
+struct Limited {
+  Channel channel;
+  const ir::ChannelDef* def;
+  std::optional<double> low;
+  std::optional<double> high;
+  const std::vector<double>* values;
+};
 
-LimitCut limit_cut(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table) {
-  using namespace axis_limits;
-  LimitCut out;
-  out.rows = table.nrows;
-  out.keep.assign(out.rows, true);
+std::vector<Limited> limited_channels(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table) {
+  std::vector<Limited> out;
   Channel computed = synth_axis(plot, layer, &table);
   for (Channel channel : kLimitedChannels) {
     if (!layer.transforms.empty() && channel == computed) continue;
@@ -44,6 +48,21 @@ LimitCut limit_cut(const ir::PlotSpec& plot, const ir::Layer& layer, const data:
     if (!low && !high) continue;
     auto values = table.float_col(def->field);
     if (!values) continue;
+    out.push_back(Limited{.channel = channel, .def = def, .low = low, .high = high, .values = values});
+  }
+  return out;
+}
+
+}  // namespace
+}  // namespace axis_limits
+
+LimitCut limit_cut(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table) {
+  using namespace axis_limits;
+  LimitCut out;
+  out.rows = table.nrows;
+  out.keep.assign(out.rows, true);
+  for (const Limited& limited : limited_channels(plot, layer, table)) {
+    const auto& [channel, def, low, high, values] = limited;
     std::uint64_t count = 0;
     std::size_t n = std::min<std::size_t>(out.rows, values->size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -57,6 +76,10 @@ LimitCut limit_cut(const ir::PlotSpec& plot, const ir::Layer& layer, const data:
     if (count > 0) out.cuts.push_back(ChannelCut{.channel = channel, .column = def->field, .count = count});
   }
   return out;
+}
+
+std::size_t limited_channel_count(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table) {
+  return axis_limits::limited_channels(plot, layer, table).size();
 }
 
 std::optional<ir::Channel> rule_axis(const ir::PlotSpec& plot, const data::DataFrame& table, const ir::Layer& layer) {

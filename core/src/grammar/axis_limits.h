@@ -1,6 +1,7 @@
 #pragma once
 // What a layer's stated `limits` remove from a table, and which position a
 // `rule` layer marks. Both are shared by the checker and the renderer.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ struct LimitCut {
 // compute), rows whose finite value lies outside a stated finite bound of the
 // channel's limits. Values on a bound stay; NaN and infinities are never cut.
 LimitCut limit_cut(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table);
+// How many channels limit_cut weighs the rows against (none: it cuts nothing).
+std::size_t limited_channel_count(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table);
 
 // The position a `rule` layer marks: its own x, else its own y, else the one
 // of the plot's x and y definitions whose column the table holds; none when

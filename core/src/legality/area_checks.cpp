@@ -173,7 +173,7 @@ void check_area_split(const LayerTurn& turn, findings::Diagnostics& out) {
   const ir::ChannelDef* split = grammar::binding_of(turn.plot, layer, Channel::Color);
   if (!split) split = grammar::binding_of(turn.plot, layer, Channel::Group);
   if (!split) return;
-  const std::size_t n = data::categories_across(*turn.table, split->field).size();
+  const std::size_t n = categories(turn.answers, *turn.table, split->field).size();
   if (n >= 2) findings::add_finding(out, fmt::format(kAreaSplit, split->field, n), findings::DiagnosticLevel::Warning);
 }
 
@@ -185,7 +185,7 @@ void check_shape_cycles(const LayerTurn& turn, findings::Diagnostics& out) {
     if (!def) continue;
     const std::optional<CycleWords> words = cycle_words(channel, mark);
     if (!words) continue;
-    const std::size_t n = data::categories_across(*turn.table, def->field).size();
+    const std::size_t n = categories(turn.answers, *turn.table, def->field).size();
     if (n <= words->count) continue;
     const std::size_t over = n - words->count;
     const std::string overflow = over == 1 ? std::string("1 category") : fmt::format("{} categories", over);
@@ -205,7 +205,7 @@ void check_border_on_crosses(const LayerTurn& turn, findings::Diagnostics& out) 
   if (style.border_size && *style.border_size == 0.0) return;
   const ir::ChannelDef* shape = written_binding(turn, Channel::Shape);
   if (!shape) return;
-  const std::vector<std::string> crosses = cross_categories(data::categories_across(*turn.table, shape->field));
+  const std::vector<std::string> crosses = cross_categories(categories(turn.answers, *turn.table, shape->field));
   if (crosses.empty()) return;
   findings::add_finding(out, fmt::format(kCrossBorders, shape->field, grammar::series(crosses)),
                         findings::DiagnosticLevel::Warning);

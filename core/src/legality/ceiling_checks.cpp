@@ -28,7 +28,7 @@ namespace {
 std::optional<double> axis_cells(const LayerTurn& turn, ir::Channel axis) {
   const ir::ChannelDef* def = grammar::binding_of(turn.plot, turn.layer, axis);
   if (!def) return std::nullopt;
-  if (turn.table->str_col(def->field)) return static_cast<double>(data::categories_across(*turn.table, def->field).size());
+  if (turn.table->str_col(def->field)) return static_cast<double>(categories(turn.answers, *turn.table, def->field).size());
   const auto* values = turn.table->float_col(def->field);
   if (!values) return std::nullopt;
   const auto plan =

@@ -26,11 +26,11 @@ namespace {
 // One layer's turn: its findings follow the plot-level ones and precede
 // those of the next layer.
 void check_layer(const ir::PlotSpec& plot, const ir::PlotSpec& written, std::size_t index, const data::Tables& tables,
-                 findings::Diagnostics& out) {
+                 TableAnswers& answers, findings::Diagnostics& out) {
   const std::size_t start = out.size();
   const ir::Layer& layer = plot.layers[index];
   LayerTurn turn{.plot = plot, .layer = layer, .index = index, .table = nullptr, .tables = tables,
-                 .written = &written.layers[index]};
+                 .written = &written.layers[index], .answers = answers};
 
   check_shared_axis(turn, out);
   turn.table = grammar::layer_table(plot, layer, tables);
@@ -72,6 +72,11 @@ void check_layer(const ir::PlotSpec& plot, const ir::PlotSpec& written, std::siz
 }  // namespace layer_pass
 
 findings::Diagnostics check(const ir::PlotSpec& written, const data::Tables& tables) {
+  TableAnswers answers;
+  return check(written, tables, answers);
+}
+
+findings::Diagnostics check(const ir::PlotSpec& written, const data::Tables& tables, TableAnswers& answers) {
   findings::Diagnostics out;
 
   // The prelude reads the plot as written.
@@ -84,7 +89,7 @@ findings::Diagnostics check(const ir::PlotSpec& written, const data::Tables& tab
   check_axis_kinds(plot, tables, out);
   check_legend_columns(plot, tables, out);
 
-  for (std::size_t i = 0; i < plot.layers.size(); ++i) layer_pass::check_layer(plot, written, i, tables, out);
+  for (std::size_t i = 0; i < plot.layers.size(); ++i) layer_pass::check_layer(plot, written, i, tables, answers, out);
 
   const std::size_t before_palette = out.size();
   check_palette_value(plot, tables, out);
@@ -105,7 +110,7 @@ findings::Diagnostics check(const ir::PlotSpec& written, const data::Tables& tab
 
   // The gate: the late warnings only speak once nothing blocks drawing.
   if (!findings::blocking_since(out, 0)) {
-    check_joined_rows(plot, tables, out);
+    check_joined_rows(plot, tables, answers, out);
     check_flat_space_view(plot, out);
   }
 

@@ -4,16 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "grammar/groups.h"
@@ -118,22 +112,6 @@ constexpr ir::TransformSet kNotGrouping{grammar::transform_mask(
 
 bool slotted(Mark m) { return m == Mark::Bar || m == Mark::Interval || m == Mark::Box; }
 
-// One part of a group key: its length, then its bytes, so that no two lists of
-// texts encode alike.
-void key_append(std::string& key, std::string_view part) {
-  const std::uint64_t size = part.size();
-  char bytes[sizeof size];
-  std::memcpy(bytes, &size, sizeof size);
-  key.append(bytes, sizeof size);
-  key.append(part);
-}
-
-std::string group_key(const std::vector<std::string>& parts) {
-  std::string key;
-  for (const std::string& part : parts) key_append(key, part);
-  return key;
-}
-
 std::string missing_axes_text(const LayerTurn& turn) {
   constexpr std::array<AxisWord, 2> pairs = {AxisWord{"x", Channel::X}, AxisWord{"y", Channel::Y}};
   std::vector<std::string_view> missing = missing_axes(turn.plot, turn.layer, pairs);
@@ -143,74 +121,6 @@ std::string missing_axes_text(const LayerTurn& turn) {
     out += missing[i];
   }
   return out;
-}
-
-// The rows in the smallest and in the largest group of a table's rows.
-struct GroupSizes {
-  std::uint64_t smallest = 0;
-  std::uint64_t largest = 0;
-};
-
-// The groups the key columns make of every row of the table; the whole table
-// is one group when there are none.
-GroupSizes group_sizes(const data::DataFrame& table, std::span<const std::string_view> columns) {
-  if (columns.empty() || table.nrows == 0) return {table.nrows, table.nrows};
-  const RowKeyReader reader(columns, table, KeyRule::TextOnly);
-  std::unordered_map<std::string, std::uint64_t> counts;
-  std::vector<std::string> parts;
-  for (std::uint64_t row = 0; row < table.nrows; ++row) {
-    reader.read(static_cast<std::size_t>(row), parts);
-    ++counts[group_key(parts)];
-  }
-  GroupSizes sizes{std::numeric_limits<std::uint64_t>::max(), 0};
-  for (const auto& entry : counts) {
-    sizes.smallest = std::min(sizes.smallest, entry.second);
-    sizes.largest = std::max(sizes.largest, entry.second);
-  }
-  return sizes;
-}
-
-// Whether any two finite values of the group column (with the rows' texts in
-// the key columns) share one key; false also when fewer than two rows count.
-struct GroupWalk {
-  bool repeated = false;
-  std::uint64_t walked = 0;
-};
-
-GroupWalk walk_groups(const std::vector<double>& values, const data::DataFrame& table,
-                      std::span<const std::string_view> keys) {
-  GroupWalk walk;
-  if (keys.empty()) {
-    std::unordered_set<std::uint64_t> seen;
-    seen.reserve(values.size());
-    for (double v : values) {
-      if (!std::isfinite(v)) continue;
-      ++walk.walked;
-      if (!seen.insert(std::bit_cast<std::uint64_t>(v)).second) {
-        walk.repeated = true;
-        return walk;
-      }
-    }
-    return walk;
-  }
-  const RowKeyReader reader(keys, table, KeyRule::Exact);
-  std::unordered_set<std::string> seen;
-  seen.reserve(values.size());
-  std::vector<std::string> parts;
-  for (std::size_t row = 0; row < values.size(); ++row) {
-    const double v = values[row];
-    if (!std::isfinite(v)) continue;
-    ++walk.walked;
-    reader.read(row, parts);
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-    std::string key(reinterpret_cast<const char*>(&bits), sizeof bits);
-    for (const std::string& part : parts) key_append(key, part);
-    if (!seen.insert(std::move(key)).second) {
-      walk.repeated = true;
-      return walk;
-    }
-  }
-  return walk;
 }
 
 // What a statistic over groups of one row does, and what to write instead.
@@ -354,7 +264,7 @@ void check_smooth_rows(const LayerTurn& turn, findings::Diagnostics& out) {
   const std::uint64_t needed = band ? kSmoothBandRows : kSmoothRows;
   const std::vector<std::string_view> splits = grammar::split_fields_of(layer);
   const std::vector<std::string_view> keys = smooth_group_columns(turn.plot.facet, splits, table);
-  const GroupSizes sizes = group_sizes(table, keys);
+  const GroupSizes sizes = group_sizes(turn.answers, table, keys);
   if (band && sizes.largest > limits::kSmoothBandRowCeiling) {
     const std::string where =
         keys.empty() ? std::string(kWholeHas) : fmt::format(kSplitLargest, grammar::or_list(grammar::quoted(keys)));
@@ -395,7 +305,6 @@ void check_one_row_groups(const LayerTurn& turn, findings::Diagnostics& out) {
   const Channel group = sideways ? Channel::Y : Channel::X;
   const ir::ChannelDef* def = grammar::binding_of(turn.plot, layer, group);
   if (!def || grammar::column_kind(table, def->field) != grammar::ColumnKind::Number) return;
-  const std::vector<double>& values = *table.float_col(def->field);
 
   // Split columns group within each value only when they hold categories;
   // the facets and the frames group whatever they hold.
@@ -411,7 +320,7 @@ void check_one_row_groups(const LayerTurn& turn, findings::Diagnostics& out) {
   std::vector<std::string_view> keys = within;
   keys.insert(keys.end(), others.begin(), others.end());
 
-  const GroupWalk walk = walk_groups(values, table, keys);
+  const GroupWalk walk = walk_groups(turn.answers, table, def->field, keys);
   if (walk.repeated || walk.walked < 2) return;
 
   const Transform t = *first;

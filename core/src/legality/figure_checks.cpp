@@ -377,8 +377,10 @@ void check_panel_splits(figure_checks::PlotRefs plots, findings::Diagnostics& ou
 findings::Diagnostics check_figure(const ir::Figure& figure, const data::Tables& tables, work::Meter* meter) {
   findings::Diagnostics out;
   const std::vector<std::reference_wrapper<const ir::PlotSpec>> plots = figure.plots();
+  // One set of answers for every cell: cells over one table ask it once.
+  TableAnswers answers{.meter = meter};
   for (const ir::PlotSpec& plot : plots) {
-    findings::Diagnostics found = check(plot, tables);
+    findings::Diagnostics found = check(plot, tables, answers);
     out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   }
   check_page_fits(out, figure, ir::kDefaultWidth, ir::kDefaultHeight);

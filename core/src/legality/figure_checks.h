@@ -23,8 +23,10 @@ namespace kiv::legality {
 inline constexpr double kSmallestSize = 40.0;
 
 // Every plot's findings in cell order (nested pages depth first), then the
-// page's size findings, then for a page the shared-axis rules. The
-// clusterings a page's rules fit are charged to `meter`.
+// page's size findings, then for a page the shared-axis rules. The rows the
+// checks read, and the clusterings a page's rules fit, are charged to
+// `meter`; a question the checks put to a table's rows is answered once for
+// the whole figure.
 findings::Diagnostics check_figure(const ir::Figure& figure, const data::Tables& tables, work::Meter* meter = nullptr);
 
 // A page's size findings, appended to `out`: panel settings on a page theme

@@ -2,18 +2,10 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <array>
-#include <bit>
-#include <cmath>
-#include <cstdint>
-#include <limits>
-#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "grammar/phrasing.h"
@@ -94,148 +86,6 @@ constexpr std::string_view kJoinedRows =
     "with `{} * mean`.";
 constexpr std::string_view kNumberColor =
     " `color({})` holds numbers, so it colors along the stroke rather than splitting it.";
-
-// One key column of the joined-rows count: numbers compare by their exact
-// stored bits, texts as written.
-using KeyColumn = std::variant<std::span<const double>, const data::Texts*>;
-
-std::optional<KeyColumn> key_column(const data::DataFrame& table, std::string_view name) {
-  if (auto numbers = table.float_col(name)) return KeyColumn{std::span<const double>(*numbers)};
-  if (auto texts = table.str_col(name)) return KeyColumn{texts};
-  return std::nullopt;
-}
-
-bool key_usable(const KeyColumn& column, std::size_t row) {
-  if (const auto* numbers = std::get_if<std::span<const double>>(&column)) {
-    return row < numbers->size() && std::isfinite((*numbers)[row]);
-  }
-  return row < std::get<const data::Texts*>(column)->size();
-}
-
-// Negative when row a sorts before row b in this column, 0 when they share a
-// value.
-int key_compare(const KeyColumn& column, std::size_t a, std::size_t b) {
-  if (const auto* numbers = std::get_if<std::span<const double>>(&column)) {
-    auto x = std::bit_cast<std::uint64_t>((*numbers)[a]);
-    auto y = std::bit_cast<std::uint64_t>((*numbers)[b]);
-    return x < y ? -1 : (x > y ? 1 : 0);
-  }
-  const data::Texts& texts = *std::get<const data::Texts*>(column);
-  return texts[a].compare(texts[b]);
-}
-
-// When the finite values ascend (each equal in bits to the one before, or
-// greater), rows sharing a value stand together: the longest such run, read
-// in one pass with nothing allocated. None when they do not ascend.
-std::optional<std::size_t> longest_run_if_ascending(std::span<const double> values) {
-  std::size_t longest = 0, run = 0;
-  std::optional<double> last;
-  for (double v : values) {
-    if (!std::isfinite(v)) continue;
-    if (last && std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(*last)) {
-      ++run;
-    } else if (!last || v > *last) {
-      run = 1;
-    } else {
-      return std::nullopt;
-    }
-    last = v;
-    longest = std::max(longest, run);
-  }
-  return longest;
-}
-
-// Sorts 64-bit patterns with four passes of a 16-bit radix (a digit that
-// every pattern shares is skipped), so a large column costs a fixed number of
-// sweeps rather than a comparison sort.
-void sort_bit_patterns(std::vector<std::uint64_t>& bits) {
-  constexpr std::size_t kDigits = 4;
-  constexpr std::size_t kBuckets = std::size_t{1} << 16;
-  if (bits.size() < 2) return;
-  if (bits.size() > std::numeric_limits<std::uint32_t>::max()) {
-    std::sort(bits.begin(), bits.end());  // beyond what the 32-bit counts can index
-    return;
-  }
-  std::vector<std::uint32_t> counts(kDigits * kBuckets, 0);
-  for (std::uint64_t b : bits) {
-    for (std::size_t d = 0; d < kDigits; ++d) ++counts[d * kBuckets + ((b >> (16 * d)) & 0xffff)];
-  }
-  // The two buffers take turns as source and target; the scratch one is
-  // written before it is read, so it is left uninitialised.
-  const std::size_t n = bits.size();
-  auto scratch = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-  std::uint64_t* from = bits.data();
-  std::uint64_t* to = scratch.get();
-  for (std::size_t d = 0; d < kDigits; ++d) {
-    std::uint32_t* count = counts.data() + d * kBuckets;
-    if (count[(from[0] >> (16 * d)) & 0xffff] == n) continue;
-    std::uint32_t start = 0;
-    for (std::size_t k = 0; k < kBuckets; ++k) {
-      const std::uint32_t c = count[k];
-      count[k] = start;
-      start += c;
-    }
-    for (std::size_t i = 0; i < n; ++i) to[count[(from[i] >> (16 * d)) & 0xffff]++] = from[i];
-    std::swap(from, to);
-  }
-  if (from != bits.data()) std::copy(from, from + n, bits.data());
-}
-
-// The largest number of rows that share one key; rows with a key column
-// missing, ended or non-finite there are not counted.
-std::size_t largest_shared_key(const data::DataFrame& table, std::span<const std::string_view> names) {
-  std::vector<KeyColumn> columns;
-  columns.reserve(names.size());
-  for (std::string_view name : names) {
-    auto column = key_column(table, name);
-    if (!column) return 0;
-    columns.push_back(*column);
-  }
-  // The common case, one number column (the x of a plot without facets or
-  // play): count runs of equal bit patterns, sorting only when the column is
-  // not already in order, as a line's x usually is.
-  if (const auto* numbers = columns.size() == 1 ? std::get_if<std::span<const double>>(&columns[0]) : nullptr) {
-    const std::size_t n = std::min<std::size_t>(table.nrows, numbers->size());
-    if (auto run = longest_run_if_ascending(numbers->first(n))) return *run;
-    std::vector<std::uint64_t> bits;
-    bits.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (std::isfinite((*numbers)[i])) bits.push_back(std::bit_cast<std::uint64_t>((*numbers)[i]));
-    }
-    sort_bit_patterns(bits);
-    std::size_t largest = 0;
-    for (std::size_t i = 0; i < bits.size();) {
-      std::size_t j = i + 1;
-      while (j < bits.size() && bits[j] == bits[i]) ++j;
-      largest = std::max(largest, j - i);
-      i = j;
-    }
-    return largest;
-  }
-  std::vector<std::size_t> rows;
-  rows.reserve(table.nrows);
-  for (std::size_t i = 0; i < table.nrows; ++i) {
-    if (std::all_of(columns.begin(), columns.end(), [&](const KeyColumn& c) { return key_usable(c, i); })) {
-      rows.push_back(i);
-    }
-  }
-  auto compare = [&](std::size_t a, std::size_t b) {
-    for (const KeyColumn& c : columns) {
-      if (int r = key_compare(c, a, b); r != 0) return r;
-    }
-    return 0;
-  };
-  auto before = [&](std::size_t a, std::size_t b) { return compare(a, b) < 0; };
-  if (!std::is_sorted(rows.begin(), rows.end(), before)) std::sort(rows.begin(), rows.end(), before);
-  std::size_t largest = 0;
-  for (std::size_t i = 0; i < rows.size();) {
-    std::size_t j = i + 1;
-    while (j < rows.size() && compare(rows[i], rows[j]) == 0) ++j;
-    largest = std::max(largest, j - i);
-    i = j;
-  }
-  return largest;
-}
 
 // ---- a 3-D view with nothing in three dimensions ----
 
@@ -318,7 +168,8 @@ void check_palette_without_color(const ir::PlotSpec& plot, findings::Diagnostics
   findings::add_finding(out, std::string(frame_checks::kPaletteWithoutColor), findings::DiagnosticLevel::Error);
 }
 
-void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
+void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                       findings::Diagnostics& out) {
   using namespace frame_checks;
   for (const ir::Layer& layer : plot.layers) {
     const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
@@ -337,7 +188,7 @@ void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, fin
     if (plot.facet && plot.facet->row) keys.push_back(*plot.facet->row);
     if (const ir::ChannelDef* play = grammar::own_binding(layer, Channel::Play)) keys.push_back(play->field);
     keys.push_back(x->field);
-    std::size_t m = largest_shared_key(*table, keys);
+    std::size_t m = largest_shared_key(answers, *table, keys);
     if (m < 2) continue;
 
     std::string_view mark = grammar::mark_name(layer.mark);

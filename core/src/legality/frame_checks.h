@@ -6,6 +6,7 @@
 #include "grammar/tables.h"
 #include "ir/plot.h"
 #include "legality/check.h"
+#include "legality/table_answers.h"
 
 namespace kiv::legality {
 
@@ -23,7 +24,8 @@ void check_palette_without_color(const ir::PlotSpec& plot, findings::Diagnostics
 
 // Line, area and step layers whose rows share an x value with nothing to split
 // them, so the stroke zigzags inside that value.
-void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out);
+void check_joined_rows(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                       findings::Diagnostics& out);
 
 // `space(...)` on a plot with nothing in three dimensions.
 void check_flat_space_view(const ir::PlotSpec& plot, findings::Diagnostics& out);

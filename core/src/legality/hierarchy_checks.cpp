@@ -260,17 +260,19 @@ std::optional<std::string> path_leaf(const LayerTurn& turn, const std::optional<
 
 // Every leaf must hold exactly one finite value at every profile entry;
 // the first (leaf, entry) that does not is reported.
-void check_profile_counts(const data::DataFrame& table, const std::string& leaf, const std::vector<std::string>& levels,
-                          const std::string& value_column, const std::optional<std::string>& over,
-                          findings::Diagnostics& out) {
+void check_profile_counts(TableAnswers& answers, const data::DataFrame& table, const std::string& leaf,
+                          const std::vector<std::string>& levels, const std::string& value_column,
+                          const std::optional<std::string>& over, findings::Diagnostics& out) {
   std::vector<std::string> entries{std::string{}};
-  if (over) entries = data::categories_across(table, *over);
+  if (over) entries = categories(answers, table, *over);
   const data::Texts* leaf_values = table.str_col(leaf);
   const std::vector<double>* values = table.float_col(value_column);
   const data::Texts* over_values = over ? table.str_col(*over) : nullptr;
   if (!leaf_values || !values || (over && !over_values)) return;
   std::size_t n = std::min<std::uint64_t>(table.nrows, std::min(leaf_values->size(), values->size()));
   if (over_values) n = std::min(n, over_values->size());
+  // Each row keys its leaf, and its entry when there is a profile.
+  work::charge(answers.meter, work::Kind::CheckKeys, static_cast<double>(n * (over_values ? 2 : 1)));
 
   std::unordered_map<std::string_view, std::size_t> level_at;
   for (std::size_t i = 0; i < levels.size(); ++i) level_at.try_emplace(levels[i], i);
@@ -400,7 +402,7 @@ void check_partition(const LayerTurn& turn, findings::Diagnostics& out) {
     findings::add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kP3 : kP4), name));
     return;
   }
-  const transform::PathFaults faults = transform::path_faults(table, levels);
+  const transform::PathFaults& faults = path_faults(turn.answers, table, levels);
   if (faults.gap) {
     findings::add_finding(out, fmt::format(kP5, hierarchy_text(*faults.gap)));
     return;
@@ -414,7 +416,7 @@ void check_partition(const LayerTurn& turn, findings::Diagnostics& out) {
     return;
   }
   if (const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X)) {
-    if (table.float_col(x->field) && grammar::has_negative(table, x->field)) {
+    if (table.float_col(x->field) && has_negative(turn.answers, table, x->field)) {
       findings::add_finding(out, fmt::format(kP8, x->field));
     } else if (table.str_col(x->field)) {
       findings::add_finding(out, fmt::format(kP9, x->field));
@@ -493,7 +495,7 @@ void check_flow(const LayerTurn& turn, findings::Diagnostics& out) {
       findings::add_finding(out, fmt::format(kF12, y->field));
       return;
     }
-    if (table.float_col(y->field) && grammar::has_negative(table, y->field)) {
+    if (table.float_col(y->field) && has_negative(turn.answers, table, y->field)) {
       findings::add_finding(out, fmt::format(kF13, y->field));
       return;
     }
@@ -501,6 +503,7 @@ void check_flow(const LayerTurn& turn, findings::Diagnostics& out) {
   const auto columns = stage_columns(stages, table);
   if (!columns) return;
   const auto rows = static_cast<std::size_t>(table.nrows);
+  work::charge(turn.answers.meter, work::Kind::CheckCells, static_cast<double>(rows * columns->size()));
   std::size_t missing_rows = 0;
   for (std::size_t r = 0; r < rows; ++r) {
     for (const data::Texts* column : *columns) {
@@ -562,13 +565,19 @@ void check_layout(const LayerTurn& turn, findings::Diagnostics& out) {
   const data::Texts& to = *table.str_col(ends[1]);
   const auto rows = static_cast<std::size_t>(table.nrows);
   const std::string suffix = table_suffix(turn.plot, layer);
+  // Both ends of every edge are read for its loops, again for its open
+  // ends, then keyed for its nodes.
+  work::Meter* meter = turn.answers.meter;
+  work::charge(meter, work::Kind::CheckCells, static_cast<double>(2 * rows));
   if (std::size_t loops = self_loop_count(from, to, rows); loops > 0) {
     findings::add_finding(out, fmt::format(kL10, loops, suffix));
     return;
   }
+  work::charge(meter, work::Kind::CheckCells, static_cast<double>(2 * rows));
   if (std::size_t open = open_end_count(from, to, rows); open > 0) {
     findings::add_finding(out, fmt::format(kL11, open, rows, suffix), findings::DiagnosticLevel::Warning);
   }
+  work::charge(meter, work::Kind::CheckKeys, static_cast<double>(2 * rows));
   if (std::size_t nodes = node_count(from, to, rows); nodes > limits::kLayoutNodeCeiling) {
     findings::add_finding(out, fmt::format(kLayoutCeiling, limits::kLayoutNodeCeiling, suffix, nodes));
   }
@@ -663,7 +672,7 @@ void check_cluster(const LayerTurn& turn, findings::Diagnostics& out) {
     findings::add_finding(out, fmt::format(kC21, *leaf));
     return;
   }
-  const std::vector<std::string> levels = data::categories_across(table, *leaf);
+  const std::vector<std::string>& levels = categories(turn.answers, table, *leaf);
   if (levels.size() < 2) {
     findings::add_finding(out, fmt::format(kC23, *leaf, levels.size()));
     return;
@@ -672,7 +681,7 @@ void check_cluster(const LayerTurn& turn, findings::Diagnostics& out) {
     findings::add_finding(out, fmt::format(kClusterCeiling, *leaf, levels.size(), limits::kClusterLeafCeiling));
     return;
   }
-  check_profile_counts(table, *leaf, levels, value_column, over, out);
+  check_profile_counts(turn.answers, table, *leaf, levels, value_column, over, out);
 }
 
 }  // namespace kiv::legality

@@ -222,6 +222,7 @@ void check_stack_signs(const LayerTurn& turn, findings::Diagnostics& out) {
 
   transform::Params params = transform::Params::of(layer);
   params.stack.reset();
+  params.meter = turn.answers.meter;
   const std::vector<std::string> splits(fields.begin(), fields.end());
   const std::vector<Transform> unstacked = unstacked_transforms(layer);
   const data::DataFrame drawn = transform::apply(table, unstacked, d, v, params, std::nullopt, splits);
@@ -264,6 +265,11 @@ void check_stack_signs(const LayerTurn& turn, findings::Diagnostics& out) {
 void check_limit_cuts(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace rule_checks;
   const data::DataFrame& table = *turn.table;
+  // Without stated limits nothing is cut, and no row is read.
+  const std::size_t limited = grammar::limited_channel_count(turn.plot, turn.layer, table);
+  if (limited == 0) return;
+  // Every row is flagged, then weighed against each limited channel.
+  work::charge(turn.answers.meter, work::Kind::CheckCells, static_cast<double>(table.nrows * (1 + limited)));
   const grammar::LimitCut cut = grammar::limit_cut(turn.plot, turn.layer, table);
   if (cut.cuts.empty()) return;
   const bool kept = std::find(cut.keep.begin(), cut.keep.end(), true) != cut.keep.end();
@@ -289,6 +295,7 @@ void check_limit_cuts(const LayerTurn& turn, findings::Diagnostics& out) {
     }
     std::string subject = fmt::format("`{}`", c.column);
     if (const std::vector<double>* numbers = table.float_col(c.column)) {
+      work::charge(turn.answers.meter, work::Kind::CheckCells, static_cast<double>(numbers->size()));
       double least = std::numeric_limits<double>::infinity();
       double greatest = -std::numeric_limits<double>::infinity();
       for (double v : *numbers) {

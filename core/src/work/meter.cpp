@@ -16,6 +16,11 @@ struct KindFacts {
   std::string_view advice;
 };
 
+// The checker's kinds: what the request was doing, and what to change.
+constexpr std::string_view kChecking = "checking its layers against their tables";
+constexpr std::string_view kCheckingAdvice =
+    "draw fewer layers over large tables, or let layers of one table read the same columns";
+
 // Measured on one core (release build): see the README's Limits.
 KindFacts facts_of(Kind kind) {
   switch (kind) {
@@ -71,6 +76,12 @@ KindFacts facts_of(Kind kind) {
     case Kind::GifBytes:
       return {.units = 350.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer marks in each frame, or fewer frames"};
+    case Kind::CheckCells:
+      return {.units = 4.0, .doing = kChecking, .advice = kCheckingAdvice};
+    case Kind::CheckSortSteps:
+      return {.units = 50.0, .doing = kChecking, .advice = kCheckingAdvice};
+    case Kind::CheckKeys:
+      return {.units = 60.0, .doing = kChecking, .advice = kCheckingAdvice};
     case Kind::LiveBytes:
       return {.units = 0.0, .doing = "holding its tables, their cuts and its documents",
               .advice = "draw fewer layers, rows, facet panels or play frames, or send only the columns the figure "
@@ -121,6 +132,9 @@ std::string_view kind_name(Kind kind) {
     case Kind::GifBytes: return "GifBytes";
     case Kind::SwarmTests: return "SwarmTests";
     case Kind::GifTextSquares: return "GifTextSquares";
+    case Kind::CheckCells: return "CheckCells";
+    case Kind::CheckSortSteps: return "CheckSortSteps";
+    case Kind::CheckKeys: return "CheckKeys";
     case Kind::LiveBytes: return "LiveBytes";
     case Kind::Count: break;
   }

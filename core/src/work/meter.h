@@ -40,6 +40,9 @@ enum class Kind : std::uint8_t {
   GifBytes,       // bytes of GIF frame documents, read back and their marks rasterised
   SwarmTests,     // candidate places and the placed points weighed against them in a beeswarm
   GifTextSquares,  // the square of each text element's length in bytes, laid out by the GIF's rasteriser
+  CheckCells,     // table cells the checker reads in a pass over a table's rows
+  CheckSortSteps,  // steps of the checker's sorts: a row's comparison of one key column, or a row radix-sorted
+  CheckKeys,      // keys the checker hashes into a lookup, one a row and key column
   LiveBytes,      // bytes kiv's own code holds, at their highest seen at a charge: weighed against the
                   // memory allowance, not the work's
   Count,          // not a kind: the number of kinds above
