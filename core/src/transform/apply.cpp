@@ -79,6 +79,12 @@ DataFrame apply_seq(const DataFrame& frame, std::span<const T> transforms, std::
 DataFrame apply(const DataFrame& frame, std::span<const T> transforms, std::string_view x, std::string_view y,
                 const Params& params, const std::optional<AxisBins>& shared_bins, std::span<const std::string> splits) {
   const std::vector<std::string> keys = text_keys(frame, splits);
+  // Every kind of the list reads its table's rows once; grouping them, and
+  // planning shared bins, is one pass more.
+  const bool plans_bins = ir::has_transform(transforms, T::Bin) && !shared_bins;
+  work::charge(params.meter, work::Kind::RowsRead,
+               static_cast<double>(frame.nrows) *
+                   static_cast<double>(transforms.size() + (keys.empty() ? 0 : 1) + (plans_bins ? 1 : 0)));
   DataFrame result;
   if (!keys.empty()) {
     // Every group is cut with the same bin edges.
@@ -100,7 +106,7 @@ DataFrame apply(const DataFrame& frame, std::span<const T> transforms, std::stri
   // Shares and stacks are of the whole table, so they run once over the
   // combined groups.
   if (ir::has_transform(transforms, T::Proportion)) result = normalize_shares(std::move(result), y);
-  if (ir::has_transform(transforms, T::Stack)) result = stack_frame(std::move(result), x, y, keys, params.stack);
+  if (ir::has_transform(transforms, T::Stack)) result = stack_frame(std::move(result), x, y, keys, params.stack, params.meter);
   return result;
 }
 

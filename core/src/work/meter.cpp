@@ -65,6 +65,12 @@ KindFacts facts_of(Kind kind) {
       return {.units = 8.0, .doing = "placing its `point * dodge` swarms",
               .advice = "draw fewer points in each category, smaller points (`style(size = )`), or a violin "
                         "(`ribbon * density`)"};
+    case Kind::RowsRead:
+      return {.units = 6.0, .doing = "working out its transforms",
+              .advice = "draw fewer layers over the same table, or fewer groups, facet panels or play frames"};
+    case Kind::SortSteps:
+      return {.units = 6.0, .doing = "ordering its rows",
+              .advice = "draw fewer layers over the same table, or fewer groups, facet panels or play frames"};
     case Kind::GifBytes:
       return {.units = 350.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer marks in each frame, or fewer frames"};
@@ -93,6 +99,8 @@ std::string exhausted_line(Kind kind, double factor) {
 }  // namespace
 
 double units_per(Kind kind) { return facts_of(kind).units; }
+
+double sort_steps(std::size_t n) { return n < 2 ? 0.0 : static_cast<double>(n) * std::log2(static_cast<double>(n)); }
 
 std::string exhausted_message(const Exhausted& e) { return e.what(); }
 
