@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "frames.h"
 #include "transform/grouping.h"
 #include "transform/summary.h"
+#include "work/meter.h"
 
 namespace apply_test {
 
@@ -129,9 +133,11 @@ TEST(Apply, ChargesTheBinsAndRowsItMakesGroupByGroup) {
     }
     EXPECT_EQ(meter.count(Kind::Rows), static_cast<double>(out.nrows)) << c.what;
   }
-  // Past the allowance the charge stops the work before the bins are made.
+  // Past the allowance the charge stops the work before the bins are made
+  // (the allowance covers reading the rows, once to plan the bins and once
+  // to count them).
   kiv::work::Meter tight;
-  tight.allowance = 1;
+  tight.allowance = static_cast<double>(f.nrows) * 2 * kiv::work::units_per(Kind::RowsRead);
   kiv::transform::Params params;
   params.bin = kiv::ir::BinSpec{.bins = 1'000'000, .width = std::nullopt, .tiling = std::nullopt};
   params.meter = &tight;
@@ -246,6 +252,36 @@ TEST(JobConflict, Table) {
         << kiv::ir::name(c.list.empty() ? T::Bin : c.list[0]);
   }
   EXPECT_EQ(kiv::transform::kJobWords[0], "extent");
+}
+
+// A transform list charges the rows it reads: each kind reads its table
+// once, grouping by a key once more, and planning bins once more when no
+// shared bins are given; a stack ranks its series (each key read four
+// times and its codes sorted twice) and puts each position's rows in rank
+// order. What is charged is what was read and sorted, nothing more.
+TEST(ApplyMeter, ChargesTheRowsReadAndTheSorts) {
+  using kiv::work::Kind;
+  const DataFrame f = DataFrame{}
+                          .with_float("x", {1, 1, 2, 2, 3, 3})
+                          .with_float("y", {1, 2, 3, 4, 5, 6})
+                          .with_str("g", {"a", "b", "a", "b", "a", "b"});
+  const auto run = [&](const List& list, const Splits& splits, const std::optional<AxisBins>& bins) {
+    kiv::work::Meter meter;
+    kiv::transform::Params params;
+    params.meter = &meter;
+    const DataFrame metered = kiv::transform::apply(f, list, "x", "y", params, bins, splits);
+    EXPECT_EQ(metered, kiv::transform::apply(f, list, "x", "y", kiv::transform::Params{}, bins, splits));
+    return std::pair{meter.count(Kind::RowsRead), meter.count(Kind::SortSteps)};
+  };
+  EXPECT_EQ(run({Transform::Bin, Transform::Count}, {"g"}, std::nullopt), std::pair(6.0 * 4, 0.0));
+  EXPECT_EQ(run({Transform::Bin, Transform::Count}, {}, AxisBins{.origin = 0, .width = 1, .count = 4}),
+            std::pair(6.0 * 2, 0.0));
+  EXPECT_EQ(run({Transform::Mean}, {}, std::nullopt), std::pair(6.0, 0.0));
+  // Three positions of two rows each.
+  EXPECT_EQ(run({Transform::Stack}, {"g"}, std::nullopt),
+            std::pair(6.0 * 2 + 6.0 * 4 + 6.0 * 2, 2 * kiv::work::sort_steps(6) + 3 * kiv::work::sort_steps(2)));
+  EXPECT_EQ(kiv::work::sort_steps(1), 0.0);
+  EXPECT_EQ(kiv::work::sort_steps(8), 24.0);
 }
 
 }  // namespace apply_test

@@ -90,6 +90,12 @@ data::DataFrame apply(const data::DataFrame& frame, std::span<const ir::Transfor
                       std::span<const std::string> splits) {
   using namespace key_columns;
   const std::vector<std::string> keys = text_keys(frame, splits);
+  // Every kind of the list reads its table's rows once; grouping them, and
+  // planning shared bins, is one pass more.
+  const bool plans_bins = ir::has_transform(transforms, T::Bin) && !shared_bins;
+  work::charge(params.meter, work::Kind::RowsRead,
+               static_cast<double>(frame.nrows) *
+                   static_cast<double>(transforms.size() + (keys.empty() ? 0 : 1) + (plans_bins ? 1 : 0)));
   DataFrame result;
   if (!keys.empty()) {
     // Every group is cut with the same bin edges.
@@ -111,7 +117,7 @@ data::DataFrame apply(const data::DataFrame& frame, std::span<const ir::Transfor
   // Shares and stacks are of the whole table, so they run once over the
   // combined groups.
   if (ir::has_transform(transforms, T::Proportion)) result = normalize_shares(std::move(result), y);
-  if (ir::has_transform(transforms, T::Stack)) result = stack_frame(std::move(result), x, y, keys, params.stack);
+  if (ir::has_transform(transforms, T::Stack)) result = stack_frame(std::move(result), x, y, keys, params.stack, params.meter);
   return result;
 }
 

@@ -109,7 +109,8 @@ std::vector<std::string> text_keys(const data::DataFrame& frame, std::span<const
   return out;
 }
 
-std::optional<std::vector<std::size_t>> split_rank(const data::DataFrame& frame, std::span<const std::string> keys) {
+std::optional<std::vector<std::size_t>> split_rank(const data::DataFrame& frame, std::span<const std::string> keys,
+                                                   work::Meter* meter) {
   const std::vector<std::string> kept = text_keys(frame, keys);
   if (kept.empty()) return std::nullopt;
   std::size_t n = std::numeric_limits<std::size_t>::max();
@@ -120,6 +121,10 @@ std::optional<std::vector<std::size_t>> split_rank(const data::DataFrame& frame,
   std::vector<std::size_t> rank(n, 0);
   std::vector<std::size_t> codes(n);
   for (const std::string& k : kept) {
+    // Each key reads its column twice (its categories, then each row's
+    // code), sorts the codes and looks each row's up among them.
+    work::charge(meter, work::Kind::RowsRead, 4 * static_cast<double>(n));
+    work::charge(meter, work::Kind::SortSteps, 2 * work::sort_steps(n));
     std::unordered_map<std::string_view, std::size_t> position;
     const std::vector<std::string> categories = data::categories_across(frame, k);
     for (std::size_t p = 0; p < categories.size(); ++p) position[categories[p]] = p;

@@ -12,6 +12,7 @@
 
 #include "data/frame.h"
 #include "data/texts.h"
+#include "work/meter.h"
 
 namespace kiv::transform {
 
@@ -50,7 +51,9 @@ std::vector<std::string> text_keys(const data::DataFrame& frame, std::span<const
 // combination of categories over the keys that are non-empty Text columns
 // (positions in categories_across, keys in order), ranked densely in
 // lexicographic order. One rank per row up to the shortest key column; none
-// without such a key.
-std::optional<std::vector<std::size_t>> split_rank(const data::DataFrame& frame, std::span<const std::string> keys);
+// without such a key. Each key's pass over the rows and its sort are
+// charged to `meter`.
+std::optional<std::vector<std::size_t>> split_rank(const data::DataFrame& frame, std::span<const std::string> keys,
+                                                   work::Meter* meter = nullptr);
 
 }  // namespace kiv::transform

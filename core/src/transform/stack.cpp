@@ -77,16 +77,23 @@ bool stacks_off_zero(const ir::Layer& layer) {
 }
 
 data::DataFrame stack_frame(data::DataFrame frame, std::string_view x, std::string_view y,
-                            std::span<const std::string> keys, const std::optional<ir::StackSpec>& stack) {
+                            std::span<const std::string> keys, const std::optional<ir::StackSpec>& stack,
+                            work::Meter* meter) {
   using namespace stack;
   const auto* ycol = frame.float_col(y);
   if (!ycol) return frame;
   const std::vector<double>& ys = *ycol;
   const std::size_t n = ys.size();
-  const auto ranks = split_rank(frame, keys);
+  const auto ranks = split_rank(frame, keys, meter);
   if (!ranks || ranks->size() < n) return std::move(frame).with_float(kStackBase, zeros(n));
 
   const RowGroups positions = positions_of(frame, x, n);
+  // The positions are found in one pass; each position's rows are then put
+  // in rank order, and stacked in one more.
+  work::charge(meter, work::Kind::RowsRead, 2 * static_cast<double>(n));
+  work::Tally sorts{meter, work::Kind::SortSteps};
+  for (std::size_t p = 0; p < positions.size(); ++p) sorts.add(work::sort_steps(positions.rows_of(p).size()));
+  sorts.flush();
   std::vector<double> v(ys);
   if (stack && stack->share.value_or(false)) {
     for (std::size_t p = 0; p < positions.size(); ++p) {

@@ -11,6 +11,7 @@
 #include "data/frame.h"
 #include "ir/layer.h"
 #include "ir/params.h"
+#include "work/meter.h"
 
 namespace kiv::transform {
 
@@ -34,9 +35,11 @@ bool stacks_off_zero(const ir::Layer& layer);
 // "stack_base" its foot. Rows of one series at one position share a foot.
 // Share turns each position into shares of its total; the baseline is
 // "zero" (unset), "center" or, for any other text, the streamgraph wiggle.
-// Without a Text key every foot is 0 and y stays.
+// Without a Text key every foot is 0 and y stays. The rows read, ranked and
+// ordered are charged to `meter`.
 data::DataFrame stack_frame(data::DataFrame frame, std::string_view x, std::string_view y,
-                            std::span<const std::string> keys, const std::optional<ir::StackSpec>& stack);
+                            std::span<const std::string> keys, const std::optional<ir::StackSpec>& stack,
+                            work::Meter* meter = nullptr);
 
 // One row per unit of each stacked segment: row i repeated
 // round(y_i - base_i) times, at heights base_i + 1, base_i + 2, ...

@@ -73,6 +73,12 @@ KindFacts facts_of(Kind kind) {
     case Kind::GifTextSquares:
       return {.units = 50.0, .doing = "laying out the texts of its GIF frames",
               .advice = "give the GIF shorter titles and labels"};
+    case Kind::RowsRead:
+      return {.units = 6.0, .doing = "working out its transforms",
+              .advice = "draw fewer layers over the same table, or fewer groups, facet panels or play frames"};
+    case Kind::SortSteps:
+      return {.units = 6.0, .doing = "ordering its rows",
+              .advice = "draw fewer layers over the same table, or fewer groups, facet panels or play frames"};
     case Kind::GifBytes:
       return {.units = 350.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer marks in each frame, or fewer frames"};
@@ -107,6 +113,8 @@ std::string exhausted_line(Kind kind, double factor) {
 }  // namespace
 
 double units_per(Kind kind) { return facts_of(kind).units; }
+
+double sort_steps(std::size_t n) { return n < 2 ? 0.0 : static_cast<double>(n) * std::log2(static_cast<double>(n)); }
 
 std::string exhausted_message(const Exhausted& e) { return e.what(); }
 

@@ -43,6 +43,8 @@ enum class Kind : std::uint8_t {
   CheckCells,     // table cells the checker reads in a pass over a table's rows
   CheckSortSteps,  // steps of the checker's sorts: a row's comparison of one key column, or a row radix-sorted
   CheckKeys,      // keys the checker hashes into a lookup, one a row and key column
+  RowsRead,       // rows a transform, a grouping or a bin plan reads, pass by pass
+  SortSteps,      // comparisons of a sort of rows: n log2 n for n rows
   LiveBytes,      // bytes kiv's own code holds, at their highest seen at a charge: weighed against the
                   // memory allowance, not the work's
   Count,          // not a kind: the number of kinds above
@@ -52,6 +54,9 @@ inline constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::Count);
 // Units a piece of work of each kind costs (about nanoseconds of one core on
 // the machine the units were measured on, first touch of memory included).
 double units_per(Kind kind);
+
+// The comparisons a sort of n rows is charged for: n log2 n.
+double sort_steps(std::size_t n);
 
 // Thrown by `Meter::charge` when the allowance is spent: the work stops
 // there. A standard exception, so that a caller that does not know it still

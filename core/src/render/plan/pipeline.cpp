@@ -163,7 +163,12 @@ TableRef layer_frame(const DataInputs& inputs, const LayerShared& shared, std::s
     }
   }
 
-  switch (branch_of(plot, layer)) {
+  // A branch that lays out, clusters or counts reads the table's rows, and
+  // its grouping once more; the transform list charges its own.
+  const Branch branch = branch_of(plot, layer);
+  if (branch != Branch::General && branch != Branch::Plain && branch != Branch::ZoneBounds)
+    work::charge(meter, work::Kind::RowsRead, 2 * static_cast<double>(t.get().nrows));
+  switch (branch) {
     case Branch::Partition: {
       // Rows weigh by the column on x: the layer's own binding, else the
       // plot's; without one every row weighs 1.

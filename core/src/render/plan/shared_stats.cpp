@@ -30,6 +30,8 @@ transform::BinCut layer_bin_cut(const DataInputs& inputs, const ir::Layer& layer
   const auto& a = inputs.axes;
   const data::DataFrame& t = table->get();
   auto bins_of = [&](ir::Channel c) {
+    // The plan reads every row's value for the extremes.
+    work::charge(inputs.context->meter, work::Kind::RowsRead, static_cast<double>(t.nrows));
     const bool x = c == ir::Channel::X;
     return axis_bins(t, c, x ? a.x_field : a.y_field, x ? a.x_log : a.y_log, x ? a.x_base : a.y_base, layer,
                      *inputs.plot, x ? inputs.x_shared_limits : inputs.y_shared_limits);
