@@ -139,6 +139,8 @@ std::string_view kind_name(Kind kind) {
     case Kind::GifFrames: return "GifFrames";
     case Kind::GifBytes: return "GifBytes";
     case Kind::SwarmTests: return "SwarmTests";
+    case Kind::RowsRead: return "RowsRead";
+    case Kind::SortSteps: return "SortSteps";
     case Kind::GifTextSquares: return "GifTextSquares";
     case Kind::CheckCells: return "CheckCells";
     case Kind::CheckSortSteps: return "CheckSortSteps";
