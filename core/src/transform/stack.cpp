@@ -193,8 +193,8 @@ DataFrame pile(const DataFrame& frame, std::string_view y) {
 }
 
 DataFrame keyed(DataFrame frame, std::string name, data::Texts values, const DataFrame& source) {
-  if (const auto* levels = source.levels(name)) {
-    return std::move(frame).with_levels(std::move(name), std::move(values), *levels);
+  if (const data::SharedLevels& levels = source.shared_levels(name)) {
+    return std::move(frame).with_shared_levels(std::move(name), std::move(values), levels);
   }
   return std::move(frame).with_str(std::move(name), std::move(values));
 }
