@@ -85,6 +85,8 @@ TEST(Apply, GroupsInCategoryOrderEmptyGroupsDropped) {
   DataFrame out = apply(f, {Transform::Bin, Transform::Mean}, {"g"});
   EXPECT_EQ(strs(out, "g"), (Strs{"a", "a", "b", "b"}));
   EXPECT_EQ(*out.levels("g"), (Strs{"c", "a", "b"}));
+  // Each group's key column holds the source's list, not a copy of it.
+  EXPECT_EQ(out.shared_levels("g"), f.shared_levels("g"));
   expect_nums(nums(out, "x"), {1.125, 2.625, 0.375, 1.875});
   expect_nums(nums(out, "y"), {2, 4, 1, 3});
 }

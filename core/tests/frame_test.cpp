@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "data/cuts.h"
 #include "data/lattice.h"
 #include "data/levels.h"
 #include "frames.h"
@@ -348,6 +349,110 @@ TEST(DataFrameLattice, ScatteredDataStaysSmall) {
   ASSERT_TRUE(grid);
   EXPECT_EQ(grid->cells.size(), 200000u);
   EXPECT_TRUE(grid->faces().empty());
+}
+
+}  // namespace frame_test
+
+// A table's rows sorted once into the cuts by a few key columns: each cut's
+// rows are exactly those a filter row by row keeps, ascending.
+namespace frame_test {
+
+
+using kiv::data::CutValue;
+
+// The rows a filter keeps, slice by slice.
+std::vector<std::size_t> filtered(const DataFrame& t, const std::vector<std::string>& columns,
+                                  const std::vector<CutValue>& values) {
+  std::vector<std::size_t> out;
+  for (std::size_t r = 0; r < t.nrows; ++r) {
+    bool keep = true;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      if (const auto* text = std::get_if<std::string_view>(&values[k])) {
+        const auto* col = t.str_col(columns[k]);
+        keep = keep && col && (*col)[r] == *text;
+      } else {
+        const auto* col = t.float_col(columns[k]);
+        keep = keep && col && (*col)[r] == std::get<double>(values[k]);
+      }
+    }
+    if (keep) out.push_back(r);
+  }
+  return out;
+}
+
+TEST(RowBuckets, EachCutHoldsTheRowsAFilterKeeps) {
+  const DataFrame t = DataFrame{}
+                          .with_str("f", {"a", "b", "a", "b", "a", "c", "a"})
+                          .with_str("g", {"x", "x", "y", "y", "x", "x", "x"})
+                          .with_float("p", {1, 2, 1, -0.0, 0, kNaN, 1});
+  struct Case {
+    std::vector<std::string> columns;
+    std::vector<CutValue> values;
+  };
+  const std::vector<Case> cases = {
+      {{"f"}, {std::string_view("a")}},
+      {{"f"}, {std::string_view("zz")}},
+      {{"f", "g"}, {std::string_view("a"), std::string_view("x")}},
+      {{"f", "g"}, {std::string_view("c"), std::string_view("y")}},
+      {{"f", "p"}, {std::string_view("a"), 1.0}},
+      {{"f", "p"}, {std::string_view("b"), 0.0}},  // -0 is 0
+      {{"f", "p"}, {std::string_view("c"), kNaN}},  // NaN keeps nothing
+      {{"f", "g", "p"}, {std::string_view("a"), std::string_view("x"), 1.0}},
+      {{"p"}, {0.0}},
+      {{"f", "f"}, {std::string_view("a"), std::string_view("b")}},
+      {{"f", "f"}, {std::string_view("a"), std::string_view("a")}},
+  };
+  for (const Case& c : cases) {
+    std::vector<const kiv::data::Column*> keys;
+    for (const std::string& name : c.columns) keys.push_back(t.column(name));
+    const kiv::data::RowBuckets buckets = kiv::data::sort_rows(keys);
+    const auto rows = kiv::data::rows_holding(buckets, c.values);
+    EXPECT_EQ(std::vector<std::size_t>(rows.begin(), rows.end()), filtered(t, c.columns, c.values))
+        << c.columns.size() << " columns, first " << c.columns[0];
+  }
+  // A number asked of a text column keeps nothing.
+  const kiv::data::Column* f = t.column("f");
+  const kiv::data::RowBuckets by_f = kiv::data::sort_rows(std::span<const kiv::data::Column* const>(&f, 1));
+  const CutValue number[] = {1.0};
+  EXPECT_TRUE(kiv::data::rows_holding(by_f, number).empty());
+}
+
+// The cache sorts a table by one set of key columns once, and answers every
+// later cut by them from the same buckets.
+TEST(CutCache, SortsOncePerTableAndKeyColumns) {
+  const DataFrame t = DataFrame{}.with_str("f", {"a", "b", "a"}).with_float("p", {1, 1, 2});
+  kiv::data::CutCache cache;
+  const std::string_view by_f[] = {"f"};
+  const std::string_view by_fp[] = {"f", "p"};
+  EXPECT_EQ(kiv::data::cached_buckets(cache, t, by_f), nullptr);
+  kiv::data::CutCache::Entry& f = kiv::data::sort_into(cache, t, by_f);
+  EXPECT_EQ(kiv::data::cached_buckets(cache, t, by_f), &f);
+  EXPECT_EQ(kiv::data::cached_buckets(cache, t, by_fp), nullptr);
+  const CutValue a[] = {std::string_view("a")};
+  const CutValue b[] = {std::string_view("b")};
+  const auto first = kiv::data::rows_holding(f, a);
+  EXPECT_EQ(std::vector<std::size_t>(first.begin(), first.end()), (std::vector<std::size_t>{0, 2}));
+  const auto second = kiv::data::rows_holding(f, b);
+  EXPECT_EQ(std::vector<std::size_t>(second.begin(), second.end()), (std::vector<std::size_t>{1}));
+  const auto again = kiv::data::rows_holding(f, a);
+  EXPECT_EQ(std::vector<std::size_t>(again.begin(), again.end()), (std::vector<std::size_t>{0, 2}));
+}
+
+// Declared levels are one list however often the column is copied or cut.
+TEST(SharedLevels, CopiesAndCutsOfAColumnHoldTheSameList) {
+  const DataFrame t = DataFrame{}.with_levels("s", {"a", "b", "c"}, {"c", "b", "a"}).with_float("v", {1, 2, 3});
+  const kiv::data::SharedLevels& levels = t.shared_levels("s");
+  ASSERT_TRUE(levels);
+  const DataFrame copy = t;
+  EXPECT_EQ(copy.shared_levels("s"), levels);
+  const std::size_t rows[] = {0, 2};
+  EXPECT_EQ(t.select_rows(rows).shared_levels("s"), levels);
+  EXPECT_EQ(t.keep_rows({true, false, true}).shared_levels("s"), levels);
+  EXPECT_EQ(DataFrame(t).keep_rows({false, true, true}).shared_levels("s"), levels);
+  EXPECT_EQ(t.column("s")->select_rows(rows).text()->levels, levels);
+  // Equal lists held apart still compare equal.
+  EXPECT_EQ(t, DataFrame{}.with_levels("s", {"a", "b", "c"}, {"c", "b", "a"}).with_float("v", {1, 2, 3}));
+  EXPECT_NE(t, DataFrame{}.with_levels("s", {"a", "b", "c"}, {"a", "b", "c"}).with_float("v", {1, 2, 3}));
 }
 
 }  // namespace frame_test

@@ -195,13 +195,16 @@ TEST(Slices, PanelSlicesAndPlaySlices) {
 
   const DataFrame t = sales();
   const plan::Slices both = {plan::Slice{plan::Slice::Text{.column = "region", .level = "n"}}, *play};
-  EXPECT_EQ(*plan::slice_rows(t, both), (std::vector<std::size_t>{0}));
+  kiv::data::CutCache cache;
+  const auto rows = plan::slice_rows(t, both, cache);
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(std::vector<std::size_t>(rows->begin(), rows->end()), (std::vector<std::size_t>{0}));
   // A number slice on a text column, or a missing column, restricts nothing.
   const plan::Slices wrong_kind = {plan::Slice{plan::Slice::Number{"region", 2000}},
                                   plan::Slice{plan::Slice::Text{.column = "missing", .level = "n"}}};
-  EXPECT_FALSE(plan::slice_rows(t, wrong_kind));
+  EXPECT_FALSE(plan::slice_rows(t, wrong_kind, cache));
   const plan::Slices nan_key = {plan::Slice{plan::Slice::Number{"year", kNaN}}};
-  EXPECT_TRUE(plan::slice_rows(t, nan_key)->empty());
+  EXPECT_TRUE(plan::slice_rows(t, nan_key, cache)->empty());
 }
 
 TEST(LayerTable, BorrowsUntouchedRowsAndResolvesPositions) {
@@ -228,6 +231,41 @@ TEST(LayerTable, BorrowsUntouchedRowsAndResolvesPositions) {
   auto sliced = plan::cut_table(ctx, plot, plot.layers[0], panel);
   expect_nums(nums(sliced->get(), "v"), {2, 4});
   EXPECT_FALSE(plan::cut_table(ctx, plot, plot.layers[2], {}));
+}
+
+// A cut copies the columns the plot reads, not the others; every cut by one
+// set of key columns is answered from one pass over the table's rows; a cut
+// that keeps no row borrows the layer's one empty table, and each cut is
+// charged its own cost.
+TEST(LayerTable, CutsCopyTheReadColumnsOnceAndShareOneEmptyCut) {
+  kiv::data::Tables tables{{"t", DataFrame{}
+                                     .with_str("f", {"a", "a", "b"})
+                                     .with_float("v", {1, 2, 3})
+                                     .with_float("p", {1, 2, 1})
+                                     .with_levels("u", {"x", "y", "z"}, {"z", "y", "x"})}};
+  const PlotSpec plot = plot_of(R"({"data": "t", "facet": {"col": "f"}, "layers": [
+      {"mark": "point", "encodings": {"x": {"field": "v"}, "play": {"field": "p"}}}]})");
+  kiv::work::Meter meter;
+  kiv::render::TableCuts cuts;
+  kiv::render::RenderContext ctx{.spec = &plot, .frames = &tables, .meter = &meter, .cuts = &cuts};
+  auto cut = [&](std::string_view panel, double frame) {
+    const plan::Slices slices = {plan::Slice{plan::Slice::Text{.column = "f", .level = panel}},
+                                 plan::Slice{plan::Slice::Number{"p", frame}}};
+    return std::move(*plan::cut_table(ctx, plot, plot.layers[0], slices));
+  };
+  const plan::TableRef kept = cut("a", 2);
+  EXPECT_EQ(kept.get().nrows, 1u);
+  EXPECT_EQ(kept.get().columns.size(), 3u);
+  EXPECT_FALSE(kept.get().column("u"));
+  expect_nums(nums(kept.get(), "v"), {2});
+  const plan::TableRef none = cut("b", 2);
+  const plan::TableRef nothing = cut("b", 5);
+  EXPECT_EQ(none.get().nrows, 0u);
+  EXPECT_TRUE(none.get().float_col("v"));
+  EXPECT_EQ(&none.get(), &nothing.get());
+  EXPECT_FALSE(nothing.owned());
+  EXPECT_EQ(meter.count(kiv::work::Kind::RowsCut), 3 + 3 * plan::kRowsPerCut);
+  EXPECT_EQ(meter.count(kiv::work::Kind::CellsKept), 3 * 1);
 }
 
 TEST(ResolvePositions, KeepsKindUnitAndLevels) {
@@ -576,15 +614,21 @@ TEST(LayerData, MeterCountsTheRowsCutAndMadeAndStillLayersAreWorkedOutOnce) {
             {.x_field = "v", .y_field = "y", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
              .sideways = false});
   kiv::work::Meter meter;
+  kiv::render::TableCuts cuts;
   d.ctx.meter = &meter;
+  d.ctx.cuts = &cuts;
   plan::LayerData data;
   plan::build_layer_data(data, d.inputs);
   ASSERT_EQ(data.panel_count(), 3u);
   ASSERT_EQ(data.frame_count, 2u);
   EXPECT_EQ(data.still, (std::vector<bool>{false, true, false}));
 
-  // What was worked out, entry by entry: the still bins in frame 0 only.
-  double rows_cut = 0;
+  // What was worked out, entry by entry: the still bins in frame 0 only. The
+  // table is sorted into its cuts once by the facet column (for the still
+  // layers) and once by the facet and play columns (for the played ones),
+  // each pass weighing its six rows; every cut is charged its own cost, the
+  // whole-table cut of the bin layer's shared bins too.
+  double rows_cut = 6 + 6 + plan::kRowsPerCut;
   double cells_kept = 0;
   double rows_made = 0;
   double bins_made = 0;
@@ -595,16 +639,16 @@ TEST(LayerData, MeterCountsTheRowsCutAndMadeAndStillLayersAreWorkedOutOnce) {
         EXPECT_EQ(&table, &data.drawn[e % 3][i].get()) << "entry " << e << " layer " << i;
         continue;
       }
-      // The facet slice weighs the whole table, the play slice the panel's
-      // two rows; the rows kept are copied, every one of the table's four
-      // columns: the panel's two, or the one of the panel's frame.
-      rows_cut += data.still[i] ? 6 : 6 + 2;
+      // The rows kept are copied, every one of the table's four columns
+      // (the plot reads them all): the panel's two, or the one of the
+      // panel's frame.
+      rows_cut += plan::kRowsPerCut;
       cells_kept += 4 * (data.still[i] ? 2 : 1);
       if (i > 0) rows_made += static_cast<double>(table.nrows);
       if (i == 1) bins_made += static_cast<double>(table.nrows);
     }
   }
-  EXPECT_EQ(rows_cut, 3 * (8 + 6 + 8) + 3 * (8 + 8));
+  EXPECT_EQ(rows_cut, 12 + (1 + 9 + 6) * plan::kRowsPerCut);
   EXPECT_EQ(cells_kept, 4 * (3 * (1 + 2 + 1) + 3 * (1 + 1)));
   EXPECT_EQ(bins_made, 3 * 4);
   EXPECT_EQ(rows_made, 3 * 4 + 6 * 1);

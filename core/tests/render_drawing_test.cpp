@@ -8,6 +8,7 @@
 
 #include "ir/plot.h"
 #include "reading.h"
+#include "render/plan/layer_table.h"
 #include "render/plan/plot_facts.h"
 #include "render/svg/brush_frame.h"
 #include "render/svg/closing.h"
@@ -144,8 +145,9 @@ TEST(PassRows, BrushesDivideOnlyLayersThatCanBeDivided) {
 }
 
 // A drawing's meter counts the rows it weighed to cut its tables and to
-// divide them by the region: each panel's facet slice weighs the whole
-// table and copies the rows it keeps (each of their three cells), the region
+// divide them by the region: one pass sorts the table's rows into the
+// panels, each panel's cut is charged its own cost and copies the rows it
+// keeps (each of their three cells), the region
 // weighs every row of the panel's table; nothing is made.
 TEST(DrawingMeter, CountsTheRowsCutIntoPanelsAndWeighedByTheRegion) {
   const PlotSpec p = plot(R"({"data": "t", "facet": {"col": "c"},
@@ -160,7 +162,8 @@ TEST(DrawingMeter, CountsTheRowsCutIntoPanelsAndWeighedByTheRegion) {
   r.meter = &meter;
   const kiv::render::Drawn drawn = r.draw(p, tables);
   ASSERT_TRUE(drawn.svg.starts_with("<svg"));
-  EXPECT_EQ(meter.count(kiv::work::Kind::RowsCut), 2 * 6 + 2 * 3);
+  // Two panels' cuts and the whole table's, one pass, the region's rows.
+  EXPECT_EQ(meter.count(kiv::work::Kind::RowsCut), 6 + 3 * kiv::render::plan::kRowsPerCut + 2 * 3);
   EXPECT_EQ(meter.count(kiv::work::Kind::CellsKept), 2 * 3 * 3);
   EXPECT_EQ(meter.count(kiv::work::Kind::Rows), 0);
   EXPECT_EQ(meter.count(kiv::work::Kind::GridCells), 0);

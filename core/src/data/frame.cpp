@@ -10,6 +10,12 @@
 
 namespace kiv::data {
 
+bool Column::Text::operator==(const Text& other) const {
+  if (!(values == other.values)) return false;
+  if (levels == other.levels) return true;
+  return levels && other.levels && *levels == *other.levels;
+}
+
 std::size_t Column::size() const {
   return std::visit([](const auto& c) { return c.values.size(); }, data);
 }
@@ -30,11 +36,16 @@ DataFrame DataFrame::with_time(std::string name, std::vector<double> values, tim
 }
 
 DataFrame DataFrame::with_str(std::string name, Texts values) && {
-  insert(std::move(name), Column{Column::Text{std::move(values), std::nullopt}});
+  insert(std::move(name), Column{Column::Text{std::move(values), nullptr}});
   return std::move(*this);
 }
 
 DataFrame DataFrame::with_levels(std::string name, Texts values, std::vector<std::string> levels) && {
+  return std::move(*this).with_shared_levels(std::move(name), std::move(values),
+                                             std::make_shared<const std::vector<std::string>>(std::move(levels)));
+}
+
+DataFrame DataFrame::with_shared_levels(std::string name, Texts values, SharedLevels levels) && {
   insert(std::move(name), Column{Column::Text{std::move(values), std::move(levels)}});
   return std::move(*this);
 }
@@ -64,7 +75,14 @@ const Texts* DataFrame::str_col(std::string_view name) const {
 const std::vector<std::string>* DataFrame::levels(std::string_view name) const {
   const Column* c = column(name);
   const Column::Text* t = c ? c->text() : nullptr;
-  return t && t->levels ? &*t->levels : nullptr;
+  return t ? t->levels.get() : nullptr;
+}
+
+const SharedLevels& DataFrame::shared_levels(std::string_view name) const {
+  static const SharedLevels kNone;
+  const Column* c = column(name);
+  const Column::Text* t = c ? c->text() : nullptr;
+  return t ? t->levels : kNone;
 }
 
 namespace frame {
@@ -181,11 +199,29 @@ DataFrame rebuilt(const DataFrame& frame, std::uint64_t nrows, F rebuild) {
 }  // namespace
 }  // namespace frame
 
-DataFrame DataFrame::keep_rows(const std::vector<bool>& mask) const {
+DataFrame DataFrame::keep_rows(const std::vector<bool>& mask) const& {
   using namespace frame;
   if (mask.size() != nrows) return *this;
   const auto kept = static_cast<std::size_t>(std::count(mask.begin(), mask.end(), true));
   return rebuilt(*this, kept, [&](const auto& values) { return masked(values, mask, kept); });
+}
+
+DataFrame DataFrame::keep_rows(const std::vector<bool>& mask) && {
+  if (mask.size() != nrows) return std::move(*this);
+  const auto keep = [&](std::size_t row) { return row < mask.size() && mask[row]; };
+  for (auto& [name, column] : columns) {
+    if (Column::Numeric* n = column.numeric()) {
+      std::vector<double>& values = n->values;
+      std::size_t to = 0;
+      for (std::size_t r = 0; r < values.size(); ++r)
+        if (keep(r)) values[to++] = values[r];
+      values.resize(to);
+    } else {
+      column.text()->values.keep_rows_where(keep);
+    }
+  }
+  nrows = static_cast<std::uint64_t>(std::count(mask.begin(), mask.end(), true));
+  return std::move(*this);
 }
 
 Column Column::select_rows(std::span<const std::size_t> rows) const {
@@ -290,7 +326,7 @@ std::vector<std::string> categories_across(std::span<const DataFrame* const> fra
     const Column* c = f->column(name);
     const Column::Text* t = c ? c->text() : nullptr;
     if (!t) continue;
-    if (!declared && t->levels) declared = &*t->levels;
+    if (!declared && t->levels) declared = t->levels.get();
     add_distinct(seen, t->values);
   }
   return order_categories(seen.texts(), declared);

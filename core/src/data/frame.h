@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,10 @@
 
 namespace kiv::data {
 
+// A text column's declared levels, shared by every copy of the column; none
+// when it declares none.
+using SharedLevels = std::shared_ptr<const std::vector<std::string>>;
+
 // One column: numbers or texts.
 struct Column {
   // NaN stands for a missing value; `time` is set when the values are
@@ -31,11 +36,15 @@ struct Column {
     bool operator==(const Numeric&) const = default;
   };
   // `levels` is the declared category order; absent means first appearance.
-  // An empty declared list differs from an absent one.
+  // An empty declared list differs from an absent one. The list is shared:
+  // a copy or a cut of the column, or a key column written from it, holds
+  // the same list, so a column of many declared levels cut into many panels,
+  // frames or groups holds it once.
   struct Text {
     Texts values;
-    std::optional<std::vector<std::string>> levels;
-    bool operator==(const Text&) const = default;
+    SharedLevels levels;
+    // Levels compare by their contents, not by which list holds them.
+    bool operator==(const Text& other) const;
   };
 
   std::variant<Numeric, Text> data;
@@ -76,6 +85,8 @@ struct DataFrame {
   DataFrame with_time(std::string name, std::vector<double> values, time::TimeUnit unit) &&;
   DataFrame with_str(std::string name, Texts values) &&;
   DataFrame with_levels(std::string name, Texts values, std::vector<std::string> levels) &&;
+  // The same with a list another column declares, shared with it.
+  DataFrame with_shared_levels(std::string name, Texts values, SharedLevels levels) &&;
   DataFrame without_col(std::string_view name) &&;
   // The in-place form of the builders: same replacement and row-count rule.
   void insert(std::string name, Column column);
@@ -86,10 +97,14 @@ struct DataFrame {
   const Texts* str_col(std::string_view name) const;
   // Declared levels of a Text column; none also when it declares none.
   const std::vector<std::string>* levels(std::string_view name) const;
+  // The same list as it is shared, to hand on to a column made from it.
+  const SharedLevels& shared_levels(std::string_view name) const;
 
   // Rows whose mask entry is true; a mask whose length is not `nrows` gives
   // an unchanged copy.
-  DataFrame keep_rows(const std::vector<bool>& mask) const;
+  DataFrame keep_rows(const std::vector<bool>& mask) const&;
+  // The same in place: each column keeps its kept rows where they are.
+  DataFrame keep_rows(const std::vector<bool>& mask) &&;
   // Row i repeated counts[i] times, copies of a row together; a count list
   // whose length is not `nrows` gives an unchanged copy. Rows past the end of
   // a short column read NaN or the empty text.

@@ -4,17 +4,37 @@
 // whole-plot view of one layer, whose category lists and numeric scales are
 // the same in every panel and frame.
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "data/cuts.h"
 #include "data/frame.h"
 #include "ir/plot.h"
 #include "transform/scale.h"
 #include "work/meter.h"
 
 namespace kiv::render {
+
+// What cutting one plot's tables into facet panels and play frames keeps
+// from one cut to the next: each table's rows sorted once by the key columns
+// its cuts restrict, and the columns a cut copies (those the plot reads).
+// Held by the drawing, which the tables outlive.
+struct TableCuts {
+  data::CutCache buckets;
+  const ir::PlotSpec* plot = nullptr;  // the plot `read` was worked out for
+  ir::ColumnSet read;
+  // Each layer's empty cut of its table, worked out once and borrowed by
+  // every panel and frame in which the layer keeps no row.
+  struct Empty {
+    const data::DataFrame* source = nullptr;
+    data::DataFrame table;
+  };
+  std::unordered_map<const ir::Layer*, std::unique_ptr<Empty>> empty;
+};
 
 // Borrowed: both outlive the drawing.
 struct RenderContext {
@@ -23,6 +43,8 @@ struct RenderContext {
   // The request's meter, charged by the work the drawing does; never null
   // while a plot is drawn.
   work::Meter* meter = nullptr;
+  // The drawing's cuts; none: each cut sorts its table's rows for itself.
+  TableCuts* cuts = nullptr;
 
   // The layer's own table name, else the plot's; none when neither is set or
   // no table has the name (a layer naming a missing table gets no fallback).

@@ -20,7 +20,7 @@ using T = ir::Transform;
 // Writes the key column of a group: its category on every row, declared
 // with the key's levels.
 void with_key(DataFrame& part, const std::string& key, const std::string& category,
-              const std::optional<std::vector<std::string>>& levels) {
+              const data::SharedLevels& levels) {
   const auto rows = static_cast<std::size_t>(part.nrows);
   part.insert(key, data::Column{data::Column::Text{data::Texts(rows, category), levels}});
 }
@@ -152,7 +152,7 @@ data::DataFrame by_groups(const data::DataFrame& frame, std::span<const std::str
     group_of.emplace(seen[g], g);
   }
   std::vector<DataFrame> parts;
-  for (std::string& category : data::order_categories(seen, column.levels ? &*column.levels : nullptr)) {
+  for (std::string& category : data::order_categories(seen, column.levels.get())) {
     const auto rows = groups.rows_of(group_of.at(category));
     DataFrame sub;
     sub.columns.reserve(frame.columns.size());

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <unordered_map>
@@ -264,7 +265,8 @@ std::vector<std::uint32_t> band_order_of(const FlowLayout& layout) {
 }
 
 data::Column stage_names_column(data::Texts values, std::span<const std::string> stages) {
-  return data::Column{data::Column::Text{std::move(values), std::vector<std::string>(stages.begin(), stages.end())}};
+  auto levels = std::make_shared<const std::vector<std::string>>(stages.begin(), stages.end());
+  return data::Column{data::Column::Text{std::move(values), std::move(levels)}};
 }
 
 bool writes_midpoint(std::string_view y) { return !y.empty() && y != kFlowStage; }
@@ -371,7 +373,7 @@ data::DataFrame flow_nodes(const data::DataFrame& frame, std::span<const std::st
   for (std::size_t i = 0; i < mid.size(); ++i) mid[i] = (lower_col[i] + upper_col[i]) * 0.5;
   DataFrame out;
   out.insert(kFlowStage, stage_names_column(std::move(stage_col), stages));
-  out.insert("name", data::Column{data::Column::Text{std::move(names), std::nullopt}});
+  out.insert("name", data::Column{data::Column::Text{std::move(names), nullptr}});
   out.insert(kCellColumnsY.start, data::Column{data::Column::Numeric{std::move(lower_col), std::nullopt}});
   out.insert(kCellColumnsY.end, data::Column{data::Column::Numeric{std::move(upper_col), std::nullopt}});
   if (writes_midpoint(y)) out.insert(std::string(y), data::Column{data::Column::Numeric{std::move(mid), std::nullopt}});
@@ -440,16 +442,14 @@ data::DataFrame flow_bands(const data::DataFrame& frame, std::span<const std::st
     }
   }
   DataFrame out;
-  out.insert(kFlowPath, data::Column{data::Column::Text{std::move(path_col), std::nullopt}});
+  out.insert(kFlowPath, data::Column{data::Column::Text{std::move(path_col), nullptr}});
   out.insert(kFlowStage, stage_names_column(std::move(stage_col), stages));
   out.insert(kCellColumnsY.start, data::Column{data::Column::Numeric{std::move(lower), std::nullopt}});
   out.insert(kCellColumnsY.end, data::Column{data::Column::Numeric{std::move(upper), std::nullopt}});
   if (writes_midpoint(y)) out.insert(std::string(y), data::Column{data::Column::Numeric{std::move(mid), std::nullopt}});
   for (std::size_t w = 0; w < written.size(); ++w) {
     const std::string& name = stages[written[w]];
-    std::optional<std::vector<std::string>> declared;
-    if (const std::vector<std::string>* lv = frame.levels(name)) declared = *lv;
-    out.insert(name, data::Column{data::Column::Text{std::move(per_stage[w]), std::move(declared)}});
+    out.insert(name, data::Column{data::Column::Text{std::move(per_stage[w]), frame.shared_levels(name)}});
   }
   return out;
 }

@@ -426,7 +426,7 @@ data::DataFrame layout_nodes_at(const NodePlaces& places, const data::DataFrame&
     for (const auto& p : at) coords[c].push_back(p[c]);
   }
   DataFrame out;
-  out.insert("name", data::Column{data::Column::Text{std::move(graph.names), std::nullopt}});
+  out.insert("name", data::Column{data::Column::Text{std::move(graph.names), nullptr}});
   out = with_numbers(std::move(out), "degree", std::move(graph.degree));
   out = with_numbers(std::move(out), kNodePlace.x, std::move(coords[0]));
   out = with_numbers(std::move(out), kNodePlace.y, std::move(coords[1]));

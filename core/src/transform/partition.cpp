@@ -337,7 +337,7 @@ data::DataFrame partition(const data::DataFrame& frame, std::span<const std::str
     cy[i] = cross ? (rows.y0[i] + rows.y1[i]) * 0.5 : rows.depth[i];
   }
   DataFrame out;
-  out.insert("name", data::Column{data::Column::Text{std::move(rows.name), std::nullopt}});
+  out.insert("name", data::Column{data::Column::Text{std::move(rows.name), nullptr}});
   out.insert(kPartitionDepth, data::Column{data::Column::Numeric{std::move(rows.depth), std::nullopt}});
   out.insert(kCellColumnsX.start, data::Column{data::Column::Numeric{std::move(rows.x0), std::nullopt}});
   out.insert(kCellColumnsX.end, data::Column{data::Column::Numeric{std::move(rows.x1), std::nullopt}});
@@ -349,9 +349,7 @@ data::DataFrame partition(const data::DataFrame& frame, std::span<const std::str
   }
   for (std::size_t w = 0; w < written.size(); ++w) {
     const std::string& name = levels[written[w]];
-    std::optional<std::vector<std::string>> declared;
-    if (const std::vector<std::string>* lv = frame.levels(name)) declared = *lv;
-    out.insert(name, data::Column{data::Column::Text{std::move(rows.levels[w]), std::move(declared)}});
+    out.insert(name, data::Column{data::Column::Text{std::move(rows.levels[w]), frame.shared_levels(name)}});
   }
   return out;
 }

@@ -203,8 +203,8 @@ data::DataFrame pile(const data::DataFrame& frame, std::string_view y) {
 }
 
 data::DataFrame keyed(data::DataFrame frame, std::string name, data::Texts values, const data::DataFrame& source) {
-  if (const auto* levels = source.levels(name)) {
-    return std::move(frame).with_levels(std::move(name), std::move(values), *levels);
+  if (const data::SharedLevels& levels = source.shared_levels(name)) {
+    return std::move(frame).with_shared_levels(std::move(name), std::move(values), levels);
   }
   return std::move(frame).with_str(std::move(name), std::move(values));
 }

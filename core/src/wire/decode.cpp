@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -93,7 +94,10 @@ data::DataFrame decode_table(std::string_view name, DataFrameJson& table, const 
   }
   for (auto& [column, values] : table.strings) {
     keep_rows(values.values, dropped);
-    frame.insert(column, data::Column{data::Column::Text{std::move(values.values), take(table.levels, column)}});
+    std::optional<std::vector<std::string>> levels = take(table.levels, column);
+    data::SharedLevels shared =
+        levels ? std::make_shared<const std::vector<std::string>>(std::move(*levels)) : nullptr;
+    frame.insert(column, data::Column{data::Column::Text{std::move(values.values), std::move(shared)}});
   }
   return frame;
 }

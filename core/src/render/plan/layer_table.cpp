@@ -1,6 +1,7 @@
 #include "render/plan/layer_table.h"
 
 #include <algorithm>
+#include <array>
 
 #include "grammar/axis_limits.h"
 #include "grammar/plot_space.h"
@@ -37,7 +38,7 @@ const data::DataFrame& TableRef::get() const {
 }
 
 data::DataFrame& TableRef::mut() {
-  if (!holds_) holds_ = borrowed_ ? *borrowed_ : data::DataFrame{};
+  if (!holds_) holds_ = std::make_unique<data::DataFrame>(borrowed_ ? *borrowed_ : data::DataFrame{});
   borrowed_ = nullptr;
   return *holds_;
 }
@@ -47,38 +48,91 @@ data::DataFrame TableRef::take() && {
   return borrowed_ ? *borrowed_ : data::DataFrame{};
 }
 
-std::optional<std::vector<std::size_t>> slice_rows(const data::DataFrame& table, std::span<const Slice> slices,
-                                                   work::Meter* meter) {
-  std::optional<std::vector<std::size_t>> rows;
-  for (const Slice& slice : slices) {
-    // One matcher per kind; the kept rows narrow slice by slice.
-    auto narrow = [&](const auto& values, const auto& match) {
-      if (values.size() != table.nrows) return;
-      work::charge(meter, work::Kind::RowsCut, static_cast<double>(rows ? rows->size() : values.size()));
-      std::vector<std::size_t> kept;
-      if (rows) {
-        for (std::size_t r : *rows)
-          if (match(values[r])) kept.push_back(r);
-      } else {
-        for (std::size_t r = 0; r < values.size(); ++r)
-          if (match(values[r])) kept.push_back(r);
-      }
-      rows = std::move(kept);
-    };
-    if (const auto* t = std::get_if<Slice::Text>(&slice.value)) {
-      if (const auto* values = table.str_col(t->column))
-        narrow(*values, [&](std::string_view v) { return v == t->level; });
-    } else {
-      const auto& n = std::get<Slice::Number>(slice.value);
-      if (const auto* values = table.float_col(n.column))
-        narrow(*values, [&](double v) { return v == n.value; });
-    }
-  }
-  return rows;
-}
-
 namespace layer_table {
 namespace {
+
+// The slices that restrict a table's rows: their columns and values, in
+// slice order. A plot's cuts restrict by at most a facet column, a facet row
+// and a play column, so the lists live on the stack.
+struct Keys {
+  static constexpr std::size_t kMost = 4;
+  std::array<std::string_view, kMost> columns{};
+  std::array<data::CutValue, kMost> values{};
+  std::size_t count = 0;
+  std::vector<std::string_view> more_columns;
+  std::vector<data::CutValue> more_values;
+
+  void add(std::string_view column, data::CutValue value) {
+    if (count < kMost && more_columns.empty()) {
+      columns[count] = column;
+      values[count++] = value;
+      return;
+    }
+    if (more_columns.empty()) {
+      more_columns.assign(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(count));
+      more_values.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    more_columns.push_back(column);
+    more_values.push_back(value);
+  }
+  std::span<const std::string_view> column_list() const {
+    if (!more_columns.empty()) return more_columns;
+    return std::span<const std::string_view>(columns.data(), count);
+  }
+  std::span<const data::CutValue> value_list() const {
+    if (!more_values.empty()) return more_values;
+    return std::span<const data::CutValue>(values.data(), count);
+  }
+};
+
+Keys restricting(const data::DataFrame& table, std::span<const Slice> slices) {
+  Keys keys;
+  for (const Slice& slice : slices) {
+    if (const auto* t = std::get_if<Slice::Text>(&slice.value)) {
+      const data::Texts* values = table.str_col(t->column);
+      if (values && values->size() == table.nrows) keys.add(t->column, data::CutValue{t->level});
+    } else {
+      const auto& n = std::get<Slice::Number>(slice.value);
+      const std::vector<double>* values = table.float_col(n.column);
+      if (values && values->size() == table.nrows) keys.add(n.column, data::CutValue{n.value});
+    }
+  }
+  return keys;
+}
+
+// The columns a cut copies: those the plot reads, worked out once a drawing.
+const ir::ColumnSet& read_columns(const RenderContext& context, const ir::PlotSpec& plot, ir::ColumnSet& own) {
+  if (!context.cuts) {
+    own = plot.columns_read();
+    return own;
+  }
+  if (context.cuts->plot != &plot) {
+    context.cuts->read = plot.columns_read();
+    context.cuts->plot = &plot;
+  }
+  return context.cuts->read;
+}
+
+// The read columns of `source`, at the given rows (every row when none),
+// each column's kind, time unit and declared levels kept; the cells copied
+// are charged as cells kept.
+data::DataFrame copy_read(const data::DataFrame& source, const ir::ColumnSet& read,
+                          std::optional<std::span<const std::size_t>> rows, work::Meter* meter) {
+  data::DataFrame out;
+  auto copy = [&](const std::string& name, const data::Column& column) {
+    out.columns.emplace(name, rows ? column.select_rows(*rows) : column);
+  };
+  if (read.size() < source.columns.size()) {
+    for (const std::string& name : read)
+      if (const data::Column* column = source.column(name)) copy(name, *column);
+  } else {
+    for (const auto& [name, column] : source.columns)
+      if (read.contains(name)) copy(name, column);
+  }
+  out.nrows = rows ? rows->size() : source.nrows;
+  work::charge(meter, work::Kind::CellsKept, static_cast<double>(out.nrows) * static_cast<double>(out.columns.size()));
+  return out;
+}
 
 // The column to copy under the axis's name for one channel, when the layer
 // reads another column than the axis and holds it.
@@ -95,6 +149,20 @@ std::optional<std::pair<std::string_view, std::string_view>> position_copy(const
 
 }  // namespace
 }  // namespace layer_table
+
+std::optional<std::span<const std::size_t>> slice_rows(const data::DataFrame& table, std::span<const Slice> slices,
+                                                       data::CutCache& cache, work::Meter* meter) {
+  const layer_table::Keys keys = layer_table::restricting(table, slices);
+  if (keys.count == 0) return std::nullopt;
+  const std::span<const std::string_view> columns = keys.column_list();
+  data::CutCache::Entry* entry = data::cached_buckets(cache, table, columns);
+  if (!entry) {
+    // One pass sorts every row into its cut, for every cut by these columns.
+    work::charge(meter, work::Kind::RowsCut, static_cast<double>(table.nrows));
+    entry = &data::sort_into(cache, table, columns);
+  }
+  return data::rows_holding(*entry, keys.value_list());
+}
 
 bool positions_differ(const data::DataFrame& table, const ir::PlotSpec& plot, const ir::Layer& layer) {
   for (ir::Channel c : ir::kPositionChannels)
@@ -115,23 +183,50 @@ data::DataFrame resolve_positions(data::DataFrame table, const ir::PlotSpec& plo
 
 std::optional<TableRef> cut_table(const RenderContext& context, const ir::PlotSpec& plot, const ir::Layer& layer,
                                   std::span<const Slice> slices) {
+  using namespace layer_table;
   const data::DataFrame* source = context.resolve_data(layer);
   if (!source) return std::nullopt;
+  work::Meter* meter = context.meter;
+  work::charge(meter, work::Kind::RowsCut, kRowsPerCut);
+  data::CutCache own_cache;
+  const auto rows = slice_rows(*source, slices, context.cuts ? context.cuts->buckets : own_cache, meter);
+  // A cut that keeps no row is the same in every panel and frame: the
+  // layer's first one is kept and borrowed from then on.
+  std::unique_ptr<TableCuts::Empty>* empty = nullptr;
+  if (rows && rows->empty() && context.cuts) {
+    empty = &context.cuts->empty[&layer];
+    if (*empty && (*empty)->source == source) return TableRef::borrow((*empty)->table);
+  }
+  // Whether a position is copied under its axis's name depends on which
+  // columns the table holds, not on its rows: the source answers for its cut.
+  const bool moved = positions_differ(*source, plot, layer);
+  ir::ColumnSet own_read;
   TableRef table = TableRef::borrow(*source);
-  if (auto rows = slice_rows(*source, slices, context.meter)) {
-    // The kept rows are read once more, every column, into the cut table,
-    // which the drawing holds until it is done.
-    work::charge(context.meter, work::Kind::CellsKept,
-                 static_cast<double>(rows->size()) * static_cast<double>(std::max<std::size_t>(source->columns.size(), 1)));
-    table = TableRef::own(source->select_rows(*rows));
-  }
-  if (positions_differ(table.get(), plot, layer)) {
+  if (rows || moved) table = TableRef::own(copy_read(*source, read_columns(context, plot, own_read), rows, meter));
+  if (moved) {
     data::DataFrame& t = table.mut();
+    const std::size_t columns = t.columns.size();
     t = resolve_positions(std::move(t), plot, layer);
+    work::charge(meter, work::Kind::CellsKept,
+                 static_cast<double>(t.nrows) * static_cast<double>(t.columns.size() - columns));
   }
-  grammar::LimitCut cut = grammar::limit_cut(plot, layer, table.get());
-  if (!cut.cuts.empty()) table = TableRef::own(table.get().keep_rows(cut.keep));
-  return table;
+  const grammar::LimitCut cut = grammar::limit_cut(plot, layer, table.get());
+  if (empty && !*empty) {
+    *empty = std::make_unique<TableCuts::Empty>(TableCuts::Empty{.source = source, .table = std::move(table).take()});
+    return TableRef::borrow((*empty)->table);
+  }
+  if (cut.cuts.empty()) return table;
+  // The rows outside the limits leave the cut table itself; a borrowed table
+  // is copied once, its kept rows only.
+  if (table.owned()) {
+    data::DataFrame& t = table.mut();
+    t = std::move(t).keep_rows(cut.keep);
+    return table;
+  }
+  std::vector<std::size_t> kept;
+  for (std::size_t r = 0; r < cut.keep.size(); ++r)
+    if (cut.keep[r]) kept.push_back(r);
+  return TableRef::own(copy_read(*source, read_columns(context, plot, own_read), kept, meter));
 }
 
 std::vector<std::string> field_split(const ir::Layer& layer) {

@@ -5,6 +5,7 @@
 // grouping columns of a field layer and which axis of a layer carries its
 // positions.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,14 +54,16 @@ std::vector<Slices> panel_slices(const std::optional<std::string>& col_field,
 // The layer's play slice at a level: none when the layer does not bind play.
 std::optional<Slice> play_slice(const ir::Layer& layer, const data::FrameLevel& level);
 
-// A table either borrowed from the request (untouched rows) or owned.
+// A table either borrowed (the request's untouched rows, a table another
+// entry worked out, or the drawing's one empty cut) or owned. Every panel ×
+// frame × layer holds one, so it is two pointers wide.
 class TableRef {
  public:
   TableRef() = default;
   static TableRef borrow(const data::DataFrame& table) { return TableRef(&table); }
   static TableRef own(data::DataFrame table) { return TableRef(std::move(table)); }
   const data::DataFrame& get() const;
-  bool owned() const { return holds_.has_value(); }
+  bool owned() const { return holds_ != nullptr; }
   // The owned table, copied from the borrowed one first when needed.
   data::DataFrame& mut();
   // The table by value (copied only when borrowed).
@@ -68,24 +71,32 @@ class TableRef {
 
  private:
   explicit TableRef(const data::DataFrame* t) : borrowed_(t) {}
-  explicit TableRef(data::DataFrame t) : holds_(std::move(t)) {}
+  explicit TableRef(data::DataFrame t) : holds_(std::make_unique<data::DataFrame>(std::move(t))) {}
   const data::DataFrame* borrowed_ = nullptr;
-  std::optional<data::DataFrame> holds_;
+  std::unique_ptr<data::DataFrame> holds_;
 };
 
-// The rows of `table` that every slice keeps, in order; none when no slice
-// restricts anything (a slice whose column is missing, of the other kind or
-// not of the table's length leaves the rows as they are). Each slice weighs
-// the rows the slices before it kept (the first one, every row): those rows
-// are charged to the meter, when given, as rows cut before they are weighed.
-std::optional<std::vector<std::size_t>> slice_rows(const data::DataFrame& table, std::span<const Slice> slices,
-                                                   work::Meter* meter = nullptr);
+// The rows of `table` that every slice keeps, ascending, borrowed from the
+// cache; none when no slice restricts anything (a slice whose column is
+// missing, of the other kind or not of the table's length leaves the rows as
+// they are). The first cut by a set of key columns sorts every row of the
+// table into its cut, once for all the cuts by those columns; the rows it
+// weighs are charged to the meter, when given, as rows cut.
+std::optional<std::span<const std::size_t>> slice_rows(const data::DataFrame& table, std::span<const Slice> slices,
+                                                       data::CutCache& cache, work::Meter* meter = nullptr);
+
+// What one cut costs beyond the rows it weighs and the cells it copies,
+// counted as this many rows cut: its look-ups, and its table held for its
+// panel and frame and walked by every later phase and by the writer, even
+// when it keeps no row (an empty cut borrows the layer's one empty table).
+inline constexpr double kRowsPerCut = 100;
 
 // The layer's table restricted by the slices, positions resolved, stated
 // limits applied; none when the layer has no table. A table that nothing
-// restricts or changes is borrowed, not copied. The rows the slices weigh,
-// and the rows they keep (copied into the cut table), are charged to the
-// context's meter as rows cut.
+// restricts or changes is borrowed, not copied; one that is cut or changed
+// holds only the columns the plot reads, copied once. Charged to the
+// context's meter: the cut itself, as kRowsPerCut rows cut, the rows the
+// slices weigh, and every cell copied into the cut table as a cell kept.
 std::optional<TableRef> cut_table(const RenderContext& context, const ir::PlotSpec& plot, const ir::Layer& layer,
                                   std::span<const Slice> slices);
 

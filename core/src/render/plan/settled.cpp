@@ -57,7 +57,9 @@ void settle(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, const
   ir::PlotSpec& plot = out.plot;
   plot = grammar::resolve_scopes(spec);
   legend::neutral_beside_a_color_guide(plot);
-  out.context = RenderContext{.spec = &plot, .frames = &tables, .meter = r.meter ? r.meter : &out.unmetered};
+  out.cuts = TableCuts{};
+  out.context = RenderContext{
+      .spec = &plot, .frames = &tables, .meter = r.meter ? r.meter : &out.unmetered, .cuts = &out.cuts};
   const RenderContext& context = out.context;
   out.theme = plot.theme.resolved();
   const ir::ThemeSpec& theme = out.theme;

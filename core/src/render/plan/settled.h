@@ -35,6 +35,7 @@ struct Settled {
   ir::PlotSpec plot;  // the scope-resolved copy of the plot
   // Counts the work of a drawing made without the request's meter.
   work::Meter unmetered;
+  TableCuts cuts;
   RenderContext context;
   ir::ThemeSpec theme;  // resolved
   // The finding of a drawing whose sizes hold no number: nothing past it is

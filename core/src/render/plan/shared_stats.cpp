@@ -63,7 +63,7 @@ Smoothing layer_smoothing(const DataInputs& inputs, const ir::Layer& layer, std:
   std::vector<double> ys;
   const bool plays = layer.encodings.count(ir::Channel::Play) > 0 && !levels.empty();
   auto visit = [&](const Slices& slices) {
-    const auto table = cut_table(*inputs.context, *inputs.plot, layer, slices);
+    auto table = cut_table(*inputs.context, *inputs.plot, layer, slices);
     if (!table) return;
     const PipelineAxes& a = inputs.axes;
     TableRef t = std::move(*table);
