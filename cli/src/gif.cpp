@@ -24,11 +24,11 @@
 #include <utility>
 #include <vector>
 
+#include "values/limits.h"
+
 namespace kiv_cli::gif {
 namespace {
 
-// GIF sizes are 16-bit.
-constexpr std::uint32_t kLargestSide = 65535;
 
 template <auto Free>
 struct Release {
@@ -147,7 +147,8 @@ class Canvas {
   bool make(std::uint32_t width, std::uint32_t height) {
     if (surface_ && width == width_ && height == height_) return true;
     surface_.reset();
-    if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) return false;
+    using kiv::limits::kLargestGifSide;
+    if (width == 0 || height == 0 || width > kLargestGifSide || height > kLargestGifSide) return false;
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
     surface_ = std::move(surface);

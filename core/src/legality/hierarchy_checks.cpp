@@ -314,10 +314,6 @@ void check_profile_counts(TableAnswers& answers, const data::DataFrame& table, c
 }  // namespace
 }  // namespace hierarchy_checks
 
-std::size_t layout_node_count(const data::Texts& from, const data::Texts& to, std::size_t rows) {
-  return hierarchy_checks::node_count(from, to, rows);
-}
-
 std::vector<std::string> partition_levels(std::span<const std::string> levels) {
   std::vector<std::string> out;
   for (const std::string& level : levels) {

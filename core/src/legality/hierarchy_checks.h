@@ -39,10 +39,6 @@ void check_cluster(const LayerTurn& turn, findings::Diagnostics& out);
 
 // ---- the lists and counts the messages rest on ----
 
-// The distinct nodes the first `rows` edges join: both ends named and
-// different.
-std::size_t layout_node_count(const data::Texts& from, const data::Texts& to, std::size_t rows);
-
 // The non-empty level names, in order.
 std::vector<std::string> partition_levels(std::span<const std::string> levels);
 // Texts of a hierarchy as the messages quote them: the non-empty ones joined

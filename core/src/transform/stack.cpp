@@ -7,6 +7,7 @@
 
 #include "transform/apply.h"
 #include "transform/grouping.h"
+#include "values/limits.h"
 
 namespace kiv::transform {
 
@@ -190,7 +191,7 @@ data::DataFrame pile(const data::DataFrame& frame, std::string_view y) {
     if (!std::isfinite((*ycol)[i]) || !std::isfinite(b)) continue;
     const double c = std::round((*ycol)[i] - b);
     if (!(c > 0)) continue;
-    if (c > static_cast<double>(kMaxPileRows - total)) return frame;
+    if (c > static_cast<double>(limits::kMaxPileRows - total)) return frame;
     counts[i] = static_cast<std::size_t>(c);
     total += counts[i];
   }

@@ -43,9 +43,8 @@ data::DataFrame stack_frame(data::DataFrame frame, std::string_view x, std::stri
 
 // One row per unit of each stacked segment: row i repeated
 // round(y_i - base_i) times, at heights base_i + 1, base_i + 2, ...
-// A pile of more than kMaxPileRows rows in all is not drawable: the frame
-// then comes back as it is.
-inline constexpr std::size_t kMaxPileRows = 1'000'000;
+// A pile of more than limits::kMaxPileRows rows in all is not drawable: the
+// frame then comes back as it is.
 data::DataFrame pile(const data::DataFrame& frame, std::string_view y);
 
 // The frame with a Text key column holding `values`, declared with the

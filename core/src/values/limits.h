@@ -27,6 +27,11 @@ inline constexpr double kLargestSize = 100000.0;
 
 // The transforms whose work grows faster than their rows (the checker refuses the layer).
 
+// Rows of one pile (`bar * pile` and friends: a row per unit of each stacked
+// segment). A pile of more than this many rows in all is not drawable: the
+// frame comes back as it is.
+inline constexpr std::size_t kMaxPileRows = 1'000'000;
+
 // Nodes of one network layout. Relaxation visits every pair of a part's
 // nodes on every pass, at least 24 passes: 5,000 nodes take about a second.
 inline constexpr std::size_t kLayoutNodeCeiling = 5000;
@@ -120,5 +125,9 @@ inline constexpr std::size_t kMaxPanels = 400;
 // scale): they bound the memory of one raster. The pixels and frames of a
 // whole GIF are charged to the request's meter as they are rasterised.
 inline constexpr double kMostGifPixels = 25000000.0;
+
+// A GIF frame's width and height in pixels: the format stores each in 16
+// bits. (The rasteriser refuses sides past 32767 before this is reached.)
+inline constexpr std::uint32_t kLargestGifSide = 65535;
 
 }  // namespace kiv::limits

@@ -43,12 +43,6 @@ std::size_t panels_for(const FacetLevels& f, const ir::PlotSpec& plot) {
 }  // namespace
 }  // namespace phases
 
-std::size_t facet_panel_count(const ir::PlotSpec& resolved, const data::Tables& tables) {
-  using namespace phases;
-  const RenderContext context{&resolved, &tables};
-  return panels_for(facet_levels(resolved, tables_of(context, resolved)), resolved);
-}
-
 std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data::Tables& tables, bool gif) {
   using namespace phases;
   const RenderContext context{&resolved, &tables};

@@ -25,9 +25,6 @@
 
 namespace kiv::render::plan {
 
-// The facet panels of a scope-resolved plot (1 without facets).
-std::size_t facet_panel_count(const ir::PlotSpec& resolved, const data::Tables& tables);
-
 // The refusal for the first ceiling a plot's tables pass: on the GIF road
 // (`gif`) its facet panels, then its play levels; on either road a layer's
 // repelled labels. None when it is within them.
