@@ -368,7 +368,7 @@ TEST_F(GifTest, FramesAreWrittenOneAtATimeAsTheyAreRasterised) {
 // What the writer tells the last resort, in order ("" for nullptr).
 std::vector<std::string> told;
 void tell(const char* file) { told.push_back(file ? file : ""); }
-bool stop_second(void*, std::uint64_t, std::uint64_t) { return told.empty(); }
+bool stop_second(void*, const kiv_cli::gif::FrameCost&) { return told.empty(); }
 
 // The new file the GIF is written into is named to the last resort while it
 // exists, and forgotten once it is in place or removed: a process ended
