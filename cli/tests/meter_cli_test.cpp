@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "render/plan/layer_table.h"
 #include "run_cli.h"
 
 namespace meter_cli_test {
@@ -322,7 +323,10 @@ TEST(Meter, ReportsItsCountsOnOneLastLineWhenAsked) {
   const std::string line = r.err_lines().back();
   EXPECT_TRUE(line.starts_with("kiv-meter: allowance=")) << line;
   EXPECT_NE(line.find(" DocumentBytes=" + std::to_string(r.out.size()) + " "), std::string::npos) << line;
-  EXPECT_NE(line.find(" RowsCut=0 "), std::string::npos) << line;
+  // One layer in one panel: one cut, charged its fixed cost alone.
+  EXPECT_NE(line.find(" RowsCut=" + std::to_string(static_cast<int>(kiv::render::plan::kRowsPerCut)) + " "),
+            std::string::npos)
+      << line;
 
   const CliRun no = reported(refused, {"KIV_METER_REPORT=1"});
   ASSERT_EQ(no.exit_code, 2);
