@@ -26,11 +26,6 @@ TableQuestion question(const data::DataFrame& table, std::span<const std::string
   return TableQuestion{.table = &table, .columns = std::vector<std::string>(columns.begin(), columns.end())};
 }
 
-// The comparisons a sort of `rows` rows makes, about: rows × log2(rows).
-double sort_steps(std::size_t rows) {
-  return rows < 2 ? 0.0 : static_cast<double>(rows) * std::ceil(std::log2(static_cast<double>(rows)));
-}
-
 // ---- the most rows sharing one key ----
 
 // One key column of the count: numbers compare by their exact stored bits,
@@ -181,7 +176,7 @@ std::size_t count_largest_shared_key(work::Meter* meter, const data::DataFrame& 
   const auto key_count = static_cast<double>(columns.size());
   work::charge(meter, Kind::CheckSortSteps, 2.0 * static_cast<double>(rows.size()) * key_count);
   if (!std::is_sorted(rows.begin(), rows.end(), before)) {
-    work::charge(meter, Kind::CheckSortSteps, sort_steps(rows.size()) * key_count);
+    work::charge(meter, Kind::CheckSortSteps, work::sort_steps(rows.size()) * key_count);
     std::sort(rows.begin(), rows.end(), before);
   }
   return longest_run(rows, [&](std::size_t a, std::size_t b) { return compare(a, b) == 0; });
