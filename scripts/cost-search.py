@@ -34,7 +34,6 @@ import json
 import math
 import os
 import random
-import resource
 import signal
 import subprocess
 import sys
@@ -524,14 +523,16 @@ def run_one(cli, body, args, timeout, gib, workdir):
     args = [gif if a == "GIF" else a for a in args if not a.startswith("ENV:")]
     limit = int(gib * (1 << 30))
 
-    def limits():
-        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-        resource.setrlimit(resource.RLIMIT_CPU, (int(timeout), int(timeout) + 5))
+    # The limits are set by prlimit, which then becomes kiv-cli, rather than
+    # in a function run after fork: with no such function the process is
+    # made without copying this one's memory, and a process copied from this
+    # one would carry this one's peak memory (the requests it generated) in
+    # its own, so that every run after a large request looked large.
+    limited = ["prlimit", "--as=%d" % limit, "--cpu=%d:%d" % (int(timeout), int(timeout) + 5), "--"]
 
     t0 = time.monotonic()
     with open(req, "rb") as fin, open(os.path.join(workdir, "err"), "wb") as ferr:
-        proc = subprocess.Popen([cli] + args, stdin=fin, stdout=subprocess.DEVNULL, stderr=ferr, env=env,
-                                preexec_fn=limits)
+        proc = subprocess.Popen(limited + [cli] + args, stdin=fin, stdout=subprocess.DEVNULL, stderr=ferr, env=env)
         stopped = []
         # The limit is on CPU time (a loaded machine stretches the wall
         # clock); the wall clock stops only a run that waits on nothing.
