@@ -204,7 +204,8 @@ Texts page_rules(const std::vector<std::string>& plots, const Tables& tables = {
   for (const std::string& p : plots) owned.push_back(plot_of(p));
   std::vector<std::reference_wrapper<const kiv::ir::PlotSpec>> refs(owned.begin(), owned.end());
   Diagnostics out;
-  kiv::legality::check_cluster_orders(refs, tables, out);
+  kiv::legality::TableAnswers answers;
+  kiv::legality::check_cluster_orders(refs, tables, answers, out);
   kiv::legality::check_page_scales(refs, out);
   kiv::legality::check_panel_splits(refs, out);
   for (const Diagnostic& d : out) EXPECT_EQ(d.level, DiagnosticLevel::Error);
@@ -321,7 +322,8 @@ TEST(ClusterOrders, EveryClusteringIsChargedToTheMeter) {
   std::vector<std::reference_wrapper<const kiv::ir::PlotSpec>> refs(owned.begin(), owned.end());
   Diagnostics out;
   kiv::work::Meter meter;
-  kiv::legality::check_cluster_orders(refs, tables, out, &meter);
+  kiv::legality::TableAnswers answers{.meter = &meter};
+  kiv::legality::check_cluster_orders(refs, tables, answers, out);
   EXPECT_GT(alone, 0);
   EXPECT_EQ(meter.count(kiv::work::Kind::ClusterSteps), alone);
 }

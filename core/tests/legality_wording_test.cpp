@@ -272,9 +272,10 @@ TEST(BindingWording, PlayColumnsTablesAndFrames) {
   auto plot = plot_of(R"({"data": "t", "channels": {"play": {"field": "year"}},
     "layers": [{"mark": "point"}, {"mark": "point", "data": "u", "encodings": {"play": {"field": "month"}}},
                {"mark": "point", "data": "gone"}]})");
-  EXPECT_TRUE(lg::brush_on_play_column("year", plot));
-  EXPECT_TRUE(lg::brush_on_play_column("month", plot));
-  EXPECT_FALSE(lg::brush_on_play_column("day", plot));
+  EXPECT_TRUE(lg::play_columns(plot).contains("year"));
+  EXPECT_TRUE(lg::play_columns(plot).contains("month"));
+  EXPECT_FALSE(lg::play_columns(plot).contains("day"));
+  EXPECT_EQ(lg::play_columns(plot).size(), 2u);
   Tables tables;
   tables.emplace("t", DataFrame{}.with_float("a", {1}));
   tables.emplace("u", DataFrame{}.with_float("b", {1, 2}));
@@ -333,10 +334,11 @@ TEST(SpaceWording, LatitudesOffTheSphereCountPerLayer) {
   Tables tables;
   tables.emplace("t", DataFrame{}.with_float("lat", {0, 90, -90, 90.5, -95, nan, std::numeric_limits<double>::infinity()}));
   tables.emplace("s", DataFrame{}.with_str("lat", {"100"}));
-  EXPECT_EQ(lg::rows_off_the_sphere(plot, tables, "lat"), 4u);
-  EXPECT_EQ(lg::rows_beyond_latitude(plot, tables, "lat", 85.0), 8u);
+  lg::TableAnswers answers;
+  EXPECT_EQ(lg::rows_off_the_sphere(plot, tables, answers, "lat"), 4u);
+  EXPECT_EQ(lg::rows_beyond_latitude(plot, tables, answers, "lat", 85.0), 8u);
   auto orphan = plot_of(R"({"data": "missing", "layers": [{"mark": "point"}]})");
-  EXPECT_EQ(lg::rows_off_the_sphere(orphan, tables, "lat"), 0u);
+  EXPECT_EQ(lg::rows_off_the_sphere(orphan, tables, answers, "lat"), 0u);
 }
 
 TEST(SpaceWording, NestDefinitionsAndLayers) {

@@ -29,7 +29,8 @@ using Pair = std::optional<std::pair<std::size_t, std::size_t>>;
 
 std::vector<std::string> palette_findings(const std::string& plot, const Tables& tables) {
   Diagnostics out;
-  check_palette_value(resolve_scopes(plot_of(plot)), tables, out);
+  kiv::legality::TableAnswers answers;
+  check_palette_value(resolve_scopes(plot_of(plot)), tables, answers, out);
   std::vector<std::string> messages;
   for (const auto& d : out) {
     EXPECT_EQ(d.level, kiv::findings::DiagnosticLevel::Error);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <variant>
 #include <vector>
@@ -28,14 +29,17 @@ using kiv::work::Meter;
 constexpr std::size_t kRows = 1000;
 
 // x descends, so nothing is in order; every value stands in two rows. g is a
-// text of three values, l0 and l1 the levels of a hierarchy, v a weight.
+// text of three values, l0 and l1 the levels of a hierarchy, v a weight; s
+// runs -3 to 3, negative in the rows kNegativeRows counts.
+constexpr std::size_t kNegativeRows = 429;
 Tables tables() {
-  std::vector<double> x, y, v;
+  std::vector<double> x, y, v, s;
   kiv::data::Texts g, l0, l1;
   for (std::size_t i = 0; i < kRows; ++i) {
     x.push_back(static_cast<double>((kRows - i) / 2));
     y.push_back(static_cast<double>(i % 7));
     v.push_back(1.0 + static_cast<double>(i % 5));
+    s.push_back(static_cast<double>(i % 7) - 3.0);
     g.push_back("g" + std::to_string(i % 3));
     l0.push_back("a" + std::to_string(i % 4));
     l1.push_back("b" + std::to_string(i % 8));
@@ -45,6 +49,7 @@ Tables tables() {
                        .with_float("x", std::move(x))
                        .with_float("y", std::move(y))
                        .with_float("v", std::move(v))
+                       .with_float("s", std::move(s))
                        .with_str("g", std::move(g))
                        .with_str("l0", std::move(l0))
                        .with_str("l1", std::move(l1)));
@@ -57,8 +62,9 @@ std::string repeated(std::size_t n, const std::string& each) {
   return out;
 }
 
-std::string plot(std::size_t layers, const std::string& layer) {
-  return R"({"data": "t", "layers": [)" + repeated(layers, layer) + "]}";
+// `extra`: the plot's own settings, each followed by a comma.
+std::string plot(std::size_t layers, const std::string& layer, const std::string& extra = "") {
+  return R"({"data": "t", )" + extra + R"("layers": [)" + repeated(layers, layer) + "]}";
 }
 
 std::string page(std::size_t cells, const std::string& cell) {
@@ -86,15 +92,38 @@ Checked checked(const std::string& figure_text, const Tables& t) {
   return out;
 }
 
+const std::string kPoint = R"({"mark": "point", "encodings": {"x": {"field": "x"}, "y": {"field": "y"}}})";
+const std::string kColored =
+    R"({"mark": "point", "encodings": {"x": {"field": "x"}, "y": {"field": "y"}, "color": {"field": "g"}}})";
+const std::string kBinned = R"({"mark": "bar", "transforms": ["bin"], "encodings": {"x": {"field": "v"}}})";
+const std::string kStacked =
+    R"({"mark": "bar", "transforms": ["stack"], "encodings": {"x": {"field": "g"}, "y": {"field": "v"}, )"
+    R"("color": {"field": "l0"}}})";
+const std::string kStackedOnNumbers =
+    R"({"mark": "bar", "transforms": ["stack"], "encodings": {"x": {"field": "x"}, "y": {"field": "s"}, )"
+    R"("color": {"field": "g"}}})";
+const std::string kSurface =
+    R"({"mark": "surface", "encodings": {"x": {"field": "x"}, "y": {"field": "y"}, "z": {"field": "v"}}})";
+const std::string kRegion = R"({"mark": "zone", "encodings": {"group": {"field": "g"}}})";
+const std::string kPile = R"({"mark": "bar", "transforms": ["sum"], "encodings": {"color": {"field": "g"}}})";
+const std::string kOnEarth = R"("x": {"field": "x"}, "y": {"field": "y"}, )";
+
 // What each question costs when it is asked once: the sort of x (read to
 // find it out of order, read again into the sort, one step a row), the
 // keying of g for the smoothed curves' groups, the values walked until the
-// first repeat, and each row's level texts read and its path keyed.
+// first repeat, and each row's level texts read and its path keyed; the
+// categories a palette's levels are weighed against, each row keyed; the
+// negative areas of a nest, the latitudes of a globe and a map and the bins
+// of v, each a column read; each row of a boundary's x, y and group read for
+// its rings; a surface's x and y read, and each point sorted and sought
+// eight times over; the frames of a played text, each row keyed; and the
+// rows a stack would pile, read with their place and each place keyed.
 struct Case {
   const char* name;
   std::string layer;
   Kind kind;
   double once;
+  std::string extra = "";
 };
 
 TEST(TableAnswers, ManyLayersAndCellsAskingOneQuestionPayForOneAnswer) {
@@ -107,17 +136,34 @@ TEST(TableAnswers, ManyLayersAndCellsAskingOneQuestionPayForOneAnswer) {
       // is put into a set, at four keys.
       {"one-row groups walked to a repeat", kMean, Kind::CheckKeys, 4.0 * 8},
       {"hierarchy of two levels", kPartition, Kind::CheckKeys, 3.0 * kRows},
+      {"palette levels against the categories of g", kColored, Kind::CheckKeys, 1.0 * kRows,
+       R"("palette": {"levels": {"g0": "red", "g1": "blue", "g2": "green"}}, )"},
+      {"nest areas that are negative", kPile, Kind::CheckCells, 1.0 * kRows,
+       R"("coord": "nest", "x": {"field": "v"}, )"},
+      {"globe latitudes off the sphere", kPoint, Kind::CheckCells, 1.0 * kRows,
+       R"("coord": {"globe": {}}, )" + kOnEarth},
+      {"map latitudes past the conformal limit", kPoint, Kind::CheckCells, 1.0 * kRows,
+       R"("coord": {"map": {"preserve": "angle"}}, )" + kOnEarth},
+      {"map rings left open", kRegion, Kind::CheckCells, 3.0 * kRows, R"("coord": {"map": {}}, )" + kOnEarth},
+      {"bins a column asks for", kBinned, Kind::CheckCells, 1.0 * kRows},
+      {"surface lattice read", kSurface, Kind::CheckCells, 2.0 * kRows, R"("coord": {"space": {}}, )"},
+      {"surface lattice sorted", kSurface, Kind::CheckSortSteps, 8.0 * kiv::work::sort_steps(kRows),
+       R"("coord": {"space": {}}, )"},
+      {"frames of a played text", kPoint, Kind::CheckKeys, 1.0 * kRows, R"("channels": {"play": {"field": "g"}}, )"},
+      {"stack signs read", kStacked, Kind::CheckCells, 2.0 * kRows},
+      {"stack signs sorted: the negative rows, and each row sought among them twice", kStackedOnNumbers,
+       Kind::CheckSortSteps, kiv::work::sort_steps(kNegativeRows) + 2.0 * kRows * std::log2(double{kNegativeRows})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Checked one = checked(plot(1, c.layer), t);
+    const Checked one = checked(plot(1, c.layer, c.extra), t);
     EXPECT_EQ(one.meter.count(c.kind), c.once);
-    const Checked layers = checked(plot(3, c.layer), t);
+    const Checked layers = checked(plot(3, c.layer, c.extra), t);
     EXPECT_EQ(layers.meter.count(c.kind), c.once);
-    const Checked cells = checked(page(4, plot(3, c.layer)), t);
+    const Checked cells = checked(page(4, plot(3, c.layer, c.extra)), t);
     EXPECT_EQ(cells.meter.count(c.kind), c.once);
     // The findings are those of the checker without a meter.
-    EXPECT_EQ(one.found, kiv::legality::check_figure(kiv::testing::read<Figure>(plot(1, c.layer)), t));
+    EXPECT_EQ(one.found, kiv::legality::check_figure(kiv::testing::read<Figure>(plot(1, c.layer, c.extra)), t));
   }
 }
 
@@ -131,6 +177,53 @@ TEST(TableAnswers, AnotherTableOrAnotherColumnIsAnotherQuestion) {
   EXPECT_EQ(two_tables.meter.count(Kind::CheckSortSteps), 2.0 * kRows);
   const Checked two_columns = checked(R"({"data": "t", "layers": [)" + kLine + ", " + by_v + "]}", t);
   EXPECT_EQ(two_columns.meter.count(Kind::CheckSortSteps), 2.0 * kRows);
+}
+
+// A brush's column is looked up among the plays once, then in each distinct
+// table of the layers until one holds it: many layers over one table cost
+// one look-up, and each further table another.
+TEST(TableAnswers, EachBrushPaysForTheTablesItLooksIn) {
+  Tables t = tables();
+  t.emplace("u", t.at("t"));
+  struct BrushCase {
+    const char* name;
+    std::string figure;
+    double keys;
+  };
+  const std::string brushes = R"("brush": [{"field": "g"}, {"field": "y"}, {"field": "gone"}], )";
+  const std::string on_u = R"({"mark": "point", "data": "u", "encodings": {"x": {"field": "x"}, "y": {"field": "y"}}})";
+  const std::vector<BrushCase> cases = {
+      {"one table: each brush looks in it once", plot(1, kPoint, brushes), 3.0 * 2},
+      {"many layers over one table look in it once", plot(50, kPoint, brushes), 3.0 * 2},
+      {"a second table is looked in by the brush it lacks",
+       R"({"data": "t", )" + brushes + R"("layers": [)" + kPoint + ", " + on_u + "]}", 2.0 * 2 + 3},
+      {"each cell of a page looks again", page(4, plot(5, kPoint, brushes)), 4 * 3.0 * 2},
+  };
+  for (const BrushCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(checked(c.figure, t).meter.count(Kind::CheckKeys), c.keys);
+  }
+}
+
+// The rows a stack would pile are made and searched once for each distinct
+// list of transforms and settings; each further layer that asks weighs the
+// answers kept for its table and columns, a key each.
+TEST(TableAnswers, StackedLayersWeighTheAnswersKeptBeforeAskingAgain) {
+  const Tables t = tables();
+  struct StackCase {
+    const char* name;
+    std::string figure;
+    double keys;
+  };
+  const std::vector<StackCase> cases = {
+      {"one layer keys each row's place", plot(1, kStacked), 1.0 * kRows},
+      {"two more layers weigh the one answer kept", plot(3, kStacked), 1.0 * kRows + 2},
+      {"twelve layers on a page weigh it eleven times", page(4, plot(3, kStacked)), 1.0 * kRows + 11},
+  };
+  for (const StackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(checked(c.figure, t).meter.count(Kind::CheckKeys), c.keys);
+  }
 }
 
 TEST(TableAnswers, AnOrderedColumnIsReadOnceAndNotSorted) {

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -181,6 +183,9 @@ void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, find
   using namespace binding_checks;
   for (Channel a : ir::kPositionChannels) {
     std::vector<AxisKindEntry> readings;
+    // Where each (kind, table, column) stands in `readings`: found by key,
+    // not by a walk over every reading so far.
+    std::map<std::tuple<std::string_view, std::string_view, std::string_view>, std::size_t> reading_at;
     std::vector<grammar::ColumnKind> kinds;
     for (const ir::Layer& layer : plot.layers) {
       const ir::ChannelDef* def = grammar::binding_of(plot, layer, a);
@@ -193,14 +198,13 @@ void check_axis_kinds(const ir::PlotSpec& plot, const data::Tables& tables, find
       // The table was found, so the layer names one.
       const std::string_view table_name = *grammar::layer_table_name(plot, layer);
       const std::string_view mark = grammar::mark_name(layer.mark);
-      auto same = std::find_if(readings.begin(), readings.end(), [&](const AxisKindEntry& r) {
-        return r.kind == word && r.table == table_name && r.column == def->field;
-      });
-      if (same == readings.end()) {
+      const auto [at, added] = reading_at.try_emplace({word, table_name, def->field}, readings.size());
+      if (added) {
         readings.push_back({.table = std::string(table_name), .column = def->field, .kind = std::string(word),
                             .readers = {std::string(mark)}});
-      } else if (std::find(same->readers.begin(), same->readers.end(), mark) == same->readers.end()) {
-        same->readers.emplace_back(mark);
+      } else if (std::vector<std::string>& readers = readings[at->second].readers;
+                 std::find(readers.begin(), readers.end(), mark) == readers.end()) {
+        readers.emplace_back(mark);
       }
       if (std::find(kinds.begin(), kinds.end(), *kind) == kinds.end()) kinds.push_back(*kind);
     }
@@ -217,6 +221,8 @@ void check_legend_columns(const ir::PlotSpec& plot, const data::Tables& tables, 
   for (Channel c : kLegendColumnChannels) {
     std::vector<LegendColumnEntry> entries;
     std::vector<grammar::ColumnKind> entry_kinds;
+    // Where each (column, kind) stands in `entries`.
+    std::map<std::pair<std::string_view, grammar::ColumnKind>, std::size_t> entry_at;
     bool left_out = false;
     for (const ir::Layer& layer : plot.layers) {
       const ir::ChannelDef* def = grammar::own_binding(layer, c);
@@ -230,9 +236,9 @@ void check_legend_columns(const ir::PlotSpec& plot, const data::Tables& tables, 
       const std::optional<grammar::ColumnKind> kind = grammar::column_kind(*table, def->field);
       if (!kind) continue;
       const std::string_view mark = grammar::mark_name(layer.mark);
-      std::size_t i = 0;
-      while (i < entries.size() && !(entries[i].column == def->field && entry_kinds[i] == *kind)) ++i;
-      if (i == entries.size()) {
+      const auto [at, added] = entry_at.try_emplace({def->field, *kind}, entries.size());
+      const std::size_t i = at->second;
+      if (added) {
         entries.push_back({.column = def->field, .table = *grammar::layer_table_name(plot, layer),
                            .channels = {std::string(grammar::channel_name(c))}, .marks = {std::string(mark)}});
         entry_kinds.push_back(*kind);

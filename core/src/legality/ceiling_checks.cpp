@@ -29,10 +29,8 @@ std::optional<double> axis_cells(const LayerTurn& turn, ir::Channel axis) {
   const ir::ChannelDef* def = grammar::binding_of(turn.plot, turn.layer, axis);
   if (!def) return std::nullopt;
   if (turn.table->str_col(def->field)) return static_cast<double>(categories(turn.answers, *turn.table, def->field).size());
-  const auto* values = turn.table->float_col(def->field);
-  if (!values) return std::nullopt;
-  const auto plan =
-      transform::plan_bins(*values, turn.layer.bin, transform::bin_scale_of(turn.plot.axis_def(axis), true));
+  const auto plan = bin_plan(turn.answers, *turn.table, def->field, turn.layer.bin,
+                             transform::bin_scale_of(turn.plot.axis_def(axis), true));
   if (!plan) return std::nullopt;
   return plan->count;
 }
@@ -69,9 +67,8 @@ void check_cell_ceilings(const LayerTurn& turn, findings::Diagnostics& out) {
 
   if (ir::has_transform(layer, ir::Transform::Bin) && !two_dimensions) {
     // One axis is binned: the one the layer's positions run along.
-    const bool sideways = grammar::plot_orient(turn.plot, turn.tables);
     const ir::Channel axis =
-        grammar::layer_transposed(turn.plot, layer, turn.table, sideways) ? ir::Channel::Y : ir::Channel::X;
+        grammar::layer_transposed(turn.plot, layer, turn.table, turn.facts.sideways) ? ir::Channel::Y : ir::Channel::X;
     const ir::ChannelDef* def = grammar::binding_of(turn.plot, layer, axis);
     if (def && turn.table->float_col(def->field))
       if (const auto count = axis_cells(turn, axis)) axis_past_ceiling(layer, axis, *count, out);

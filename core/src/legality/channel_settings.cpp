@@ -196,10 +196,7 @@ void check_free(const LayerTurn& turn, const ir::ChannelDef& d, Channel c, std::
     return;
   }
   if (plot.facet && (plot.facet->col || plot.facet->row)) return;
-  const bool plays = plot.channels.contains(Channel::Play) ||
-                     std::any_of(plot.layers.begin(), plot.layers.end(),
-                                 [](const ir::Layer& l) { return l.encodings.contains(Channel::Play); });
-  if (plays) {
+  if (turn.facts.plays) {
     findings::add_finding(out, fmt::format(kFreeFrames, ch, column));
   } else {
     findings::add_finding(out, fmt::format(kFreeOnePanel, ch, column));

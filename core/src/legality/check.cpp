@@ -1,6 +1,9 @@
 #include "legality/check.h"
 
+#include <algorithm>
+
 #include "grammar/scopes.h"
+#include "grammar/slots.h"
 #include "legality/area_checks.h"
 #include "legality/binding_checks.h"
 #include "legality/ceiling_checks.h"
@@ -17,6 +20,7 @@
 #include "legality/space_checks.h"
 #include "legality/stat_checks.h"
 #include "legality/style_checks.h"
+#include "legality/wording.h"
 
 namespace kiv::legality {
 
@@ -26,11 +30,11 @@ namespace {
 // One layer's turn: its findings follow the plot-level ones and precede
 // those of the next layer.
 void check_layer(const ir::PlotSpec& plot, const ir::PlotSpec& written, std::size_t index, const data::Tables& tables,
-                 TableAnswers& answers, findings::Diagnostics& out) {
+                 TableAnswers& answers, const PlotFacts& facts, findings::Diagnostics& out) {
   const std::size_t start = out.size();
   const ir::Layer& layer = plot.layers[index];
   LayerTurn turn{.plot = plot, .layer = layer, .index = index, .table = nullptr, .tables = tables,
-                 .written = &written.layers[index], .answers = answers};
+                 .written = &written.layers[index], .answers = answers, .facts = facts};
 
   check_shared_axis(turn, out);
   turn.table = grammar::layer_table(plot, layer, tables);
@@ -68,6 +72,15 @@ void check_layer(const ir::PlotSpec& plot, const ir::PlotSpec& written, std::siz
   }
 }
 
+PlotFacts plot_facts(const ir::PlotSpec& plot, const data::Tables& tables) {
+  return PlotFacts{
+      .sideways = grammar::plot_orient(plot, tables),
+      .laid_out = std::any_of(plot.layers.begin(), plot.layers.end(),
+                              [](const ir::Layer& l) { return ir::has_transform(l, ir::Transform::Layout); }),
+      .plays = !play_columns(plot).empty(),
+  };
+}
+
 }  // namespace
 }  // namespace layer_pass
 
@@ -89,22 +102,25 @@ findings::Diagnostics check(const ir::PlotSpec& written, const data::Tables& tab
   check_axis_kinds(plot, tables, out);
   check_legend_columns(plot, tables, out);
 
-  for (std::size_t i = 0; i < plot.layers.size(); ++i) layer_pass::check_layer(plot, written, i, tables, answers, out);
+  const PlotFacts facts = layer_pass::plot_facts(plot, tables);
+  for (std::size_t i = 0; i < plot.layers.size(); ++i) {
+    layer_pass::check_layer(plot, written, i, tables, answers, facts, out);
+  }
 
   const std::size_t before_palette = out.size();
-  check_palette_value(plot, tables, out);
+  check_palette_value(plot, tables, answers, out);
   if (out.size() == before_palette) check_palette_without_color(plot, out);
 
   check_facets(plot, tables, out);
-  check_play(plot, tables, out);
-  check_brush(plot, tables, out);
+  check_play(plot, tables, answers, out);
+  check_brush(plot, tables, answers, out);
   check_cube(plot, out);
   check_polar(plot, out);
   check_order(plot, tables, out);
-  check_regions(plot, tables, out);
-  check_globe(plot, tables, out);
-  check_map(plot, tables, out);
-  check_nest(plot, tables, out);
+  check_regions(plot, tables, answers, out);
+  check_globe(plot, tables, answers, out);
+  check_map(plot, tables, answers, out);
+  check_nest(plot, tables, answers, out);
   check_network(plot, out);
   check_theme(plot, out);
 

@@ -19,6 +19,16 @@ namespace kiv::legality {
 findings::Diagnostics check(const ir::PlotSpec& plot, const data::Tables& tables);
 findings::Diagnostics check(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers);
 
+// What the layers of one plot share, worked out once before the layer pass
+// rather than by every layer that asks: whether the plot turns its slotted
+// marks sideways (grammar::plot_orient), whether some layer is laid out as a
+// network, and whether the plot or some layer plays a column.
+struct PlotFacts {
+  bool sideways = false;
+  bool laid_out = false;
+  bool plays = false;
+};
+
 // One layer's turn in the layer pass: the resolved plot, the layer, its place
 // in the plot and its table (none when the layer has none).
 struct LayerTurn {
@@ -32,6 +42,8 @@ struct LayerTurn {
   const ir::Layer* written = nullptr;
   // The answers of this check run, shared by every layer and plot it checks.
   TableAnswers& answers;
+  // What the plot's layers share.
+  const PlotFacts& facts;
 };
 
 }  // namespace kiv::legality

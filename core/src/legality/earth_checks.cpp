@@ -166,18 +166,14 @@ void categories(const ir::PlotSpec& plot, const data::Tables& tables, std::strin
 }
 
 // The ring test of one zone layer drawn from boundary rows.
-void ring_test(const ir::PlotSpec& plot, const ir::Layer& layer, const data::Tables& tables, std::string_view group,
-               findings::Diagnostics& out) {
+void ring_test(const ir::PlotSpec& plot, const ir::Layer& layer, const data::Tables& tables, TableAnswers& answers,
+               std::string_view group, findings::Diagnostics& out) {
   const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
   if (!table || table->columns.empty()) return;
   const ir::ChannelDef* x = plot.axis_def(Channel::X);
   const ir::ChannelDef* y = plot.axis_def(Channel::Y);
   if (!x || !y) return;
-  const std::vector<double>* xs = table->float_col(x->field);
-  const std::vector<double>* ys = table->float_col(y->field);
-  const data::Texts* groups = table->str_col(group);
-  if (!xs || !ys || !groups) return;
-  const std::size_t open = open_ring_runs(*xs, *ys, *groups);
+  const std::size_t open = open_rings(answers, *table, x->field, y->field, group);
   if (open > 0) out.push_back({fmt::format(kOpenRings, open, group), findings::DiagnosticLevel::Warning});
 }
 
@@ -207,7 +203,8 @@ std::size_t open_ring_runs(std::span<const double> x, std::span<const double> y,
   return open_runs;
 }
 
-void check_regions(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
+void check_regions(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                   findings::Diagnostics& out) {
   using namespace earth_checks;
   const ir::CoordKind coord = plot.coord.kind();
   const bool earth = coord == ir::CoordKind::Globe || coord == ir::CoordKind::Map;
@@ -218,14 +215,15 @@ void check_regions(const ir::PlotSpec& plot, const data::Tables& tables, finding
       out.push_back({fmt::format(kGroupOnFlatZone, group->field, grammar::code_list(zone_requirements(kChainOrder))),
                      findings::DiagnosticLevel::Error});
     } else if (group) {
-      ring_test(plot, layer, tables, group->field, out);
+      ring_test(plot, layer, tables, answers, group->field, out);
     } else if (coord == ir::CoordKind::Map) {
       out.push_back({std::string(kMapZoneWithoutGroup), findings::DiagnosticLevel::Error});
     }
   }
 }
 
-void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
+void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                 findings::Diagnostics& out) {
   using namespace earth_checks;
   const auto* view = std::get_if<ir::GlobeView>(&plot.coord.value);
   if (!view) return;
@@ -280,13 +278,14 @@ void check_globe(const ir::PlotSpec& plot, const data::Tables& tables, findings:
   }
   // Latitudes off the sphere.
   if (const ir::ChannelDef* y = plot.axis_def(Channel::Y)) {
-    if (std::size_t n = rows_off_the_sphere(plot, tables, y->field); n > 0) {
+    if (std::size_t n = rows_off_the_sphere(plot, tables, answers, y->field); n > 0) {
       out.push_back({fmt::format(kGlobeOffSphere, n), findings::DiagnosticLevel::Warning});
     }
   }
 }
 
-void check_map(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
+void check_map(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+               findings::Diagnostics& out) {
   using namespace earth_checks;
   const auto* view = std::get_if<ir::MapView>(&plot.coord.value);
   if (!view) return;
@@ -296,7 +295,7 @@ void check_map(const ir::PlotSpec& plot, const data::Tables& tables, findings::D
   categories(plot, tables, kMapCategory, out);
   if (view->preserve == ir::Preserve::Angle) {
     if (const ir::ChannelDef* y = plot.axis_def(Channel::Y)) {
-      if (std::size_t n = rows_beyond_latitude(plot, tables, y->field, grammar::kMercatorLimit); n > 0) {
+      if (std::size_t n = rows_beyond_latitude(plot, tables, answers, y->field, grammar::kMercatorLimit); n > 0) {
         out.push_back({fmt::format(kMapBeyondLimit, num::fixed(grammar::kMercatorLimit, 2), n),
                        findings::DiagnosticLevel::Warning});
       }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "data/levels.h"
@@ -254,12 +255,37 @@ void brush_layers(const ir::PlotSpec& plot, findings::Diagnostics& out) {
   }
 }
 
-// Whether some layer's table holds the column, or the walk cannot tell (a
-// layer without a table name, or naming a table the request lacks).
-bool brush_column_found(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view column) {
+// What the brushes' columns are looked up in, gathered once for all of them:
+// the distinct tables of the layers, whether some layer has none (a layer
+// without a table name, or naming a table the request lacks: the walk cannot
+// tell), and the columns the layers and the plot play.
+struct BrushLookups {
+  std::vector<const data::DataFrame*> tables;
+  bool untold = false;
+  std::unordered_set<std::string_view> played;
+};
+
+BrushLookups brush_lookups(const ir::PlotSpec& plot, const data::Tables& tables) {
+  BrushLookups out{.tables = {}, .untold = false, .played = play_columns(plot)};
+  std::unordered_set<const data::DataFrame*> seen;
   for (const ir::Layer& layer : plot.layers) {
     const data::DataFrame* table = grammar::layer_table(plot, layer, tables);
-    if (!table || table->column(column)) return true;
+    if (!table) {
+      out.untold = true;
+    } else if (seen.insert(table).second) {
+      out.tables.push_back(table);
+    }
+  }
+  return out;
+}
+
+// Whether some layer's table holds the column, or the walk cannot tell; each
+// table looked in is a key charged to the meter.
+bool brush_column_found(const BrushLookups& lookups, std::string_view column, work::Tally& keys) {
+  if (lookups.untold) return true;
+  for (const data::DataFrame* table : lookups.tables) {
+    keys.add(1);
+    if (table->column(column)) return true;
   }
   return false;
 }
@@ -293,7 +319,8 @@ void check_facets(const ir::PlotSpec& plot, const data::Tables& tables, findings
   if (facet.row) facet_column(plot, tables, *facet.row, "/", out);
 }
 
-void check_play(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
+void check_play(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                findings::Diagnostics& out) {
   using namespace facet_checks;
   const ir::ChannelDef* play = grammar::play_binding(plot);
   if (!play) return;
@@ -307,7 +334,7 @@ void check_play(const ir::PlotSpec& plot, const data::Tables& tables, findings::
 
   const std::vector<const data::DataFrame*> frames_of = play_tables(plot, tables);
   if (frames_of.empty()) return;
-  const std::vector<data::FrameLevel> frames = data::frames_across(frames_of, column);
+  const std::vector<data::FrameLevel>& frames = legality::frames(answers, frames_of, column);
   const std::size_t n = frames.size();
 
   const bool text = std::any_of(frames_of.begin(), frames_of.end(),
@@ -338,7 +365,8 @@ void check_play(const ir::PlotSpec& plot, const data::Tables& tables, findings::
                  findings::DiagnosticLevel::Warning});
 }
 
-void check_brush(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
+void check_brush(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                 findings::Diagnostics& out) {
   using namespace facet_checks;
   if (plot.brush.empty() && !plot.region) return;
   const ir::CoordKind coord = plot.coord.kind();
@@ -359,6 +387,8 @@ void check_brush(const ir::PlotSpec& plot, const data::Tables& tables, findings:
     return;
   }
 
+  const BrushLookups lookups = brush_lookups(plot, tables);
+  work::Tally keys{.meter = answers.meter, .kind = work::Kind::CheckKeys};
   for (const ir::BrushDef& brush : plot.brush) {
     if (brush.field.empty()) {
       if (brush.at || brush.levels)
@@ -378,13 +408,15 @@ void check_brush(const ir::PlotSpec& plot, const data::Tables& tables, findings:
           {fmt::format(kBrushNotUpward, column, num::shortest(brush.at->first), num::shortest(brush.at->second)),
            findings::DiagnosticLevel::Error});
     }
-    if (brush_on_play_column(column, plot)) {
+    keys.add(1);
+    if (lookups.played.contains(column)) {
       out.push_back({fmt::format(kBrushOnPlay, column), findings::DiagnosticLevel::Error});
     }
-    if (!brush_column_found(plot, tables, column)) {
+    if (!brush_column_found(lookups, column, keys)) {
       out.push_back({fmt::format(kBrushNoColumn, column), findings::DiagnosticLevel::Error});
     }
   }
+  keys.flush();
 
   brush_layers(plot, out);
 }

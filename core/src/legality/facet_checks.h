@@ -6,6 +6,7 @@
 #include "data/frame.h"
 #include "findings/diagnostic.h"
 #include "ir/plot.h"
+#include "legality/table_answers.h"
 
 namespace kiv::legality {
 
@@ -14,11 +15,14 @@ namespace kiv::legality {
 void check_facets(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out);
 
 // The play column: not also a facet, an order the frames run in, and a loop
-// short enough to watch.
-void check_play(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out);
+// short enough to watch. The frames are asked of `answers`.
+void check_play(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                findings::Diagnostics& out);
 
 // Brushes and the region: none on a map, each entry's range, levels and
-// column, and which layers a selection can dim.
-void check_brush(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out);
+// column, and which layers a selection can dim. The look-ups of each brush's
+// column in the layers' tables are charged to the answers' meter.
+void check_brush(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                 findings::Diagnostics& out);
 
 }  // namespace kiv::legality

@@ -301,7 +301,7 @@ void check_one_row_groups(const LayerTurn& turn, findings::Diagnostics& out) {
   // A sideways plot groups its bars, intervals and boxes, and the points that
   // summarize, by their value of y: the renderer turns those layers round.
   const bool turned = slotted(layer.mark) || (layer.mark == Mark::Point && grammar::holds_any(set, grammar::kSummaries));
-  const bool sideways = turned && grammar::plot_orient(turn.plot, turn.tables);
+  const bool sideways = turned && turn.facts.sideways;
   const Channel group = sideways ? Channel::Y : Channel::X;
   const ir::ChannelDef* def = grammar::binding_of(turn.plot, layer, group);
   if (!def || grammar::column_kind(table, def->field) != grammar::ColumnKind::Number) return;

@@ -297,8 +297,8 @@ void check_page_fits(findings::Diagnostics& out, const ir::Figure& figure, doubl
   for (const ir::Figure& cell : page->cells) check_page_fits(out, cell, w, h);
 }
 
-void check_cluster_orders(figure_checks::PlotRefs plots, const data::Tables& tables, findings::Diagnostics& out,
-                          work::Meter* meter) {
+void check_cluster_orders(figure_checks::PlotRefs plots, const data::Tables& tables, TableAnswers& answers,
+                          findings::Diagnostics& out) {
   using namespace figure_checks;
   std::vector<ClusterGroup> groups;
   for (const ir::PlotSpec& written : plots) {
@@ -312,8 +312,9 @@ void check_cluster_orders(figure_checks::PlotRefs plots, const data::Tables& tab
         const ir::ChannelDef* b = grammar::binding_of(plot, layer, axis);
         if (!b || (over && *over == b->field)) continue;
         // The plot's own check refuses a tree with more leaves than this.
-        if (data::categories_across(*table, b->field).size() > limits::kClusterLeafCeiling) continue;
-        std::optional<transform::ClusterFitted> fit = transform::cluster_fit(*table, b->field, value, over, meter);
+        if (categories(answers, *table, b->field).size() > limits::kClusterLeafCeiling) continue;
+        std::optional<transform::ClusterFitted> fit =
+            transform::cluster_fit(*table, b->field, value, over, answers.meter);
         if (!fit) continue;
         file_order(groups, axis, b->field, transform::cluster_order(*fit));
       }
@@ -385,7 +386,7 @@ findings::Diagnostics check_figure(const ir::Figure& figure, const data::Tables&
   }
   check_page_fits(out, figure, ir::kDefaultWidth, ir::kDefaultHeight);
   if (!figure.page()) return out;
-  check_cluster_orders(plots, tables, out, meter);
+  check_cluster_orders(plots, tables, answers, out);
   check_page_scales(plots, out);
   check_panel_splits(plots, out);
   return out;

@@ -15,6 +15,7 @@
 #include "ir/figure.h"
 #include "ir/plot.h"
 #include "ir/theme.h"
+#include "legality/table_answers.h"
 #include "work/meter.h"
 
 namespace kiv::legality {
@@ -45,9 +46,10 @@ void check_theme_size(findings::Diagnostics& out, const ir::ThemeSpec& theme, st
 // The page rules over a page's plots, in cell order; each appends to `out`
 // and reports an (axis, column) at most once.
 // Clustering layers must derive one category order per axis column; each
-// clustering is charged to `meter`.
+// clustering is charged to the answers' meter, and the categories of each
+// clustered column are asked of `answers`.
 void check_cluster_orders(std::span<const std::reference_wrapper<const ir::PlotSpec>> plots, const data::Tables& tables,
-                          findings::Diagnostics& out, work::Meter* meter = nullptr);
+                          TableAnswers& answers, findings::Diagnostics& out);
 // Flat plots must read a shared axis column on one scale with one set of
 // limits.
 void check_page_scales(std::span<const std::reference_wrapper<const ir::PlotSpec>> plots, findings::Diagnostics& out);

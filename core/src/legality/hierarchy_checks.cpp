@@ -198,9 +198,7 @@ std::size_t node_count(const data::Texts& from, const data::Texts& to, std::size
 
 void check_edge_without_layout(const LayerTurn& turn, findings::Diagnostics& out) {
   if (turn.layer.mark != Mark::Edge) return;
-  bool laid_out = false;
-  for (const ir::Layer& other : turn.plot.layers) laid_out = laid_out || ir::has_transform(other, Transform::Layout);
-  if (turn.plot.coord.kind() != ir::CoordKind::Network || laid_out) findings::add_finding(out, std::string(kL12));
+  if (turn.plot.coord.kind() != ir::CoordKind::Network || turn.facts.laid_out) findings::add_finding(out, std::string(kL12));
 }
 
 // The tile plot's leaf column, or none after its finding.

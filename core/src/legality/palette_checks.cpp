@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -123,44 +124,27 @@ ColorKind color_kind(const ir::PlotSpec& plot, const data::Tables& tables) {
 }
 
 // One layer that takes its colour from data: a column of categories, or
-// numbers (a numeric column, or the measure the layer computes).
+// numbers (a numeric column, or the measure the layer computes). The
+// categories are the answers' own, and the declared levels the table's, so
+// that layers sharing a column share them and they are merged once.
 struct MappedColumn {
   std::string column;
-  std::vector<std::string> categories;
-  std::vector<std::string> declared;
+  const std::vector<std::string>* categories = nullptr;
+  const std::vector<std::string>* declared = nullptr;
 };
 struct ColoredByNumbers {
   std::string column;
 };
 using ColoredBy = std::variant<MappedColumn, ColoredByNumbers>;
 
-// The node names of a network layout, for a layer coloured by "name": each
-// edge row's from then to value, first-seen order, skipping rows with an empty
-// end or a loop. None when the endpoints are not both text columns.
-std::optional<std::vector<std::string>> node_names(const ir::LayoutSpec& layout, const data::DataFrame& table) {
-  const data::Texts* from = table.str_col(layout.from);
-  const data::Texts* to = table.str_col(layout.to);
-  if (!from || !to) return std::nullopt;
-  std::vector<std::string> names;
-  std::unordered_set<std::string_view> seen;
-  const std::size_t rows = std::min(from->size(), to->size());
-  for (std::size_t i = 0; i < rows; ++i) {
-    const std::string_view a = (*from)[i];
-    const std::string_view b = (*to)[i];
-    if (a.empty() || b.empty() || a == b) continue;
-    for (const std::string_view end : {a, b}) {
-      if (seen.insert(end).second) names.emplace_back(end);
-    }
-  }
-  return names;
-}
-
 std::string measure_word(const ir::PlotSpec& plot, const ir::Layer& layer) {
   std::optional<std::string_view> word = grammar::measurement_column(plot, layer);
   return word ? std::string(*word) : std::string();
 }
 
-std::vector<ColoredBy> colored_by(const ir::PlotSpec& plot, const data::Tables& tables) {
+// What colours each layer; a column's categories, and a network's node names
+// (for a layer coloured by "name"), are asked of `answers`.
+std::vector<ColoredBy> colored_by(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers) {
   std::vector<ColoredBy> out;
   for (const ir::Layer& layer : plot.layers) {
     const ir::ChannelDef* b = grammar::own_binding(layer, Channel::Color);
@@ -174,12 +158,11 @@ std::vector<ColoredBy> colored_by(const ir::PlotSpec& plot, const data::Tables& 
       if (table->float_col(b->field)) {
         out.emplace_back(ColoredByNumbers{b->field});
       } else if (table->str_col(b->field)) {
-        const std::vector<std::string>* declared = table->levels(b->field);
-        out.emplace_back(MappedColumn{.column = b->field, .categories = data::categories_across(*table, b->field),
-                                      .declared = declared ? *declared : std::vector<std::string>{}});
+        out.emplace_back(MappedColumn{.column = b->field, .categories = &categories(answers, *table, b->field),
+                                      .declared = table->levels(b->field)});
       } else if (layer.layout && b->field == "name" && ir::has_transform(layer, ir::Transform::Layout)) {
-        if (auto names = node_names(*layer.layout, *table)) {
-          out.emplace_back(MappedColumn{.column = b->field, .categories = std::move(*names), .declared = {}});
+        if (const auto& names = node_names(answers, *table, layer.layout->from, layer.layout->to)) {
+          out.emplace_back(MappedColumn{.column = b->field, .categories = &*names, .declared = nullptr});
         }
       }
       continue;
@@ -309,19 +292,20 @@ std::string colorless_split_advice(const ir::PlotSpec& plot) {
   return fmt::format(kTwoSplitChannels, fmt::join(split_suggestions(pairs), " and "));
 }
 
-void check_palette_value(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
+void check_palette_value(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                         findings::Diagnostics& out) {
   const ir::PaletteDef& palette = plot.palette;
   if (const auto* named = std::get_if<ir::PaletteDef::Named>(&palette.value)) {
     palette_checks::check_palette_name(plot, tables, named->name, out);
   } else if (const auto* custom = std::get_if<ir::PaletteDef::Custom>(&palette.value)) {
     palette_checks::check_custom_palette(custom->colors, out);
   } else if (const auto* levels = std::get_if<ir::LevelColors>(&palette.value)) {
-    check_named_palette(plot, tables, *levels, out);
+    check_named_palette(plot, tables, answers, *levels, out);
   }
 }
 
-void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, const ir::LevelColors& levels,
-                         findings::Diagnostics& out) {
+void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                         const ir::LevelColors& levels, findings::Diagnostics& out) {
   using namespace palette_checks;
   const auto& pairs = levels.pairs;
   if (pairs.empty()) {
@@ -355,7 +339,7 @@ void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, c
   }
   if (out.size() != start) return;
 
-  const std::vector<ColoredBy> colored = colored_by(plot, tables);
+  const std::vector<ColoredBy> colored = colored_by(plot, tables, answers);
   for (const ColoredBy& entry : colored) {
     if (const auto* numbers = std::get_if<ColoredByNumbers>(&entry)) {
       findings::add_finding(out, fmt::format(kLevelsOnNumbers, numbers->column));
@@ -370,14 +354,19 @@ void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, c
   std::unordered_set<std::string> seen_columns;
   std::unordered_set<std::string> seen_known;
   std::unordered_set<std::string> seen_drawn;
+  // Layers that share a column's categories add nothing the second time.
+  std::set<std::pair<const std::vector<std::string>*, const std::vector<std::string>*>> merged;
   for (const ColoredBy& entry : colored) {
     const auto& mapped = std::get<MappedColumn>(entry);
     push_distinct(columns, seen_columns, mapped.column);
-    for (const std::string& c : mapped.categories) {
+    if (!merged.emplace(mapped.categories, mapped.declared).second) continue;
+    for (const std::string& c : *mapped.categories) {
       push_distinct(known, seen_known, c);
       push_distinct(drawn, seen_drawn, c);
     }
-    for (const std::string& d : mapped.declared) push_distinct(known, seen_known, d);
+    if (mapped.declared) {
+      for (const std::string& d : *mapped.declared) push_distinct(known, seen_known, d);
+    }
   }
   const std::string column_words = grammar::or_list(grammar::quoted(std::span<const std::string>(columns)));
 

@@ -12,6 +12,7 @@
 #include "findings/diagnostic.h"
 #include "grammar/tables.h"
 #include "ir/plot.h"
+#include "legality/table_answers.h"
 
 namespace kiv::legality {
 
@@ -22,13 +23,15 @@ inline constexpr std::array<std::string_view, 7> kSequentialRamps = {"blue",   "
 inline constexpr std::array<std::string_view, 2> kDivergingRamps = {"blue_red", "brown_teal"};
 
 // The plot's palette against the vocabulary and the colour mapping (every
-// finding an Error). Reads the scope-resolved plot and the request's tables.
-void check_palette_value(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out);
+// finding an Error). Reads the scope-resolved plot and the request's tables;
+// what it asks of their rows is answered through `answers`.
+void check_palette_value(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                         findings::Diagnostics& out);
 
 // A palette that names colours per level: repeats, bad colours, then the
 // levels against the categories the layers draw.
-void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, const ir::LevelColors& levels,
-                         findings::Diagnostics& out);
+void check_named_palette(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                         const ir::LevelColors& levels, findings::Diagnostics& out);
 
 // The drawn level nearest the written one, both lower-cased: within two edits
 // and closer than the candidate's own length in characters, the lowest score

@@ -98,6 +98,68 @@ std::optional<time::TimeUnit> date_unit(const data::DataFrame& table, std::strin
   return numbers ? numbers->time : std::nullopt;
 }
 
+
+// The first two rows the transforms before the stack make that the stack
+// would pile at one place with opposite signs, as the finding words them.
+// The transforms charge what they read and make to the meter in `params`;
+// the search over their rows is charged here.
+std::optional<SignClash> sign_clash(const data::DataFrame& table, std::span<const Transform> unstacked,
+                                    const std::string& d, const std::string& v, const std::vector<std::string>& splits,
+                                    const transform::Params& params) {
+  const data::DataFrame drawn = transform::apply(table, unstacked, d, v, params, std::nullopt, splits);
+  const std::vector<double>* values = drawn.float_col(v);
+  if (!values) return std::nullopt;
+  for (const std::string& f : splits) {
+    if (!drawn.str_col(f)) return std::nullopt;
+  }
+
+  DomainMatch match = DomainMatch::Never;
+  if (d.empty()) {
+    match = DomainMatch::All;
+  } else if (drawn.str_col(d)) {
+    match = DomainMatch::Text;
+  } else if (drawn.float_col(d)) {
+    match = DomainMatch::Number;
+  }
+  // Each row's value is read, and its place: a text place is keyed once; the
+  // negative rows' number places are sorted, and each row's place is sought
+  // among them twice.
+  const auto rows = static_cast<double>(values->size());
+  switch (match) {
+    case DomainMatch::All: work::charge(params.meter, work::Kind::CheckCells, rows); break;
+    case DomainMatch::Text:
+      work::charge(params.meter, work::Kind::CheckCells, 2.0 * rows);
+      work::charge(params.meter, work::Kind::CheckKeys, rows);
+      break;
+    case DomainMatch::Number: {
+      work::charge(params.meter, work::Kind::CheckCells, 2.0 * rows);
+      const auto negatives =
+          static_cast<std::size_t>(std::count_if(values->begin(), values->end(), [](double x) { return x < 0.0; }));
+      if (negatives > 0) {
+        const double sought = 2.0 * rows * std::log2(static_cast<double>(std::max<std::size_t>(negatives, 2)));
+        work::charge(params.meter, work::Kind::CheckSortSteps, work::sort_steps(negatives) + sought);
+      }
+      break;
+    }
+    case DomainMatch::Never: break;
+  }
+  const auto pair = opposite_sign_pair(*values, match, drawn.str_col(d), drawn.float_col(d));
+  if (!pair) return std::nullopt;
+  const auto [i, j] = *pair;
+
+  std::string place = "this position";
+  if (match == DomainMatch::Text) {
+    place = fmt::format("{} = {}", d, (*drawn.str_col(d))[i]);
+  } else if (match == DomainMatch::Number) {
+    place = fmt::format("{} = {}", d, num::shortest((*drawn.float_col(d))[i]));
+  }
+  const std::vector<std::string_view> label_names(splits.begin(), splits.end());
+  const auto columns = label_column_values(label_names, drawn);
+  return SignClash{.place = std::move(place), .positive_label = pile_labels(columns, i, i + 1).front(),
+                   .positive = (*values)[i], .negative_label = pile_labels(columns, j, j + 1).front(),
+                   .negative = (*values)[j]};
+}
+
 }  // namespace
 }  // namespace rule_checks
 
@@ -224,41 +286,30 @@ void check_stack_signs(const LayerTurn& turn, findings::Diagnostics& out) {
   params.stack.reset();
   params.meter = turn.answers.meter;
   const std::vector<std::string> splits(fields.begin(), fields.end());
-  const std::vector<Transform> unstacked = unstacked_transforms(layer);
-  const data::DataFrame drawn = transform::apply(table, unstacked, d, v, params, std::nullopt, splits);
+  std::vector<Transform> unstacked = unstacked_transforms(layer);
 
-  const std::vector<double>* values = drawn.float_col(v);
-  if (!values) return;
-  for (const std::string& f : splits) {
-    if (!drawn.str_col(f)) return;
+  // Layers and page cells that make the same rows of one table ask once.
+  TableQuestion question{.table = &table, .columns = {d, v}};
+  question.columns.insert(question.columns.end(), splits.begin(), splits.end());
+  std::vector<StackSignAnswer>& asked = turn.answers.stack_signs[std::move(question)];
+  work::Tally weighed{.meter = turn.answers.meter, .kind = work::Kind::CheckKeys};
+  auto known = std::find_if(asked.begin(), asked.end(), [&](const StackSignAnswer& a) {
+    weighed.add(1);
+    return a.transforms == unstacked && a.params == params;
+  });
+  weighed.flush();
+  if (known == asked.end()) {
+    std::optional<SignClash> clash = sign_clash(table, unstacked, d, v, splits, params);
+    asked.push_back({.transforms = std::move(unstacked), .params = params, .clash = std::move(clash)});
+    known = asked.end() - 1;
   }
-
-  DomainMatch match = DomainMatch::Never;
-  if (d.empty()) {
-    match = DomainMatch::All;
-  } else if (drawn.str_col(d)) {
-    match = DomainMatch::Text;
-  } else if (drawn.float_col(d)) {
-    match = DomainMatch::Number;
-  }
-  const auto pair = opposite_sign_pair(*values, match, drawn.str_col(d), drawn.float_col(d));
-  if (!pair) return;
-  const auto [i, j] = *pair;
-
-  std::string place = "this position";
-  if (match == DomainMatch::Text) {
-    place = fmt::format("{} = {}", d, (*drawn.str_col(d))[i]);
-  } else if (match == DomainMatch::Number) {
-    place = fmt::format("{} = {}", d, num::shortest((*drawn.float_col(d))[i]));
-  }
-  const std::vector<std::string_view> label_names(splits.begin(), splits.end());
-  const auto columns = label_column_values(label_names, drawn);
-  const std::string label_i = pile_labels(columns, i, i + 1).front();
-  const std::string label_j = pile_labels(columns, j, j + 1).front();
+  if (!known->clash) return;
+  const SignClash& clash = *known->clash;
   findings::add_finding(
       out,
-      fmt::format(kStackSigns, grammar::mark_name(layer.mark), place, label_i, num::shortest((*values)[i]), label_j,
-                  num::shortest((*values)[j]), num::shortest(std::fabs((*values)[j])), stack_advice(layer.mark)),
+      fmt::format(kStackSigns, grammar::mark_name(layer.mark), clash.place, clash.positive_label,
+                  num::shortest(clash.positive), clash.negative_label, num::shortest(clash.negative),
+                  num::shortest(std::fabs(clash.negative)), stack_advice(layer.mark)),
       findings::DiagnosticLevel::Error);
 }
 

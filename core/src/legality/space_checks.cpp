@@ -304,7 +304,8 @@ void check_order(const ir::PlotSpec& plot, const data::Tables& tables, findings:
   }
 }
 
-void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out) {
+void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                findings::Diagnostics& out) {
   using namespace space_checks;
   if (plot.coord.kind() != ir::CoordKind::Nest) return;
   // No cube, no axes to name.
@@ -393,7 +394,7 @@ void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, findings::
     if (!table) continue;
     for (Channel c : {Channel::X, Channel::Y}) {
       const ir::ChannelDef* def = plot.axis_def(c);
-      if (def && grammar::has_negative(*table, def->field)) {
+      if (def && has_negative(answers, *table, def->field)) {
         findings::add_finding(out, fmt::format(kNestNegative, def->field));
         break;
       }

@@ -6,6 +6,7 @@
 #include "data/frame.h"
 #include "findings/diagnostic.h"
 #include "ir/plot.h"
+#include "legality/table_answers.h"
 
 namespace kiv::legality {
 
@@ -23,7 +24,8 @@ void check_order(const ir::PlotSpec& plot, const data::Tables& tables, findings:
 // A nest packing: no z, no axis labels, settings or marks that need axes or
 // positions, a measure to size the regions by, one packing for every layer,
 // and no negative areas.
-void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, findings::Diagnostics& out);
+void check_nest(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                findings::Diagnostics& out);
 
 // The network space: something laid out, marks that read the layout, no
 // names in the network's cube, no axis labels and no brush.

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "data/lattice.h"
 #include "grammar/groups.h"
 #include "grammar/phrasing.h"
 #include "grammar/plot_space.h"
@@ -180,16 +179,13 @@ void check_surface(const LayerTurn& turn, findings::Diagnostics& out) {
   const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X);
   const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y);
   if (!x || !y) return;
-  const std::vector<double>* xs = turn.table->float_col(x->field);
-  const std::vector<double>* ys = turn.table->float_col(y->field);
-  if (!xs || !ys) return;
-  std::optional<data::Lattice> lattice = data::Lattice::of(*xs, *ys);
-  if (!lattice) return;
-  const std::uint64_t nx = lattice->xs.size();
-  const std::uint64_t ny = lattice->ys.size();
+  const std::optional<SurfaceGrid> grid = surface_grid(turn.answers, *turn.table, x->field, y->field);
+  if (!grid) return;
+  const std::uint64_t nx = grid->xs;
+  const std::uint64_t ny = grid->ys;
   const std::uint64_t total = nx * ny;
-  const std::uint64_t filled = lattice->cells.size();
-  if (lattice->faces().empty()) {
+  const std::uint64_t filled = grid->filled;
+  if (!grid->faces) {
     const ir::ChannelDef* z = grammar::binding_of(turn.plot, layer, Channel::Z);
     std::string_view height = z ? std::string_view(z->field) : std::string_view("<height>");
     findings::add_finding(out, fmt::format(kSurfaceNoFace, filled, nx, x->field, ny, y->field, height));

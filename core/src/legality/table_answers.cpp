@@ -7,12 +7,15 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
 
+#include "data/lattice.h"
 #include "grammar/scopes.h"
+#include "legality/earth_checks.h"
 #include "legality/wording.h"
 
 namespace kiv::legality {
@@ -267,6 +270,97 @@ GroupWalk walk(work::Meter* meter, const std::vector<double>& values, const data
   return walk;
 }
 
+// ---- bins ----
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// Whether a setting is stated, then its bits.
+template <typename T>
+void add_setting(std::vector<std::uint64_t>& out, const std::optional<T>& value) {
+  out.push_back(value ? 1 : 0);
+  if constexpr (std::is_same_v<T, double>) {
+    out.push_back(value ? bits(*value) : 0);
+  } else {
+    out.push_back(value ? static_cast<std::uint64_t>(*value) : 0);
+  }
+}
+
+// What the bin rule reads of its settings and scale (the tiling cuts the
+// bins it plans, not the plan).
+std::vector<std::uint64_t> bin_settings(const std::optional<ir::BinSpec>& spec, const transform::BinScale& scale) {
+  std::vector<std::uint64_t> out{spec ? 1u : 0u};
+  add_setting(out, spec ? spec->bins : std::nullopt);
+  add_setting(out, spec ? spec->width : std::nullopt);
+  out.push_back(scale.log ? 1 : 0);
+  out.push_back(bits(scale.base));
+  add_setting(out, scale.low);
+  add_setting(out, scale.high);
+  return out;
+}
+
+// ---- network nodes ----
+
+std::optional<std::vector<std::string>> count_node_names(work::Meter* meter, const data::DataFrame& table,
+                                                         std::string_view from_column, std::string_view to_column) {
+  const data::Texts* from = table.str_col(from_column);
+  const data::Texts* to = table.str_col(to_column);
+  if (!from || !to) return std::nullopt;
+  const std::size_t rows = std::min(from->size(), to->size());
+  // Each row keys both of its ends.
+  work::charge(meter, Kind::CheckKeys, 2.0 * static_cast<double>(rows));
+  std::vector<std::string> names;
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::string_view a = (*from)[i];
+    const std::string_view b = (*to)[i];
+    if (a.empty() || b.empty() || a == b) continue;
+    for (const std::string_view end : {a, b}) {
+      if (seen.insert(end).second) names.emplace_back(end);
+    }
+  }
+  return names;
+}
+
+// ---- surfaces ----
+
+// Each point's place is sorted or sought eight times over: the sorts of the
+// x and of the y values, its searches on both, the sort of the points, and
+// the three neighbours that close its face.
+constexpr double kSurfaceSorts = 8.0;
+
+std::optional<SurfaceGrid> count_surface(work::Meter* meter, const std::vector<double>& xs,
+                                         const std::vector<double>& ys) {
+  const std::size_t n = std::min(xs.size(), ys.size());
+  work::charge(meter, Kind::CheckCells, 2.0 * static_cast<double>(n));
+  work::charge(meter, Kind::CheckSortSteps, kSurfaceSorts * work::sort_steps(n));
+  const std::optional<data::Lattice> lattice = data::Lattice::of(xs, ys);
+  if (!lattice) return std::nullopt;
+  return SurfaceGrid{.xs = lattice->xs.size(), .ys = lattice->ys.size(), .filled = lattice->cells.size(),
+                     .faces = !lattice->faces().empty()};
+}
+
+// ---- play frames ----
+
+// Text frames look each row up among those seen, then the declared levels
+// among them; number frames read each row and sort the finite ones.
+void charge_frames(work::Meter* meter, std::span<const data::DataFrame* const> tables, std::string_view column) {
+  const bool text = std::any_of(tables.begin(), tables.end(),
+                                [&](const data::DataFrame* t) { return t->str_col(column) != nullptr; });
+  for (const data::DataFrame* t : tables) {
+    const data::Column* c = t->column(column);
+    if (!c) continue;
+    if (text) {
+      if (const data::Column::Text* texts = c->text()) {
+        const std::size_t declared = texts->levels ? texts->levels->size() : 0;
+        work::charge(meter, Kind::CheckKeys, static_cast<double>(texts->values.size() + declared));
+      }
+    } else if (const data::Column::Numeric* numbers = c->numeric()) {
+      work::charge(meter, Kind::CheckCells, static_cast<double>(numbers->values.size()));
+      work::charge(meter, Kind::CheckSortSteps, work::sort_steps(numbers->values.size()));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace table_answers
 
@@ -335,6 +429,85 @@ bool has_negative(TableAnswers& answers, const data::DataFrame& table, std::stri
   if (const std::vector<double>* values = table.float_col(column))
     work::charge(answers.meter, Kind::CheckCells, static_cast<double>(values->size()));
   return answers.negatives.emplace(std::move(q), grammar::has_negative(table, column)).first->second;
+}
+
+std::optional<transform::BinPlan> bin_plan(TableAnswers& answers, const data::DataFrame& table,
+                                           std::string_view column, const std::optional<ir::BinSpec>& spec,
+                                           const transform::BinScale& scale) {
+  using namespace table_answers;
+  const std::vector<double>* values = table.float_col(column);
+  if (!values) return std::nullopt;
+  const std::string_view columns[] = {column};
+  BinQuestion q{.column = question(table, columns), .settings = bin_settings(spec, scale)};
+  if (auto it = answers.bin_plans.find(q); it != answers.bin_plans.end()) return it->second;
+  // Every value is placed on the axis to find the least and the greatest.
+  work::charge(answers.meter, Kind::CheckCells, static_cast<double>(values->size()));
+  return answers.bin_plans.emplace(std::move(q), transform::plan_bins(*values, spec, scale)).first->second;
+}
+
+std::size_t latitudes_beyond(TableAnswers& answers, const data::DataFrame& table, std::string_view column,
+                             double limit) {
+  using namespace table_answers;
+  const std::vector<double>* values = table.float_col(column);
+  if (!values) return 0;
+  const std::string_view columns[] = {column};
+  std::pair<TableQuestion, std::uint64_t> q{question(table, columns), bits(limit)};
+  if (auto it = answers.latitudes.find(q); it != answers.latitudes.end()) return it->second;
+  work::charge(answers.meter, Kind::CheckCells, static_cast<double>(values->size()));
+  const auto n = static_cast<std::size_t>(std::count_if(values->begin(), values->end(), [&](double v) {
+    return std::isfinite(v) && std::fabs(v) > limit;
+  }));
+  answers.latitudes.emplace(std::move(q), n);
+  return n;
+}
+
+std::size_t open_rings(TableAnswers& answers, const data::DataFrame& table, std::string_view x, std::string_view y,
+                       std::string_view group) {
+  using namespace table_answers;
+  const std::vector<double>* xs = table.float_col(x);
+  const std::vector<double>* ys = table.float_col(y);
+  const data::Texts* groups = table.str_col(group);
+  if (!xs || !ys || !groups) return 0;
+  const std::string_view columns[] = {x, y, group};
+  TableQuestion q = question(table, columns);
+  if (auto it = answers.open_rings.find(q); it != answers.open_rings.end()) return it->second;
+  const std::size_t rows = std::min({xs->size(), ys->size(), groups->size()});
+  work::charge(answers.meter, Kind::CheckCells, 3.0 * static_cast<double>(rows));
+  const std::size_t n = open_ring_runs(*xs, *ys, *groups);
+  answers.open_rings.emplace(std::move(q), n);
+  return n;
+}
+
+const std::optional<std::vector<std::string>>& node_names(TableAnswers& answers, const data::DataFrame& table,
+                                                          std::string_view from, std::string_view to) {
+  using namespace table_answers;
+  const std::string_view columns[] = {from, to};
+  TableQuestion q = question(table, columns);
+  if (auto it = answers.node_names.find(q); it != answers.node_names.end()) return it->second;
+  return answers.node_names.emplace(std::move(q), count_node_names(answers.meter, table, from, to)).first->second;
+}
+
+std::optional<SurfaceGrid> surface_grid(TableAnswers& answers, const data::DataFrame& table, std::string_view x,
+                                        std::string_view y) {
+  using namespace table_answers;
+  const std::vector<double>* xs = table.float_col(x);
+  const std::vector<double>* ys = table.float_col(y);
+  if (!xs || !ys) return std::nullopt;
+  const std::string_view columns[] = {x, y};
+  TableQuestion q = question(table, columns);
+  if (auto it = answers.surfaces.find(q); it != answers.surfaces.end()) return it->second;
+  return answers.surfaces.emplace(std::move(q), count_surface(answers.meter, *xs, *ys)).first->second;
+}
+
+const std::vector<data::FrameLevel>& frames(TableAnswers& answers, std::span<const data::DataFrame* const> tables,
+                                            std::string_view column) {
+  using namespace table_answers;
+  // A table several layers share is read once.
+  std::pair<std::vector<const data::DataFrame*>, std::string> q{data::distinct_frames(tables), std::string(column)};
+  if (auto it = answers.frames.find(q); it != answers.frames.end()) return it->second;
+  charge_frames(answers.meter, q.first, column);
+  std::vector<data::FrameLevel> levels = data::frames_across(q.first, column);
+  return answers.frames.emplace(std::move(q), std::move(levels)).first->second;
 }
 
 }  // namespace kiv::legality

@@ -3,21 +3,30 @@
 // most rows that share one key (lines joined in x order), the sizes of the
 // groups some key columns make (fitted curves), whether a number column's
 // values repeat within some keys (summaries over groups of one row), and the
-// faults of a hierarchy's paths; a text column's categories, and whether a
-// number column holds a negative value. Each answer is kept by its question, the
-// table and the columns read, so that any number of layers and page cells
+// faults of a hierarchy's paths; a text column's categories, whether a
+// number column holds a negative value, the bins a column asks for, the
+// latitudes beyond a limit, the boundary rings left open, the names of a
+// network's nodes, the grid of a surface, the play frames of some tables and
+// the signs a stack would pile together. Each answer is kept by its question,
+// the table and the columns read, so that any number of layers and page cells
 // asking it of one table pay for one reading; each reading is charged to the
 // request's meter as it is done.
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/frame.h"
+#include "data/levels.h"
+#include "ir/mark.h"
+#include "transform/bins.h"
+#include "transform/params.h"
 #include "transform/partition.h"
 #include "work/meter.h"
 
@@ -45,6 +54,42 @@ struct TableQuestion {
   auto operator<=>(const TableQuestion&) const = default;
 };
 
+// A bin plan asked of a column: the rule's settings and the axis's scale, as
+// their exact bits.
+struct BinQuestion {
+  TableQuestion column;
+  std::vector<std::uint64_t> settings;
+  auto operator<=>(const BinQuestion&) const = default;
+};
+
+// The lattice of a surface's x and y: the distinct finite values of each, the
+// points held, and whether any four of them close a face.
+struct SurfaceGrid {
+  std::uint64_t xs = 0;
+  std::uint64_t ys = 0;
+  std::uint64_t filled = 0;
+  bool faces = false;
+  bool operator==(const SurfaceGrid&) const = default;
+};
+
+// Two rows a stack would pile at one place with opposite signs, as the
+// finding words them: the place, then each row's labels and value.
+struct SignClash {
+  std::string place;
+  std::string positive_label;
+  double positive = 0;
+  std::string negative_label;
+  double negative = 0;
+};
+
+// What a stacked layer's rows come to before the stack, asked once for each
+// distinct list of transforms and settings over one table and its columns.
+struct StackSignAnswer {
+  std::vector<ir::Transform> transforms;
+  transform::Params params;  // its meter left out
+  std::optional<SignClash> clash;
+};
+
 // The answers of one check run, and the meter its readings are charged to
 // (none: nothing is charged).
 struct TableAnswers {
@@ -55,6 +100,14 @@ struct TableAnswers {
   std::map<TableQuestion, transform::PathFaults> path_faults{};
   std::map<TableQuestion, std::vector<std::string>> categories{};
   std::map<TableQuestion, bool> negatives{};
+  std::map<BinQuestion, std::optional<transform::BinPlan>> bin_plans{};
+  std::map<std::pair<TableQuestion, std::uint64_t>, std::size_t> latitudes{};
+  std::map<TableQuestion, std::size_t> open_rings{};
+  std::map<TableQuestion, std::optional<std::vector<std::string>>> node_names{};
+  std::map<TableQuestion, std::optional<SurfaceGrid>> surfaces{};
+  std::map<std::pair<std::vector<const data::DataFrame*>, std::string>, std::vector<data::FrameLevel>> frames{};
+  // Filled by the stack check, which alone knows how to answer it.
+  std::map<TableQuestion, std::vector<StackSignAnswer>> stack_signs{};
 };
 
 // The most rows that share one key of these columns (numbers compared by
@@ -86,5 +139,36 @@ const std::vector<std::string>& categories(TableAnswers& answers, const data::Da
 
 // Whether a number column holds a finite value below zero (grammar::has_negative).
 bool has_negative(TableAnswers& answers, const data::DataFrame& table, std::string_view column);
+
+// The bins a number column asks for (transform::plan_bins); none when the
+// table holds no such number column or the rule finds none.
+std::optional<transform::BinPlan> bin_plan(TableAnswers& answers, const data::DataFrame& table,
+                                           std::string_view column, const std::optional<ir::BinSpec>& spec,
+                                           const transform::BinScale& scale);
+
+// The finite values of a number column beyond ±limit (0 when the table holds
+// no such number column).
+std::size_t latitudes_beyond(TableAnswers& answers, const data::DataFrame& table, std::string_view column,
+                             double limit);
+
+// The boundary rings left open (open_ring_runs) of two number columns and a
+// text one; 0 when the table lacks one of them.
+std::size_t open_rings(TableAnswers& answers, const data::DataFrame& table, std::string_view x, std::string_view y,
+                       std::string_view group);
+
+// The names of the nodes a network's edges join: each row's `from` then `to`
+// value in first-seen order, rows with an empty end or a loop skipped. None
+// when the ends are not both text columns.
+const std::optional<std::vector<std::string>>& node_names(TableAnswers& answers, const data::DataFrame& table,
+                                                          std::string_view from, std::string_view to);
+
+// The lattice a surface's number columns x and y make (data::Lattice); none
+// when either is not a number column or holds no finite value.
+std::optional<SurfaceGrid> surface_grid(TableAnswers& answers, const data::DataFrame& table, std::string_view x,
+                                        std::string_view y);
+
+// The play frames of a column over some tables (data::frames_across).
+const std::vector<data::FrameLevel>& frames(TableAnswers& answers, std::span<const data::DataFrame* const> tables,
+                                            std::string_view column);
 
 }  // namespace kiv::legality

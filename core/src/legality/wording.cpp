@@ -31,18 +31,6 @@ std::string written(Channel channel, std::string_view column) {
   return fmt::format("{}({})", grammar::channel_name(channel), column);
 }
 
-// Latitudes beyond the limit in one layer's table.
-std::size_t latitudes_beyond(const data::DataFrame* table, std::string_view latitude, double limit) {
-  if (!table) return 0;
-  const std::vector<double>* values = table->float_col(latitude);
-  if (!values) return 0;
-  std::size_t n = 0;
-  for (double v : *values) {
-    if (std::isfinite(v) && std::fabs(v) > limit) ++n;
-  }
-  return n;
-}
-
 std::vector<std::string> marks_in(std::span<const Mark> marks, grammar::PlotSpace space) {
   std::vector<std::string> out;
   for (Mark m : marks) {
@@ -344,13 +332,14 @@ std::vector<std::string> brushable_forms() {
   return out;
 }
 
-bool brush_on_play_column(std::string_view column, const ir::PlotSpec& plot) {
-  auto names = [&](const ir::Encodings& encodings) {
-    auto it = encodings.find(ir::Channel::Play);
-    return it != encodings.end() && it->second.field == column;
+std::unordered_set<std::string_view> play_columns(const ir::PlotSpec& plot) {
+  std::unordered_set<std::string_view> out;
+  auto add = [&](const ir::Encodings& encodings) {
+    if (auto it = encodings.find(ir::Channel::Play); it != encodings.end()) out.insert(it->second.field);
   };
-  if (names(plot.channels)) return true;
-  return std::any_of(plot.layers.begin(), plot.layers.end(), [&](const ir::Layer& l) { return names(l.encodings); });
+  add(plot.channels);
+  for (const ir::Layer& layer : plot.layers) add(layer.encodings);
+  return out;
 }
 
 std::vector<const data::DataFrame*> play_tables(const ir::PlotSpec& plot, const data::Tables& tables) {
@@ -455,14 +444,19 @@ std::vector<std::string> marks_a_nest_packs(std::span<const ir::Mark> marks) {
   return wording::marks_in(marks, grammar::PlotSpace::Nest);
 }
 
-std::size_t rows_off_the_sphere(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view latitude) {
-  return rows_beyond_latitude(plot, tables, latitude, 90.0);
+std::size_t rows_off_the_sphere(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                                std::string_view latitude) {
+  return rows_beyond_latitude(plot, tables, answers, latitude, 90.0);
 }
 
-std::size_t rows_beyond_latitude(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view latitude,
-                                 double limit) {
+std::size_t rows_beyond_latitude(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                                 std::string_view latitude, double limit) {
   std::size_t n = 0;
-  for (const ir::Layer& layer : plot.layers) n += wording::latitudes_beyond(grammar::layer_table(plot, layer, tables), latitude, limit);
+  for (const ir::Layer& layer : plot.layers) {
+    if (const data::DataFrame* table = grammar::layer_table(plot, layer, tables)) {
+      n += latitudes_beyond(answers, *table, latitude, limit);
+    }
+  }
   return n;
 }
 

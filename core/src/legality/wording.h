@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "grammar/tables.h"
 #include "ir/layer.h"
 #include "ir/plot.h"
+#include "legality/table_answers.h"
 
 namespace kiv::legality {
 
@@ -176,8 +178,9 @@ std::vector<ir::Mark> row_drawing_marks();
 // The row-drawing marks as keywords, then "{} * bounds" for the other marks
 // that draw a lone `bounds` layer's rows in place.
 std::vector<std::string> brushable_forms();
-// Whether some layer's own play binding, or the plot-wide one, names the column.
-bool brush_on_play_column(std::string_view column, const ir::PlotSpec& plot);
+// The columns the plot-wide play binding and the layers' own ones name, each
+// once.
+std::unordered_set<std::string_view> play_columns(const ir::PlotSpec& plot);
 
 // How a table declares a column's levels in the host languages, as the
 // messages that ask for a stated order name it.
@@ -236,10 +239,12 @@ std::vector<std::string> marks_a_map_draws(std::span<const ir::Mark> marks);
 std::vector<std::string> marks_a_nest_packs(std::span<const ir::Mark> marks);
 
 // Over the layers' tables, in layer order (a table read by two layers counts
-// twice), the finite latitudes beyond ±90, or beyond ±limit.
-std::size_t rows_off_the_sphere(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view latitude);
-std::size_t rows_beyond_latitude(const ir::PlotSpec& plot, const data::Tables& tables, std::string_view latitude,
-                                 double limit);
+// twice), the finite latitudes beyond ±90, or beyond ±limit; each table's
+// count is asked of `answers`.
+std::size_t rows_off_the_sphere(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                                std::string_view latitude);
+std::size_t rows_beyond_latitude(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswers& answers,
+                                 std::string_view latitude, double limit);
 
 // The plot's own definition of x or y, then each layer's, in layer order.
 std::vector<const ir::ChannelDef*> nest_axis_definitions(const ir::PlotSpec& plot, ir::Channel channel);

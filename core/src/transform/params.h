@@ -28,6 +28,8 @@ struct Params {
   // densities and the cells of the grids the kinds make; none counts nothing
   // (the checker's and the tests' runs).
   work::Meter* meter = nullptr;
+
+  bool operator==(const Params&) const = default;
 };
 
 }  // namespace kiv::transform
