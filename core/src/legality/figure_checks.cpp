@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "grammar/phrasing.h"
@@ -34,15 +36,13 @@ constexpr std::array<Channel, 2> kPageAxes = {Channel::X, Channel::Y};
 struct AxisColumn {
   Channel axis;
   std::string column;
-  bool operator==(const AxisColumn&) const = default;
+  auto operator<=>(const AxisColumn&) const = default;
 };
 
-// Reports an (axis, column) the first time only.
-bool first_report(std::vector<AxisColumn>& reported, Channel axis, std::string_view column) {
-  AxisColumn key{axis, std::string(column)};
-  if (std::find(reported.begin(), reported.end(), key) != reported.end()) return false;
-  reported.push_back(std::move(key));
-  return true;
+// Reports an (axis, column) the first time only; the pairs reported are
+// looked up by key, so a page of many plots is not walked once per plot.
+bool first_report(std::set<AxisColumn>& reported, Channel axis, std::string_view column) {
+  return reported.insert(AxisColumn{axis, std::string(column)}).second;
 }
 
 // ---- page theme and sizes ----
@@ -229,10 +229,6 @@ std::string describe(const Split& s) {
   return fmt::format("split into panels by `{}`", *s.column);
 }
 
-struct SplitRecord {
-  AxisColumn key;
-  Split split;
-};
 
 // Calls `each(plot, axis, definition)` for x, then y, of every flat plot in
 // order that defines the axis. Only flat plots line their axes up across a
@@ -332,15 +328,12 @@ void check_cluster_orders(figure_checks::PlotRefs plots, const data::Tables& tab
 
 void check_page_scales(figure_checks::PlotRefs plots, findings::Diagnostics& out) {
   using namespace figure_checks;
-  std::vector<std::pair<Channel, const ir::ChannelDef*>> records;
-  std::vector<AxisColumn> reported;
+  // The first definition of each (axis, column), by key.
+  std::map<AxisColumn, const ir::ChannelDef*> records;
+  std::set<AxisColumn> reported;
   for_each_flat_axis(plots, [&](const ir::PlotSpec&, Channel axis, const ir::ChannelDef& d) {
-    auto it = std::find_if(records.begin(), records.end(),
-                           [&](const auto& r) { return r.first == axis && r.second->field == d.field; });
-    if (it == records.end()) {
-      records.emplace_back(axis, &d);
-      return;
-    }
+    const auto [it, first] = records.try_emplace(AxisColumn{axis, d.field}, &d);
+    if (first) return;
     if (same_reading(*it->second, d) || !first_report(reported, axis, d.field)) return;
     findings::add_finding(
         out, fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, one read with {2} and one "
@@ -353,25 +346,23 @@ void check_page_scales(figure_checks::PlotRefs plots, findings::Diagnostics& out
 
 void check_panel_splits(figure_checks::PlotRefs plots, findings::Diagnostics& out) {
   using namespace figure_checks;
-  std::vector<SplitRecord> records;
-  std::vector<AxisColumn> reported;
+  // The first split of each (axis, column), by key.
+  std::map<AxisColumn, Split> records;
+  std::set<AxisColumn> reported;
   for_each_flat_axis(plots, [&](const ir::PlotSpec& plot, Channel axis, const ir::ChannelDef& d) {
     const Split here = split_of(plot, axis);
-    const AxisColumn key{axis, d.field};
-    auto it = std::find_if(records.begin(), records.end(), [&](const SplitRecord& r) { return r.key == key; });
-    if (it == records.end()) {
-      records.push_back(SplitRecord{key, here});
-      return;
-    }
-    if (it->split == here || !first_report(reported, axis, d.field)) return;
-    const std::string& by = it->split.column ? *it->split.column : *here.column;
+    const auto [it, first] = records.try_emplace(AxisColumn{axis, d.field}, here);
+    if (first) return;
+    const Split& before = it->second;
+    if (before == here || !first_report(reported, axis, d.field)) return;
+    const std::string& by = before.column ? *before.column : *here.column;
     const std::string facet = axis == Channel::X ? fmt::format("`| facet({})`", by) : fmt::format("`/ facet({})`", by);
     findings::add_finding(
         out, fmt::format("kiv: `{0}` is on the {1} axis of two plots on this page, and they are split into panels "
                          "differently: one is {2}, the other {3}. A page lines a shared axis up across its plots, "
                          "and one panel cannot line up with a row of them. Split both plots the same way, with {4} "
                          "on each, or give the column another name in one of them.",
-                         d.field, ir::name(axis), describe(it->split), describe(here), facet));
+                         d.field, ir::name(axis), describe(before), describe(here), facet));
   });
 }
 
