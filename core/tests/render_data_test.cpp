@@ -415,6 +415,27 @@ TEST(Pipeline, TablesPerLayerWithLogAndCounts) {
   expect_nums(nums(d.tables["t"], "v"), {10, 100, 1000});
 }
 
+// A partition reads every row's text at each level, keys it among the
+// level's values and places the row by it: six rows read a row and level,
+// beside the two of the branch's own pass; its nodes are the rows it made.
+TEST(Pipeline, PartitionChargesEachLevelOfEveryRow) {
+  Drawing d({{"t", DataFrame{}
+                       .with_str("a", {"p", "p", "q", "q", "q"})
+                       .with_str("b", {"x", "y", "x", "y", "z"})
+                       .with_float("v", {1, 2, 3, 4, 5})}},
+            R"({"data": "t", "layers": [{"mark": "zone", "transforms": ["partition"],
+                "partition": {"levels": ["a", "b"]}, "encodings": {"x": {"field": "v"}}}]})",
+            {.x_field = "v", .y_field = "y", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,
+             .sideways = false});
+  kiv::work::Meter meter;
+  d.ctx.meter = &meter;
+  const auto tables = plan::layer_frames(d.inputs, d.shared, {}, nullptr);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead), 5 * (2 + 6 * 2));
+  EXPECT_EQ(meter.count(kiv::work::Kind::Rows), static_cast<double>(tables[0].get().nrows));
+  EXPECT_GT(tables[0].get().nrows, 0u);
+}
+
 TEST(Pipeline, UnloggedPlainLayerIsBorrowed) {
   Drawing d({{"t", DataFrame{}.with_float("x", {1, 2})}}, R"({"data": "t", "layers": [{"mark": "point"}]})",
             {.x_field = "x", .y_field = "y", .x_log = false, .y_log = false, .x_base = 10, .y_base = 10,

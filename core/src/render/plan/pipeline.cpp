@@ -175,6 +175,10 @@ TableRef layer_frame(const DataInputs& inputs, const LayerShared& shared, std::s
       static const std::vector<std::string> kNoLevels;
       const std::vector<std::string>& levels = layer.partition ? layer.partition->levels : kNoLevels;
       const std::optional<std::string> weight = field_or_axis(plot, layer, ir::Channel::X);
+      // Each level reads every row's text and keys it among the level's
+      // values (a key's work, as grouping counts it: four rows read), then
+      // counts the rows by it and places each one (two passes more).
+      work::charge(meter, work::Kind::RowsRead, 6 * static_cast<double>(t.get().nrows * levels.size()));
       data::DataFrame nodes =
           transform::partition(t.get(), levels, weight ? std::optional<std::string_view>(*weight) : std::nullopt,
                                a.x_field, a.y_field, layer.partition && layer.partition->cross,
