@@ -268,6 +268,32 @@ TEST(LayerTable, CutsCopyTheReadColumnsOnceAndShareOneEmptyCut) {
   EXPECT_EQ(meter.count(kiv::work::Kind::CellsKept), 3 * 1);
 }
 
+// Every cut of every layer asks the plot's axes and space; the drawing's cuts
+// hold them, worked out for its plot once, so that a cut does not walk every
+// layer again. Without the drawing's cuts they are worked out on the spot.
+TEST(LayerTable, CutsReadThePlotsAxesWorkedOutOnceADrawing) {
+  kiv::data::Tables tables{{"t", DataFrame{}.with_str("f", {"a", "b"}).with_float("v", {1, 2})}};
+  const PlotSpec plot = plot_of(R"({"data": "t", "facet": {"col": "f"}, "layers": [
+      {"mark": "point", "encodings": {"y": {"field": "v"}}},
+      {"mark": "point", "encodings": {"x": {"field": "v"}, "z": {"field": "v"}}}]})");
+  kiv::work::Meter meter;
+  kiv::render::TableCuts cuts;
+  kiv::render::RenderContext ctx{.spec = &plot, .frames = &tables, .meter = &meter, .cuts = &cuts};
+  const plan::Slices slices = {plan::Slice{plan::Slice::Text{.column = "f", .level = "a"}}};
+  for (const kiv::ir::Layer& layer : plot.layers) ASSERT_TRUE(plan::cut_table(ctx, plot, layer, slices));
+  EXPECT_EQ(cuts.plot, &plot);
+  EXPECT_EQ(cuts.axes.x, plot.axis_def(kiv::ir::Channel::X));
+  EXPECT_EQ(cuts.axes.z, plot.axis_def(kiv::ir::Channel::Z));
+  EXPECT_EQ(cuts.axes.space, kiv::grammar::PlotSpace::Space);
+  kiv::grammar::PlotAxes own;
+  EXPECT_EQ(&plan::plot_axes_of(ctx, plot, own), &cuts.axes);
+  EXPECT_EQ(own.x, nullptr);
+  const kiv::render::RenderContext bare{.spec = &plot, .frames = &tables};
+  const kiv::grammar::PlotAxes& worked = plan::plot_axes_of(bare, plot, own);
+  EXPECT_EQ(&worked, &own);
+  EXPECT_EQ(own.y, plot.axis_def(kiv::ir::Channel::Y));
+}
+
 TEST(ResolvePositions, KeepsKindUnitAndLevels) {
   const PlotSpec plot = plot_of(R"({"layers": [
       {"mark": "point", "encodings": {"x": {"field": "when"}}},

@@ -13,6 +13,7 @@
 
 #include "data/cuts.h"
 #include "data/frame.h"
+#include "grammar/plot_space.h"
 #include "ir/plot.h"
 #include "transform/scale.h"
 #include "work/meter.h"
@@ -21,12 +22,14 @@ namespace kiv::render {
 
 // What cutting one plot's tables into facet panels and play frames keeps
 // from one cut to the next: each table's rows sorted once by the key columns
-// its cuts restrict, and the columns a cut copies (those the plot reads).
+// its cuts restrict, the columns a cut copies (those the plot reads) and the
+// plot's axis definitions and space, which every cut of every layer asks.
 // Held by the drawing, which the tables outlive.
 struct TableCuts {
   data::CutCache buckets;
-  const ir::PlotSpec* plot = nullptr;  // the plot `read` was worked out for
+  const ir::PlotSpec* plot = nullptr;  // the plot `read` and `axes` were worked out for
   ir::ColumnSet read;
+  grammar::PlotAxes axes;
   // Each layer's empty cut of its table, worked out once and borrowed by
   // every panel and frame in which the layer keeps no row.
   struct Empty {
