@@ -45,6 +45,10 @@ enum class Kind : std::uint8_t {
   CheckKeys,      // keys the checker hashes into a lookup, one a row and key column
   RowsRead,       // rows a transform, a grouping or a bin plan reads, pass by pass
   SortSteps,      // comparisons of a sort of rows: n log2 n for n rows
+  GifPaintedPixels,   // pixels a GIF frame's filled shapes cover, each shape clipped to the frame, filled one by one
+  GifComposedPixels,  // a GIF frame's pixels once for each group drawn with opacity, composed through a whole frame
+  GifTextBytes,   // bytes of each text element's content in a GIF frame, and a few more for each element
+  SlotsRead,      // names of a categorical axis read to place a drawn layer's rows, for each layer, panel and frame
   LiveBytes,      // bytes kiv's own code holds, at their highest seen at a charge: weighed against the
                   // memory allowance, not the work's
   Count,          // not a kind: the number of kinds above
