@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "frames.h"
 #include "grammar/slots.h"
@@ -163,6 +165,24 @@ TEST(Whole, DomainsAndCategoriesAreWorkedOutOnceForEveryPanelAndFrame) {
   EXPECT_EQ(whole.categories("c"), (Strs{"q", "p", "r"}));
   EXPECT_EQ(whole.categories("c"), (Strs{"q", "p", "r"}));
   EXPECT_EQ(whole.seen_categories.size(), 1u);
+  // A writer called once per panel and frame reads the one kept list, and
+  // one kept look-up of each category's place, never a copy of either.
+  EXPECT_EQ(&whole.categories("c"), &whole.categories("c"));
+  const auto& places = whole.first_places("c");
+  EXPECT_EQ(&places, &whole.first_places("c"));
+  EXPECT_EQ(whole.seen_places.size(), 1u);
+  EXPECT_EQ(places, (std::unordered_map<std::string_view, std::size_t>{{"q", 0}, {"p", 1}, {"r", 2}}));
+}
+
+// A shared list may name a category twice: the look-up keeps its first place,
+// as a rule's and a zone's colours read it.
+TEST(Whole, FirstPlacesKeepTheFirstOfARepeatedCategory) {
+  const DataFrame a = DataFrame{}.with_str("k", {"b"});
+  kiv::render::SharedCategories shared{{"k", {"b", "a", "b"}}};
+  kiv::render::Whole whole{.frames = {&a}, .table = &a, .shared = &shared};
+  EXPECT_EQ(&whole.categories("k"), &shared.at("k"));
+  EXPECT_EQ(whole.first_places("k"), (std::unordered_map<std::string_view, std::size_t>{{"b", 0}, {"a", 1}}));
+  EXPECT_TRUE(whole.first_places("missing").empty());
 }
 
 // One table with a category, a number, a play key and a facet column.

@@ -77,10 +77,16 @@ struct Whole {
   };
   mutable std::vector<SeenDomain> seen_domains{};
   mutable std::map<std::string, std::vector<std::string>, std::less<>> seen_categories{};
+  mutable std::map<std::string, std::unordered_map<std::string_view, std::size_t>, std::less<>> seen_places{};
 
   // A shared non-empty list for the field, else the categories over `table`
-  // then every frame.
-  std::vector<std::string> categories(std::string_view field) const;
+  // then every frame. Kept for the drawing: a writer called once per panel
+  // and frame reads it without copying it.
+  const std::vector<std::string>& categories(std::string_view field) const;
+  // Each of the field's categories by its first place in `categories`, kept
+  // like it, so that a writer looks a row's category up without building
+  // the look-up again in every panel and frame.
+  const std::unordered_map<std::string_view, std::size_t>& first_places(std::string_view field) const;
   // The scale of the layer's own binding of the channel; linear 0 to 1 when
   // it is unbound or its column is no non-empty number column anywhere.
   scale::ChannelScale channel_scale(const ir::Layer& layer, ir::Channel channel) const;

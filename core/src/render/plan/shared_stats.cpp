@@ -81,7 +81,7 @@ Smoothing layer_smoothing(const DataInputs& inputs, const ir::Layer& layer, std:
       if (a.x_log) log_column_of(a.x_field, a.x_base);
       if (a.y_log) log_column_of(a.y_field, a.y_base);
       const std::vector<std::string> keys = field_split(layer);
-      auto [gx, gy] = transform::density2d_own_bandwidths(t.get(), keys, a.x_field, a.y_field);
+      auto [gx, gy] = transform::density2d_own_bandwidths(t.get(), keys, a.x_field, a.y_field, inputs.context->meter);
       xs.insert(xs.end(), gx.begin(), gx.end());
       ys.insert(ys.end(), gy.begin(), gy.end());
       return;
@@ -92,7 +92,8 @@ Smoothing layer_smoothing(const DataInputs& inputs, const ir::Layer& layer, std:
     std::vector<std::string> keys;
     for (std::string_view k : grammar::split_fields_of(layer)) keys.emplace_back(k);
     const std::vector<double> widths =
-        transform::density_own_bandwidths(t.get(), keys, o.position.field, o.measure.field);
+        transform::density_own_bandwidths(t.get(), keys, o.position.field, o.measure.field,
+                                           inputs.context->meter);
     // Along x when upright with a number (or missing) position column, or
     // transposed with a text one.
     const bool position_text = t.get().str_col(o.position.field) != nullptr;
