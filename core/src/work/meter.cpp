@@ -83,7 +83,7 @@ KindFacts facts_of(Kind kind) {
       return {.units = 1.5, .doing = "rasterising its GIF frames",
               .advice = "draw smaller or fewer bars, points and areas in each frame, or a smaller GIF (`--scale`)"};
     case Kind::GifComposedPixels:
-      return {.units = 0.5, .doing = "rasterising its GIF frames",
+      return {.units = 0.3, .doing = "rasterising its GIF frames",
               .advice = "brush fewer facet panels, or draw a smaller GIF (`--scale`) or fewer frames"};
     case Kind::GifTextBytes:
       return {.units = 9000.0, .doing = "laying out the texts of its GIF frames",
