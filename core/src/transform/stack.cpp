@@ -88,6 +88,9 @@ data::DataFrame stack_frame(data::DataFrame frame, std::string_view x, std::stri
   const auto ranks = split_rank(frame, keys, meter);
   if (!ranks || ranks->size() < n) return std::move(frame).with_float(kStackBase, zeros(n));
 
+  // Finding the positions of a number x looks each row up among the
+  // positions seen so far, kept in order: charged as the steps of a sort.
+  if (!x.empty() && frame.float_col(x)) work::charge(meter, work::Kind::SortSteps, work::sort_steps(n));
   const RowGroups positions = positions_of(frame, x, n);
   // The positions are found in one pass; each position's rows are then put
   // in rank order, and stacked in one more.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "transform/apply.h"
 #include "transform/grouping.h"
 #include "transform/smooth.h"
 #include "transform/stack.h"
@@ -107,6 +108,12 @@ struct RangeRows {
     out[0].second.push_back(hi);
   }
 };
+
+// Whether the kind groups its rows by x (through group_x) when x is given.
+bool groups_by_x(ir::Transform kind) {
+  using T = ir::Transform;
+  return (is_per_x_summary(kind) && kind != T::Bounds) || kind == T::Count || kind == T::Proportion;
+}
 
 struct IntervalRows {
   double parameter;
@@ -256,6 +263,10 @@ data::DataFrame bounds(const data::DataFrame& frame, std::string_view x, std::st
 data::DataFrame apply_one(const data::DataFrame& frame, ir::Transform kind, std::string_view x, std::string_view y,
                           const Params& params, const std::optional<AxisBins>& shared_bins) {
   using T = ir::Transform;
+  // Grouping the rows by a number x looks each row up among the x values
+  // seen so far, kept in order: charged as the steps of a sort of the rows.
+  if (!x.empty() && frame.float_col(x) && summary::groups_by_x(kind))
+    work::charge(params.meter, work::Kind::SortSteps, work::sort_steps(frame.nrows));
   switch (kind) {
     case T::Bin: return transform::bin(frame, x, y, params.bin, shared_bins, params.meter);
     case T::Count: return transform::count(frame, x, y);
