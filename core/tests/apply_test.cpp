@@ -367,17 +367,19 @@ TEST(ApplyMeter, ChargesTheRowsReadAndTheSorts) {
     EXPECT_EQ(metered, kiv::transform::apply(f, list, "x", "y", kiv::transform::Params{}, bins, splits));
     return std::pair{meter.count(Kind::RowsRead), meter.count(Kind::SortSteps)};
   };
-  // Grouping by a number x is charged the steps of a sort of the rows it
-  // groups: the count groups each colour group's four bins, the mean the whole
-  // table's rows.
-  const auto steps = [](std::size_t n) { return kiv::work::sort_steps(n); };
-  EXPECT_EQ(run({Transform::Bin, Transform::Count}, {"g"}, std::nullopt), std::pair(6.0 * 4, 2 * steps(4)));
+  // Grouping rows by a number x looks each up among the keys so far: a
+  // sort's steps. The count after the bins groups their 4 centres, in each
+  // group of g.
+  using kiv::work::sort_steps;
+  EXPECT_EQ(run({Transform::Bin, Transform::Count}, {"g"}, std::nullopt), std::pair(6.0 * 4, 2 * sort_steps(4)));
   EXPECT_EQ(run({Transform::Bin, Transform::Count}, {}, AxisBins{.origin = 0, .width = 1, .count = 4}),
-            std::pair(6.0 * 2, steps(4)));
-  EXPECT_EQ(run({Transform::Mean}, {}, std::nullopt), std::pair(6.0, steps(6)));
-  // Three positions of two rows each, found among the six rows.
+            std::pair(6.0 * 2, sort_steps(4)));
+  EXPECT_EQ(run({Transform::Mean}, {}, std::nullopt), std::pair(6.0, sort_steps(6)));
+  EXPECT_EQ(run({Transform::Range}, {"g"}, std::nullopt), std::pair(6.0 * 2, 2 * sort_steps(3)));
+  EXPECT_EQ(run({Transform::Box}, {}, std::nullopt), std::pair(6.0, sort_steps(6)));
+  // Three positions of two rows each, found among the 6 rows' x.
   EXPECT_EQ(run({Transform::Stack}, {"g"}, std::nullopt),
-            std::pair(6.0 * 2 + 6.0 * 4 + 6.0 * 2, 3 * steps(6) + 3 * steps(2)));
+            std::pair(6.0 * 2 + 6.0 * 4 + 6.0 * 2, 2 * sort_steps(6) + sort_steps(6) + 3 * sort_steps(2)));
   EXPECT_EQ(kiv::work::sort_steps(1), 0.0);
   EXPECT_EQ(kiv::work::sort_steps(8), 24.0);
 }

@@ -53,8 +53,9 @@ RowGroups group_texts(const data::Texts& values, std::size_t rows) {
   return bucketed(group_of, opener, order);
 }
 
-RowGroups group_numbers(std::span<const double> values, double tolerance) {
+RowGroups group_numbers(std::span<const double> values, double tolerance, work::Meter* meter) {
   using namespace grouping;
+  work::charge(meter, work::Kind::SortSteps, work::sort_steps(values.size()));
   // The values that take part in keys (not NaN; finite under a tolerance),
   // sorted by value then row. Values within the tolerance of each other
   // only ever meet inside a cluster: a run of sorted values whose
