@@ -783,6 +783,12 @@ std::vector<WholeCase> whole_cases() {
              plot("h", layer("bar", "x=x color=g", R"("transforms": ["bin", "stack"], "bin": {"bins": 1000000})")),
              {{"h", {cycle("x", rows, rows), cycle("g", rows, rows, "g")}}});
        }},
+      {.name = "ribbon_range_layers", .set = "holes", .row = "",
+       .what = "100 ribbon * range layers over 100,000 rows (xN), x of 10,000 values unsorted",
+       .request = [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Layers, 100, layer("ribbon", "x=x y=y", R"("transforms": ["range"], "data": "h")"),
+                           points("h", 100000 * k, mix));
+       }},
       {.name = "density_layers_100k", .set = "holes", .row = "",
        .what = "1,000 area * density (1-D) layers over 100,000 rows (xN)",
        .request = [](std::size_t k, Mix& mix) {

@@ -55,6 +55,7 @@ marks::Panel rect_writer_panel(const PanelContext& c) {
   p.x_slots = c.x_categories;
   p.y_slots = c.y_categories;
   p.clip_id = c.clip_id;
+  p.meter = c.written ? c.written->meter : nullptr;
   return p;
 }
 
