@@ -421,10 +421,10 @@ def request(rng):
         per_row += 7 * extra
         fig.flags.add("wide")
     rows = max(1, min(budget // per_row, 2000000))
-    tables["t"] = make_table(rng, rows, t_cols, fig)
+    tables["t"] = make_table(rng, rows, t_cols, fig, label_len)
     if fig.u_columns:
         u_rows = max(1, min(log_int(rng, 1, 200000), budget // (sum(widths.get(c, 7) for c in fig.u_columns) + 1)))
-        tables["u"] = make_table(rng, u_rows, fig.u_columns | {"x", "y"}, fig)
+        tables["u"] = make_table(rng, u_rows, fig.u_columns | {"x", "y"}, fig, label_len)
         fig.flags.add("still")
     if fig.net:
         nodes = log_int(rng, 2, 6000)
@@ -445,7 +445,9 @@ def request(rng):
     return text, args, kind
 
 
-def make_table(rng, rows, cols, fig):
+def make_table(rng, rows, cols, fig, label_len):
+    """A table of `rows` rows; its labels (column l) are `label_len` bytes
+    long, the length its rows were counted with against the byte budget."""
     t = Table(rows)
     for c in sorted(cols):
         if c in ("x", "y", "z"):
@@ -478,8 +480,7 @@ def make_table(rng, rows, cols, fig):
                     t.levels[c] = ["p%d" % i for i in range(k)]
                     fig.flags.add("levels")
         elif c == "l":
-            length = log_int(rng, 1, 20000) if rng.random() < 0.3 else rng.randint(1, 12)
-            t.strings[c] = texts(rng, rows, max(1, rows), "L", length)
+            t.strings[c] = texts(rng, rows, max(1, rows), "L", label_len)
         else:  # unread
             if rng.random() < 0.5:
                 t.floats[c] = numbers(rng, rows, "uniform")

@@ -194,6 +194,46 @@ TEST(ByGroups, NestedKeysAndKeyColumnsRestored) {
   EXPECT_EQ(kiv::transform::by_groups(f, no_keys, [](const DataFrame& part) { return part; }), f);
 }
 
+// Each split walks its key's declared levels to order the part's categories,
+// however few rows the part holds: the meter is charged with every level of
+// each split's key, once per split (the outer key once, the inner key once
+// for each outer part), and nothing for a key that declares none. A ranking
+// of the splits walks each key's levels once.
+TEST(ByGroups, ChargesTheDeclaredLevelsEachSplitWalks) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 1000; ++i) many.push_back("l" + std::to_string(i));
+  const DataFrame f = DataFrame{}
+                          .with_levels("a", {"l5", "l7", "l5"}, many)
+                          .with_levels("b", {"x", "y", "y"}, {"y", "x", "z"})
+                          .with_str("c", {"u", "u", "v"})
+                          .with_float("v", {1, 2, 3});
+  const auto same = [](const DataFrame& part) { return part; };
+  struct Case {
+    Splits keys;
+    double levels_walked;
+  };
+  const Case cases[] = {
+      {{"a"}, 1000},
+      {{"a", "b"}, 1000 + 2 * 3},  // two parts of a, each split by b
+      {{"c"}, 0},
+      {{"c", "a"}, 2 * 1000},
+  };
+  for (const Case& c : cases) {
+    kiv::work::Meter meter;
+    (void)kiv::transform::by_groups(f, c.keys, same, &meter);
+    EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead), c.levels_walked) << c.keys.front() << " " << c.keys.size();
+  }
+  // Ranking the splits (as a stack does) reads each key's rows four times
+  // and walks its declared levels once.
+  for (const Case& c : cases) {
+    kiv::work::Meter meter;
+    (void)kiv::transform::split_rank(f, c.keys, &meter);
+    double want = 0;
+    for (const std::string& k : c.keys) want += 4 * 3 + (f.levels(k) ? static_cast<double>(f.levels(k)->size()) : 0);
+    EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead), want) << c.keys.front() << " " << c.keys.size();
+  }
+}
+
 TEST(SplitRank, CategoryPositionsRankedDensely) {
   Splits color = {"c"};
   DataFrame declared = DataFrame{}.with_levels("c", {"a", "b", "a"}, {"b", "a"});

@@ -53,6 +53,42 @@ TEST(FlowLayout, OffsetsOrderBandsByTheNearestStages) {
   }
 }
 
+// A flow charges its meter before the work: every level its stages declare
+// (walked to order their categories, however few rows the frame holds), as
+// rows read, and the stacking of the paths it found at every stage; the
+// same through the nodes and the bands, and nothing more when a stage
+// declares no levels.
+TEST(FlowLayout, ChargesTheDeclaredLevelsAndTheStackingOfItsPaths) {
+  Strs many;
+  for (int i = 0; i < 500; ++i) many.push_back("l" + std::to_string(i));
+  const DataFrame declared = stage_table().with_levels("s1", {"l4", "l4", "l9"}, many);
+  using kiv::transform::stacking_steps;
+  using kiv::work::Kind;
+  struct Case {
+    std::string what;
+    DataFrame table;
+    double levels;
+  };
+  const Case cases[] = {{"no declared levels", stage_table(), 0}, {"500 declared levels on s1", declared, 500}};
+  for (const Case& c : cases) {
+    kiv::work::Meter meter;
+    const auto layout = flow_layout(c.table, kStages, std::nullopt, &meter);
+    ASSERT_TRUE(layout) << c.what;
+    EXPECT_EQ(meter.count(Kind::RowsRead), c.levels) << c.what;
+    EXPECT_EQ(meter.count(Kind::SortSteps), stacking_steps(layout->paths.size(), 3)) << c.what;
+    for (int bands = 0; bands < 2; ++bands) {
+      kiv::work::Meter through;
+      (void)(bands ? flow_bands(c.table, kStages, std::nullopt, "mid", kStages, &through)
+                   : flow_nodes(c.table, kStages, std::nullopt, "mid", &through));
+      EXPECT_EQ(through.counted, meter.counted) << c.what << (bands ? ", bands" : ", nodes");
+    }
+  }
+  EXPECT_EQ(stacking_steps(3, 3), 8 * 3 * kiv::work::sort_steps(3));
+  // A meter that cannot pay for the stacking stops the flow before it.
+  kiv::work::Meter poor{.allowance = stacking_steps(3, 3)};
+  EXPECT_THROW(flow_layout(stage_table(), kStages, std::nullopt, &poor), kiv::work::Exhausted);
+}
+
 TEST(FlowNodes, NodeExtentsTouchWithinAStage) {
   DataFrame out = flow_nodes(stage_table(), kStages, std::nullopt, "mid");
   EXPECT_EQ(strs(out, "stage"), (Strs{"s0", "s0", "s1", "s1", "s2", "s2"}));

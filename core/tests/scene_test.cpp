@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,48 @@ TEST(PolarAngles, FractionsOfATurnWithRepeatsDropped) {
   EXPECT_EQ(polar_angles(huge, {}, 0, 1).size(), 1u);
   const std::vector<double> unbounded{std::numeric_limits<double>::infinity()};
   EXPECT_TRUE(polar_angles(unbounded, {}, 0, 1).empty());
+}
+
+// The angles kept are those a walk that weighs each tick against every
+// angle kept before it keeps: ticks a whole number of turns apart, within
+// 1e-9 either side of the turn's end, repeated ticks and near misses, in
+// lists of every length up to thousands of category slots.
+TEST(PolarAngles, KeepWhatWeighingEachTickAgainstEveryKeptOneKeeps) {
+  const auto weighed = [](const std::vector<double>& values, double lo, double hi) {
+    std::vector<PolarAngle> out;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const double f = (values[i] - lo) / (hi - lo);
+      if (!std::isfinite(f)) continue;
+      bool repeats = false;
+      for (const PolarAngle& kept : out) {
+        const double diff = f - kept.fraction;
+        const double within_turn = diff - std::floor(diff);
+        repeats = repeats || within_turn < 1e-9 || within_turn > 1.0 - 1e-9;
+      }
+      if (!repeats) out.push_back({f, ""});
+    }
+    return out;
+  };
+  std::mt19937 rng(53);
+  const double steps[] = {0, 1e-10, -1e-10, 2e-9, 0.5, 1, -1, 2, 1 - 5e-10, 1 + 5e-10};
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t n = round < 290 ? rng() % 40 : 3000 + rng() % 3000;
+    std::vector<double> values;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!values.empty() && rng() % 3 == 0) {
+        values.push_back(values[rng() % values.size()] + steps[rng() % std::size(steps)]);
+      } else {
+        values.push_back(static_cast<double>(rng() % 1000) / 100.0 - 2.0);
+      }
+    }
+    EXPECT_EQ(polar_angles(values, {}, 0, 1), weighed(values, 0, 1)) << "round " << round;
+  }
+  // Category slots 0 .. n - 1 over a range one slot wider than them: every
+  // slot kept, the last one short of a whole turn.
+  std::vector<double> slots(20000);
+  for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = static_cast<double>(i);
+  EXPECT_EQ(polar_angles(slots, {}, -0.5, 19999.5).size(), slots.size());
+  EXPECT_EQ(polar_angles(slots, {}, 0, 19999).size(), slots.size() - 1);
 }
 
 }  // namespace scene_test

@@ -109,7 +109,7 @@ data::DataFrame apply(const data::DataFrame& frame, std::span<const ir::Transfor
       DataFrame part = apply_seq(group, transforms, x, y, params, group_bins);
       work::charge(params.meter, work::Kind::Rows, static_cast<double>(part.nrows));
       return part;
-    });
+    }, params.meter);
   } else {
     result = apply_seq(frame, transforms, x, y, params, shared_bins);
     work::charge(params.meter, work::Kind::Rows, static_cast<double>(result.nrows));
@@ -121,19 +121,21 @@ data::DataFrame apply(const data::DataFrame& frame, std::span<const ir::Transfor
   return result;
 }
 
-data::DataFrame by_groups(const data::DataFrame& frame, std::span<const std::string> keys, const FrameFn& fn) {
+data::DataFrame by_groups(const data::DataFrame& frame, std::span<const std::string> keys, const FrameFn& fn,
+                          work::Meter* meter) {
   using namespace key_columns;
   auto key = std::find_if(keys.begin(), keys.end(), [&](const std::string& k) { return is_nonempty_text(frame, k); });
   if (key == keys.end()) return fn(frame);
   const std::span<const std::string> rest(key + 1, keys.end());
   const data::Column::Text& column = *frame.column(*key)->text();
+  if (column.levels) work::charge(meter, work::Kind::RowsRead, static_cast<double>(column.levels->size()));
 
   // A key column whose length is not the row count cannot select rows:
   // each category then sees the whole frame.
   if (column.values.size() != frame.nrows) {
     std::vector<DataFrame> parts;
     for (std::string& category : data::categories_across(frame, *key)) {
-      DataFrame part = by_groups(frame, rest, fn);
+      DataFrame part = by_groups(frame, rest, fn, meter);
       if (part.nrows == 0) continue;
       with_key(part, *key, category, column.levels);
       parts.push_back(std::move(part));
@@ -161,7 +163,7 @@ data::DataFrame by_groups(const data::DataFrame& frame, std::span<const std::str
     }
     sub.nrows = rows.size();
     with_key(sub, *key, category, column.levels);
-    DataFrame part = by_groups(sub, rest, fn);
+    DataFrame part = by_groups(sub, rest, fn, meter);
     if (part.nrows == 0) continue;
     with_key(part, *key, category, column.levels);
     parts.push_back(std::move(part));

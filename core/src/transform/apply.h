@@ -17,6 +17,7 @@
 #include "ir/params.h"
 #include "transform/bins.h"
 #include "transform/params.h"
+#include "work/meter.h"
 
 namespace kiv::transform {
 
@@ -57,8 +58,11 @@ using FrameFn = std::function<data::DataFrame(const data::DataFrame&)>;
 // parts that come out empty are dropped, each other part gets its key column
 // back (the category on every row, with the key's declared levels), and the
 // parts are stacked (vconcat: the first part's columns decide). Without such
-// a key, fn(frame).
-data::DataFrame by_groups(const data::DataFrame& frame, std::span<const std::string> keys, const FrameFn& fn);
+// a key, fn(frame). Putting a part's categories in order walks every level
+// its key declares, however few rows the part holds: each split charges
+// `meter` with them, as rows read.
+data::DataFrame by_groups(const data::DataFrame& frame, std::span<const std::string> keys, const FrameFn& fn,
+                          work::Meter* meter = nullptr);
 
 // Rows whose x is not finite dropped, each other x replaced by the centre of
 // its bin (without time unit); a missing or Text x leaves the frame as it is.

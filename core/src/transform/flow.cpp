@@ -274,8 +274,12 @@ bool writes_midpoint(std::string_view y) { return !y.empty() && y != kFlowStage;
 }  // namespace
 }  // namespace flow
 
+double stacking_steps(std::size_t paths, std::size_t stages) {
+  return 8.0 * static_cast<double>(stages) * work::sort_steps(paths);
+}
+
 std::optional<FlowLayout> flow_layout(const data::DataFrame& frame, std::span<const std::string> stages,
-                                      std::optional<std::string_view> weight) {
+                                      std::optional<std::string_view> weight, work::Meter* meter) {
   using namespace flow;
   using namespace flow;
   if (stages.size() < 2 || frame.nrows == 0) return std::nullopt;
@@ -287,6 +291,10 @@ std::optional<FlowLayout> flow_layout(const data::DataFrame& frame, std::span<co
     columns.push_back(column);
   }
   const auto rows = static_cast<std::size_t>(frame.nrows);
+  double declared = 0;
+  for (const std::string& s : stages)
+    if (const std::vector<std::string>* levels = frame.levels(s)) declared += static_cast<double>(levels->size());
+  work::charge(meter, work::Kind::RowsRead, declared);
   std::vector<StageRead> reads;
   reads.reserve(stages.size());
   for (std::size_t u = 0; u < stages.size(); ++u) reads.push_back(read_stage(frame, stages[u], *columns[u], rows));
@@ -338,15 +346,16 @@ std::optional<FlowLayout> flow_layout(const data::DataFrame& frame, std::span<co
   out.categories.reserve(reads.size());
   for (StageRead& read : reads) out.categories.push_back(std::move(read.categories));
   out.paths = std::move(paths);
+  work::charge(meter, work::Kind::SortSteps, stacking_steps(out.paths.size(), stages.size()));
   stack_offsets(out.paths, out.categories);
   return out;
 }
 
 data::DataFrame flow_nodes(const data::DataFrame& frame, std::span<const std::string> stages,
-                           std::optional<std::string_view> weight, std::string_view y) {
+                           std::optional<std::string_view> weight, std::string_view y, work::Meter* meter) {
   using namespace flow;
   using namespace flow;
-  const std::optional<FlowLayout> layout = flow_layout(frame, stages, weight);
+  const std::optional<FlowLayout> layout = flow_layout(frame, stages, weight, meter);
   if (!layout) return DataFrame{};
   std::vector<std::string> stage_col;
   std::vector<std::string> names;
@@ -387,10 +396,10 @@ data::DataFrame flow_bands(const data::DataFrame& frame, std::span<const std::st
 
 data::DataFrame flow_bands(const data::DataFrame& frame, std::span<const std::string> stages,
                            std::optional<std::string_view> weight, std::string_view y,
-                           std::span<const std::string> carried) {
+                           std::span<const std::string> carried, work::Meter* meter) {
   using namespace flow;
   using namespace flow;
-  const std::optional<FlowLayout> layout = flow_layout(frame, stages, weight);
+  const std::optional<FlowLayout> layout = flow_layout(frame, stages, weight, meter);
   if (!layout) return DataFrame{};
   const std::size_t n_stages = layout->stages.size();
   const std::vector<std::uint32_t> band_order = band_order_of(*layout);

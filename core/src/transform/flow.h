@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/frame.h"
+#include "work/meter.h"
 
 namespace kiv::transform {
 
@@ -45,15 +46,24 @@ struct FlowLayout {
 // column, or no path of positive weight. A row with an empty stage value (or
 // one outside the declared levels) takes no part; rows weigh 1 without a
 // Numeric weight column, else their finite non-negative value, 0 otherwise.
+// Charged to `meter` before the work: each stage's declared levels, walked to
+// put its categories in order however few rows the frame holds (as rows
+// read), and the stacking of the paths at every stage (`stacking_steps`).
 std::optional<FlowLayout> flow_layout(const data::DataFrame& frame, std::span<const std::string> stages,
-                                      std::optional<std::string_view> weight);
+                                      std::optional<std::string_view> weight, work::Meter* meter = nullptr);
+
+// The sort steps charged for stacking `paths` paths through `stages` stages:
+// at each stage the paths are sorted once, ranked outward twice and a table
+// of their run minima (n log n entries) built up to three times, each path's
+// record made besides: eight sorts' worth of n log2 n a stage.
+double stacking_steps(std::size_t paths, std::size_t stages);
 
 // One row per node (stage, category) with some weight: "stage" (declared in
 // stage order), "name", "cell_lower", "cell_upper" and the midpoint under
 // `y` (not written when `y` is empty or "stage"). The empty frame without a
 // layout.
 data::DataFrame flow_nodes(const data::DataFrame& frame, std::span<const std::string> stages,
-                           std::optional<std::string_view> weight, std::string_view y);
+                           std::optional<std::string_view> weight, std::string_view y, work::Meter* meter = nullptr);
 
 // One row per band and stage, bands in the lexicographic order of their
 // category indices and labelled "p0", "p1", …: "path", "stage",
@@ -67,6 +77,6 @@ data::DataFrame flow_bands(const data::DataFrame& frame, std::span<const std::st
 // category on every row.
 data::DataFrame flow_bands(const data::DataFrame& frame, std::span<const std::string> stages,
                            std::optional<std::string_view> weight, std::string_view y,
-                           std::span<const std::string> carried);
+                           std::span<const std::string> carried, work::Meter* meter = nullptr);
 
 }  // namespace kiv::transform

@@ -160,8 +160,11 @@ std::optional<std::vector<std::size_t>> split_rank(const data::DataFrame& frame,
   std::vector<std::size_t> codes(n);
   for (const std::string& k : kept) {
     // Each key reads its column twice (its categories, then each row's
-    // code), sorts the codes and looks each row's up among them.
-    work::charge(meter, work::Kind::RowsRead, 4 * static_cast<double>(n));
+    // code), sorts the codes and looks each row's up among them; its
+    // categories are put in order by walking every level it declares.
+    const std::vector<std::string>* declared = frame.levels(k);
+    work::charge(meter, work::Kind::RowsRead,
+                 4 * static_cast<double>(n) + (declared ? static_cast<double>(declared->size()) : 0.0));
     work::charge(meter, work::Kind::SortSteps, 2 * work::sort_steps(n));
     std::unordered_map<std::string_view, std::size_t> position;
     const std::vector<std::string> categories = data::categories_across(frame, k);

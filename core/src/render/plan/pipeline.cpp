@@ -196,8 +196,8 @@ TableRef layer_frame(const DataInputs& inputs, const LayerShared& shared, std::s
           weight ? std::optional<std::string_view>(*weight) : std::nullopt;
       if (layer.mark == ir::Mark::Ribbon)
         return made_table(meter,
-                          transform::flow_bands(t.get(), stages, weight_field, a.y_field, named_by_plot(plot, stages)));
-      return made_table(meter, transform::flow_nodes(t.get(), stages, weight_field, a.y_field));
+                          transform::flow_bands(t.get(), stages, weight_field, a.y_field, named_by_plot(plot, stages), meter));
+      return made_table(meter, transform::flow_nodes(t.get(), stages, weight_field, a.y_field, meter));
     }
     case Branch::Layout: {
       const std::optional<NodePlaces>& places =
@@ -232,7 +232,7 @@ TableRef layer_frame(const DataInputs& inputs, const LayerShared& shared, std::s
         work::charge(meter, work::Kind::Rows, static_cast<double>(part.nrows));
         return part;
       };
-      data::DataFrame cells = transform::by_groups(t.get(), keys, per_group);
+      data::DataFrame cells = transform::by_groups(t.get(), keys, per_group, meter);
       return TableRef::own(transform::share_cells(std::move(cells), layer.transforms, field_stat_measure(stat)));
     }
     case Branch::ZoneBounds: {
