@@ -100,6 +100,11 @@ inline constexpr double kRowsPerCut = 100;
 std::optional<TableRef> cut_table(const RenderContext& context, const ir::PlotSpec& plot, const ir::Layer& layer,
                                   std::span<const Slice> slices);
 
+// The layer's empty cut record when `cut` is its one empty cut (what
+// cut_table hands every panel and frame that keeps none of its rows); none
+// otherwise.
+TableCuts::Empty* empty_cut_of(const RenderContext& context, const ir::Layer& layer, const data::DataFrame& cut);
+
 // Whether resolve_positions would add or replace a column.
 bool positions_differ(const data::DataFrame& table, const ir::PlotSpec& plot, const ir::Layer& layer);
 // For x, y and z: a layer reading another column than the axis gets a copy
