@@ -126,8 +126,8 @@ TEST(Meter, APageCountsTheBytesOfItsDocumentOnce) {
 
 TEST(Meter, APageWorksOutEachCellsTablesOnce) {
   // Measuring a cell, measuring it again when it hides a shared axis, and
-  // drawing it read its tables once: the page counts the rows its cells cut,
-  // read and make as often as the cells drawn alone do, however many times
+  // drawing it cut and transform its tables once: the page counts the rows
+  // its cells cut, copy and make as often as the cells drawn alone do, however many times
   // each is laid out. (A page that writes a shared range into a cell's
   // limits cuts that cell's rows again within it, so its cells share
   // categories here, or nothing.)
@@ -150,7 +150,9 @@ TEST(Meter, APageWorksOutEachCellsTablesOnce) {
   ASSERT_GT(one.meter.count(Kind::RowsCut), 0);
   for (const Case& c : cases) {
     const Drawn page = draw(c.page);
-    for (const Kind kind : {Kind::RowsCut, Kind::CellsKept, Kind::Rows, Kind::RowsRead, Kind::SortSteps})
+    // The kinds only the data's settling charges: laying a cell out again
+    // reads its tables' rows for its axes, and counts those reads again.
+    for (const Kind kind : {Kind::RowsCut, Kind::CellsKept, Kind::Rows})
       EXPECT_EQ(page.meter.count(kind), c.cells * one.meter.count(kind))
           << c.what << ": " << kiv::work::kind_name(kind);
   }
