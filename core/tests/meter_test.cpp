@@ -124,6 +124,40 @@ TEST(Meter, APageCountsTheBytesOfItsDocumentOnce) {
   }
 }
 
+TEST(Meter, APageWorksOutEachCellsTablesOnce) {
+  // Measuring a cell, measuring it again when it hides a shared axis, and
+  // drawing it cut and transform its tables once: the page counts the rows
+  // its cells cut, copy and make as often as the cells drawn alone do, however many times
+  // each is laid out. (A page that writes a shared range into a cell's
+  // limits cuts that cell's rows again within it, so its cells share
+  // categories here, or nothing.)
+  const std::string counted = R"({"mark": "bar", "transforms": ["count"], "encodings": {"x": {"field": "c"}}})";
+  const std::string cell = R"({"data": "t", "layers": [)" + counted + "]}";
+  const std::string alone = R"({"spec": )" + cell + ", " + table(400, 6) + "}";
+  struct Case {
+    std::string what;
+    std::string page;
+    int cells;
+  };
+  const Case cases[] = {
+      {"beside, sharing the categories and one plot-area height",
+       R"({"spec": {"arrange": "beside", "cells": [)" + repeated(3, cell) + "]}, " + table(400, 6) + "}", 3},
+      {"below, the upper cells hiding the shared x axis",
+       R"({"spec": {"arrange": "below", "cells": [)" + repeated(4, cell) + "]}, " + table(400, 6) + "}", 4},
+  };
+  const Drawn one = draw(alone);
+  ASSERT_GT(one.meter.count(Kind::RowsRead), 0);
+  ASSERT_GT(one.meter.count(Kind::RowsCut), 0);
+  for (const Case& c : cases) {
+    const Drawn page = draw(c.page);
+    // The kinds only the data's settling charges: laying a cell out again
+    // reads its tables' rows for its axes, and counts those reads again.
+    for (const Kind kind : {Kind::RowsCut, Kind::CellsKept, Kind::Rows})
+      EXPECT_EQ(page.meter.count(kind), c.cells * one.meter.count(kind))
+          << c.what << ": " << kiv::work::kind_name(kind);
+  }
+}
+
 TEST(Meter, TheWorkStopsSoonAfterTheAllowanceIsSpent) {
   // A thousand layers of 300 points: each layer's bytes are charged as soon
   // as they are written, so the drawing stops within a layer of the

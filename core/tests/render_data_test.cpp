@@ -330,6 +330,59 @@ TEST(ResolvePositions, KeepsKindUnitAndLevels) {
   EXPECT_EQ(plan::resolve_positions(DataFrame{}, plot, plot.layers[1]), DataFrame{});
 }
 
+// A layer's steps make the same table of every cut that keeps none of its
+// rows: it is made once a drawing and borrowed by each such panel and
+// frame, and each making is charged, whatever its rows. A layer whose bins
+// read its own panel (on a free axis) makes each one anew.
+TEST(LayerTable, ALayersStepsMakeItsEmptyCutOnceAndEmptyPanelsBorrowIt) {
+  kiv::data::Tables tables{{"t", DataFrame{}
+                                     .with_str("f", {"a", "a", "b"})
+                                     .with_str("c", {"k", "k", "m"})
+                                     .with_float("v", {1, 2, 3})
+                                     .with_float("p", {1, 2, 1})}};
+  struct Case {
+    const char* what;
+    const char* plot;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"counts", R"({"data": "t", "facet": {"col": "f"}, "layers": [
+          {"mark": "bar", "transforms": ["count"], "encodings": {"x": {"field": "c"}, "play": {"field": "p"}}}]})",
+       true},
+      {"bins on a free axis", R"({"data": "t", "facet": {"col": "f"}, "layers": [
+          {"mark": "bar", "transforms": ["bin"], "encodings": {"x": {"field": "v", "free": true},
+                                                               "play": {"field": "p"}}}]})",
+       false},
+  };
+  for (const Case& c : cases) {
+    const PlotSpec plot = plot_of(c.plot);
+    kiv::work::Meter meter;
+    kiv::render::TableCuts cuts;
+    const kiv::render::RenderContext ctx{.spec = &plot, .frames = &tables, .meter = &meter, .cuts = &cuts};
+    plan::PipelineAxes axes;
+    axes.x_field = plot.layers[0].encodings.at(kiv::ir::Channel::X).field;
+    const plan::DataInputs inputs{
+        .context = &ctx, .plot = &plot, .axes = axes, .x_shared_limits = false, .y_shared_limits = false};
+    plan::LayerShared shared;
+    shared.x_free = shared.any_free = !c.shared;
+    auto made = [&](std::string_view panel, double frame) {
+      const plan::Slices slices = {plan::Slice{plan::Slice::Text{.column = "f", .level = panel}},
+                                   plan::Slice{plan::Slice::Number{"p", frame}}};
+      return plan::layer_frame(inputs, shared, 0, slices, nullptr);
+    };
+    const plan::TableRef kept = made("a", 2);
+    EXPECT_GT(kept.get().nrows, 0u) << c.what;
+    const plan::TableRef none = made("b", 2);
+    const plan::TableRef nothing = made("b", 5);
+    const plan::TableRef neither = made("a", 7);
+    EXPECT_EQ(&none.get() == &nothing.get() && &none.get() == &neither.get(), c.shared) << c.what;
+    EXPECT_EQ(nothing.owned(), !c.shared) << c.what;
+    // The kept cut's making, and the empty one's once (or thrice).
+    EXPECT_GE(meter.count(kiv::work::Kind::RowsRead), (c.shared ? 2 : 4) * plan::kRowsPerMaking) << c.what;
+    EXPECT_LT(meter.count(kiv::work::Kind::RowsRead), (c.shared ? 3 : 5) * plan::kRowsPerMaking) << c.what;
+  }
+}
+
 TEST(FieldSplit, PathAndZoneDropTheirOwnColour) {
   const PlotSpec plot = plot_of(R"({"layers": [
       {"mark": "zone", "encodings": {"color": {"field": "c"}, "group": {"field": "g"}, "shape": {"field": "s"}}},

@@ -35,6 +35,11 @@ struct TableCuts {
   struct Empty {
     const data::DataFrame* source = nullptr;
     data::DataFrame table;
+    // What the layer's steps after the cut make of it, when they do not
+    // read the panel: made once, then borrowed likewise (owned here, or
+    // borrowed from `table` or the source).
+    const data::DataFrame* made = nullptr;
+    std::unique_ptr<data::DataFrame> made_own;
   };
   std::unordered_map<const ir::Layer*, std::unique_ptr<Empty>> empty;
 };

@@ -261,11 +261,18 @@ std::vector<std::vector<std::size_t>> groups(const std::vector<Drawn>& drawings,
   return out;
 }
 
-std::vector<Drawn> measure_cells(const std::vector<Cell>& cells, const data::Tables& tables, work::Meter* meter) {
+std::vector<Drawn> measure_cells(const std::vector<Cell>& cells, const data::Tables& tables, Plans& plans,
+                                 work::Meter* meter) {
   std::vector<Drawn> out;
   out.reserve(cells.size());
-  for (const Cell& cell : cells)
-    out.push_back(cell_renderer(cell, *cell.plot, layout::Fit{}, meter).measure(*cell.plot, tables));
+  plans.clear();
+  plans.reserve(cells.size());
+  for (const Cell& cell : cells) {
+    const svg::SvgRenderer settings = cell_renderer(cell, *cell.plot, layout::Fit{}, meter);
+    plans.push_back(std::make_unique<plan::Settled>());
+    plan::settle(*plans.back(), settings, *cell.plot, tables);
+    out.push_back(settings.measure(*plans.back()));
+  }
   return out;
 }
 
@@ -430,8 +437,11 @@ PageResult render(const ir::Figure& page, const data::Tables& tables, work::Mete
 
   // Measure every cell; measure again those that hide a shared axis, since
   // their margins change; share and align from what the measures report.
-  // Only the last drawing writes each cell's marks.
-  std::vector<Drawn> drawings = measure_cells(cells, tables, meter);
+  // Only the last drawing writes each cell's marks. A cell's data is
+  // settled once: measuring it again, and drawing it, lay it out anew for
+  // the fit it is given.
+  Plans plans;
+  std::vector<Drawn> drawings = measure_cells(cells, tables, plans, meter);
   {
     findings::Diagnostics dropped;
     const Shared first = share(cells, drawings, dropped);
@@ -441,13 +451,19 @@ PageResult render(const ir::Figure& page, const data::Tables& tables, work::Mete
       layout::Fit hidden;
       hidden.show_x_axis = f.show_x_axis;
       hidden.show_y_axis = f.show_y_axis;
-      drawings[i] = cell_renderer(cells[i], *cells[i].plot, std::move(hidden), meter).measure(*cells[i].plot, tables);
+      const svg::SvgRenderer settings = cell_renderer(cells[i], *cells[i].plot, std::move(hidden), meter);
+      plan::settle_layout(*plans[i], settings);
+      drawings[i] = settings.measure(*plans[i]);
     }
   }
   PageResult result;
   Shared shared = share(cells, drawings, result.diagnostics);
   align(cells, drawings, shared.fits);
   drawings = {};
+  // A shared range written into a cell's limits cuts its rows within it:
+  // that cell's data is settled again, and its first plan is let go now.
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    if (shared.fits[i].x_domain_stated || shared.fits[i].y_domain_stated) plans[i].reset();
 
   std::string& doc = result.svg;
   doc.reserve(kRoom);
@@ -462,7 +478,15 @@ PageResult render(const ir::Figure& page, const data::Tables& tables, work::Mete
 
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const Cell& cell = cells[i];
-    Drawn drawn = cell_renderer(cell, shared.plots[i], std::move(shared.fits[i]), meter).draw(shared.plots[i], tables);
+    const svg::SvgRenderer settings = cell_renderer(cell, shared.plots[i], std::move(shared.fits[i]), meter);
+    if (plans[i]) {
+      plan::settle_layout(*plans[i], settings);
+    } else {
+      plans[i] = std::make_unique<plan::Settled>();
+      plan::settle(*plans[i], settings, shared.plots[i], tables);
+    }
+    Drawn drawn = settings.write(*plans[i]);
+    plans[i].reset();
     // The cell's own root element becomes a nested one at the cell's place.
     constexpr std::string_view kRootStart = "<svg ";
     written.sync(doc);

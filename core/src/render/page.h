@@ -6,6 +6,7 @@
 // page document.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "ir/figure.h"
 #include "render/drawn.h"
 #include "render/layout.h"
+#include "render/plan/settled.h"
 #include "work/meter.h"
 
 namespace kiv::render::page {
@@ -40,11 +42,16 @@ std::vector<std::vector<std::size_t>> groups(const std::vector<Drawn>& drawings,
 // --- Per-cell steps -----------------------------------------------------------
 // Each keeps the order it is given; the lists are indexed by cell.
 
+// Each cell's plan: its drawing settled once, kept to be measured again and
+// written; none once written, or where it must be settled anew.
+using Plans = std::vector<std::unique_ptr<plan::Settled>>;
+
 // Measures every cell from its own plot at its rectangle's size, with an
 // empty fit and the font sizes of the plot's resolved theme: the facts of
-// each drawing, without writing its document.
-std::vector<Drawn> measure_cells(const std::vector<Cell>& cells, const data::Tables& tables,
-                             work::Meter* meter = nullptr);
+// each drawing, without writing its document. Each cell's plan is left in
+// `plans`, by cell.
+std::vector<Drawn> measure_cells(const std::vector<Cell>& cells, const data::Tables& tables, Plans& plans,
+                                 work::Meter* meter = nullptr);
 
 // An independent copy of every cell's plot, to receive what the page shares.
 std::vector<ir::PlotSpec> copy_plots(const std::vector<Cell>& cells);
@@ -97,7 +104,9 @@ struct PageResult {
 
 // Draws a page figure into one page document: every cell is measured to
 // learn its axes, measured again when it hides a shared axis, and drawn once,
-// with what it shares. The diagnostics are the sharing Warnings, then the
+// with what it shares. Each cell's tables are worked out once for all three,
+// unless the page writes a shared range into its limits: its rows are then
+// cut again within that range before it is drawn. The diagnostics are the sharing Warnings, then the
 // final drawings' diagnostics in cell order. Never fails.
 PageResult render(const ir::Figure& page, const data::Tables& tables, work::Meter* meter = nullptr);
 

@@ -233,7 +233,8 @@ std::optional<TableRef> cut_table(const RenderContext& context, const ir::PlotSp
   }
   const grammar::LimitCut cut = grammar::limit_cut(plot, layer, table.get(), &axes);
   if (empty && !*empty) {
-    *empty = std::make_unique<TableCuts::Empty>(TableCuts::Empty{.source = source, .table = std::move(table).take()});
+    *empty = std::make_unique<TableCuts::Empty>(
+        TableCuts::Empty{.source = source, .table = std::move(table).take(), .made = nullptr, .made_own = nullptr});
     return TableRef::borrow((*empty)->table);
   }
   if (cut.cuts.empty()) return table;
@@ -248,6 +249,13 @@ std::optional<TableRef> cut_table(const RenderContext& context, const ir::PlotSp
   for (std::size_t r = 0; r < cut.keep.size(); ++r)
     if (cut.keep[r]) kept.push_back(r);
   return TableRef::own(copy_read(*source, read_columns(context, plot, own_read), kept, meter));
+}
+
+TableCuts::Empty* empty_cut_of(const RenderContext& context, const ir::Layer& layer, const data::DataFrame& cut) {
+  if (!context.cuts) return nullptr;
+  const auto it = context.cuts->empty.find(&layer);
+  if (it == context.cuts->empty.end() || !it->second || &it->second->table != &cut) return nullptr;
+  return it->second.get();
 }
 
 std::vector<std::string> field_split(const ir::Layer& layer) {

@@ -100,6 +100,11 @@ inline constexpr double kRowsPerCut = 100;
 std::optional<TableRef> cut_table(const RenderContext& context, const ir::PlotSpec& plot, const ir::Layer& layer,
                                   std::span<const Slice> slices);
 
+// The layer's empty cut record when `cut` is its one empty cut (what
+// cut_table hands every panel and frame that keeps none of its rows); none
+// otherwise.
+TableCuts::Empty* empty_cut_of(const RenderContext& context, const ir::Layer& layer, const data::DataFrame& cut);
+
 // The plot's axis definitions and space, worked out once a drawing when the
 // context holds the drawing's cuts, else worked out now into `own`. Code
 // that asks per layer, panel or frame reads them here.

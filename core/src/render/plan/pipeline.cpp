@@ -131,22 +131,18 @@ Branch branch_of(const ir::PlotSpec& plot, const ir::Layer& layer, const grammar
   return Branch::Plain;
 }
 
-TableRef layer_frame(const DataInputs& inputs, const LayerShared& shared, std::size_t index,
-                     std::span<const Slice> panel, const data::FrameLevel* level) {
-  using namespace pipeline;
+namespace pipeline {
+namespace {
+
+// The layer's table made from its cut `t`: the steps after the cut.
+TableRef made_from_cut(const DataInputs& inputs, const LayerShared& shared, std::size_t index,
+                       std::span<const Slice> panel, TableRef t) {
   const ir::PlotSpec& plot = *inputs.plot;
   const ir::Layer& layer = plot.layers[index];
   const PipelineAxes& a = inputs.axes;
   work::Meter* meter = inputs.context->meter;
   grammar::PlotAxes own_axes;
   const grammar::PlotAxes& plot_axes = plot_axes_of(*inputs.context, plot, own_axes);
-
-  Slices slices(panel.begin(), panel.end());
-  if (level)
-    if (auto play = play_slice(layer, *level)) slices.push_back(*play);
-  auto found = cut_table(*inputs.context, plot, layer, slices);
-  if (!found) return TableRef::own(data::DataFrame{});
-  TableRef t = std::move(*found);
 
   // Shared bins and bandwidths, or the panel's own on a free axis.
   transform::BinCut cut = index < shared.bin_cuts.size() ? shared.bin_cuts[index] : transform::BinCut{};
@@ -165,10 +161,13 @@ TableRef layer_frame(const DataInputs& inputs, const LayerShared& shared, std::s
     }
   }
 
-  // A branch that lays out, clusters or counts reads the table's rows, and
-  // its grouping once more; the transform list charges its own.
+  // Running a layer's steps costs a making, whatever its rows. A branch
+  // that lays out, clusters or counts reads the table's rows, and its
+  // grouping once more; the transform list charges its own.
   const Branch branch = branch_of(plot, layer, &plot_axes);
-  if (branch != Branch::General && branch != Branch::Plain && branch != Branch::ZoneBounds)
+  const bool steps = branch != Branch::Plain && branch != Branch::ZoneBounds;
+  if (steps) work::charge(meter, work::Kind::RowsRead, kRowsPerMaking);
+  if (steps && branch != Branch::General)
     work::charge(meter, work::Kind::RowsRead, 2 * static_cast<double>(t.get().nrows));
   switch (branch) {
     case Branch::Partition: {
@@ -281,6 +280,42 @@ TableRef layer_frame(const DataInputs& inputs, const LayerShared& shared, std::s
       return t;
   }
   return t;
+}
+
+// Whether a layer's steps after its cut read the panel: its own bins or
+// bandwidths on a free axis.
+bool reads_panel(const LayerShared& shared, const ir::Layer& layer) {
+  return shared.any_free && (ir::has_transform(layer, T::Bin) || ir::has_transform(layer, T::Density));
+}
+
+}  // namespace
+}  // namespace pipeline
+
+TableRef layer_frame(const DataInputs& inputs, const LayerShared& shared, std::size_t index,
+                     std::span<const Slice> panel, const data::FrameLevel* level) {
+  using namespace pipeline;
+  const ir::PlotSpec& plot = *inputs.plot;
+  const ir::Layer& layer = plot.layers[index];
+
+  Slices slices(panel.begin(), panel.end());
+  if (level)
+    if (auto play = play_slice(layer, *level)) slices.push_back(*play);
+  auto found = cut_table(*inputs.context, plot, layer, slices);
+  if (!found) return TableRef::own(data::DataFrame{});
+  // What the layer makes of its empty cut is the same in every panel and
+  // frame that keeps none of its rows, unless it reads the panel: made once
+  // and borrowed, as the empty cut itself is.
+  TableCuts::Empty* empty = reads_panel(shared, layer) ? nullptr : empty_cut_of(*inputs.context, layer, found->get());
+  if (empty && empty->made) return TableRef::borrow(*empty->made);
+  TableRef made = made_from_cut(inputs, shared, index, panel, std::move(*found));
+  if (!empty) return made;
+  if (made.owned()) {
+    empty->made_own = std::make_unique<data::DataFrame>(std::move(made).take());
+    empty->made = empty->made_own.get();
+  } else {
+    empty->made = &made.get();
+  }
+  return TableRef::borrow(*empty->made);
 }
 
 std::vector<TableRef> layer_frames(const DataInputs& inputs, const LayerShared& shared, std::span<const Slice> panel,

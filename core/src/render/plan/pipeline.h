@@ -29,6 +29,14 @@ struct LayerShared {
   std::span<const data::FrameLevel> levels;
 };
 
+// What making a layer's table from its cut costs beyond the rows its steps
+// read and make, counted as this many rows read, for a layer with steps to
+// run (not a plain layer's, nor a zone's bounds): the groups it forms, the
+// columns it allocates and the table it hands on, even from a cut that keeps
+// no row (measured at about 2 us). A layer's empty cut is made once a drawing
+// when its steps do not read the panel.
+inline constexpr double kRowsPerMaking = 300;
+
 // One table per layer, in layer order, for the panel's slices and the play
 // level (none: every frame, or no play). A layer without a table gives the
 // empty table at its index. A layer whose rows nothing restricts or changes

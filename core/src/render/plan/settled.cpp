@@ -1,6 +1,8 @@
 #include "render/plan/settled.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 #include <fmt/format.h>
@@ -51,7 +53,14 @@ std::optional<findings::Diagnostic> unsized_drawing(const CellSettings& r, const
 }  // namespace settled
 
 void settle(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, const data::Tables& tables) {
+  settle_data(out, r, spec, tables);
+  settle_layout(out, r);
+}
+
+void settle_data(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, const data::Tables& tables) {
   findings::Diagnostics& diagnostics = out.diagnostics;
+  diagnostics.clear();
+  out.colours_built = false;
 
   // 1. Plot facts: the scope-resolved copy and what is derived from it once.
   ir::PlotSpec& plot = out.plot;
@@ -66,12 +75,12 @@ void settle(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, const
   if (auto refusal = settled::unsized_drawing(r, theme)) {
     out.unsized = *refusal;
     diagnostics.push_back(std::move(*refusal));
+    out.data_findings = diagnostics.size();
     return;
   }
   out.plot_facts = plot_facts(plot, context);
   const PlotFacts& facts = out.plot_facts;
   out.kind = settled::panel_kind_of(plot, facts);
-  const PanelKind kind = out.kind;
 
   // 2. Per-layer data: panels, play levels, shared statistics, drawn tables.
   DataInputs& data_inputs = out.data_inputs;
@@ -98,12 +107,30 @@ void settle(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, const
     map_frames = project_drawn_tables(data, map_preserve(plot), facts.x_field, facts.y_field);
   const std::optional<MapFrame>& map_frame = map_frames.whole;
   out.facts = settle_domains(data, data_inputs, r.fit, !map_frame, diagnostics);
+  out.data_findings = diagnostics.size();
+}
+
+void settle_layout(Settled& out, const CellSettings& r) {
+  findings::Diagnostics& diagnostics = out.diagnostics;
+  diagnostics.erase(diagnostics.begin() + static_cast<std::ptrdiff_t>(std::min(diagnostics.size(), out.data_findings)),
+                    diagnostics.end());
+  if (out.unsized) return;
+  const ir::PlotSpec& plot = out.plot;
+  const RenderContext& context = out.context;
+  const ir::ThemeSpec& theme = out.theme;
+  const PlotFacts& facts = out.plot_facts;
+  const PanelKind kind = out.kind;
+  const DataInputs& data_inputs = out.data_inputs;
+  const LayerData& data = out.data;
+  const ir::CoordKind coord = plot.coord.kind();
+  const MapFrames& map_frames = out.map_frames;
+  const std::optional<MapFrame>& map_frame = map_frames.whole;
   const DomainFacts& domain = out.facts;
 
   // 4. Axis assembly.
   AxisWorld world;
   world.plot = &plot;
-  world.tables = &tables;
+  world.tables = context.frames;
   world.context = &context;
   world.fit = &r.fit;
   world.settings = axis_settings(facts, domain);
@@ -120,8 +147,21 @@ void settle(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, const
                 : std::nullopt;
 
   // 5. Colour maps, whole-plot views and legends, with the legends' room test.
+  // The colour phase reads the data and the font sizes, not the fit: built
+  // once, and its legends given back before each room test.
   ColorPhase& colours = out.colours;
-  build_colors(colours, data_inputs, data, domain.stated, r.tick_font_size, r.label_font_size, diagnostics);
+  if (!out.colours_built) {
+    out.colour_findings.clear();
+    build_colors(colours, data_inputs, data, domain.stated, r.tick_font_size, r.label_font_size,
+                 out.colour_findings);
+    out.built_boxes = colours.boxes;
+    out.built_legend_width = colours.legend_width;
+    out.colours_built = true;
+  } else {
+    colours.boxes = out.built_boxes;
+    colours.legend_width = out.built_legend_width;
+  }
+  diagnostics.insert(diagnostics.end(), out.colour_findings.begin(), out.colour_findings.end());
   const bool axes_plot = kind == PanelKind::Plane && coord != ir::CoordKind::Nest && coord != ir::CoordKind::Network;
   if (!colours.boxes.empty()) {
     // The trial grid: the lists and titles the panel grid will leave room for.

@@ -309,6 +309,10 @@ Drawn SvgRenderer::draw(const ir::PlotSpec& spec, const data::Tables& tables, st
 Drawn SvgRenderer::measure(const ir::PlotSpec& spec, const data::Tables& tables) const {
   plan::Settled settled;
   plan::settle(settled, *this, spec, tables);
+  return measure(settled);
+}
+
+Drawn SvgRenderer::measure(const plan::Settled& settled) const {
   Drawn drawn;
   if (settled.unsized) return drawn;
   // The titles are written aside, only to learn where the y title stands.

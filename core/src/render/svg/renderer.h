@@ -49,6 +49,8 @@ struct SvgRenderer : plan::CellSettings {
   // title, worked out without writing the document: the settling's work
   // alone. The result holds no document and no findings.
   Drawn measure(const ir::PlotSpec& spec, const data::Tables& tables) const;
+  // The same from facts settled with these same settings.
+  Drawn measure(const plan::Settled& settled) const;
   // Writes the document (of `frame`, when given) from facts settled with
   // these same settings: what `draw` does once it has settled, so that the
   // frames of a GIF share one settling. The findings are the settling's,
