@@ -45,6 +45,7 @@ enum class Kind : std::uint8_t {
   CheckKeys,      // keys the checker hashes into a lookup, one a row and key column
   RowsRead,       // rows a transform, a grouping or a bin plan reads, pass by pass
   SortSteps,      // comparisons of a sort of rows: n log2 n for n rows
+  RowsDrawn,      // rows handed to a mark's writer, each placed, scaled and written (a point, a vertex, a label)
   LiveBytes,      // bytes kiv's own code holds, at their highest seen at a charge: weighed against the
                   // memory allowance, not the work's
   Count,          // not a kind: the number of kinds above
