@@ -812,7 +812,8 @@ std::vector<WholeCase> whole_cases() {
        .request = [](std::size_t k, Mix&) {
          const std::size_t rows = 20000 * k;
          return request(plot("h", layer("bar", "x=c y=v play=p")),
-                        {{"h", {cycle("c", rows, 5, "c"), cycle("v", rows, 1), cycle("p", rows, 2)}}});
+                        {{"h", {cycle("c", rows, 5, "c"), num("v", rows, [](std::size_t) { return 1.0; }),
+                                cycle("p", rows, 2)}}});
        },
        .args = {"--gif", "GIF", "--scale", "6"}},
       {.name = "gif_huge_points", .set = "holes", .row = "gif_wide_bars",

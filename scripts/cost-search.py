@@ -509,12 +509,38 @@ def meter_report(stderr_text):
     return None
 
 
+# Runs one command as a child of its own and writes the child's exit status,
+# CPU seconds and peak resident memory to a file. The search starts this
+# small process, which starts kiv-cli: a process that this one (holding the
+# requests it generated) started directly would carry this one's peak memory
+# in its own. Python starts a process without copying its memory (vfork),
+# yet the kernel still folds the memory it held at the new program's start
+# into the process's peak, so even prlimit's peak, or kiv-cli's in its place,
+# would be this one's; a child started by the small process carries only the
+# small process's few megabytes.
+RUNNER = r"""
+import os, sys
+pid = os.fork()
+if pid == 0:
+    try:
+        os.execv(sys.argv[2], sys.argv[2:])
+    finally:
+        os._exit(127)
+_, status, usage = os.wait4(pid, 0)
+with open(sys.argv[1], "w") as f:
+    f.write("%d %r %d" % (status, usage.ru_utime + usage.ru_stime, usage.ru_maxrss))
+"""
+
+
 def run_one(cli, body, args, timeout, gib, workdir):
     """Runs kiv-cli on the request; returns what the run measured."""
     req = os.path.join(workdir, "req.json")
     with open(req, "w") as f:
         f.write(body)
     gif = os.path.join(workdir, "out.gif")
+    measured = os.path.join(workdir, "measured")
+    if os.path.exists(measured):
+        os.remove(measured)
     env = dict(os.environ, KIV_METER_REPORT="1")
     for a in args:
         if a.startswith("ENV:"):
@@ -523,20 +549,29 @@ def run_one(cli, body, args, timeout, gib, workdir):
     args = [gif if a == "GIF" else a for a in args if not a.startswith("ENV:")]
     limit = int(gib * (1 << 30))
 
-    # The limits are set by prlimit, which then becomes kiv-cli, rather than
-    # in a function run after fork: with no such function the process is
-    # made without copying this one's memory, and a process copied from this
-    # one would carry this one's peak memory (the requests it generated) in
-    # its own, so that every run after a large request looked large.
-    limited = ["prlimit", "--as=%d" % limit, "--cpu=%d:%d" % (int(timeout), int(timeout) + 5), "--"]
+    # The limits are set by prlimit, which then becomes the runner, rather
+    # than in a function run after fork: with no such function the process
+    # is made without copying this one's memory. The runner and kiv-cli
+    # inherit them; the runner's own CPU time and memory are not counted.
+    limited = ["prlimit", "--as=%d" % limit, "--cpu=%d:%d" % (int(timeout), int(timeout) + 5), "--",
+               sys.executable, "-c", RUNNER, measured]
 
     t0 = time.monotonic()
     with open(req, "rb") as fin, open(os.path.join(workdir, "err"), "wb") as ferr:
-        proc = subprocess.Popen(limited + [cli] + args, stdin=fin, stdout=subprocess.DEVNULL, stderr=ferr, env=env)
+        proc = subprocess.Popen(limited + [cli] + args, stdin=fin, stdout=subprocess.DEVNULL, stderr=ferr, env=env,
+                                start_new_session=True)
         stopped = []
+
+        def stop():
+            stopped.append(True)
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)  # the runner and kiv-cli
+            except ProcessLookupError:
+                pass
+
         # The limit is on CPU time (a loaded machine stretches the wall
         # clock); the wall clock stops only a run that waits on nothing.
-        timer = threading.Timer(5 * timeout, lambda: (stopped.append(True), proc.kill()))
+        timer = threading.Timer(5 * timeout, stop)
         timer.start()
         _, status, usage = os.wait4(proc.pid, 0)
         timer.cancel()
@@ -544,11 +579,18 @@ def run_one(cli, body, args, timeout, gib, workdir):
     wall = time.monotonic() - t0
     with open(os.path.join(workdir, "err"), errors="replace") as f:
         err = f.read(1 << 20)
+    cpu, peak_kb = usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    if os.path.exists(measured):
+        with open(measured) as f:
+            status_text, cpu_text, peak_text = f.read().split()
+        status, cpu, peak_kb = int(status_text), float(cpu_text), int(peak_text)
+    else:
+        stopped.append(True)  # the runner itself was ended
     for path in (gif, req):
         if os.path.exists(path):
             os.remove(path)
     code = os.waitstatus_to_exitcode(status)
-    return {"cpu": usage.ru_utime + usage.ru_stime, "wall": wall, "peak_mb": usage.ru_maxrss / 1024.0,
+    return {"cpu": cpu, "wall": wall, "peak_mb": peak_kb / 1024.0,
             "exit": code, "stopped": bool(stopped), "meter": meter_report(err),
             "message": next((ln for ln in err.splitlines() if not ln.startswith(METER_LINE)), "")[:300]}
 

@@ -10,9 +10,13 @@ namespace kiv_cli::allocation {
 namespace {
 
 std::int64_t live = 0;
+std::int64_t peak = 0;
 
 void* counted(void* p) {
-  if (p) live += static_cast<std::int64_t>(::malloc_usable_size(p));
+  if (p) {
+    live += static_cast<std::int64_t>(::malloc_usable_size(p));
+    if (live > peak) peak = live;
+  }
   return p;
 }
 
@@ -39,6 +43,10 @@ void* or_throw(void* p) {
 }  // namespace
 
 const std::int64_t* live_bytes() { return &live; }
+
+const std::int64_t* peak_bytes() { return &peak; }
+
+void restart_peak() { peak = live; }
 
 }  // namespace kiv_cli::allocation
 

@@ -13,8 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <limits>
+#include <numbers>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -521,10 +525,175 @@ class Target {
   std::string fresh_;  // the new file while it is not yet in place
 };
 
+// The scan of a document for what its shapes paint.
+
+// The value of the attribute `name` in the start tag `tag`; none when the
+// tag has no such attribute (a name that only ends in `name`, such as
+// "fill-opacity" for "opacity", is another attribute).
+std::optional<std::string_view> attribute(std::string_view tag, std::string_view name) {
+  std::size_t at = 0;
+  while ((at = tag.find(name, at)) != std::string_view::npos) {
+    const std::size_t end = at + name.size();
+    const bool whole = at > 0 && std::isspace(static_cast<unsigned char>(tag[at - 1])) && end + 1 < tag.size() &&
+                       tag[end] == '=' && tag[end + 1] == '"';
+    if (whole) {
+      const std::size_t close = tag.find('"', end + 2);
+      if (close == std::string_view::npos) return std::nullopt;
+      return tag.substr(end + 2, close - end - 2);
+    }
+    at = end;
+  }
+  return std::nullopt;
+}
+
+// Reads the number at the front of `text` (after separators), moving past
+// it; none when there is none.
+std::optional<double> next_number(std::string_view& text) {
+  std::size_t at = 0;
+  while (at < text.size() && (std::isspace(static_cast<unsigned char>(text[at])) || text[at] == ',')) ++at;
+  if (at < text.size() && text[at] == '+') ++at;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+  if (error != std::errc()) return std::nullopt;
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+  return value;
+}
+
+double number_of(std::string_view tag, std::string_view name) {
+  std::string_view value = attribute(tag, name).value_or("");
+  return next_number(value).value_or(0.0);
+}
+
+// The bounds of a shape's points, in document pixels.
+struct Bounds {
+  double left = std::numeric_limits<double>::infinity();
+  double top = std::numeric_limits<double>::infinity();
+  double right = -std::numeric_limits<double>::infinity();
+  double bottom = -std::numeric_limits<double>::infinity();
+
+  void add(double x, double y) {
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  // The area of the bounds within the frame (nothing for a NaN).
+  double area_within(double width, double height) const {
+    const double w = std::min(right, width) - std::max(left, 0.0);
+    const double h = std::min(bottom, height) - std::max(top, 0.0);
+    return w > 0 && h > 0 ? w * h : 0.0;
+  }
+};
+
+// The bounds of a list of points, "x,y x,y ...".
+Bounds points_bounds(std::string_view points) {
+  Bounds b;
+  while (true) {
+    const auto x = next_number(points);
+    const auto y = x ? next_number(points) : std::nullopt;
+    if (!y) return b;
+    b.add(*x, *y);
+  }
+}
+
+// The bounds of a path's end and control points; an arc's ends widened by
+// its radii, which hold its bulge. Reading stops at anything it does not
+// understand.
+Bounds path_bounds(std::string_view d) {
+  Bounds b;
+  char command = 0;
+  double x = 0, y = 0, start_x = 0, start_y = 0;
+  while (true) {
+    while (!d.empty() && (std::isspace(static_cast<unsigned char>(d.front())) || d.front() == ',')) d.remove_prefix(1);
+    if (d.empty()) return b;
+    if (std::isalpha(static_cast<unsigned char>(d.front()))) {
+      command = d.front();
+      d.remove_prefix(1);
+      if (command == 'Z' || command == 'z') {
+        x = start_x;
+        y = start_y;
+      }
+      continue;
+    }
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
+    const std::size_t count = upper == 'H' || upper == 'V'                ? 1
+                              : upper == 'M' || upper == 'L' || upper == 'T' ? 2
+                              : upper == 'S' || upper == 'Q'                ? 4
+                              : upper == 'C'                                ? 6
+                              : upper == 'A'                                ? 7
+                                                                            : 0;
+    if (count == 0) return b;
+    std::array<double, 7> a{};
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto v = next_number(d);
+      if (!v) return b;
+      a[i] = *v;
+    }
+    const bool relative = command != upper;
+    const double ox = relative ? x : 0.0;
+    const double oy = relative ? y : 0.0;
+    if (upper == 'H') {
+      x = ox + a[0];
+    } else if (upper == 'V') {
+      y = oy + a[0];
+    } else if (upper == 'A') {
+      b.add(x - a[0], y - a[1]);
+      b.add(x + a[0], y + a[1]);
+      x = ox + a[5];
+      y = oy + a[6];
+      b.add(x - a[0], y - a[1]);
+      b.add(x + a[0], y + a[1]);
+    } else {
+      for (std::size_t i = 0; i + 2 < count; i += 2) b.add(ox + a[i], oy + a[i + 1]);
+      x = ox + a[count - 2];
+      y = oy + a[count - 1];
+    }
+    b.add(x, y);
+    if (upper == 'M') {
+      start_x = x;
+      start_y = y;
+      // Pairs after a move are lines to.
+      command = relative ? 'l' : 'L';
+    }
+  }
+}
+
+// The area in document pixels that the shape of start tag `tag` (named
+// `name`) fills within a frame `width` by `height`.
+double shape_area(std::string_view name, std::string_view tag, double width, double height) {
+  if (name == "rect") {
+    const double x = number_of(tag, "x");
+    const double y = number_of(tag, "y");
+    Bounds b;
+    b.add(x, y);
+    b.add(x + number_of(tag, "width"), y + number_of(tag, "height"));
+    return b.area_within(width, height);
+  }
+  if (name == "circle" || name == "ellipse") {
+    const double cx = number_of(tag, "cx");
+    const double cy = number_of(tag, "cy");
+    const double rx = name == "circle" ? number_of(tag, "r") : number_of(tag, "rx");
+    const double ry = name == "circle" ? rx : number_of(tag, "ry");
+    Bounds b;
+    b.add(cx - rx, cy - ry);
+    b.add(cx + rx, cy + ry);
+    return std::min(b.area_within(width, height), std::numbers::pi * std::abs(rx * ry));
+  }
+  if (name == "polygon") return points_bounds(attribute(tag, "points").value_or("")).area_within(width, height);
+  if (name == "path") return path_bounds(attribute(tag, "d").value_or("")).area_within(width, height);
+  return 0.0;
+}
+
+// Elements whose content is never painted where it stands.
+bool defines(std::string_view name) {
+  return name == "clipPath" || name == "defs" || name == "pattern" || name == "mask" || name == "symbol" ||
+         name == "marker" || name == "linearGradient" || name == "radialGradient" || name == "text";
+}
+
 }  // namespace
 
-double text_squares(std::string_view document) {
-  double sum = 0;
+TextCost text_cost(std::string_view document) {
+  TextCost cost;
   std::size_t at = 0;
   while ((at = document.find("<text", at)) != std::string_view::npos) {
     at += 5;
@@ -539,10 +708,75 @@ double text_squares(std::string_view document) {
     std::size_t close = document.find("</text>", open_end);
     if (close == std::string_view::npos) close = document.size();
     const auto length = static_cast<double>(close - open_end - 1);
-    sum += length * length;
+    cost.squares += length * length;
+    cost.bytes += length + kTextElementBytes;
     at = close;
   }
-  return sum;
+  return cost;
+}
+
+double text_squares(std::string_view document) { return text_cost(document).squares; }
+
+Paint paint_of(std::string_view document, double width, double height, float scale) {
+  Paint paint;
+  double area = 0;
+  // Whether each open group's shapes are filled: a group's fill holds for
+  // the shapes inside it that name none of their own.
+  std::vector<bool> filled{true};
+  std::size_t at = 0;
+  while ((at = document.find('<', at)) != std::string_view::npos) {
+    const std::size_t tag_end = document.find('>', at);
+    if (tag_end == std::string_view::npos) break;
+    const std::string_view tag = document.substr(at, tag_end + 1 - at);
+    at = tag_end + 1;
+    if (tag.size() < 3 || tag[1] == '!' || tag[1] == '?') continue;
+    if (tag[1] == '/') {
+      if (tag.substr(2, 1) == "g" && filled.size() > 1) filled.pop_back();
+      continue;
+    }
+    std::size_t name_end = 1;
+    while (name_end < tag.size() && std::isalnum(static_cast<unsigned char>(tag[name_end]))) ++name_end;
+    const std::string_view name = tag.substr(1, name_end - 1);
+    const bool closed = tag[tag.size() - 2] == '/';
+    const bool hidden = attribute(tag, "display") == "none";
+    if ((hidden || defines(name)) && !closed) {
+      // Past the element's end, over any of the same name inside it.
+      std::size_t depth = 1;
+      std::size_t from = at;
+      const std::string open = "<" + std::string(name);
+      const std::string close = "</" + std::string(name) + ">";
+      while (depth > 0) {
+        const std::size_t next_close = document.find(close, from);
+        if (next_close == std::string_view::npos) return paint;
+        std::size_t next_open = document.find(open, from);
+        while (next_open < next_close) {
+          const char after = document[next_open + open.size()];
+          const std::size_t open_end = document.find('>', next_open);
+          if ((after == ' ' || after == '>') && open_end != std::string_view::npos && document[open_end - 1] != '/')
+            ++depth;
+          next_open = document.find(open, next_open + open.size());
+        }
+        --depth;
+        from = next_close + close.size();
+      }
+      at = from;
+      continue;
+    }
+    if (hidden) continue;
+    if (const auto opacity = attribute(tag, "opacity")) {
+      std::string_view value = *opacity;
+      if (next_number(value).value_or(0.0) < 1.0) ++paint.opacity_groups;
+    }
+    const auto fill = attribute(tag, "fill");
+    const bool fills = fill ? *fill != "none" : filled.back();
+    if (name == "g") {
+      if (!closed) filled.push_back(fills);
+      continue;
+    }
+    if (fills) area += shape_area(name, tag, width, height);
+  }
+  paint.pixels = area * static_cast<double>(scale) * static_cast<double>(scale);
+  return paint;
 }
 
 std::variant<Size, Failure> write(Source frames, const std::string& path, std::span<const std::uint16_t> delays,
@@ -570,7 +804,13 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
   for (std::size_t i = 0; i < frames.count; ++i) {
     if (!frames.next(frames.source, i, document)) return Failure{fmt::format("frame {} was not written", i)};
     auto parsed = parse(document);
-    const FrameCost cost{.pixels = 0, .bytes = document.size(), .text_squares = text_squares(document)};
+    const TextCost texts = text_cost(document);
+    FrameCost cost{.pixels = 0, .bytes = document.size(), .text_squares = texts.squares, .text_bytes = texts.bytes};
+    if (const auto* tree = std::get_if<Tree>(&parsed)) {
+      const Paint paint = paint_of(document, tree->width, tree->height, scale);
+      cost.painted_pixels = paint.pixels;
+      cost.opacity_groups = paint.opacity_groups;
+    }
     // The parsed tree is all that is drawn: the text goes before it is.
     document = std::string();
     if (auto* reason = std::get_if<std::string>(&parsed)) {
@@ -584,7 +824,10 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
     if (charge.frame != nullptr &&
         !charge.frame(charge.meter, FrameCost{.pixels = static_cast<std::uint64_t>(size.width) * size.height,
                                               .bytes = cost.bytes,
-                                              .text_squares = cost.text_squares})) {
+                                              .text_squares = cost.text_squares,
+                                              .text_bytes = cost.text_bytes,
+                                              .painted_pixels = cost.painted_pixels,
+                                              .opacity_groups = cost.opacity_groups})) {
       return Failure{fmt::format("frame {} was not drawn: the work allowed is spent", i)};
     }
     if (auto reason = canvas.draw(tree, scale)) {

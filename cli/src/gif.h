@@ -31,10 +31,45 @@ struct FrameCost {
   // bytes: the rasteriser lays a text out in time that grows with the square
   // of its length.
   double text_squares = 0;
+  // The sum over its text elements of each one's length in bytes, and
+  // kTextElementBytes more for each: the rasteriser draws a text glyph by
+  // glyph as outlines, and sets up each text as much as a few glyphs cost.
+  double text_bytes = 0;
+  // What the rasteriser fills beyond the frame itself (see `Paint`): the
+  // pixels of its filled shapes, and the groups it composes through a
+  // surface of the whole frame.
+  double painted_pixels = 0;
+  std::uint64_t opacity_groups = 0;
 };
 
+// What the rasteriser paints of a frame's document.
+struct Paint {
+  // The area in pixels at the scale of each shown filled shape (a
+  // rectangle, circle, ellipse, polygon or path), its bounds clipped to the
+  // frame: the rasteriser fills each one pixel by pixel however many lie
+  // over each other. Lines, polylines and texts are not counted.
+  double pixels = 0;
+  // The shown elements drawn with an opacity of their own: the rasteriser
+  // draws each into a surface of the whole frame and composes that.
+  std::uint64_t opacity_groups = 0;
+};
+// What the rasteriser paints of `document`, `width` by `height` document
+// pixels drawn at `scale` pixels a document pixel. Hidden groups
+// (display="none") and definitions (clip paths, patterns) paint nothing.
+Paint paint_of(std::string_view document, double width, double height, float scale);
+
+// What each text element costs the rasteriser beyond its length, in bytes.
+inline constexpr double kTextElementBytes = 6;
+
+// The text elements of `document`, each by its length: the bytes between its
+// start tag and its end tag.
+struct TextCost {
+  double squares = 0;  // the sum of the squares of their lengths
+  double bytes = 0;    // the sum of their lengths, and kTextElementBytes for each
+};
+TextCost text_cost(std::string_view document);
 // The sum over the text elements of `document` of the square of each one's
-// length: the bytes between its start tag and its end tag.
+// length.
 double text_squares(std::string_view document);
 
 // Where the writer charges its work: before each frame is rasterised,

@@ -76,7 +76,11 @@ bool charge_frame(void* self, const gif::FrameCost& cost) {
     charge.meter->charge(kiv::work::Kind::GifFrames, 1);
     charge.meter->charge(kiv::work::Kind::GifBytes, static_cast<double>(cost.bytes));
     charge.meter->charge(kiv::work::Kind::GifTextSquares, cost.text_squares);
+    charge.meter->charge(kiv::work::Kind::GifTextBytes, cost.text_bytes);
     charge.meter->charge(kiv::work::Kind::GifPixels, static_cast<double>(cost.pixels));
+    charge.meter->charge(kiv::work::Kind::GifPaintedPixels, cost.painted_pixels);
+    charge.meter->charge(kiv::work::Kind::GifComposedPixels,
+                         static_cast<double>(cost.opacity_groups) * static_cast<double>(cost.pixels));
     return true;
   } catch (const kiv::work::Exhausted& exhausted) {
     charge.exhausted = exhausted;

@@ -1,5 +1,6 @@
 #include "gif.h"
 #include "gif_loader.h"
+#include "values/limits.h"
 #include "work/meter.h"
 
 #include <fmt/format.h>
@@ -291,14 +292,22 @@ TEST_F(GifTest, MeterCountsEveryFrameItsBytesAndItsPixels) {
   const double bytes = static_cast<double>(frames[0].size() + frames[1].size() + frames[2].size());
   // Each frame's one text, "Frame 2024": 10 bytes.
   const double text_squares = 3 * 10 * 10;
+  const double text_bytes = 3 * (10 + kiv_cli::gif::kTextElementBytes);
+  // Each frame's one rectangle, a quarter of the frame, at twice the size.
+  const double painted = (20 * 15 + 20 * 15 + 10 * 5) * 4;
   EXPECT_EQ(meter.count(Kind::GifFrames), 3.0);
   EXPECT_EQ(meter.count(Kind::GifPixels), pixels);
   EXPECT_EQ(meter.count(Kind::GifBytes), bytes);
   EXPECT_EQ(meter.count(Kind::GifTextSquares), text_squares);
+  EXPECT_EQ(meter.count(Kind::GifTextBytes), text_bytes);
+  EXPECT_EQ(meter.count(Kind::GifPaintedPixels), painted);
+  EXPECT_EQ(meter.count(Kind::GifComposedPixels), 0.0);
   EXPECT_DOUBLE_EQ(meter.spent, 3 * kiv::work::units_per(Kind::GifFrames) +
                                     pixels * kiv::work::units_per(Kind::GifPixels) +
                                     bytes * kiv::work::units_per(Kind::GifBytes) +
-                                    text_squares * kiv::work::units_per(Kind::GifTextSquares));
+                                    text_squares * kiv::work::units_per(Kind::GifTextSquares) +
+                                    text_bytes * kiv::work::units_per(Kind::GifTextBytes) +
+                                    painted * kiv::work::units_per(Kind::GifPaintedPixels));
   Gif gif = slurp(out);
   ASSERT_TRUE(gif);
   EXPECT_EQ(gif->ImageCount, 3);
@@ -314,7 +323,9 @@ TEST_F(GifTest, MeterPastItsAllowanceStopsTheWriterAndLeavesNoFile) {
   const double per_frame = kiv::work::units_per(Kind::GifFrames) +
                            static_cast<double>(frames[0].size()) * kiv::work::units_per(Kind::GifBytes) +
                            100 * 100 * kiv::work::units_per(Kind::GifPixels) +
-                           100 * kiv::work::units_per(Kind::GifTextSquares);
+                           100 * kiv::work::units_per(Kind::GifTextSquares) +
+                           (10 + kiv_cli::gif::kTextElementBytes) * kiv::work::units_per(Kind::GifTextBytes) +
+                           50 * 50 * kiv::work::units_per(Kind::GifPaintedPixels);
   for (const int stopped_at : {0, 2}) {
     SCOPED_TRACE(stopped_at);
     const std::string out = path("stopped.gif");
@@ -411,9 +422,89 @@ TEST(GifText, EachTextIsChargedTheSquareOfItsLength) {
       {R"(<svg><text>unclosed)", 64},
   };
   for (const Case& c : cases) EXPECT_EQ(kiv_cli::gif::text_squares(c.document), c.squares) << c.document;
-  // A title of 13,000 bytes is past a request's floor in one frame.
-  const std::string long_title = "<svg><text>" + std::string(13000, 'w') + "</text></svg>";
-  EXPECT_EQ(kiv_cli::gif::text_squares(long_title), 13000.0 * 13000.0);
+  // A title of 18,000 bytes is past a request's floor in one frame.
+  const std::string long_title = "<svg><text>" + std::string(18000, 'w') + "</text></svg>";
+  EXPECT_EQ(kiv_cli::gif::text_squares(long_title), 18000.0 * 18000.0);
+  EXPECT_GT(kiv_cli::gif::text_squares(long_title) * kiv::work::units_per(kiv::work::Kind::GifTextSquares),
+            kiv::limits::kFloorUnits);
+  // Each text is also drawn glyph by glyph: its bytes, and a few more for
+  // the element, are charged whatever its length.
+  EXPECT_EQ(kiv_cli::gif::text_cost(R"(<svg><text>abc</text><text y="2">hello world</text><text/></svg>)").bytes,
+            3 + 11 + 2 * kiv_cli::gif::kTextElementBytes);
+}
+
+// The rasteriser fills each shown shape pixel by pixel, however many lie
+// over each other: each filled rectangle, circle, ellipse, polygon and path
+// counts the area of its bounds within the frame (a circle no more than its
+// own area); lines, unfilled shapes, texts, definitions and hidden groups
+// count nothing. Each shown element drawn with an opacity of its own is
+// composed through a surface of the whole frame, and counted.
+TEST(GifPaint, EachShownShapeCountsItsAreaWithinTheFrame) {
+  struct Case {
+    const char* what;
+    const char* body;  // inside a 100 x 50 document
+    double pixels;     // at scale 1
+    std::uint64_t opacity_groups = 0;
+  };
+  const double pi = 3.141592653589793;
+  const Case cases[] = {
+      {"nothing", "", 0},
+      {"a bar", R"(<rect x="10" y="5" width="20" height="30" fill="#4e79a7" fill-opacity="0.820"/>)", 600},
+      {"a bar past the frame's edge", R"(<rect x="90" y="-10" width="20" height="30"/>)", 10 * 20},
+      {"a bar of no height", R"(<rect x="10" y="5" width="20" height="0"/>)", 0},
+      {"a huge point", R"(<circle cx="81.24" cy="33.05" r="100000.00" fill="#4e79a7"/>)", 100 * 50},
+      {"a small point", R"(<circle cx="50" cy="25" r="2" fill="red"/>)", pi * 4},
+      {"an ellipse", R"(<ellipse cx="50" cy="25" rx="2" ry="3"/>)", pi * 6},
+      {"an area", R"(<polygon points="0,50 10,20 30,40 30,50" fill="red"/>)", 30 * 30},
+      {"a path of absolute and relative steps",
+       R"(<path d="M 10,10 L 20,10 l 0,10 h -15 v 5 Z" fill="red"/>)", 15 * 15},
+      {"a wedge's arc widens its bounds by its radius", R"(<path d="M 50 25 L 60 25 A 10 10 0 0 1 50 35 Z"/>)",
+       30 * 30},
+      {"a curve's control points", R"(<path d="M 0 0 C 0 40 10 40 10 0 Z"/>)", 10 * 40},
+      {"an unfilled shape", R"(<rect width="100" height="50" fill="none" stroke="red"/>)", 0},
+      {"a group's fill holds inside it", R"(<g fill="none"><path d="M 0 0 L 10 10 L 0 10"/></g>)", 0},
+      {"a shape's own fill wins over its group's",
+       R"(<g fill="none"><rect width="10" height="10" fill="red"/></g><rect width="1" height="1"/>)", 101},
+      {"lines and texts", R"(<line x1="0" y1="0" x2="100" y2="50"/><polyline points="0,0 100,50"/>)"
+                          R"(<text x="0" y="10">a <tspan>b</tspan></text>)", 0},
+      {"a hidden frame", R"(<g display="none"><g><rect width="10" height="10"/></g><rect width="5" height="5"/></g>)"
+                         R"(<rect width="1" height="1"/>)", 1},
+      {"a clip path and a texture",
+       R"(<clipPath id="c"><rect width="100" height="50"/></clipPath>)"
+       R"(<pattern id="p" width="4" height="4"><rect width="4" height="4"/></pattern>)", 0},
+      {"a dimmed brush pass", R"s(<g opacity="0.150"><g clip-path="url(#c)"><rect width="2" height="2"/></g></g>)s", 4,
+       1},
+      {"every dimmed pass, but not opaque or hidden ones",
+       R"(<g opacity="0.150"></g><g opacity="1"></g><g display="none"><g opacity="0.5"></g></g>)"
+       R"(<circle cx="1" cy="1" r="0" opacity=".5"/><rect width="1" height="1" fill-opacity="0.2"/>)",
+       1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string document = std::string(R"(<svg width="100" height="50" viewBox="0 0 100 50">)") + c.body + "</svg>";
+    const kiv_cli::gif::Paint paint = kiv_cli::gif::paint_of(document, 100, 50, 1.0f);
+    EXPECT_NEAR(paint.pixels, c.pixels, 1e-9);
+    EXPECT_EQ(paint.opacity_groups, c.opacity_groups);
+    // At three times the size, nine times the pixels.
+    EXPECT_NEAR(kiv_cli::gif::paint_of(document, 100, 50, 3.0f).pixels, 9 * c.pixels, 1e-6);
+  }
+}
+
+// What the writer charges for a frame's painting is what its shapes and
+// dimmed groups cover: a known bar's pixels at the scale, and the frame's
+// pixels once for each dimmed group.
+TEST_F(GifTest, MeterCountsThePaintedPixelsAndTheComposedFrames) {
+  using kiv::work::Kind;
+  const std::string head = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30" viewBox="0 0 40 30">)";
+  const std::vector<std::string> frames{
+      head + R"(<rect x="5" y="10" width="10" height="20" fill="#4e79a7"/></svg>)",
+      head + R"(<g opacity="0.150"><rect x="0" y="0" width="1" height="1"/></g>)"
+             R"(<g opacity="0.150"><rect x="1" y="1" width="1" height="1"/></g></svg>)"};
+  const std::vector<std::uint16_t> delays{5, 5};
+  kiv::work::Meter meter;
+  EXPECT_EQ(written(kiv_cli::gif_loader::write(frames, path("painted.gif"), delays, 2.0f, &meter)), (Size{80, 60}));
+  EXPECT_EQ(meter.count(Kind::GifPaintedPixels), (10 * 20 + 1 + 1) * 4);
+  EXPECT_EQ(meter.count(Kind::GifComposedPixels), 2 * 80 * 60);
 }
 
 TEST_F(GifTest, NoFramesIsNotReportedAsWritten) {
@@ -522,7 +613,9 @@ std::vector<Stop> stops() {
          const double per_frame = kiv::work::units_per(Kind::GifFrames) +
                                   static_cast<double>(four[0].size()) * kiv::work::units_per(Kind::GifBytes) +
                                   100 * 100 * kiv::work::units_per(Kind::GifPixels) +
-                           100 * kiv::work::units_per(Kind::GifTextSquares);
+                           100 * kiv::work::units_per(Kind::GifTextSquares) +
+                           (10 + kiv_cli::gif::kTextElementBytes) * kiv::work::units_per(Kind::GifTextBytes) +
+                           50 * 50 * kiv::work::units_per(Kind::GifPaintedPixels);
          kiv::work::Meter meter;
          meter.allowance = 2.5 * per_frame;
          try {

@@ -117,4 +117,60 @@ TEST(GifWork, FrameDocumentsHoldTheirOwnFrameOnly) {
   EXPECT_TRUE(r.file_written);
 }
 
+// The amount the meter counted of `kind` on the kiv-meter line of a run
+// reported with KIV_METER_REPORT=1; -1 when the line does not say.
+double counted(const CliRun& run, const std::string& kind) {
+  const std::string key = " " + kind + "=";
+  for (const std::string& line : run.err_lines()) {
+    if (!line.starts_with("kiv-meter:")) continue;
+    const std::size_t at = line.find(key);
+    if (at != std::string::npos) return std::stod(line.substr(at + key.size()));
+  }
+  return -1;
+}
+
+// A 2 x 2 facet grid of 300 x 300 px played over 3 frames, each panel and
+// frame with one point; `extra` adds to the plot (a brush).
+std::string faceted(const std::string& extra) {
+  std::string x, f, g, p;
+  for (int i = 0; i < 12; ++i) {
+    x += (i ? "," : "") + std::to_string(i * 10);
+    f += std::string(i ? "," : "") + "\"f" + std::to_string(i % 2) + "\"";
+    g += std::string(i ? "," : "") + "\"g" + std::to_string(i / 2 % 2) + "\"";
+    p += (i ? "," : "") + std::to_string(i / 4);
+  }
+  return R"({"spec": {"data": "t", "theme": {"width": 300, "height": 300}, "facet": {"col": "f", "row": "g"}, )" +
+         extra + R"("layers": [{"mark": "point", "encodings": {"x": {"field": "x"}, "y": {"field": "x"},
+    "play": {"field": "p"}}}]}, "data": {"t": {"floats": {"x": [)" + x + "], \"p\": [" + p +
+         "]}, \"strings\": {\"f\": [" + f + "], \"g\": [" + g + "]}}}}";
+}
+
+// Each group drawn with opacity (a brush's dimmed pass, one in each panel of
+// each frame) is composed by the rasteriser through a surface of the whole
+// frame: each counts the frame's pixels. Without a brush nothing is counted.
+TEST(GifWork, EachDimmedGroupCountsTheFramesPixels) {
+  const GifRun brushed = gif(faceted(R"("brush": [{"field": "x", "at": [20, 60]}], )"), {"--scale", "2"},
+                             {"KIV_METER_REPORT=1"});
+  ASSERT_EQ(brushed.run.exit_code, 0) << brushed.run.err;
+  const double frame_pixels = 600 * 600;
+  EXPECT_EQ(counted(brushed.run, "GifComposedPixels"), 3 * 4 * frame_pixels) << brushed.run.err;
+  const GifRun plain = gif(faceted(""), {"--scale", "2"}, {"KIV_METER_REPORT=1"});
+  ASSERT_EQ(plain.run.exit_code, 0) << plain.run.err;
+  EXPECT_EQ(counted(plain.run, "GifComposedPixels"), 0.0) << plain.run.err;
+  // The points the frames paint, each counted at the scale.
+  EXPECT_GT(counted(plain.run, "GifPaintedPixels"), 0.0) << plain.run.err;
+}
+
+// The findings of a GIF's frames are gathered by writing every frame's
+// marks once, layer by layer, each dropped once written: no document of
+// every frame is held. 100 frames of 2,000 points would make one of about
+// 16 MB, held as it grows to twice that.
+TEST(GifWork, FindingsAreGatheredWithoutADocumentOfEveryFrame) {
+  const GifRun r = gif(crowded(100, 2000, 0), {}, {"KIV_METER_REPORT=1"});
+  ASSERT_EQ(r.run.exit_code, 0) << r.run.err;
+  const double live = counted(r.run, "LiveBytes");
+  EXPECT_GT(live, 0.0) << r.run.err;
+  EXPECT_LT(live, 12e6) << r.run.err;
+}
+
 }  // namespace gif_work_cli_test

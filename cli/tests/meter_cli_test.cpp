@@ -355,4 +355,25 @@ TEST(Meter, ReportsItsCountsOnOneLastLineWhenAsked) {
   EXPECT_NE(no.err_lines().back().find(" spent=0 "), std::string::npos) << no.err;
 }
 
+// Each layer drawn in a panel and frame places its rows among the names of
+// the panel's categorical axes, reading them again: 2 panels x 3 frames of
+// one layer on an x axis of 5 names read 30 names (a numeric y reads none).
+TEST(Meter, EachDrawnLayerCountsTheNamesOfItsCategoricalAxes) {
+  std::string c, v, f, p;
+  for (int i = 0; i < 30; ++i) {
+    c += std::string(i ? "," : "") + "\"" + static_cast<char>('a' + i % 5) + "\"";
+    v += (i ? "," : "") + std::to_string(i);
+    f += std::string(i ? "," : "") + "\"f" + std::to_string(i % 2) + "\"";
+    p += (i ? "," : "") + std::to_string(i / 2 % 3);
+  }
+  const std::string input =
+      R"({"spec": {"data": "t", "facet": {"col": "f"}, "layers": [{"mark": "point", "encodings": {"x": {"field": "c"},
+    "y": {"field": "v"}, "play": {"field": "p"}}}]}, "data": {"t": {"floats": {"v": [)" + v + "], \"p\": [" + p +
+      "]}, \"strings\": {\"c\": [" + c + "], \"f\": [" + f + "]}}}}";
+  const CliRun r = kiv_cli::testing::run_cli(
+      {.args = {}, .stdin_text = input, .env = {"KIV_METER_REPORT=1"}, .unset = {"KIV_STRICT"}, .cwd = {}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err_lines().back().find(" SlotsRead=30 "), std::string::npos) << r.err;
+}
+
 }  // namespace meter_cli_test

@@ -275,13 +275,19 @@ TEST(ApplyMeter, ChargesTheRowsReadAndTheSorts) {
     EXPECT_EQ(metered, kiv::transform::apply(f, list, "x", "y", kiv::transform::Params{}, bins, splits));
     return std::pair{meter.count(Kind::RowsRead), meter.count(Kind::SortSteps)};
   };
-  EXPECT_EQ(run({Transform::Bin, Transform::Count}, {"g"}, std::nullopt), std::pair(6.0 * 4, 0.0));
+  // Grouping rows by a number x looks each up among the keys so far: a
+  // sort's steps. The count after the bins groups their 4 centres, in each
+  // group of g.
+  using kiv::work::sort_steps;
+  EXPECT_EQ(run({Transform::Bin, Transform::Count}, {"g"}, std::nullopt), std::pair(6.0 * 4, 2 * sort_steps(4)));
   EXPECT_EQ(run({Transform::Bin, Transform::Count}, {}, AxisBins{.origin = 0, .width = 1, .count = 4}),
-            std::pair(6.0 * 2, 0.0));
-  EXPECT_EQ(run({Transform::Mean}, {}, std::nullopt), std::pair(6.0, 0.0));
-  // Three positions of two rows each.
+            std::pair(6.0 * 2, sort_steps(4)));
+  EXPECT_EQ(run({Transform::Mean}, {}, std::nullopt), std::pair(6.0, sort_steps(6)));
+  EXPECT_EQ(run({Transform::Range}, {"g"}, std::nullopt), std::pair(6.0 * 2, 2 * sort_steps(3)));
+  EXPECT_EQ(run({Transform::Box}, {}, std::nullopt), std::pair(6.0, sort_steps(6)));
+  // Three positions of two rows each, found among the 6 rows' x.
   EXPECT_EQ(run({Transform::Stack}, {"g"}, std::nullopt),
-            std::pair(6.0 * 2 + 6.0 * 4 + 6.0 * 2, 2 * kiv::work::sort_steps(6) + 3 * kiv::work::sort_steps(2)));
+            std::pair(6.0 * 2 + 6.0 * 4 + 6.0 * 2, 2 * sort_steps(6) + sort_steps(6) + 3 * sort_steps(2)));
   EXPECT_EQ(kiv::work::sort_steps(1), 0.0);
   EXPECT_EQ(kiv::work::sort_steps(8), 24.0);
 }

@@ -221,7 +221,38 @@ TEST(SpaceOf, CoordinatesBindingsAndHeights) {
       {R"({"coord": {"map": {}}, "layers": []})", PlotSpace::Map},
       {R"({"coord": {"network": {}}, "layers": []})", PlotSpace::Network},
   };
-  for (const Case& c : cases) EXPECT_EQ(kiv::grammar::space_of(plot_of(c.plot)), c.space) << c.plot;
+  for (const Case& c : cases) {
+    const kiv::ir::PlotSpec plot = plot_of(c.plot);
+    EXPECT_EQ(kiv::grammar::space_of(plot), c.space) << c.plot;
+    // Worked out once for the per-layer questions: the same space.
+    EXPECT_EQ(kiv::grammar::plot_axes(plot).space, c.space) << c.plot;
+  }
+}
+
+// The axes worked out once a plot are the ones each question finds by
+// walking the layers: the plot's own, else the first layer's binding, in
+// every layer position; asked through the record or the plot alike.
+TEST(PlotAxes, TheFirstBindingOfEachAxisFoundOnce) {
+  const kiv::ir::PlotSpec plot = plot_of(R"({"y": {"field": "own"}, "layers": [
+      {"mark": "point", "encodings": {"y": {"field": "b"}}},
+      {"mark": "point", "encodings": {"x": {"field": "x1"}}},
+      {"mark": "point", "encodings": {"x": {"field": "x2"}, "color": {"field": "c"}}},
+      {"mark": "point", "encodings": {"z": {"field": "z3"}}}]})");
+  const kiv::grammar::PlotAxes axes = kiv::grammar::plot_axes(plot);
+  ASSERT_TRUE(axes.x && axes.y && axes.z);
+  EXPECT_EQ(axes.x->field, "x1");
+  EXPECT_EQ(axes.y->field, "own");
+  EXPECT_EQ(axes.z->field, "z3");
+  EXPECT_EQ(axes.space, PlotSpace::Space);
+  for (Channel c : kiv::ir::kAllChannels) {
+    EXPECT_EQ(axes.def(c), plot.axis_def(c)) << kiv::ir::name(c);
+    EXPECT_EQ(kiv::grammar::axis_def(plot, &axes, c), plot.axis_def(c)) << kiv::ir::name(c);
+    for (const kiv::ir::Layer& layer : plot.layers)
+      EXPECT_EQ(kiv::grammar::binding_of(plot, layer, c, &axes), kiv::grammar::binding_of(plot, layer, c));
+  }
+  const kiv::grammar::PlotAxes none = kiv::grammar::plot_axes(plot_of(R"({"layers": [{"mark": "point"}]})"));
+  EXPECT_FALSE(none.x || none.y || none.z);
+  EXPECT_EQ(none.space, PlotSpace::Flat);
 }
 
 }  // namespace grammar_scopes_test

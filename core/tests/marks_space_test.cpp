@@ -186,6 +186,62 @@ TEST(PaintFaces, DeepestFirstColouredByCategoryOrRamp) {
   EXPECT_NE(out.find("fill=\"#ffffff\" fill-opacity=\"0.950\""), std::string::npos) << out;
 }
 
+// The surface's search for its grid in the rows, and its painter's sort, are
+// charged to the panel's meter by the rows searched and the faces sorted,
+// ahead of the work: a meter that cannot pay stops the layer before any face
+// is written.
+TEST(WriteSurface, ChargesItsGridSearchAndFaceSortToTheMeter) {
+  const Scene scene = scene_at(30, 25);
+  marks::SpacePanel panel;
+  panel.x_field = "x";
+  panel.y_field = "y";
+  panel.z_field = "z";
+  panel.x_range = {0, 2};
+  panel.y_range = {0, 2};
+  panel.z_range = {0, 10};
+  panel.scene = &scene;
+  panel.clip_id = "c4";
+  kiv::ir::Layer layer;
+  layer.mark = kiv::ir::Mark::Surface;
+  struct Case {
+    std::string what;
+    DataFrame table;
+    std::size_t faces;
+  };
+  const Case cases[] = {
+      {"a 3 x 3 grid: four squares",
+       DataFrame{}
+           .with_float("x", {0, 1, 2, 0, 1, 2, 0, 1, 2})
+           .with_float("y", {0, 0, 0, 1, 1, 1, 2, 2, 2})
+           .with_float("z", {1, 2, 3, 4, 5, 6, 7, 8, 9}),
+       4},
+      {"five scattered rows: no square", DataFrame{}
+                                             .with_float("x", {0, 1, 2, 3, 4})
+                                             .with_float("y", {4, 2, 0, 3, 1})
+                                             .with_float("z", {1, 2, 3, 4, 5}),
+       0},
+  };
+  for (const Case& c : cases) {
+    kiv::work::Meter meter;
+    panel.meter = &meter;
+    std::string out;
+    surface::write_surface(out, layer, c.table, marks_fixture::whole_of(c.table), panel, {});
+    EXPECT_EQ(count_of(out, "<path "), c.faces) << c.what;
+    EXPECT_DOUBLE_EQ(meter.count(kiv::work::Kind::SortSteps),
+                     surface::lattice_steps(c.table.nrows) + kiv::work::sort_steps(c.faces))
+        << c.what;
+
+    kiv::work::Meter poor{.allowance = surface::lattice_steps(c.table.nrows)};
+    panel.meter = &poor;
+    out.clear();
+    EXPECT_THROW(surface::write_surface(out, layer, c.table, marks_fixture::whole_of(c.table), panel, {}),
+                 kiv::work::Exhausted)
+        << c.what;
+    EXPECT_EQ(out, "") << c.what;
+  }
+  EXPECT_DOUBLE_EQ(surface::lattice_steps(9), 7 * kiv::work::sort_steps(9));
+}
+
 TEST(FrameTickLabels, LastTickFirstWithinTheRange) {
   const Scene s = scene_at(30, 25);
   kiv::render::ticks::TickSpec ticks;

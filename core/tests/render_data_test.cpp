@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "frames.h"
 #include "grammar/slots.h"
@@ -163,6 +165,24 @@ TEST(Whole, DomainsAndCategoriesAreWorkedOutOnceForEveryPanelAndFrame) {
   EXPECT_EQ(whole.categories("c"), (Strs{"q", "p", "r"}));
   EXPECT_EQ(whole.categories("c"), (Strs{"q", "p", "r"}));
   EXPECT_EQ(whole.seen_categories.size(), 1u);
+  // A writer called once per panel and frame reads the one kept list, and
+  // one kept look-up of each category's place, never a copy of either.
+  EXPECT_EQ(&whole.categories("c"), &whole.categories("c"));
+  const auto& places = whole.first_places("c");
+  EXPECT_EQ(&places, &whole.first_places("c"));
+  EXPECT_EQ(whole.seen_places.size(), 1u);
+  EXPECT_EQ(places, (std::unordered_map<std::string_view, std::size_t>{{"q", 0}, {"p", 1}, {"r", 2}}));
+}
+
+// A shared list may name a category twice: the look-up keeps its first place,
+// as a rule's and a zone's colours read it.
+TEST(Whole, FirstPlacesKeepTheFirstOfARepeatedCategory) {
+  const DataFrame a = DataFrame{}.with_str("k", {"b"});
+  kiv::render::SharedCategories shared{{"k", {"b", "a", "b"}}};
+  kiv::render::Whole whole{.frames = {&a}, .table = &a, .shared = &shared};
+  EXPECT_EQ(&whole.categories("k"), &shared.at("k"));
+  EXPECT_EQ(whole.first_places("k"), (std::unordered_map<std::string_view, std::size_t>{{"b", 0}, {"a", 1}}));
+  EXPECT_TRUE(whole.first_places("missing").empty());
 }
 
 // One table with a category, a number, a play key and a facet column.
@@ -266,6 +286,32 @@ TEST(LayerTable, CutsCopyTheReadColumnsOnceAndShareOneEmptyCut) {
   EXPECT_FALSE(nothing.owned());
   EXPECT_EQ(meter.count(kiv::work::Kind::RowsCut), 3 + 3 * plan::kRowsPerCut);
   EXPECT_EQ(meter.count(kiv::work::Kind::CellsKept), 3 * 1);
+}
+
+// Every cut of every layer asks the plot's axes and space; the drawing's cuts
+// hold them, worked out for its plot once, so that a cut does not walk every
+// layer again. Without the drawing's cuts they are worked out on the spot.
+TEST(LayerTable, CutsReadThePlotsAxesWorkedOutOnceADrawing) {
+  kiv::data::Tables tables{{"t", DataFrame{}.with_str("f", {"a", "b"}).with_float("v", {1, 2})}};
+  const PlotSpec plot = plot_of(R"({"data": "t", "facet": {"col": "f"}, "layers": [
+      {"mark": "point", "encodings": {"y": {"field": "v"}}},
+      {"mark": "point", "encodings": {"x": {"field": "v"}, "z": {"field": "v"}}}]})");
+  kiv::work::Meter meter;
+  kiv::render::TableCuts cuts;
+  kiv::render::RenderContext ctx{.spec = &plot, .frames = &tables, .meter = &meter, .cuts = &cuts};
+  const plan::Slices slices = {plan::Slice{plan::Slice::Text{.column = "f", .level = "a"}}};
+  for (const kiv::ir::Layer& layer : plot.layers) ASSERT_TRUE(plan::cut_table(ctx, plot, layer, slices));
+  EXPECT_EQ(cuts.plot, &plot);
+  EXPECT_EQ(cuts.axes.x, plot.axis_def(kiv::ir::Channel::X));
+  EXPECT_EQ(cuts.axes.z, plot.axis_def(kiv::ir::Channel::Z));
+  EXPECT_EQ(cuts.axes.space, kiv::grammar::PlotSpace::Space);
+  kiv::grammar::PlotAxes own;
+  EXPECT_EQ(&plan::plot_axes_of(ctx, plot, own), &cuts.axes);
+  EXPECT_EQ(own.x, nullptr);
+  const kiv::render::RenderContext bare{.spec = &plot, .frames = &tables};
+  const kiv::grammar::PlotAxes& worked = plan::plot_axes_of(bare, plot, own);
+  EXPECT_EQ(&worked, &own);
+  EXPECT_EQ(own.y, plot.axis_def(kiv::ir::Channel::Y));
 }
 
 TEST(ResolvePositions, KeepsKindUnitAndLevels) {

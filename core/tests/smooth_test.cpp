@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 #include "frames.h"
+#include "transform/density2d.h"
 #include "transform/params.h"
 #include "transform/stats.h"
 #include "transform/summary.h"
@@ -478,6 +480,41 @@ TEST(WindowSteps, EveryFitChargesTheRowsItWeighs) {
               c.steps)
         << c.what;
     EXPECT_EQ(metered, c.run(nullptr)) << c.what;
+  }
+}
+
+// A kernel's width reads its values about six times (two sums, a copy, the
+// quartiles' two selections), and finding a group's own width two more (the
+// copy of its finite values, the look for one that differs): rows read, on
+// top of the kernel's own steps, whatever the result.
+TEST(WindowSteps, KernelWidthsChargeTheRowsTheyRead) {
+  const DataFrame categories = DataFrame{}
+                                   .with_str("x", {"a", "a", "b", "a", "b", "a", "lone", "a", "b", "a", "b"})
+                                   .with_float("y", {1, 2, 3, 3, 1, 4, 5, 2, 2, 1, 4});
+  struct Case {
+    const char* what;
+    std::function<void(kiv::work::Meter*)> run;
+    double rows;
+  };
+  const std::vector<Case> cases = {
+      {"width of 4 values", [](auto* m) { tr::bandwidth(Nums{1, 2, 3, 9}, 1, std::nullopt, m); }, 6 * 4},
+      {"a stated width still reads them", [](auto* m) { tr::bandwidth(Nums{1, 2, 3, 9}, 1, spec({}, 1), m); }, 6 * 4},
+      {"own width over 3 finite of 4", [](auto* m) { tr::own_bandwidth(Nums{1, 2, std::numeric_limits<double>::quiet_NaN(), 4}, 1, m); }, 2 * 4 + 6 * 3},
+      {"own width of equal values", [](auto* m) { tr::own_bandwidth(Nums{2, 2, 2}, 1, m); }, 2 * 3},
+      {"density of x over 2 values", [](auto* m) { tr::density(xy({0, 1000}, {}), "x", "y", std::nullopt, m); },
+       6 * 2},
+      // a holds 6 values, b 4; lone has no curve and no width.
+      {"density per category", [&](auto* m) { tr::density(categories, "x", "y", std::nullopt, m); }, 6 * (6 + 4)},
+      {"own widths per category",
+       [&](auto* m) { tr::density_own_bandwidths(categories, {}, "x", "y", m); },
+       2 * (6 + 4 + 1) + 6 * (6 + 4)},
+      {"own widths of pairs, along x and y",
+       [](auto* m) { tr::density2d_own_bandwidths(xy({0, 1, 3}, {5, 4, 9}), {}, "x", "y", m); }, 2 * (8 * 3)},
+  };
+  for (const Case& c : cases) {
+    kiv::work::Meter meter;
+    c.run(&meter);
+    EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead), c.rows) << c.what;
   }
 }
 

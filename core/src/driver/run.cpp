@@ -214,8 +214,11 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
   try {
     render::plan::settle(settling->settled, settling->settings, *plot, tables);
     // The findings are those of the first frame drawn whole, every frame's
-    // marks included; its document is not kept.
-    append(list, settling->settings.write(settling->settled, render::svg::ShownFrame{.index = 0, .alone = false})
+    // marks included; each layer's marks are dropped once written, so that
+    // no document of every frame is held.
+    append(list, settling->settings
+                     .write(settling->settled,
+                            render::svg::ShownFrame{.index = 0, .alone = false, .findings_only = true})
                      .diagnostics);
   } catch (const work::Exhausted& exhausted) {
     return PastCeiling{work::exhausted_message(exhausted)};

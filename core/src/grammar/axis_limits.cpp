@@ -34,12 +34,13 @@ struct Limited {
   const std::vector<double>* values;
 };
 
-std::vector<Limited> limited_channels(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table) {
+std::vector<Limited> limited_channels(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table,
+                                      const PlotAxes* axes) {
   std::vector<Limited> out;
-  Channel computed = synth_axis(plot, layer, &table);
+  Channel computed = synth_axis(plot, layer, &table, axes);
   for (Channel channel : kLimitedChannels) {
     if (!layer.transforms.empty() && channel == computed) continue;
-    const ir::ChannelDef* def = binding_of(plot, layer, channel);
+    const ir::ChannelDef* def = binding_of(plot, layer, channel, axes);
     if (!def || !def->limits) continue;
     const auto& [low_stated, high_stated] = *def->limits;
     if (low_stated && high_stated && !(*high_stated > *low_stated)) continue;
@@ -56,12 +57,13 @@ std::vector<Limited> limited_channels(const ir::PlotSpec& plot, const ir::Layer&
 }  // namespace
 }  // namespace axis_limits
 
-LimitCut limit_cut(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table) {
+LimitCut limit_cut(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table,
+                   const PlotAxes* axes) {
   using namespace axis_limits;
   LimitCut out;
   out.rows = table.nrows;
   out.keep.assign(out.rows, true);
-  for (const Limited& limited : limited_channels(plot, layer, table)) {
+  for (const Limited& limited : limited_channels(plot, layer, table, axes)) {
     const auto& [channel, def, low, high, values] = limited;
     std::uint64_t count = 0;
     std::size_t n = std::min<std::size_t>(out.rows, values->size());
@@ -78,8 +80,9 @@ LimitCut limit_cut(const ir::PlotSpec& plot, const ir::Layer& layer, const data:
   return out;
 }
 
-std::size_t limited_channel_count(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table) {
-  return axis_limits::limited_channels(plot, layer, table).size();
+std::size_t limited_channel_count(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table,
+                                  const PlotAxes* axes) {
+  return axis_limits::limited_channels(plot, layer, table, axes).size();
 }
 
 std::optional<ir::Channel> rule_axis(const ir::PlotSpec& plot, const data::DataFrame& table, const ir::Layer& layer) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/frame.h"
+#include "grammar/plot_space.h"
 #include "ir/layer.h"
 #include "ir/plot.h"
 
@@ -33,9 +34,12 @@ struct LimitCut {
 // Over x, y, z, color, size and opacity (not the axis the layer's transforms
 // compute), rows whose finite value lies outside a stated finite bound of the
 // channel's limits. Values on a bound stay; NaN and infinities are never cut.
-LimitCut limit_cut(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table);
+// `axes`: the plot's, worked out once, for a caller that cuts per layer.
+LimitCut limit_cut(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table,
+                   const PlotAxes* axes = nullptr);
 // How many channels limit_cut weighs the rows against (none: it cuts nothing).
-std::size_t limited_channel_count(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table);
+std::size_t limited_channel_count(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table,
+                                  const PlotAxes* axes = nullptr);
 
 // The position a `rule` layer marks: its own x, else its own y, else the one
 // of the plot's x and y definitions whose column the table holds; none when

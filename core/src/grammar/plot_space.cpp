@@ -14,8 +14,10 @@ bool raises_height(const ir::Layer& layer) {
   return tally && holds_any(set, kFieldBuilders);
 }
 
-PlotSpace space_of(const ir::PlotSpec& plot) {
-  bool z_bound = plot.axis_def(ir::Channel::Z) != nullptr;
+namespace plot_space {
+namespace {
+
+PlotSpace space_with(const ir::PlotSpec& plot, bool z_bound) {
   switch (plot.coord.kind()) {
     case ir::CoordKind::Polar: return PlotSpace::Polar;
     case ir::CoordKind::Globe: return PlotSpace::Globe;
@@ -28,5 +30,35 @@ PlotSpace space_of(const ir::PlotSpec& plot) {
   bool height = std::any_of(plot.layers.begin(), plot.layers.end(), raises_height);
   return (height || z_bound) ? PlotSpace::Space : PlotSpace::Flat;
 }
+
+}  // namespace
+}  // namespace plot_space
+
+PlotSpace space_of(const ir::PlotSpec& plot) {
+  return plot_space::space_with(plot, plot.axis_def(ir::Channel::Z) != nullptr);
+}
+
+const ir::ChannelDef* PlotAxes::def(ir::Channel channel) const {
+  switch (channel) {
+    case ir::Channel::X: return x;
+    case ir::Channel::Y: return y;
+    case ir::Channel::Z: return z;
+    default: return nullptr;
+  }
+}
+
+PlotAxes plot_axes(const ir::PlotSpec& plot) {
+  PlotAxes out{.x = plot.axis_def(ir::Channel::X),
+               .y = plot.axis_def(ir::Channel::Y),
+               .z = plot.axis_def(ir::Channel::Z)};
+  out.space = plot_space::space_with(plot, out.z != nullptr);
+  return out;
+}
+
+const ir::ChannelDef* axis_def(const ir::PlotSpec& plot, const PlotAxes* axes, ir::Channel channel) {
+  return axes ? axes->def(channel) : plot.axis_def(channel);
+}
+
+PlotSpace space_of(const ir::PlotSpec& plot, const PlotAxes* axes) { return axes ? axes->space : space_of(plot); }
 
 }  // namespace kiv::grammar

@@ -41,12 +41,13 @@ ir::PlotSpec resolve_scopes(const ir::PlotSpec& plot) {
   return out;
 }
 
-const ir::ChannelDef* binding_of(const ir::PlotSpec& plot, const ir::Layer& layer, ir::Channel channel) {
+const ir::ChannelDef* binding_of(const ir::PlotSpec& plot, const ir::Layer& layer, ir::Channel channel,
+                                 const PlotAxes* axes) {
   using namespace scopes;
   if (const ir::ChannelDef* own = own_binding(layer, channel)) return own;
   if (channel != Channel::X && channel != Channel::Y && channel != Channel::Z) return nullptr;
   if (channel == Channel::Z && plot.coord.kind() == ir::CoordKind::Globe && layer.mark != Mark::Bar) return nullptr;
-  return plot.axis_def(channel);
+  return axis_def(plot, axes, channel);
 }
 
 std::optional<Accepts> actual_type(const data::DataFrame& table, std::string_view name) {

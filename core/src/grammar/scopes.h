@@ -29,7 +29,9 @@ using ir::own_binding;
 // The definition a layer reads for a channel: its own; for x, y and z else
 // the plot's (ir::PlotSpec::axis_def), except that on a globe only `bar`
 // layers read z that way. Other channels are the layer's own or none.
-const ir::ChannelDef* binding_of(const ir::PlotSpec& plot, const ir::Layer& layer, ir::Channel channel);
+// `axes`: the plot's, worked out once, for a caller that asks per layer.
+const ir::ChannelDef* binding_of(const ir::PlotSpec& plot, const ir::Layer& layer, ir::Channel channel,
+                                 const PlotAxes* axes = nullptr);
 
 // The kind of a named column: continuous (numbers, moments included), discrete
 // (text), none when the table has no such column.

@@ -20,8 +20,8 @@ using ir::Transform;
 
 // The kind of the column a layer reads for x or y in a table.
 std::optional<Accepts> kind_on(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame& table,
-                               Channel axis) {
-  const ir::ChannelDef* def = binding_of(plot, layer, axis);
+                               Channel axis, const PlotAxes* axes = nullptr) {
+  const ir::ChannelDef* def = binding_of(plot, layer, axis, axes);
   return def ? actual_type(table, def->field) : std::nullopt;
 }
 
@@ -50,26 +50,27 @@ bool plot_orient(const ir::PlotSpec& plot, const data::Tables& tables) {
   return false;
 }
 
-SlotDensity slot_density(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table) {
+SlotDensity slot_density(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table,
+                         const PlotAxes* axes) {
   using namespace slots;
   const bool drawn_along = layer.mark == Mark::Line || layer.mark == Mark::Area || layer.mark == Mark::Step ||
                            layer.mark == Mark::Ribbon;
   if (!drawn_along || !ir::has_transform(layer, Transform::Density) || !table) return SlotDensity::Across;
-  const std::optional<Accepts> x = kind_on(plot, layer, *table, Channel::X);
-  const std::optional<Accepts> y = kind_on(plot, layer, *table, Channel::Y);
+  const std::optional<Accepts> x = kind_on(plot, layer, *table, Channel::X, axes);
+  const std::optional<Accepts> y = kind_on(plot, layer, *table, Channel::Y, axes);
   if (x == Accepts::Discrete && y == Accepts::Continuous) return SlotDensity::OnX;
   if (x == Accepts::Continuous && y == Accepts::Discrete) return SlotDensity::OnY;
   return SlotDensity::Across;
 }
 
 bool layer_transposed(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table,
-                      bool sideways) {
+                      bool sideways, const PlotAxes* axes) {
   if (sideways) {
     using M = ir::Mark;
     if (layer.mark == M::Interval || layer.mark == M::Box || layer.mark == M::Bar) return true;
     if (layer.mark == M::Point && holds_any(transform_set(layer.transforms), kSummaries)) return true;
   }
-  return slot_density(plot, layer, table) == SlotDensity::OnY;
+  return slot_density(plot, layer, table, axes) == SlotDensity::OnY;
 }
 
 std::optional<ir::Channel> bin_slot_axis(const ir::PlotSpec& plot, const ir::Layer& layer,

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "data/frame.h"
+#include "grammar/plot_space.h"
 #include "grammar/tables.h"
 #include "ir/channel.h"
 #include "ir/layer.h"
@@ -28,14 +29,17 @@ enum class SlotDensity : std::uint8_t {
 };
 
 // Violins need a line, area, step or ribbon layer with `density`, a table, and
-// one position on a Text column with the other on a Numeric one.
-SlotDensity slot_density(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table);
+// one position on a Text column with the other on a Numeric one. `axes`:
+// the plot's, worked out once, for a caller that asks per layer (as for
+// layer_transposed).
+SlotDensity slot_density(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table,
+                         const PlotAxes* axes = nullptr);
 
 // Whether a layer runs along y, its positions on y and its measure on x: on
 // a sideways plot every bar, interval and box layer and every summarising
 // point layer, and anywhere a density drawn as violins along y.
 bool layer_transposed(const ir::PlotSpec& plot, const ir::Layer& layer, const data::DataFrame* table,
-                      bool sideways);
+                      bool sideways, const PlotAxes* axes = nullptr);
 
 // The axis along which a layer's bins are slots that it fills from edge to
 // edge, half a bin either side of each centre: the position axis (y for a

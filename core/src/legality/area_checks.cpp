@@ -169,9 +169,9 @@ void check_area_split(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Area || layer.style.opacity || ir::has_transform(layer, Transform::Stack)) return;
-  if (grammar::slot_density(turn.plot, layer, turn.table) != grammar::SlotDensity::Across) return;
-  const ir::ChannelDef* split = grammar::binding_of(turn.plot, layer, Channel::Color);
-  if (!split) split = grammar::binding_of(turn.plot, layer, Channel::Group);
+  if (grammar::slot_density(turn.plot, layer, turn.table, &turn.axes) != grammar::SlotDensity::Across) return;
+  const ir::ChannelDef* split = grammar::binding_of(turn.plot, layer, Channel::Color, &turn.axes);
+  if (!split) split = grammar::binding_of(turn.plot, layer, Channel::Group, &turn.axes);
   if (!split) return;
   const std::size_t n = categories(turn.answers, *turn.table, split->field).size();
   if (n >= 2) findings::add_finding(out, fmt::format(kAreaSplit, split->field, n), findings::DiagnosticLevel::Warning);
@@ -241,7 +241,7 @@ void check_point_dodge(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Point || !ir::has_transform(layer, Transform::Dodge)) return;
-  switch (grammar::space_of(turn.plot)) {
+  switch (turn.axes.space) {
     case grammar::PlotSpace::Space:
       findings::add_finding(out, std::string(kDodgeCube), findings::DiagnosticLevel::Unsupported);
       return;
@@ -320,7 +320,7 @@ void check_cell_summary(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace area_checks;
   const ir::Layer& layer = turn.layer;
   const ir::TransformSet set = grammar::transform_set(layer.transforms);
-  if (!grammar::is_measure_eligible(layer.mark, grammar::space_of(turn.plot))) return;
+  if (!grammar::is_measure_eligible(layer.mark, turn.axes.space)) return;
   const std::optional<Transform> summary = grammar::first_summary(layer.transforms);
   if (!summary || !mark_takes(layer.mark, *summary)) return;
   if (grammar::holds(set, Transform::Bounds) || grammar::builds_field(set)) return;
@@ -329,7 +329,7 @@ void check_cell_summary(const LayerTurn& turn, findings::Diagnostics& out) {
   const std::string_view s = grammar::transform_name(*summary);
   const Channel m = (layer.mark == Mark::Path || layer.mark == Mark::Zone) ? Channel::Color : Channel::Z;
   const std::string_view m_word = grammar::channel_name(m);
-  const ir::ChannelDef* b = grammar::binding_of(turn.plot, layer, m);
+  const ir::ChannelDef* b = grammar::binding_of(turn.plot, layer, m, &turn.axes);
   if (!b) {
     findings::add_finding(out, fmt::format(kCellNoMeasure, mark, s, m_word), findings::DiagnosticLevel::Error);
     return;

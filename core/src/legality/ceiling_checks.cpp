@@ -26,13 +26,13 @@ namespace {
 // axis's own positions and stated ends, as the bins every panel shares);
 // none when the axis has no cells to count.
 std::optional<double> axis_cells(const LayerTurn& turn, ir::Channel axis) {
-  const ir::ChannelDef* def = grammar::binding_of(turn.plot, turn.layer, axis);
+  const ir::ChannelDef* def = grammar::binding_of(turn.plot, turn.layer, axis, &turn.axes);
   if (!def) return std::nullopt;
   if (turn.table->str_col(def->field)) return static_cast<double>(categories(turn.answers, *turn.table, def->field).size());
   const auto* values = turn.table->float_col(def->field);
   if (!values) return std::nullopt;
   const auto plan =
-      transform::plan_bins(*values, turn.layer.bin, transform::bin_scale_of(turn.plot.axis_def(axis), true));
+      transform::plan_bins(*values, turn.layer.bin, transform::bin_scale_of(turn.axes.def(axis), true));
   if (!plan) return std::nullopt;
   return plan->count;
 }
@@ -65,21 +65,21 @@ void check_cell_ceilings(const LayerTurn& turn, findings::Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (!turn.table) return;
   const std::string mark(ir::name(layer.mark));
-  const bool two_dimensions = grammar::reads_two_dimensions(layer.mark, layer.transforms, grammar::space_of(turn.plot));
+  const bool two_dimensions = grammar::reads_two_dimensions(layer.mark, layer.transforms, turn.axes.space);
 
   if (ir::has_transform(layer, ir::Transform::Bin) && !two_dimensions) {
     // One axis is binned: the one the layer's positions run along.
     const bool sideways = grammar::plot_orient(turn.plot, turn.tables);
     const ir::Channel axis =
-        grammar::layer_transposed(turn.plot, layer, turn.table, sideways) ? ir::Channel::Y : ir::Channel::X;
-    const ir::ChannelDef* def = grammar::binding_of(turn.plot, layer, axis);
+        grammar::layer_transposed(turn.plot, layer, turn.table, sideways, &turn.axes) ? ir::Channel::Y : ir::Channel::X;
+    const ir::ChannelDef* def = grammar::binding_of(turn.plot, layer, axis, &turn.axes);
     if (def && turn.table->float_col(def->field))
       if (const auto count = axis_cells(turn, axis)) axis_past_ceiling(layer, axis, *count, out);
   }
 
   if (ir::has_transform(layer, ir::Transform::Bin) && two_dimensions) {
-    const ir::ChannelDef* xdef = grammar::binding_of(turn.plot, layer, ir::Channel::X);
-    const ir::ChannelDef* ydef = grammar::binding_of(turn.plot, layer, ir::Channel::Y);
+    const ir::ChannelDef* xdef = grammar::binding_of(turn.plot, layer, ir::Channel::X, &turn.axes);
+    const ir::ChannelDef* ydef = grammar::binding_of(turn.plot, layer, ir::Channel::Y, &turn.axes);
     const bool x_text = xdef && turn.table->str_col(xdef->field);
     const bool y_text = ydef && turn.table->str_col(ydef->field);
     const auto nx = axis_cells(turn, ir::Channel::X);

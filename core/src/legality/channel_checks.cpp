@@ -220,7 +220,7 @@ void never_read(const LayerReading& l, Channel c, std::string_view column, findi
   const ir::ChannelDef* other_def = nullptr;
   if (other_axis) {
     other_def = grammar::own_binding(layer, *other_axis);
-    if (!other_def) other_def = l.turn.plot.axis_def(*other_axis);
+    if (!other_def) other_def = l.turn.axes.def(*other_axis);
   }
   const bool text = table.str_col(column) != nullptr;
   std::string advice;
@@ -321,7 +321,7 @@ void z_draws_nothing(const LayerReading& l, std::string_view column, findings::D
                               findings::DiagnosticLevel::Unsupported);
       } else if (own.empty()) {
         std::optional<Channel> axis = grammar::rule_axis(l.turn.plot, *l.turn.table, layer);
-        const ir::ChannelDef* def = axis ? l.turn.plot.axis_def(*axis) : nullptr;
+        const ir::ChannelDef* def = axis ? l.turn.axes.def(*axis) : nullptr;
         if (def) {
           findings::add_finding(out, grammar::rule_plane(grammar::channel_name(*axis), def->field),
                                 findings::DiagnosticLevel::Unsupported);
@@ -412,11 +412,12 @@ void check_binding(const LayerReading& l, const ChannelBinding& b, findings::Dia
 }  // namespace
 }  // namespace channel_checks
 
-std::vector<ChannelBinding> binding_list(const ir::PlotSpec& plot, const ir::Layer& layer) {
+std::vector<ChannelBinding> binding_list(const ir::PlotSpec& plot, const ir::Layer& layer,
+                                         const grammar::PlotAxes* axes) {
   using namespace channel_checks;
   std::vector<ChannelBinding> out;
   for (Channel c : ir::kPositionChannels) {
-    if (const ir::ChannelDef* def = grammar::binding_of(plot, layer, c)) out.push_back(ChannelBinding{c, def->field});
+    if (const ir::ChannelDef* def = grammar::binding_of(plot, layer, c, axes)) out.push_back(ChannelBinding{c, def->field});
   }
   // The encodings map has no order of its own; channel order keeps the
   // findings the same from run to run.
@@ -440,10 +441,10 @@ bool transforms_compute_axis(const ir::Layer& layer) {
 
 void check_channels(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace channel_checks;
-  const std::vector<ChannelBinding> bindings = binding_list(turn.plot, turn.layer);
+  const std::vector<ChannelBinding> bindings = binding_list(turn.plot, turn.layer, &turn.axes);
   if (bindings.empty()) return;
-  const LayerReading l{.turn = turn, .computed = grammar::synth_axis(turn.plot, turn.layer, turn.table),
-                    .slots = grammar::slot_density(turn.plot, turn.layer, turn.table),
+  const LayerReading l{.turn = turn, .computed = grammar::synth_axis(turn.plot, turn.layer, turn.table, &turn.axes),
+                    .slots = grammar::slot_density(turn.plot, turn.layer, turn.table, &turn.axes),
                     .set = grammar::transform_set(turn.layer.transforms)};
   for (const ChannelBinding& b : bindings) check_binding(l, b, out);
 }

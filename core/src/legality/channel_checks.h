@@ -24,7 +24,9 @@ struct ChannelBinding {
 // The bindings a layer reads, in the order they are judged: x, y and z (the
 // layer's own, else the plot's; on a globe only a bar reads the plot's z),
 // then every other channel of the layer's own encodings, in channel order.
-std::vector<ChannelBinding> binding_list(const ir::PlotSpec& plot, const ir::Layer& layer);
+// `axes`: the plot's, worked out once, or none to ask the plot.
+std::vector<ChannelBinding> binding_list(const ir::PlotSpec& plot, const ir::Layer& layer,
+                                         const grammar::PlotAxes* axes = nullptr);
 
 // Whether the layer's transforms compute the number on its computed axis: a
 // bin, count, density, bounds, partition or flow (on a path also a cluster),

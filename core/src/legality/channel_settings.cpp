@@ -212,7 +212,7 @@ void check_free(const LayerTurn& turn, const ir::ChannelDef& d, Channel c, std::
 void check_channel_settings(const LayerTurn& turn, ir::Channel channel, std::string_view column, ir::Channel computed,
                             findings::Diagnostics& out) {
   using namespace channel_settings;
-  const ir::ChannelDef* found = grammar::binding_of(turn.plot, turn.layer, channel);
+  const ir::ChannelDef* found = grammar::binding_of(turn.plot, turn.layer, channel, &turn.axes);
   if (!found || !turn.table) return;
   const ir::ChannelDef& d = *found;
   const std::string_view ch = grammar::channel_name(channel);

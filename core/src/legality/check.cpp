@@ -25,12 +25,12 @@ namespace {
 
 // One layer's turn: its findings follow the plot-level ones and precede
 // those of the next layer.
-void check_layer(const ir::PlotSpec& plot, const ir::PlotSpec& written, std::size_t index, const data::Tables& tables,
-                 TableAnswers& answers, findings::Diagnostics& out) {
+void check_layer(const ir::PlotSpec& plot, const grammar::PlotAxes& axes, const ir::PlotSpec& written,
+                 std::size_t index, const data::Tables& tables, TableAnswers& answers, findings::Diagnostics& out) {
   const std::size_t start = out.size();
   const ir::Layer& layer = plot.layers[index];
   LayerTurn turn{.plot = plot, .layer = layer, .index = index, .table = nullptr, .tables = tables,
-                 .written = &written.layers[index], .answers = answers};
+                 .written = &written.layers[index], .answers = answers, .axes = axes};
 
   check_shared_axis(turn, out);
   turn.table = grammar::layer_table(plot, layer, tables);
@@ -89,7 +89,9 @@ findings::Diagnostics check(const ir::PlotSpec& written, const data::Tables& tab
   check_axis_kinds(plot, tables, out);
   check_legend_columns(plot, tables, out);
 
-  for (std::size_t i = 0; i < plot.layers.size(); ++i) layer_pass::check_layer(plot, written, i, tables, answers, out);
+  const grammar::PlotAxes axes = grammar::plot_axes(plot);
+  for (std::size_t i = 0; i < plot.layers.size(); ++i)
+    layer_pass::check_layer(plot, axes, written, i, tables, answers, out);
 
   const std::size_t before_palette = out.size();
   check_palette_value(plot, tables, out);

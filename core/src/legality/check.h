@@ -5,6 +5,7 @@
 
 #include "data/frame.h"
 #include "findings/diagnostic.h"
+#include "grammar/plot_space.h"
 #include "grammar/tables.h"
 #include "ir/layer.h"
 #include "ir/plot.h"
@@ -32,6 +33,9 @@ struct LayerTurn {
   const ir::Layer* written = nullptr;
   // The answers of this check run, shared by every layer and plot it checks.
   TableAnswers& answers;
+  // The resolved plot's axis definitions and space, worked out once for all
+  // its layers (each layer asking the plot would walk every layer again).
+  const grammar::PlotAxes& axes;
 };
 
 }  // namespace kiv::legality

@@ -402,14 +402,14 @@ std::string conflict_message(const ir::PlotSpec& plot, const ir::Layer& layer, c
 void check_span_marks(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace composition;
   const ir::Layer& layer = turn.layer;
-  const grammar::PlotSpace space = grammar::space_of(turn.plot);
+  const grammar::PlotSpace space = turn.axes.space;
   const bool flat_or_polar = space == grammar::PlotSpace::Flat || space == grammar::PlotSpace::Polar;
   const bool applies = (layer.mark == Mark::Interval && (flat_or_polar || space == grammar::PlotSpace::Space)) ||
                        (layer.mark == Mark::Ribbon && flat_or_polar);
   if (!applies) return;
   const ir::TransformSet set = grammar::transform_set(layer.transforms);
   if (grammar::holds_any(set, kSpanTransforms) || grammar::holds(set, Transform::Bounds) || grammar::holds(set, Transform::Flow)) return;
-  if (grammar::slot_density(turn.plot, layer, turn.table) != grammar::SlotDensity::Across) return;
+  if (grammar::slot_density(turn.plot, layer, turn.table, &turn.axes) != grammar::SlotDensity::Across) return;
   const std::string_view mk = grammar::mark_name(layer.mark);
   if (grammar::holds(set, Transform::Density)) {
     findings::add_finding(out, fmt::format(kSpanDensity, mk, grammar::article(mk), mk, mk));
@@ -515,7 +515,7 @@ void check_baseline(const LayerTurn& turn, findings::Diagnostics& out) {
     return;
   }
   if (word == "zero") return;
-  const grammar::PlotSpace space = grammar::space_of(turn.plot);
+  const grammar::PlotSpace space = turn.axes.space;
   if (space == grammar::PlotSpace::Flat) return;
   findings::add_finding(out, fmt::format(kBaselineOffFlat, word, name(space), name(space)));
 }
@@ -543,7 +543,7 @@ void check_spans_on_single_values(const LayerTurn& turn, findings::Diagnostics& 
 void check_one_pile_bars(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace composition;
   const ir::Layer& layer = turn.layer;
-  if (!grammar::bar_is_one_pile(turn.plot, layer, turn.table)) return;
+  if (!grammar::bar_is_one_pile(turn.plot, layer, turn.table, &turn.axes)) return;
   for (Transform t : layer.transforms) {
     if (t == Transform::Bin || t == Transform::Smooth || t == Transform::Density || t == Transform::SmoothBand) {
       findings::add_finding(out, fmt::format(kPileSpread, grammar::transform_name(t)));
@@ -602,7 +602,7 @@ void check_function_along_x(const LayerTurn& turn, findings::Diagnostics& out) {
   const Mark m = layer.mark;
   if (m != Mark::Line && m != Mark::Area && m != Mark::Step && m != Mark::Ribbon) return;
   const ir::ChannelDef* x = grammar::own_binding(layer, Channel::X);
-  if (!x) x = turn.plot.axis_def(Channel::X);
+  if (!x) x = turn.axes.def(Channel::X);
   if (!x) return;
   const std::string& column = x->field;
   const std::string_view mk = grammar::mark_name(m);

@@ -202,10 +202,10 @@ void check_measure_axis(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace field_checks;
   const ir::Layer& layer = turn.layer;
   if (!turn.table || !slotted(layer.mark)) return;
-  if (grammar::space_of(turn.plot) == grammar::PlotSpace::Space && grammar::rule_for(layer.mark, Channel::Z).renders) return;
+  if (turn.axes.space == grammar::PlotSpace::Space && grammar::rule_for(layer.mark, Channel::Z).renders) return;
   const data::DataFrame& table = *turn.table;
-  const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X);
-  const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y);
+  const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X, &turn.axes);
+  const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y, &turn.axes);
   // Kinds as plain flags: none, numbers or text.
   const bool x_any = x && table.column(x->field);
   const bool y_any = y && table.column(y->field);
@@ -257,7 +257,7 @@ void check_smooth_rows(const LayerTurn& turn, findings::Diagnostics& out) {
   if (fit == layer.transforms.end()) return;
   const data::DataFrame& table = *turn.table;
   for (Channel c : {Channel::X, Channel::Y}) {
-    const ir::ChannelDef* def = grammar::binding_of(turn.plot, layer, c);
+    const ir::ChannelDef* def = grammar::binding_of(turn.plot, layer, c, &turn.axes);
     if (def && table.str_col(def->field)) return;
   }
   const bool band = *fit == Transform::SmoothBand;
@@ -296,14 +296,14 @@ void check_one_row_groups(const LayerTurn& turn, findings::Diagnostics& out) {
   auto first = std::find_if(layer.transforms.begin(), layer.transforms.end(),
                             [](Transform t) { return grammar::holds(kGroupStatistics, t); });
   if (first == layer.transforms.end() || grammar::holds_any(set, kNotGrouping)) return;
-  if (grammar::is_measure_eligible(layer.mark, grammar::space_of(turn.plot)) && grammar::is_measured(set)) return;
+  if (grammar::is_measure_eligible(layer.mark, turn.axes.space) && grammar::is_measured(set)) return;
 
   // A sideways plot groups its bars, intervals and boxes, and the points that
   // summarize, by their value of y: the renderer turns those layers round.
   const bool turned = slotted(layer.mark) || (layer.mark == Mark::Point && grammar::holds_any(set, grammar::kSummaries));
   const bool sideways = turned && grammar::plot_orient(turn.plot, turn.tables);
   const Channel group = sideways ? Channel::Y : Channel::X;
-  const ir::ChannelDef* def = grammar::binding_of(turn.plot, layer, group);
+  const ir::ChannelDef* def = grammar::binding_of(turn.plot, layer, group, &turn.axes);
   if (!def || grammar::column_kind(table, def->field) != grammar::ColumnKind::Number) return;
 
   // Split columns group within each value only when they hold categories;

@@ -137,7 +137,7 @@ void check_shared_axis(const LayerTurn& turn, findings::Diagnostics& out) {
   for (Channel c : ir::kPositionChannels) {
     const ir::ChannelDef* own = grammar::own_binding(turn.layer, c);
     if (!own) continue;
-    const ir::ChannelDef* shared = turn.plot.axis_def(c);
+    const ir::ChannelDef* shared = turn.axes.def(c);
     if (!shared) continue;
     std::string_view axis = grammar::channel_name(c);
     std::string advice;

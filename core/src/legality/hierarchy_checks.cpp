@@ -206,8 +206,8 @@ void check_edge_without_layout(const LayerTurn& turn, findings::Diagnostics& out
 // The tile plot's leaf column, or none after its finding.
 std::optional<std::string> zone_leaf(const LayerTurn& turn, const std::optional<std::string>& over,
                                      findings::Diagnostics& out) {
-  const ir::ChannelDef* xb = grammar::binding_of(turn.plot, turn.layer, Channel::X);
-  const ir::ChannelDef* yb = grammar::binding_of(turn.plot, turn.layer, Channel::Y);
+  const ir::ChannelDef* xb = grammar::binding_of(turn.plot, turn.layer, Channel::X, &turn.axes);
+  const ir::ChannelDef* yb = grammar::binding_of(turn.plot, turn.layer, Channel::Y, &turn.axes);
   const std::string xf = xb ? xb->field : std::string{};
   const std::string yf = yb ? yb->field : std::string{};
   if (xf.empty()) {
@@ -241,8 +241,8 @@ std::optional<std::string> zone_leaf(const LayerTurn& turn, const std::optional<
 // The dendrogram's leaf column, or none after its finding.
 std::optional<std::string> path_leaf(const LayerTurn& turn, const std::optional<std::string>& value,
                                      findings::Diagnostics& out) {
-  const ir::ChannelDef* xb = grammar::binding_of(turn.plot, turn.layer, Channel::X);
-  const ir::ChannelDef* yb = grammar::binding_of(turn.plot, turn.layer, Channel::Y);
+  const ir::ChannelDef* xb = grammar::binding_of(turn.plot, turn.layer, Channel::X, &turn.axes);
+  const ir::ChannelDef* yb = grammar::binding_of(turn.plot, turn.layer, Channel::Y, &turn.axes);
   if (xb && yb) {
     findings::add_finding(out, std::string(kC5));
     return std::nullopt;
@@ -407,11 +407,11 @@ void check_partition(const LayerTurn& turn, findings::Diagnostics& out) {
     findings::add_finding(out, fmt::format(kP6, hierarchy_text(*faults.mixed)));
     return;
   }
-  if (const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y); y && y->field != "depth") {
+  if (const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y, &turn.axes); y && y->field != "depth") {
     findings::add_finding(out, fmt::format(kP7, y->field));
     return;
   }
-  if (const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X)) {
+  if (const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X, &turn.axes)) {
     if (table.float_col(x->field) && has_negative(turn.answers, table, x->field)) {
       findings::add_finding(out, fmt::format(kP8, x->field));
     } else if (table.str_col(x->field)) {
@@ -440,7 +440,7 @@ void check_flow(const LayerTurn& turn, findings::Diagnostics& out) {
       return;
     }
   }
-  const grammar::PlotSpace space = grammar::space_of(turn.plot);
+  const grammar::PlotSpace space = turn.axes.space;
   if (space == grammar::PlotSpace::Polar) {
     findings::add_finding(out, std::string(kF4), findings::DiagnosticLevel::Unsupported);
     return;
@@ -449,7 +449,7 @@ void check_flow(const LayerTurn& turn, findings::Diagnostics& out) {
     findings::add_finding(out, fmt::format(kF5, name(space)));
     return;
   }
-  if (grammar::binding_of(turn.plot, layer, Channel::X)) findings::add_finding(out, std::string(kF6));
+  if (grammar::binding_of(turn.plot, layer, Channel::X, &turn.axes)) findings::add_finding(out, std::string(kF6));
 
   for (const auto& [channel, def] : own_encodings(layer)) {
     switch (channel) {
@@ -486,7 +486,7 @@ void check_flow(const LayerTurn& turn, findings::Diagnostics& out) {
     findings::add_finding(out, fmt::format(fmt::runtime(missing->fault == ColumnFault::Numeric ? kF10 : kF11), stage));
     return;
   }
-  if (const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y)) {
+  if (const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y, &turn.axes)) {
     if (table.str_col(y->field)) {
       findings::add_finding(out, fmt::format(kF12, y->field));
       return;
@@ -528,12 +528,12 @@ void check_layout(const LayerTurn& turn, findings::Diagnostics& out) {
     findings::add_finding(out, std::string(kL2));
     return;
   }
-  if (grammar::space_of(turn.plot) != grammar::PlotSpace::Network) {
+  if (turn.axes.space != grammar::PlotSpace::Network) {
     findings::add_finding(out, std::string(kL3));
     return;
   }
   for (Channel c : ir::kPositionChannels) {
-    if (grammar::binding_of(turn.plot, layer, c))
+    if (grammar::binding_of(turn.plot, layer, c, &turn.axes))
       findings::add_finding(out, fmt::format(kL4, grammar::channel_name(c)));
   }
   if (grammar::own_binding(layer, Channel::Play))
@@ -620,7 +620,7 @@ void check_cluster(const LayerTurn& turn, findings::Diagnostics& out) {
       findings::add_finding(out, std::string(kC12));
       return;
     }
-    if (grammar::space_of(turn.plot) == grammar::PlotSpace::Polar) {
+    if (turn.axes.space == grammar::PlotSpace::Polar) {
       findings::add_finding(out, std::string(kC13), findings::DiagnosticLevel::Unsupported);
       return;
     }

@@ -41,7 +41,7 @@ bool one_slot(const LayerTurn& turn) {
       std::any_of(splitters.begin(), splitters.end(), [&](Channel c) { return layer.encodings.contains(c); });
   if (!split) return false;
   const ir::ChannelDef* y = grammar::own_binding(layer, Channel::Y);
-  if (!y) y = turn.plot.axis_def(Channel::Y);
+  if (!y) y = turn.axes.def(Channel::Y);
   const bool reads_y = y && !layer.transforms.empty() && transforms_compute_axis(layer) && turn.table &&
                        !turn.table->columns.empty() && turn.table->column(y->field);
   return !reads_y;
@@ -54,9 +54,9 @@ void check_required_channels(const LayerTurn& turn, findings::Diagnostics& out) 
   using namespace required_channels;
   const ir::Layer& layer = turn.layer;
   const ir::TransformSet set = grammar::transform_set(layer.transforms);
-  const std::vector<ChannelBinding> bindings = binding_list(turn.plot, layer);
-  const Channel computed = grammar::synth_axis(turn.plot, layer, turn.table);
-  const grammar::PlotSpace space = grammar::space_of(turn.plot);
+  const std::vector<ChannelBinding> bindings = binding_list(turn.plot, layer, &turn.axes);
+  const Channel computed = grammar::synth_axis(turn.plot, layer, turn.table, &turn.axes);
+  const grammar::PlotSpace space = turn.axes.space;
   const std::string_view mark = grammar::mark_name(layer.mark);
 
   for (Channel c : {Channel::X, Channel::Y, Channel::Label}) {
@@ -80,7 +80,7 @@ void check_required_channels(const LayerTurn& turn, findings::Diagnostics& out) 
       if (layer.mark == Mark::Bar && one_slot(turn)) continue;
       if (grammar::holds_any(set, kPlacers)) continue;
       if (grammar::holds(set, Transform::Cluster) &&
-          (layer.encodings.contains(Channel::Y) || turn.plot.axis_def(Channel::Y))) {
+          (layer.encodings.contains(Channel::Y) || turn.axes.def(Channel::Y))) {
         continue;
       }
       if (space == grammar::PlotSpace::Nest || space == grammar::PlotSpace::Network || grammar::holds(set, Transform::Layout)) continue;

@@ -123,9 +123,9 @@ void check_rule(const LayerTurn& turn, findings::Diagnostics& out) {
   if (!positions.empty()) return;
   const data::DataFrame& table = *turn.table;
   if (grammar::rule_axis(turn.plot, table, layer)) return;
-  if (column_present(table, turn.plot.axis_def(Channel::Z))) return;
-  const ir::ChannelDef* dx = turn.plot.axis_def(Channel::X);
-  const ir::ChannelDef* dy = turn.plot.axis_def(Channel::Y);
+  if (column_present(table, turn.axes.def(Channel::Z))) return;
+  const ir::ChannelDef* dx = turn.axes.def(Channel::X);
+  const ir::ChannelDef* dy = turn.axes.def(Channel::Y);
   if (column_present(table, dx) && column_present(table, dy)) {
     findings::add_finding(out, fmt::format(kRuleBothColumns, dx->field, dy->field), findings::DiagnosticLevel::Error);
     return;
@@ -266,15 +266,15 @@ void check_limit_cuts(const LayerTurn& turn, findings::Diagnostics& out) {
   using namespace rule_checks;
   const data::DataFrame& table = *turn.table;
   // Without stated limits nothing is cut, and no row is read.
-  const std::size_t limited = grammar::limited_channel_count(turn.plot, turn.layer, table);
+  const std::size_t limited = grammar::limited_channel_count(turn.plot, turn.layer, table, &turn.axes);
   if (limited == 0) return;
   // Every row is flagged, then weighed against each limited channel.
   work::charge(turn.answers.meter, work::Kind::CheckCells, static_cast<double>(table.nrows * (1 + limited)));
-  const grammar::LimitCut cut = grammar::limit_cut(turn.plot, turn.layer, table);
+  const grammar::LimitCut cut = grammar::limit_cut(turn.plot, turn.layer, table, &turn.axes);
   if (cut.cuts.empty()) return;
   const bool kept = std::find(cut.keep.begin(), cut.keep.end(), true) != cut.keep.end();
   for (const grammar::ChannelCut& c : cut.cuts) {
-    const ir::ChannelDef* def = grammar::binding_of(turn.plot, turn.layer, c.channel);
+    const ir::ChannelDef* def = grammar::binding_of(turn.plot, turn.layer, c.channel, &turn.axes);
     std::optional<double> low;
     std::optional<double> high;
     if (def && def->limits) {

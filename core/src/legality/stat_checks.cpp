@@ -155,7 +155,7 @@ constexpr std::string_view kDensityOnCategories =
 bool probability(double p) { return std::isfinite(p) && p >= 0.0 && p <= 1.0; }
 
 // A layer that can carry a computed measure over the plane in this plot.
-bool planar(const LayerTurn& turn) { return grammar::is_measure_eligible(turn.layer.mark, grammar::space_of(turn.plot)); }
+bool planar(const LayerTurn& turn) { return grammar::is_measure_eligible(turn.layer.mark, turn.axes.space); }
 
 // A planar layer that bins or estimates a density over both axes.
 bool field_density(const LayerTurn& turn) {
@@ -164,21 +164,21 @@ bool field_density(const LayerTurn& turn) {
 
 // Whether the binding of a position names a Text column of the table.
 bool categorical(const LayerTurn& turn, Channel position) {
-  const ir::ChannelDef* def = grammar::binding_of(turn.plot, turn.layer, position);
+  const ir::ChannelDef* def = grammar::binding_of(turn.plot, turn.layer, position, &turn.axes);
   return def && turn.table && turn.table->str_col(def->field);
 }
 
 void check_surface(const LayerTurn& turn, findings::Diagnostics& out) {
   const ir::Layer& layer = turn.layer;
   if (layer.mark != Mark::Surface) return;
-  if (grammar::space_of(turn.plot) != grammar::PlotSpace::Space) {
+  if (turn.axes.space != grammar::PlotSpace::Space) {
     findings::add_finding(out, std::string(kSurfaceNeedsCube));
     return;
   }
   // With a bin or a density the sheet is the estimate's grid, not the rows'.
   if (!turn.table || ir::has_transform(layer, Transform::Bin) || ir::has_transform(layer, Transform::Density)) return;
-  const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X);
-  const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y);
+  const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X, &turn.axes);
+  const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y, &turn.axes);
   if (!x || !y) return;
   const std::vector<double>* xs = turn.table->float_col(x->field);
   const std::vector<double>* ys = turn.table->float_col(y->field);
@@ -190,7 +190,7 @@ void check_surface(const LayerTurn& turn, findings::Diagnostics& out) {
   const std::uint64_t total = nx * ny;
   const std::uint64_t filled = lattice->cells.size();
   if (lattice->faces().empty()) {
-    const ir::ChannelDef* z = grammar::binding_of(turn.plot, layer, Channel::Z);
+    const ir::ChannelDef* z = grammar::binding_of(turn.plot, layer, Channel::Z, &turn.axes);
     std::string_view height = z ? std::string_view(z->field) : std::string_view("<height>");
     findings::add_finding(out, fmt::format(kSurfaceNoFace, filled, nx, x->field, ny, y->field, height));
   } else if (filled < total) {
@@ -208,7 +208,7 @@ void check_density(const LayerTurn& turn, findings::Diagnostics& out) {
   if (d.levels && !field) findings::add_finding(out, fmt::format(kLevelsOnCurve, grammar::article(mark), mark));
   if (d.levels && layer.mark == Mark::Surface) findings::add_finding(out, std::string(kLevelsOnSurface));
   if (d.bandwidth && field) findings::add_finding(out, fmt::format(kBandwidthOnField, mark));
-  const bool across = grammar::slot_density(turn.plot, layer, turn.table) != grammar::SlotDensity::Across;
+  const bool across = grammar::slot_density(turn.plot, layer, turn.table, &turn.axes) != grammar::SlotDensity::Across;
   if (d.reach) {
     if (!across) {
       findings::add_finding(out, fmt::format(kReachWithoutSlots, mark, num::shortest(*d.reach)));
@@ -345,14 +345,14 @@ void check_distribution_axis(const LayerTurn& turn, findings::Diagnostics& out) 
   if (!turn.table) return;
   const ir::Layer& layer = turn.layer;
   const data::DataFrame& table = *turn.table;
-  const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X);
-  const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y);
+  const ir::ChannelDef* x = grammar::binding_of(turn.plot, layer, Channel::X, &turn.axes);
+  const ir::ChannelDef* y = grammar::binding_of(turn.plot, layer, Channel::Y, &turn.axes);
   const KindedBinding kx{x, x ? grammar::actual_type(table, x->field) : std::nullopt};
   const KindedBinding ky{y, y ? grammar::actual_type(table, y->field) : std::nullopt};
   const bool planar = stat_checks::planar(turn);
   const Channel one_axis = stat_checks::one_axis(layer.mark, kx.kind, ky.kind);
   const ir::TransformSet set = grammar::transform_set(layer.transforms);
-  const bool across = grammar::slot_density(turn.plot, layer, turn.table) != grammar::SlotDensity::Across;
+  const bool across = grammar::slot_density(turn.plot, layer, turn.table, &turn.axes) != grammar::SlotDensity::Across;
 
   constexpr std::array<Channel, 2> both = {Channel::X, Channel::Y};
   const std::array<Channel, 1> one = {one_axis};

@@ -10,7 +10,7 @@ const ir::ChannelDef* written_binding(const LayerTurn& turn, ir::Channel channel
 
 std::string_view position_column(const LayerTurn& turn, ir::Channel position) {
   if (const ir::ChannelDef* own = grammar::own_binding(turn.layer, position)) return own->field;
-  if (const ir::ChannelDef* def = turn.plot.axis_def(position)) return def->field;
+  if (const ir::ChannelDef* def = turn.axes.def(position)) return def->field;
   return {};
 }
 

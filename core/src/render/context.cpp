@@ -11,7 +11,7 @@ const data::DataFrame* RenderContext::resolve_data(const ir::Layer& layer) const
   return grammar::layer_table(*spec, layer, *frames);
 }
 
-std::vector<std::string> Whole::categories(std::string_view field) const {
+const std::vector<std::string>& Whole::categories(std::string_view field) const {
   if (shared) {
     const auto found = shared->find(field);
     if (found != shared->end() && !found->second.empty()) return found->second;
@@ -24,6 +24,17 @@ std::vector<std::string> Whole::categories(std::string_view field) const {
   for (const auto* f : frames)
     if (f) all.push_back(f);
   return seen_categories.emplace(std::string(field), data::categories_across(all, field)).first->second;
+}
+
+const std::unordered_map<std::string_view, std::size_t>& Whole::first_places(std::string_view field) const {
+  const auto seen = seen_places.find(field);
+  if (seen != seen_places.end()) return seen->second;
+  // The views point into the kept list, which lives as long as this record.
+  const std::vector<std::string>& cats = categories(field);
+  std::unordered_map<std::string_view, std::size_t> places;
+  places.reserve(cats.size());
+  for (std::size_t k = 0; k < cats.size(); ++k) places.emplace(cats[k], k);
+  return seen_places.emplace(std::string(field), std::move(places)).first->second;
 }
 
 scale::ChannelScale Whole::scale(std::string_view field, const ir::ChannelDef* encoding) const {

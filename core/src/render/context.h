@@ -13,6 +13,7 @@
 
 #include "data/cuts.h"
 #include "data/frame.h"
+#include "grammar/plot_space.h"
 #include "ir/plot.h"
 #include "transform/scale.h"
 #include "work/meter.h"
@@ -21,12 +22,14 @@ namespace kiv::render {
 
 // What cutting one plot's tables into facet panels and play frames keeps
 // from one cut to the next: each table's rows sorted once by the key columns
-// its cuts restrict, and the columns a cut copies (those the plot reads).
+// its cuts restrict, the columns a cut copies (those the plot reads) and the
+// plot's axis definitions and space, which every cut of every layer asks.
 // Held by the drawing, which the tables outlive.
 struct TableCuts {
   data::CutCache buckets;
-  const ir::PlotSpec* plot = nullptr;  // the plot `read` was worked out for
+  const ir::PlotSpec* plot = nullptr;  // the plot `read` and `axes` were worked out for
   ir::ColumnSet read;
+  grammar::PlotAxes axes;
   // Each layer's empty cut of its table, worked out once and borrowed by
   // every panel and frame in which the layer keeps no row.
   struct Empty {
@@ -74,10 +77,16 @@ struct Whole {
   };
   mutable std::vector<SeenDomain> seen_domains{};
   mutable std::map<std::string, std::vector<std::string>, std::less<>> seen_categories{};
+  mutable std::map<std::string, std::unordered_map<std::string_view, std::size_t>, std::less<>> seen_places{};
 
   // A shared non-empty list for the field, else the categories over `table`
-  // then every frame.
-  std::vector<std::string> categories(std::string_view field) const;
+  // then every frame. Kept for the drawing: a writer called once per panel
+  // and frame reads it without copying it.
+  const std::vector<std::string>& categories(std::string_view field) const;
+  // Each of the field's categories by its first place in `categories`, kept
+  // like it, so that a writer looks a row's category up without building
+  // the look-up again in every panel and frame.
+  const std::unordered_map<std::string_view, std::size_t>& first_places(std::string_view field) const;
   // The scale of the layer's own binding of the channel; linear 0 to 1 when
   // it is unbound or its column is no non-empty number column anywhere.
   scale::ChannelScale channel_scale(const ir::Layer& layer, ir::Channel channel) const;

@@ -264,7 +264,7 @@ scale::ChannelScale drawn_scale(const Whole* whole, std::span<const double> valu
 
 std::vector<std::string> drawn_categories(const Whole* whole, const data::DataFrame& table, std::string_view field) {
   if (whole) {
-    std::vector<std::string> shared = whole->categories(field);
+    const std::vector<std::string>& shared = whole->categories(field);
     if (!shared.empty()) return shared;
   }
   return data::categories_across(table, field);

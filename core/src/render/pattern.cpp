@@ -52,7 +52,7 @@ std::optional<PatternMap> PatternMap::resolve(const ir::Layer& layer, const data
   if (!col) return std::nullopt;
   PatternMap map;
   map.field = enc->second.field;
-  const auto cats = whole.categories(map.field);
+  const auto& cats = whole.categories(map.field);
   // A name listed twice keeps its last position.
   for (std::size_t i = 0; i < cats.size(); ++i) map.levels[cats[i]] = i;
   map.values = *col;

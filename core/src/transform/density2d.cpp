@@ -234,8 +234,8 @@ std::optional<KdeGrid> kde2d(std::span<const double> xs, std::span<const double>
   using namespace density2d;
   const auto [px, py] = finite_pairs(xs, ys);
   if (px.size() < 2) return std::nullopt;
-  const double bwx = smoothing.x ? *smoothing.x : bandwidth(px, 2, spec);
-  const double bwy = smoothing.y ? *smoothing.y : bandwidth(py, 2, spec);
+  const double bwx = smoothing.x ? *smoothing.x : bandwidth(px, 2, spec, meter);
+  const double bwy = smoothing.y ? *smoothing.y : bandwidth(py, 2, spec, meter);
   const auto [xmin, xmax] = extremes(px);
   const auto [ymin, ymax] = extremes(py);
   const double x0 = xmin - 3 * bwx;
@@ -364,7 +364,8 @@ data::DataFrame grid_contour(const KdeGrid& grid, std::span<const double> levels
 
 std::pair<std::vector<double>, std::vector<double>> density2d_own_bandwidths(const data::DataFrame& frame,
                                                                              std::span<const std::string> keys,
-                                                                             std::string_view x, std::string_view y) {
+                                                                             std::string_view x, std::string_view y,
+                                                                             work::Meter* meter) {
   using namespace density2d;
   std::pair<std::vector<double>, std::vector<double>> out;
   by_groups(frame, keys, [&](const DataFrame& group) {
@@ -372,8 +373,8 @@ std::pair<std::vector<double>, std::vector<double>> density2d_own_bandwidths(con
     const auto* ys = group.float_col(y);
     if (xs && ys) {
       const auto [px, py] = finite_pairs(*xs, *ys);
-      if (auto bw = own_bandwidth(px, 2)) out.first.push_back(*bw);
-      if (auto bw = own_bandwidth(py, 2)) out.second.push_back(*bw);
+      if (auto bw = own_bandwidth(px, 2, meter)) out.first.push_back(*bw);
+      if (auto bw = own_bandwidth(py, 2, meter)) out.second.push_back(*bw);
     }
     return DataFrame{};
   });

@@ -82,6 +82,7 @@ data::DataFrame grid_contour(const KdeGrid& grid, std::span<const double> levels
 std::pair<std::vector<double>, std::vector<double>> density2d_own_bandwidths(const data::DataFrame& frame,
                                                                              std::span<const std::string> keys,
                                                                              std::string_view x,
-                                                                             std::string_view y);
+                                                                             std::string_view y,
+                                                                             work::Meter* meter = nullptr);
 
 }  // namespace kiv::transform

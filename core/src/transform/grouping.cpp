@@ -53,8 +53,9 @@ RowGroups group_texts(const data::Texts& values, std::size_t rows) {
   return bucketed(group_of, opener, order);
 }
 
-RowGroups group_numbers(std::span<const double> values, double tolerance) {
+RowGroups group_numbers(std::span<const double> values, double tolerance, work::Meter* meter) {
   using namespace grouping;
+  work::charge(meter, work::Kind::SortSteps, work::sort_steps(values.size()));
   // Keys of open groups are pairwise at least `tolerance` apart (a value
   // within reach of a key joins it instead of opening a group), so the only
   // candidates are the nearest key on each side.

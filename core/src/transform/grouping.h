@@ -39,8 +39,9 @@ RowGroups group_texts(const data::Texts& values, std::size_t rows = SIZE_MAX);
 // keyed by itself; with 0 it joins the group whose key equals it. A NaN
 // (and, under a tolerance, an infinity) opens a group of its own every
 // time. Groups come out ascending by key,
-// NaN groups last in row order.
-RowGroups group_numbers(std::span<const double> values, double tolerance);
+// NaN groups last in row order. Each row's look-up among the keys is charged
+// to `meter` as a sort's steps.
+RowGroups group_numbers(std::span<const double> values, double tolerance, work::Meter* meter = nullptr);
 
 // Whether the frame holds the name as a Text column with rows.
 bool is_nonempty_text(const data::DataFrame& frame, std::string_view name);

@@ -354,7 +354,7 @@ DataFrame category_density(const DataFrame& frame, std::string_view x, std::stri
   for (std::size_t g = 0; g < order.size(); ++g) {
     const std::vector<double>& values = per_category[g];
     if (values.size() < 2) continue;
-    const double bw = bandwidth(values, 1, spec);
+    const double bw = bandwidth(values, 1, spec, meter);
     const auto [vmin, vmax] = extremes(values);
     const std::vector<double> positions = even_positions(vmin - 3 * bw, vmax + 3 * bw, kCategoryPositions);
     const std::vector<double> sums = kernel_sums(values, bw, positions, meter);
@@ -382,7 +382,7 @@ DataFrame numeric_density(const DataFrame& frame, std::string_view x, std::strin
     if (std::isfinite(v)) values.push_back(v);
   }
   if (values.empty()) return DataFrame{};
-  const double bw = bandwidth(values, 1, spec);
+  const double bw = bandwidth(values, 1, spec, meter);
   const auto [vmin, vmax] = extremes(values);
   std::vector<double> positions = even_positions(vmin - 3 * bw, vmax + 3 * bw, kDensityPositions);
   std::vector<double> sums = kernel_sums(values, bw, positions, meter);
@@ -472,9 +472,12 @@ data::DataFrame density(const data::DataFrame& frame, std::string_view x, std::s
   return local_fits::numeric_density(frame, x, y, spec, meter);
 }
 
-double bandwidth(std::span<const double> values, int dimension, const std::optional<ir::DensitySpec>& spec) {
+double bandwidth(std::span<const double> values, int dimension, const std::optional<ir::DensitySpec>& spec,
+                 work::Meter* meter) {
   if (values.empty()) return 1.0;
   const double n = static_cast<double>(values.size());
+  // Two sums, a copy, and the quartiles' two selections: about six passes.
+  work::charge(meter, work::Kind::RowsRead, 6 * n);
   double sum = 0;
   for (double v : values) sum += v;
   const double mean = sum / n;
@@ -503,7 +506,9 @@ double bandwidth(std::span<const double> values, int dimension, const std::optio
   return bw;
 }
 
-std::optional<double> own_bandwidth(std::span<const double> values, int dimension) {
+std::optional<double> own_bandwidth(std::span<const double> values, int dimension, work::Meter* meter) {
+  // The copy of the finite values and the look for one that differs.
+  work::charge(meter, work::Kind::RowsRead, 2 * static_cast<double>(values.size()));
   std::vector<double> finite;
   finite.reserve(values.size());
   for (double v : values) {
@@ -511,11 +516,11 @@ std::optional<double> own_bandwidth(std::span<const double> values, int dimensio
   }
   if (finite.size() < 2) return std::nullopt;
   if (std::all_of(finite.begin(), finite.end(), [&](double v) { return v == finite.front(); })) return std::nullopt;
-  return bandwidth(finite, dimension, std::nullopt);
+  return bandwidth(finite, dimension, std::nullopt, meter);
 }
 
 std::vector<double> density_own_bandwidths(const data::DataFrame& frame, std::span<const std::string> keys,
-                                           std::string_view x, std::string_view y) {
+                                           std::string_view x, std::string_view y, work::Meter* meter) {
   using namespace local_fits;
   std::vector<double> out;
   by_groups(frame, keys, [&](const DataFrame& group) {
@@ -528,10 +533,10 @@ std::vector<double> density_own_bandwidths(const data::DataFrame& frame, std::sp
       for (std::size_t g = 0; g < groups.size(); ++g) {
         values.clear();
         for (std::size_t r : groups.rows_of(g)) values.push_back((*ys)[r]);
-        if (auto bw = own_bandwidth(values, 1)) out.push_back(*bw);
+        if (auto bw = own_bandwidth(values, 1, meter)) out.push_back(*bw);
       }
     } else if (const auto* xs = group.float_col(x)) {
-      if (auto bw = own_bandwidth(*xs, 1)) out.push_back(*bw);
+      if (auto bw = own_bandwidth(*xs, 1, meter)) out.push_back(*bw);
     }
     return DataFrame{};
   });

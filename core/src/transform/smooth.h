@@ -57,16 +57,18 @@ data::DataFrame density(const data::DataFrame& frame, std::string_view x, std::s
 // The kernel width of values in `dimension` (1 or 2) dimensions:
 // 0.9 min(sd, IQR / 1.34) n^(-1 / (dimension + 4)), at least 1e-12; 1 for no
 // value. In one dimension a record's bandwidth replaces it; otherwise its
-// adjust multiplies it.
-double bandwidth(std::span<const double> values, int dimension, const std::optional<ir::DensitySpec>& spec);
+// adjust multiplies it. Its passes over the values (sums, a copy, the
+// quartiles' selections) are charged to `meter` as rows read.
+double bandwidth(std::span<const double> values, int dimension, const std::optional<ir::DensitySpec>& spec,
+                 work::Meter* meter = nullptr);
 
 // The width the finite values would pick on their own; none for fewer than
 // two of them or when they are all equal.
-std::optional<double> own_bandwidth(std::span<const double> values, int dimension);
+std::optional<double> own_bandwidth(std::span<const double> values, int dimension, work::Meter* meter = nullptr);
 
 // The own widths of every group of the frame (split by the layer's keys): per
 // category of a Text x, or of a Numeric x itself.
 std::vector<double> density_own_bandwidths(const data::DataFrame& frame, std::span<const std::string> keys,
-                                           std::string_view x, std::string_view y);
+                                           std::string_view x, std::string_view y, work::Meter* meter = nullptr);
 
 }  // namespace kiv::transform

@@ -26,7 +26,7 @@ void add_singletons(RowGroups& g, std::size_t from, std::size_t to) {
 
 // The x positions of rows 0 .. n-1. Rows past the end of a short x column
 // stand each at a position of its own, after the others.
-RowGroups positions_of(const DataFrame& frame, std::string_view x, std::size_t n) {
+RowGroups positions_of(const DataFrame& frame, std::string_view x, std::size_t n, work::Meter* meter) {
   RowGroups g;
   g.offsets.push_back(0);
   if (x.empty()) {
@@ -44,7 +44,7 @@ RowGroups positions_of(const DataFrame& frame, std::string_view x, std::size_t n
     if (const auto* t = col->text()) {
       g = group_texts(t->values, have);
     } else {
-      g = group_numbers(std::span(col->numeric()->values).first(have), 1e-9);
+      g = group_numbers(std::span(col->numeric()->values).first(have), 1e-9, meter);
     }
   }
   add_singletons(g, have, n);
@@ -88,7 +88,7 @@ data::DataFrame stack_frame(data::DataFrame frame, std::string_view x, std::stri
   const auto ranks = split_rank(frame, keys, meter);
   if (!ranks || ranks->size() < n) return std::move(frame).with_float(kStackBase, zeros(n));
 
-  const RowGroups positions = positions_of(frame, x, n);
+  const RowGroups positions = positions_of(frame, x, n, meter);
   // The positions are found in one pass; each position's rows are then put
   // in rank order, and stacked in one more.
   work::charge(meter, work::Kind::RowsRead, 2 * static_cast<double>(n));

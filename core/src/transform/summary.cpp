@@ -34,13 +34,14 @@ struct XGroups {
 enum class Match { Near, Exact };
 
 // Groups the first `paired` rows of x; none when x is missing.
-std::optional<XGroups> group_x(const DataFrame& frame, std::string_view x, std::size_t paired, Match match) {
+std::optional<XGroups> group_x(const DataFrame& frame, std::string_view x, std::size_t paired, Match match,
+                               work::Meter* meter) {
   const data::Column* col = frame.column(x);
   if (!col) return std::nullopt;
   paired = std::min(paired, col->size());
   if (const auto* t = col->text()) return XGroups{col, group_texts(t->values, paired)};
   return XGroups{col, group_numbers(std::span(col->numeric()->values).first(paired),
-                                    match == Match::Near ? 1e-12 : 0.0)};
+                                    match == Match::Near ? 1e-12 : 0.0, meter)};
 }
 
 using NamedColumns = std::vector<std::pair<std::string_view, std::vector<double>>>;
@@ -83,10 +84,11 @@ std::span<double> span_of(std::vector<double>& values, const RowGroups& g, std::
 // Shared by range and the intervals: y Numeric and x present, groups by
 // exact x value, each group gives two rows.
 template <typename PerGroup>
-DataFrame two_rows_per_group(const DataFrame& frame, std::string_view x, std::string_view y, PerGroup per_group) {
+DataFrame two_rows_per_group(const DataFrame& frame, std::string_view x, std::string_view y, PerGroup per_group,
+                             work::Meter* meter) {
   const auto* ys = frame.float_col(y);
   if (!ys) return frame;
-  auto xg = group_x(frame, x, ys->size(), Match::Exact);
+  auto xg = group_x(frame, x, ys->size(), Match::Exact, meter);
   if (!xg) return frame;
   std::vector<double> values = gathered(xg->groups, *ys);
   std::vector<std::size_t> x_rows;
@@ -145,11 +147,11 @@ data::DataFrame bin(const data::DataFrame& frame, std::string_view x, std::strin
   return DataFrame{}.with_float(std::string(x), std::move(centers)).with_float(std::string(y), std::move(counts));
 }
 
-data::DataFrame count(const data::DataFrame& frame, std::string_view x, std::string_view y) {
+data::DataFrame count(const data::DataFrame& frame, std::string_view x, std::string_view y, work::Meter* meter) {
   using namespace summary;
   using namespace summary;
   if (x.empty()) return one_value(y, static_cast<double>(frame.nrows));
-  auto xg = group_x(frame, x, std::numeric_limits<std::size_t>::max(), Match::Near);
+  auto xg = group_x(frame, x, std::numeric_limits<std::size_t>::max(), Match::Near, meter);
   if (!xg) return frame;
   const RowGroups& g = xg->groups;
   std::vector<double> counts(g.size());
@@ -159,7 +161,8 @@ data::DataFrame count(const data::DataFrame& frame, std::string_view x, std::str
   return written(DataFrame{}, frame, x, *xg->column, g.key_row, std::move(columns));
 }
 
-data::DataFrame aggregate(const data::DataFrame& frame, std::string_view x, std::string_view y, const AggFn& fn) {
+data::DataFrame aggregate(const data::DataFrame& frame, std::string_view x, std::string_view y, const AggFn& fn,
+                          work::Meter* meter) {
   using namespace summary;
   using namespace summary;
   const auto* ys = frame.float_col(y);
@@ -168,7 +171,7 @@ data::DataFrame aggregate(const data::DataFrame& frame, std::string_view x, std:
     if (std::none_of(ys->begin(), ys->end(), [](double v) { return std::isfinite(v); })) return DataFrame{};
     return one_value(y, fn.reduce(*ys));
   }
-  auto xg = group_x(frame, x, ys->size(), Match::Near);
+  auto xg = group_x(frame, x, ys->size(), Match::Near, meter);
   if (!xg) return frame;
   const RowGroups& g = xg->groups;
   std::vector<double> values = gathered(g, *ys);
@@ -180,26 +183,26 @@ data::DataFrame aggregate(const data::DataFrame& frame, std::string_view x, std:
 }
 
 data::DataFrame range(const data::DataFrame& frame, std::string_view x, std::string_view y,
-                      const std::optional<ir::RangeSpec>& spec) {
+                      const std::optional<ir::RangeSpec>& spec, work::Meter* meter) {
   using namespace summary;
   using namespace summary;
-  return two_rows_per_group(frame, x, y, RangeRows{spec});
+  return two_rows_per_group(frame, x, y, RangeRows{spec}, meter);
 }
 
 data::DataFrame centered_pairs(const data::DataFrame& frame, std::string_view x, std::string_view y, double parameter,
-                               IntervalFn interval) {
+                               IntervalFn interval, work::Meter* meter) {
   using namespace summary;
   using namespace summary;
-  return two_rows_per_group(frame, x, y, IntervalRows{parameter, interval});
+  return two_rows_per_group(frame, x, y, IntervalRows{parameter, interval}, meter);
 }
 
 data::DataFrame box_summary(const data::DataFrame& frame, std::string_view x, std::string_view y,
-                            const std::optional<ir::BoxSpec>& box) {
+                            const std::optional<ir::BoxSpec>& box, work::Meter* meter) {
   using namespace summary;
   using namespace summary;
   const auto* ys = frame.float_col(y);
   if (!ys) return frame;
-  auto xg = group_x(frame, x, ys->size(), Match::Exact);
+  auto xg = group_x(frame, x, ys->size(), Match::Exact, meter);
   if (!xg) return frame;
   const bool tukey = !(box && box->whiskers && *box->whiskers == "range");
   const RowGroups& g = xg->groups;
@@ -258,26 +261,29 @@ data::DataFrame apply_one(const data::DataFrame& frame, ir::Transform kind, std:
   using T = ir::Transform;
   switch (kind) {
     case T::Bin: return transform::bin(frame, x, y, params.bin, shared_bins, params.meter);
-    case T::Count: return transform::count(frame, x, y);
+    case T::Count: return transform::count(frame, x, y, params.meter);
     case T::Quantile:
     case T::Sum:
     case T::Mean:
     case T::Median:
     case T::Max:
-    case T::Min: return aggregate(frame, x, y, *AggFn::of(kind, params.quantile));
+    case T::Min: return aggregate(frame, x, y, *AggFn::of(kind, params.quantile), params.meter);
     case T::Proportion:
       // The division into shares comes after, in `apply`, over the combined groups.
-      return x.empty() ? summary::one_value(y, static_cast<double>(frame.nrows)) : transform::count(frame, x, y);
-    case T::Range: return transform::range(frame, x, y, params.range);
+      return x.empty() ? summary::one_value(y, static_cast<double>(frame.nrows))
+                       : transform::count(frame, x, y, params.meter);
+    case T::Range: return transform::range(frame, x, y, params.range, params.meter);
     case T::Confidence: {
       const auto& spec = params.confidence;
-      return centered_pairs(frame, x, y, spec && spec->level ? *spec->level : 0.95, confidence_interval);
+      return centered_pairs(frame, x, y, spec && spec->level ? *spec->level : 0.95, confidence_interval,
+                            params.meter);
     }
     case T::Deviation: {
       const auto& spec = params.deviation;
-      return centered_pairs(frame, x, y, spec && spec->multiplier ? *spec->multiplier : 1.0, deviation_interval);
+      return centered_pairs(frame, x, y, spec && spec->multiplier ? *spec->multiplier : 1.0, deviation_interval,
+                            params.meter);
     }
-    case T::Box: return box_summary(frame, x, y, params.box);
+    case T::Box: return box_summary(frame, x, y, params.box, params.meter);
     case T::Bounds: return transform::bounds(frame, x, y, params.bounds);
     case T::Smooth: return transform::smooth(frame, x, y, params.meter);
     case T::Density: return transform::density(frame, x, y, params.density, params.meter);

@@ -41,26 +41,30 @@ data::DataFrame bin(const data::DataFrame& frame, std::string_view x, std::strin
                     work::Meter* meter = nullptr);
 
 // Rows per x value; without an x name, one row holding the row count.
-data::DataFrame count(const data::DataFrame& frame, std::string_view x, std::string_view y);
+// Grouping a number x is charged to `meter` as a sort (as is every summary's
+// below).
+data::DataFrame count(const data::DataFrame& frame, std::string_view x, std::string_view y,
+                      work::Meter* meter = nullptr);
 
 // The reduction of y per x value; without an x name, of all y (an empty
 // table when no y is finite).
-data::DataFrame aggregate(const data::DataFrame& frame, std::string_view x, std::string_view y, const AggFn& fn);
+data::DataFrame aggregate(const data::DataFrame& frame, std::string_view x, std::string_view y, const AggFn& fn,
+                          work::Meter* meter = nullptr);
 
 // Two rows per x value: the low and the high end of range_pair.
 data::DataFrame range(const data::DataFrame& frame, std::string_view x, std::string_view y,
-                      const std::optional<ir::RangeSpec>& spec);
+                      const std::optional<ir::RangeSpec>& spec, work::Meter* meter = nullptr);
 
 // Two rows per x value, (x, lower, centre) and (x, upper, centre), the
 // centre in "center".
 data::DataFrame centered_pairs(const data::DataFrame& frame, std::string_view x, std::string_view y,
-                               double parameter, IntervalFn interval);
+                               double parameter, IntervalFn interval, work::Meter* meter = nullptr);
 
 // Per x value a row at each whisker, then a row per outlier; "lower",
 // "middle" and "upper" hold the quartiles on the whisker rows, NaN on
 // outlier rows. Whiskers reach the extremes only for whiskers "range".
 data::DataFrame box_summary(const data::DataFrame& frame, std::string_view x, std::string_view y,
-                            const std::optional<ir::BoxSpec>& box);
+                            const std::optional<ir::BoxSpec>& box, work::Meter* meter = nullptr);
 
 // Every row twice, y taking the row's lower bound, then its upper bound.
 data::DataFrame bounds(const data::DataFrame& frame, std::string_view x, std::string_view y,

@@ -75,7 +75,7 @@ KindFacts facts_of(Kind kind) {
               .advice = "draw fewer points in each category, smaller points (`style(size = )`), or a violin "
                         "(`ribbon * density`)"};
     case Kind::GifTextSquares:
-      return {.units = 11.0, .doing = "laying out the texts of its GIF frames",
+      return {.units = 25.0, .doing = "laying out the texts of its GIF frames",
               .advice = "give the GIF shorter titles and labels"};
     case Kind::RowsRead:
       return {.units = 7.0, .doing = "working out its transforms",
@@ -85,6 +85,18 @@ KindFacts facts_of(Kind kind) {
               .advice = "draw fewer layers over the same table, or fewer groups, facet panels or play frames"};
     case Kind::RowsDrawn:
       return {.units = 100.0, .doing = kWriting, .advice = kWritingAdvice};
+    case Kind::GifPaintedPixels:
+      return {.units = 1.0, .doing = "rasterising its GIF frames",
+              .advice = "draw smaller or fewer bars, points and areas in each frame, or a smaller GIF (`--scale`)"};
+    case Kind::GifComposedPixels:
+      return {.units = 1.0, .doing = "rasterising its GIF frames",
+              .advice = "brush fewer facet panels, or draw a smaller GIF (`--scale`) or fewer frames"};
+    case Kind::GifTextBytes:
+      return {.units = 7000.0, .doing = "laying out the texts of its GIF frames",
+              .advice = "give the GIF fewer or shorter titles and labels"};
+    case Kind::SlotsRead:
+      return {.units = 8.0, .doing = "placing its rows on its categorical axes",
+              .advice = "draw fewer categories on an axis, or fewer layers, facet panels or play frames over it"};
     case Kind::GifBytes:
       return {.units = 230.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer marks in each frame, or fewer frames"};
@@ -149,6 +161,10 @@ std::string_view kind_name(Kind kind) {
     case Kind::SortSteps: return "SortSteps";
     case Kind::RowsDrawn: return "RowsDrawn";
     case Kind::GifTextSquares: return "GifTextSquares";
+    case Kind::GifPaintedPixels: return "GifPaintedPixels";
+    case Kind::GifComposedPixels: return "GifComposedPixels";
+    case Kind::GifTextBytes: return "GifTextBytes";
+    case Kind::SlotsRead: return "SlotsRead";
     case Kind::CheckCells: return "CheckCells";
     case Kind::CheckSortSteps: return "CheckSortSteps";
     case Kind::CheckKeys: return "CheckKeys";
@@ -180,11 +196,11 @@ void Meter::charge(Kind kind, double amount) {
   counted[static_cast<std::size_t>(kind)] += amount;
   spent += amount * units_per(kind);
   if (spent > allowance) throw Exhausted(kind, allowance, factor);
-  if (live_bytes) {
-    const double live = static_cast<double>(*live_bytes);
+  if (peak_bytes) {
+    const double held = static_cast<double>(*peak_bytes);
     double& peak = counted[static_cast<std::size_t>(Kind::LiveBytes)];
-    if (live > peak) peak = live;
-    if (live > memory_allowance) throw Exhausted(Kind::LiveBytes, memory_allowance, factor);
+    if (held > peak) peak = held;
+    if (held > memory_allowance) throw Exhausted(Kind::LiveBytes, memory_allowance, factor);
   }
 }
 

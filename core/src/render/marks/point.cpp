@@ -115,7 +115,7 @@ std::optional<DotGeometry> dot_geometry(const ir::Layer& layer, const data::Data
     if (const auto* zn = table.float_col(space.z_field)) {
       zp = *zn;
     } else if (const auto* zt = table.str_col(space.z_field)) {
-      const auto cats = whole.categories(space.z_field);
+      const auto& cats = whole.categories(space.z_field);
       // A category listed twice stands at its first place.
       data::TextIndex index;
       std::vector<double> place_of;
@@ -263,11 +263,10 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
     for (const auto& [k, v] : *paint.colors)
       if (fill_keys.insert(k).second) fill_of.push_back(v);
   }
-  std::vector<std::string> shape_cats;
   data::TextIndex shape_keys;
   std::vector<std::uint8_t> glyph_of;
   if (shape_text) {
-    shape_cats = whole.categories(shape_def->field);
+    const std::vector<std::string>& shape_cats = whole.categories(shape_def->field);
     // A category listed twice takes the glyph of its last place.
     for (std::size_t i = 0; i < shape_cats.size(); ++i) {
       const auto [k, added] = shape_keys.insert(shape_cats[i]);

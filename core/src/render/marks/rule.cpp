@@ -81,26 +81,23 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
 
   // 3. Category colours: the map's, else the default palette by the
   // category's place among the whole plot's categories of the field, so that
-  // one category keeps one colour in every panel.
+  // one category keeps one colour in every panel. Both look-ups are the
+  // drawing's, made once: this writer runs once per panel and frame, and a
+  // column of many categories must not be read again in each.
   const ir::ChannelDef* color_def = ir::own_binding(layer, ir::Channel::Color);
   const data::Texts* color_col = color_def ? table.str_col(color_def->field) : nullptr;
-  std::unordered_map<std::string_view, std::size_t> color_rank;
-  std::unordered_map<std::string_view, std::string_view> mapped;
-  std::vector<std::string> color_cats;
-  if (color_col) {
-    color_cats = whole.categories(color_def->field);
-    for (std::size_t k = color_cats.size(); k-- > 0;) color_rank[color_cats[k]] = k;
-    if (paint.colors)
-      for (const auto& [cat, color] : *paint.colors) mapped.emplace(cat, color);
-  }
+  const std::unordered_map<std::string_view, std::size_t>* color_rank =
+      color_col && !style_color ? &whole.first_places(color_def->field) : nullptr;
   const auto color_at = [&](std::size_t i) -> std::string_view {
     if (style_color) return *style_color;
     if (!color_col) return kDefaultColor;
     const std::string_view cat = i < color_col->size() ? std::string_view((*color_col)[i]) : std::string_view();
-    const auto hit = mapped.find(cat);
-    if (hit != mapped.end()) return hit->second;
-    const auto rank = color_rank.find(cat);
-    return kDefaultPalette[(rank == color_rank.end() ? 0 : rank->second) % kDefaultPalette.size()];
+    if (paint.colors) {
+      const auto hit = paint.colors->find(cat);
+      if (hit != paint.colors->end()) return hit->second;
+    }
+    const auto rank = color_rank->find(cat);
+    return kDefaultPalette[(rank == color_rank->end() ? 0 : rank->second) % kDefaultPalette.size()];
   };
 
   // 4. The group.

@@ -68,11 +68,30 @@ std::optional<Positions> positions(const data::DataFrame& table, std::string_vie
   if (const auto* num = col->numeric()) return Positions::borrowed(num->values);
   if (!slots) return std::nullopt;
   const auto& texts = col->text()->values;
+  std::vector<double> out(texts.size(), 0.0);
+  if (texts.size() < slots->size()) {
+    // A few rows among many names (one panel's and frame's cut of a table
+    // on an axis of thousands of names): the rows' own names are indexed
+    // and the axis's names only looked up, once each, until every row's name
+    // is placed, rather than every name of the axis indexed for each cut.
+    data::TextIndex index;
+    std::vector<std::size_t> name_of(texts.size());
+    for (std::size_t r = 0; r < texts.size(); ++r) name_of[r] = index.insert(texts[r]).first;
+    std::vector<double> place_of(index.size(), -1.0);
+    std::size_t placed = 0;
+    for (std::size_t i = 0; i < slots->size() && placed < place_of.size(); ++i) {
+      const std::size_t k = index.find((*slots)[i]);
+      if (k == data::TextIndex::npos || place_of[k] >= 0) continue;  // first equal wins
+      place_of[k] = static_cast<double>(i);
+      ++placed;
+    }
+    for (std::size_t r = 0; r < texts.size(); ++r) out[r] = std::max(place_of[name_of[r]], 0.0);
+    return Positions::owned(std::move(out));
+  }
   data::TextIndex index;
   std::vector<double> place_of;
   for (std::size_t i = 0; i < slots->size(); ++i)  // first equal wins
     if (index.insert((*slots)[i]).second) place_of.push_back(static_cast<double>(i));
-  std::vector<double> out(texts.size(), 0.0);
   for (std::size_t r = 0; r < texts.size(); ++r) {
     const std::size_t k = index.find(texts[r]);
     if (k != data::TextIndex::npos) out[r] = place_of[k];

@@ -14,6 +14,7 @@
 #include "data/frame.h"
 #include "render/marks/shared.h"
 #include "render/project.h"
+#include "work/meter.h"
 
 namespace kiv::render::marks {
 
@@ -35,6 +36,9 @@ struct SpacePanel {
   double base = 0.0;
   const project::Scene* scene = nullptr;
   std::string_view clip_id;
+  // The request's meter, charged with the searches and sorts a writer runs
+  // over the layer's rows; none counts nothing.
+  work::Meter* meter = nullptr;
 };
 
 // The fraction of a value along a range: (v - lo) / (hi - lo), 0.5 on a range

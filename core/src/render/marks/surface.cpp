@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "data/lattice.h"
+#include "work/meter.h"
 #include "render/text.h"
 #include "transform/cells.h"
 #include "values/num.h"
@@ -73,6 +74,7 @@ void binned_faces(Build& b, const std::vector<double>& z, const std::vector<doub
     b.add({{{x0, y0, h}, {x1, y0, h}, {x1, y1, h}, {x0, y1, h}}}, b.floor_depth((x0 + x1) / 2, (y0 + y1) / 2, floor), i,
           0.0);
   }
+  work::charge(b.panel.meter, work::Kind::SortSteps, lattice_steps(n));
   const auto grid = data::Lattice::of(std::span<const double>(x0s.data(), n), std::span<const double>(y0s.data(), n));
   if (!grid) return;
   for (const data::Lattice::Cell& cell : grid->cells) {
@@ -106,6 +108,7 @@ bool grid_faces(Build& b, const data::DataFrame& table, const std::vector<double
   const auto* xs = table.float_col(b.panel.x_field);
   const auto* ys = table.float_col(b.panel.y_field);
   if (!xs || !ys) return false;
+  work::charge(b.panel.meter, work::Kind::SortSteps, lattice_steps(std::min(xs->size(), ys->size())));
   const auto grid = data::Lattice::of(*xs, *ys);
   if (!grid) return false;
   const auto squares = grid->faces();
@@ -145,6 +148,8 @@ bool grid_faces(Build& b, const data::DataFrame& table, const std::vector<double
 }
 
 }  // namespace
+
+double lattice_steps(std::size_t n) { return 7.0 * work::sort_steps(n); }
 
 double face_value(const Face& face, const std::vector<double>& numbers) {
   if (face.row_count <= 1) return value_at(numbers, face.rows[0]);
@@ -234,6 +239,7 @@ void write_surface(std::string& out, const ir::Layer& layer, const data::DataFra
   } else if (!grid_faces(build, table, *z)) {
     return;
   }
+  work::charge(panel.meter, work::Kind::SortSteps, work::sort_steps(build.faces.size()));
   paint_faces(out, build.faces, panel.clip_id, style);
 }
 

@@ -55,12 +55,21 @@ struct FaceStyle {
 // when none is finite).
 double face_value(const Face& face, const std::vector<double>& numbers);
 
+// The steps of finding the grid in n rows and each row's neighbours on it:
+// each axis's values sorted, every row placed on both axes by a search, the
+// rows' grid points sorted, and a search for each of a point's three
+// neighbours: seven sorts' worth of steps (`work::sort_steps`).
+double lattice_steps(std::size_t n);
+
 // Writes the clip group and every face, the deepest first (ties keep list
 // order).
 void paint_faces(std::string& out, std::span<const Face> faces, std::string_view clip_id, const FaceStyle& style);
 
 // The surface writer of the space mark loop; nothing at all when z is no
 // number column or, on a grid, x or y is no number column or gives no grid.
+// The grid's search through the rows, and the painter's sort of the faces,
+// are charged to the panel's meter (`lattice_steps`, `sort_steps`) before
+// they run.
 void write_surface(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                    const SpacePanel& panel, const Paint& paint);
 

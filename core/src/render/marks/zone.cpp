@@ -54,7 +54,8 @@ std::optional<Extent> extent(const data::DataFrame& table,
 struct CellColors {
   std::string fixed;                          // the style colour; empty when unset
   const data::Texts* texts = nullptr;
-  std::unordered_map<std::string, std::size_t, data::NameHash, std::equal_to<>> first_index;  // the whole plot's categories
+  // The whole plot's categories by first place, kept by the layer's whole.
+  const std::unordered_map<std::string_view, std::size_t>* first_index = nullptr;
   const std::vector<double>* numbers = nullptr;
   scale::ChannelScale scale;
   const palette::ColorMap* map = nullptr;
@@ -68,8 +69,8 @@ struct CellColors {
         const auto hit = map->find(value);
         if (hit != map->end()) return hit->second;
       }
-      const auto found = first_index.find(value);
-      const std::size_t k = found == first_index.end() ? 0 : found->second % kDefaultPalette.size();
+      const auto found = first_index->find(value);
+      const std::size_t k = found == first_index->end() ? 0 : found->second % kDefaultPalette.size();
       return std::string(kDefaultPalette[k]);
     }
     if (numbers) return ramp_color(scale, stops, value_at(*numbers, i));
@@ -206,9 +207,7 @@ void write_zone_cells(std::string& out, const ir::Layer& layer, const data::Data
         colors.texts = texts;
         // The whole plot's categories, so that a category keeps one colour
         // in every facet panel.
-        std::vector<std::string> categories = whole.categories(*column);
-        colors.first_index.reserve(categories.size());
-        for (std::size_t k = 0; k < categories.size(); ++k) colors.first_index.emplace(std::move(categories[k]), k);
+        colors.first_index = &whole.first_places(*column);
       } else if (const auto* numbers = table.float_col(*column)) {
         colors.numbers = numbers;
         colors.scale = whole.scale(*column, color_def);

@@ -100,17 +100,24 @@ Keys restricting(const data::DataFrame& table, std::span<const Slice> slices) {
   return keys;
 }
 
+// The drawing's cuts, with what they keep of `plot` worked out for it.
+TableCuts& cuts_of(const RenderContext& context, const ir::PlotSpec& plot) {
+  TableCuts& cuts = *context.cuts;
+  if (cuts.plot != &plot) {
+    cuts.read = plot.columns_read();
+    cuts.axes = grammar::plot_axes(plot);
+    cuts.plot = &plot;
+  }
+  return cuts;
+}
+
 // The columns a cut copies: those the plot reads, worked out once a drawing.
 const ir::ColumnSet& read_columns(const RenderContext& context, const ir::PlotSpec& plot, ir::ColumnSet& own) {
   if (!context.cuts) {
     own = plot.columns_read();
     return own;
   }
-  if (context.cuts->plot != &plot) {
-    context.cuts->read = plot.columns_read();
-    context.cuts->plot = &plot;
-  }
-  return context.cuts->read;
+  return cuts_of(context, plot).read;
 }
 
 // The read columns of `source`, at the given rows (every row when none),
@@ -138,10 +145,12 @@ data::DataFrame copy_read(const data::DataFrame& source, const ir::ColumnSet& re
 // reads another column than the axis and holds it.
 std::optional<std::pair<std::string_view, std::string_view>> position_copy(const data::DataFrame& table,
                                                                           const ir::PlotSpec& plot,
-                                                                          const ir::Layer& layer, ir::Channel channel) {
+                                                                          const ir::Layer& layer, ir::Channel channel,
+                                                                          const grammar::PlotAxes* axes) {
   const auto own = layer.encodings.find(channel);
-  const ir::ChannelDef* axis = plot.axis_def(channel);
-  if (own == layer.encodings.end() || !axis) return std::nullopt;
+  if (own == layer.encodings.end()) return std::nullopt;
+  const ir::ChannelDef* axis = grammar::axis_def(plot, axes, channel);
+  if (!axis) return std::nullopt;
   if (own->second.field == axis->field) return std::nullopt;
   if (!table.column(own->second.field)) return std::nullopt;
   return std::pair<std::string_view, std::string_view>{own->second.field, axis->field};
@@ -164,15 +173,25 @@ std::optional<std::span<const std::size_t>> slice_rows(const data::DataFrame& ta
   return data::rows_holding(*entry, keys.value_list());
 }
 
-bool positions_differ(const data::DataFrame& table, const ir::PlotSpec& plot, const ir::Layer& layer) {
+const grammar::PlotAxes& plot_axes_of(const RenderContext& context, const ir::PlotSpec& plot, grammar::PlotAxes& own) {
+  if (!context.cuts) {
+    own = grammar::plot_axes(plot);
+    return own;
+  }
+  return layer_table::cuts_of(context, plot).axes;
+}
+
+bool positions_differ(const data::DataFrame& table, const ir::PlotSpec& plot, const ir::Layer& layer,
+                      const grammar::PlotAxes* axes) {
   for (ir::Channel c : ir::kPositionChannels)
-    if (layer_table::position_copy(table, plot, layer, c)) return true;
+    if (layer_table::position_copy(table, plot, layer, c, axes)) return true;
   return false;
 }
 
-data::DataFrame resolve_positions(data::DataFrame table, const ir::PlotSpec& plot, const ir::Layer& layer) {
+data::DataFrame resolve_positions(data::DataFrame table, const ir::PlotSpec& plot, const ir::Layer& layer,
+                                  const grammar::PlotAxes* axes) {
   for (ir::Channel c : ir::kPositionChannels) {
-    const auto copy = layer_table::position_copy(table, plot, layer, c);
+    const auto copy = layer_table::position_copy(table, plot, layer, c, axes);
     if (!copy) continue;
     // Copy first: the insert may replace the source's own entry's neighbours.
     data::Column column = *table.column(copy->first);
@@ -188,6 +207,8 @@ std::optional<TableRef> cut_table(const RenderContext& context, const ir::PlotSp
   if (!source) return std::nullopt;
   work::Meter* meter = context.meter;
   work::charge(meter, work::Kind::RowsCut, kRowsPerCut);
+  grammar::PlotAxes own_axes;
+  const grammar::PlotAxes& axes = plot_axes_of(context, plot, own_axes);
   data::CutCache own_cache;
   const auto rows = slice_rows(*source, slices, context.cuts ? context.cuts->buckets : own_cache, meter);
   // A cut that keeps no row is the same in every panel and frame: the
@@ -199,18 +220,18 @@ std::optional<TableRef> cut_table(const RenderContext& context, const ir::PlotSp
   }
   // Whether a position is copied under its axis's name depends on which
   // columns the table holds, not on its rows: the source answers for its cut.
-  const bool moved = positions_differ(*source, plot, layer);
+  const bool moved = positions_differ(*source, plot, layer, &axes);
   ir::ColumnSet own_read;
   TableRef table = TableRef::borrow(*source);
   if (rows || moved) table = TableRef::own(copy_read(*source, read_columns(context, plot, own_read), rows, meter));
   if (moved) {
     data::DataFrame& t = table.mut();
     const std::size_t columns = t.columns.size();
-    t = resolve_positions(std::move(t), plot, layer);
+    t = resolve_positions(std::move(t), plot, layer, &axes);
     work::charge(meter, work::Kind::CellsKept,
                  static_cast<double>(t.nrows) * static_cast<double>(t.columns.size() - columns));
   }
-  const grammar::LimitCut cut = grammar::limit_cut(plot, layer, table.get());
+  const grammar::LimitCut cut = grammar::limit_cut(plot, layer, table.get(), &axes);
   if (empty && !*empty) {
     *empty = std::make_unique<TableCuts::Empty>(TableCuts::Empty{.source = source, .table = std::move(table).take()});
     return TableRef::borrow((*empty)->table);
@@ -243,9 +264,9 @@ std::vector<std::string> field_split(const ir::Layer& layer) {
 }
 
 Orientation orientation(const PipelineAxes& axes, const ir::PlotSpec& plot, const ir::Layer& layer,
-                        const data::DataFrame* table) {
+                        const data::DataFrame* table, const grammar::PlotAxes* plot_axes) {
   Orientation o;
-  o.transposed = grammar::layer_transposed(plot, layer, table, axes.sideways);
+  o.transposed = grammar::layer_transposed(plot, layer, table, axes.sideways, plot_axes);
   const AxisRead x{.field = axes.x_field, .log = axes.x_log, .base = axes.x_base};
   const AxisRead y{.field = axes.y_field, .log = axes.y_log, .base = axes.y_base};
   o.position = o.transposed ? y : x;
@@ -253,8 +274,8 @@ Orientation orientation(const PipelineAxes& axes, const ir::PlotSpec& plot, cons
   return o;
 }
 
-bool reads_field(const ir::PlotSpec& plot, const ir::Layer& layer) {
-  return grammar::reads_two_dimensions(layer.mark, layer.transforms, grammar::space_of(plot));
+bool reads_field(const ir::PlotSpec& plot, const ir::Layer& layer, const grammar::PlotAxes* axes) {
+  return grammar::reads_two_dimensions(layer.mark, layer.transforms, grammar::space_of(plot, axes));
 }
 
 }  // namespace kiv::render::plan

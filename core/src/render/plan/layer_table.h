@@ -100,11 +100,19 @@ inline constexpr double kRowsPerCut = 100;
 std::optional<TableRef> cut_table(const RenderContext& context, const ir::PlotSpec& plot, const ir::Layer& layer,
                                   std::span<const Slice> slices);
 
-// Whether resolve_positions would add or replace a column.
-bool positions_differ(const data::DataFrame& table, const ir::PlotSpec& plot, const ir::Layer& layer);
+// The plot's axis definitions and space, worked out once a drawing when the
+// context holds the drawing's cuts, else worked out now into `own`. Code
+// that asks per layer, panel or frame reads them here.
+const grammar::PlotAxes& plot_axes_of(const RenderContext& context, const ir::PlotSpec& plot, grammar::PlotAxes& own);
+
+// Whether resolve_positions would add or replace a column. `axes`, here and
+// below: the plot's (plot_axes_of), or none to ask the plot.
+bool positions_differ(const data::DataFrame& table, const ir::PlotSpec& plot, const ir::Layer& layer,
+                      const grammar::PlotAxes* axes = nullptr);
 // For x, y and z: a layer reading another column than the axis gets a copy
 // of its column (kind, time unit and levels kept) under the axis's name.
-data::DataFrame resolve_positions(data::DataFrame table, const ir::PlotSpec& plot, const ir::Layer& layer);
+data::DataFrame resolve_positions(data::DataFrame table, const ir::PlotSpec& plot, const ir::Layer& layer,
+                                  const grammar::PlotAxes* axes = nullptr);
 
 // The columns splitting a field layer into groups: the layer's split fields,
 // without the own colour column for path and zone layers.
@@ -137,9 +145,9 @@ struct Orientation {
   AxisRead measure;
 };
 Orientation orientation(const PipelineAxes& axes, const ir::PlotSpec& plot, const ir::Layer& layer,
-                        const data::DataFrame* table);
+                        const data::DataFrame* table, const grammar::PlotAxes* plot_axes = nullptr);
 
 // Whether the layer builds a field over both positions in this plot.
-bool reads_field(const ir::PlotSpec& plot, const ir::Layer& layer);
+bool reads_field(const ir::PlotSpec& plot, const ir::Layer& layer, const grammar::PlotAxes* axes = nullptr);
 
 }  // namespace kiv::render::plan

@@ -77,7 +77,7 @@ std::vector<std::string> named_by_plot(const ir::PlotSpec& plot, std::span<const
 }  // namespace
 }  // namespace pipeline
 
-FieldStat field_stat_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
+FieldStat field_stat_of(const ir::PlotSpec& plot, const ir::Layer& layer, const grammar::PlotAxes* axes) {
   using namespace pipeline;
   using S = FieldStat;
   if (grammar::field_geometry(layer) == grammar::FieldGeometry::ContourRings) return S{S::Contours{}};
@@ -89,14 +89,14 @@ FieldStat field_stat_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
   // or surface layer in the cube whose z is drawn.
   const ir::Mark mark = layer.mark;
   const bool own_value = mark == ir::Mark::Path || mark == ir::Mark::Zone;
-  const bool cube_value = grammar::space_of(plot) == grammar::PlotSpace::Space &&
+  const bool cube_value = grammar::space_of(plot, axes) == grammar::PlotSpace::Space &&
                           (mark == ir::Mark::Bar || mark == ir::Mark::Interval || mark == ir::Mark::Box ||
                            mark == ir::Mark::Surface) &&
                           grammar::rule_for(mark, ir::Channel::Z).renders.has_value();
   std::optional<std::string> value;
   if (own_value || cube_value)
     if (const ir::ChannelDef* def =
-            grammar::binding_of(plot, layer, own_value ? ir::Channel::Color : ir::Channel::Z))
+            grammar::binding_of(plot, layer, own_value ? ir::Channel::Color : ir::Channel::Z, axes))
       value = def->field;
   const bool proportion = ir::has_transform(layer, T::Proportion);
   if (ir::has_transform(layer, T::Bin)) {
@@ -119,13 +119,13 @@ std::optional<std::string> field_stat_measure(const FieldStat& stat) {
   return std::nullopt;
 }
 
-Branch branch_of(const ir::PlotSpec& plot, const ir::Layer& layer) {
+Branch branch_of(const ir::PlotSpec& plot, const ir::Layer& layer, const grammar::PlotAxes* axes) {
   using namespace pipeline;
   if (ir::has_transform(layer, T::Partition)) return Branch::Partition;
   if (ir::has_transform(layer, T::Flow)) return Branch::Flow;
   if (ir::has_transform(layer, T::Layout)) return Branch::Layout;
   if (ir::has_transform(layer, T::Cluster)) return Branch::Cluster;
-  if (reads_field(plot, layer)) return Branch::Field;
+  if (reads_field(plot, layer, axes)) return Branch::Field;
   if (layer.mark == ir::Mark::Zone) return Branch::ZoneBounds;
   if (!layer.transforms.empty()) return Branch::General;
   return Branch::Plain;
@@ -138,6 +138,8 @@ TableRef layer_frame(const DataInputs& inputs, const LayerShared& shared, std::s
   const ir::Layer& layer = plot.layers[index];
   const PipelineAxes& a = inputs.axes;
   work::Meter* meter = inputs.context->meter;
+  grammar::PlotAxes own_axes;
+  const grammar::PlotAxes& plot_axes = plot_axes_of(*inputs.context, plot, own_axes);
 
   Slices slices(panel.begin(), panel.end());
   if (level)
@@ -165,7 +167,7 @@ TableRef layer_frame(const DataInputs& inputs, const LayerShared& shared, std::s
 
   // A branch that lays out, clusters or counts reads the table's rows, and
   // its grouping once more; the transform list charges its own.
-  const Branch branch = branch_of(plot, layer);
+  const Branch branch = branch_of(plot, layer, &plot_axes);
   if (branch != Branch::General && branch != Branch::Plain && branch != Branch::ZoneBounds)
     work::charge(meter, work::Kind::RowsRead, 2 * static_cast<double>(t.get().nrows));
   switch (branch) {
@@ -216,7 +218,7 @@ TableRef layer_frame(const DataInputs& inputs, const LayerShared& shared, std::s
     case Branch::Field: {
       log_axes(t, a);
       const std::vector<std::string> keys = field_split(layer);
-      const FieldStat stat = field_stat_of(plot, layer);
+      const FieldStat stat = field_stat_of(plot, layer, &plot_axes);
       const std::string_view x = a.x_field, y = a.y_field;
       const transform::Smoothing widths{smoothing.x, smoothing.y};
       // Each group's cells are charged as they are made.
@@ -243,7 +245,7 @@ TableRef layer_frame(const DataInputs& inputs, const LayerShared& shared, std::s
       return t;
     }
     case Branch::General: {
-      const Orientation o = orientation(a, plot, layer, &t.get());
+      const Orientation o = orientation(a, plot, layer, &t.get(), &plot_axes);
       if (o.position.log) log_into(t, o.position.field, o.position.base);
       std::vector<std::string> keys;
       for (std::string_view k : grammar::split_fields_of(layer)) keys.emplace_back(k);

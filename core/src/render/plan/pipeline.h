@@ -50,7 +50,8 @@ TableRef layer_frame(const DataInputs& inputs, const LayerShared& shared, std::s
 // confidence, deviation, box), pair summaries or counts (the rest). A
 // summary needs an aggregation in the list and a value binding: colour for
 // path and zone layers, z for bar, interval, box and surface in the cube.
-FieldStat field_stat_of(const ir::PlotSpec& plot, const ir::Layer& layer);
+// `axes`, here and below: the plot's (plot_axes_of), or none to ask the plot.
+FieldStat field_stat_of(const ir::PlotSpec& plot, const ir::Layer& layer, const grammar::PlotAxes* axes = nullptr);
 
 // The value column a statistic summarises (none but for the summaries).
 std::optional<std::string> field_stat_measure(const FieldStat& stat);
@@ -58,6 +59,6 @@ std::optional<std::string> field_stat_measure(const FieldStat& stat);
 // Which of the exclusive branches of the pipeline decides a layer's table,
 // in the order they are tried.
 enum class Branch : std::uint8_t { Partition, Flow, Layout, Cluster, Field, ZoneBounds, General, Plain };
-Branch branch_of(const ir::PlotSpec& plot, const ir::Layer& layer);
+Branch branch_of(const ir::PlotSpec& plot, const ir::Layer& layer, const grammar::PlotAxes* axes = nullptr);
 
 }  // namespace kiv::render::plan

@@ -14,10 +14,10 @@ namespace kiv::render::plan {
 
 std::optional<transform::AxisBins> axis_bins(const data::DataFrame& table, ir::Channel axis, std::string_view field,
                                              bool log, double base, const ir::Layer& layer, const ir::PlotSpec& plot,
-                                             bool shared_limits) {
+                                             bool shared_limits, const grammar::PlotAxes* axes) {
   const auto* raw = table.float_col(field);
   if (!raw) return std::nullopt;
-  transform::BinScale scale = transform::bin_scale_of(plot.axis_def(axis), !shared_limits);
+  transform::BinScale scale = transform::bin_scale_of(grammar::axis_def(plot, axes, axis), !shared_limits);
   scale.log = log;
   scale.base = base;
   return transform::bins_for(*raw, layer.bin, scale);
@@ -28,19 +28,21 @@ transform::BinCut layer_bin_cut(const DataInputs& inputs, const ir::Layer& layer
   const auto table = cut_table(*inputs.context, *inputs.plot, layer, slices);
   if (!table) return {};
   const auto& a = inputs.axes;
+  grammar::PlotAxes own_axes;
+  const grammar::PlotAxes& plot_axes = plot_axes_of(*inputs.context, *inputs.plot, own_axes);
   const data::DataFrame& t = table->get();
   auto bins_of = [&](ir::Channel c) {
     // The plan reads every row's value for the extremes.
     work::charge(inputs.context->meter, work::Kind::RowsRead, static_cast<double>(t.nrows));
     const bool x = c == ir::Channel::X;
     return axis_bins(t, c, x ? a.x_field : a.y_field, x ? a.x_log : a.y_log, x ? a.x_base : a.y_base, layer,
-                     *inputs.plot, x ? inputs.x_shared_limits : inputs.y_shared_limits);
+                     *inputs.plot, x ? inputs.x_shared_limits : inputs.y_shared_limits, &plot_axes);
   };
   transform::BinCut cut;
-  if (reads_field(*inputs.plot, layer)) {
+  if (reads_field(*inputs.plot, layer, &plot_axes)) {
     cut.x = bins_of(ir::Channel::X);
     cut.y = bins_of(ir::Channel::Y);
-  } else if (grammar::layer_transposed(*inputs.plot, layer, &t, a.sideways)) {
+  } else if (grammar::layer_transposed(*inputs.plot, layer, &t, a.sideways, &plot_axes)) {
     cut.y = bins_of(ir::Channel::Y);
   } else {
     cut.x = bins_of(ir::Channel::X);
@@ -62,6 +64,8 @@ Smoothing layer_smoothing(const DataInputs& inputs, const ir::Layer& layer, std:
   std::vector<double> xs;
   std::vector<double> ys;
   const bool plays = layer.encodings.count(ir::Channel::Play) > 0 && !levels.empty();
+  grammar::PlotAxes own_axes;
+  const grammar::PlotAxes& plot_axes = plot_axes_of(*inputs.context, *inputs.plot, own_axes);
   auto visit = [&](const Slices& slices) {
     auto table = cut_table(*inputs.context, *inputs.plot, layer, slices);
     if (!table) return;
@@ -73,22 +77,23 @@ Smoothing layer_smoothing(const DataInputs& inputs, const ir::Layer& layer, std:
       if (field.empty() || !t.get().float_col(field)) return;
       t = TableRef::own(scale::log_column(t.get(), field, base));
     };
-    if (reads_field(*inputs.plot, layer)) {
+    if (reads_field(*inputs.plot, layer, &plot_axes)) {
       if (a.x_log) log_column_of(a.x_field, a.x_base);
       if (a.y_log) log_column_of(a.y_field, a.y_base);
       const std::vector<std::string> keys = field_split(layer);
-      auto [gx, gy] = transform::density2d_own_bandwidths(t.get(), keys, a.x_field, a.y_field);
+      auto [gx, gy] = transform::density2d_own_bandwidths(t.get(), keys, a.x_field, a.y_field, inputs.context->meter);
       xs.insert(xs.end(), gx.begin(), gx.end());
       ys.insert(ys.end(), gy.begin(), gy.end());
       return;
     }
     if (layer.mark == ir::Mark::Zone) return;
-    const Orientation o = orientation(a, *inputs.plot, layer, &t.get());
+    const Orientation o = orientation(a, *inputs.plot, layer, &t.get(), &plot_axes);
     if (o.position.log) log_column_of(o.position.field, o.position.base);
     std::vector<std::string> keys;
     for (std::string_view k : grammar::split_fields_of(layer)) keys.emplace_back(k);
     const std::vector<double> widths =
-        transform::density_own_bandwidths(t.get(), keys, o.position.field, o.measure.field);
+        transform::density_own_bandwidths(t.get(), keys, o.position.field, o.measure.field,
+                                           inputs.context->meter);
     // Along x when upright with a number (or missing) position column, or
     // transposed with a text one.
     const bool position_text = t.get().str_col(o.position.field) != nullptr;

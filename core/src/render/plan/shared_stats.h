@@ -33,10 +33,11 @@ struct DataInputs {
 };
 
 // Bins of one axis over a table's column (its log positions on a log axis),
-// over the stated limits when the plot states usable ones.
+// over the stated limits when the plot states usable ones. `axes`: the
+// plot's (plot_axes_of), or none to ask the plot.
 std::optional<transform::AxisBins> axis_bins(const data::DataFrame& table, ir::Channel axis, std::string_view field,
                                              bool log, double base, const ir::Layer& layer, const ir::PlotSpec& plot,
-                                             bool shared_limits);
+                                             bool shared_limits, const grammar::PlotAxes* axes = nullptr);
 
 // The bin cut of one layer over the rows the slices keep; none on both axes
 // unless the layer bins.

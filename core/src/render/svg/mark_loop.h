@@ -96,6 +96,9 @@ struct FrameTiming {
   // left out, since they paint nothing, so the frame's document grows with
   // its own marks and not with every frame's.
   bool shown_only = false;
+  // Drawn for its findings alone: each layer's marks are dropped from the
+  // document once written (their bytes charged, their tallies kept).
+  bool marks_dropped = false;
 };
 
 // One panel's drawn tables, frame by frame (entry f holds one table per
@@ -113,8 +116,9 @@ struct PanelTables {
 // context's `written` meter is charged with each layer's rows as they are
 // handed over (placing and writing a row costs about the same whatever its
 // bytes: a path's vertex is short, a point's element long) and its bytes as
-// soon as they are written; its selection (the drawing's own, else one made
-// here for the panel) divides the rows.
+// soon as they are written (and, for findings alone, the bytes are then
+// dropped); its selection (the drawing's own, else one made here for the
+// panel) divides the rows.
 template <typename Draw>
 void each_drawn_layer(std::string& svg, const PanelContext& context, const ir::PlotSpec& plot,
                       const PanelTables& tables, const FrameTiming& timing, bool split, Draw&& draw) {
@@ -123,6 +127,10 @@ void each_drawn_layer(std::string& svg, const PanelContext& context, const ir::P
   if (!context.selection) own_selection = grammar::selection_of(plot);
   const grammar::Selection& selection = context.selection ? *context.selection : *own_selection;
   work::Meter* meter = written ? written->meter : nullptr;
+  // Each layer drawn places its rows among the names of the panel's
+  // categorical axes, reading them again in every panel and frame.
+  const double slots = static_cast<double>((context.x_categories ? context.x_categories->size() : 0) +
+                                           (context.y_categories ? context.y_categories->size() : 0));
   const std::array<std::uint8_t, 2> both{1, 0};
   const std::array<std::uint8_t, 1> one{0};
   const std::span<const std::uint8_t> passes =
@@ -144,8 +152,15 @@ void each_drawn_layer(std::string& svg, const PanelContext& context, const ir::P
         const auto rows = SvgRenderer::pass_rows(frame_tables[i].get(), keeps[i], pass);
         if (!rows || rows->get().nrows == 0) continue;
         work::charge(meter, work::Kind::RowsDrawn, static_cast<double>(rows->get().nrows));
+        const std::size_t before = svg.size();
+        if (slots > 0) work::charge(meter, work::Kind::SlotsRead, slots);
         draw(step, frame_tables, i, rows->get());
         if (written) written->sync(svg);
+        if (timing.marks_dropped) {
+          svg.resize(before);
+          // Counted from the kept document on, so the next marks are charged.
+          if (written) written->sync(svg);
+        }
       }
       if (pass == 1) svg += "  </g>\n";
     }

@@ -356,7 +356,8 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
                            .seconds_per_unit = data.frame_hold,
                            .shown_first = std::min(frame ? frame->index : 0, data.frame_count - 1),
                            .display_only = frame.has_value(),
-                           .shown_only = frame.has_value() && frame->alone};
+                           .shown_only = frame.has_value() && frame->alone,
+                           .marks_dropped = frame.has_value() && frame->findings_only};
   const AxisText axis_text = axis_text_of(*this, fitted);
   // The brushes and region weigh rows in every panel and frame: the
   // region's outline is filed once, here.

@@ -29,6 +29,10 @@ struct ShownFrame {
   // Leave the other frames out of the document (it is only rasterised, so
   // nothing that paints is lost); else they are there, hidden.
   bool alone = false;
+  // Only the findings are wanted: each layer's marks are dropped once they
+  // are written and tallied, so that the document never holds the marks of
+  // every frame at once. The findings are those of the whole document.
+  bool findings_only = false;
 };
 
 // The renderer of one cell: its drawing settings (render/plan/cell.h) and

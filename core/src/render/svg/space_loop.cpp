@@ -35,6 +35,7 @@ marks::SpacePanel solid_panel(const PanelContext& c) {
   p.base = marks::base_fraction(c.z_range);
   p.scene = c.scene;
   p.clip_id = c.clip_id;
+  p.meter = c.written ? c.written->meter : nullptr;
   return p;
 }
 
