@@ -5,7 +5,7 @@
 // given is stopped and reported so.
 //
 //   bench_whole [--cli path] [--times N] [--cases a,b] [--honest] [--seconds S] [--gib G] [--list]
-//   bench_whole --calibrate [--cli path] [--cases Kind,Kind]
+//   bench_whole --calibrate [--cli path] [--cases Kind,Kind] [--runs N]
 //
 // Five sets of cases, each chosen by its name in --cases:
 //   table   requests of valid figures that once were refused, ran for minutes
@@ -42,7 +42,10 @@
 // the same less what the other kinds counted in the difference cost at their
 // weights (a unit taken as a nanosecond), and that over the kind's weight:
 // nanoseconds of CPU per unit, about 1 when the weight is right. "share" is
-// the kind's part of the units the difference charged.
+// the kind's part of the units the difference charged. A kind may have
+// several shapes (one row each); a shape whose table grows with n is
+// measured against the big request refused by the checker instead of the
+// tiny one. --runs N takes the least CPU time of N runs of each request.
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>

@@ -30,7 +30,7 @@ constexpr std::string_view kWritingAdvice =
 KindFacts facts_of(Kind kind) {
   switch (kind) {
     case Kind::RowsCut:
-      return {.units = 4.0, .doing = "cutting its tables into facet panels and play frames",
+      return {.units = 6.0, .doing = "cutting its tables into facet panels and play frames",
               .advice = "facet or play by a column with fewer levels, or draw fewer layers over the same table"};
     case Kind::CellsKept:
       return {.units = 22.0, .doing = "cutting its tables into facet panels and play frames",
