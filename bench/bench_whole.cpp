@@ -5,7 +5,7 @@
 // given is stopped and reported so.
 //
 //   bench_whole [--cli path] [--times N] [--cases a,b] [--honest] [--seconds S] [--gib G] [--list]
-//   bench_whole --calibrate [--cli path] [--cases Kind,Kind]
+//   bench_whole --calibrate [--cli path] [--cases Kind,Kind] [--runs N]
 //
 // Five sets of cases, each chosen by its name in --cases:
 //   table   requests of valid figures that once were refused, ran for minutes
@@ -42,7 +42,10 @@
 // the same less what the other kinds counted in the difference cost at their
 // weights (a unit taken as a nanosecond), and that over the kind's weight:
 // nanoseconds of CPU per unit, about 1 when the weight is right. "share" is
-// the kind's part of the units the difference charged.
+// the kind's part of the units the difference charged. A kind may have
+// several shapes (one row each); a shape whose table grows with n is
+// measured against the big request refused by the checker instead of the
+// tiny one. --runs N takes the least CPU time of N runs of each request.
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
@@ -1146,7 +1149,61 @@ struct Shape {
   std::size_t big = 0;   // the size measured
   std::size_t tiny = 0;  // the baseline: the same shape with its fixed costs and next to no work
   std::vector<std::string> args = {};
+  // When set, the baseline is the big request itself with one layer more that
+  // names a missing column, refused by the checker once every layer is
+  // checked: its table is read and checked as the big run's is, so that the
+  // difference is the drawing's work alone, not the reading of a table that
+  // grows with n.
+  bool refused_baseline = false;
 };
+
+// A layer naming a column no table holds: the checker's Error refuses the
+// request (exit 2) once it has checked every layer.
+const std::string kMissing = R"({"mark": "point", "encodings": {"x": {"field": "kiv_missing"}}})";
+
+// `request` with kMissing put first among the first plot's layers.
+std::string refused(std::string request) {
+  const std::string_view key = R"("layers": [)";
+  const std::size_t at = request.find(key);
+  if (at != std::string::npos) request.insert(at + key.size(), kMissing + ",");
+  return request;
+}
+
+// `n` point layers over table h whose x is limited to a range that holds
+// every value: the checker weighs each row of each against the limits.
+std::string limited_points(std::size_t n) {
+  return repeat(n, R"({"mark": "point", "encodings": {"x": {"field": "x", "limits": [-1000, 1000]}, "y": {"field": "y"}}, "data": "h"})");
+}
+
+// Table h of `rows` rows: x and y, and `count` number columns a0.. of
+// uniform values (or texts of `levels` values, when given).
+Table wide(std::size_t rows, std::size_t count, Mix& mix, std::size_t levels = 0) {
+  Table t = points("h", rows, mix);
+  for (std::size_t c = 0; c < count; ++c) {
+    const std::string name = fmt::format("a{}", c);
+    if (levels)
+      t.columns.push_back(txt(name, rows, [&mix, levels](std::size_t) { return "v" + std::to_string(mix.below(levels)); }));
+    else
+      t.columns.push_back(uniform(name, rows, mix));
+  }
+  return t;
+}
+
+// `n` layers, each `make(i, j)` for the i-th and j-th of `count` columns
+// (pairs in order, the first n of them).
+std::string pairs(std::size_t n, std::size_t count, const std::function<std::string(std::size_t, std::size_t)>& make) {
+  std::string out;
+  for (std::size_t k = 0; k < n; ++k) (out += k ? "," : "") += make(k / count % count, k % count);
+  return out;
+}
+
+// A page of the plot of table h with `layers` beside a plot of kMissing: the
+// checker answers every question of the first, then the second's Error
+// refuses the page before anything is drawn (a plot's last checks are
+// asked only of a plot without an Error).
+std::string checked_only(std::string_view layers) {
+  return fmt::format(R"({{"arrange": "beside", "cells": [{}, {}]}})", plot("h", layers), plot("h", kMissing));
+}
 
 std::vector<Shape> calibration_shapes() {
   using K = kiv::work::Kind;
@@ -1154,55 +1211,60 @@ std::vector<Shape> calibration_shapes() {
     return layer("zone", "x=x y=y", fmt::format(R"("transforms": ["{}"], "data": "h")", transform));
   };
   return {
-      {.kind = K::RowsCut, .what = "a scatter of n rows in 400 facet panels",
+      {.kind = K::RowsCut, .what = "n play frames x 400 facet panels x 20 point layers over 1,000 rows, most cuts empty",
        .request = [](std::size_t n, Mix& mix) {
-         return request(plot("t", layer("point", "x=x y=y"), facets(400)),
-                        {points("t", n, mix, {cycle("f", n, 400, "f")})});
+         Table t = points("h", 1000, mix, {cycle("f", 1000, 400, "f"), cycle("p", 1000, n, "p")});
+         return request(plot("h", repeat(20, layer("point", "x=x y=y play=p")), facets(400)), {t});
        },
-       .big = 1000000, .tiny = 400},
-      {.kind = K::CellsKept, .what = "n rows of 43 columns cut into 2 facet panels",
+       .big = 200, .tiny = 1},
+      {.kind = K::CellsKept, .what = "n rows cut into 2 facet panels, 6 columns read, x limited to a few rows",
        .request = [](std::size_t n, Mix& mix) {
-         Table t = points("t", n, mix, {cycle("f", n, 2, "f")});
-         for (int c = 0; c < 40; ++c) t.columns.push_back(cycle(fmt::format("c{}", c), n, 7));
-         return request(plot("t", layer("point", "x=x y=y"), R"("facet": {"col": "f"})"), {t});
+         Table t = points("h", n, mix, {cycle("f", n, 2, "f"), cycle("c", n, 5, "c"), cycle("s", n, 7),
+                                        cycle("o", n, 3)});
+         return request(
+             plot("h",
+                  R"({"mark": "point", "encodings": {"x": {"field": "x", "limits": [99.99, 1000]}, "y": {"field": "y"}, )"
+                  R"("color": {"field": "c"}, "size": {"field": "s"}, "opacity": {"field": "o"}}})",
+                  R"("facet": {"col": "f"})"),
+             {t});
        },
-       .big = 500000, .tiny = 2},
+       .big = 2000000, .tiny = 2, .refused_baseline = true},
       {.kind = K::Rows, .what = "line * smooth over n groups of 3 rows",
        .request = [](std::size_t n, Mix& mix) {
          return request(plot("t", layer("line", "x=x y=y group=g", R"("transforms": ["smooth"])")),
                         {points("t", 3 * n, mix, {cycle("g", 3 * n, n, "g")})});
        },
-       .big = 20000, .tiny = 2},
+       .big = 20000, .tiny = 2, .refused_baseline = true},
       {.kind = K::DocumentBytes, .what = "a scatter of n points",
        .request = [](std::size_t n, Mix& mix) {
          return request(plot("t", layer("point", "x=x y=y")), {points("t", n, mix)});
        },
-       .big = 2000000, .tiny = 2},
+       .big = 2000000, .tiny = 2, .refused_baseline = true},
       {.kind = K::LayoutPairs, .what = "a network of n nodes laid out",
        .request = [](std::size_t n, Mix& mix) {
          return request(plot("g", layer("point", "", kLayout), kNetwork), {links(n, n - 1, mix)});
        },
-       .big = 5000, .tiny = 3},
+       .big = 5000, .tiny = 3, .refused_baseline = true},
       {.kind = K::LabelPairs, .what = "n crowded repelled labels",
        .request = [](std::size_t n, Mix& mix) { return multiplied(Over::Layers, 1, kRepel, labels(n, mix)); },
-       .big = 20000, .tiny = 2},
+       .big = 20000, .tiny = 2, .refused_baseline = true},
       {.kind = K::WindowSteps, .what = "ribbon * smooth_band over n rows",
        .request = [](std::size_t n, Mix& mix) { return multiplied(Over::Layers, 1, kSmoothBand, curve(n, mix)); },
-       .big = 40000, .tiny = 10},
+       .big = 40000, .tiny = 10, .refused_baseline = true},
       {.kind = K::NearestSteps, .what = "line * smooth over n rows",
        .request = [](std::size_t n, Mix& mix) { return multiplied(Over::Layers, 1, kSmooth, curve(n, mix)); },
-       .big = 2000000, .tiny = 10},
+       .big = 2000000, .tiny = 10, .refused_baseline = true},
       {.kind = K::KernelSteps, .what = "area * density (1-D) over n rows",
        .request = [](std::size_t n, Mix& mix) {
          return multiplied(Over::Layers, 1, layer("area", "x=x", R"("transforms": ["density"], "data": "h")"),
                            {"h", {normal("x", n, mix)}});
        },
-       .big = 1000000, .tiny = 10},
+       .big = 1000000, .tiny = 10, .refused_baseline = true},
       {.kind = K::GridKernelSteps, .what = "zone * density (2-D) over n rows",
        .request = [zone](std::size_t n, Mix& mix) {
          return multiplied(Over::Layers, 1, zone("density"), points("h", n, mix));
        },
-       .big = 1500000, .tiny = 10},
+       .big = 1500000, .tiny = 10, .refused_baseline = true},
       {.kind = K::ClusterSteps, .what = "n zone * cluster layers of 1,000 categories over a profile of 2 entries",
        .request = [](std::size_t n, Mix& mix) {
          return multiplied(Over::Layers, n,
@@ -1221,6 +1283,17 @@ std::vector<Shape> calibration_shapes() {
                            {"h", {cycle("x", 2, 2)}});
        },
        .big = 200, .tiny = 1},
+      {.kind = K::GridCells, .what = "path * density with 100 contour levels over n groups of 3 rows",
+       .request = [](std::size_t n, Mix&) {
+         Table t{"h",
+                 {num("x", 3 * n, [](std::size_t i) { return static_cast<double>(i % 3) + 0.1 * static_cast<double>(i / 3 % 7); }),
+                  num("y", 3 * n, [](std::size_t i) { return static_cast<double>(i * 7 % 5); }),
+                  txt("g", 3 * n, [](std::size_t i) { return "g" + std::to_string(i / 3); })}};
+         return request(plot("h", layer("path", "x=x y=y group=g",
+                                        R"("transforms": ["density"], "density": {"levels": 100})")),
+                        {t});
+       },
+       .big = 200, .tiny = 1, .refused_baseline = true},
       {.kind = K::GifPixels, .what = "a GIF of 2 frames of a point at --scale n/10",
        .request = [](std::size_t, Mix&) {
          return request(plot("h", layer("point", "x=x y=x play=x")), {{"h", {cycle("x", 2, 2)}}});
@@ -1236,7 +1309,7 @@ std::vector<Shape> calibration_shapes() {
          return request(plot("t", layer("point", "x=x y=y play=p"), theme(100, 100)),
                         {points("t", n, mix, {cycle("p", n, 2)})});
        },
-       .big = 200000, .tiny = 2, .args = {"--gif", "GIF"}},
+       .big = 200000, .tiny = 2, .args = {"--gif", "GIF"}, .refused_baseline = true},
       {.kind = K::GifPaintedPixels, .what = "a GIF of 2 frames of n/2 points of size 100,000 at 400 x 400",
        .request = [](std::size_t n, Mix& mix) {
          return request(plot("t", layer("point", "x=x y=y play=p", R"("style": {"size": 100000})"), theme(400, 400)),
@@ -1259,12 +1332,109 @@ std::vector<Shape> calibration_shapes() {
                                 {txt("l", n, [&label](std::size_t) { return label; }), cycle("p", n, 2)})});
        },
        .big = 4000, .tiny = 2, .args = {"--gif", "GIF"}},
-      {.kind = K::GifTextSquares, .what = "a GIF of 2 frames of a point under a title of n words",
+      {.kind = K::RowsDrawn, .what = "a line of n rows, x in order",
+       .request = [](std::size_t n, Mix& mix) { return request(plot("h", layer("line", "x=x y=y")), {curve(n, mix)}); },
+       .big = 4000000, .tiny = 2, .refused_baseline = true},
+      {.kind = K::RowsDrawn, .what = "n/4,000 line layers of 4,000 rows each, x in order",
+       .request = [](std::size_t n, Mix& mix) {
+         return multiplied(Over::Layers, n / 4000, layer("line", "x=x y=y", kOnH), curve(4000, mix));
+       },
+       .big = 3996000, .tiny = 4000},
+      {.kind = K::DocumentBytes, .what = "n text labels of 12 letters",
+       .request = [](std::size_t n, Mix& mix) { return request(plot("h", kText), {labels(n, mix, 12)}); },
+       .big = 1000000, .tiny = 2, .refused_baseline = true},
+      {.kind = K::DocumentBytes, .what = "n bars, each at its own number on x",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("h", layer("bar", "x=x y=y")), {{"h", {cycle("x", n, n), uniform("y", n, mix)}}});
+       },
+       .big = 500000, .tiny = 2, .refused_baseline = true},
+      {.kind = K::SwarmTests, .what = "point * dodge, n equal values in one slot, 2 colours, 100,000 px wide",
+       .request = [](std::size_t n, Mix&) {
+         return request(
+             plot("h", layer("point", "x=c y=v color=g", R"("transforms": ["dodge"], "style": {"size": 0.5})"),
+                  theme(100000, 600)),
+             {{"h", {cycle("c", n, 1, "c"), cycle("v", n, 1), cycle("g", n, 2, "g")}}});
+       },
+       .big = 60000, .tiny = 2, .refused_baseline = true},
+      {.kind = K::SwarmTests, .what = "point * dodge, n normal values in 10 slots, 2 colours",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("h", layer("point", "x=c y=v color=g", R"("transforms": ["dodge"])")),
+                        {{"h", {cycle("c", n, 10, "c"), normal("v", n, mix), cycle("g", n, 2, "g")}}});
+       },
+       .big = 200000, .tiny = 2, .refused_baseline = true},
+      {.kind = K::GifTextSquares, .what = "a GIF of 2 frames with a title of n words",
        .request = [](std::size_t n, Mix&) {
          return request(plot("h", layer("point", "x=x y=x play=x"), R"("title": ")" + words(n) + "\""),
                         {{"h", {cycle("x", 2, 2)}}});
        },
-       .big = 2000, .tiny = 1, .args = {"--gif", "GIF"}},
+       .big = 1500, .tiny = 1, .args = {"--gif", "GIF"}},
+      {.kind = K::GifTextSquares, .what = "a GIF of 2 frames with a text label of n words",
+       .request = [](std::size_t n, Mix&) {
+         const std::string label = words(n);
+         return request(plot("h", layer("text", "x=x y=x label=l play=x")),
+                        {{"h", {cycle("x", 2, 2), txt("l", 2, [&label](std::size_t) { return label; })}}});
+       },
+       .big = 3000, .tiny = 1, .args = {"--gif", "GIF"}},
+      {.kind = K::CheckCells, .what = "n point layers over 200,000 rows, x limited (refused)",
+       .request = [](std::size_t n, Mix& mix) { return request(checked_only(limited_points(n)), {points("h", 200000, mix)}); },
+       .big = 999, .tiny = 1},
+      {.kind = K::CheckSortSteps, .what = "n line layers over 20,000 rows, each its own play and x (refused)",
+       .request = [](std::size_t n, Mix& mix) {
+         Table t = wide(20000, 16, mix);
+         for (std::size_t c = 0; c < 16; ++c)
+           t.columns.push_back(num(fmt::format("p{}", c), 20000, [&mix](std::size_t) { return 1.0 * mix.below(10); }));
+         return request(checked_only(pairs(n, 16,
+                                           [](std::size_t i, std::size_t j) {
+                                             return layer("line", fmt::format("x=a{} y=y play=p{}", j, i));
+                                           })),
+                        {t});
+       },
+       .big = 256, .tiny = 1},
+      {.kind = K::CheckSortSteps, .what = "n line layers over 1,000,000 rows, each its own x, unsorted: radix-sorted (refused)",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(checked_only(pairs(n, 16,
+                                           [](std::size_t, std::size_t j) {
+                                             return layer("line", fmt::format("x=a{} y=y", j));
+                                           })),
+                        {wide(1000000, 16, mix)});
+       },
+       .big = 16, .tiny = 1},
+      {.kind = K::CheckKeys, .what = "n line * smooth layers over 50,000 rows, each its own colour and group (refused)",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(checked_only(pairs(n, 12,
+                                           [](std::size_t i, std::size_t j) {
+                                             return layer("line", fmt::format("x=x y=y color=a{} group=a{}", i, j + 12),
+                                                          R"("transforms": ["smooth"])");
+                                           })),
+                        {wide(50000, 24, mix, 5)});
+       },
+       .big = 144, .tiny = 1},
+      {.kind = K::CheckKeys, .what = "n point * mean layers over 50,000 distinct x, each its own colour (refused)",
+       .request = [](std::size_t n, Mix& mix) {
+         Table t = wide(50000, 0, mix);
+         t.columns[0] = cycle("x", 50000, 50000);
+         for (std::size_t c = 0; c < 40; ++c) t.columns.push_back(cycle(fmt::format("t{}", c), 50000, c + 2, "v"));
+         return request(checked_only(pairs(n, 40,
+                                           [](std::size_t, std::size_t j) {
+                                             return layer("point", fmt::format("x=x y=y color=t{}", j),
+                                                          R"("transforms": ["mean"])");
+                                           })),
+                        {t});
+       },
+       .big = 40, .tiny = 1},
+      {.kind = K::RowsRead, .what = "n bar * bin layers of 10 bins over 200,000 rows",
+       .request = [](std::size_t n, Mix& mix) {
+         return multiplied(Over::Layers, n,
+                           layer("bar", "x=x", R"("transforms": ["bin"], "bin": {"bins": 10}, "data": "h")"),
+                           {"h", {uniform("x", 200000, mix)}});
+       },
+       .big = 999, .tiny = 1},
+      {.kind = K::SortSteps, .what = "n area * stack layers over 200,000 rows in 2,000 colour groups",
+       .request = [](std::size_t n, Mix& mix) {
+         return multiplied(Over::Layers, n, layer("area", "x=x y=y color=g", R"("transforms": ["stack"], "data": "h")"),
+                           {"h", {cycle("x", 200000, 100), uniform("y", 200000, mix), cycle("g", 200000, 2000, "g")}});
+       },
+       .big = 20, .tiny = 1},
       {.kind = K::SlotsRead, .what = "n frames of a point each over an x axis of 100,000 names",
        .request = [](std::size_t n, Mix&) {
          const std::size_t rows = 100000;
@@ -1297,7 +1467,11 @@ std::map<std::string, double, std::less<>> meter_counts(const WholeRun& r) {
 // difference took per piece counted, less what the other kinds counted in
 // it cost at their weights (taken as one nanosecond a unit), and that over
 // the kind's weight: nanoseconds of CPU per unit.
-int calibrate(const std::string& cli, const std::string& dir, double seconds, double gib, const std::string& only) {
+int calibrate(const std::string& cli, const std::string& dir, double seconds, double gib, const std::string& only,
+              int runs_each) {
+  // The shapes are measured past the default allowance: the allowance is
+  // lifted (unless the caller set its own) so that every run does its work.
+  setenv("KIV_WORK", "1000", 0);
   fmt::print("{:<16} {:>8} {:>12} {:>8} {:>6} {:>9} {:>9} {:>7}  {}\n", "kind", "units", "pieces", "CPU s", "share",
              "ns/piece", "net ns", "ns/unit", "shape (outcome)");
   const std::string gif = dir + "/calibrate.gif";
@@ -1306,19 +1480,25 @@ int calibrate(const std::string& cli, const std::string& dir, double seconds, do
     if (!only.empty() && only.find("," + std::string(name) + ",") == std::string::npos) continue;
     WholeRun runs[2];
     for (int big = 0; big < 2; ++big) {
-      const std::size_t n = big ? shape.big : shape.tiny;
+      const bool refusing = !big && shape.refused_baseline;
+      const std::size_t n = big || refusing ? shape.big : shape.tiny;
       const std::string path = dir + "/calibrate.json";
       Mix mix;
-      if (!written(path, shape.request(n, mix))) return 1;
+      if (!written(path, refusing ? refused(shape.request(n, mix)) : shape.request(n, mix))) return 1;
       malloc_trim(0);
       std::vector<std::string> args = shape.args;
       for (std::string& a : args) {
         if (a == "GIF") a = gif;
         if (a == "SCALE") a = fmt::format("{}", static_cast<double>(n) / 10);
       }
-      runs[big] = whole_run(cli, path, args, seconds, gib, true);
+      // The least CPU time of the runs: other work on the machine only
+      // ever adds to it.
+      for (int r = 0; r < runs_each; ++r) {
+        WholeRun run = whole_run(cli, path, args, seconds, gib, true);
+        if (r == 0 || run.cpu_seconds < runs[big].cpu_seconds) runs[big] = std::move(run);
+        std::filesystem::remove(gif);
+      }
       std::filesystem::remove(path);
-      std::filesystem::remove(gif);
     }
     const auto tiny = meter_counts(runs[0]), big = meter_counts(runs[1]);
     const auto delta = [&](std::string_view kind) {
@@ -1352,6 +1532,7 @@ int main(int argc, char** argv) {
   double seconds = 60, gib = 4;
   std::string only;
   bool list = false, calibrating = false;
+  int runs = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     const bool valued = i + 1 < argc;
@@ -1367,6 +1548,8 @@ int main(int argc, char** argv) {
       times = std::max<std::size_t>(1, std::strtoul(argv[++i], nullptr, 10));
     else if (a == "--cases" && valued)
       only += "," + std::string(argv[++i]) + ",";
+    else if (a == "--runs" && valued)
+      runs = std::max(1, std::atoi(argv[++i]));
     else if (a == "--seconds" && valued)
       seconds = std::strtod(argv[++i], nullptr);
     else if (a == "--gib" && valued)
@@ -1392,7 +1575,7 @@ int main(int argc, char** argv) {
   const std::string dir = std::filesystem::temp_directory_path() / fmt::format("kiv-bench-whole-{}", getpid());
   std::filesystem::create_directories(dir);
   if (calibrating) {
-    const int code = calibrate(cli, dir, seconds, gib, only);
+    const int code = calibrate(cli, dir, seconds, gib, only, runs);
     std::filesystem::remove_all(dir);
     return code;
   }

@@ -48,12 +48,12 @@ TEST(Bound, ANoteOnStandardErrorForAValueThatIsNotAPositiveNumber) {
             std::vector<std::string>{"kiv: KIV_WORK is not a positive number (\"lots\"); the default bound holds."});
 }
 
-// A smoothed band over 2,000 rows weighs 3,000,000 rows in its window fits,
+// A smoothed band over 2,500 rows weighs 4,687,500 rows in its window fits,
 // far inside the default bound but past a thousandth of it: refused in the
 // meter's words, which name the factor to set next.
 TEST(Bound, ASmallFactorRefusesWhatTheDefaultDraws) {
   std::string xs = "[", ys = "[";
-  for (long long i = 0; i < 2000; ++i) {
+  for (long long i = 0; i < 2500; ++i) {
     xs += (i ? "," : "") + std::to_string(i * 7919 % 10007);
     ys += (i ? "," : "") + std::to_string(i * 104729 % 10007);
   }

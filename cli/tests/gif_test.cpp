@@ -716,7 +716,13 @@ TEST_F(GifTest, NamedPipeIsWrittenDirectlyAndNeverRemoved) {
     std::string read;
     std::thread reader([&] { read = file_bytes(pipe); });
     kiv::work::Meter meter;
-    meter.allowance = room * kiv::work::units_per(Kind::GifFrames);
+    // Room for `room` frames, each charged what the writer charges a frame.
+    meter.allowance = room * (kiv::work::units_per(Kind::GifFrames) +
+                              static_cast<double>(frames[0].size()) * kiv::work::units_per(Kind::GifBytes) +
+                              100 * 100 * kiv::work::units_per(Kind::GifPixels) +
+                              100 * kiv::work::units_per(Kind::GifTextSquares) +
+                              (10 + kiv_cli::gif::kTextElementBytes) * kiv::work::units_per(Kind::GifTextBytes) +
+                              50 * 50 * kiv::work::units_per(Kind::GifPaintedPixels));
     bool stopped = false;
     try {
       written(kiv_cli::gif_loader::write(frames, pipe, delays, 1.0f, &meter));

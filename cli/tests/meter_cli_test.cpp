@@ -300,6 +300,22 @@ TEST(Meter, ContourLevelsOverManyGroupsAreChargedAndRefused) {
 }
 
 
+// Each row a mark's writer is handed is charged once, whatever the mark
+// writes for it (a point's element, a line's vertex): a table cut into
+// facet panels is drawn row by row across them, and each layer draws its own.
+TEST(Meter, ChargesEachRowHandedToAMarkOnce) {
+  std::string f;
+  for (int i = 0; i < 40; ++i) f += std::string(i ? "," : "") + "\"f" + std::to_string(i % 4) + "\"";
+  const std::string line = R"({"mark": "line", "encodings": {"x": {"field": "a"}, "y": {"field": "a"}}})";
+  const std::string input = R"({"spec": {"data": "t", "facet": {"col": "f"}, "layers": [)" + kPoint + "," + line +
+                            R"(]}, "data": {"t": {"floats": {"a": )" + counted(40, 40) + R"(}, "strings": {"f": [)" +
+                            f + "]}}}}";
+  const CliRun r = kiv_cli::testing::run_cli(
+      {.args = {}, .stdin_text = input, .env = {"KIV_METER_REPORT=1"}, .unset = {"KIV_STRICT"}, .cwd = {}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err_lines().back().find(" RowsDrawn=80 "), std::string::npos) << r.err;
+}
+
 // KIV_METER_REPORT=1 adds one last line of the meter's counts, whether the
 // request is drawn or refused; without it nothing is added. The bytes it
 // counts are the document's.
@@ -327,6 +343,9 @@ TEST(Meter, ReportsItsCountsOnOneLastLineWhenAsked) {
   EXPECT_NE(line.find(" RowsCut=" + std::to_string(static_cast<int>(kiv::render::plan::kRowsPerCut)) + " "),
             std::string::npos)
       << line;
+
+  // Ten points drawn: ten rows handed to the point's writer.
+  EXPECT_NE(line.find(" RowsDrawn=10 "), std::string::npos) << line;
 
   const CliRun no = reported(refused, {"KIV_METER_REPORT=1"});
   ASSERT_EQ(no.exit_code, 2);

@@ -183,7 +183,7 @@ TEST(FieldStatistic, ChargesTheCellsOfEveryGridItFills) {
       {"sums in rectangles", FS{FS::BinAggregate{.measure = "m", .agg = tr::AggFn{Kind::Sum}, .p = 0.5}},
        {T::Bin, T::Sum}, "px", "py", std::nullopt, 4 * 3},
       {"density cells", FS{FS::Cells{}}, {T::Density}, "px", "py", std::nullopt, 64 * 64},
-      {"three contour levels", FS{FS::Contours{}}, {T::Density}, "px", "py", three, 64 * 64 + 3 * 63 * 63},
+      {"three contour levels", FS{FS::Contours{}}, {T::Density}, "px", "py", three, 64 * 64 + 8 * 3 * 63 * 63},
       {"pairs of categories", FS{FS::PairCounts{false}}, {T::Count}, "x", "y", std::nullopt, 0},
   };
   for (const auto& c : cases) {

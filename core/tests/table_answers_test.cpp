@@ -109,7 +109,7 @@ const std::string kPile = R"({"mark": "bar", "transforms": ["sum"], "encodings":
 const std::string kOnEarth = R"("x": {"field": "x"}, "y": {"field": "y"}, )";
 
 // What each question costs when it is asked once: the sort of x (read to
-// find it out of order, read again into the sort, one step a row), the
+// find it out of order, read again into the sort, eight steps a row), the
 // keying of g for the smoothed curves' groups, the values walked until the
 // first repeat, and each row's level texts read and its path keyed; the
 // categories a palette's levels are weighed against, each row keyed; the
@@ -130,7 +130,7 @@ TEST(TableAnswers, ManyLayersAndCellsAskingOneQuestionPayForOneAnswer) {
   const Tables t = tables();
   const std::vector<Case> cases = {
       {"joined rows: x read twice", kLine, Kind::CheckCells, 2.0 * kRows},
-      {"joined rows: x sorted", kLine, Kind::CheckSortSteps, 1.0 * kRows},
+      {"joined rows: x sorted", kLine, Kind::CheckSortSteps, 8.0 * kRows},
       {"smoothed groups keyed by g", kSmooth, Kind::CheckKeys, 1.0 * kRows},
       // y holds 7 values: the eighth row repeats the first; each row's value
       // is put into a set, at four keys.
@@ -174,9 +174,9 @@ TEST(TableAnswers, AnotherTableOrAnotherColumnIsAnotherQuestion) {
       R"({"mark": "line", "data": "u", "encodings": {"x": {"field": "x"}, "y": {"field": "y"}}})";
   const std::string by_v = R"({"mark": "line", "encodings": {"x": {"field": "v"}, "y": {"field": "y"}}})";
   const Checked two_tables = checked(R"({"data": "t", "layers": [)" + kLine + ", " + on_u + "]}", t);
-  EXPECT_EQ(two_tables.meter.count(Kind::CheckSortSteps), 2.0 * kRows);
+  EXPECT_EQ(two_tables.meter.count(Kind::CheckSortSteps), 2 * 8.0 * kRows);
   const Checked two_columns = checked(R"({"data": "t", "layers": [)" + kLine + ", " + by_v + "]}", t);
-  EXPECT_EQ(two_columns.meter.count(Kind::CheckSortSteps), 2.0 * kRows);
+  EXPECT_EQ(two_columns.meter.count(Kind::CheckSortSteps), 2 * 8.0 * kRows);
 }
 
 // A brush's column is looked up among the plays once, then in each distinct

@@ -348,7 +348,9 @@ data::DataFrame density2d_contour(const data::DataFrame& frame, std::string_view
 data::DataFrame grid_contour(const KdeGrid& grid, std::span<const double> levels, std::string_view x,
                              std::string_view y, work::Meter* meter) {
   using namespace density2d;
-  work::charge(meter, work::Kind::GridCells, static_cast<double>(levels.size() * kKdeLast * kKdeLast));
+  // Marching a cell at a level (its corners weighed, its segments joined
+  // into rings) costs about eight cells of a grid made: measured.
+  work::charge(meter, work::Kind::GridCells, 8.0 * static_cast<double>(levels.size() * kKdeLast * kKdeLast));
   std::vector<double> out_x, out_y, rings, out_levels;
   std::vector<ContourSegment> segments;
   RingJoiner joiner;

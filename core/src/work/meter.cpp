@@ -21,6 +21,11 @@ constexpr std::string_view kChecking = "checking its layers against their tables
 constexpr std::string_view kCheckingAdvice =
     "draw fewer layers over large tables, or let layers of one table read the same columns";
 
+// The document's kinds: its rows placed and its bytes written.
+constexpr std::string_view kWriting = "writing the document";
+constexpr std::string_view kWritingAdvice =
+    "draw fewer layers, rows, facet panels or play frames, or shorter labels and salt";
+
 // Measured on one core (release build): see the README's Limits.
 KindFacts facts_of(Kind kind) {
   switch (kind) {
@@ -28,15 +33,14 @@ KindFacts facts_of(Kind kind) {
       return {.units = 6.0, .doing = "cutting its tables into facet panels and play frames",
               .advice = "facet or play by a column with fewer levels, or draw fewer layers over the same table"};
     case Kind::CellsKept:
-      return {.units = 100.0, .doing = "cutting its tables into facet panels and play frames",
+      return {.units = 22.0, .doing = "cutting its tables into facet panels and play frames",
               .advice = "facet or play by a column with fewer levels, draw fewer layers over the same table, or send "
                         "only the columns the figure reads"};
     case Kind::Rows:
-      return {.units = 250.0, .doing = "working out the rows its transforms make",
+      return {.units = 150.0, .doing = "working out the rows its transforms make",
               .advice = "ask for fewer bins, groups, levels or stages, or draw fewer layers"};
     case Kind::DocumentBytes:
-      return {.units = 8.0, .doing = "writing the document",
-              .advice = "draw fewer layers, rows, facet panels or play frames, or shorter labels and salt"};
+      return {.units = 5.0, .doing = kWriting, .advice = kWritingAdvice};
     case Kind::LayoutPairs:
       return {.units = 2.0, .doing = "laying out its networks",
               .advice = "lay out fewer nodes, or fewer network layers and panels"};
@@ -44,41 +48,43 @@ KindFacts facts_of(Kind kind) {
       return {.units = 40.0, .doing = "moving its repelled labels apart",
               .advice = "repel fewer labels, in fewer layers and panels, or draw them without `repel`"};
     case Kind::WindowSteps:
-      return {.units = 3.5, .doing = "fitting its smoothed bands",
+      return {.units = 2.5, .doing = "fitting its smoothed bands",
               .advice = "smooth fewer rows, in fewer groups, layers and panels"};
     case Kind::NearestSteps:
-      return {.units = 8.0, .doing = "fitting its smoothed curves",
+      return {.units = 6.0, .doing = "fitting its smoothed curves",
               .advice = "smooth fewer rows, in fewer groups, layers and panels"};
     case Kind::KernelSteps:
-      return {.units = 20.0, .doing = "working out its densities",
+      return {.units = 10.0, .doing = "working out its densities",
               .advice = "draw densities of fewer rows, in fewer groups, layers and panels"};
     case Kind::GridKernelSteps:
-      return {.units = 1.5, .doing = "working out its densities",
+      return {.units = 3.5, .doing = "working out its densities",
               .advice = "draw densities of fewer rows, in fewer groups, layers and panels"};
     case Kind::ClusterSteps:
       return {.units = 9.0, .doing = "clustering its categories",
               .advice = "cluster fewer categories, or in fewer layers"};
     case Kind::GridCells:
-      return {.units = 10.0, .doing = "filling its bin and density grids",
+      return {.units = 1.5, .doing = "filling its bin and density grids",
               .advice = "ask for fewer or wider bins, fewer contour levels, or fewer groups, layers and panels"};
     case Kind::GifPixels:
-      return {.units = 65.0, .doing = "rasterising its GIF frames",
+      return {.units = 35.0, .doing = "rasterising its GIF frames",
               .advice = "draw a smaller GIF (`--scale`, or the theme's size) or fewer frames"};
     case Kind::GifFrames:
-      return {.units = 2e6, .doing = "rasterising its GIF frames", .advice = "play a column with fewer levels"};
+      return {.units = 8e5, .doing = "rasterising its GIF frames", .advice = "play a column with fewer levels"};
     case Kind::SwarmTests:
-      return {.units = 8.0, .doing = "placing its `point * dodge` swarms",
+      return {.units = 6.0, .doing = "placing its `point * dodge` swarms",
               .advice = "draw fewer points in each category, smaller points (`style(size = )`), or a violin "
                         "(`ribbon * density`)"};
     case Kind::GifTextSquares:
       return {.units = 20.0, .doing = "laying out the texts of its GIF frames",
               .advice = "give the GIF shorter titles and labels"};
     case Kind::RowsRead:
-      return {.units = 6.0, .doing = "working out its transforms",
+      return {.units = 7.0, .doing = "working out its transforms",
               .advice = "draw fewer layers over the same table, or fewer groups, facet panels or play frames"};
     case Kind::SortSteps:
       return {.units = 6.0, .doing = "ordering its rows",
               .advice = "draw fewer layers over the same table, or fewer groups, facet panels or play frames"};
+    case Kind::RowsDrawn:
+      return {.units = 100.0, .doing = kWriting, .advice = kWritingAdvice};
     case Kind::GifPaintedPixels:
       return {.units = 1.5, .doing = "rasterising its GIF frames",
               .advice = "draw smaller or fewer bars, points and areas in each frame, or a smaller GIF (`--scale`)"};
@@ -92,14 +98,14 @@ KindFacts facts_of(Kind kind) {
       return {.units = 5.0, .doing = "placing its rows on its categorical axes",
               .advice = "draw fewer categories on an axis, or fewer layers, facet panels or play frames over it"};
     case Kind::GifBytes:
-      return {.units = 350.0, .doing = "rasterising its GIF frames",
+      return {.units = 230.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer marks in each frame, or fewer frames"};
     case Kind::CheckCells:
-      return {.units = 4.0, .doing = kChecking, .advice = kCheckingAdvice};
+      return {.units = 1.0, .doing = kChecking, .advice = kCheckingAdvice};
     case Kind::CheckSortSteps:
-      return {.units = 50.0, .doing = kChecking, .advice = kCheckingAdvice};
+      return {.units = 4.5, .doing = kChecking, .advice = kCheckingAdvice};
     case Kind::CheckKeys:
-      return {.units = 60.0, .doing = kChecking, .advice = kCheckingAdvice};
+      return {.units = 50.0, .doing = kChecking, .advice = kCheckingAdvice};
     case Kind::LiveBytes:
       return {.units = 0.0, .doing = "holding its tables, their cuts and its documents",
               .advice = "draw fewer layers, rows, facet panels or play frames, or send only the columns the figure "
@@ -153,6 +159,7 @@ std::string_view kind_name(Kind kind) {
     case Kind::SwarmTests: return "SwarmTests";
     case Kind::RowsRead: return "RowsRead";
     case Kind::SortSteps: return "SortSteps";
+    case Kind::RowsDrawn: return "RowsDrawn";
     case Kind::GifTextSquares: return "GifTextSquares";
     case Kind::GifPaintedPixels: return "GifPaintedPixels";
     case Kind::GifComposedPixels: return "GifComposedPixels";

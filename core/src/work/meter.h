@@ -45,6 +45,7 @@ enum class Kind : std::uint8_t {
   CheckKeys,      // keys the checker hashes into a lookup, one a row and key column
   RowsRead,       // rows a transform, a grouping or a bin plan reads, pass by pass
   SortSteps,      // comparisons of a sort of rows: n log2 n for n rows
+  RowsDrawn,      // rows handed to a mark's writer, each placed, scaled and written (a point, a vertex, a label)
   GifPaintedPixels,   // pixels a GIF frame's filled shapes cover, each shape clipped to the frame, filled one by one
   GifComposedPixels,  // a GIF frame's pixels once for each group drawn with opacity, composed through a whole frame
   GifTextBytes,   // bytes of each text element's content in a GIF frame, and a few more for each element

@@ -114,9 +114,12 @@ struct PanelTables {
 // group with its timing, each brush pass (the dimmed one first), and each
 // layer of the step that keeps rows in that pass, handing
 // `draw(step, frame_tables, layer_index, rows)` the rows to draw. The
-// context's `written` meter is charged with each layer's bytes as soon as
-// they are written (and, for findings alone, the bytes are then dropped); its selection (the drawing's own, else one made here
-// for the panel) divides the rows.
+// context's `written` meter is charged with each layer's rows as they are
+// handed over (placing and writing a row costs about the same whatever its
+// bytes: a path's vertex is short, a point's element long) and its bytes as
+// soon as they are written (and, for findings alone, the bytes are then
+// dropped); its selection (the drawing's own, else one made here for the
+// panel) divides the rows.
 template <typename Draw>
 void each_drawn_layer(std::string& svg, const PanelContext& context, const ir::PlotSpec& plot,
                       const PanelTables& tables, const FrameTiming& timing, bool split, Draw&& draw) {
@@ -149,6 +152,7 @@ void each_drawn_layer(std::string& svg, const PanelContext& context, const ir::P
       for (std::size_t i = step.first; i < std::min(step.end, n); ++i) {
         const auto rows = SvgRenderer::pass_rows(frame_tables[i].get(), keeps[i], pass);
         if (!rows || rows->get().nrows == 0) continue;
+        work::charge(meter, work::Kind::RowsDrawn, static_cast<double>(rows->get().nrows));
         const std::size_t before = svg.size();
         if (slots > 0) work::charge(meter, work::Kind::SlotsRead, slots);
         draw(step, frame_tables, i, rows->get());
