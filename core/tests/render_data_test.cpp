@@ -516,7 +516,8 @@ TEST(Pipeline, TablesPerLayerWithLogAndCounts) {
 
 // A partition reads every row's text at each level, keys it among the
 // level's values and places the row by it: six rows read a row and level,
-// beside the two of the branch's own pass; its nodes are the rows it made.
+// beside the two of the branch's own pass, and the fixed cost of making the
+// layer's table from its cut; its nodes are the rows it made.
 TEST(Pipeline, PartitionChargesEachLevelOfEveryRow) {
   Drawing d({{"t", DataFrame{}
                        .with_str("a", {"p", "p", "q", "q", "q"})
@@ -530,7 +531,7 @@ TEST(Pipeline, PartitionChargesEachLevelOfEveryRow) {
   d.ctx.meter = &meter;
   const auto tables = plan::layer_frames(d.inputs, d.shared, {}, nullptr);
   ASSERT_EQ(tables.size(), 1u);
-  EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead), 5 * (2 + 6 * 2));
+  EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead), 5 * (2 + 6 * 2) + plan::kRowsPerMaking);
   EXPECT_EQ(meter.count(kiv::work::Kind::Rows), static_cast<double>(tables[0].get().nrows));
   EXPECT_GT(tables[0].get().nrows, 0u);
 }
