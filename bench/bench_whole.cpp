@@ -783,6 +783,12 @@ std::vector<WholeCase> whole_cases() {
              plot("h", layer("bar", "x=x color=g", R"("transforms": ["bin", "stack"], "bin": {"bins": 1000000})")),
              {{"h", {cycle("x", rows, rows), cycle("g", rows, rows, "g")}}});
        }},
+      {.name = "ribbon_range_layers", .set = "holes", .row = "",
+       .what = "100 ribbon * range layers over 100,000 rows (xN), x of 10,000 values unsorted",
+       .request = [](std::size_t k, Mix& mix) {
+         return multiplied(Over::Layers, 100, layer("ribbon", "x=x y=y", R"("transforms": ["range"], "data": "h")"),
+                           points("h", 100000 * k, mix));
+       }},
       {.name = "density_layers_100k", .set = "holes", .row = "",
        .what = "1,000 area * density (1-D) layers over 100,000 rows (xN)",
        .request = [](std::size_t k, Mix& mix) {
@@ -1231,6 +1237,41 @@ std::vector<Shape> calibration_shapes() {
                         {points("t", n, mix, {cycle("p", n, 2)})});
        },
        .big = 200000, .tiny = 2, .args = {"--gif", "GIF"}},
+      {.kind = K::GifPaintedPixels, .what = "a GIF of 2 frames of n/2 points of size 100,000 at 400 x 400",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("t", layer("point", "x=x y=y play=p", R"("style": {"size": 100000})"), theme(400, 400)),
+                        {points("t", n, mix, {cycle("p", n, 2)})});
+       },
+       .big = 10000, .tiny = 2, .args = {"--gif", "GIF"}},
+      {.kind = K::GifComposedPixels, .what = "a GIF of 2 frames of a brushed facet grid of n panels",
+       .request = [](std::size_t n, Mix& mix) {
+         const std::size_t rows = 2 * n;
+         return request(plot("h", layer("point", "x=x y=y play=p"),
+                             facets(n) + R"(, "brush": [{"field": "x", "at": [20, 60]}])"),
+                        {points("h", rows, mix, {cycle("f", rows, n, "f"), cycle("p", rows, 2)})});
+       },
+       .big = 400, .tiny = 4, .args = {"--gif", "GIF"}},
+      {.kind = K::GifTextBytes, .what = "a GIF of 2 frames of n/2 labels of 20 words",
+       .request = [](std::size_t n, Mix& mix) {
+         const std::string label = words(20);
+         return request(plot("t", layer("text", "x=x y=y label=l play=p")),
+                        {points("t", n, mix,
+                                {txt("l", n, [&label](std::size_t) { return label; }), cycle("p", n, 2)})});
+       },
+       .big = 4000, .tiny = 2, .args = {"--gif", "GIF"}},
+      {.kind = K::GifTextSquares, .what = "a GIF of 2 frames of a point under a title of n words",
+       .request = [](std::size_t n, Mix&) {
+         return request(plot("h", layer("point", "x=x y=x play=x"), R"("title": ")" + words(n) + "\""),
+                        {{"h", {cycle("x", 2, 2)}}});
+       },
+       .big = 2000, .tiny = 1, .args = {"--gif", "GIF"}},
+      {.kind = K::SlotsRead, .what = "n frames of a point each over an x axis of 100,000 names",
+       .request = [](std::size_t n, Mix&) {
+         const std::size_t rows = 100000;
+         return request(plot("t", layer("point", "x=c y=y play=p")),
+                        {{"t", {cycle("c", rows, rows, "c"), cycle("y", rows, rows), cycle("p", rows, n)}}});
+       },
+       .big = 1000, .tiny = 1},
   };
 }
 

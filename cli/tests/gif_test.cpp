@@ -422,9 +422,9 @@ TEST(GifText, EachTextIsChargedTheSquareOfItsLength) {
       {R"(<svg><text>unclosed)", 64},
   };
   for (const Case& c : cases) EXPECT_EQ(kiv_cli::gif::text_squares(c.document), c.squares) << c.document;
-  // A title of 18,000 bytes is past a request's floor in one frame.
-  const std::string long_title = "<svg><text>" + std::string(18000, 'w') + "</text></svg>";
-  EXPECT_EQ(kiv_cli::gif::text_squares(long_title), 18000.0 * 18000.0);
+  // A title of 21,000 bytes is past a request's floor in one frame.
+  const std::string long_title = "<svg><text>" + std::string(21000, 'w') + "</text></svg>";
+  EXPECT_EQ(kiv_cli::gif::text_squares(long_title), 21000.0 * 21000.0);
   EXPECT_GT(kiv_cli::gif::text_squares(long_title) * kiv::work::units_per(kiv::work::Kind::GifTextSquares),
             kiv::limits::kFloorUnits);
   // Each text is also drawn glyph by glyph: its bytes, and a few more for

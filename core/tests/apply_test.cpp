@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -261,6 +265,94 @@ TEST(JobConflict, Table) {
 // shared bins are given; a stack ranks its series (each key read four
 // times and its codes sorted twice) and puts each position's rows in rank
 // order. What is charged is what was read and sorted, nothing more.
+// The grouping rule of group_numbers walked row by row, as it reads: a
+// value joins the earliest opened group whose key lies strictly within the
+// tolerance of it (equal to it without a tolerance), else opens its own; a
+// NaN, and under a tolerance an infinity, always opens its own. Groups
+// ascend by key; infinities under a tolerance sit at their ends, NaNs last.
+kiv::transform::RowGroups first_come_groups(const Nums& values, double tolerance) {
+  struct Group {
+    double key;
+    std::size_t opened;
+    int place;  // 0 low infinities, 1 keyed, 2 high infinities, 3 NaN
+    std::vector<std::size_t> rows;
+  };
+  std::vector<Group> groups;
+  for (std::size_t r = 0; r < values.size(); ++r) {
+    const double v = values[r];
+    Group* joined = nullptr;
+    const bool own = std::isnan(v) || (tolerance > 0 && std::isinf(v));
+    for (Group& g : groups) {
+      if (own || g.place != 1) continue;
+      if (tolerance > 0 ? std::fabs(g.key - v) < tolerance : g.key == v) {
+        // Only a key nearest the value on either side can take it.
+        bool nearest = true;
+        for (const Group& h : groups)
+          if (h.place == 1 && &h != &g && (g.key < v ? h.key > g.key && h.key <= v : h.key < g.key && h.key >= v))
+            nearest = false;
+        if (nearest && (!joined || g.opened < joined->opened)) joined = &g;
+      }
+    }
+    if (joined) {
+      joined->rows.push_back(r);
+      continue;
+    }
+    const int place = std::isnan(v) ? 3 : own ? (v < 0 ? 0 : 2) : 1;
+    groups.push_back({.key = v, .opened = r, .place = place, .rows = {r}});
+  }
+  std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+    if (a.place != b.place) return a.place < b.place;
+    return a.place == 1 && a.key < b.key;
+  });
+  kiv::transform::RowGroups out;
+  out.offsets.push_back(0);
+  for (const Group& g : groups) {
+    out.key_row.push_back(g.opened);
+    out.rows.insert(out.rows.end(), g.rows.begin(), g.rows.end());
+    out.offsets.push_back(out.rows.size());
+  }
+  return out;
+}
+
+TEST(GroupNumbers, SameGroupsAsFirstComeFirstKeyed) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    Nums values;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {"exact, repeated and unsorted", {3, 1, 3, 2, 1, kNaN, 1}, 0},
+      {"exact: infinities are keys, each NaN its own", {inf, -inf, kNaN, inf, 0, kNaN, -inf}, 0},
+      {"signed zeros are one key", {0.0, -0.0, 1, -0.0}, 0},
+      {"a chain within reach joins the first come", {0, 0.8, 1.6, 2.4}, 1},
+      {"the same chain in another order keys otherwise", {0.8, 0, 1.6, 2.4}, 1},
+      {"two keys within reach: the earlier opened wins", {0, 1.5, 0.75, 0.8}, 1},
+      {"under a tolerance each infinity is its own", {inf, 1, -inf, inf, 1.0000000001, kNaN}, 1e-9},
+      {"apart by more than the tolerance", {1, 2, 1, 3, 2}, 1e-9},
+      {"nothing", {}, 1e-9},
+  };
+  for (const Case& c : cases) {
+    const auto got = kiv::transform::group_numbers(c.values, c.tolerance);
+    const auto want = first_come_groups(c.values, c.tolerance);
+    EXPECT_EQ(got.key_row, want.key_row) << c.what;
+    EXPECT_EQ(got.offsets, want.offsets) << c.what;
+    EXPECT_EQ(got.rows, want.rows) << c.what;
+  }
+  // Many values, with clusters closer than the tolerance here and there.
+  std::uint64_t state = 12345;
+  const auto next = [&state] { return (state = state * 6364136223846793005ULL + 1442695040888963407ULL) >> 33; };
+  for (const double tolerance : {0.0, 0.3}) {
+    Nums values;
+    for (int i = 0; i < 400; ++i) values.push_back(static_cast<double>(next() % 60) * 0.25 + (next() % 7 == 0 ? 0.1 : 0));
+    const auto got = kiv::transform::group_numbers(values, tolerance);
+    const auto want = first_come_groups(values, tolerance);
+    EXPECT_EQ(got.key_row, want.key_row) << tolerance;
+    EXPECT_EQ(got.rows, want.rows) << tolerance;
+    EXPECT_EQ(got.offsets, want.offsets) << tolerance;
+  }
+}
+
 TEST(ApplyMeter, ChargesTheRowsReadAndTheSorts) {
   using kiv::work::Kind;
   const DataFrame f = DataFrame{}

@@ -317,6 +317,32 @@ TEST(SlotSupport, HalfTheSmallestGap) {
   EXPECT_FALSE(plan::channel_range_eff(nans, "x"));
 }
 
+// An axis reads each table once however many layers list it, and charges
+// the rows it read and the sort of slotted positions.
+TEST(AxisMeter, EachTableReadOnceAndCharged) {
+  using kiv::work::Kind;
+  const DataFrame a = table_of("x", {3, 1, kNaN, 2});
+  const DataFrame b = table_of("x", {10, kInf});
+  const std::vector<const DataFrame*> listed = {&a, &a, nullptr, &b, &a};
+  kiv::work::Meter meter;
+  AxisInputs in;
+  in.frames = listed;
+  in.field = "x";
+  in.meter = &meter;
+  const BuiltAxis metered = plan::build_axis(in);
+  EXPECT_EQ(meter.count(Kind::RowsRead), 6.0);
+  EXPECT_EQ(meter.count(Kind::SortSteps), 0.0);
+  in.meter = nullptr;
+  EXPECT_EQ(metered, plan::build_axis(in));
+
+  kiv::work::Meter slots;
+  const auto support = plan::slot_support(listed, "x", &slots);
+  ASSERT_TRUE(support);
+  expect_range(*support, 0.5, 10.5);
+  EXPECT_EQ(slots.count(Kind::RowsRead), 6.0);
+  EXPECT_DOUBLE_EQ(slots.count(Kind::SortSteps), kiv::work::sort_steps(4));  // 1, 2, 3, 10
+}
+
 TEST(FitToCells, ModesAndLimits) {
   DataFrame cells = DataFrame{}.with_float("cell_start", {0, 2.5}).with_float("cell_end", {2.5, 7.5});
   const std::vector<const DataFrame*> frames = {&cells};

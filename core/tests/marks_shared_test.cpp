@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <span>
@@ -134,6 +135,62 @@ TEST(SplitSeries, KeysLabelsAndRefusals) {
   EXPECT_FALSE(marks::split_series(t, 4, "a", "n", std::nullopt));
   EXPECT_FALSE(marks::split_series(t, 4, std::nullopt, std::nullopt, std::nullopt));
   EXPECT_TRUE(marks::split_series(t, 0, "a", std::nullopt, std::nullopt)->empty());
+}
+
+// What a writer's sorts and groupings charge, against what they did: the
+// rows each pass reads and the steps of each sort, taken only when the rows
+// are out of order.
+TEST(WriterMeter, SortsAndGroupingsChargeWhatTheyDid) {
+  using kiv::work::Kind;
+  using kiv::work::sort_steps;
+  struct Counted {
+    double read = 0;
+    double sorted = 0;
+  };
+  const auto metered = [](auto&& run) {
+    kiv::work::Meter meter;
+    run(&meter);
+    return Counted{meter.count(Kind::RowsRead), meter.count(Kind::SortSteps)};
+  };
+  const std::vector<double> in_order = {1, 2, 2, 5, 9, kiv::testing::kNaN};
+  const std::vector<double> shuffled = {9, 2, 5, 1, 2, kiv::testing::kNaN};
+  const std::vector<double> ys = {1, 1, 1, 1, 1, 1};
+  const std::vector<std::size_t> all = {0, 1, 2, 3, 4, 5};
+  struct Case {
+    const char* what;
+    std::function<void(kiv::work::Meter*)> run;
+    double read;
+    double sorted;
+  };
+  std::vector<std::size_t> kept;
+  Layer dodged;
+  dodged.transforms = {Transform::Dodge};
+  dodged.encodings[Channel::Color].field = "g";
+  const DataFrame groups = DataFrame{}.with_str("x", {"a", "a", "b", "b"}).with_str("g", {"u", "v", "u", "v"});
+  const Case cases[] = {
+      {"rows already in x order: two passes, no sort",
+       [&](kiv::work::Meter* m) { marks::finite_rows_by_x(kept, all, 0, 1, in_order, ys, m); }, 12, 0},
+      {"rows out of x order: the sort of the five finite rows",
+       [&](kiv::work::Meter* m) { marks::finite_rows_by_x(kept, all, 0, 1, shuffled, ys, m); }, 12, sort_steps(5)},
+      {"every other row: three visited, out of order",
+       [&](kiv::work::Meter* m) { marks::finite_rows_by_x(kept, all, 0, 2, shuffled, ys, m); }, 6, sort_steps(3)},
+      {"bar thickness: a copy and a walk, and the sort",
+       [&](kiv::work::Meter* m) { marks::bar_thickness_svg(shuffled, 6, false, 100, 0, 10, m); }, 12, sort_steps(6)},
+      {"dodge: one key ranked over four rows",
+       [&](kiv::work::Meter* m) { marks::Dodge::resolve(dodged, groups, "x", m); }, 16, 2 * sort_steps(4)},
+      {"series split by two columns: each row keyed",
+       [&](kiv::work::Meter* m) { marks::split_series(groups, 4, "x", "g", std::nullopt, m); }, 12, 0},
+  };
+  for (const Case& c : cases) {
+    const Counted got = metered(c.run);
+    EXPECT_EQ(got.read, c.read) << c.what;
+    EXPECT_DOUBLE_EQ(got.sorted, c.sorted) << c.what;
+  }
+  // The sort is skipped only where it would change nothing.
+  marks::finite_rows_by_x(kept, all, 0, 1, shuffled, ys);
+  EXPECT_EQ(kept, (std::vector<std::size_t>{3, 1, 4, 2, 0}));
+  marks::finite_rows_by_x(kept, all, 0, 1, in_order, ys);
+  EXPECT_EQ(kept, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
 }
 
 TEST(RampedRuns, OneColourOnePolylineTwoColoursTwoLines) {

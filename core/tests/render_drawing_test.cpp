@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "data/levels.h"
 #include "ir/plot.h"
 #include "reading.h"
 #include "render/plan/layer_table.h"
@@ -172,17 +173,24 @@ TEST(DrawingMeter, CountsTheRowsCutIntoPanelsAndWeighedByTheRegion) {
 
 TEST(CloseFrame, TimingOfOneFrame) {
   const std::vector<double> holds = {1, 1, 2};
+  const std::vector<double> starts = kiv::data::hold_starts(holds);
+  EXPECT_EQ(starts, (std::vector<double>{0, 1, 2, 4}));
   std::string out;
-  svg::SvgRenderer::close_frame(false, out, 1, 3, holds, 0.8);
+  svg::SvgRenderer::close_frame(false, out, 1, 3, holds, starts, 0.8);
   EXPECT_EQ(out,
             "    <animate attributeName=\"display\" values=\"inline;none\" keyTimes=\"0;0.250000\" dur=\"3.200s\" "
             "begin=\"0.800s\" calcMode=\"discrete\" repeatCount=\"indefinite\"/>\n  </g>\n");
   out.clear();
-  svg::SvgRenderer::close_frame(true, out, 2, 3, holds, 0.8);
+  svg::SvgRenderer::close_frame(true, out, 2, 3, holds, starts, 0.8);
   EXPECT_EQ(out, "  </g>\n");
   out.clear();
-  svg::SvgRenderer::close_frame(false, out, 0, 1, std::vector<double>{1}, 0.8);
+  svg::SvgRenderer::close_frame(false, out, 0, 1, std::vector<double>{1}, std::vector<double>{0, 1}, 0.8);
   EXPECT_EQ(out, "");
+  // The last frame starts after every hold but its own.
+  svg::SvgRenderer::close_frame(false, out, 2, 3, holds, starts, 0.8);
+  EXPECT_EQ(out,
+            "    <animate attributeName=\"display\" values=\"inline;none\" keyTimes=\"0;0.500000\" dur=\"3.200s\" "
+            "begin=\"1.600s\" calcMode=\"discrete\" repeatCount=\"indefinite\"/>\n  </g>\n");
 }
 
 TEST(PanelHead, ClipIdentifiersAndFrames) {

@@ -54,6 +54,15 @@ std::string fmt_level(double v) {
   return s;
 }
 
+std::vector<double> hold_starts(std::span<const double> holds) {
+  std::vector<double> out;
+  out.reserve(holds.size() + 1);
+  double sum = 0.0;
+  out.push_back(sum);
+  for (const double hold : holds) out.push_back(sum += hold);
+  return out;
+}
+
 std::vector<double> frame_holds(std::span<const FrameLevel> levels) {
   std::vector<double> out(levels.size(), 1.0);
   const bool all_numbers = std::all_of(levels.begin(), levels.end(), [](const FrameLevel& l) {

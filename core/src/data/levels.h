@@ -38,4 +38,10 @@ std::string fmt_level(double v);
 // two levels, gets 1.
 std::vector<double> frame_holds(std::span<const FrameLevel> levels);
 
+// Where each frame starts in the cycle, in hold weights: entry k is the sum
+// of the holds before frame k, added in frame order; one entry more than
+// the holds, the last their total. Worked out once, so that timing each of
+// n frames does not add up the holds again.
+std::vector<double> hold_starts(std::span<const double> holds);
+
 }  // namespace kiv::data

@@ -56,45 +56,82 @@ RowGroups group_texts(const data::Texts& values, std::size_t rows) {
 RowGroups group_numbers(std::span<const double> values, double tolerance, work::Meter* meter) {
   using namespace grouping;
   work::charge(meter, work::Kind::SortSteps, work::sort_steps(values.size()));
-  // Keys of open groups are pairwise at least `tolerance` apart (a value
-  // within reach of a key joins it instead of opening a group), so the only
-  // candidates are the nearest key on each side.
-  // An infinity is within no tolerance of anything, itself included, so
-  // under a tolerance each one opens a group, ordered at its end.
-  std::map<double, std::size_t> keys;
-  std::vector<std::size_t> nan_ids, low_ids, high_ids;
-  std::vector<std::size_t> group_of(values.size());
-  std::vector<std::size_t> opener;
+  // The values that take part in keys (not NaN; finite under a tolerance),
+  // sorted by value then row. Values within the tolerance of each other
+  // only ever meet inside a cluster: a run of sorted values whose
+  // neighbours lie closer than the tolerance. A cluster of one distinct
+  // value is one group (the usual case, and every case without a
+  // tolerance); only a cluster of several is walked in row order, as the
+  // rule is first come, first keyed.
+  std::vector<std::pair<double, std::size_t>> keyed;
+  std::vector<std::size_t> low, high, nan;
   for (std::size_t r = 0; r < values.size(); ++r) {
     const double v = values[r];
-    std::size_t id = opener.size();
-    if (std::isnan(v)) {
-      nan_ids.push_back(id);
-    } else if (tolerance > 0 && std::isinf(v)) {
-      (v < 0 ? low_ids : high_ids).push_back(id);
-    } else {
-      auto above = keys.lower_bound(v);
-      if (tolerance > 0) {
-        auto near = [&](std::map<double, std::size_t>::iterator it) {
-          if (std::fabs(it->first - v) < tolerance) id = std::min(id, it->second);
-        };
-        if (above != keys.end()) near(above);
-        if (above != keys.begin()) near(std::prev(above));
-      } else if (above != keys.end() && above->first == v) {
-        id = above->second;
-      }
-      if (id == opener.size()) keys.emplace_hint(above, v, id);
-    }
-    if (id == opener.size()) opener.push_back(r);
-    group_of[r] = id;
+    if (std::isnan(v)) nan.push_back(r);
+    else if (tolerance > 0 && std::isinf(v)) (v < 0 ? low : high).push_back(r);
+    else keyed.emplace_back(v, r);
   }
-  std::vector<std::size_t> order;
-  order.reserve(opener.size());
-  order.insert(order.end(), low_ids.begin(), low_ids.end());
-  for (const auto& [key, id] : keys) order.push_back(id);
-  order.insert(order.end(), high_ids.begin(), high_ids.end());
-  order.insert(order.end(), nan_ids.begin(), nan_ids.end());
-  return bucketed(group_of, opener, order);
+  // Stable by value: rows were gathered in order, so equal values stay so.
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  RowGroups out;
+  out.offsets.push_back(0);
+  out.rows.reserve(values.size());
+  const auto single = [&out](std::size_t r) {
+    out.key_row.push_back(r);
+    out.rows.push_back(r);
+    out.offsets.push_back(out.rows.size());
+  };
+  for (const std::size_t r : low) single(r);
+  std::map<double, std::size_t> keys;  // a cluster's keys and their groups
+  std::vector<std::vector<std::size_t>> members;
+  for (std::size_t i = 0; i < keyed.size();) {
+    std::size_t end = i + 1;
+    bool one_value = true;
+    while (end < keyed.size() && (keyed[end].first == keyed[end - 1].first ||
+                                  std::fabs(keyed[end].first - keyed[end - 1].first) < tolerance)) {
+      one_value = one_value && keyed[end].first == keyed[i].first;
+      ++end;
+    }
+    if (one_value) {
+      out.key_row.push_back(keyed[i].second);
+      for (std::size_t k = i; k < end; ++k) out.rows.push_back(keyed[k].second);
+      out.offsets.push_back(out.rows.size());
+      i = end;
+      continue;
+    }
+    // Several values within reach of each other: each row, in row order,
+    // joins the earliest opened of the nearest keys on each side that lies
+    // within the tolerance, else opens a group keyed by its value.
+    std::vector<std::pair<double, std::size_t>> arrivals(keyed.begin() + static_cast<std::ptrdiff_t>(i),
+                                                         keyed.begin() + static_cast<std::ptrdiff_t>(end));
+    std::sort(arrivals.begin(), arrivals.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    keys.clear();
+    members.clear();
+    for (const auto& [v, r] : arrivals) {
+      std::size_t id = members.size();
+      const auto above = keys.lower_bound(v);
+      const auto near = [&](std::map<double, std::size_t>::iterator it) {
+        if (std::fabs(it->first - v) < tolerance) id = std::min(id, it->second);
+      };
+      if (above != keys.end()) near(above);
+      if (above != keys.begin()) near(std::prev(above));
+      if (id == members.size()) {
+        keys.emplace_hint(above, v, id);
+        members.emplace_back();
+      }
+      members[id].push_back(r);
+    }
+    for (const auto& [key, id] : keys) {
+      out.key_row.push_back(members[id].front());
+      out.rows.insert(out.rows.end(), members[id].begin(), members[id].end());
+      out.offsets.push_back(out.rows.size());
+    }
+    i = end;
+  }
+  for (const std::size_t r : high) single(r);
+  for (const std::size_t r : nan) single(r);
+  return out;
 }
 
 bool is_nonempty_text(const data::DataFrame& frame, std::string_view name) {

@@ -71,7 +71,7 @@ KindFacts facts_of(Kind kind) {
               .advice = "draw fewer points in each category, smaller points (`style(size = )`), or a violin "
                         "(`ribbon * density`)"};
     case Kind::GifTextSquares:
-      return {.units = 25.0, .doing = "laying out the texts of its GIF frames",
+      return {.units = 20.0, .doing = "laying out the texts of its GIF frames",
               .advice = "give the GIF shorter titles and labels"};
     case Kind::RowsRead:
       return {.units = 6.0, .doing = "working out its transforms",
@@ -80,16 +80,16 @@ KindFacts facts_of(Kind kind) {
       return {.units = 6.0, .doing = "ordering its rows",
               .advice = "draw fewer layers over the same table, or fewer groups, facet panels or play frames"};
     case Kind::GifPaintedPixels:
-      return {.units = 1.0, .doing = "rasterising its GIF frames",
+      return {.units = 1.5, .doing = "rasterising its GIF frames",
               .advice = "draw smaller or fewer bars, points and areas in each frame, or a smaller GIF (`--scale`)"};
     case Kind::GifComposedPixels:
-      return {.units = 1.0, .doing = "rasterising its GIF frames",
+      return {.units = 0.3, .doing = "rasterising its GIF frames",
               .advice = "brush fewer facet panels, or draw a smaller GIF (`--scale`) or fewer frames"};
     case Kind::GifTextBytes:
-      return {.units = 7000.0, .doing = "laying out the texts of its GIF frames",
+      return {.units = 9000.0, .doing = "laying out the texts of its GIF frames",
               .advice = "give the GIF fewer or shorter titles and labels"};
     case Kind::SlotsRead:
-      return {.units = 8.0, .doing = "placing its rows on its categorical axes",
+      return {.units = 5.0, .doing = "placing its rows on its categorical axes",
               .advice = "draw fewer categories on an axis, or fewer layers, facet panels or play frames over it"};
     case Kind::GifBytes:
       return {.units = 350.0, .doing = "rasterising its GIF frames",

@@ -45,7 +45,14 @@ void write_area(std::string& out, const ir::Layer& layer, const data::DataFrame&
   std::string pts;
   // Draws the finite rows gathered in `rows`.
   const auto draw = [&](std::string_view colour, bool texture_of_rows) {
-    std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t c) { return xp[a] < xp[c]; });
+    // The rows are read once to see whether they are in x order, and sorted
+    // (and charged the sort) only when they are not.
+    const auto by_x = [&](std::size_t a, std::size_t c) { return xp[a] < xp[c]; };
+    work::charge(panel.meter, work::Kind::RowsRead, static_cast<double>(rows.size()));
+    if (!std::is_sorted(rows.begin(), rows.end(), by_x)) {
+      work::charge(panel.meter, work::Kind::SortSteps, work::sort_steps(rows.size()));
+      std::stable_sort(rows.begin(), rows.end(), by_x);
+    }
     if (rows.size() < 2) return;
     const std::optional<std::string_view> texture =
         texture_of_rows ? std::optional(patterns->fill_texture(patterns->value_at(rows.front()))) : style_texture;
@@ -81,7 +88,7 @@ void write_area(std::string& out, const ir::Layer& layer, const data::DataFrame&
       if (finite_row(r)) rows.push_back(r);
     draw(fixed ? std::string_view(*fixed) : kDefaultColor, false);
   } else {
-    const auto series = layer_series(table, n, color, group, patterns);
+    const auto series = layer_series(table, n, color, group, patterns, panel.meter);
     if (!series) {
       out += "  </g>\n";
       return;

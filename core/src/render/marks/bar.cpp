@@ -14,8 +14,11 @@ namespace kiv::render::marks::bar {
 namespace bar_parts {
 namespace {
 
-// Two of the first `count` positions closer than 1e-9.
-bool positions_overlap(std::span<const double> pos, std::size_t count) {
+// Two of the first `count` positions closer than 1e-9. The copy, its sort
+// and the walk over it are charged to `meter`.
+bool positions_overlap(std::span<const double> pos, std::size_t count, work::Meter* meter) {
+  work::charge(meter, work::Kind::RowsRead, 2 * static_cast<double>(count));
+  work::charge(meter, work::Kind::SortSteps, work::sort_steps(count));
   std::vector<double> sorted;
   sorted.reserve(count);
   for (std::size_t i = 0; i < count; ++i)
@@ -229,13 +232,13 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   // 2. The geometry every bar shares.
   const bool binned = has_transform(layer, ir::Transform::Bin);
   const bool stacked = has_transform(layer, ir::Transform::Stack);
-  const auto dodge = Dodge::resolve(layer, table, band_field);
+  const auto dodge = Dodge::resolve(layer, table, band_field, panel.meter);
   Geometry geo;
   geo.pos = pos;
   geo.measure = measure;
   geo.axes = BandAxes::of(panel);
   const double thickness_px =
-      bar_thickness_svg(pos, count, binned, geo.axes.extent, geo.axes.band_lo, geo.axes.band_hi);
+      bar_thickness_svg(pos, count, binned, geo.axes.extent, geo.axes.band_lo, geo.axes.band_hi, panel.meter);
   geo.thickness = geo.axes.drawn(thickness_px, panel.polar != nullptr);
   geo.base = base;
   geo.stack_base = stacked ? table.float_col(transform::kStackBase) : nullptr;
@@ -256,7 +259,7 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
 
   Outline stroke;
-  stroke.overlap = ink.color_col && !stacked && !dodge && !panel.nest && positions_overlap(pos, count);
+  stroke.overlap = ink.color_col && !stacked && !dodge && !panel.nest && positions_overlap(pos, count, panel.meter);
   stroke.binned = binned;
   ink.default_opacity = layer.style.opacity.value_or(stroke.overlap ? 0.4 : 0.82);
 

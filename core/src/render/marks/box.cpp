@@ -247,9 +247,10 @@ void write_box(std::string& out, const ir::Layer& layer, const data::DataFrame& 
   // 2. The sizes every box shares.
   geo.sideways = sideways;
   geo.axes = BandAxes::of(panel);
-  geo.t = geo.axes.drawn(bar_thickness_svg(geo.p, n, false, geo.axes.extent, geo.axes.band_lo, geo.axes.band_hi),
+  geo.t = geo.axes.drawn(bar_thickness_svg(geo.p, n, false, geo.axes.extent, geo.axes.band_lo, geo.axes.band_hi,
+                                           panel.meter),
                          panel.polar != nullptr);
-  const auto dodge = Dodge::resolve(layer, table, cat_field);
+  const auto dodge = Dodge::resolve(layer, table, cat_field, panel.meter);
   geo.dodge = &dodge;
   geo.g = dodge ? static_cast<double>(dodge->groups) : 1.0;
   geo.w = 0.62 * geo.t / geo.g;

@@ -113,13 +113,13 @@ void write_interval(std::string& out, const ir::Layer& layer, const data::DataFr
   const BandAxes axes = BandAxes::of(panel);
   const double band_lo = axes.band_lo, band_hi = axes.band_hi, m_lo = axes.m_lo, m_hi = axes.m_hi;
 
-  const auto dodge = Dodge::resolve(layer, table, band_field);
+  const auto dodge = Dodge::resolve(layer, table, band_field, panel.meter);
   double thickness = 0.0;
   double cap = 4.0;
   double groups = 1.0;
   if (dodge) {
     groups = static_cast<double>(dodge->groups);
-    const double t_px = bar_thickness_svg(bp, n, false, axes.extent, band_lo, band_hi);
+    const double t_px = bar_thickness_svg(bp, n, false, axes.extent, band_lo, band_hi, panel.meter);
     cap = std::min(0.4 * t_px / groups, 4.0);
     thickness = axes.drawn(t_px, panel.polar != nullptr);
   }

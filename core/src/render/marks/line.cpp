@@ -39,14 +39,14 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const auto make_runs = [&](const std::vector<std::size_t>& rows, std::string_view colour, std::string_view dash) {
     const auto one = [&](std::size_t first, std::size_t stride) {
       Run run{.rows = {}, .color = colour, .dash = dash};
-      finite_rows_by_x(run.rows, rows, first, stride, xp, *ys);
+      finite_rows_by_x(run.rows, rows, first, stride, xp, *ys, panel.meter);
       if (close && run.rows.size() >= 2) run.rows.push_back(run.rows.front());
       runs.push_back(std::move(run));
     };
     each_row_parity(interval, one);
   };
 
-  if (!each_stroke_series(table, n, channels, style, paint, make_runs)) {
+  if (!each_stroke_series(table, n, channels, style, paint, panel.meter, make_runs)) {
     out += "  </g>\n";
     return;
   }

@@ -188,7 +188,7 @@ std::optional<std::vector<PathSeries>> path_series(const ir::Layer& layer, const
     series.push_back(std::move(one));
     return series;
   }
-  const auto split = layer_series(table, n, by_color ? color : nullptr, group, patterns);
+  const auto split = layer_series(table, n, by_color ? color : nullptr, group, patterns, d.panel.meter);
   if (!split) return std::nullopt;
   series.reserve(split->size());
   for (std::size_t k = 0; k < split->size(); ++k) {

@@ -27,9 +27,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The jitter span along one axis in px (data units in a polar panel): only a
 // Text column is jittered.
 double jitter_span(const data::DataFrame& table, std::string_view field, std::span<const double> pos,
-                   std::size_t n, double extent, double lo, double hi, double amount, bool polar) {
+                   std::size_t n, double extent, double lo, double hi, double amount, bool polar,
+                   work::Meter* meter) {
   if (!table.str_col(field)) return 0.0;
-  double w = bar_thickness_svg(pos, n, false, extent, lo, hi) * amount;
+  double w = bar_thickness_svg(pos, n, false, extent, lo, hi, meter) * amount;
   if (polar) w = w * std::max(std::fabs(hi - lo), 1e-12) / std::max(extent, 1e-12);
   return w;
 }
@@ -42,8 +43,10 @@ std::pair<double, double> jitter_spans(const ir::Layer& layer, const data::DataF
   if (!has_transform(layer, ir::Transform::Jitter) || space.scene) return {0.0, 0.0};
   const double amount = std::max(layer.jitter && layer.jitter->amount ? *layer.jitter->amount : 1.0, 0.0);
   const bool polar = panel.polar != nullptr;
-  return {jitter_span(table, x_field, xp, n, panel.right - panel.left, panel.x_lo, panel.x_hi, amount, polar),
-          jitter_span(table, y_field, yp, n, panel.bottom - panel.top, panel.y_lo, panel.y_hi, amount, polar)};
+  return {jitter_span(table, x_field, xp, n, panel.right - panel.left, panel.x_lo, panel.x_hi, amount, polar,
+                      panel.meter),
+          jitter_span(table, y_field, yp, n, panel.bottom - panel.top, panel.y_lo, panel.y_hi, amount, polar,
+                      panel.meter)};
 }
 
 // Where row r goes in a flat panel, its jitter (spans jw, jh) included.

@@ -49,8 +49,14 @@ void write_ribbon(std::string& out, const ir::Layer& layer, const data::DataFram
       const Section s{.x = xp[a], .first = (*ys)[a], .second = (*ys)[c]};
       if (std::isfinite(s.x) && std::isfinite(s.first) && std::isfinite(s.second)) sections.push_back(s);
     }
-    std::stable_sort(sections.begin(), sections.end(),
-                     [](const Section& l, const Section& r) { return l.x < r.x; });
+    const auto by_x = [](const Section& l, const Section& r) { return l.x < r.x; };
+    // The pairs are read once, and their cross-sections sorted only when
+    // they are not already in x order.
+    work::charge(panel.meter, work::Kind::RowsRead, static_cast<double>(count));
+    if (!std::is_sorted(sections.begin(), sections.end(), by_x)) {
+      work::charge(panel.meter, work::Kind::SortSteps, work::sort_steps(sections.size()));
+      std::stable_sort(sections.begin(), sections.end(), by_x);
+    }
     if (sections.size() < 2) return;
     if (close) sections.push_back(sections.front());
     pts.clear();
@@ -69,7 +75,7 @@ void write_ribbon(std::string& out, const ir::Layer& layer, const data::DataFram
     band([](std::size_t k) { return k; }, n, fixed ? std::string_view(*fixed) : kDefaultColor, style_texture,
          layer.style.opacity ? *layer.style.opacity : 0.82);
   } else {
-    const auto series = layer_series(table, n, color, group, patterns);
+    const auto series = layer_series(table, n, color, group, patterns, panel.meter);
     if (!series) {
       out += "  </g>\n";
       return;

@@ -111,9 +111,12 @@ BandAxes BandAxes::of(const Panel& panel) {
 }
 
 double bar_thickness_svg(std::span<const double> positions, std::size_t n, bool full_gap, double extent, double lo,
-                         double hi) {
+                         double hi, work::Meter* meter) {
   n = std::min(n, positions.size());
   if (n <= 1) return extent * 0.2;
+  // The positions are copied, sorted and walked once for their gaps.
+  work::charge(meter, work::Kind::RowsRead, 2 * static_cast<double>(n));
+  work::charge(meter, work::Kind::SortSteps, work::sort_steps(n));
   std::vector<double> sorted(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(n));
   // NaN sorts last and its differences are skipped below.
   std::sort(sorted.begin(), sorted.end(), [](double a, double b) {
@@ -174,13 +177,22 @@ StrokeChannels StrokeChannels::resolve(const ir::Layer& layer, const data::DataF
 }
 
 void finite_rows_by_x(std::vector<std::size_t>& kept, const std::vector<std::size_t>& rows, std::size_t first,
-                      std::size_t stride, std::span<const double> xs, const std::vector<double>& ys) {
+                      std::size_t stride, std::span<const double> xs, const std::vector<double>& ys,
+                      work::Meter* meter) {
   kept.clear();
+  const std::size_t visited = first < rows.size() ? (rows.size() - first + stride - 1) / stride : 0;
+  // One pass keeps the finite rows, one more sees whether they are already
+  // in x order (a line's rows usually are): only rows out of order are
+  // sorted, and charged the sort.
+  work::charge(meter, work::Kind::RowsRead, 2 * static_cast<double>(visited));
   for (std::size_t k = first; k < rows.size(); k += stride) {
     const std::size_t r = rows[k];
     if (std::isfinite(xs[r]) && std::isfinite(ys[r])) kept.push_back(r);
   }
-  std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; });
+  const auto by_x = [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; };
+  if (std::is_sorted(kept.begin(), kept.end(), by_x)) return;
+  work::charge(meter, work::Kind::SortSteps, work::sort_steps(kept.size()));
+  std::stable_sort(kept.begin(), kept.end(), by_x);
 }
 
 std::optional<PlaneColumns> plane_columns(const data::DataFrame& table, std::string_view x_field,
@@ -195,7 +207,8 @@ std::optional<PlaneColumns> plane_columns(const data::DataFrame& table, std::str
 
 std::optional<std::vector<Series>> layer_series(const data::DataFrame& table, std::size_t n,
                                                 const ir::ChannelDef* color, const ir::ChannelDef* group,
-                                                const std::optional<pattern::PatternMap>& patterns) {
+                                                const std::optional<pattern::PatternMap>& patterns,
+                                                work::Meter* meter) {
   if (!color && !group && !patterns) {
     std::vector<Series> one(1);
     one[0].rows.resize(n);
@@ -204,10 +217,11 @@ std::optional<std::vector<Series>> layer_series(const data::DataFrame& table, st
   }
   return split_series(table, n, color ? std::optional<std::string_view>(color->field) : std::nullopt,
                       group ? std::optional<std::string_view>(group->field) : std::nullopt,
-                      patterns ? std::optional<std::string_view>(patterns->field) : std::nullopt);
+                      patterns ? std::optional<std::string_view>(patterns->field) : std::nullopt, meter);
 }
 
-std::optional<Dodge> Dodge::resolve(const ir::Layer& layer, const data::DataFrame& table, std::string_view band_field) {
+std::optional<Dodge> Dodge::resolve(const ir::Layer& layer, const data::DataFrame& table, std::string_view band_field,
+                                    work::Meter* meter) {
   if (!has_transform(layer, ir::Transform::Dodge)) return std::nullopt;
   std::vector<std::string> keys;
   for (const std::string_view f : grammar::split_fields_of(layer))
@@ -215,7 +229,7 @@ std::optional<Dodge> Dodge::resolve(const ir::Layer& layer, const data::DataFram
   if (keys.empty()) return std::nullopt;
   for (const auto& k : keys)
     if (!table.str_col(k)) return std::nullopt;
-  auto ranks = transform::split_rank(table, keys);
+  auto ranks = transform::split_rank(table, keys, meter);
   if (!ranks || ranks->empty()) return std::nullopt;
   const std::size_t groups = *std::max_element(ranks->begin(), ranks->end()) + 1;
   if (groups < 2) return std::nullopt;
@@ -225,7 +239,7 @@ std::optional<Dodge> Dodge::resolve(const ir::Layer& layer, const data::DataFram
 std::optional<std::vector<Series>> split_series(const data::DataFrame& table, std::size_t n,
                                                 std::optional<std::string_view> first,
                                                 std::optional<std::string_view> second,
-                                                std::optional<std::string_view> third) {
+                                                std::optional<std::string_view> third, work::Meter* meter) {
   std::vector<std::string_view> fields;
   for (const auto& f : {first, second, third})
     if (f && std::find(fields.begin(), fields.end(), *f) == fields.end()) fields.push_back(*f);
@@ -238,6 +252,8 @@ std::optional<std::vector<Series>> split_series(const data::DataFrame& table, st
   }
   const data::Texts* label = first ? table.str_col(*first) : nullptr;
 
+  // Each row's key reads every key column, then is looked up.
+  work::charge(meter, work::Kind::RowsRead, static_cast<double>(n) * static_cast<double>(cols.size() + 1));
   std::vector<Series> out;
   std::unordered_map<std::string, std::size_t> seen;
   std::string key;

@@ -31,6 +31,7 @@
 #include "render/polar.h"
 #include "transform/scale.h"
 #include "values/num.h"
+#include "work/meter.h"
 
 namespace kiv::render::marks {
 
@@ -52,6 +53,9 @@ struct Panel {
   bool nest = false;                    // a nest panel: the plot rectangle is its frame
   bool sideways = false;                // measure along x, categories along y
   std::string_view clip_id;
+  // The request's meter, charged with the sorts and groupings a writer runs
+  // over the layer's rows; none counts nothing.
+  work::Meter* meter = nullptr;
 
   // The plane position mapping of a flat panel; a span that is not a number
   // counts as 1e-12.
@@ -142,9 +146,9 @@ struct BandAxes {
 
 // Band thickness in px from the smallest gap between the first n positions:
 // extent × gap / span × (1 with `full_gap`, else 0.8); extent × 0.2 when
-// there is no gap.
+// there is no gap. The positions' copy and sort are charged to `meter`.
 double bar_thickness_svg(std::span<const double> positions, std::size_t n, bool full_gap, double extent, double lo,
-                         double hi);
+                         double hi, work::Meter* meter = nullptr);
 
 // The dodge sub-groups of a layer.
 struct Dodge {
@@ -152,9 +156,10 @@ struct Dodge {
   std::size_t groups = 0;  // at least 2
 
   // None without dodge or with fewer than two sub-groups; the band field is
-  // not a sub-group field.
+  // not a sub-group field. The ranking's passes and sorts are charged to
+  // `meter`.
   static std::optional<Dodge> resolve(const ir::Layer& layer, const data::DataFrame& table,
-                                      std::string_view band_field);
+                                      std::string_view band_field, work::Meter* meter = nullptr);
   std::size_t rank_at(std::size_t row) const { return row < ranks.size() ? ranks[row] : 0; }
 };
 
@@ -166,11 +171,12 @@ struct Series {
 
 // Rows 0..n-1 split by the given Text columns (absent names skipped, repeats
 // dropped), series in first-row order; none when no name is given or one
-// names no Text column. The first name's column labels the series.
+// names no Text column. The first name's column labels the series. The
+// keying of each row is charged to `meter`.
 std::optional<std::vector<Series>> split_series(const data::DataFrame& table, std::size_t n,
                                                 std::optional<std::string_view> first,
                                                 std::optional<std::string_view> second,
-                                                std::optional<std::string_view> third);
+                                                std::optional<std::string_view> third, work::Meter* meter = nullptr);
 
 // A position of a value on a channel scale: its log position on a log scale.
 double scale_position(const scale::ChannelScale& scale, double v);
@@ -282,10 +288,12 @@ struct StrokeStyle {
 
 // The series of rows 0..n-1 of a line-like layer: every row as one series
 // without a label when none of `color` (given only where colour splits the
-// series), `group` and `patterns` is; else split_series by their fields.
+// series), `group` and `patterns` is; else split_series by their fields,
+// charged to `meter`.
 std::optional<std::vector<Series>> layer_series(const data::DataFrame& table, std::size_t n,
                                                 const ir::ChannelDef* color, const ir::ChannelDef* group,
-                                                const std::optional<pattern::PatternMap>& patterns);
+                                                const std::optional<pattern::PatternMap>& patterns,
+                                                work::Meter* meter = nullptr);
 
 // The channels that split and colour a line or step layer's strokes.
 struct StrokeChannels {
@@ -301,11 +309,11 @@ struct StrokeChannels {
 // Calls each(rows, colour, dash) for every series of rows 0..n-1 (see
 // layer_series) in turn, with the series' colour and its pattern's dash
 // (else the style's); false, having called nothing, when the fields cannot
-// split the rows.
+// split the rows. The split is charged to `meter`.
 template <typename Each>
 bool each_stroke_series(const data::DataFrame& table, std::size_t n, const StrokeChannels& channels,
-                        const StrokeStyle& style, const Paint& paint, Each&& each) {
-  const auto series = layer_series(table, n, channels.split_color, channels.group, channels.patterns);
+                        const StrokeStyle& style, const Paint& paint, work::Meter* meter, Each&& each) {
+  const auto series = layer_series(table, n, channels.split_color, channels.group, channels.patterns, meter);
   if (!series) return false;
   const auto& patterns = channels.patterns;
   for (std::size_t k = 0; k < series->size(); ++k) {
@@ -331,8 +339,10 @@ void each_row_parity(bool interval, One&& one) {
 }
 
 // Replaces `kept` with rows[first], rows[first + stride], … whose x and y
-// are finite, stably sorted by x.
+// are finite, stably sorted by x. The pass over the rows is charged to
+// `meter`, and the sort when they are not already in x order.
 void finite_rows_by_x(std::vector<std::size_t>& kept, const std::vector<std::size_t>& rows, std::size_t first,
-                      std::size_t stride, std::span<const double> xs, const std::vector<double>& ys);
+                      std::size_t stride, std::span<const double> xs, const std::vector<double>& ys,
+                      work::Meter* meter = nullptr);
 
 }  // namespace kiv::render::marks

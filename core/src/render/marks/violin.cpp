@@ -92,11 +92,11 @@ void write_violin(std::string& out, const ir::Layer& layer, const data::DataFram
   const double cat_lo = on_y ? panel.y_lo : panel.x_lo;
   const double cat_hi = on_y ? panel.y_hi : panel.x_hi;
   const double extent = on_y ? panel.bottom - panel.top : panel.right - panel.left;
-  const double t_px = bar_thickness_svg(p, n, false, extent, cat_lo, cat_hi);
+  const double t_px = bar_thickness_svg(p, n, false, extent, cat_lo, cat_hi, panel.meter);
   const double span = cat_hi - cat_lo;
   const double t = t_px * (std::isnan(span) ? 1e-12 : std::max(span, 1e-12)) / extent;
 
-  const auto dodge = Dodge::resolve(layer, table, cat_field);
+  const auto dodge = Dodge::resolve(layer, table, cat_field, panel.meter);
   const double g = dodge ? static_cast<double>(dodge->groups) : 1.0;
   const double reach =
       layer.density && layer.density->reach && std::isfinite(*layer.density->reach) && *layer.density->reach > 0
@@ -106,7 +106,7 @@ void write_violin(std::string& out, const ir::Layer& layer, const data::DataFram
 
   std::vector<std::string> split_keys;
   for (const std::string_view f : grammar::split_fields_of(layer)) split_keys.emplace_back(f);
-  const auto ranks = transform::split_rank(table, split_keys);
+  const auto ranks = transform::split_rank(table, split_keys, panel.meter);
 
   // Runs: consecutive kept rows at the same position (bit for bit) and of
   // the same split group.
@@ -134,6 +134,8 @@ void write_violin(std::string& out, const ir::Layer& layer, const data::DataFram
     std::vector<double> firsts;
     firsts.reserve(runs.size());
     for (const auto& run : runs) firsts.push_back(p[run.front()]);
+    work::charge(panel.meter, work::Kind::RowsRead, 2 * static_cast<double>(firsts.size()));
+    work::charge(panel.meter, work::Kind::SortSteps, work::sort_steps(firsts.size()));
     std::sort(firsts.begin(), firsts.end());
     for (std::size_t k = 1; k < firsts.size(); ++k)
       if (firsts[k] - firsts[k - 1] < 1e-9) default_opacity = 0.4;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "transform/scale.h"
 
@@ -23,15 +24,36 @@ std::uint64_t count_plus(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-// The finite values of the field, table after table, sorted ascending.
-std::vector<double> sorted_positions(std::span<const data::DataFrame* const> tables, std::string_view field) {
+// The tables listed, each once, in the order they are first listed; no
+// null. Layers that draw one table list it once each, and what an axis reads
+// of a table (its range, its distinct positions, its smallest gap) is the
+// same read once as read again.
+std::vector<const data::DataFrame*> distinct_tables(std::span<const data::DataFrame* const> tables) {
+  std::vector<const data::DataFrame*> out;
+  std::unordered_set<const data::DataFrame*> seen;
+  for (const data::DataFrame* t : tables)
+    if (t && seen.insert(t).second) out.push_back(t);
+  return out;
+}
+
+// The rows of the field's number column in a table; 0 without one.
+double column_rows(const data::DataFrame& table, std::string_view field) {
+  const auto* col = table.float_col(field);
+  return col ? static_cast<double>(col->size()) : 0.0;
+}
+
+// The finite values of the field, table after table, sorted ascending; the
+// rows read and the sort are charged to `meter`.
+std::vector<double> sorted_positions(std::span<const data::DataFrame* const> tables, std::string_view field,
+                                     work::Meter* meter) {
   std::vector<double> out;
-  for (const data::DataFrame* t : tables) {
-    if (!t) continue;
+  for (const data::DataFrame* t : distinct_tables(tables)) {
+    work::charge(meter, work::Kind::RowsRead, column_rows(*t, field));
     if (const auto* col = t->float_col(field))
       for (double v : *col)
         if (std::isfinite(v)) out.push_back(v);
   }
+  work::charge(meter, work::Kind::SortSteps, work::sort_steps(out.size()));
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -59,7 +81,7 @@ std::optional<double> stated_end(const std::optional<double>& v, bool log, doubl
 
 // The padded range of a calendar or logarithmic axis.
 Range padded_plain(const AxisInputs& in, double lo, double hi) {
-  if (in.slotted) return widen_to_slot_support(in.slot_frames, in.field, lo, hi);
+  if (in.slotted) return widen_to_slot_support(in.slot_frames, in.field, lo, hi, in.meter);
   if (hi - lo > 0.0) {
     const double p = in.no_padding ? 0.0 : 0.05 * (hi - lo);
     return {lo - p, hi + p};
@@ -91,11 +113,13 @@ ticks::TickSpec linear_ticks(const AxisInputs& in, const Range& t, const Range& 
 }
 
 // The distinct finite positions of the field over the slot tables (within
-// 1e-10 of each other counting as one), stopping once there are too many.
-std::vector<double> distinct_positions(std::span<const data::DataFrame* const> tables, std::string_view field) {
+// 1e-10 of each other counting as one), stopping once there are too many;
+// each table's rows are charged to `meter` before they are read.
+std::vector<double> distinct_positions(std::span<const data::DataFrame* const> tables, std::string_view field,
+                                       work::Meter* meter) {
   std::vector<double> out;
-  for (const data::DataFrame* t : tables) {
-    if (!t) continue;
+  for (const data::DataFrame* t : distinct_tables(tables)) {
+    work::charge(meter, work::Kind::RowsRead, column_rows(*t, field));
     const auto* col = t->float_col(field);
     if (!col) continue;
     for (double v : *col) {
@@ -145,11 +169,12 @@ Range tick_ends(const ticks::TickSpec& t) {
 }  // namespace
 }  // namespace axis
 
-std::optional<Range> channel_range_eff(std::span<const data::DataFrame* const> tables, std::string_view column) {
+std::optional<Range> channel_range_eff(std::span<const data::DataFrame* const> tables, std::string_view column,
+                                       work::Meter* meter) {
   double lo = axis::kInf;
   double hi = -axis::kInf;
-  for (const data::DataFrame* t : tables) {
-    if (!t) continue;
+  for (const data::DataFrame* t : axis::distinct_tables(tables)) {
+    work::charge(meter, work::Kind::RowsRead, axis::column_rows(*t, column));
     if (const auto* col = t->float_col(column))
       for (double v : *col) {
         if (std::isnan(v)) continue;
@@ -161,8 +186,9 @@ std::optional<Range> channel_range_eff(std::span<const data::DataFrame* const> t
   return Range{lo, hi};
 }
 
-std::optional<Range> slot_support(std::span<const data::DataFrame* const> tables, std::string_view field) {
-  const std::vector<double> pos = axis::sorted_positions(tables, field);
+std::optional<Range> slot_support(std::span<const data::DataFrame* const> tables, std::string_view field,
+                                  work::Meter* meter) {
+  const std::vector<double> pos = axis::sorted_positions(tables, field, meter);
   if (pos.size() < 2) return std::nullopt;
   const double g = axis::smallest_gap(pos);
   if (!std::isfinite(g)) return std::nullopt;
@@ -170,8 +196,8 @@ std::optional<Range> slot_support(std::span<const data::DataFrame* const> tables
 }
 
 Range widen_to_slot_support(std::span<const data::DataFrame* const> tables, std::string_view field, double low,
-                            double high) {
-  const std::vector<double> pos = axis::sorted_positions(tables, field);
+                            double high, work::Meter* meter) {
+  const std::vector<double> pos = axis::sorted_positions(tables, field, meter);
   if (pos.size() < 2) return {low, high};
   const double g = axis::smallest_gap(pos);
   if (!std::isfinite(g)) return {low, high};
@@ -219,18 +245,13 @@ BuiltAxis build_axis(const AxisInputs& in) {
   // 2. The data range.
   double d_lo = kInf;
   double d_hi = -kInf;
-  for (const data::DataFrame* t : in.frames) {
-    if (!t) continue;
-    if (const auto* col = t->float_col(in.field))
-      for (double v : *col) {
-        if (std::isnan(v)) continue;
-        d_lo = std::min(d_lo, v);
-        d_hi = std::max(d_hi, v);
-      }
+  if (const auto r = channel_range_eff(in.frames, in.field, in.meter)) {
+    d_lo = r->first;
+    d_hi = r->second;
   }
   for (const ColumnRef& extra : in.extra_columns) {
     const data::DataFrame* one[] = {extra.table};
-    const auto r = channel_range_eff(one, extra.column);
+    const auto r = channel_range_eff(one, extra.column, in.meter);
     if (!r) continue;
     if (std::isfinite(d_lo)) {
       d_lo = std::min(d_lo, r->first);
@@ -293,7 +314,7 @@ BuiltAxis build_axis(const AxisInputs& in) {
     if (!in.slotted) {
       t = linear_ticks(in, domain, window, padded);
     } else {
-      std::vector<double> pos = distinct_positions(in.slot_frames, in.field);
+      std::vector<double> pos = distinct_positions(in.slot_frames, in.field, in.meter);
       if (!pos.empty() && pos.size() <= kMaxSlotTicks) {
         out = slot_lattice(std::move(pos), lo, hi);
         trim = false;

@@ -3,7 +3,7 @@
 // uses, how far it reaches beyond the data, which ticks survive and which
 // range page composition may share. Around it the small range operations of
 // binned cells and slotted positions, and the default y title of computed
-// values. Pure functions; nothing fails.
+// values. Pure functions but for the meter they charge; nothing fails.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -17,6 +17,7 @@
 #include "render/ticks.h"
 #include "transform/cells.h"
 #include "values/time.h"
+#include "work/meter.h"
 
 namespace kiv::render::plan {
 
@@ -50,6 +51,9 @@ struct AxisInputs {
   std::optional<time::TimeUnit> time_unit;
   StatedLimits limits;  // data units; the caller drops both when high <= low
   std::optional<Range> shared_domain;
+  // Charged with the passes over the tables' rows and the sort of slotted
+  // positions; none counts nothing.
+  work::Meter* meter = nullptr;
 };
 
 struct BuiltAxis {
@@ -59,21 +63,26 @@ struct BuiltAxis {
   bool operator==(const BuiltAxis&) const = default;
 };
 
+// A table listed more than once (layers drawing one table) is read once.
 BuiltAxis build_axis(const AxisInputs& in);
 
 // Smallest and largest value of the column over the tables that hold it
 // (NaN skipped, infinities counted); none when the smallest is not finite.
-std::optional<Range> channel_range_eff(std::span<const data::DataFrame* const> tables, std::string_view column);
+// The rows read are charged to `meter`.
+std::optional<Range> channel_range_eff(std::span<const data::DataFrame* const> tables, std::string_view column,
+                                       work::Meter* meter = nullptr);
 
 // The span of the slotted positions (finite values of the field) widened by
 // half the smallest gap on each side; none with fewer than two positions or
-// no gap above 1e-12.
-std::optional<Range> slot_support(std::span<const data::DataFrame* const> tables, std::string_view field);
+// no gap above 1e-12. The positions' gathering and sort are charged to
+// `meter`.
+std::optional<Range> slot_support(std::span<const data::DataFrame* const> tables, std::string_view field,
+                                  work::Meter* meter = nullptr);
 
 // A range widened by half the smallest slot gap on each side; unchanged when
-// there is no gap.
+// there is no gap. Charged as slot_support.
 Range widen_to_slot_support(std::span<const data::DataFrame* const> tables, std::string_view field, double low,
-                            double high);
+                            double high, work::Meter* meter = nullptr);
 
 // The ticks lying in low..high (within (high - low) x 1e-9), and how many.
 std::pair<ticks::TickSpec, std::size_t> ticks_inside(const ticks::TickSpec& t, double low, double high);

@@ -135,6 +135,7 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
   const StatedLimits y_axis_limits = limits_in_axis_units(y_limits, s.y_log, s.y_base);
   const auto x_count = axis_tick_count(plot, ir::Channel::X);
   const auto y_count = axis_tick_count(plot, ir::Channel::Y);
+  work::Meter* meter = world.context ? world.context->meter : nullptr;
 
   // 1-2. x and y from the axis builder.
   const grammar::SlotReach x_reach = grammar::slot_reach(plot, tables, ir::Channel::X);
@@ -155,6 +156,7 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
   xi.time_unit = s.x_time;
   xi.limits = x_limits;
   xi.shared_domain = fit.x_domain;
+  xi.meter = meter;
   BuiltAxis x = build_axis(xi);
 
   const grammar::SlotReach y_reach = grammar::slot_reach(plot, tables, ir::Channel::Y);
@@ -175,6 +177,7 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
   yi.time_unit = s.y_time;
   yi.limits = y_limits;
   yi.shared_domain = fit.y_domain;
+  yi.meter = meter;
   BuiltAxis y = build_axis(yi);
 
   // 3-5. Binned cells.
@@ -217,7 +220,7 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
   // stated end stays where it was stated.
   if (coord == ir::CoordKind::Polar && !basis.x_categories && !basis.bar_tables.empty()) {
     const Range before = x.extent;
-    x.extent = widen_to_slot_support(basis.bar_tables, s.x_field, x.extent.first, x.extent.second);
+    x.extent = widen_to_slot_support(basis.bar_tables, s.x_field, x.extent.first, x.extent.second, meter);
     if (!fit.x_domain_stated) {
       if (x_axis_limits.first) x.extent.first = before.first;
       if (x_axis_limits.second) x.extent.second = before.second;
@@ -228,7 +231,7 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
   // flat plot.
   if (s.space == grammar::PlotSpace::Flat) {
     const auto reach_slots = [&](BuiltAxis& axis, ir::Channel channel, const std::string& field) {
-      if (const auto support = slot_support(bin_slot_tables(basis.entries, s, channel), field))
+      if (const auto support = slot_support(bin_slot_tables(basis.entries, s, channel), field, meter))
         axis.extent = {low_of(axis.extent.first, support->first),
                        high_of(axis.extent.second, support->second)};
     };
@@ -259,6 +262,7 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
     zi.tick_count = axis_tick_count(plot, ir::Channel::Z);
     zi.time_unit = world.context ? detect_time(*world.context, s.z_field) : std::nullopt;
     zi.limits = axis_limits(plot, ir::Channel::Z);
+    zi.meter = meter;
     BuiltAxis z = build_axis(zi);
     z_ticks = std::move(z.ticks);
     z_range = z.extent;

@@ -115,6 +115,7 @@ void build_layer_data(LayerData& out, const DataInputs& inputs) {
   out.frame_count = std::max<std::size_t>(out.levels.size(), 1);
   out.frame_hold = grammar::hold_seconds(play);
   out.frame_weights = data::frame_holds(out.levels);
+  out.frame_starts = data::hold_starts(out.frame_weights);
 
   // Slices borrow the facet fields from the plot and the levels from the
   // panel keys, both of which stay where they are.

@@ -46,6 +46,7 @@ struct LayerData {
   std::size_t frame_count = 1;
   double frame_hold = grammar::kHoldSeconds;
   std::vector<double> frame_weights;
+  std::vector<double> frame_starts;  // data::hold_starts of the weights
   LayerShared shared;
   // Frame-major: entry f x panels + p holds one table per layer.
   std::vector<std::vector<TableRef>> drawn;

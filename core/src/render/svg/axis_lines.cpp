@@ -214,7 +214,8 @@ void write_play_band(std::string& svg, const layout::PanelGrid& grid, std::span<
     if (timing.shown_only && k != timing.shown_first) continue;
     svg += k == timing.shown_first ? "  <g display=\"inline\">\n" : "  <g display=\"none\">\n";
     plain_text(svg, b.x0 + b.width() / 2.0, b.y0 + 8.0 + ir::kBaselineDrop * f, levels[k].label);
-    SvgRenderer::close_frame(timing.display_only, svg, k, levels.size(), timing.holds, timing.seconds_per_unit);
+    SvgRenderer::close_frame(timing.display_only, svg, k, levels.size(), timing.holds, timing.starts,
+                             timing.seconds_per_unit);
   }
   svg += "  </g>\n";
 }

@@ -33,9 +33,10 @@ namespace mark_loop {
 namespace {
 
 // The foot of a bar: minus infinity on a logarithmic measure axis, else 0.
-double measure_base(const ir::PlotSpec& plot, bool sideways) {
-  const ir::ChannelDef* def = plot.axis_def(sideways ? ir::Channel::X : ir::Channel::Y);
-  return def && def->scale == ir::ScaleType::Log ? -std::numeric_limits<double>::infinity() : 0.0;
+// Read from the axis facts, worked out once a drawing: asking the plot would
+// walk every layer for each layer drawn in each panel and frame.
+double measure_base(const plan::AxisSettings& axes, bool sideways) {
+  return (sideways ? axes.x_log : axes.y_log) ? -std::numeric_limits<double>::infinity() : 0.0;
 }
 
 }  // namespace
@@ -54,6 +55,7 @@ marks::Panel rect_writer_panel(const PanelContext& c) {
   p.x_slots = c.x_categories;
   p.y_slots = c.y_categories;
   p.clip_id = c.clip_id;
+  p.meter = c.written ? c.written->meter : nullptr;
   return p;
 }
 
@@ -148,18 +150,15 @@ std::optional<plan::TableRef> SvgRenderer::pass_rows(const data::DataFrame& tabl
 }
 
 void SvgRenderer::close_frame(bool display_only, std::string& svg, std::size_t frame, std::size_t frames,
-                              std::span<const double> holds, double seconds_per_unit) {
+                              std::span<const double> holds, std::span<const double> starts,
+                              double seconds_per_unit) {
   if (frames < 2) return;
   if (display_only) {
     svg += "  </g>\n";
     return;
   }
-  double before = 0.0;
-  double total = 0.0;
-  for (std::size_t k = 0; k < holds.size(); ++k) {
-    if (k < frame) before += holds[k];
-    total += holds[k];
-  }
+  const double before = starts.empty() ? 0.0 : starts[std::min(frame, starts.size() - 1)];
+  const double total = starts.empty() ? 0.0 : starts.back();
   const double hold = frame < holds.size() ? holds[frame] : 0.0;
   const double share = total > 0.0 ? hold / total : 0.0;
   svg += "    <animate attributeName=\"display\" values=\"inline;none\" keyTimes=\"0;";
@@ -192,15 +191,15 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
       break;
     case ir::Mark::Bar:
       marks::bar::write_bars(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,
-                             mark_loop::measure_base(plot, context.axes->sideways), writer_paint(context), tallies.textures);
+                             mark_loop::measure_base(*context.axes, context.axes->sideways), writer_paint(context), tallies.textures);
       break;
     case ir::Mark::Area:
       marks::area::write_area(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,
-                              mark_loop::measure_base(plot, false), writer_paint(context), tallies.textures);
+                              mark_loop::measure_base(*context.axes, false), writer_paint(context), tallies.textures);
       break;
     case ir::Mark::Step:
       marks::step::write_step(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,
-                              mark_loop::measure_base(plot, false), writer_paint(context));
+                              mark_loop::measure_base(*context.axes, false), writer_paint(context));
       break;
     case ir::Mark::Interval:
       marks::interval::write_interval(svg, layer, rows, whole, writer_panel(context), context.axes->x_field,

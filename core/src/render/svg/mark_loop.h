@@ -89,6 +89,7 @@ struct MarkTallies {
 struct FrameTiming {
   std::size_t count = 1;
   std::span<const double> holds;
+  std::span<const double> starts;  // data::hold_starts(holds)
   double seconds_per_unit = grammar::kHoldSeconds;
   std::size_t shown_first = 0;
   bool display_only = false;  // drawn for one GIF frame: no animation
@@ -161,7 +162,7 @@ void each_drawn_layer(std::string& svg, const PanelContext& context, const ir::P
       if (pass == 1) svg += "  </g>\n";
     }
     if (grouped)
-      SvgRenderer::close_frame(timing.display_only, svg, step.frame, timing.count, timing.holds,
+      SvgRenderer::close_frame(timing.display_only, svg, step.frame, timing.count, timing.holds, timing.starts,
                                timing.seconds_per_unit);
   }
 }

@@ -353,6 +353,7 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
   const std::string fill = panel_fill(theme);
   const FrameTiming timing{.count = data.frame_count,
                            .holds = data.frame_weights,
+                           .starts = data.frame_starts,
                            .seconds_per_unit = data.frame_hold,
                            .shown_first = std::min(frame ? frame->index : 0, data.frame_count - 1),
                            .display_only = frame.has_value(),

@@ -72,9 +72,10 @@ struct SvgRenderer : plan::CellSettings {
 
   // Ends the group of one play frame: with two or more frames, the timing
   // that shows the frame for its share of the endless cycle (none when the
-  // drawing is made for one frame only), then the group's end.
+  // drawing is made for one frame only), then the group's end. `starts`:
+  // data::hold_starts(holds).
   static void close_frame(bool display_only, std::string& svg, std::size_t frame, std::size_t frames,
-                          std::span<const double> holds, double seconds_per_unit);
+                          std::span<const double> holds, std::span<const double> starts, double seconds_per_unit);
 };
 
 // Settings for a cell of the given size, with the font sizes of the resolved
