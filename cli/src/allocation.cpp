@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <new>
 
 namespace kiv_cli::allocation {
@@ -12,21 +11,11 @@ namespace {
 
 std::int64_t live = 0;
 std::int64_t peak = 0;
-std::int64_t stop_at = std::numeric_limits<std::int64_t>::max();
-void (*stop)() = nullptr;
 
 void* counted(void* p) {
   if (p) {
     live += static_cast<std::int64_t>(::malloc_usable_size(p));
-    if (live > peak) {
-      peak = live;
-      if (peak > stop_at && stop) {
-        // Once: a stop that returns is not called again for every block.
-        void (*const now)() = stop;
-        stop = nullptr;
-        now();
-      }
-    }
+    if (live > peak) peak = live;
   }
   return p;
 }
@@ -58,12 +47,6 @@ const std::int64_t* live_bytes() { return &live; }
 const std::int64_t* peak_bytes() { return &peak; }
 
 void restart_peak() { peak = live; }
-
-void stop_past(double bytes, void (*then)()) {
-  const bool bounded = bytes < static_cast<double>(std::numeric_limits<std::int64_t>::max());
-  stop_at = bounded ? static_cast<std::int64_t>(bytes) : std::numeric_limits<std::int64_t>::max();
-  stop = bounded ? then : nullptr;
-}
 
 }  // namespace kiv_cli::allocation
 

@@ -28,11 +28,4 @@ const std::int64_t* peak_bytes();
 // what its drawing holds, not what reading the request's text held.
 void restart_peak();
 
-// Calls `then` (once) as soon as a block takes the bytes live past `bytes`,
-// from inside the allocation, before the block is handed out: the command
-// line's last resort on memory, which ends the process there. `then` must
-// not allocate or throw. A bound that is not finite, or a null `then`, sets
-// none.
-void stop_past(double bytes, void (*then)());
-
 }  // namespace kiv_cli::allocation

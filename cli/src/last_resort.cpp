@@ -16,10 +16,6 @@ namespace {
 // Units of the meter are about a nanosecond of one core; the last resort
 // waits three times that.
 constexpr double kSecondsPerUnit = 3e-9;
-// The meter weighs the bytes held at its charges; between two of them a
-// block may take them far past the memory allowance. Half as much again
-// ends the process inside the allocation that passes it.
-constexpr double kMemoryFactor = 1.5;
 // Sanitized code runs several times slower than the release build the units
 // were measured on: tests that run close to the allowance must still be
 // stopped by the meter, not by this limit.
@@ -34,35 +30,21 @@ constexpr double kBuildFactor = 1.0;
 // and a whole path or none.
 char line[512];
 std::atomic<std::size_t> line_size{0};
-char memory_line[512];
-std::atomic<std::size_t> memory_line_size{0};
 char path[4096];
 std::atomic<bool> path_set{false};
 struct rlimit before{};
 bool armed = false;
 
-// Ends the process as a refusal does: the file removed, the line written,
-// exit code 1. Calls safe in a signal handler only.
-[[noreturn]] void end_with(const char* text, std::size_t n) {
+extern "C" void on_limit(int) {
   if (path_set.load()) ::unlink(path);
+  const std::size_t n = line_size.load();
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t w = ::write(STDERR_FILENO, text + done, n - done);
+    const ssize_t w = ::write(STDERR_FILENO, line + done, n - done);
     if (w <= 0) break;
     done += static_cast<std::size_t>(w);
   }
   ::_exit(1);
-}
-
-extern "C" void on_limit(int) { end_with(line, line_size.load()); }
-
-// Copies `text` and a newline into `into` (cut to fit), its size last.
-void keep_line(char (&into)[512], std::atomic<std::size_t>& size, std::string_view text) {
-  const std::size_t n = std::min(text.size(), sizeof into - 1);
-  size.store(0);
-  std::memcpy(into, text.data(), n);
-  into[n] = '\n';
-  size.store(n + 1);
 }
 
 }  // namespace
@@ -76,7 +58,11 @@ double seconds_for(double allowance) {
 
 void arm(double seconds, std::string_view text) {
   if (!(seconds < std::numeric_limits<double>::infinity())) return;
-  keep_line(line, line_size, text);
+  const std::size_t n = std::min(text.size(), sizeof line - 1);
+  line_size.store(0);
+  std::memcpy(line, text.data(), n);
+  line[n] = '\n';
+  line_size.store(n + 1);
 
   struct sigaction action{};
   action.sa_handler = on_limit;
@@ -98,16 +84,6 @@ void disarm() {
   if (!armed) return;
   ::setrlimit(RLIMIT_CPU, &before);
   armed = false;
-}
-
-double bytes_for(double memory_allowance) { return kMemoryFactor * memory_allowance; }
-
-void set_memory_line(std::string_view text) { keep_line(memory_line, memory_line_size, text); }
-
-void stop_for_memory() {
-  const std::size_t n = memory_line_size.load();
-  if (n == 0) return;  // no line set: the meter refuses at its next charge
-  end_with(memory_line, n);
 }
 
 void remove_on_stop(const char* file) {

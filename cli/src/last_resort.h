@@ -27,22 +27,6 @@ void arm(double seconds, std::string_view line);
 // Lifts the limit: the product is complete and is being written out.
 void disarm();
 
-// The last resort on memory: the bytes held live (allocation.h) at which
-// the process ends, from inside the allocation that passes them, for a
-// request whose memory allowance is `memory_allowance` bytes (the user's
-// factor already in it): half as much again, far enough above it that the
-// meter refuses at a charge first whenever it can.
-double bytes_for(double memory_allowance);
-
-// `line` as what is written when the last resort on memory stops the
-// process.
-void set_memory_line(std::string_view line);
-
-// Ends the process as the limit on processor time does (the GIF's file
-// removed, the memory line written, exit code 1), without allocating; does
-// nothing when no memory line is set. What the allocation hook calls.
-void stop_for_memory();
-
 // The file the last resort removes: the GIF writer names its temporary file
 // here once it has created it, and clears it (nullptr) once the file is
 // renamed into place or removed. A path longer than the buffer is not kept

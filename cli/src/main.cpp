@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,23 +95,6 @@ void arm_last_resort(const kiv::work::Meter& meter) {
                            "processor time, far beyond its allowance; draw less, or set KIV_WORK={} (or more) to "
                            "allow more.",
                            kiv::num::shortest(seconds), kiv::num::shortest(2 * meter.factor)));
-  // And on memory: the allocation that takes the bytes held far past the
-  // memory allowance ends the process there, the same way. Tables already
-  // held past it are the meter's to refuse, in its words, at its first
-  // charge: the bound stands as far above them.
-  const double held = static_cast<double>(*kiv_cli::allocation::live_bytes());
-  const double bytes = kiv_cli::last_resort::bytes_for(std::max(meter.memory_allowance, held));
-  kiv_cli::last_resort::set_memory_line(fmt::format(
-      "kiv: this request asks for more memory than its data allows: it came to hold more than {} bytes, far beyond "
-      "its allowance; draw less, or set KIV_WORK={} (or more) to allow more.",
-      kiv::num::shortest(std::round(bytes)), kiv::num::shortest(2 * meter.factor)));
-  kiv_cli::allocation::stop_past(bytes, kiv_cli::last_resort::stop_for_memory);
-}
-
-// Lifts both last resorts: the product is complete and is being written out.
-void disarm_last_resort() {
-  kiv_cli::last_resort::disarm();
-  kiv_cli::allocation::stop_past(std::numeric_limits<double>::infinity(), nullptr);
 }
 
 // Under KIV_METER_REPORT=1, the meter's counts (work/meter.h `counts_line`)
@@ -220,7 +202,7 @@ int run(int argc, char** argv, Output& out) {
         return past_ceiling({kiv::work::exhausted_message(exhausted)});
       }
     }
-    disarm_last_resort();
+    kiv_cli::last_resort::disarm();
     print_all(drawing.diagnostics);
     write_out(out, drawing.svg);
     return 0;
@@ -242,7 +224,7 @@ int run(int argc, char** argv, Output& out) {
     // and no file.
     return past_ceiling({kiv::work::exhausted_message(exhausted)});
   }
-  disarm_last_resort();
+  kiv_cli::last_resort::disarm();
   print_all(frames.diagnostics);
   if (auto* failure = std::get_if<kiv_cli::gif::Failure>(&written)) {
     line_err("kiv: " + failure->message);

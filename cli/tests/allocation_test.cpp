@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -61,34 +60,6 @@ TEST(Allocation, ThePeakKeepsTheMostBytesLiveAtOnceUntilItIsRestarted) {
   EXPECT_GE(peak() - before, 1000000);
   kiv_cli::allocation::restart_peak();
   EXPECT_EQ(peak(), before);
-}
-
-// What a stop does, counted without allocating.
-int stops = 0;
-void count_stop() { ++stops; }
-
-// The stop is called once, as a block takes the bytes live past its bound,
-// and a bound that is not finite sets none.
-TEST(Allocation, TheStopIsCalledOnceWhenABlockTakesTheBytesLivePastItsBound) {
-  stops = 0;
-  kiv_cli::allocation::restart_peak();
-  kiv_cli::allocation::stop_past(static_cast<double>(live()) + 2e6, count_stop);
-  auto* within = new std::vector<char>(1000000);
-  EXPECT_EQ(stops, 0);
-  auto* past = new std::vector<char>(2000000);
-  EXPECT_EQ(stops, 1);
-  auto* more = new std::vector<char>(2000000);
-  EXPECT_EQ(stops, 1);
-  delete more;
-  delete past;
-  delete within;
-  kiv_cli::allocation::stop_past(std::numeric_limits<double>::infinity(), count_stop);
-  kiv_cli::allocation::restart_peak();
-  delete new std::vector<char>(4000000);
-  EXPECT_EQ(stops, 1);
-  kiv_cli::allocation::stop_past(std::numeric_limits<double>::quiet_NaN(), count_stop);
-  delete new std::vector<char>(4000000);
-  EXPECT_EQ(stops, 1);
 }
 
 }  // namespace allocation_test

@@ -2,7 +2,7 @@
 // with its one line on standard error, nothing on standard output (not even
 // what was buffered), exit code 1, and the unfinished file it was told of
 // removed. Run in a child process, armed directly: no request reaches it
-// while the meter works. The same holds past the last resort on memory.
+// while the meter works.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,9 +15,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
-#include <vector>
 
-#include "allocation.h"
 #include "last_resort.h"
 #include "run_cli.h"
 
@@ -71,53 +69,6 @@ TEST(LastResort, PastTheLimitTheProcessEndsWithOneLineAndNoFile) {
   EXPECT_EQ(stderr_text, "kiv: the last resort\n");
   EXPECT_FALSE(fs::exists(unfinished));
   std::remove(unfinished.c_str());
-}
-
-// The last resort on memory ends the process the same way, from inside the
-// allocation that takes the bytes held past its bound.
-TEST(LastResort, PastTheMemoryBoundTheAllocationEndsTheProcessWithOneLineAndNoFile) {
-  const std::string unfinished = kiv_cli::testing::temp_path("last-resort-memory.gif.part");
-  std::ofstream{unfinished} << "GIF89a";
-  ASSERT_TRUE(fs::exists(unfinished));
-  int out[2], err[2];
-  ASSERT_EQ(::pipe(out), 0);
-  ASSERT_EQ(::pipe(err), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    ::close(out[0]);
-    ::close(err[0]);
-    kiv_cli::last_resort::remove_on_stop(unfinished.c_str());
-    kiv_cli::last_resort::set_memory_line("kiv: the last resort on memory");
-    const double bound = static_cast<double>(*kiv_cli::allocation::live_bytes()) + 4e6;
-    kiv_cli::allocation::stop_past(bound, kiv_cli::last_resort::stop_for_memory);
-    std::fputs("<svg partial", stdout);
-    std::vector<char> small(1000000, 'x');  // within the bound
-    std::fputs(small.data() + small.size() - 1, stdout);
-    std::vector<char> large(8000000, 'x');  // past it: never returns
-    ::_exit(3);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  const std::string stdout_text = drain(out[0]);
-  const std::string stderr_text = drain(err[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(stdout_text, "");
-  EXPECT_EQ(stderr_text, "kiv: the last resort on memory\n");
-  EXPECT_FALSE(fs::exists(unfinished));
-  std::remove(unfinished.c_str());
-}
-
-// Half as much again as the memory allowance; none for an endless one.
-TEST(LastResort, TheMemoryBoundGrowsWithTheMemoryAllowance) {
-  EXPECT_EQ(kiv_cli::last_resort::bytes_for(1e9), 1.5e9);
-  EXPECT_EQ(kiv_cli::last_resort::bytes_for(std::numeric_limits<double>::infinity()),
-            std::numeric_limits<double>::infinity());
 }
 
 // About three times the allowance's nominal time (a nanosecond a unit), in
