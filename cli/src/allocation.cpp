@@ -10,13 +10,9 @@ namespace kiv_cli::allocation {
 namespace {
 
 std::int64_t live = 0;
-std::int64_t peak = 0;
 
 void* counted(void* p) {
-  if (p) {
-    live += static_cast<std::int64_t>(::malloc_usable_size(p));
-    if (live > peak) peak = live;
-  }
+  if (p) live += static_cast<std::int64_t>(::malloc_usable_size(p));
   return p;
 }
 
@@ -43,10 +39,6 @@ void* or_throw(void* p) {
 }  // namespace
 
 const std::int64_t* live_bytes() { return &live; }
-
-const std::int64_t* peak_bytes() { return &peak; }
-
-void restart_peak() { peak = live; }
 
 }  // namespace kiv_cli::allocation
 

@@ -19,13 +19,4 @@ namespace kiv_cli::allocation {
 // The bytes live now, through operator new, as a pointer the meter reads.
 const std::int64_t* live_bytes();
 
-// The most bytes that were live at once since the process started or the
-// peak was last restarted: what the meter weighs at each charge, so that a
-// block made and given back between two charges is weighed too.
-const std::int64_t* peak_bytes();
-
-// Starts the peak again from the bytes live now: the request's meter weighs
-// what its drawing holds, not what reading the request's text held.
-void restart_peak();
-
 }  // namespace kiv_cli::allocation

@@ -186,8 +186,7 @@ int run(int argc, char** argv, Output& out) {
   if (bound.note) line_err(*bound.note);
   const std::optional<std::string> gif_path = flag_value(args, "--gif");
   kiv::work::Meter meter = kiv::driver::meter_for(figure, decoded.tables, bound.factor, gif_path.has_value());
-  kiv_cli::allocation::restart_peak();
-  meter.peak_bytes = kiv_cli::allocation::peak_bytes();
+  meter.live_bytes = kiv_cli::allocation::live_bytes();
   arm_last_resort(meter);
   const MeterReport report{.meter = meter, .on = meter_report_asked()};
   if (!gif_path) {

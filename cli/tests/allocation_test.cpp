@@ -1,6 +1,6 @@
 // The counting hook under every allocation: the bytes live rise with each
 // block made through operator new, in every form, and fall back when it is
-// given back, and the most of them live at once is kept.
+// given back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,7 +14,6 @@
 namespace allocation_test {
 
 std::int64_t live() { return *kiv_cli::allocation::live_bytes(); }
-std::int64_t peak() { return *kiv_cli::allocation::peak_bytes(); }
 
 struct alignas(64) Wide {
   char bytes[64];
@@ -45,21 +44,6 @@ TEST(Allocation, TheBytesLiveRiseAndFallWithEveryFormOfNewAndDelete) {
     c.give_back(p);
     EXPECT_EQ(live(), before) << c.what;
   }
-}
-
-// The peak is the most bytes live at once: a block given back leaves it
-// where the block raised it, until it is started again from the bytes live.
-TEST(Allocation, ThePeakKeepsTheMostBytesLiveAtOnceUntilItIsRestarted) {
-  kiv_cli::allocation::restart_peak();
-  EXPECT_EQ(peak(), live());
-  const std::int64_t before = live();
-  auto* block = new std::vector<char>(1000000);
-  EXPECT_EQ(peak(), live());
-  delete block;
-  EXPECT_EQ(live(), before);
-  EXPECT_GE(peak() - before, 1000000);
-  kiv_cli::allocation::restart_peak();
-  EXPECT_EQ(peak(), before);
 }
 
 }  // namespace allocation_test

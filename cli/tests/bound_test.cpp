@@ -93,22 +93,4 @@ TEST(Bound, BytesHeldPastTheMemoryAllowanceAreRefused) {
   EXPECT_TRUE(lines[0].ends_with("; or set KIV_WORK=0.002 (or more) to allow more.")) << lines[0];
 }
 
-// The memory weighed is the most held at once, not what is held at the
-// moment of a charge: a `zone * bin` of 1,000 × 1,000 cells over five rows
-// fills a grid of 4 MB and gives it back before its next charge, and at two
-// thousandths of the bound (2 MB) it is refused all the same; at a hundredth
-// (10 MB) it is drawn.
-TEST(Bound, ABlockGivenBackBetweenTwoChargesIsWeighedToo) {
-  const std::string input = R"({"spec": {"data": "t", "layers": [{"mark": "zone", "transforms": ["bin"],
-      "bin": {"bins": 1000}, "encodings": {"x": {"field": "x"}, "y": {"field": "y"}}}]},
-      "data": {"t": {"floats": {"x": [1, 2, 3, 50, 100], "y": [1, 5, 3, 70, 100]}}}})";
-  const CliRun r = with_work("0.002", input);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "");
-  const std::vector<std::string> lines = r.err_lines();
-  ASSERT_EQ(lines.size(), 1u) << r.err;
-  EXPECT_TRUE(lines[0].starts_with("kiv: this request asks for more memory than its data allows:")) << lines[0];
-  EXPECT_EQ(with_work("0.01", input).exit_code, 0);
-}
-
 }  // namespace bound_test

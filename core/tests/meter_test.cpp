@@ -294,7 +294,7 @@ TEST(Meter, TheStopIsAStandardExceptionThatNamesHowToLiftTheBound) {
 TEST(Meter, BytesHeldPastTheMemoryAllowanceStopTheWork) {
   std::int64_t live = 1000;
   Meter meter;
-  meter.peak_bytes = &live;
+  meter.live_bytes = &live;
   meter.memory_allowance = 5000;
   meter.charge(Kind::Rows, 1);
   live = 4000;

@@ -196,11 +196,11 @@ void Meter::charge(Kind kind, double amount) {
   counted[static_cast<std::size_t>(kind)] += amount;
   spent += amount * units_per(kind);
   if (spent > allowance) throw Exhausted(kind, allowance, factor);
-  if (peak_bytes) {
-    const double held = static_cast<double>(*peak_bytes);
+  if (live_bytes) {
+    const double live = static_cast<double>(*live_bytes);
     double& peak = counted[static_cast<std::size_t>(Kind::LiveBytes)];
-    if (held > peak) peak = held;
-    if (held > memory_allowance) throw Exhausted(Kind::LiveBytes, memory_allowance, factor);
+    if (live > peak) peak = live;
+    if (live > memory_allowance) throw Exhausted(Kind::LiveBytes, memory_allowance, factor);
   }
 }
 

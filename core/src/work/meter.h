@@ -50,8 +50,8 @@ enum class Kind : std::uint8_t {
   GifComposedPixels,  // a GIF frame's pixels once for each group drawn with opacity, composed through a whole frame
   GifTextBytes,   // bytes of each text element's content in a GIF frame, and a few more for each element
   SlotsRead,      // names of a categorical axis read to place a drawn layer's rows, for each layer, panel and frame
-  LiveBytes,      // bytes kiv's own code has held live at once, at their highest seen by a charge:
-                  // weighed against the memory allowance, not the work's
+  LiveBytes,      // bytes kiv's own code holds, at their highest seen at a charge: weighed against the
+                  // memory allowance, not the work's
   Count,          // not a kind: the number of kinds above
 };
 inline constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::Count);
@@ -83,12 +83,10 @@ struct Meter {
   double spent = 0;
   // The amount charged of each kind (not weighed), for reports and tests.
   std::array<double, kKinds> counted{};
-  // The most bytes kiv's own code has held live at once, when something
-  // counts them (the command line's allocation hook, which notes its peak as
-  // each block is made, so that a block made and given back between two
-  // charges is weighed too), and how many it may hold: a charge once the
-  // peak is past it stops the work like one past the allowance.
-  const std::int64_t* peak_bytes = nullptr;
+  // The bytes kiv's own code holds live, when something counts them (the
+  // command line's allocation hook), and how many it may hold: a charge
+  // past it stops the work like one past the allowance.
+  const std::int64_t* live_bytes = nullptr;
   double memory_allowance = std::numeric_limits<double>::infinity();
   // The user's factor on the bound, named in the refusal.
   double factor = 1.0;
