@@ -50,10 +50,13 @@ extern "C" void on_limit(int) {
 }  // namespace
 
 double seconds_for(double allowance) {
-  const double seconds = allowance * kSecondsPerUnit * kBuildFactor;
+  const double seconds = allowance * kSecondsPerUnit;
   if (!(seconds < std::numeric_limits<double>::infinity())) return std::numeric_limits<double>::infinity();
   // Whole seconds, as the system counts them; a limit of 0 would mean none.
-  return std::max(1.0, std::ceil(seconds));
+  // The floor of one second is the release build's: reading and checking a
+  // request cost time outside a tiny allowance, and run as many times
+  // slower in a sanitized build as the work does.
+  return std::max(1.0, std::ceil(seconds)) * kBuildFactor;
 }
 
 void arm(double seconds, std::string_view text) {

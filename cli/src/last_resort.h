@@ -16,7 +16,8 @@ namespace kiv_cli::last_resort {
 // Seconds of processor time allowed to a request whose meter allows
 // `allowance` units (the user's factor already in it): about three times
 // the allowance's nominal time, at a nanosecond a unit, in whole seconds
-// (at least one). Infinite for an infinite allowance.
+// (at least one), times the build's slowness (a sanitized build is given
+// ten times as long). Infinite for an infinite allowance.
 double seconds_for(double allowance);
 
 // Sets the limit to `seconds` of processor time since the process started

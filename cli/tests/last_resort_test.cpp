@@ -78,7 +78,10 @@ TEST(LastResort, TheLimitGrowsWithTheAllowance) {
   EXPECT_GE(base, 24.0);
   EXPECT_EQ(base, std::round(base));
   EXPECT_EQ(kiv_cli::last_resort::seconds_for(16e9), 2 * base);
-  EXPECT_EQ(kiv_cli::last_resort::seconds_for(1), 1.0);
+  // The floor is one second of the build's own speed, however small the
+  // allowance: a tiny allowance still leaves time to read the request.
+  EXPECT_EQ(kiv_cli::last_resort::seconds_for(1), kiv_cli::last_resort::seconds_for(3e8));
+  EXPECT_EQ(kiv_cli::last_resort::seconds_for(1) * 24, base);
   EXPECT_EQ(kiv_cli::last_resort::seconds_for(std::numeric_limits<double>::infinity()),
             std::numeric_limits<double>::infinity());
 }
