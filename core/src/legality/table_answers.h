@@ -6,8 +6,9 @@
 // faults of a hierarchy's paths; a text column's categories, whether a
 // number column holds a negative value, the bins a column asks for, the
 // latitudes beyond a limit, the boundary rings left open, the names of a
-// network's nodes, the grid of a surface, the play frames of some tables and
-// the signs a stack would pile together. Each answer is kept by its question,
+// network's nodes, the grid of a surface, the order a cluster tree puts
+// categories in, the play frames of some tables and the signs a stack would
+// pile together. Each answer is kept by its question,
 // the table and the columns read, so that any number of layers and page cells
 // asking it of one table pay for one reading; each reading is charged to the
 // request's meter as it is done.
@@ -105,6 +106,7 @@ struct TableAnswers {
   std::map<TableQuestion, std::size_t> open_rings{};
   std::map<TableQuestion, std::optional<std::vector<std::string>>> node_names{};
   std::map<TableQuestion, std::optional<SurfaceGrid>> surfaces{};
+  std::map<TableQuestion, std::optional<std::vector<std::string>>> cluster_orders{};
   std::map<std::pair<std::vector<const data::DataFrame*>, std::string>, std::vector<data::FrameLevel>> frames{};
   // Filled by the stack check, which alone knows how to answer it.
   std::map<TableQuestion, std::vector<StackSignAnswer>> stack_signs{};
@@ -161,6 +163,13 @@ std::size_t open_rings(TableAnswers& answers, const data::DataFrame& table, std:
 // when the ends are not both text columns.
 const std::optional<std::vector<std::string>>& node_names(TableAnswers& answers, const data::DataFrame& table,
                                                           std::string_view from, std::string_view to);
+
+// The order a cluster tree of the label column's categories puts them in
+// (transform::cluster_order of transform::cluster_fit, the fit's work
+// charged); none when no tree is made.
+const std::optional<std::vector<std::string>>& cluster_order(TableAnswers& answers, const data::DataFrame& table,
+                                                             std::string_view label, std::string_view value,
+                                                             std::optional<std::string_view> over);
 
 // The lattice a surface's number columns x and y make (data::Lattice); none
 // when either is not a number column or holds no finite value.

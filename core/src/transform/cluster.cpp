@@ -96,6 +96,12 @@ std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::stri
   const data::Texts* label_values = frame.str_col(label);
   const std::vector<double>* values = frame.float_col(value);
   if (!label_values || !values) return std::nullopt;
+  // Each text column read (the labels, and the over column when there is
+  // one) is read twice, for its categories and to find each row's profile
+  // cell, each row keyed among the categories (a key's work: four rows
+  // read).
+  const bool over_read = over && frame.str_col(*over);
+  work::charge(meter, work::Kind::RowsRead, (over_read ? 8.0 : 4.0) * static_cast<double>(frame.nrows));
   ClusterFitted fit;
   fit.labels = data::categories_across(frame, label);
   const std::size_t n = fit.labels.size();
