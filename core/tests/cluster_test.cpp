@@ -405,6 +405,10 @@ TEST(ClusterFit, TheMeterCountsEveryComparison) {
     const std::string_view value = c.table.column("expr") ? "expr" : "v";
     const auto metered = cluster_fit(c.table, label, value, c.over, &meter);
     EXPECT_EQ(meter.count(kiv::work::Kind::ClusterSteps), c.steps) << c.what;
+    // Each text column read (the labels, the over column) is keyed row by
+    // row twice: four rows read a row.
+    EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead), (c.over ? 8.0 : 4.0) * static_cast<double>(c.table.nrows))
+        << c.what;
     EXPECT_EQ(metered, cluster_fit(c.table, label, value, c.over)) << c.what;
     kiv::work::Meter tree;
     cluster_tree(c.table, label, value, c.over, &tree);

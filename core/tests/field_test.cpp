@@ -114,7 +114,10 @@ TEST(PairRows, AgreeWithHashedPairsOnRandomTables) {
     SCOPED_TRACE(testing::Message() << "round " << round << ", rows " << n);
 
     const SlowPairs all = slow_pairs(x, y, {});
-    const DataFrame counts = tr::count2d(f, "x", "y", false);
+    // Keying each of the two text columns is charged at four rows read a row.
+    kiv::work::Meter meter;
+    const DataFrame counts = tr::count2d(f, "x", "y", false, &meter);
+    EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead), 8 * static_cast<double>(n));
     Strs want_x, want_y;
     Nums want_count;
     for (std::size_t g = 0; g < all.pairs.size(); ++g) {
