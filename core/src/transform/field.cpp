@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/text_index.h"
 #include "transform/cells.h"
 #include "transform/grouping.h"
 #include "transform/density2d.h"
@@ -42,9 +43,10 @@ struct CategoryPairs {
   }
 };
 
-// Pairs the rows `keep` accepts among the first n. Each column is grouped on
-// its own (one flat look-up a row); the pairs are then found within each x
-// group by the y group's number, and numbered again by their first row. A
+// Pairs the rows `keep` accepts among the first n. Each column's texts are
+// numbered on their own (one flat look-up a row); the pairs are then found
+// within each x group by the y text's number, and numbered again by their
+// first row. A
 // table of a hundred thousand distinct pairs thus costs a few passes over
 // arrays, not a hashed pair of texts and a list of its own per pair. Each
 // column's keying is charged as grouping charges a key: four rows read a row.
@@ -53,16 +55,16 @@ CategoryPairs pair_rows(const data::Texts& xs, const data::Texts& ys, std::size_
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   work::charge(meter, work::Kind::RowsRead, 8 * static_cast<double>(n));
   const RowGroups by_x = group_texts(xs, n);
-  const RowGroups by_y = group_texts(ys, n);
+  // Only each row's y number is needed, not the y groups' rows.
+  data::TextIndex y_ids;
   std::vector<std::size_t> y_of(n, 0);
-  for (std::size_t g = 0; g < by_y.size(); ++g)
-    for (std::size_t r : by_y.rows_of(g)) y_of[r] = g;
+  for (std::size_t r = 0; r < n; ++r) y_of[r] = y_ids.insert(ys[r]).first;
 
   // Each kept row's pair, numbered as met x group by x group; the x group
   // that last met each y group, and the pair it made there.
   std::vector<std::size_t> pair_of(n, kNone);
   std::vector<std::size_t> first_row;
-  std::vector<std::size_t> met_in(by_y.size(), kNone), met_pair(by_y.size(), 0);
+  std::vector<std::size_t> met_in(y_ids.size(), kNone), met_pair(y_ids.size(), 0);
   for (std::size_t gx = 0; gx < by_x.size(); ++gx) {
     for (std::size_t r : by_x.rows_of(gx)) {
       if (!keep(r)) continue;
