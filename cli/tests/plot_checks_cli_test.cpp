@@ -276,6 +276,12 @@ TEST(PlotChecksCli, Play) {
        {"kiv: `play(a)` cuts 40 frames, so the animation loops every 8 seconds. Bind a coarser column to cut fewer "
         "frames."},
        false},
+      {"a loop is told to the millisecond, without the sum's rounding error",
+       request(R"("layers": [)" + points(R"(, "play": {"field": "a", "speed": 2.75})") + "]",
+               R"({"t": {"floats": {"a": )" + numbers(0, 55) + R"(, "b": )" + numbers(0, 55) + "}}}"),
+       {"kiv: `play(a)` cuts 55 frames, so the animation loops every 16 seconds. Bind a coarser column to cut fewer "
+        "frames."},
+       false},
       {"uneven gaps hold frames in proportion",
        request(R"("layers": [)" + points(R"(, "play": {"field": "a"})") + "]",
                R"({"t": {"floats": {"a": [201, )" + numbers(0, 200, 2).substr(1) + R"(, "b": )" +

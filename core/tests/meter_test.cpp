@@ -200,6 +200,23 @@ TEST(Meter, TheAllowanceGrowsWithTheCellsAndTextsTheFigureReadsAndNothingElse) {
   EXPECT_EQ(allowance(plot(repeated(2, kPoint)) + table(1000, 10) + "}"), base);
 }
 
+// However large the request, both allowances stop at their ceilings, and
+// the memory's below 2 GB.
+TEST(Meter, BothAllowancesStopGrowingAtTheirCeilings) {
+  using kiv::driver::allowance_for;
+  using kiv::driver::memory_allowance_for;
+  const kiv::driver::Reads small{.cells = 1000, .text_bytes = 10};
+  EXPECT_EQ(allowance_for(small, 0),
+            kiv::limits::kFloorUnits + kiv::limits::kUnitsPerCell * 1000 + kiv::limits::kUnitsPerTextByte * 10);
+  EXPECT_EQ(memory_allowance_for(small),
+            kiv::limits::kFloorBytes + kiv::limits::kBytesPerCell * 1000 + kiv::limits::kBytesPerTextByte * 10);
+  const kiv::driver::Reads huge{.cells = 1e9, .text_bytes = 1e9};
+  EXPECT_EQ(allowance_for(huge, 0), kiv::limits::kCeilingUnits);
+  EXPECT_EQ(allowance_for(small, 1e7), kiv::limits::kCeilingUnits);
+  EXPECT_EQ(memory_allowance_for(huge), kiv::limits::kCeilingBytes);
+  EXPECT_LT(kiv::limits::kCeilingBytes, 2e9);
+}
+
 // A GIF's allowance also grows with the rows its played layers draw, each
 // drawn in one frame: a table counts once however many played layers draw
 // it, and a still layer beside them buys nothing more.

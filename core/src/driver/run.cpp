@@ -118,15 +118,23 @@ Reads reads_of(const ir::Figure& figure, const data::Tables& tables) {
   return out;
 }
 
+double allowance_for(const Reads& r, double played) {
+  return std::min(limits::kCeilingUnits, limits::kFloorUnits + limits::kUnitsPerCell * r.cells +
+                                             limits::kUnitsPerTextByte * r.text_bytes +
+                                             limits::kGifUnitsPerPlayedRow * played);
+}
+
+double memory_allowance_for(const Reads& r) {
+  return std::min(limits::kCeilingBytes,
+                  limits::kFloorBytes + limits::kBytesPerCell * r.cells + limits::kBytesPerTextByte * r.text_bytes);
+}
+
 double allowance_of(const ir::Figure& figure, const data::Tables& tables, bool gif) {
-  const Reads r = reads_of(figure, tables);
-  return limits::kFloorUnits + limits::kUnitsPerCell * r.cells + limits::kUnitsPerTextByte * r.text_bytes +
-         (gif ? limits::kGifUnitsPerPlayedRow * played_rows(figure, tables) : 0.0);
+  return allowance_for(reads_of(figure, tables), gif ? played_rows(figure, tables) : 0.0);
 }
 
 double memory_allowance_of(const ir::Figure& figure, const data::Tables& tables) {
-  const Reads r = reads_of(figure, tables);
-  return limits::kFloorBytes + limits::kBytesPerCell * r.cells + limits::kBytesPerTextByte * r.text_bytes;
+  return memory_allowance_for(reads_of(figure, tables));
 }
 
 work::Meter meter_for(const ir::Figure& figure, const data::Tables& tables, double factor, bool gif) {

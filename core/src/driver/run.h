@@ -73,8 +73,14 @@ struct Reads {
 };
 Reads reads_of(const ir::Figure& figure, const data::Tables& tables);
 
+// The allowance of work for what a request reads and the rows its GIF plays
+// (`played`): a floor, and a share of each, up to a ceiling.
+double allowance_for(const Reads& r, double played);
+// The bytes it may hold live, alike.
+double memory_allowance_for(const Reads& r);
+
 // The allowance of a request's work: a floor, and a share of each cell and
-// text byte it reads. For a GIF (`gif`), also a share of each row of the
+// text byte it reads, up to a ceiling. For a GIF (`gif`), also a share of each row of the
 // tables its played layers draw (each table once), as each is drawn in one
 // frame of the animation: an animation that draws each row once is work in
 // proportion to its data, where a still layer drawn again in every frame is

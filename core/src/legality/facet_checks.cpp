@@ -361,7 +361,10 @@ void check_play(const ir::PlotSpec& plot, const data::Tables& tables, TableAnswe
   const std::string tail = faster ? fmt::format(kPlayFaster, column, num::shortest(k)) : std::string(kPlayCoarser);
   const std::string_view middle =
       total == static_cast<double>(n) ? "," : ", each held in proportion to the gap to the next,";
-  out.push_back({fmt::format(kPlayLoop, column, n, middle, num::shortest(hold * total), tail),
+  // Holds in proportion to the gaps add up with a rounding error of their
+  // own: the loop is told to the millisecond, as a viewer could time it.
+  const double loop = std::round(hold * total * 1000.0) / 1000.0;
+  out.push_back({fmt::format(kPlayLoop, column, n, middle, num::shortest(loop), tail),
                  findings::DiagnosticLevel::Warning});
 }
 

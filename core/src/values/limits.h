@@ -96,6 +96,10 @@ inline constexpr std::uint64_t kMostRepelWork = 100'000'000;
 inline constexpr double kFloorUnits = 8e9;
 inline constexpr double kUnitsPerCell = 300.0;
 inline constexpr double kUnitsPerTextByte = 60.0;
+// However much a request carries, its allowance stops growing at about
+// twelve seconds of one core: a figure ten times the largest one drawn
+// here in a few seconds is refused within that time, not drawn for minutes.
+inline constexpr double kCeilingUnits = 1.2e10;
 // A GIF's share of each row of the tables its played layers draw: each such
 // row is drawn in one frame, and costs the rasteriser about a hundred bytes
 // of marks (GIF bytes at 350 units), where rows drawn in every frame (still
@@ -106,10 +110,12 @@ inline constexpr double kGifUnitsPerPlayedRow = 35000.0;
 // reads. Work of the floor's size written as a document (8 units a byte)
 // holds a gigabyte; a cell or a text byte buys about twice the document its
 // work would write. A scatter of 10,000,000 coloured points holds about a
-// gigabyte, and is allowed three.
+// gigabyte, and is allowed the ceiling.
 inline constexpr double kFloorBytes = 1e9;
 inline constexpr double kBytesPerCell = 64.0;
 inline constexpr double kBytesPerTextByte = 16.0;
+// And the bytes stop growing below 2 GB, for the same reason.
+inline constexpr double kCeilingBytes = 1.8e9;
 // The hard stop on the bytes held, as a multiple of the memory allowance (or
 // of what the request held when its work began, when that is more): the
 // allocation that passes it is refused there, charge or no charge. Far
