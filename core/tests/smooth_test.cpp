@@ -511,18 +511,20 @@ TEST(WindowSteps, KernelWidthsChargeTheRowsTheyRead) {
        6 * 2},
       // a holds 6 values, b 4; lone has no curve and no width.
       {"density per category", [&](auto* m) { tr::density(categories, "x", "y", std::nullopt, m); }, 6 * (6 + 4)},
+      // The 11 rows are grouped by their text x first.
       {"own widths per category",
        [&](auto* m) { tr::density_own_bandwidths(categories, {}, "x", "y", m); },
-       2 * (6 + 4 + 1) + 6 * (6 + 4)},
+       11 + 2 * (6 + 4 + 1) + 6 * (6 + 4)},
       {"own widths of pairs, along x and y",
        [](auto* m) { tr::density2d_own_bandwidths(xy({0, 1, 3}, {5, 4, 9}), {}, "x", "y", m); }, 2 * (8 * 3)},
-      // Split by g: p's width over 3 values, q's two equal ones; each group
-      // is charged its table and the cells it copies (5 rows of 3 columns).
+      // Split by g: p's width over 3 values, q's two equal ones; the split
+      // reads its 5 rows, and each group is charged its table and the cells
+      // it copies (5 rows of 3 columns in all).
       {"own widths split by a key", [&](auto* m) { tr::density_own_bandwidths(split, by_g, "x", "y", m); },
-       (2 * 3 + 6 * 3) + 2 * 2 + 2 * tr::kRowsPerGroup + 5 * 3},
+       (2 * 3 + 6 * 3) + 2 * 2 + 5 + 2 * tr::kRowsPerGroup + 5 * 3},
       {"own widths of pairs split by a key",
        [&](auto* m) { tr::density2d_own_bandwidths(split, by_g, "x", "y", m); },
-       2 * (2 * 3 + 6 * 3) + 2 * (2 * 2) + 2 * tr::kRowsPerGroup + 5 * 3},
+       2 * (2 * 3 + 6 * 3) + 2 * (2 * 2) + 5 + 2 * tr::kRowsPerGroup + 5 * 3},
   };
   for (const Case& c : cases) {
     kiv::work::Meter meter;

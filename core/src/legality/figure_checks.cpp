@@ -309,6 +309,7 @@ void check_cluster_orders(figure_checks::PlotRefs plots, const data::Tables& tab
         if (!b || (over && *over == b->field)) continue;
         // The plot's own check refuses a tree with more leaves than this.
         if (categories(answers, *table, b->field).size() > limits::kClusterLeafCeiling) continue;
+        // Layers and cells that cluster one table's columns alike ask one fit.
         const std::optional<std::vector<std::string>>& order = cluster_order(answers, *table, b->field, value, over);
         if (!order) continue;
         file_order(groups, axis, b->field, *order);

@@ -17,7 +17,6 @@
 #include "grammar/scopes.h"
 #include "legality/earth_checks.h"
 #include "legality/wording.h"
-#include "transform/cluster.h"
 
 namespace kiv::legality {
 
@@ -489,21 +488,6 @@ const std::optional<std::vector<std::string>>& node_names(TableAnswers& answers,
   return answers.node_names.emplace(std::move(q), count_node_names(answers.meter, table, from, to)).first->second;
 }
 
-const std::optional<std::vector<std::string>>& cluster_order(TableAnswers& answers, const data::DataFrame& table,
-                                                             std::string_view label, std::string_view value,
-                                                             std::optional<std::string_view> over) {
-  using namespace table_answers;
-  // Without an over column the question reads two columns, with one three:
-  // the two never share a key.
-  const std::string_view columns[] = {label, value, over.value_or(std::string_view{})};
-  TableQuestion q = question(table, std::span<const std::string_view>(columns, over ? 3 : 2));
-  if (auto it = answers.cluster_orders.find(q); it != answers.cluster_orders.end()) return it->second;
-  std::optional<std::vector<std::string>> order;
-  if (const std::optional<transform::ClusterFitted> fit = transform::cluster_fit(table, label, value, over, answers.meter))
-    order = transform::cluster_order(*fit);
-  return answers.cluster_orders.emplace(std::move(q), std::move(order)).first->second;
-}
-
 std::optional<SurfaceGrid> surface_grid(TableAnswers& answers, const data::DataFrame& table, std::string_view x,
                                         std::string_view y) {
   using namespace table_answers;
@@ -514,6 +498,22 @@ std::optional<SurfaceGrid> surface_grid(TableAnswers& answers, const data::DataF
   TableQuestion q = question(table, columns);
   if (auto it = answers.surfaces.find(q); it != answers.surfaces.end()) return it->second;
   return answers.surfaces.emplace(std::move(q), count_surface(answers.meter, *xs, *ys)).first->second;
+}
+
+const std::optional<std::vector<std::string>>& cluster_order(TableAnswers& answers, const data::DataFrame& table,
+                                                             std::string_view label, std::string_view value,
+                                                             std::optional<std::string_view> over) {
+  using namespace table_answers;
+  // The profile column, when there is one, is the third: a fit without one
+  // asks two columns.
+  std::vector<std::string_view> columns{label, value};
+  if (over) columns.push_back(*over);
+  TableQuestion q = question(table, columns);
+  if (auto it = answers.cluster_orders.find(q); it != answers.cluster_orders.end()) return it->second;
+  std::optional<std::vector<std::string>> order;
+  if (std::optional<transform::ClusterFitted> fit = transform::cluster_fit(table, label, value, over, answers.meter))
+    order = transform::cluster_order(*fit);
+  return answers.cluster_orders.emplace(std::move(q), std::move(order)).first->second;
 }
 
 const std::vector<data::FrameLevel>& frames(TableAnswers& answers, std::span<const data::DataFrame* const> tables,

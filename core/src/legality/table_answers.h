@@ -6,9 +6,8 @@
 // faults of a hierarchy's paths; a text column's categories, whether a
 // number column holds a negative value, the bins a column asks for, the
 // latitudes beyond a limit, the boundary rings left open, the names of a
-// network's nodes, the grid of a surface, the order a cluster tree puts
-// categories in, the play frames of some tables and the signs a stack would
-// pile together. Each answer is kept by its question,
+// network's nodes, the grid of a surface, the play frames of some tables and
+// the signs a stack would pile together. Each answer is kept by its question,
 // the table and the columns read, so that any number of layers and page cells
 // asking it of one table pay for one reading; each reading is charged to the
 // request's meter as it is done.
@@ -27,6 +26,7 @@
 #include "data/levels.h"
 #include "ir/mark.h"
 #include "transform/bins.h"
+#include "transform/cluster.h"
 #include "transform/params.h"
 #include "transform/partition.h"
 #include "work/meter.h"
@@ -106,10 +106,14 @@ struct TableAnswers {
   std::map<TableQuestion, std::size_t> open_rings{};
   std::map<TableQuestion, std::optional<std::vector<std::string>>> node_names{};
   std::map<TableQuestion, std::optional<SurfaceGrid>> surfaces{};
-  std::map<TableQuestion, std::optional<std::vector<std::string>>> cluster_orders{};
   std::map<std::pair<std::vector<const data::DataFrame*>, std::string>, std::vector<data::FrameLevel>> frames{};
   // Filled by the stack check, which alone knows how to answer it.
   std::map<TableQuestion, std::vector<StackSignAnswer>> stack_signs{};
+  // Counts of rows a check works out itself (counted_rows), by its name.
+  std::map<std::pair<std::string, TableQuestion>, std::size_t> row_counts{};
+  // The order a cluster fit gives a category column: the table, the
+  // category, value and profile columns (none: no fit).
+  std::map<TableQuestion, std::optional<std::vector<std::string>>> cluster_orders{};
 };
 
 // The most rows that share one key of these columns (numbers compared by
@@ -164,17 +168,33 @@ std::size_t open_rings(TableAnswers& answers, const data::DataFrame& table, std:
 const std::optional<std::vector<std::string>>& node_names(TableAnswers& answers, const data::DataFrame& table,
                                                           std::string_view from, std::string_view to);
 
-// The order a cluster tree of the label column's categories puts them in
-// (transform::cluster_order of transform::cluster_fit, the fit's work
-// charged); none when no tree is made.
-const std::optional<std::vector<std::string>>& cluster_order(TableAnswers& answers, const data::DataFrame& table,
-                                                             std::string_view label, std::string_view value,
-                                                             std::optional<std::string_view> over);
-
 // The lattice a surface's number columns x and y make (data::Lattice); none
 // when either is not a number column or holds no finite value.
 std::optional<SurfaceGrid> surface_grid(TableAnswers& answers, const data::DataFrame& table, std::string_view x,
                                         std::string_view y);
+
+// A count a check makes of a table's rows from some columns, named `what`
+// (one name for one way of counting): `count()` works it out, charging the
+// meter for what it reads, the first time it is asked of the table and
+// columns; any later layer or page cell asking it again is answered from
+// then on.
+template <class Count>
+std::size_t counted_rows(TableAnswers& answers, std::string_view what, const data::DataFrame& table,
+                         std::span<const std::string> columns, Count count) {
+  std::pair<std::string, TableQuestion> q{
+      std::string(what), TableQuestion{.table = &table, .columns = {columns.begin(), columns.end()}}};
+  if (auto it = answers.row_counts.find(q); it != answers.row_counts.end()) return it->second;
+  const std::size_t n = count();
+  answers.row_counts.emplace(std::move(q), n);
+  return n;
+}
+
+// The order a cluster fit gives the category column `label` of the table
+// (transform::cluster_order of transform::cluster_fit, charged as the fit
+// charges); none when there is no fit.
+const std::optional<std::vector<std::string>>& cluster_order(TableAnswers& answers, const data::DataFrame& table,
+                                                             std::string_view label, std::string_view value,
+                                                             std::optional<std::string_view> over);
 
 // The play frames of a column over some tables (data::frames_across).
 const std::vector<data::FrameLevel>& frames(TableAnswers& answers, std::span<const data::DataFrame* const> tables,

@@ -148,7 +148,7 @@ data::DataFrame by_groups(const data::DataFrame& frame, std::span<const std::str
   // copies only its own rows, and its key column (one category throughout)
   // is written rather than gathered. Each group is charged its copied cells
   // and the table it makes, however few rows it holds.
-  const RowGroups groups = group_texts(column.values);
+  const RowGroups groups = group_texts(column.values, SIZE_MAX, meter);
   work::Tally made{.meter = meter, .kind = work::Kind::RowsRead};
   std::vector<std::string_view> seen(groups.size());
   std::unordered_map<std::string_view, std::size_t> group_of;
