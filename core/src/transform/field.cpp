@@ -46,10 +46,10 @@ struct CategoryPairs {
 // Pairs the rows `keep` accepts among the first n. Each column's texts are
 // numbered on their own (one flat look-up a row); the pairs are then found
 // within each x group by the y text's number, and numbered again by their
-// first row. A
-// table of a hundred thousand distinct pairs thus costs a few passes over
-// arrays, not a hashed pair of texts and a list of its own per pair. Each
-// column's keying is charged as grouping charges a key: four rows read a row.
+// first row. A table of a hundred thousand distinct pairs thus costs a few
+// passes over arrays, not a hashed pair of texts and a list of its own per
+// pair. Each column's keying is charged as grouping charges a key: four rows
+// read a row.
 template <typename Keep>
 CategoryPairs pair_rows(const data::Texts& xs, const data::Texts& ys, std::size_t n, Keep keep, work::Meter* meter) {
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -60,8 +60,8 @@ CategoryPairs pair_rows(const data::Texts& xs, const data::Texts& ys, std::size_
   std::vector<std::size_t> y_of(n, 0);
   for (std::size_t r = 0; r < n; ++r) y_of[r] = y_ids.insert(ys[r]).first;
 
-  // Each kept row's pair, numbered as met x group by x group; the x group
-  // that last met each y group, and the pair it made there.
+  // Each kept row's pair, numbered as met x group by x group; for each y
+  // text, the x group that last met it and the pair it made there.
   std::vector<std::size_t> pair_of(n, kNone);
   std::vector<std::size_t> first_row;
   std::vector<std::size_t> met_in(y_ids.size(), kNone), met_pair(y_ids.size(), 0);
