@@ -44,21 +44,46 @@ struct StageRead {
   std::vector<std::uint32_t> at;
 };
 
+// A cut of at most this many rows (a facet panel's or a frame's few) finds
+// its distinct values and paths by a scan of those met so far: a hash map's
+// nodes and buckets cost more than the scan at this size, and a flow over
+// many small cuts pays them in every cut.
+constexpr std::size_t kScanRows = 32;
+
+// The position of `v` among `distinct`, or kNotACategory.
+std::uint32_t scan_for(const std::vector<std::string_view>& distinct, std::string_view v) {
+  for (std::size_t i = 0; i < distinct.size(); ++i)
+    if (distinct[i] == v) return static_cast<std::uint32_t>(i);
+  return kNotACategory;
+}
+
 StageRead read_stage(const DataFrame& frame, const std::string& name, const data::Texts& values,
                      std::size_t rows) {
   // Distinct values in first-seen order, each row pointing at its value.
+  const std::vector<std::string>* declared = frame.levels(name);
+  const std::size_t have = std::min(rows, values.size());
+  // Declared levels are each looked up once: a scan would read them all
+  // for every distinct value.
+  const bool scan = have <= kScanRows && !declared;
   std::unordered_map<std::string_view, std::uint32_t> seen;
   std::vector<std::string_view> distinct;
   std::vector<std::uint32_t> row_value(rows, kNotACategory);
-  const std::size_t have = std::min(rows, values.size());
   std::string_view last;
   std::uint32_t last_id = kNotACategory;
   for (std::size_t r = 0; r < have; ++r) {
     std::string_view v = values[r];
     if (last_id == kNotACategory || v != last) {
-      auto [it, fresh] = seen.try_emplace(v, static_cast<std::uint32_t>(distinct.size()));
-      if (fresh) distinct.push_back(v);
-      last_id = it->second;
+      if (scan) {
+        last_id = scan_for(distinct, v);
+        if (last_id == kNotACategory) {
+          last_id = static_cast<std::uint32_t>(distinct.size());
+          distinct.push_back(v);
+        }
+      } else {
+        auto [it, fresh] = seen.try_emplace(v, static_cast<std::uint32_t>(distinct.size()));
+        if (fresh) distinct.push_back(v);
+        last_id = it->second;
+      }
       last = v;
     }
     row_value[r] = last_id;
@@ -66,7 +91,7 @@ StageRead read_stage(const DataFrame& frame, const std::string& name, const data
 
   StageRead out;
   std::vector<std::uint32_t> category_of(distinct.size(), kNotACategory);
-  if (const std::vector<std::string>* declared = frame.levels(name)) {
+  if (declared) {
     for (const std::string& level : *declared) {
       auto it = seen.find(level);
       if (it == seen.end()) continue;
@@ -301,6 +326,7 @@ std::optional<FlowLayout> flow_layout(const data::DataFrame& frame, std::span<co
   const std::vector<double> weights = row_weights(frame, weight, rows);
 
   // Paths by their category indices, packed into bytes as a map key.
+  const bool scan = rows <= kScanRows;
   std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index;
   std::vector<FlowPath> paths;
   std::string key(stages.size() * sizeof(std::uint32_t), '\0');
@@ -319,8 +345,18 @@ std::optional<FlowLayout> flow_layout(const data::DataFrame& frame, std::span<co
     }
     if (skip) continue;
     if (!have_last || key != last_key) {
-      auto it = index.find(std::string_view(key));
-      if (it == index.end()) {
+      std::size_t found = paths.size();
+      if (scan) {
+        const auto same = [&](const FlowPath& p) {
+          for (std::size_t u = 0; u < stages.size(); ++u)
+            if (p.indices[u] != reads[u].at[r]) return false;
+          return true;
+        };
+        found = static_cast<std::size_t>(std::find_if(paths.begin(), paths.end(), same) - paths.begin());
+      } else if (auto it = index.find(std::string_view(key)); it != index.end()) {
+        found = it->second;
+      }
+      if (found == paths.size()) {
         FlowPath p;
         p.names.reserve(stages.size());
         p.indices.reserve(stages.size());
@@ -328,11 +364,11 @@ std::optional<FlowLayout> flow_layout(const data::DataFrame& frame, std::span<co
           p.indices.push_back(reads[u].at[r]);
           p.names.push_back(reads[u].categories[reads[u].at[r]]);
         }
-        it = index.emplace(key, paths.size()).first;
+        if (!scan) index.emplace(key, paths.size());
         paths.push_back(std::move(p));
       }
       last_key = key;
-      last_path = it->second;
+      last_path = found;
       have_last = true;
     }
     paths[last_path].weight += weights[r];

@@ -138,6 +138,7 @@ void build_layer_data(LayerData& out, const DataInputs& inputs) {
   s.smoothings = layer_smoothings(inputs, out.panel_slices, out.levels);
   s.dimensions = network_dimensions(plot);
   s.node_places = layer_node_places(inputs, s.dimensions);
+  s.named = plot.columns_named();
 
   // Drawn tables, frame-major. A still layer's table is worked out in frame
   // 0 only; later frames borrow it. The entries are reserved up front and

@@ -66,8 +66,11 @@ TableRef made_table(work::Meter* meter, data::DataFrame table) {
 
 // The ones of a partition's levels or a flow's stages that the plot reads
 // by name from the laid-out table; the others are not written into it.
-std::vector<std::string> named_by_plot(const ir::PlotSpec& plot, std::span<const std::string> names) {
-  const ir::ColumnSet named = plot.columns_named();
+std::vector<std::string> named_by_plot(const ir::PlotSpec& plot, const LayerShared& shared,
+                                       std::span<const std::string> names) {
+  std::optional<ir::ColumnSet> own;
+  if (!shared.named) own = plot.columns_named();
+  const ir::ColumnSet& named = shared.named ? *shared.named : *own;
   std::vector<std::string> out;
   for (const std::string& name : names)
     if (named.contains(name)) out.push_back(name);
@@ -183,7 +186,7 @@ TableRef made_from_cut(const DataInputs& inputs, const LayerShared& shared, std:
       data::DataFrame nodes =
           transform::partition(t.get(), levels, weight ? std::optional<std::string_view>(*weight) : std::nullopt,
                                a.x_field, a.y_field, layer.partition && layer.partition->cross,
-                               named_by_plot(plot, levels));
+                               named_by_plot(plot, shared, levels));
       if (ir::has_transform(layer, T::Proportion)) nodes = transform::partition_shares(nodes, a.x_field);
       return made_table(meter, std::move(nodes));
     }
@@ -195,7 +198,7 @@ TableRef made_from_cut(const DataInputs& inputs, const LayerShared& shared, std:
           weight ? std::optional<std::string_view>(*weight) : std::nullopt;
       if (layer.mark == ir::Mark::Ribbon)
         return made_table(meter,
-                          transform::flow_bands(t.get(), stages, weight_field, a.y_field, named_by_plot(plot, stages), meter));
+                          transform::flow_bands(t.get(), stages, weight_field, a.y_field, named_by_plot(plot, shared, stages), meter));
       return made_table(meter, transform::flow_nodes(t.get(), stages, weight_field, a.y_field, meter));
     }
     case Branch::Layout: {

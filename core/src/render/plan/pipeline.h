@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/levels.h"
+#include "ir/plot.h"
 #include "render/plan/field_stat.h"
 #include "render/plan/layer_table.h"
 #include "render/plan/shared_stats.h"
@@ -27,6 +28,10 @@ struct LayerShared {
   bool any_free = false;
   // The plot's play levels (for a free axis's panel-own bandwidths).
   std::span<const data::FrameLevel> levels;
+  // The columns the plot reads by name, worked out once for every cut (a
+  // plot of many layers would otherwise walk them all again in each cut of
+  // each layer); worked out on the spot when absent.
+  std::optional<ir::ColumnSet> named;
 };
 
 // What making a layer's table from its cut costs beyond the rows its steps
