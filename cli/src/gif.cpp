@@ -752,10 +752,21 @@ void path_stroke(std::string_view d, Stroke& stroke) {
 }
 
 // Adds the segments of the stroked shape of start tag `tag` (named `name`)
-// to `stroke`. Other shapes' outlines (rectangles, circles) are a few
-// segments each and are not counted.
+// to `stroke`. A circle's or ellipse's outline is taken as the four
+// segments between its top, right, bottom and left, which cross the rows
+// its curve crosses. A rectangle's outline is not counted: the rasteriser
+// strokes a rectangle along its rows and columns, without walking edges.
 void stroke_of(std::string_view name, std::string_view tag, Stroke& stroke) {
-  if (name == "line") {
+  if (name == "circle" || name == "ellipse") {
+    const double cx = number_of(tag, "cx");
+    const double cy = number_of(tag, "cy");
+    const double rx = std::abs(name == "circle" ? number_of(tag, "r") : number_of(tag, "rx"));
+    const double ry = std::abs(name == "circle" ? rx : number_of(tag, "ry"));
+    stroke.add(cx, cy - ry, cx + rx, cy);
+    stroke.add(cx + rx, cy, cx, cy + ry);
+    stroke.add(cx, cy + ry, cx - rx, cy);
+    stroke.add(cx - rx, cy, cx, cy - ry);
+  } else if (name == "line") {
     stroke.add(number_of(tag, "x1"), number_of(tag, "y1"), number_of(tag, "x2"), number_of(tag, "y2"));
   } else if (name == "polyline" || name == "polygon") {
     points_stroke(attribute(tag, "points").value_or(""), name == "polygon", stroke);

@@ -49,12 +49,14 @@ struct Paint {
   // The area in pixels at the scale of each shown filled shape (a
   // rectangle, circle, ellipse, polygon or path), its bounds clipped to the
   // frame: the rasteriser fills each one pixel by pixel however many lie
-  // over each other. And the area of each stroked line, polyline, polygon or
-  // path: the length of its segments (each clipped to the frame's box) times
-  // its stroke's width. Texts are not counted.
+  // over each other. And the area of each stroked line, polyline, polygon,
+  // path, circle or ellipse: the length of its segments (each clipped to the
+  // frame's box; a circle's or ellipse's four, from its top to its right,
+  // bottom and left) times its stroke's width. Texts, and rectangles'
+  // strokes, are not counted.
   double pixels = 0;
   // The pixel rows the outline of each segment of a stroked line, polyline,
-  // polygon or path crosses (the segment's rows and its stroke's width,
+  // polygon, path, circle or ellipse crosses (the segment's rows and its stroke's width,
   // clipped to the frame), and one more for each segment: the
   // rasteriser turns a stroke into the outline of its segments and joins,
   // and walks every edge of that outline down each row it crosses, keeping

@@ -527,6 +527,13 @@ TEST(GifPaint, EachStrokedSegmentCountsItsAreaAndTheRowsItCrosses) {
       {"a shape's own none wins over its group's stroke",
        R"(<g stroke="red"><polyline points="0,0 0,10" stroke="none"/></g><line x1="0" y1="0" x2="0" y2="1" stroke="red"/>)",
        1, crossed(1.5, 1), 1},
+      {"a bordered point, its outline taken as four segments",
+       R"(<circle cx="50" cy="25" r="3" fill="none" stroke="red" stroke-width="2"/>)", 4 * std::hypot(3.0, 3.0) * 2,
+       crossed(3, 2) + crossed(2, 4) + crossed(3, 2), 4},
+      {"a bordered ellipse", R"(<ellipse cx="50" cy="25" rx="4" ry="3" fill="none" stroke="red"/>)",
+       4 * 5.0, crossed(3, 2) + crossed(1, 4) + crossed(3, 2), 4},
+      {"a rectangle's border, stroked along rows and columns",
+       R"(<rect x="10" y="10" width="20" height="20" fill="none" stroke="red" stroke-width="2"/>)", 0, 0, 0},
       {"unstroked lines", R"(<line x1="0" y1="0" x2="100" y2="50"/><polyline points="0,0 100,50"/>)", 0, 0, 0},
       {"a hidden frame and a clip path",
        R"(<g display="none"><line x1="0" y1="0" x2="0" y2="50" stroke="red"/></g>)"
