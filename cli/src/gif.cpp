@@ -756,6 +756,7 @@ void path_stroke(std::string_view d, Stroke& stroke) {
 // segments between its top, right, bottom and left, which cross the rows
 // its curve crosses. A rectangle's outline is not counted: the rasteriser
 // strokes a rectangle along its rows and columns, without walking edges.
+// Each shape is measured in a stroke of its own.
 void stroke_of(std::string_view name, std::string_view tag, Stroke& stroke) {
   if (name == "circle" || name == "ellipse") {
     const double cx = number_of(tag, "cx");
@@ -767,7 +768,12 @@ void stroke_of(std::string_view name, std::string_view tag, Stroke& stroke) {
     stroke.add(cx, cy + ry, cx - rx, cy);
     stroke.add(cx - rx, cy, cx, cy - ry);
   } else if (name == "line") {
-    stroke.add(number_of(tag, "x1"), number_of(tag, "y1"), number_of(tag, "x2"), number_of(tag, "y2"));
+    const double x1 = number_of(tag, "x1"), y1 = number_of(tag, "y1");
+    const double x2 = number_of(tag, "x2"), y2 = number_of(tag, "y2");
+    stroke.add(x1, y1, x2, y2);
+    // A level or upright line (a grid line, a tick) is stroked along rows
+    // and columns, as a rectangle is: its length is painted, no edge walked.
+    if (x1 == x2 || y1 == y2) stroke.crossings.clear();
   } else if (name == "polyline" || name == "polygon") {
     points_stroke(attribute(tag, "points").value_or(""), name == "polygon", stroke);
   } else if (name == "path") {

@@ -520,13 +520,16 @@ TEST(GifPaint, EachStrokedSegmentCountsItsAreaAndTheRowsItCrosses) {
        20 + std::hypot(10.0, 10.0), crossed(0.5, 3) + crossed(10, 2), 3},
       {"a stroked and filled area", R"(<polygon points="0,0 10,0 10,10 0,10" stroke="red" stroke-width="2"/>)",
        100 + 40 * 2, crossed(1, 3) + crossed(8, 2) + crossed(2, 3), 4},
-      {"a segment past the frame's edge", R"(<line x1="50" y1="-100" x2="50" y2="100" stroke="red"/>)", 50,
-       crossed(50, 1), 1},
-      {"a width past the frame's diagonal", R"(<line x1="0" y1="25" x2="100" y2="25" stroke="red" stroke-width="1e6"/>)",
-       100 * std::hypot(100.0, 50.0), crossed(50, 1), 1},
+      {"a segment past the frame's edge", R"(<line x1="50" y1="-100" x2="60" y2="100" stroke="red"/>)",
+       std::hypot(10.0, 50.0), crossed(50, 1), 1},
+      {"a width past the frame's diagonal", R"(<line x1="0" y1="25" x2="100" y2="26" stroke="red" stroke-width="1e6"/>)",
+       std::hypot(100.0, 1.0) * std::hypot(100.0, 50.0), crossed(50, 1), 1},
+      {"a level or upright line (a grid line) is painted, its edges not walked",
+       R"(<g stroke="#d2d2da"><line x1="0" y1="10" x2="100" y2="10"/><line x1="50" y1="0" x2="50" y2="50"/></g>)",
+       150, 0, 2},
       {"a shape's own none wins over its group's stroke",
-       R"(<g stroke="red"><polyline points="0,0 0,10" stroke="none"/></g><line x1="0" y1="0" x2="0" y2="1" stroke="red"/>)",
-       1, crossed(1.5, 1), 1},
+       R"(<g stroke="red"><polyline points="0,0 0,10" stroke="none"/></g><line x1="0" y1="0" x2="1" y2="1" stroke="red"/>)",
+       std::hypot(1.0, 1.0), crossed(1.5, 1), 1},
       {"a bordered point, its outline taken as four segments",
        R"(<circle cx="50" cy="25" r="3" fill="none" stroke="red" stroke-width="2"/>)", 4 * std::hypot(3.0, 3.0) * 2,
        crossed(3, 2) + crossed(2, 4) + crossed(3, 2), 4},
@@ -562,8 +565,8 @@ TEST(GifPaint, CrowdedCrossingsAreWeighedWithinOneStroke) {
   std::string path = R"(<path stroke="red" fill="none" d=")";
   std::string lines;
   for (int i = 0; i < 10000; ++i) {
-    path += fmt::format("M {} 0 L {} 10 ", i % 100, i % 100);
-    lines += fmt::format(R"(<line x1="{}" y1="0" x2="{}" y2="10" stroke="red"/>)", i % 100, i % 100);
+    path += fmt::format("M {} 0 L {} 10 ", i % 99, i % 99 + 1);
+    lines += fmt::format(R"(<line x1="{}" y1="0" x2="{}" y2="10" stroke="red"/>)", i % 99, i % 99 + 1);
   }
   path += R"("/>)";
   const auto rows = [](const std::string& body) {
