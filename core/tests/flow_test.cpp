@@ -74,7 +74,9 @@ TEST(FlowLayout, ChargesTheDeclaredLevelsAndTheStackingOfItsPaths) {
     kiv::work::Meter meter;
     const auto layout = flow_layout(c.table, kStages, std::nullopt, &meter);
     ASSERT_TRUE(layout) << c.what;
-    EXPECT_EQ(meter.count(Kind::RowsRead), c.levels) << c.what;
+    // Each path's record at each stage, besides the declared levels.
+    EXPECT_EQ(meter.count(Kind::RowsRead), c.levels + kiv::transform::kRowsPerPathStage * 3 * 3) << c.what;
+    EXPECT_EQ(layout->paths.size(), 3u) << c.what;
     EXPECT_EQ(meter.count(Kind::SortSteps), stacking_steps(layout->paths.size(), 3)) << c.what;
     for (int bands = 0; bands < 2; ++bands) {
       kiv::work::Meter through;

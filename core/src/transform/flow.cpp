@@ -382,6 +382,8 @@ std::optional<FlowLayout> flow_layout(const data::DataFrame& frame, std::span<co
   out.categories.reserve(reads.size());
   for (StageRead& read : reads) out.categories.push_back(std::move(read.categories));
   out.paths = std::move(paths);
+  work::charge(meter, work::Kind::RowsRead,
+               kRowsPerPathStage * static_cast<double>(out.paths.size() * stages.size()));
   work::charge(meter, work::Kind::SortSteps, stacking_steps(out.paths.size(), stages.size()));
   stack_offsets(out.paths, out.categories);
   return out;

@@ -48,7 +48,14 @@ struct FlowLayout {
 // Numeric weight column, else their finite non-negative value, 0 otherwise.
 // Charged to `meter` before the work: each stage's declared levels, walked to
 // put its categories in order however few rows the frame holds (as rows
-// read), and the stacking of the paths at every stage (`stacking_steps`).
+// read), and, once the paths are known, each path's record at each stage
+// (kRowsPerPathStage rows read) and their stacking (`stacking_steps`).
+// What each distinct path costs at each stage beyond its sorts, counted as
+// this many rows read: its category's name copied, its index and offset
+// kept, its record allocated and freed (measured at about 1.5 us a path of
+// two stages over many small cuts).
+inline constexpr double kRowsPerPathStage = 110;
+
 std::optional<FlowLayout> flow_layout(const data::DataFrame& frame, std::span<const std::string> stages,
                                       std::optional<std::string_view> weight, work::Meter* meter = nullptr);
 
