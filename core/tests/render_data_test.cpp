@@ -330,6 +330,14 @@ TEST(ResolvePositions, KeepsKindUnitAndLevels) {
   EXPECT_EQ(plan::resolve_positions(DataFrame{}, plot, plot.layers[1]), DataFrame{});
 }
 
+// A plot whose one layer's making is or is not shared between the panels
+// and frames that cut the same table.
+struct MakingCase {
+  const char* what;
+  const char* plot;
+  bool shared;
+};
+
 // A layer's steps make the same table of every cut that keeps none of its
 // rows: it is made once a drawing and borrowed by each such panel and
 // frame, and each making is charged, whatever its rows. A layer whose bins
@@ -340,12 +348,7 @@ TEST(LayerTable, ALayersStepsMakeItsEmptyCutOnceAndEmptyPanelsBorrowIt) {
                                      .with_str("c", {"k", "k", "m"})
                                      .with_float("v", {1, 2, 3})
                                      .with_float("p", {1, 2, 1})}};
-  struct Case {
-    const char* what;
-    const char* plot;
-    bool shared;
-  };
-  const Case cases[] = {
+  const MakingCase cases[] = {
       {"counts", R"({"data": "t", "facet": {"col": "f"}, "layers": [
           {"mark": "bar", "transforms": ["count"], "encodings": {"x": {"field": "c"}, "play": {"field": "p"}}}]})",
        true},
@@ -354,7 +357,7 @@ TEST(LayerTable, ALayersStepsMakeItsEmptyCutOnceAndEmptyPanelsBorrowIt) {
                                                                "play": {"field": "p"}}}]})",
        false},
   };
-  for (const Case& c : cases) {
+  for (const MakingCase& c : cases) {
     const PlotSpec plot = plot_of(c.plot);
     kiv::work::Meter meter;
     kiv::render::TableCuts cuts;
@@ -380,6 +383,65 @@ TEST(LayerTable, ALayersStepsMakeItsEmptyCutOnceAndEmptyPanelsBorrowIt) {
     // The kept cut's making, and the empty one's once (or thrice).
     EXPECT_GE(meter.count(kiv::work::Kind::RowsRead), (c.shared ? 2 : 4) * plan::kRowsPerMaking) << c.what;
     EXPECT_LT(meter.count(kiv::work::Kind::RowsRead), (c.shared ? 3 : 5) * plan::kRowsPerMaking) << c.what;
+  }
+}
+
+// A layer whose table holds no facet column cuts its whole table, borrowed,
+// in every panel: what its steps make of it is made once a drawing and
+// borrowed by every panel, not made (and its table copied) in each. A layer
+// whose bins read its own panel (on a free axis) makes each one anew.
+TEST(LayerTable, ALayersStepsMakeItsUncutTableOnceAndEveryPanelBorrowsIt) {
+  kiv::data::Tables tables{{"t", DataFrame{}.with_str("f", {"a", "b", "c"})},
+                           {"u", DataFrame{}
+                                     .with_str("c", {"k", "m", "k", "m", "n", "n"})
+                                     .with_str("d", {"p", "p", "q", "q", "p", "q"})
+                                     .with_float("v", {1, 2, 3, 5, 9, 8})}};
+  const MakingCase cases[] = {
+      {"clustered zones", R"({"data": "t", "facet": {"col": "f"}, "layers": [
+          {"mark": "zone", "data": "u", "transforms": ["cluster"], "cluster": {"value": "v", "over": "d"},
+           "encodings": {"x": {"field": "c"}, "y": {"field": "d"}, "color": {"field": "v"}}}]})",
+       true},
+      {"counts", R"({"data": "t", "facet": {"col": "f"}, "layers": [
+          {"mark": "bar", "data": "u", "transforms": ["count"], "encodings": {"x": {"field": "c"}}}]})",
+       true},
+      {"bins on a free axis", R"({"data": "t", "facet": {"col": "f"}, "layers": [
+          {"mark": "bar", "data": "u", "transforms": ["bin"], "encodings": {"x": {"field": "v", "free": true}}}]})",
+       false},
+  };
+  for (const MakingCase& c : cases) {
+    const PlotSpec plot = plot_of(c.plot);
+    const kiv::ir::Layer& layer = plot.layers[0];
+    kiv::work::Meter meter;
+    kiv::render::TableCuts cuts;
+    const kiv::render::RenderContext ctx{.spec = &plot, .frames = &tables, .meter = &meter, .cuts = &cuts};
+    plan::PipelineAxes axes;
+    axes.x_field = layer.encodings.at(kiv::ir::Channel::X).field;
+    if (layer.encodings.contains(kiv::ir::Channel::Y)) axes.y_field = layer.encodings.at(kiv::ir::Channel::Y).field;
+    const plan::DataInputs inputs{
+        .context = &ctx, .plot = &plot, .axes = axes, .x_shared_limits = false, .y_shared_limits = false};
+    plan::LayerShared shared;
+    shared.x_free = shared.any_free = !c.shared;
+    auto made = [&](std::string_view panel) {
+      const plan::Slices slices = {plan::Slice{plan::Slice::Text{.column = "f", .level = panel}}};
+      return plan::layer_frame(inputs, shared, 0, slices, nullptr);
+    };
+    const plan::TableRef first = made("a");
+    const plan::TableRef second = made("b");
+    const plan::TableRef third = made("c");
+    // Every panel sees the whole table's making.
+    EXPECT_GT(first.get().nrows, 0u) << c.what;
+    EXPECT_EQ(first.get().nrows, third.get().nrows) << c.what;
+    EXPECT_EQ(&first.get() == &second.get() && &first.get() == &third.get(), c.shared) << c.what;
+    EXPECT_EQ(second.owned(), !c.shared) << c.what;
+    // The making once (or thrice).
+    EXPECT_GE(meter.count(kiv::work::Kind::RowsRead), (c.shared ? 1 : 3) * plan::kRowsPerMaking) << c.what;
+    EXPECT_LT(meter.count(kiv::work::Kind::RowsRead), (c.shared ? 2 : 4) * plan::kRowsPerMaking) << c.what;
+    // The clustered zones' label column takes the clustering's order in the
+    // one table every panel borrows; the request's table is left as it was.
+    if (layer.mark == kiv::ir::Mark::Zone) {
+      EXPECT_TRUE(third.get().levels("c")) << c.what;
+      EXPECT_FALSE(tables["u"].levels("c")) << c.what;
+    }
   }
 }
 

@@ -30,18 +30,29 @@ struct TableCuts {
   const ir::PlotSpec* plot = nullptr;  // the plot `read` and `axes` were worked out for
   ir::ColumnSet read;
   grammar::PlotAxes axes;
+  // What a layer's steps after its cut make of one cut that many panels
+  // and frames share, when the steps do not read the panel: made once, then
+  // borrowed likewise (owned here, or borrowed from the cut or the source).
+  struct Made {
+    const data::DataFrame* table = nullptr;
+    std::unique_ptr<data::DataFrame> own;
+  };
   // Each layer's empty cut of its table, worked out once and borrowed by
   // every panel and frame in which the layer keeps no row.
   struct Empty {
     const data::DataFrame* source = nullptr;
     data::DataFrame table;
-    // What the layer's steps after the cut make of it, when they do not
-    // read the panel: made once, then borrowed likewise (owned here, or
-    // borrowed from `table` or the source).
-    const data::DataFrame* made = nullptr;
-    std::unique_ptr<data::DataFrame> made_own;
+    Made made;
   };
   std::unordered_map<const ir::Layer*, std::unique_ptr<Empty>> empty;
+  // Each layer's cut that is its whole table, borrowed untouched (no slice
+  // restricts its rows, as when the table holds no facet column): every
+  // panel and frame cuts the same table, so the layer makes it once.
+  struct Uncut {
+    const data::DataFrame* source = nullptr;
+    Made made;
+  };
+  std::unordered_map<const ir::Layer*, Uncut> uncut;
 };
 
 // Borrowed: both outlive the drawing.

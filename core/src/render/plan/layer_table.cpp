@@ -234,7 +234,7 @@ std::optional<TableRef> cut_table(const RenderContext& context, const ir::PlotSp
   const grammar::LimitCut cut = grammar::limit_cut(plot, layer, table.get(), &axes);
   if (empty && !*empty) {
     *empty = std::make_unique<TableCuts::Empty>(
-        TableCuts::Empty{.source = source, .table = std::move(table).take(), .made = nullptr, .made_own = nullptr});
+        TableCuts::Empty{.source = source, .table = std::move(table).take(), .made = {}});
     return TableRef::borrow((*empty)->table);
   }
   if (cut.cuts.empty()) return table;
@@ -256,6 +256,18 @@ TableCuts::Empty* empty_cut_of(const RenderContext& context, const ir::Layer& la
   const auto it = context.cuts->empty.find(&layer);
   if (it == context.cuts->empty.end() || !it->second || &it->second->table != &cut) return nullptr;
   return it->second.get();
+}
+
+TableCuts::Made* shared_making_of(const RenderContext& context, const ir::Layer& layer, const TableRef& cut) {
+  if (!context.cuts) return nullptr;
+  if (TableCuts::Empty* empty = empty_cut_of(context, layer, cut.get())) return &empty->made;
+  const data::DataFrame* source = context.resolve_data(layer);
+  if (cut.owned() || !source || &cut.get() != source) return nullptr;
+  TableCuts::Uncut& uncut = context.cuts->uncut[&layer];
+  // A record made for another table (the layer's table replaced between
+  // drawings) is made anew.
+  if (uncut.source != source) uncut = TableCuts::Uncut{.source = source, .made = {}};
+  return &uncut.made;
 }
 
 std::vector<std::string> field_split(const ir::Layer& layer) {

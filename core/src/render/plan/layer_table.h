@@ -105,6 +105,13 @@ std::optional<TableRef> cut_table(const RenderContext& context, const ir::PlotSp
 // otherwise.
 TableCuts::Empty* empty_cut_of(const RenderContext& context, const ir::Layer& layer, const data::DataFrame& cut);
 
+// Where what the layer's steps make of `cut` is kept for every panel and
+// frame that cuts the same table: the empty cut's record when `cut` is the
+// layer's one empty cut, the layer's uncut record when `cut` borrows the
+// layer's whole table untouched; none otherwise, or without the drawing's
+// cuts.
+TableCuts::Made* shared_making_of(const RenderContext& context, const ir::Layer& layer, const TableRef& cut);
+
 // The plot's axis definitions and space, worked out once a drawing when the
 // context holds the drawing's cuts, else worked out now into `own`. Code
 // that asks per layer, panel or frame reads them here.

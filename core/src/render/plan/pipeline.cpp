@@ -305,20 +305,20 @@ TableRef layer_frame(const DataInputs& inputs, const LayerShared& shared, std::s
     if (auto play = play_slice(layer, *level)) slices.push_back(*play);
   auto found = cut_table(*inputs.context, plot, layer, slices);
   if (!found) return TableRef::own(data::DataFrame{});
-  // What the layer makes of its empty cut is the same in every panel and
-  // frame that keeps none of its rows, unless it reads the panel: made once
-  // and borrowed, as the empty cut itself is.
-  TableCuts::Empty* empty = reads_panel(shared, layer) ? nullptr : empty_cut_of(*inputs.context, layer, found->get());
-  if (empty && empty->made) return TableRef::borrow(*empty->made);
+  // What the layer makes of its empty cut, or of its whole table when no
+  // slice restricts it, is the same in every panel and frame that cuts it so,
+  // unless it reads the panel: made once and borrowed, as the cut itself is.
+  TableCuts::Made* once = reads_panel(shared, layer) ? nullptr : shared_making_of(*inputs.context, layer, *found);
+  if (once && once->table) return TableRef::borrow(*once->table);
   TableRef made = made_from_cut(inputs, shared, index, panel, std::move(*found));
-  if (!empty) return made;
+  if (!once) return made;
   if (made.owned()) {
-    empty->made_own = std::make_unique<data::DataFrame>(std::move(made).take());
-    empty->made = empty->made_own.get();
+    once->own = std::make_unique<data::DataFrame>(std::move(made).take());
+    once->table = once->own.get();
   } else {
-    empty->made = &made.get();
+    once->table = &made.get();
   }
-  return TableRef::borrow(*empty->made);
+  return TableRef::borrow(*once->table);
 }
 
 std::vector<TableRef> layer_frames(const DataInputs& inputs, const LayerShared& shared, std::span<const Slice> panel,
