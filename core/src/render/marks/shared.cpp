@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -176,9 +178,44 @@ StrokeChannels StrokeChannels::resolve(const ir::Layer& layer, const data::DataF
   return out;
 }
 
+double x_sort_steps(std::size_t n) { return work::sort_steps(n); }
+
+void sort_rows_by_x(std::vector<std::size_t>& rows, std::span<const double> xs, XOrders* orders,
+                    work::Meter* meter) {
+  XOrders own;
+  XOrders& o = orders ? *orders : own;
+  const std::size_t n = rows.size();
+  if (o.from_rows == rows) {
+    // The same rows again: the order holds if every x is the one it was
+    // sorted by (a table cut anew may sit where another stood).
+    work::charge(meter, work::Kind::RowsRead, static_cast<double>(n));
+    bool same = true;
+    for (const auto& [x, r] : o.sorted)
+      if (std::bit_cast<std::uint64_t>(x) != std::bit_cast<std::uint64_t>(xs[r])) {
+        same = false;
+        break;
+      }
+    if (same) {
+      for (std::size_t k = 0; k < n; ++k) rows[k] = o.sorted[k].second;
+      return;
+    }
+  }
+  work::charge(meter, work::Kind::SortSteps, x_sort_steps(n));
+  o.sorted.resize(n);
+  for (std::size_t k = 0; k < n; ++k) o.sorted[k] = {xs[rows[k]], k};
+  // Each x sorted with its place among the rows: equal x keep the rows'
+  // order, as a stable sort would, at the speed of one that is not. (Every x
+  // is finite; 0 and -0 are equal here, as they are to `<`.)
+  std::sort(o.sorted.begin(), o.sorted.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
+  });
+  o.from_rows.assign(rows.begin(), rows.end());
+  for (std::size_t k = 0; k < n; ++k) rows[k] = o.sorted[k].second = o.from_rows[o.sorted[k].second];
+}
+
 void finite_rows_by_x(std::vector<std::size_t>& kept, const std::vector<std::size_t>& rows, std::size_t first,
                       std::size_t stride, std::span<const double> xs, const std::vector<double>& ys,
-                      work::Meter* meter) {
+                      work::Meter* meter, XOrders* orders) {
   kept.clear();
   const std::size_t visited = first < rows.size() ? (rows.size() - first + stride - 1) / stride : 0;
   // One pass keeps the finite rows, one more sees whether they are already
@@ -191,8 +228,7 @@ void finite_rows_by_x(std::vector<std::size_t>& kept, const std::vector<std::siz
   }
   const auto by_x = [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; };
   if (std::is_sorted(kept.begin(), kept.end(), by_x)) return;
-  work::charge(meter, work::Kind::SortSteps, work::sort_steps(kept.size()));
-  std::stable_sort(kept.begin(), kept.end(), by_x);
+  sort_rows_by_x(kept, xs, orders, meter);
 }
 
 std::optional<PlaneColumns> plane_columns(const data::DataFrame& table, std::string_view x_field,
