@@ -178,6 +178,18 @@ StrokeChannels StrokeChannels::resolve(const ir::Layer& layer, const data::DataF
   return out;
 }
 
+namespace shared {
+namespace {
+
+// A finite x as an unsigned number in the same order, 0 and -0 alike.
+std::uint64_t order_key(double x) {
+  const auto bits = std::bit_cast<std::uint64_t>(x == 0 ? 0.0 : x);
+  return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+}  // namespace
+}  // namespace shared
+
 double x_sort_steps(std::size_t n) { return work::sort_steps(n); }
 
 void sort_rows_by_x(std::vector<std::size_t>& rows, std::span<const double> xs, XOrders* orders,
@@ -190,27 +202,28 @@ void sort_rows_by_x(std::vector<std::size_t>& rows, std::span<const double> xs, 
     // sorted by (a table cut anew may sit where another stood).
     work::charge(meter, work::Kind::RowsRead, static_cast<double>(n));
     bool same = true;
-    for (const auto& [x, r] : o.sorted)
-      if (std::bit_cast<std::uint64_t>(x) != std::bit_cast<std::uint64_t>(xs[r])) {
-        same = false;
-        break;
-      }
+    for (std::size_t k = 0; k < n && same; ++k)
+      same = std::bit_cast<std::uint64_t>(xs[rows[k]]) == std::bit_cast<std::uint64_t>(o.from_x[k]);
     if (same) {
-      for (std::size_t k = 0; k < n; ++k) rows[k] = o.sorted[k].second;
+      std::copy(o.sorted.begin(), o.sorted.end(), rows.begin());
       return;
     }
   }
   work::charge(meter, work::Kind::SortSteps, x_sort_steps(n));
-  o.sorted.resize(n);
-  for (std::size_t k = 0; k < n; ++k) o.sorted[k] = {xs[rows[k]], k};
-  // Each x sorted with its place among the rows: equal x keep the rows'
-  // order, as a stable sort would, at the speed of one that is not. (Every x
-  // is finite; 0 and -0 are equal here, as they are to `<`.)
-  std::sort(o.sorted.begin(), o.sorted.end(), [](const auto& a, const auto& b) {
-    return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
-  });
+  // Each x sorted with its place among the rows, as one 128-bit number
+  // (x's key above, the place below): equal x keep the rows' order, as a
+  // stable sort would, and each step is one comparison of numbers held
+  // together rather than two reads of x through the rows.
+  using Key = XOrders::Key;
+  std::vector<Key>& keys = o.keys;
+  keys.resize(n);
+  for (std::size_t k = 0; k < n; ++k) keys[k] = (Key{shared::order_key(xs[rows[k]])} << 64) | k;
+  std::sort(keys.begin(), keys.end());
   o.from_rows.assign(rows.begin(), rows.end());
-  for (std::size_t k = 0; k < n; ++k) rows[k] = o.sorted[k].second = o.from_rows[o.sorted[k].second];
+  o.from_x.resize(n);
+  for (std::size_t k = 0; k < n; ++k) o.from_x[k] = xs[rows[k]];
+  for (std::size_t k = 0; k < n; ++k) rows[k] = o.from_rows[static_cast<std::size_t>(keys[k] & ~std::uint64_t{0})];
+  o.sorted.assign(rows.begin(), rows.end());
 }
 
 void finite_rows_by_x(std::vector<std::size_t>& kept, const std::vector<std::size_t>& rows, std::size_t first,

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -41,8 +42,13 @@ namespace kiv::render::marks {
 // them once; its buffer is reused, so a layer sorted anew does not take
 // fresh pages either.
 struct XOrders {
-  std::vector<std::size_t> from_rows;                   // the rows as they were handed in
-  std::vector<std::pair<double, std::size_t>> sorted;  // (x, row) in x order
+  std::vector<std::size_t> from_rows;  // the rows as they were handed in
+  std::vector<double> from_x;          // their x, in the same order
+  std::vector<std::size_t> sorted;     // the rows in x order
+  // The sort's own buffer: each x's key and its place among the rows, as
+  // one number.
+  __extension__ typedef unsigned __int128 Key;
+  std::vector<Key> keys;
 };
 
 // One plane panel as the mark loop hands it to a writer. Everything is
