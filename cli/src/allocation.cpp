@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 namespace kiv_cli::allocation {
 namespace {
 
 std::int64_t live = 0;
+constexpr std::int64_t kNoStop = std::numeric_limits<std::int64_t>::max();
+std::int64_t stop = kNoStop;
+std::int64_t stopped = 0;
 
 void* counted(void* p) {
   if (p) live += static_cast<std::int64_t>(::malloc_usable_size(p));
@@ -31,14 +35,30 @@ void release(void* p) noexcept {
   std::free(p);
 }
 
+// A throwing form's block: none is the system's refusal; one that takes
+// the count past the hard stop is given back and refused too, once.
 void* or_throw(void* p) {
   if (!p) throw std::bad_alloc();
+  if (live > stop) {
+    stopped = live;
+    stop = kNoStop;
+    release(p);
+    throw Stopped();
+  }
   return p;
 }
 
 }  // namespace
 
 const std::int64_t* live_bytes() { return &live; }
+
+const char* Stopped::what() const noexcept { return "the bytes live passed the hard stop"; }
+
+void stop_past(double bytes) {
+  stop = bytes >= 0 && bytes < static_cast<double>(kNoStop) ? static_cast<std::int64_t>(bytes) : kNoStop;
+}
+
+std::int64_t stopped_at() { return stopped; }
 
 }  // namespace kiv_cli::allocation
 

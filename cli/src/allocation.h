@@ -12,11 +12,38 @@
 // runs its work on one thread. Blocks made by a loaded module's own C++
 // runtime (the GIF writer's) are not counted; one of them freed here lowers
 // the count by its size, which is why it is signed.
+//
+// The meter weighs the count only when it is charged, so a loop that
+// allocates without charging could take it far past the memory allowance
+// before anyone looks. The hook therefore carries a hard stop of its own, far
+// above the allowance: the first allocation through a form of operator new
+// that may throw which takes the count past it throws `Stopped` instead of
+// returning. That is what such an allocation may throw (a std::bad_alloc),
+// so every caller that survives the system running out of memory survives
+// it too; the nothrow forms only count, since their callers (a sort's
+// temporary buffer) go on without the block, more slowly. The stop is lifted
+// as it is thrown, so the work unwinding from it, and the refusal, may
+// allocate.
 #include <cstdint>
+#include <new>
 
 namespace kiv_cli::allocation {
 
 // The bytes live now, through operator new, as a pointer the meter reads.
 const std::int64_t* live_bytes();
+
+// Thrown by the allocation that takes the bytes live past the hard stop.
+struct Stopped : std::bad_alloc {
+  const char* what() const noexcept override;
+};
+
+// Sets the hard stop at `bytes` live (none when it is not finite or not
+// below the count's range); the next throwing allocation past it throws
+// `Stopped`.
+void stop_past(double bytes);
+
+// The bytes live that the stopped allocation would have taken the count to,
+// or 0 when none has been stopped.
+std::int64_t stopped_at();
 
 }  // namespace kiv_cli::allocation

@@ -52,6 +52,7 @@ std::variant<gif::Entry, std::string> load() {
 struct Charge {
   kiv::work::Meter* meter = nullptr;
   std::optional<kiv::work::Exhausted> exhausted;
+  std::exception_ptr thrown;
 };
 
 struct Frames {
@@ -85,6 +86,10 @@ bool charge_frame(void* self, const gif::FrameCost& cost) {
   } catch (const kiv::work::Exhausted& exhausted) {
     charge.exhausted = exhausted;
     return false;
+  } catch (...) {
+    // The allocation hook's hard stop, met while the refusal was made.
+    charge.thrown = std::current_exception();
+    return false;
   }
 }
 
@@ -95,13 +100,14 @@ std::variant<gif::Size, gif::Failure> write(std::size_t count, const FrameWriter
                                             kiv::work::Meter* meter) {
   auto entry = load();
   if (auto* why = std::get_if<std::string>(&entry)) return gif::Failure{std::move(*why)};
-  Charge charge{meter, std::nullopt};
+  Charge charge{.meter = meter, .exhausted = std::nullopt, .thrown = nullptr};
   gif::Charge hook = meter ? gif::Charge{.meter = &charge, .frame = charge_frame} : gif::Charge{};
   hook.remove_on_stop = last_resort::remove_on_stop;
   Frames frames{.frame = &frame, .thrown = nullptr};
   auto written = std::get<gif::Entry>(entry)(gif::Source{.source = &frames, .count = count, .next = next_frame}, path,
                                              delays, scale, hook);
   if (frames.thrown) std::rethrow_exception(frames.thrown);
+  if (charge.thrown) std::rethrow_exception(charge.thrown);
   if (charge.exhausted) throw *charge.exhausted;
   return written;
 }

@@ -35,19 +35,24 @@ std::atomic<bool> path_set{false};
 struct rlimit before{};
 bool armed = false;
 
-extern "C" void on_limit(int) {
+// The GIF removed, `n` bytes of `text` written, exit code 1: calls safe in
+// a signal handler only.
+[[noreturn]] void end_writing(const char* text, std::size_t n) {
   if (path_set.load()) ::unlink(path);
-  const std::size_t n = line_size.load();
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t w = ::write(STDERR_FILENO, line + done, n - done);
+    const ssize_t w = ::write(STDERR_FILENO, text + done, n - done);
     if (w <= 0) break;
     done += static_cast<std::size_t>(w);
   }
   ::_exit(1);
 }
 
+extern "C" void on_limit(int) { end_writing(line, line_size.load()); }
+
 }  // namespace
+
+void end_with(const std::string& text) { end_writing(text.data(), text.size()); }
 
 double seconds_for(double allowance) {
   const double seconds = allowance * kSecondsPerUnit;

@@ -9,6 +9,7 @@
 // with async-signal-safe calls only: the line is made when the limit is set,
 // and the one file to remove is kept in a fixed buffer. That buffer is the
 // one piece of process-wide state the signal needs.
+#include <string>
 #include <string_view>
 
 namespace kiv_cli::last_resort {
@@ -33,5 +34,10 @@ void disarm();
 // renamed into place or removed. A path longer than the buffer is not kept
 // (nothing would be removed). Safe to call whether or not the limit is set.
 void remove_on_stop(const char* path);
+
+// Ends the process now as the limit does, writing `text` (a whole line, its
+// newline included) in place of the limit's: for a stop met where nothing
+// may be thrown on (the allocation hook's, inside std::terminate).
+[[noreturn]] void end_with(const std::string& text);
 
 }  // namespace kiv_cli::last_resort

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -97,6 +99,56 @@ void arm_last_resort(const kiv::work::Meter& meter) {
                            kiv::num::shortest(seconds), kiv::num::shortest(2 * meter.factor)));
 }
 
+// The refusal written when the allocation hook's hard stop is met where no
+// exception may pass (a destructor, a function that throws nothing), and the
+// handler std::terminate called before this one: the one piece of
+// process-wide state the stop needs beside the hook's own.
+struct MemoryStopEnd {
+  std::string line;
+  std::terminate_handler next = nullptr;
+};
+MemoryStopEnd memory_stop_end;
+
+// std::terminate for a stop met where nothing may be thrown on: ends the
+// process as the refusal does (the line, no GIF left, exit code 1); for
+// anything else, as before.
+[[noreturn]] void on_terminate() {
+  if (const std::exception_ptr thrown = std::current_exception()) {
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const kiv_cli::allocation::Stopped&) {
+      kiv_cli::last_resort::end_with(memory_stop_end.line);
+    } catch (...) {
+    }
+  }
+  if (memory_stop_end.next) memory_stop_end.next();
+  std::abort();
+}
+
+// Sets the allocation hook's hard stop far above the meter's memory
+// allowance (work/meter.h `memory_stop`), with `refusal` as its line.
+void arm_memory_stop(const kiv::work::Meter& meter, const std::string& refusal) {
+  memory_stop_end.line = kiv_cli::one_line(refusal) + "\n";
+  memory_stop_end.next = std::set_terminate(on_terminate);
+  kiv_cli::allocation::stop_past(kiv::work::memory_stop(meter));
+}
+
+void lift_memory_stop() { kiv_cli::allocation::stop_past(std::numeric_limits<double>::infinity()); }
+
+struct MemoryStopLifted {
+  MemoryStopLifted() = default;
+  MemoryStopLifted(const MemoryStopLifted&) = delete;
+  MemoryStopLifted& operator=(const MemoryStopLifted&) = delete;
+  ~MemoryStopLifted() { lift_memory_stop(); }
+};
+
+// Lifts the last resort and the allocation hook's hard stop: the product is
+// complete and is being written out.
+void lift_stops() {
+  kiv_cli::last_resort::disarm();
+  lift_memory_stop();
+}
+
 // Under KIV_METER_REPORT=1, the meter's counts (work/meter.h `counts_line`)
 // go to standard error as the request ends, however it ends: drawn, refused
 // or stopped. For the benchmarks that weigh the meter's units against the
@@ -120,6 +172,10 @@ int refuse(const kiv::findings::Diagnostics& list) {
   line_err(kRefusal);
   return 2;
 }
+
+int draw(const std::vector<std::string_view>& args, const kiv::ir::Figure& figure,
+         const std::optional<std::string>& salt, const kiv::data::Tables& tables,
+         const std::optional<std::string>& gif_path, kiv::work::Meter& meter, Output& out);
 
 }  // namespace
 
@@ -181,16 +237,41 @@ int run(int argc, char** argv, Output& out) {
 
   // One meter over the whole request: the drawing, the salt and the GIF's
   // frames all charge it, and it weighs the bytes held live as it goes. The
-  // last resort stands far behind it.
+  // allocation hook's hard stop and the last resort stand far behind it.
   const kiv_cli::bound::Factor bound = kiv_cli::bound::from_env();
   if (bound.note) line_err(*bound.note);
   const std::optional<std::string> gif_path = flag_value(args, "--gif");
   kiv::work::Meter meter = kiv::driver::meter_for(figure, decoded.tables, bound.factor, gif_path.has_value());
   meter.live_bytes = kiv_cli::allocation::live_bytes();
   arm_last_resort(meter);
+  const std::string memory_refusal =
+      kiv::work::exhausted_message(kiv::work::Exhausted(kiv::work::Kind::LiveBytes, meter.memory_allowance,
+                                                        meter.factor));
+  arm_memory_stop(meter, memory_refusal);
   const MeterReport report{.meter = meter, .on = meter_report_asked()};
+  // Lifted as the work ends, however it ends: the report (and a refusal)
+  // may allocate.
+  const MemoryStopLifted lifted;
+  try {
+    return draw(args, figure, salt, decoded.tables, gif_path, meter, out);
+  } catch (const kiv_cli::allocation::Stopped&) {
+    // Refused as a charge past the memory allowance is, with the bytes the
+    // stopped allocation would have held as the most seen live.
+    double& peak = meter.counted[static_cast<std::size_t>(kiv::work::Kind::LiveBytes)];
+    peak = std::max(peak, static_cast<double>(kiv_cli::allocation::stopped_at()));
+    return past_ceiling({memory_refusal});
+  }
+}
+
+namespace {
+
+// The request drawn, as an SVG document or a GIF file, under its meter.
+int draw(const std::vector<std::string_view>& args, const kiv::ir::Figure& figure,
+         const std::optional<std::string>& salt, const kiv::data::Tables& tables,
+         const std::optional<std::string>& gif_path, kiv::work::Meter& meter, Output& out) {
+  using kiv_cli::flag_value;
   if (!gif_path) {
-    kiv::driver::DrawingResult result = kiv::driver::render_figure(figure, decoded.tables, &meter);
+    kiv::driver::DrawingResult result = kiv::driver::render_figure(figure, tables, &meter);
     if (auto* refused = std::get_if<kiv::driver::Refusal>(&result)) return refuse(refused->diagnostics);
     if (auto* past = std::get_if<kiv::driver::PastCeiling>(&result)) return past_ceiling(*past);
     auto& drawing = std::get<kiv::driver::Drawing>(result);
@@ -201,14 +282,14 @@ int run(int argc, char** argv, Output& out) {
         return past_ceiling({kiv::work::exhausted_message(exhausted)});
       }
     }
-    kiv_cli::last_resort::disarm();
+    lift_stops();
     print_all(drawing.diagnostics);
     write_out(out, drawing.svg);
     return 0;
   }
 
   const float scale = gif_scale(flag_value(args, "--scale"));
-  kiv::driver::FramesResult result = kiv::driver::render_frames(figure, decoded.tables, scale, &meter);
+  kiv::driver::FramesResult result = kiv::driver::render_frames(figure, tables, scale, &meter);
   if (auto* refused = std::get_if<kiv::driver::Refusal>(&result)) return refuse(refused->diagnostics);
   if (auto* past = std::get_if<kiv::driver::PastCeiling>(&result)) return past_ceiling(*past);
   auto& frames = std::get<kiv::driver::Frames>(result);
@@ -223,7 +304,7 @@ int run(int argc, char** argv, Output& out) {
     // and no file.
     return past_ceiling({kiv::work::exhausted_message(exhausted)});
   }
-  kiv_cli::last_resort::disarm();
+  lift_stops();
   print_all(frames.diagnostics);
   if (auto* failure = std::get_if<kiv_cli::gif::Failure>(&written)) {
     line_err("kiv: " + failure->message);
@@ -236,6 +317,8 @@ int run(int argc, char** argv, Output& out) {
   write_out(out, "\n");
   return 0;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Nothing is written on standard output before the product is complete, so

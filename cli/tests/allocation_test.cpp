@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -44,6 +46,80 @@ TEST(Allocation, TheBytesLiveRiseAndFallWithEveryFormOfNewAndDelete) {
     c.give_back(p);
     EXPECT_EQ(live(), before) << c.what;
   }
+}
+
+// The hard stop: the throwing allocation that takes the bytes live past it
+// is refused with `Stopped` (a std::bad_alloc, what operator new may throw),
+// its block given back and the count it would have reached kept; the stop
+// is then lifted, so the refusal may allocate. The nothrow forms only count.
+TEST(Allocation, TheHardStopRefusesTheAllocationThatPassesItOnce) {
+  using kiv_cli::allocation::Stopped;
+  using kiv_cli::allocation::stop_past;
+  const auto lifted = [] { stop_past(std::numeric_limits<double>::infinity()); };
+  const std::int64_t before = live();
+  stop_past(static_cast<double>(before + 1000000));
+  // Below the stop, blocks are made as ever.
+  auto small = std::make_unique<std::vector<char>>(100000);
+  try {
+    ::operator delete(::operator new(2000000));
+    ADD_FAILURE() << "an allocation past the stop was not refused";
+  } catch (const Stopped& stopped) {
+    const std::bad_alloc& as_system = stopped;
+    EXPECT_NE(std::string(as_system.what()), "");
+    EXPECT_GE(kiv_cli::allocation::stopped_at(), before + 2000000);
+    EXPECT_LT(kiv_cli::allocation::stopped_at(), before + 2300000);
+  } catch (...) {
+    lifted();
+    FAIL() << "stopped with another exception";
+  }
+  EXPECT_LT(live() - before, 200000) << "the refused block is not given back";
+  // Lifted once thrown: the same allocation now succeeds.
+  EXPECT_NO_THROW(::operator delete(::operator new(2000000)));
+
+  // Every throwing form is refused (called as functions: a new-expression
+  // whose block is not used may be left out by the compiler) ...
+  const std::align_val_t wide{alignof(Wide)};
+  const std::function<void()> throwing[] = {
+      [] { ::operator delete(::operator new(2000000)); },
+      [] { ::operator delete[](::operator new[](2000000)); },
+      [wide] { ::operator delete(::operator new(2000000, wide), wide); },
+      [wide] { ::operator delete[](::operator new[](2000000, wide), wide); },
+  };
+  for (const auto& allocate : throwing) {
+    stop_past(static_cast<double>(live() + 1000000));
+    EXPECT_THROW(allocate(), Stopped);
+  }
+  // ... and the nothrow forms count but are never refused.
+  struct Nothrow {
+    void* (*make)(std::align_val_t);
+    void (*give_back)(void*, std::align_val_t);
+  };
+  const Nothrow nothrow[] = {
+      {[](std::align_val_t) { return ::operator new(2000000, std::nothrow); },
+       [](void* p, std::align_val_t) { ::operator delete(p); }},
+      {[](std::align_val_t) { return ::operator new[](2000000, std::nothrow); },
+       [](void* p, std::align_val_t) { ::operator delete[](p); }},
+      {[](std::align_val_t a) { return ::operator new(2000000, a, std::nothrow); },
+       [](void* p, std::align_val_t a) { ::operator delete(p, a); }},
+      {[](std::align_val_t a) { return ::operator new[](2000000, a, std::nothrow); },
+       [](void* p, std::align_val_t a) { ::operator delete[](p, a); }},
+  };
+  for (const Nothrow& form : nothrow) {
+    const std::int64_t held = live();
+    stop_past(static_cast<double>(held + 1000000));
+    void* kept = form.make(wide);
+    EXPECT_NE(kept, nullptr);
+    EXPECT_GE(live() - held, 2000000);
+    form.give_back(kept, wide);
+  }
+  // A stop that is no number stops nothing.
+  for (double none : {std::numeric_limits<double>::quiet_NaN(), -1.0, std::numeric_limits<double>::infinity()}) {
+    stop_past(none);
+    EXPECT_NO_THROW(::operator delete(::operator new(4000000))) << none;
+  }
+  lifted();
+  small.reset();
+  EXPECT_EQ(live(), before);
 }
 
 }  // namespace allocation_test

@@ -11,9 +11,11 @@
 //   "stderr_contains" texts each found somewhere on standard error
 //   "counted_min"     kind name -> the least the meter's report may count of it
 //   "counted_max"     kind name -> the most it may count
-//   "meter_stopped"   true: the units spent passed the allowance (the meter,
-//                     not the processor-time last resort, stopped the work);
-//                     false: they did not
+//   "meter_stopped"   true: the units spent passed the allowance, or the
+//                     most bytes seen live passed the memory allowance (the
+//                     meter or the allocation hook's stop on memory, not the
+//                     processor-time last resort, stopped the work); false:
+//                     neither did
 //   "meter_report"    false: the run ends before the meter reports (the last
 //                     resort, or a refusal before the meter exists), so no
 //                     report line may appear; true (the default): one must
@@ -84,7 +86,14 @@ std::vector<std::string> expected_names() {
 struct Report {
   double allowance = 0;
   double spent = 0;
+  double memory_allowance = std::numeric_limits<double>::infinity();
   std::map<std::string, double> counted;
+
+  // The work or the bytes held ran past their allowance.
+  bool stopped() const {
+    const auto live = counted.find("LiveBytes");
+    return spent > allowance || (live != counted.end() && live->second > memory_allowance);
+  }
 };
 
 std::optional<double> number(const std::string& text) {
@@ -98,7 +107,8 @@ std::optional<double> number(const std::string& text) {
   return v;
 }
 
-// `line` as "kiv-meter: allowance=A spent=S Kind=N ...", or why it is not.
+// `line` as "kiv-meter: allowance=A spent=S memory_allowance=M Kind=N ...",
+// or why it is not.
 std::variant<Report, std::string> parse_report(const std::string& line) {
   Report r;
   bool allowance = false, spent = false;
@@ -119,6 +129,8 @@ std::variant<Report, std::string> parse_report(const std::string& line) {
     } else if (key == "spent") {
       r.spent = *v;
       spent = true;
+    } else if (key == "memory_allowance") {
+      r.memory_allowance = *v;
     } else {
       r.counted[key] = *v;
     }
@@ -300,12 +312,10 @@ TEST_P(CostFixture, ReplaysAsExpected) {
     }
   }
   if (e.meter_stopped) {
-    if (*e.meter_stopped)
-      EXPECT_GT(report.spent, report.allowance)
-          << name << ": the meter did not stop the work (spent " << report.spent << " of " << report.allowance << ")";
-    else
-      EXPECT_LE(report.spent, report.allowance)
-          << name << ": the meter stopped the work (spent " << report.spent << " of " << report.allowance << ")";
+    EXPECT_EQ(report.stopped(), *e.meter_stopped)
+        << name << ": the meter " << (*e.meter_stopped ? "did not stop" : "stopped") << " the work (spent "
+        << report.spent << " of " << report.allowance << ", held " << counted("LiveBytes").value_or(0) << " of "
+        << report.memory_allowance << ")";
   }
 }
 

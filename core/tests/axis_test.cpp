@@ -343,6 +343,20 @@ TEST(AxisMeter, EachTableReadOnceAndCharged) {
   EXPECT_DOUBLE_EQ(slots.count(Kind::SortSteps), kiv::work::sort_steps(4));  // 1, 2, 3, 10
 }
 
+// Each cell column a table holds is read once, every row of it, and charged
+// as rows read; a column the table lacks costs nothing.
+TEST(FitToCells, ChargesTheCellRowsItReads) {
+  const DataFrame spans = DataFrame{}.with_float("cell_start", {0, 2.5, 5}).with_float("cell_end", {2.5, 5, 7.5});
+  const DataFrame centred = DataFrame{}.with_float("cell_x", {1, 3}).with_float("cell_dx", {1, 1});
+  const std::vector<const DataFrame*> frames = {&spans, nullptr, &centred};
+  const TickSpec axis = ticks::nice_ticks_within(-1, 9, 5, std::nullopt);
+  kiv::work::Meter meter;
+  const auto fitted =
+      plan::fit_to_cells(frames, plan::kCellColumnsX, -9, 9, axis, plan::StatedLimits{}, CellFit::Keep, 5, &meter);
+  expect_range({fitted.low, fitted.high}, 0, 4);  // the centres and half-widths win over the spans
+  EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead), 3.0 + 3.0 + 2.0 + 2.0);
+}
+
 TEST(FitToCells, ModesAndLimits) {
   DataFrame cells = DataFrame{}.with_float("cell_start", {0, 2.5}).with_float("cell_end", {2.5, 7.5});
   const std::vector<const DataFrame*> frames = {&cells};

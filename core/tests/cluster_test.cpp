@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -68,6 +70,30 @@ TEST(ClusterFit, HandWorkedFourLabelsOverTwoConditions) {
   EXPECT_DOUBLE_EQ(root.distance, (10 + std::sqrt(104.0) + 2 * std::sqrt(101.0)) / 4);
   EXPECT_EQ(fit->order, (Idx{2, 0, 1, 3}));
   EXPECT_EQ(cluster_order(*fit), (Strs{"c", "a", "b", "d"}));
+}
+
+// The category column's rows are read for its categories, and its declared
+// levels to order them; the profile column's likewise: however many levels
+// a column declares that its rows do not hold.
+TEST(ClusterFit, ChargesTheCategoriesItReads) {
+  const struct {
+    std::optional<std::string_view> over;
+    double read;
+  } cases[] = {
+      {std::nullopt, 10 + 5},  // gene: 10 rows, 5 declared levels
+      {"cond", 10 + 5 + 10},   // and cond's 10 rows, none declared
+  };
+  for (const auto& c : cases) {
+    kiv::work::Meter meter;
+    ASSERT_TRUE(cluster_fit(profiles_table(), "gene", "expr", c.over, &meter));
+    EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead), c.read) << c.over.value_or("");
+  }
+  std::vector<std::string> many;
+  for (int i = 0; i < 1000; ++i) many.push_back("l" + std::to_string(i));
+  kiv::work::Meter meter;
+  ASSERT_TRUE(cluster_fit(DataFrame{}.with_levels("k", {"l5", "l7"}, many).with_float("v", {1, 2}), "k", "v",
+                          std::nullopt, &meter));
+  EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead), 2.0 + 1000.0);
 }
 
 TEST(ClusterFit, SpecimenOrders) {

@@ -403,6 +403,45 @@ TEST(Graticule, LonePointsAndBadValuesGiveNoRun) {
   EXPECT_TRUE(g.held_meridian(std::nan("")).empty());
 }
 
+// A held line drawn from the grid's sines and cosines worked out once lands
+// on the same bits as one whose every sample is placed by `visible` and
+// `project`, at views from every side and lines across the globe.
+TEST(Graticule, HeldLinesFromTheSharedGridAreThePlacesOneByOne) {
+  const auto by_places = [](const Globe& g, bool parallel, double at) {
+    std::vector<GlobeRun> runs;
+    bool last = false;
+    const std::size_t count = parallel ? 180 : 90;
+    for (std::size_t i = 0; i <= count; ++i) {
+      const double d = 2.0 * static_cast<double>(i);
+      const double lon = parallel ? -180.0 + d : at;
+      const double lat = parallel ? at : -90.0 + d;
+      if (!g.visible(lon, lat)) {
+        last = false;
+        continue;
+      }
+      if (!last) runs.emplace_back();
+      runs.back().push_back(g.project(lon, lat));
+      last = true;
+    }
+    std::erase_if(runs, [](const GlobeRun& r) { return r.size() < 2; });
+    return runs;
+  };
+  const kiv::render::globe::SampleTrig lons = kiv::render::globe::parallel_trig();
+  const kiv::render::globe::SampleTrig lats = kiv::render::globe::meridian_trig();
+  ASSERT_EQ(lons.sin.size(), 181u);
+  ASSERT_EQ(lats.cos.size(), 91u);
+  for (const double turn : {0.0, 37.0, 180.0, 300.5}) {
+    for (const double tilt : {-90.0, -20.0, 0.0, 45.0, 89.0}) {
+      const Globe g = small_globe(turn, tilt);
+      for (const double at : {-89.5, -44.99, -10.0, 0.0, 0.3, 33.3, 60.0, 90.0, 123.0, -180.0}) {
+        EXPECT_EQ(g.held_parallel(at, lons), by_places(g, true, at)) << turn << " " << tilt << " " << at;
+        EXPECT_EQ(g.held_parallel(at), by_places(g, true, at)) << turn << " " << tilt << " " << at;
+        EXPECT_EQ(g.held_meridian(at, lats), by_places(g, false, at)) << turn << " " << tilt << " " << at;
+      }
+    }
+  }
+}
+
 TEST(Graticule, ParallelsSplitAtTheSamplingSeam) {
   const std::vector<GlobeRun> runs = small_globe(180, 0).held_parallel(0);
   ASSERT_EQ(runs.size(), 2u);

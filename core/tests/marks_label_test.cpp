@@ -316,6 +316,27 @@ TEST(PlaceRepelled, TheMeterCountsEveryPairAndLookup) {
   EXPECT_LT(short_meter.count(kiv::work::Kind::LabelPairs), 300.0 * 299);
 }
 
+// Among many labels a query finds a few ids and sorts them: the sorts are
+// charged too, each as its ids' sort steps, never more than the ids the
+// queries gave back could take; the boxes land as without a meter.
+TEST(PlaceRepelled, TheMeterCountsTheSortsOfTheIdsFound) {
+  std::vector<std::string> texts;
+  std::vector<label::PlacedPoint> pts;
+  for (std::size_t i = 0; i < 2500; ++i) {
+    texts.push_back("ab");
+    pts.push_back({.row = i, .x = 20.0 + 30.0 * static_cast<double>(i % 50), .y = 20.0 + 20.0 * static_cast<double>(i / 50)});
+  }
+  const label::Area area{.x0 = 0, .y0 = 0, .x1 = 1540, .y1 = 1040};
+  const std::vector<double> radii(pts.size(), 2.0);
+  kiv::work::Meter meter;
+  const auto r = label::place_repelled(pts, texts, 13, std::nullopt, area, radii, {}, kiv::limits::kMostRepelWork,
+                                       &meter);
+  const double sorted = meter.count(kiv::work::Kind::SortSteps);
+  EXPECT_GT(sorted, 0.0);
+  EXPECT_LE(sorted, static_cast<double>(r.weighed) * std::log2(static_cast<double>(pts.size())));
+  EXPECT_EQ(label::place_repelled(pts, texts, 13, std::nullopt, area, radii, {}).boxes, r.boxes);
+}
+
 TEST(PlaceRepelled, OneLabelStartsAboveItsDotAndIsOnlyHeld) {
   const label::Area area{.x0 = 0, .y0 = 0, .x1 = 200, .y1 = 100};
   const std::vector<std::string> texts{"abc"};

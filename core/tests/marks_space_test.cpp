@@ -118,6 +118,14 @@ TEST(FloorOrder, FarCellsFirstAndTiesInIndexOrder) {
   const marks::CellEdges two_y{{0, 0}, {0, 0}};
   EXPECT_EQ(marks::floor_order(2, nan_x, two_y, {0, 2}, {0, 2}, 0, scene_at(30, 25)),
             (std::vector<std::size_t>{1, 0}));
+  // The painter's sort is charged for the cells it orders, no more than
+  // there are edges for.
+  for (const std::size_t asked : {std::size_t{4}, std::size_t{9}}) {
+    kiv::work::Meter meter;
+    EXPECT_EQ(marks::floor_order(asked, xs, ys, {0, 2}, {0, 2}, 0, scene_at(0, 0), &meter),
+              (std::vector<std::size_t>{1, 2, 0, 3}));
+    EXPECT_EQ(meter.count(kiv::work::Kind::SortSteps), kiv::work::sort_steps(4)) << asked;
+  }
 }
 
 TEST(BaseFraction, ZeroClampedIntoTheRange) {

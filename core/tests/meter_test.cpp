@@ -331,6 +331,24 @@ TEST(Meter, BytesHeldPastTheMemoryAllowanceStopTheWork) {
   }
 }
 
+// The allocation hook's hard stop stands half as much again above the
+// memory allowance, or above the bytes live when the work began if that is
+// more; a meter that weighs no bytes sets none. The report line carries the
+// memory allowance beside the work's.
+TEST(Meter, TheHardStopOnMemoryStandsFarAboveItsAllowance) {
+  Meter meter;
+  meter.memory_allowance = 4000;
+  EXPECT_EQ(kiv::work::memory_stop(meter), std::numeric_limits<double>::infinity());
+  std::int64_t live = 1000;
+  meter.live_bytes = &live;
+  EXPECT_EQ(kiv::work::memory_stop(meter), kiv::limits::kMemoryStopFactor * 4000);
+  EXPECT_GT(kiv::work::memory_stop(meter), 4000);
+  live = 10000;
+  EXPECT_EQ(kiv::work::memory_stop(meter), kiv::limits::kMemoryStopFactor * 10000);
+  EXPECT_TRUE(kiv::work::counts_line(meter).starts_with("kiv-meter: allowance=inf spent=0 memory_allowance=4000 "))
+      << kiv::work::counts_line(meter);
+}
+
 // KIV_WORK's factor multiplies both allowances, and the meter carries it
 // into its refusal.
 TEST(Meter, TheUsersFactorMultipliesBothAllowances) {

@@ -116,4 +116,31 @@ TEST(NestRegions, EmptyAndMismatchedInputs) {
   EXPECT_EQ(flat.rows, std::vector<Rect>(2, Rect{}));
 }
 
+// The rows are read three times and sorted by key, then each level's rows
+// sorted by size: all charged, before the work, to the meter handed in.
+TEST(NestRegions, ChargesItsPassesAndSorts) {
+  using kiv::work::Kind;
+  using kiv::work::sort_steps;
+  const struct {
+    std::vector<double> levels;
+    std::vector<double> values;
+    double sorted;
+  } cases[] = {
+      {{}, {}, 0.0},
+      {{1, 2, 1, 1, 2}, {4, 3, 2, 1, 5}, sort_steps(5) + sort_steps(3) + sort_steps(2)},
+      {{7, 7, 7, 7}, {1, 1, 1, 1}, 2 * sort_steps(4)},
+      {{1, 2, 3}, {1, 2, 3, 9}, sort_steps(3)},  // one row per level; the fourth value has no level
+  };
+  for (const auto& c : cases) {
+    kiv::work::Meter meter;
+    const auto metered = Nest::regions(Rect{.x = 0, .y = 0, .w = 100, .h = 50}, c.levels, c.values, &meter);
+    const std::size_t n = std::min(c.levels.size(), c.values.size());
+    EXPECT_EQ(meter.count(Kind::RowsRead), 3.0 * static_cast<double>(n)) << n;
+    EXPECT_DOUBLE_EQ(meter.count(Kind::SortSteps), c.sorted) << n;
+    const auto plain = Nest::regions(Rect{.x = 0, .y = 0, .w = 100, .h = 50}, c.levels, c.values);
+    EXPECT_EQ(metered.rows, plain.rows);
+    EXPECT_EQ(metered.levels, plain.levels);
+  }
+}
+
 }  // namespace nest_test

@@ -529,9 +529,10 @@ TEST(WindowSteps, KernelWidthsChargeTheRowsTheyRead) {
        6 * 2},
       // a holds 6 values, b 4; lone has no curve and no width.
       {"density per category", [&](auto* m) { tr::density(categories, "x", "y", std::nullopt, m); }, 6 * (6 + 4)},
+      // The 11 rows are grouped by their text x first.
       {"own widths per category",
        [&](auto* m) { tr::density_own_bandwidths(categories, {}, "x", "y", m); },
-       2 * (6 + 4 + 1) + 6 * (6 + 4)},
+       11 + 2 * (6 + 4 + 1) + 6 * (6 + 4)},
       {"own widths of pairs, along x and y",
        [](auto* m) { tr::density2d_own_bandwidths(xy({0, 1, 3}, {5, 4, 9}), {}, "x", "y", m); }, 2 * (8 * 3)},
   };

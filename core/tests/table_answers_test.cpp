@@ -107,6 +107,11 @@ const std::string kSurface =
 const std::string kRegion = R"({"mark": "zone", "encodings": {"group": {"field": "g"}}})";
 const std::string kPile = R"({"mark": "bar", "transforms": ["sum"], "encodings": {"color": {"field": "g"}}})";
 const std::string kOnEarth = R"("x": {"field": "x"}, "y": {"field": "y"}, )";
+const std::string kFlow = R"({"mark": "ribbon", "transforms": ["flow"], "flow": {"stages": ["l0", "l1"]}})";
+const std::string kLayout = R"({"mark": "edge", "transforms": ["layout"], "layout": {"from": "l0", "to": "l1"}})";
+const std::string kCluster =
+    R"({"mark": "bar", "transforms": ["cluster"], "cluster": {"value": "v"}, )"
+    R"("encodings": {"x": {"field": "g"}, "y": {"field": "v"}}})";
 
 // What each question costs when it is asked once: the sort of x (read to
 // find it out of order, read again into the sort, eight steps a row), the
@@ -117,7 +122,9 @@ const std::string kOnEarth = R"("x": {"field": "x"}, "y": {"field": "y"}, )";
 // of v, each a column read; each row of a boundary's x, y and group read for
 // its rings; a surface's x and y read, and each point sorted and sought
 // eight times over; the frames of a played text, each row keyed; and the
-// rows a stack would pile, read with their place and each place keyed.
+// rows a stack would pile, read with their place and each place keyed; a
+// flow's stages read for rows missing one; a layout's two ends read for
+// loops, again for open ends, and keyed for the nodes.
 struct Case {
   const char* name;
   std::string layer;
@@ -153,6 +160,10 @@ TEST(TableAnswers, ManyLayersAndCellsAskingOneQuestionPayForOneAnswer) {
       {"stack signs read", kStacked, Kind::CheckCells, 2.0 * kRows},
       {"stack signs sorted: the negative rows, and each row sought among them twice", kStackedOnNumbers,
        Kind::CheckSortSteps, kiv::work::sort_steps(kNegativeRows) + 2.0 * kRows * std::log2(double{kNegativeRows})},
+      {"flow stages read for missing rows", kFlow, Kind::CheckCells, 2.0 * kRows},
+      {"layout ends read for loops and open ends", kLayout, Kind::CheckCells, 4.0 * kRows,
+       R"("coord": {"network": {}}, )"},
+      {"layout ends keyed for their nodes", kLayout, Kind::CheckKeys, 2.0 * kRows, R"("coord": {"network": {}}, )"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,6 +176,19 @@ TEST(TableAnswers, ManyLayersAndCellsAskingOneQuestionPayForOneAnswer) {
     // The findings are those of the checker without a meter.
     EXPECT_EQ(one.found, kiv::legality::check_figure(kiv::testing::read<Figure>(plot(1, c.layer, c.extra)), t));
   }
+}
+
+// The cells of a page that cluster one table's column alike ask one fit of
+// it, however many cells and layers ask (the order each fit gives is
+// compared across the cells); another value column is another fit.
+TEST(TableAnswers, CellsClusteringOneTableAlikeAskOneFit) {
+  const Tables t = tables();
+  const double one = checked(page(1, plot(1, kCluster)), t).meter.count(Kind::ClusterSteps);
+  EXPECT_GT(one, 0.0);
+  EXPECT_EQ(checked(page(4, plot(3, kCluster)), t).meter.count(Kind::ClusterSteps), one);
+  std::string by_s = kCluster;
+  by_s.replace(by_s.find(R"("value": "v")"), 12, R"("value": "s")");
+  EXPECT_EQ(checked(page(2, plot(1, kCluster) + ", " + plot(1, by_s)), t).meter.count(Kind::ClusterSteps), 2 * one);
 }
 
 TEST(TableAnswers, AnotherTableOrAnotherColumnIsAnotherQuestion) {

@@ -2,9 +2,12 @@
 // point writer's per-row colour and glyph lookups.
 #include "data/text_index.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -168,6 +171,22 @@ TEST(TextIndex, SlotPositionsAreListPlaces) {
   const auto p = kiv::render::marks::positions(t, "c", &slots);
   ASSERT_TRUE(p);
   EXPECT_EQ(std::vector<double>(p->values().begin(), p->values().end()), (std::vector<double>{2, 0, 5, 3, 2}));
+}
+
+// A thousand names of one pattern land on many home slots of a 1,024-slot
+// table, at every length the hash reads differently (short, 4 to 7 bytes,
+// 8 or more): names that crowd a few slots make every row's look-up walk a
+// long run of them. A uniform hash lands about 630 of 1,000 on distinct
+// slots; the bound leaves room for chance.
+TEST(TextIndex, NamesOfOnePatternSpreadOverTheTable) {
+  const struct {
+    const char* pattern;
+  } cases[] = {{"c{}"}, {"c{:03}"}, {"k{:04}"}, {"cat{:05}"}, {"level {}"}, {"{}"}};
+  for (const auto& c : cases) {
+    std::set<std::uint64_t> homes;
+    for (int i = 0; i < 1000; ++i) homes.insert(kiv::data::text_hash(fmt::format(fmt::runtime(c.pattern), i)) & 1023);
+    EXPECT_GE(homes.size(), 500u) << c.pattern;
+  }
 }
 
 }  // namespace text_index_test

@@ -340,16 +340,19 @@ std::vector<std::string> order_categories(std::span<const std::string_view> seen
     return out;
   }
   out.reserve(seen.size());
-  const std::unordered_set<std::string_view> known(seen.begin(), seen.end());
-  std::unordered_set<std::string_view> placed;
+  // A column may declare many more levels than a cut of it holds: each
+  // declared level costs one look-up in the flat index of the few seen.
+  TextIndex known;
+  for (std::string_view v : seen) known.insert(v);
+  std::vector<char> placed(known.size(), 0);
   for (const std::string& level : *declared) {
-    if (known.contains(level)) {
-      out.push_back(level);
-      placed.insert(level);
-    }
+    const std::size_t k = known.find(level);
+    if (k == TextIndex::npos) continue;
+    out.push_back(level);
+    placed[k] = 1;
   }
-  for (std::string_view v : seen) {
-    if (!placed.contains(v)) out.emplace_back(v);
+  for (std::size_t k = 0; k < known.size(); ++k) {
+    if (!placed[k]) out.emplace_back(known.texts()[k]);
   }
   return out;
 }

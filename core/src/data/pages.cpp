@@ -56,10 +56,11 @@ std::size_t whole_large_pages(std::size_t bytes) {
 void* allocate_buffer(std::size_t bytes) {
   using namespace pages;
   if (bytes < kLargePage) return ::operator new(bytes);
-  const std::size_t mapped = whole_large_pages(bytes);
-  void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  ::madvise(p, mapped, MADV_HUGEPAGE);
+  // Through operator new, aligned on a large page, so that whatever counts
+  // the bytes held (the command line's allocation hook) counts these too.
+  const std::size_t whole = whole_large_pages(bytes);
+  void* p = ::operator new(whole, std::align_val_t{kLargePage});
+  ::madvise(p, whole, MADV_HUGEPAGE);
   return p;
 }
 
@@ -69,7 +70,7 @@ void free_buffer(void* start, std::size_t bytes) noexcept {
     ::operator delete(start);
     return;
   }
-  ::munmap(start, whole_large_pages(bytes));
+  ::operator delete(start, std::align_val_t{kLargePage});
 }
 
 }  // namespace kiv::data

@@ -37,10 +37,11 @@ void reserve_on_large_pages(std::vector<T>& values, std::size_t count) {
   advise_large_pages(values.data(), values.capacity() * sizeof(T));
 }
 
-// Memory for a buffer of `bytes` bytes. From kLargePage up it is a mapping of
-// its own, a whole number of large pages long (which the system places on a
-// large-page boundary) and all of it asked for large pages; below, the
-// ordinary heap's. Throws std::bad_alloc when there is none.
+// Memory for a buffer of `bytes` bytes, through operator new (so whatever
+// counts the bytes held counts it). From kLargePage up it is a whole number
+// of large pages long, on a large-page boundary, and all of it asked for
+// large pages; below, the ordinary heap's. Throws std::bad_alloc when there
+// is none.
 void* allocate_buffer(std::size_t bytes);
 // Gives back what allocate_buffer(bytes) gave, with the same `bytes`.
 void free_buffer(void* start, std::size_t bytes) noexcept;

@@ -33,10 +33,16 @@ inline std::uint64_t load4(const char* p) noexcept {
   std::memcpy(&w, p, 4);
   return w;
 }
+// A full 64-bit finaliser: every input bit reaches the low bits the table
+// keeps. (One multiply folded by halves does not: a short text read as the
+// same 4-byte word in both halves cancelled itself out of the low bits, and
+// texts like "c0".."c999" crowded a handful of slots.)
 inline std::uint64_t mix(std::uint64_t x) noexcept {
-  x ^= x >> 32;
-  x *= 0xd6e8feb86659fd93ull;
-  x ^= x >> 32;
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ull;
+  x ^= x >> 33;
   return x;
 }
 

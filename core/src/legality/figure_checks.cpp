@@ -309,10 +309,10 @@ void check_cluster_orders(figure_checks::PlotRefs plots, const data::Tables& tab
         if (!b || (over && *over == b->field)) continue;
         // The plot's own check refuses a tree with more leaves than this.
         if (categories(answers, *table, b->field).size() > limits::kClusterLeafCeiling) continue;
-        std::optional<transform::ClusterFitted> fit =
-            transform::cluster_fit(*table, b->field, value, over, answers.meter);
-        if (!fit) continue;
-        file_order(groups, axis, b->field, transform::cluster_order(*fit));
+        // Layers and cells that cluster one table's columns alike ask one fit.
+        const std::optional<std::vector<std::string>>& order = cluster_order(answers, *table, b->field, value, over);
+        if (!order) continue;
+        file_order(groups, axis, b->field, *order);
       }
     }
   }

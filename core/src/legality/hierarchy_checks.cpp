@@ -497,16 +497,19 @@ void check_flow(const LayerTurn& turn, findings::Diagnostics& out) {
   const auto columns = stage_columns(stages, table);
   if (!columns) return;
   const auto rows = static_cast<std::size_t>(table.nrows);
-  work::charge(turn.answers.meter, work::Kind::CheckCells, static_cast<double>(rows * columns->size()));
-  std::size_t missing_rows = 0;
-  for (std::size_t r = 0; r < rows; ++r) {
-    for (const data::Texts* column : *columns) {
-      if (text_at(*column, r).empty()) {
-        ++missing_rows;
-        break;
+  const std::size_t missing_rows = counted_rows(turn.answers, "rows missing a stage", table, stages, [&] {
+    work::charge(turn.answers.meter, work::Kind::CheckCells, static_cast<double>(rows * columns->size()));
+    std::size_t n = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+      for (const data::Texts* column : *columns) {
+        if (text_at(*column, r).empty()) {
+          ++n;
+          break;
+        }
       }
     }
-  }
+    return n;
+  });
   if (missing_rows > 0)
     findings::add_finding(out, fmt::format(kF14, missing_rows, rows), findings::DiagnosticLevel::Warning);
 }
@@ -560,19 +563,29 @@ void check_layout(const LayerTurn& turn, findings::Diagnostics& out) {
   const auto rows = static_cast<std::size_t>(table.nrows);
   const std::string suffix = table_suffix(turn.plot, layer);
   // Both ends of every edge are read for its loops, again for its open
-  // ends, then keyed for its nodes.
+  // ends, then keyed for its nodes: each once for every layer and cell that
+  // lays out the same table's ends.
   work::Meter* meter = turn.answers.meter;
-  work::charge(meter, work::Kind::CheckCells, static_cast<double>(2 * rows));
-  if (std::size_t loops = self_loop_count(from, to, rows); loops > 0) {
+  const std::size_t loops = counted_rows(turn.answers, "edges that loop", table, ends, [&] {
+    work::charge(meter, work::Kind::CheckCells, static_cast<double>(2 * rows));
+    return self_loop_count(from, to, rows);
+  });
+  if (loops > 0) {
     findings::add_finding(out, fmt::format(kL10, loops, suffix));
     return;
   }
-  work::charge(meter, work::Kind::CheckCells, static_cast<double>(2 * rows));
-  if (std::size_t open = open_end_count(from, to, rows); open > 0) {
+  const std::size_t open = counted_rows(turn.answers, "edges with an open end", table, ends, [&] {
+    work::charge(meter, work::Kind::CheckCells, static_cast<double>(2 * rows));
+    return open_end_count(from, to, rows);
+  });
+  if (open > 0) {
     findings::add_finding(out, fmt::format(kL11, open, rows, suffix), findings::DiagnosticLevel::Warning);
   }
-  work::charge(meter, work::Kind::CheckKeys, static_cast<double>(2 * rows));
-  if (std::size_t nodes = node_count(from, to, rows); nodes > limits::kLayoutNodeCeiling) {
+  const std::size_t nodes = counted_rows(turn.answers, "nodes the edges join", table, ends, [&] {
+    work::charge(meter, work::Kind::CheckKeys, static_cast<double>(2 * rows));
+    return node_count(from, to, rows);
+  });
+  if (nodes > limits::kLayoutNodeCeiling) {
     findings::add_finding(out, fmt::format(kLayoutCeiling, limits::kLayoutNodeCeiling, suffix, nodes));
   }
 }

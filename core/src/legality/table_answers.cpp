@@ -500,6 +500,22 @@ std::optional<SurfaceGrid> surface_grid(TableAnswers& answers, const data::DataF
   return answers.surfaces.emplace(std::move(q), count_surface(answers.meter, *xs, *ys)).first->second;
 }
 
+const std::optional<std::vector<std::string>>& cluster_order(TableAnswers& answers, const data::DataFrame& table,
+                                                             std::string_view label, std::string_view value,
+                                                             std::optional<std::string_view> over) {
+  using namespace table_answers;
+  // The profile column, when there is one, is the third: a fit without one
+  // asks two columns.
+  std::vector<std::string_view> columns{label, value};
+  if (over) columns.push_back(*over);
+  TableQuestion q = question(table, columns);
+  if (auto it = answers.cluster_orders.find(q); it != answers.cluster_orders.end()) return it->second;
+  std::optional<std::vector<std::string>> order;
+  if (std::optional<transform::ClusterFitted> fit = transform::cluster_fit(table, label, value, over, answers.meter))
+    order = transform::cluster_order(*fit);
+  return answers.cluster_orders.emplace(std::move(q), std::move(order)).first->second;
+}
+
 const std::vector<data::FrameLevel>& frames(TableAnswers& answers, std::span<const data::DataFrame* const> tables,
                                             std::string_view column) {
   using namespace table_answers;

@@ -26,6 +26,7 @@
 #include "data/levels.h"
 #include "ir/mark.h"
 #include "transform/bins.h"
+#include "transform/cluster.h"
 #include "transform/params.h"
 #include "transform/partition.h"
 #include "work/meter.h"
@@ -108,6 +109,11 @@ struct TableAnswers {
   std::map<std::pair<std::vector<const data::DataFrame*>, std::string>, std::vector<data::FrameLevel>> frames{};
   // Filled by the stack check, which alone knows how to answer it.
   std::map<TableQuestion, std::vector<StackSignAnswer>> stack_signs{};
+  // Counts of rows a check works out itself (counted_rows), by its name.
+  std::map<std::pair<std::string, TableQuestion>, std::size_t> row_counts{};
+  // The order a cluster fit gives a category column: the table, the
+  // category, value and profile columns (none: no fit).
+  std::map<TableQuestion, std::optional<std::vector<std::string>>> cluster_orders{};
 };
 
 // The most rows that share one key of these columns (numbers compared by
@@ -166,6 +172,29 @@ const std::optional<std::vector<std::string>>& node_names(TableAnswers& answers,
 // when either is not a number column or holds no finite value.
 std::optional<SurfaceGrid> surface_grid(TableAnswers& answers, const data::DataFrame& table, std::string_view x,
                                         std::string_view y);
+
+// A count a check makes of a table's rows from some columns, named `what`
+// (one name for one way of counting): `count()` works it out, charging the
+// meter for what it reads, the first time it is asked of the table and
+// columns; any later layer or page cell asking it again is answered from
+// then on.
+template <class Count>
+std::size_t counted_rows(TableAnswers& answers, std::string_view what, const data::DataFrame& table,
+                         std::span<const std::string> columns, Count count) {
+  std::pair<std::string, TableQuestion> q{
+      std::string(what), TableQuestion{.table = &table, .columns = {columns.begin(), columns.end()}}};
+  if (auto it = answers.row_counts.find(q); it != answers.row_counts.end()) return it->second;
+  const std::size_t n = count();
+  answers.row_counts.emplace(std::move(q), n);
+  return n;
+}
+
+// The order a cluster fit gives the category column `label` of the table
+// (transform::cluster_order of transform::cluster_fit, charged as the fit
+// charges); none when there is no fit.
+const std::optional<std::vector<std::string>>& cluster_order(TableAnswers& answers, const data::DataFrame& table,
+                                                             std::string_view label, std::string_view value,
+                                                             std::optional<std::string_view> over);
 
 // The play frames of a column over some tables (data::frames_across).
 const std::vector<data::FrameLevel>& frames(TableAnswers& answers, std::span<const data::DataFrame* const> tables,

@@ -413,16 +413,20 @@ Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
 namespace {
 
 // The visible runs of a held line over its samples: a hidden sample ends the
-// current run, a run of one point is dropped.
-template <typename PlaceOf>
-std::vector<Run> held_runs(const Globe& g, std::size_t count, PlaceOf place_of) {
+// current run, a run of one point is dropped. `trig_of(i)` gives sample i's
+// sine and cosine of longitude, then of latitude; the sums below are the
+// ones of `cos_c` and `project`, term for term, so a line drawn from a table
+// of its samples lands on the same bits as one worked out place by place.
+template <typename TrigOf>
+std::vector<Run> held_runs(const Globe& g, std::size_t count, TrigOf trig_of) {
   std::vector<Run> runs;
   bool last_seen = false;
   for (std::size_t i = 0; i <= count; ++i) {
-    const LonLat p = place_of(2.0 * static_cast<double>(i));
-    if (g.cos_c(p.lon, p.lat) >= 0.0) {
+    const auto [sl, cl, sp, cp] = trig_of(i);
+    if (g.sin_tilt * sp + g.cos_tilt * cp * (g.sin_turn * sl + g.cos_turn * cl) >= 0.0) {
       if (!last_seen) runs.emplace_back();
-      runs.back().push_back(g.project(p.lon, p.lat));
+      runs.back().push_back({g.cx + g.r * cp * (g.cos_turn * sl - g.sin_turn * cl),
+                             g.cy - g.r * (g.cos_tilt * sp - g.sin_tilt * cp * (g.cos_turn * cl + g.sin_turn * sl))});
       last_seen = true;
     } else {
       last_seen = false;
@@ -432,14 +436,49 @@ std::vector<Run> held_runs(const Globe& g, std::size_t count, PlaceOf place_of) 
   return runs;
 }
 
-}  // namespace
+struct SampleTrigs {
+  double sin_lon, cos_lon, sin_lat, cos_lat;
+};
 
-std::vector<Run> Globe::held_meridian(double lon) const {
-  return held_runs(*this, 90, [lon](double d) { return LonLat{lon, -90.0 + d}; });
+SampleTrig trig_of_grid(double start, std::size_t count) {
+  SampleTrig out;
+  out.sin.reserve(count + 1);
+  out.cos.reserve(count + 1);
+  for (std::size_t i = 0; i <= count; ++i) {
+    const double a = (start + 2.0 * static_cast<double>(i)) * geo::kDegree;
+    out.sin.push_back(std::sin(a));
+    out.cos.push_back(std::cos(a));
+  }
+  return out;
 }
 
-std::vector<Run> Globe::held_parallel(double lat) const {
-  return held_runs(*this, 180, [lat](double d) { return LonLat{-180.0 + d, lat}; });
+constexpr std::size_t kMeridianSteps = 90;   // 2 degrees apart, pole to pole
+constexpr std::size_t kParallelSteps = 180;  // 2 degrees apart, all the way round
+
+}  // namespace
+
+SampleTrig meridian_trig() { return trig_of_grid(-90.0, kMeridianSteps); }
+
+SampleTrig parallel_trig() { return trig_of_grid(-180.0, kParallelSteps); }
+
+std::vector<Run> Globe::held_meridian(double lon) const { return held_meridian(lon, meridian_trig()); }
+
+std::vector<Run> Globe::held_parallel(double lat) const { return held_parallel(lat, parallel_trig()); }
+
+std::vector<Run> Globe::held_meridian(double lon, const SampleTrig& lats) const {
+  const double lam = lon * geo::kDegree;
+  const double sl = std::sin(lam);
+  const double cl = std::cos(lam);
+  return held_runs(*this, kMeridianSteps,
+                   [&](std::size_t i) { return SampleTrigs{sl, cl, lats.sin[i], lats.cos[i]}; });
+}
+
+std::vector<Run> Globe::held_parallel(double lat, const SampleTrig& lons) const {
+  const double phi = lat * geo::kDegree;
+  const double sp = std::sin(phi);
+  const double cp = std::cos(phi);
+  return held_runs(*this, kParallelSteps,
+                   [&](std::size_t i) { return SampleTrigs{lons.sin[i], lons.cos[i], sp, cp}; });
 }
 
 std::vector<Run> Globe::meridians() const {

@@ -53,6 +53,16 @@ Containment ring_contains(std::span<const LonLat> ring, double lon, double lat);
 // The grid of a held line: start + 2·i degrees for i = 0 … count.
 std::vector<double> sample(double start, std::size_t count);
 
+// The sines and cosines of a held line's grid of sample angles, in order.
+struct SampleTrig {
+  std::vector<double> sin;
+  std::vector<double> cos;
+};
+// Of the meridians' latitudes (−90 to 90) and of the parallels' longitudes
+// (−180 to 180), every 2 degrees.
+SampleTrig meridian_trig();
+SampleTrig parallel_trig();
+
 struct Globe {
   double sin_turn = 0.0;  // the longitude at the centre of the disk
   double cos_turn = 1.0;
@@ -110,6 +120,10 @@ struct Globe {
   // −180 to 180, never joined across that seam). Runs of one point are dropped.
   std::vector<Run> held_meridian(double lon) const;
   std::vector<Run> held_parallel(double lat) const;
+  // The same, from the sines and cosines of the grid worked out once
+  // (meridian_trig, parallel_trig) for the many lines a layer draws.
+  std::vector<Run> held_meridian(double lon, const SampleTrig& lats) const;
+  std::vector<Run> held_parallel(double lat, const SampleTrig& lons) const;
   // The graticule: meridians every 30 degrees from −180, parallels every
   // 30 degrees from −60 to 60.
   std::vector<Run> meridians() const;

@@ -92,10 +92,14 @@ std::vector<Rect> Nest::pack(const Rect& rect, std::span<const double> values) {
 }
 
 Regions Nest::regions(const Rect& rect, std::span<const double> levels,
-                      std::span<const double> values) {
+                      std::span<const double> values, work::Meter* meter) {
   const std::size_t n = std::min(levels.size(), values.size());
   Regions out;
   if (n == 0) return out;
+  // The rows are read for their keys, for their levels' totals and once
+  // more to be packed within their levels; then sorted by key.
+  work::charge(meter, work::Kind::RowsRead, 3.0 * static_cast<double>(n));
+  work::charge(meter, work::Kind::SortSteps, work::sort_steps(n));
 
   std::vector<std::int64_t> keys(n);
   for (std::size_t i = 0; i < n; ++i) keys[i] = num::round_int64(levels[i] * 1'000'000.0);
@@ -126,6 +130,7 @@ Regions Nest::regions(const Rect& rect, std::span<const double> levels,
   for (std::size_t l = 0; l < totals.size(); ++l) {
     rows.assign(order.begin() + static_cast<std::ptrdiff_t>(level_start[l]),
                 order.begin() + static_cast<std::ptrdiff_t>(level_start[l + 1]));
+    work::charge(meter, work::Kind::SortSteps, work::sort_steps(rows.size()));
     std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
       return size_of(values[a]) > size_of(values[b]);
     });

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "work/meter.h"
+
 namespace kiv::render::nest {
 
 struct Rect {
@@ -29,9 +31,10 @@ struct Nest {
   // The first min(|levels|, |values|) rows, keyed by their level × 1,000,000
   // rounded to a whole number: the levels packed by their totals of
   // max(value, 0), then each level's rows, largest first (equal sizes keep row
-  // order), packed inside their level's rectangle.
+  // order), packed inside their level's rectangle. The rows' passes and the
+  // two sorts are charged to `meter` (when there is one) before they run.
   static Regions regions(const Rect& rect, std::span<const double> levels,
-                         std::span<const double> values);
+                         std::span<const double> values, work::Meter* meter = nullptr);
 };
 
 }  // namespace kiv::render::nest

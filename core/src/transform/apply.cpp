@@ -146,7 +146,7 @@ data::DataFrame by_groups(const data::DataFrame& frame, std::span<const std::str
   // One pass over the key column finds every category's rows; each group
   // copies only its own rows, and its key column (one category throughout)
   // is written rather than gathered.
-  const RowGroups groups = group_texts(column.values);
+  const RowGroups groups = group_texts(column.values, SIZE_MAX, meter);
   std::vector<std::string_view> seen(groups.size());
   std::unordered_map<std::string_view, std::size_t> group_of;
   for (std::size_t g = 0; g < groups.size(); ++g) {

@@ -96,6 +96,13 @@ std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::stri
   const data::Texts* label_values = frame.str_col(label);
   const std::vector<double>* values = frame.float_col(value);
   if (!label_values || !values) return std::nullopt;
+  // The category column's rows are read for its categories, then its
+  // declared levels to order them; the profile column's likewise.
+  const auto categories_read = [&](const data::Texts& values, std::string_view name) {
+    const std::vector<std::string>* declared = frame.levels(name);
+    return static_cast<double>(values.size() + (declared ? declared->size() : 0));
+  };
+  work::charge(meter, work::Kind::RowsRead, categories_read(*label_values, label));
   ClusterFitted fit;
   fit.labels = data::categories_across(frame, label);
   const std::size_t n = fit.labels.size();
@@ -108,7 +115,10 @@ std::optional<ClusterFitted> cluster_fit(const data::DataFrame& frame, std::stri
   std::size_t width = 1;
   if (over) {
     over_values = frame.str_col(*over);
-    if (over_values) over_cats = data::categories_across(frame, *over);
+    if (over_values) {
+      work::charge(meter, work::Kind::RowsRead, categories_read(*over_values, *over));
+      over_cats = data::categories_across(frame, *over);
+    }
     width = over_cats.size();
   }
   work::Tally tally{meter, work::Kind::ClusterSteps};

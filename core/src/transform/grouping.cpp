@@ -37,9 +37,10 @@ RowGroups bucketed(const std::vector<std::size_t>& group_of, const std::vector<s
 }  // namespace
 }  // namespace grouping
 
-RowGroups group_texts(const data::Texts& values, std::size_t rows) {
+RowGroups group_texts(const data::Texts& values, std::size_t rows, work::Meter* meter) {
   using namespace grouping;
   const std::size_t n = std::min(rows, values.size());
+  work::charge(meter, work::Kind::RowsRead, static_cast<double>(n));
   data::TextIndex ids;
   std::vector<std::size_t> group_of(n);
   std::vector<std::size_t> opener;

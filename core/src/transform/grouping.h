@@ -31,8 +31,10 @@ struct RowGroups {
 };
 
 // A group per distinct text among the first `rows` values (all of them by
-// default), exact comparison, in order of first appearance.
-RowGroups group_texts(const data::Texts& values, std::size_t rows = SIZE_MAX);
+// default), exact comparison, in order of first appearance. The rows read
+// (each text hashed and looked up, then placed in its group) are charged to
+// `meter`.
+RowGroups group_texts(const data::Texts& values, std::size_t rows = SIZE_MAX, work::Meter* meter = nullptr);
 
 // Numbers: with `tolerance` above 0 a value joins the first group opened
 // (in row order) whose key lies within it (strictly), else opens a group

@@ -536,7 +536,7 @@ std::vector<double> density_own_bandwidths(const data::DataFrame& frame, std::sp
       const auto* ys = group.float_col(y);
       if (!ys) return DataFrame{};
       const std::size_t paired = std::min(cats->size(), ys->size());
-      const RowGroups groups = group_texts(*cats, paired);
+      const RowGroups groups = group_texts(*cats, paired, meter);
       std::vector<double> values;
       for (std::size_t g = 0; g < groups.size(); ++g) {
         values.clear();

@@ -42,7 +42,7 @@ RowGroups positions_of(const DataFrame& frame, std::string_view x, std::size_t n
   if (col) {
     have = std::min(col->size(), n);
     if (const auto* t = col->text()) {
-      g = group_texts(t->values, have);
+      g = group_texts(t->values, have, meter);
     } else {
       g = group_numbers(std::span(col->numeric()->values).first(have), 1e-9, meter);
     }

@@ -39,7 +39,7 @@ std::optional<XGroups> group_x(const DataFrame& frame, std::string_view x, std::
   const data::Column* col = frame.column(x);
   if (!col) return std::nullopt;
   paired = std::min(paired, col->size());
-  if (const auto* t = col->text()) return XGroups{col, group_texts(t->values, paired)};
+  if (const auto* t = col->text()) return XGroups{col, group_texts(t->values, paired, meter)};
   return XGroups{col, group_numbers(std::span(col->numeric()->values).first(paired),
                                     match == Match::Near ? 1e-12 : 0.0, meter)};
 }

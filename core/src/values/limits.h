@@ -116,6 +116,13 @@ inline constexpr double kBytesPerCell = 64.0;
 inline constexpr double kBytesPerTextByte = 16.0;
 // And the bytes stop growing below 2 GB, for the same reason.
 inline constexpr double kCeilingBytes = 1.8e9;
+// The hard stop on the bytes held, as a multiple of the memory allowance (or
+// of what the request held when its work began, when that is more): the
+// allocation that passes it is refused there, charge or no charge. Far
+// enough above the allowance that a document doubling its room to a size
+// the allowance still admits (its old and new room held at once: at most
+// half as much again) is never stopped by it.
+inline constexpr double kMemoryStopFactor = 1.5;
 
 // The GIF road.
 

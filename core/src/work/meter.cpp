@@ -1,9 +1,11 @@
 #include "work/meter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
 
+#include "values/limits.h"
 #include "values/num.h"
 
 namespace kiv::work {
@@ -179,6 +181,8 @@ std::string counts_line(const Meter& meter) {
   num::append_shortest(out, meter.allowance);
   out += " spent=";
   num::append_shortest(out, meter.spent);
+  out += " memory_allowance=";
+  num::append_shortest(out, meter.memory_allowance);
   for (std::size_t k = 0; k < kKinds; ++k) {
     const Kind kind = static_cast<Kind>(k);
     fmt::format_to(std::back_inserter(out), " {}=", kind_name(kind));
@@ -202,6 +206,11 @@ void Meter::charge(Kind kind, double amount) {
     if (live > peak) peak = live;
     if (live > memory_allowance) throw Exhausted(Kind::LiveBytes, memory_allowance, factor);
   }
+}
+
+double memory_stop(const Meter& meter) {
+  if (!meter.live_bytes) return std::numeric_limits<double>::infinity();
+  return limits::kMemoryStopFactor * std::max(meter.memory_allowance, static_cast<double>(*meter.live_bytes));
 }
 
 void DocumentMeter::sync(const std::string& document) {

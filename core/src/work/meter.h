@@ -101,10 +101,17 @@ struct Meter {
 // The kind's name as written in the enumeration ("RowsCut").
 std::string_view kind_name(Kind kind);
 
+// The bytes live past which the allocation hook stops the work at once,
+// charge or no charge (values/limits.h kMemoryStopFactor): far above the
+// memory allowance, or above what is live already when that is more. None
+// (infinity) when the meter weighs no bytes.
+double memory_stop(const Meter& meter);
+
 // The meter's counts on one line, for a caller that reports them (the
 // command line under KIV_METER_REPORT=1):
-//   kiv-meter: allowance=A spent=S RowsCut=N CellsKept=N ...
-// the allowance and the units spent, then the amount counted of each kind,
+//   kiv-meter: allowance=A spent=S memory_allowance=M RowsCut=N CellsKept=N ...
+// the allowance, the units spent and the memory allowance, then the amount
+// counted of each kind (LiveBytes: the most bytes seen live),
 // every kind in the enumeration's order, each number in its shortest form.
 std::string counts_line(const Meter& meter);
 

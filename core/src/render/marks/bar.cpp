@@ -246,7 +246,8 @@ void write_bars(std::string& out, const ir::Layer& layer, const data::DataFrame&
   if (panel.nest) {
     const nest::Rect frame{.x = panel.left, .y = panel.top, .w = panel.right - panel.left,
                            .h = panel.bottom - panel.top};
-    geo.regions = nest::Nest::regions(frame, pos.first(count), std::span<const double>(*measure).first(count));
+    geo.regions =
+        nest::Nest::regions(frame, pos.first(count), std::span<const double>(*measure).first(count), panel.meter);
   }
 
   // 3. Colour, opacity, texture and outline.

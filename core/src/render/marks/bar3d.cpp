@@ -26,7 +26,7 @@ void write_bars_3d(std::string& out, const ir::Layer& layer, const data::DataFra
   const auto* color_col = color_def ? table.str_col(color_def->field) : nullptr;
   const std::string fixed = layer.style.color ? text::esc(*layer.style.color) : std::string(kDefaultColor);
   const double opacity = layer.style.opacity.value_or(1.0);
-  const auto order = floor_order(n, *xs, *ys, panel.x_range, panel.y_range, panel.base, *panel.scene);
+  const auto order = floor_order(n, *xs, *ys, panel.x_range, panel.y_range, panel.base, *panel.scene, panel.meter);
 
   fmt::format_to(std::back_inserter(out), "  <g clip-path=\"url(#{})\">\n", panel.clip_id);
   for (const std::size_t r : order) {

@@ -44,7 +44,8 @@ std::optional<SpikeReach> spike_reach(double cos_c, double length) {
 
 void write_bars_globe(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                       const globe::Globe& globe, std::string_view x_field, std::string_view y_field,
-                      std::string_view z_field, double z_high, std::string_view clip_id, const Paint& paint) {
+                      std::string_view z_field, double z_high, std::string_view clip_id, const Paint& paint,
+                      work::Meter* meter) {
   using namespace bar_globe;
   // 1-2. Places, values and the top of the range.
   if (table.columns.empty()) return;
@@ -91,6 +92,7 @@ void write_bars_globe(std::string& out, const ir::Layer& layer, const data::Data
   }
 
   // 5. Far first.
+  work::charge(meter, work::Kind::SortSteps, work::sort_steps(spikes.size()));
   std::stable_sort(spikes.begin(), spikes.end(), [](const Spike& a, const Spike& b) { return a.key < b.key; });
 
   // 6-8. The group and its lines.

@@ -35,9 +35,10 @@ double spike_length(double value, double z_max);
 // Writes the layer's clip group and one line per drawable row; nothing at
 // all when x, y or z names no number column of the table or the top of the
 // z range is not above 0. Rows with a value below 0 or not a number make no
-// spike.
+// spike. The painter's sort of the spikes is charged to `meter`.
 void write_bars_globe(std::string& out, const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                       const globe::Globe& globe, std::string_view x_field, std::string_view y_field,
-                      std::string_view z_field, double z_high, std::string_view clip_id, const Paint& paint);
+                      std::string_view z_field, double z_high, std::string_view clip_id, const Paint& paint,
+                      work::Meter* meter = nullptr);
 
 }  // namespace kiv::render::marks::bar

@@ -65,9 +65,10 @@ void write_box_3d(std::string& out, const ir::Layer& layer, const data::DataFram
   // A lone last box row has no partner.
   if (box_rows % 2 == 1) starts.pop_back();
 
-  const auto order = floor_order(n, *xs, *ys, panel.x_range, panel.y_range, panel.base, *panel.scene);
+  const auto order = floor_order(n, *xs, *ys, panel.x_range, panel.y_range, panel.base, *panel.scene, panel.meter);
   std::vector<std::size_t> rank(n, std::numeric_limits<std::size_t>::max());
   for (std::size_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
+  work::charge(panel.meter, work::Kind::SortSteps, work::sort_steps(starts.size()));
   std::stable_sort(starts.begin(), starts.end(), [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
 
   const project::Scene& scene = *panel.scene;

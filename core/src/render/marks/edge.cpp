@@ -177,6 +177,7 @@ void write_edge_3d(std::string& out, const ir::Layer& layer, const data::DataFra
     write_heads(text, layer, table, r, s.color, e, s.opacity, strokes.width, radii);
     items.emplace_back(key, std::move(text));
   }
+  work::charge(panel.meter, work::Kind::SortSteps, work::sort_steps(items.size()));
   std::stable_sort(items.begin(), items.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
   for (const auto& item : items) out += item.second;

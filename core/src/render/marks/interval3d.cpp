@@ -32,12 +32,13 @@ void write_interval_3d(std::string& out, const ir::Layer& layer, const data::Dat
   const auto* centre = style.center ? table.float_col(transform::kCenter) : nullptr;
 
   // Pairs in the painter's order of their first row's cell.
-  const auto order = floor_order(n, *xs, *ys, panel.x_range, panel.y_range, panel.base, *panel.scene);
+  const auto order = floor_order(n, *xs, *ys, panel.x_range, panel.y_range, panel.base, *panel.scene, panel.meter);
   std::vector<std::size_t> rank(n, std::numeric_limits<std::size_t>::max());
   for (std::size_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
   std::vector<std::size_t> starts;
   starts.reserve(n / 2);
   for (std::size_t r = 0; r + 1 < n; r += 2) starts.push_back(r);
+  work::charge(panel.meter, work::Kind::SortSteps, work::sort_steps(starts.size()));
   std::stable_sort(starts.begin(), starts.end(), [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
 
   const project::Scene& scene = *panel.scene;

@@ -118,6 +118,7 @@ class Grid {
     scanned_ = span;
     // Few ids are sorted; many are read back in order through a bitmap.
     if (found_.size() * 16 < words_.size()) {
+      sorts_.add(work::sort_steps(found_.size()));
       std::sort(found_.begin(), found_.end());
       by_bits_ = false;
       return;
@@ -155,6 +156,7 @@ class Grid {
     found_.erase(found_.begin(), found_.begin() + static_cast<std::ptrdiff_t>(at_));
     at_ = 0;
     found_.insert(found_.end(), fresh_.begin(), fresh_.end());
+    sorts_.add(work::sort_steps(found_.size()));
     std::sort(found_.begin(), found_.end());
     found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
   }
@@ -174,6 +176,11 @@ class Grid {
     }
     return std::nullopt;
   }
+
+  // Charges the sorts of the ids queries find to `meter` from now on, in
+  // chunks; `flush_sorts` charges what is left.
+  void charge_sorts_to(work::Meter* meter) { sorts_ = work::Tally{.meter = meter, .kind = work::Kind::SortSteps}; }
+  void flush_sorts() { sorts_.flush(); }
 
   // Forgets the ids not read yet.
   void drop() {
@@ -251,6 +258,7 @@ class Grid {
   std::vector<std::uint32_t> where_;
   std::vector<std::uint32_t> slot_;  // where each filed id stands in its cell
   std::vector<std::uint32_t> found_;
+  work::Tally sorts_{};  // no meter until charge_sorts_to
   std::vector<std::uint32_t> fresh_;
   CellSpan scanned_;
   std::size_t at_ = 0;
@@ -537,6 +545,8 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
                   .labels = Grid(area, half_w, half_h, cell_w, cell_h),
                   .points = Grid(area, reach, reach, cell_w, cell_h), .xs = {}, .ys = {}, .spots = {}, .work = 0,
                   .tally = work::Tally{meter, work::Kind::LabelPairs}, .looked_up = 0};
+    rep.labels.charge_sorts_to(meter);
+    rep.points.charge_sorts_to(meter);
     rep.file_points();
     std::vector<char> marked(n, 0);
     for (std::size_t i = 0; i < rounds; ++i) {
@@ -566,6 +576,8 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
       if (rep.work > most_work) break;
     }
     rep.tally.flush();
+    rep.labels.flush_sorts();
+    rep.points.flush_sorts();
     out.weighed = rep.work + rep.looked_up;
   }
 
@@ -578,6 +590,7 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
       ys[k] = b[k].y;
     }
     grid.file_all(xs, ys);
+    grid.charge_sorts_to(meter);
     work::Tally tally{meter, work::Kind::LabelPairs};
     for (std::size_t j = 0; j < n; ++j) {
       grid.gather(b[j].x - b[j].half_width, b[j].y - b[j].half_height, b[j].x + b[j].half_width,
@@ -598,6 +611,7 @@ Repelled place_repelled(std::span<const PlacedPoint> points, const data::Texts& 
       out.weighed += weighed;
     }
     tally.flush();
+    grid.flush_sorts();
   }
   return out;
 }
@@ -789,7 +803,7 @@ std::optional<NestLabels> nest_labels(const data::DataFrame& table, const Panel&
   out.rows = n;
   const nest::Rect frame{.x = panel.left, .y = panel.top, .w = panel.right - panel.left, .h = panel.bottom - panel.top};
   const nest::Regions regions =
-      nest::Nest::regions(frame, keys->values().first(n), std::span<const double>(*sizes).first(n));
+      nest::Nest::regions(frame, keys->values().first(n), std::span<const double>(*sizes).first(n), panel.meter);
   for (std::size_t r = 0; r < n && r < regions.rows.size(); ++r) {
     const nest::Rect& g = regions.rows[r];
     const double w = render::text::estimate_text_width(labels[r], f);

@@ -332,6 +332,7 @@ void write_scene_paths(std::string& out, const Draw& d, const std::vector<PathSe
       if (!text.empty()) items.emplace_back(pts[0].depth, std::move(text));
     }
   }
+  work::charge(d.panel.meter, work::Kind::SortSteps, work::sort_steps(items.size()));
   std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& item : items) out += item.second;
 }

@@ -337,6 +337,7 @@ SwarmTally write_points(std::string& out, const ir::Layer& layer, const data::Da
     // order and needs no index list at all.
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
+    work::charge(panel.meter, work::Kind::SortSteps, work::sort_steps(n));
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return g.depth[a] > g.depth[b]; });
     for (const std::size_t r : order) write_placed(r);
   } else {

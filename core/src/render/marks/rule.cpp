@@ -107,6 +107,14 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const double tx = tick_length(panel.right - panel.left);
   const double ty = tick_length(panel.bottom - panel.top);
   std::string stroke;
+  // A globe's rules are all held along one grid of samples: its sines and
+  // cosines are worked out once, not for every rule.
+  const globe::SampleTrig grid =
+      !globe ? globe::SampleTrig{} : on_y ? globe::parallel_trig() : globe::meridian_trig();
+  // Each rule is one row handed to the writer, but on a globe it is written
+  // as a line of up to 181 vertices, each placed and written like a point:
+  // the vertices are charged as rows drawn.
+  work::Tally vertices{.meter = panel.meter, .kind = work::Kind::RowsDrawn};
   for (std::size_t i = 0; i < vs.size(); ++i) {
     const double v = vs[i];
     if (!std::isfinite(v)) continue;
@@ -120,9 +128,10 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
 
     if (globe) {
       if (on_y && std::fabs(v) > 90.0) continue;
-      for (const globe::Run& run : on_y ? globe->held_parallel(v) : globe->held_meridian(v)) {
+      for (const globe::Run& run : on_y ? globe->held_parallel(v, grid) : globe->held_meridian(v, grid)) {
         if (!std::all_of(run.begin(), run.end(), [](const globe::Point& p) { return all_finite({p.x, p.y}); }))
           continue;
+        vertices.add(static_cast<double>(run.size()));
         out += "    <polyline points=\"";
         points(out, run);
         fmt::format_to(it, FMT_COMPILE("\" {}/>\n"), stroke);
@@ -181,6 +190,7 @@ void write_rule(std::string& out, const ir::Layer& layer, const data::DataFrame&
                      num::Fixed{panel.bottom, 2}, num::Fixed{px, 2}, num::Fixed{y2, 2}, stroke);
     }
   }
+  vertices.flush();
   // 6. The group's end.
   out += "  </g>\n";
 }

@@ -79,7 +79,7 @@ std::optional<CellEdges> cell_edges(const data::DataFrame& table, std::string_vi
 
 std::vector<std::size_t> floor_order(std::size_t count, const CellEdges& x_cells, const CellEdges& y_cells,
                                      std::pair<double, double> x_range, std::pair<double, double> y_range,
-                                     double floor_height, const project::Scene& scene) {
+                                     double floor_height, const project::Scene& scene, work::Meter* meter) {
   count = std::min({count, x_cells.size(), y_cells.size()});
   const auto centred = [](double a, double b, std::pair<double, double> range) {
     const double span = range.second - range.first;
@@ -95,6 +95,7 @@ std::vector<std::size_t> floor_order(std::size_t count, const CellEdges& x_cells
   }
   std::vector<std::size_t> order(count);
   std::iota(order.begin(), order.end(), std::size_t{0});
+  work::charge(meter, work::Kind::SortSteps, work::sort_steps(count));
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return depth[a] > depth[b]; });
   return order;
 }

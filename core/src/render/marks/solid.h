@@ -67,10 +67,11 @@ std::optional<CellEdges> cell_edges(const data::DataFrame& table, std::string_vi
 
 // The cells 0 .. count-1 in drawing order: the depth of each cell's centre at
 // the floor height (a unit-cube z), farthest first; ties keep index order. A
-// cell whose depth is not a number comes last.
+// cell whose depth is not a number comes last. The sort is charged to
+// `meter`.
 std::vector<std::size_t> floor_order(std::size_t count, const CellEdges& x_cells, const CellEdges& y_cells,
                                      std::pair<double, double> x_range, std::pair<double, double> y_range,
-                                     double floor_height, const project::Scene& scene);
+                                     double floor_height, const project::Scene& scene, work::Meter* meter = nullptr);
 
 // Appends the visible faces of the prism between the unit-cube boxes
 // [x0, x1] × [y0, y1] and the two heights (either order), farthest first,

@@ -360,16 +360,18 @@ BuiltAxis build_axis(const AxisInputs& in) {
 
 ClippedTicks fit_to_cells(std::span<const data::DataFrame* const> frames, const CellColumns& columns,
                           double fallback_low, double fallback_high, ticks::TickSpec axis_ticks,
-                          const StatedLimits& limits, CellFit mode, std::uint64_t count) {
+                          const StatedLimits& limits, CellFit mode, std::uint64_t count, work::Meter* meter) {
   using namespace axis;
   // 1. The cells' range: centres with half-widths, else starts and ends.
   double c_lo = kInf, c_hi = -kInf, d_max = -kInf, s_lo = kInf, e_hi = -kInf;
   for (const data::DataFrame* t : frames) {
     if (!t) continue;
     auto each_finite = [&](std::string_view name, auto&& fn) {
-      if (const auto* col = t->float_col(name))
-        for (double v : *col)
-          if (std::isfinite(v)) fn(v);
+      const auto* col = t->float_col(name);
+      if (!col) return;
+      work::charge(meter, work::Kind::RowsRead, static_cast<double>(col->size()));
+      for (double v : *col)
+        if (std::isfinite(v)) fn(v);
     };
     each_finite(columns.centre, [&](double v) {
       c_lo = std::min(c_lo, v);

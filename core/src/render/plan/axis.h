@@ -108,10 +108,11 @@ enum class CellFit : std::uint8_t { Keep = 0, KeepIfTwo = 1, Fresh = 2 };
 
 // The range and ticks of an axis along which binned cells lie; the fallback
 // range with the axis ticks when the tables hold no cells. `limits` are in
-// axis units.
+// axis units. The cell columns' rows read are charged to `meter`.
 ClippedTicks fit_to_cells(std::span<const data::DataFrame* const> frames, const CellColumns& columns,
                           double fallback_low, double fallback_high, ticks::TickSpec axis_ticks,
-                          const StatedLimits& limits, CellFit mode, std::uint64_t count);
+                          const StatedLimits& limits, CellFit mode, std::uint64_t count,
+                          work::Meter* meter = nullptr);
 
 // A y title named after what the layers compute: "Proportion", "Count",
 // "Density", "Share of column", "Depth" or "Distance"; none otherwise.

@@ -187,7 +187,7 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
     const CellFit mode =
         cell_mode(plot, basis.x_categories.has_value(), s.x_log, s.x_time.has_value(), s.has_partition);
     auto fitted = fit_to_cells(cells, kCellColumnsX, x.extent.first, x.extent.second, std::move(x.ticks), x_axis_limits,
-                               mode, x_count.value_or(5));
+                               mode, x_count.value_or(5), meter);
     x.ticks = std::move(fitted.ticks);
     x.extent = {fitted.low, fitted.high};
   }
@@ -195,7 +195,7 @@ PanelAxes table_axes(const AxisWorld& world, const AxisBasis& basis) {
     const CellFit mode =
         cell_mode(plot, basis.y_categories.has_value(), s.y_log, s.y_time.has_value(), s.has_partition);
     auto fitted = fit_to_cells(cells, kCellColumnsY, y.extent.first, y.extent.second, std::move(y.ticks), y_axis_limits,
-                               mode, y_count.value_or(5));
+                               mode, y_count.value_or(5), meter);
     y.ticks = std::move(fitted.ticks);
     y.extent = {fitted.low, fitted.high};
   }

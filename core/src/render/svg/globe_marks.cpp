@@ -135,7 +135,8 @@ void globe_panel_marks(std::string& svg, std::size_t panel_index, const ir::Plot
         break;
       case ir::Mark::Bar:
         marks::bar::write_bars_globe(svg, layer, table, whole, globe, context.axes->x_field, context.axes->y_field,
-                                     context.axes->z_field, context.z_range.second, context.clip_id, paint);
+                                     context.axes->z_field, context.z_range.second, context.clip_id, paint,
+                                     panel.meter);
         break;
       case ir::Mark::Text: {
         // Labels are clipped to the plot rectangle, not to the sphere.
