@@ -37,7 +37,7 @@ bool by_offset_order(const Placed& a, const Placed& b) {
 // places each point at one end of the order: a single sorted run moved
 // every entry each time); a walk by offset reads entries that lie together.
 struct ByOffset {
-  static constexpr std::size_t kBlock = 256;
+  static constexpr std::size_t kBlock = 512;
   // An entry's place: block b, entry k; {blocks, 0} is the end.
   struct Place {
     std::size_t b = 0;
@@ -46,17 +46,6 @@ struct ByOffset {
   std::vector<std::vector<Placed>> blocks;  // none empty
 
   Place end() const { return {.b = blocks.size(), .k = 0}; }
-  bool at_begin(Place p) const { return p.b == 0 && p.k == 0; }
-  bool at_end(Place p) const { return p.b >= blocks.size(); }
-  const Placed& at(Place p) const { return blocks[p.b][p.k]; }
-  Place next(Place p) const {
-    if (++p.k == blocks[p.b].size()) p = {.b = p.b + 1, .k = 0};
-    return p;
-  }
-  Place prev(Place p) const {
-    if (p.k == 0) p = {.b = p.b - 1, .k = blocks[p.b - 1].size()};
-    return {.b = p.b, .k = p.k - 1};
-  }
   // The first block whose last entry is not before `key` (the end if none).
   std::size_t block_of(const Placed& key) const {
     const auto at = std::partition_point(blocks.begin(), blocks.end(),
@@ -133,19 +122,27 @@ struct Window {
   // c) on each side until the offsets pass the reach; `tests` counts the
   // points weighed.
   bool is_free(double c, ByOffset::Place from, std::size_t& tests) const {
-    for (ByOffset::Place p = from; !by_offset.at_begin(p);) {
-      p = by_offset.prev(p);
-      const Placed& e = by_offset.at(p);
-      if (!(c - e.offset < reach)) break;
-      const std::size_t j = placed[e.seq];
-      ++tests;
-      if (holds(j) && blocks(j, c)) return false;
+    // Block by block, each read where it lies.
+    for (std::size_t b = from.b + 1, k = from.k; b-- > 0; k = b ? by_offset.blocks[b - 1].size() : 0) {
+      const Placed* block = b < by_offset.blocks.size() ? by_offset.blocks[b].data() : nullptr;
+      for (; k-- > 0;) {
+        if (!(c - block[k].offset < reach)) return forward_free(c, from, tests);
+        const std::size_t j = placed[block[k].seq];
+        ++tests;
+        if (holds(j) && blocks(j, c)) return false;
+      }
     }
-    for (ByOffset::Place p = from; !by_offset.at_end(p) && c - by_offset.at(p).offset > -reach;
-         p = by_offset.next(p)) {
-      const std::size_t j = placed[by_offset.at(p).seq];
-      ++tests;
-      if (holds(j) && blocks(j, c)) return false;
+    return forward_free(c, from, tests);
+  }
+  bool forward_free(double c, ByOffset::Place from, std::size_t& tests) const {
+    for (std::size_t b = from.b, k = from.k; b < by_offset.blocks.size(); ++b, k = 0) {
+      const std::vector<Placed>& block = by_offset.blocks[b];
+      for (; k < block.size(); ++k) {
+        if (!(c - block[k].offset > -reach)) return true;
+        const std::size_t j = placed[block[k].seq];
+        ++tests;
+        if (holds(j) && blocks(j, c)) return false;
+      }
     }
     return true;
   }
