@@ -198,8 +198,10 @@ TEST(ByGroups, NestedKeysAndKeyColumnsRestored) {
 // however few rows the part holds: the meter is charged with every level of
 // each split's key, once per split (the outer key once, the inner key once
 // for each outer part), and nothing for a key that declares none; and with
-// the rows each split groups by its key's texts, once per split. A ranking
-// of the splits walks each key's levels once.
+// the rows each split groups by its key's texts, once per split. Each group
+// is charged its own table and the cells it copies (every column of its
+// rows: each split copies the table's 3 rows × 4 columns once in all). A
+// ranking of the splits walks each key's levels once.
 TEST(ByGroups, ChargesTheDeclaredLevelsEachSplitWalks) {
   std::vector<std::string> many;
   for (int i = 0; i < 1000; ++i) many.push_back("l" + std::to_string(i));
@@ -213,17 +215,21 @@ TEST(ByGroups, ChargesTheDeclaredLevelsEachSplitWalks) {
     Splits keys;
     double levels_walked;
     double rows_grouped;  // the 3 rows by the outer key, each part's by the inner
+    double groups;        // at every split, nested ones included
   };
   const Case cases[] = {
-      {{"a"}, 1000, 3},
-      {{"a", "b"}, 1000 + 2 * 3, 3 + 3},  // two parts of a, each split by b
-      {{"c"}, 0, 3},
-      {{"c", "a"}, 2 * 1000, 3 + 3},
+      {{"a"}, 1000, 3, 2},
+      // two parts of a, each split by b: (l5, x), (l5, y), (l7, y)
+      {{"a", "b"}, 1000 + 2 * 3, 3 + 3, 2 + 3},
+      {{"c"}, 0, 3, 2},
+      {{"c", "a"}, 2 * 1000, 3 + 3, 2 + 3},
   };
   for (const Case& c : cases) {
     kiv::work::Meter meter;
     (void)kiv::transform::by_groups(f, c.keys, same, &meter);
-    EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead), c.levels_walked + c.rows_grouped)
+    const double copied = static_cast<double>(c.keys.size()) * 3 * 4;
+    EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead),
+              c.levels_walked + c.rows_grouped + c.groups * kiv::transform::kRowsPerGroup + copied)
         << c.keys.front() << " " << c.keys.size();
   }
   // Ranking the splits (as a stack does) reads each key's rows four times
@@ -412,18 +418,21 @@ TEST(ApplyMeter, ChargesTheRowsReadAndTheSorts) {
   };
   // Grouping rows by a number x looks each up among the keys so far: a
   // sort's steps. The count after the bins groups their 4 centres, in each
-  // group of g. Splitting by g reads its 6 rows once more.
+  // group of g. Splitting by g reads its 6 rows once more, and makes two
+  // groups, each charged its table and the cells it copies (all 6 rows of
+  // the 3 columns in all).
   using kiv::work::sort_steps;
+  const double by_g = 6.0 + 2 * kiv::transform::kRowsPerGroup + 6.0 * 3;
   EXPECT_EQ(run({Transform::Bin, Transform::Count}, {"g"}, std::nullopt),
-            std::pair(6.0 * 4 + 6.0, 2 * sort_steps(4)));
+            std::pair(6.0 * 4 + by_g, 2 * sort_steps(4)));
   EXPECT_EQ(run({Transform::Bin, Transform::Count}, {}, AxisBins{.origin = 0, .width = 1, .count = 4}),
             std::pair(6.0 * 2, sort_steps(4)));
   EXPECT_EQ(run({Transform::Mean}, {}, std::nullopt), std::pair(6.0, sort_steps(6)));
-  EXPECT_EQ(run({Transform::Range}, {"g"}, std::nullopt), std::pair(6.0 * 2 + 6.0, 2 * sort_steps(3)));
+  EXPECT_EQ(run({Transform::Range}, {"g"}, std::nullopt), std::pair(6.0 * 2 + by_g, 2 * sort_steps(3)));
   EXPECT_EQ(run({Transform::Box}, {}, std::nullopt), std::pair(6.0, sort_steps(6)));
   // Three positions of two rows each, found among the 6 rows' x.
   EXPECT_EQ(run({Transform::Stack}, {"g"}, std::nullopt),
-            std::pair(6.0 * 2 + 6.0 * 4 + 6.0 * 2 + 6.0, 2 * sort_steps(6) + sort_steps(6) + 3 * sort_steps(2)));
+            std::pair(6.0 * 2 + 6.0 * 4 + 6.0 * 2 + by_g, 2 * sort_steps(6) + sort_steps(6) + 3 * sort_steps(2)));
   EXPECT_EQ(kiv::work::sort_steps(1), 0.0);
   EXPECT_EQ(kiv::work::sort_steps(8), 24.0);
 }

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "frames.h"
 #include "transform/cells.h"
@@ -52,6 +60,97 @@ TEST(Agg2d, ReducesFiniteValuesPerPair) {
   EXPECT_EQ(strs(out, "x"), (Strs{"a", "b"}));
   expect_nums(nums(out, "m"), {2, 2});
   EXPECT_EQ(tr::agg2d(f, "x", "y", "y", tr::AggFn{}, 0.5), DataFrame{});
+}
+
+// The pairs as the first way found them: each row's (x, y) texts hashed
+// together, pairs numbered as first met, rows listed per pair in row order.
+struct SlowPairs {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::vector<std::vector<std::size_t>> rows;
+};
+
+// Numbers by their bits: equal to the bit, NaN equal to NaN.
+std::vector<std::uint64_t> bits(const Nums& values) {
+  std::vector<std::uint64_t> out;
+  for (double v : values) out.push_back(std::bit_cast<std::uint64_t>(v));
+  return out;
+}
+
+SlowPairs slow_pairs(const Strs& x, const Strs& y, const Nums& m) {
+  SlowPairs out;
+  std::map<std::pair<std::string, std::string>, std::size_t> index_of;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!m.empty() && !std::isfinite(m[i])) continue;
+    const auto [it, fresh] = index_of.emplace(std::pair{x[i], y[i]}, out.pairs.size());
+    if (fresh) {
+      out.pairs.push_back(it->first);
+      out.rows.emplace_back();
+    }
+    out.rows[it->second].push_back(i);
+  }
+  return out;
+}
+
+// Random columns of few or many categories (the empty text among them), a
+// measure with holes: counts, aggregates and intervals come out pair for pair
+// as the hashed pairs give them.
+TEST(PairRows, AgreeWithHashedPairsOnRandomTables) {
+  std::mt19937 random(53);
+  for (int round = 0; round < 60; ++round) {
+    const std::size_t n = std::uniform_int_distribution<std::size_t>(0, 400)(random);
+    const int xs = std::uniform_int_distribution<int>(1, round % 3 == 0 ? 300 : 6)(random);
+    const int ys = std::uniform_int_distribution<int>(1, round % 2 == 0 ? 200 : 5)(random);
+    Strs x, y;
+    Nums m;
+    for (std::size_t i = 0; i < n; ++i) {
+      const int a = std::uniform_int_distribution<int>(0, xs - 1)(random);
+      const int b = std::uniform_int_distribution<int>(0, ys - 1)(random);
+      x.push_back(a == 0 ? "" : "x" + std::to_string(a));
+      y.push_back(b == 0 ? "" : "y" + std::to_string(b));
+      const int hole = std::uniform_int_distribution<int>(0, 9)(random);
+      m.push_back(hole == 0 ? kNaN : hole == 1 ? std::numeric_limits<double>::infinity() : std::uniform_real_distribution<double>(-5, 5)(random));
+    }
+    const DataFrame f = DataFrame{}.with_str("x", x).with_str("y", y).with_float("m", m);
+    SCOPED_TRACE(testing::Message() << "round " << round << ", rows " << n);
+
+    const SlowPairs all = slow_pairs(x, y, {});
+    // Keying each of the two text columns is charged at four rows read a row.
+    kiv::work::Meter meter;
+    const DataFrame counts = tr::count2d(f, "x", "y", false, &meter);
+    EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead), 8 * static_cast<double>(n));
+    Strs want_x, want_y;
+    Nums want_count;
+    for (std::size_t g = 0; g < all.pairs.size(); ++g) {
+      want_x.push_back(all.pairs[g].first);
+      want_y.push_back(all.pairs[g].second);
+      want_count.push_back(static_cast<double>(all.rows[g].size()));
+    }
+    EXPECT_EQ(strs(counts, "x"), want_x);
+    EXPECT_EQ(strs(counts, "y"), want_y);
+    EXPECT_EQ(nums(counts, "count"), want_count);
+
+    // Means and deviations depend on the order the rows are summed in: equal
+    // to the bit, rows in the same order.
+    const SlowPairs finite = slow_pairs(x, y, m);
+    Strs agg_x;
+    Nums want_mean, want_lower;
+    for (std::size_t g = 0; g < finite.pairs.size(); ++g) {
+      Nums values;
+      for (std::size_t r : finite.rows[g]) values.push_back(m[r]);
+      agg_x.push_back(finite.pairs[g].first);
+      want_mean.push_back(tr::AggFn{Kind::Mean}.reduce_in_place(values));
+      want_lower.push_back(tr::deviation_interval(1.0, values).lower);
+    }
+    const DataFrame means = tr::agg2d(f, "x", "y", "m", tr::AggFn{Kind::Mean}, 0.5);
+    EXPECT_EQ(strs(means, "x"), agg_x);
+    EXPECT_EQ(bits(nums(means, "m")), bits(want_mean));
+    const DataFrame spread =
+        tr::pairs2d(f, "x", "y", "m", T::Deviation, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    Nums lower;
+    const Nums& got = nums(spread, "m");
+    for (std::size_t i = 0; i < got.size(); i += 2) lower.push_back(got[i]);
+    EXPECT_EQ(bits(lower), bits(want_lower));
+  }
 }
 
 TEST(Pairs2d, IntervalKinds) {

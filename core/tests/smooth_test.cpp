@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "frames.h"
+#include "transform/apply.h"
 #include "transform/density2d.h"
 #include "transform/params.h"
 #include "transform/stats.h"
@@ -515,6 +516,11 @@ TEST(WindowSteps, KernelWidthsChargeTheRowsTheyRead) {
   const DataFrame categories = DataFrame{}
                                    .with_str("x", {"a", "a", "b", "a", "b", "a", "lone", "a", "b", "a", "b"})
                                    .with_float("y", {1, 2, 3, 3, 1, 4, 5, 2, 2, 1, 4});
+  const DataFrame split = DataFrame{}
+                              .with_str("g", {"p", "p", "p", "q", "q"})
+                              .with_float("x", {1, 2, 4, 5, 5})
+                              .with_float("y", {3, 1, 2, 6, 6});
+  const std::vector<std::string> by_g = {"g"};
   struct Case {
     const char* what;
     std::function<void(kiv::work::Meter*)> run;
@@ -535,6 +541,14 @@ TEST(WindowSteps, KernelWidthsChargeTheRowsTheyRead) {
        11 + 2 * (6 + 4 + 1) + 6 * (6 + 4)},
       {"own widths of pairs, along x and y",
        [](auto* m) { tr::density2d_own_bandwidths(xy({0, 1, 3}, {5, 4, 9}), {}, "x", "y", m); }, 2 * (8 * 3)},
+      // Split by g: p's width over 3 values, q's two equal ones; the split
+      // reads its 5 rows, and each group is charged its table and the cells
+      // it copies (5 rows of 3 columns in all).
+      {"own widths split by a key", [&](auto* m) { tr::density_own_bandwidths(split, by_g, "x", "y", m); },
+       (2 * 3 + 6 * 3) + 2 * 2 + 5 + 2 * tr::kRowsPerGroup + 5 * 3},
+      {"own widths of pairs split by a key",
+       [&](auto* m) { tr::density2d_own_bandwidths(split, by_g, "x", "y", m); },
+       2 * (2 * 3 + 6 * 3) + 2 * (2 * 2) + 5 + 2 * tr::kRowsPerGroup + 5 * 3},
   };
   for (const Case& c : cases) {
     kiv::work::Meter meter;

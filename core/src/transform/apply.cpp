@@ -135,6 +135,7 @@ data::DataFrame by_groups(const data::DataFrame& frame, std::span<const std::str
   if (column.values.size() != frame.nrows) {
     std::vector<DataFrame> parts;
     for (std::string& category : data::categories_across(frame, *key)) {
+      work::charge(meter, work::Kind::RowsRead, kRowsPerGroup);
       DataFrame part = by_groups(frame, rest, fn, meter);
       if (part.nrows == 0) continue;
       with_key(part, *key, category, column.levels);
@@ -145,8 +146,10 @@ data::DataFrame by_groups(const data::DataFrame& frame, std::span<const std::str
 
   // One pass over the key column finds every category's rows; each group
   // copies only its own rows, and its key column (one category throughout)
-  // is written rather than gathered.
+  // is written rather than gathered. Each group is charged its copied cells
+  // and the table it makes, however few rows it holds.
   const RowGroups groups = group_texts(column.values, SIZE_MAX, meter);
+  work::Tally made{.meter = meter, .kind = work::Kind::RowsRead};
   std::vector<std::string_view> seen(groups.size());
   std::unordered_map<std::string_view, std::size_t> group_of;
   for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -156,6 +159,7 @@ data::DataFrame by_groups(const data::DataFrame& frame, std::span<const std::str
   std::vector<DataFrame> parts;
   for (std::string& category : data::order_categories(seen, column.levels.get())) {
     const auto rows = groups.rows_of(group_of.at(category));
+    made.add(kRowsPerGroup + static_cast<double>(rows.size() * frame.columns.size()));
     DataFrame sub;
     sub.columns.reserve(frame.columns.size());
     for (const auto& [name, col] : frame.columns) {
@@ -168,6 +172,7 @@ data::DataFrame by_groups(const data::DataFrame& frame, std::span<const std::str
     with_key(part, *key, category, column.levels);
     parts.push_back(std::move(part));
   }
+  made.flush();
   return DataFrame::vconcat(std::move(parts));
 }
 

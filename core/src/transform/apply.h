@@ -52,6 +52,12 @@ data::DataFrame apply_seq(const data::DataFrame& frame, std::span<const ir::Tran
 
 using FrameFn = std::function<data::DataFrame(const data::DataFrame&)>;
 
+// What a group's table costs by_groups beyond its rows, counted as this many
+// rows read: the table and its columns allocated, its transforms' fixed
+// costs, the key written back and the part stacked with the others (measured
+// at about 5 us a group over groups of a few rows).
+inline constexpr double kRowsPerGroup = 700;
+
 // Split-apply-combine: the rows are split by the first key that is a
 // non-empty Text column, in category order (categories_across), each part
 // split further by the keys after it, `fn` applied to the innermost parts;
@@ -60,7 +66,8 @@ using FrameFn = std::function<data::DataFrame(const data::DataFrame&)>;
 // parts are stacked (vconcat: the first part's columns decide). Without such
 // a key, fn(frame). Putting a part's categories in order walks every level
 // its key declares, however few rows the part holds: each split charges
-// `meter` with them, as rows read.
+// `meter` with them, as rows read; and each group with the cells it copies
+// and a fixed cost of its own table (kRowsPerGroup rows read).
 data::DataFrame by_groups(const data::DataFrame& frame, std::span<const std::string> keys, const FrameFn& fn,
                           work::Meter* meter = nullptr);
 

@@ -377,7 +377,7 @@ std::pair<std::vector<double>, std::vector<double>> density2d_own_bandwidths(con
       if (auto bw = own_bandwidth(py, 2, meter)) out.second.push_back(*bw);
     }
     return DataFrame{};
-  });
+  }, meter);
   return out;
 }
 

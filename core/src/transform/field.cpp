@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
-#include <unordered_map>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "data/text_index.h"
 #include "transform/cells.h"
+#include "transform/grouping.h"
 #include "transform/density2d.h"
 #include "transform/apply.h"
 #include "transform/stack.h"
@@ -30,50 +31,88 @@ struct TextPair {
   bool operator==(const TextPair&) const = default;
 };
 
-struct TextPairHash {
-  std::size_t operator()(const TextPair& p) const noexcept {
-    const std::size_t a = std::hash<std::string_view>{}(p.x);
-    const std::size_t b = std::hash<std::string_view>{}(p.y);
-    return a ^ (b + 0x9E3779B97F4A7C15ULL + (a << 6) + (a >> 2));
-  }
-};
-
-// The pairs of two Text columns in first-met order, with each pair's rows.
+// The pairs of two Text columns in first-met order, with each pair's rows:
+// pair g's rows are rows[offsets[g] .. offsets[g + 1]), in row order.
 struct CategoryPairs {
   std::vector<TextPair> pairs;
-  std::vector<std::vector<std::size_t>> rows;
+  std::vector<std::size_t> offsets;
+  std::vector<std::size_t> rows;
+
+  std::span<const std::size_t> rows_of(std::size_t g) const {
+    return std::span<const std::size_t>(rows).subspan(offsets[g], offsets[g + 1] - offsets[g]);
+  }
 };
 
+// Pairs the rows `keep` accepts among the first n. Each column's texts are
+// numbered on their own (one flat look-up a row); the pairs are then found
+// within each x group by the y text's number, and numbered again by their
+// first row. A table of a hundred thousand distinct pairs thus costs a few
+// passes over arrays, not a hashed pair of texts and a list of its own per
+// pair. Each column's keying is charged as grouping charges a key: four rows
+// read a row.
 template <typename Keep>
-CategoryPairs pair_rows(const data::Texts& xs, const data::Texts& ys, std::size_t n,
-                        Keep keep) {
-  CategoryPairs out;
-  std::unordered_map<TextPair, std::size_t, TextPairHash> index_of;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!keep(i)) continue;
-    const TextPair key{xs[i], ys[i]};
-    auto [it, fresh] = index_of.emplace(key, out.pairs.size());
-    if (fresh) {
-      out.pairs.push_back(key);
-      out.rows.emplace_back();
+CategoryPairs pair_rows(const data::Texts& xs, const data::Texts& ys, std::size_t n, Keep keep, work::Meter* meter) {
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  work::charge(meter, work::Kind::RowsRead, 8 * static_cast<double>(n));
+  const RowGroups by_x = group_texts(xs, n);
+  // Only each row's y number is needed, not the y groups' rows.
+  data::TextIndex y_ids;
+  std::vector<std::size_t> y_of(n, 0);
+  for (std::size_t r = 0; r < n; ++r) y_of[r] = y_ids.insert(ys[r]).first;
+
+  // Each kept row's pair, numbered as met x group by x group; for each y
+  // text, the x group that last met it and the pair it made there.
+  std::vector<std::size_t> pair_of(n, kNone);
+  std::vector<std::size_t> first_row;
+  std::vector<std::size_t> met_in(y_ids.size(), kNone), met_pair(y_ids.size(), 0);
+  for (std::size_t gx = 0; gx < by_x.size(); ++gx) {
+    for (std::size_t r : by_x.rows_of(gx)) {
+      if (!keep(r)) continue;
+      const std::size_t gy = y_of[r];
+      if (met_in[gy] != gx) {
+        met_in[gy] = gx;
+        met_pair[gy] = first_row.size();
+        first_row.push_back(r);
+      }
+      pair_of[r] = met_pair[gy];
     }
-    out.rows[it->second].push_back(i);
   }
+
+  // Numbered again in the order their first rows come, and counted.
+  CategoryPairs out;
+  std::vector<std::size_t> number(first_row.size(), 0);
+  out.pairs.reserve(first_row.size());
+  out.offsets.assign(first_row.size() + 1, 0);
+  for (std::size_t r = 0; r < n; ++r) {
+    const std::size_t p = pair_of[r];
+    if (p == kNone) continue;
+    if (first_row[p] == r) {
+      number[p] = out.pairs.size();
+      out.pairs.push_back(TextPair{xs[r], ys[r]});
+    }
+    pair_of[r] = number[p];
+    ++out.offsets[number[p] + 1];
+  }
+  for (std::size_t g = 0; g < out.pairs.size(); ++g) out.offsets[g + 1] += out.offsets[g];
+  out.rows.resize(out.offsets.back());
+  std::vector<std::size_t> next(out.offsets.begin(), out.offsets.end() - 1);
+  for (std::size_t r = 0; r < n; ++r)
+    if (pair_of[r] != kNone) out.rows[next[pair_of[r]]++] = r;
   return out;
 }
 
 // Writes x and y (one entry per output row) as key columns.
 DataFrame with_pair_keys(DataFrame out, const DataFrame& source, std::string_view x, std::string_view y,
                          const std::vector<TextPair>& per_row) {
-  std::vector<std::string> kx, ky;
+  std::vector<std::string_view> kx, ky;
   kx.reserve(per_row.size());
   ky.reserve(per_row.size());
   for (const TextPair& p : per_row) {
-    kx.emplace_back(p.x);
-    ky.emplace_back(p.y);
+    kx.push_back(p.x);
+    ky.push_back(p.y);
   }
-  out = keyed(std::move(out), std::string(x), std::move(kx), source);
-  return keyed(std::move(out), std::string(y), std::move(ky), source);
+  out = keyed(std::move(out), std::string(x), data::Texts(kx), source);
+  return keyed(std::move(out), std::string(y), data::Texts(ky), source);
 }
 
 // The measure column and the rows of each (x, y) category pair whose measure
@@ -84,13 +123,13 @@ struct MeasuredPairs {
 };
 
 std::optional<MeasuredPairs> measured_pairs(const DataFrame& frame, std::string_view x, std::string_view y,
-                                            std::string_view measure) {
+                                            std::string_view measure, work::Meter* meter) {
   const auto* xs = frame.str_col(x);
   const auto* ys = frame.str_col(y);
   const auto* ms = frame.float_col(measure);
   if (!xs || !ys || !ms) return std::nullopt;
   const std::size_t n = std::min({xs->size(), ys->size(), ms->size()});
-  return MeasuredPairs{ms, pair_rows(*xs, *ys, n, [&](std::size_t i) { return std::isfinite((*ms)[i]); })};
+  return MeasuredPairs{ms, pair_rows(*xs, *ys, n, [&](std::size_t i) { return std::isfinite((*ms)[i]); }, meter)};
 }
 
 }  // namespace
@@ -110,9 +149,9 @@ data::DataFrame field_statistic(const data::DataFrame& group, const FieldStat& s
           if (ir::has_transform(transforms, T::Bin)) return bin2d(group, x, y, layer.bin, cut, meter);
           return density2d_cells(group, x, y, density, smoothing, meter);
         } else if constexpr (std::is_same_v<C, FieldStat::PairCounts>) {
-          return count2d(group, x, y, c.proportion);
+          return count2d(group, x, y, c.proportion, meter);
         } else if constexpr (std::is_same_v<C, FieldStat::PairAggregate>) {
-          return agg2d(group, x, y, c.measure, c.agg, c.p);
+          return agg2d(group, x, y, c.measure, c.agg, c.p, meter);
         } else if constexpr (std::is_same_v<C, FieldStat::BinAggregate>) {
           return bin2d_agg(group, x, y, c.p, c.measure, c.agg, layer.bin, cut, meter);
         } else {
@@ -123,26 +162,29 @@ data::DataFrame field_statistic(const data::DataFrame& group, const FieldStat& s
               break;
             }
           }
-          return pairs2d(group, x, y, c.measure, kind, layer.confidence, layer.box, layer.range, layer.deviation);
+          return pairs2d(group, x, y, c.measure, kind, layer.confidence, layer.box, layer.range, layer.deviation,
+                         meter);
         }
       },
       stat.choice);
 }
 
-data::DataFrame count2d(const data::DataFrame& frame, std::string_view x, std::string_view y, bool proportion) {
+data::DataFrame count2d(const data::DataFrame& frame, std::string_view x, std::string_view y, bool proportion,
+                        work::Meter* meter) {
   using namespace field;
   if (frame.columns.empty()) return DataFrame{};
   const auto* xs = frame.str_col(x);
   const auto* ys = frame.str_col(y);
   if (!xs || !ys) return DataFrame{};
   const std::size_t n = std::min(xs->size(), ys->size());
-  const CategoryPairs pairs = pair_rows(*xs, *ys, n, [](std::size_t) { return true; });
+  const CategoryPairs pairs = pair_rows(*xs, *ys, n, [](std::size_t) { return true; }, meter);
   std::vector<double> measure;
   measure.reserve(pairs.pairs.size());
   double total = 0;
-  for (const auto& rows : pairs.rows) {
-    measure.push_back(static_cast<double>(rows.size()));
-    total += static_cast<double>(rows.size());
+  for (std::size_t g = 0; g < pairs.pairs.size(); ++g) {
+    const double rows = static_cast<double>(pairs.rows_of(g).size());
+    measure.push_back(rows);
+    total += rows;
   }
   if (proportion) {
     for (double& m : measure) m = m / std::max(total, 1e-12);
@@ -152,9 +194,9 @@ data::DataFrame count2d(const data::DataFrame& frame, std::string_view x, std::s
 }
 
 data::DataFrame agg2d(const data::DataFrame& frame, std::string_view x, std::string_view y, std::string_view measure,
-                      const AggFn& agg, double p) {
+                      const AggFn& agg, double p, work::Meter* meter) {
   using namespace field;
-  const std::optional<MeasuredPairs> measured = measured_pairs(frame, x, y, measure);
+  const std::optional<MeasuredPairs> measured = measured_pairs(frame, x, y, measure, meter);
   if (!measured) return DataFrame{};
   const std::vector<double>* ms = measured->values;
   const CategoryPairs& pairs = measured->pairs;
@@ -162,9 +204,9 @@ data::DataFrame agg2d(const data::DataFrame& frame, std::string_view x, std::str
   std::vector<double> reduced;
   reduced.reserve(pairs.pairs.size());
   std::vector<double> scratch;
-  for (const auto& rows : pairs.rows) {
+  for (std::size_t g = 0; g < pairs.pairs.size(); ++g) {
     scratch.clear();
-    for (std::size_t r : rows) scratch.push_back((*ms)[r]);
+    for (std::size_t r : pairs.rows_of(g)) scratch.push_back((*ms)[r]);
     reduced.push_back(fn.reduce_in_place(scratch));
   }
   DataFrame out = DataFrame{}.with_float(std::string(measure), std::move(reduced));
@@ -174,9 +216,9 @@ data::DataFrame agg2d(const data::DataFrame& frame, std::string_view x, std::str
 data::DataFrame pairs2d(const data::DataFrame& frame, std::string_view x, std::string_view y, std::string_view measure,
                         ir::Transform kind, const std::optional<ir::ConfidenceSpec>& confidence,
                         const std::optional<ir::BoxSpec>& box, const std::optional<ir::RangeSpec>& range,
-                        const std::optional<ir::DeviationSpec>& deviation) {
+                        const std::optional<ir::DeviationSpec>& deviation, work::Meter* meter) {
   using namespace field;
-  const std::optional<MeasuredPairs> measured = measured_pairs(frame, x, y, measure);
+  const std::optional<MeasuredPairs> measured = measured_pairs(frame, x, y, measure, meter);
   if (!measured) return DataFrame{};
   const std::vector<double>* ms = measured->values;
   const CategoryPairs& pairs = measured->pairs;
@@ -186,7 +228,7 @@ data::DataFrame pairs2d(const data::DataFrame& frame, std::string_view x, std::s
   std::vector<double> values;
   for (std::size_t g = 0; g < pairs.pairs.size(); ++g) {
     values.clear();
-    for (std::size_t r : pairs.rows[g]) values.push_back((*ms)[r]);
+    for (std::size_t r : pairs.rows_of(g)) values.push_back((*ms)[r]);
     const std::size_t before = values_out.size();
     switch (kind) {
       case T::Confidence:

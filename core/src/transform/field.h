@@ -66,13 +66,15 @@ data::DataFrame field_statistic(const data::DataFrame& group, const FieldStat& s
                                 const ir::Layer& layer, const BinCut& cut, work::Meter* meter = nullptr);
 
 // One row per pair of categories (first met, empty texts included): "count",
-// or "proportion" of all rows with the flag; then x and y.
-data::DataFrame count2d(const data::DataFrame& frame, std::string_view x, std::string_view y, bool proportion);
+// or "proportion" of all rows with the flag; then x and y. The pairing's
+// reads are charged to `meter`, here and in agg2d and pairs2d.
+data::DataFrame count2d(const data::DataFrame& frame, std::string_view x, std::string_view y, bool proportion,
+                        work::Meter* meter = nullptr);
 
 // One row per pair of categories: the aggregate of the pair's finite
 // measure values under the measure's name; then x and y.
 data::DataFrame agg2d(const data::DataFrame& frame, std::string_view x, std::string_view y,
-                      std::string_view measure, const AggFn& agg, double p);
+                      std::string_view measure, const AggFn& agg, double p, work::Meter* meter = nullptr);
 
 // Interval rows per pair of categories, pairs in first-met order: the lower
 // and upper end (with "center") for confidence and deviation; the whiskers
@@ -81,7 +83,8 @@ data::DataFrame agg2d(const data::DataFrame& frame, std::string_view x, std::str
 data::DataFrame pairs2d(const data::DataFrame& frame, std::string_view x, std::string_view y,
                         std::string_view measure, ir::Transform kind,
                         const std::optional<ir::ConfidenceSpec>& confidence, const std::optional<ir::BoxSpec>& box,
-                        const std::optional<ir::RangeSpec>& range, const std::optional<ir::DeviationSpec>& deviation);
+                        const std::optional<ir::RangeSpec>& range, const std::optional<ir::DeviationSpec>& deviation,
+                        work::Meter* meter = nullptr);
 
 // The measure that colours cells: "proportion", "count", "density" or none.
 std::optional<std::string_view> cell_measure(std::span<const ir::Transform> transforms);

@@ -547,7 +547,7 @@ std::vector<double> density_own_bandwidths(const data::DataFrame& frame, std::sp
       if (auto bw = own_bandwidth(*xs, 1, meter)) out.push_back(*bw);
     }
     return DataFrame{};
-  });
+  }, meter);
   return out;
 }
 
