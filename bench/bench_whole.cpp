@@ -1299,6 +1299,12 @@ std::vector<Shape> calibration_shapes() {
          return request(plot("h", layer("point", "x=x y=x play=x")), {{"h", {cycle("x", 2, 2)}}});
        },
        .big = 60, .tiny = 1, .args = {"--gif", "GIF", "--scale", "SCALE"}},
+      {.kind = K::GifPixels, .what = "a GIF of 2 frames of 2,000 points in 10 colours each at --scale n/10",
+       .request = [](std::size_t, Mix& mix) {
+         return request(plot("t", layer("point", "x=x y=y color=g play=p")),
+                        {points("t", 4000, mix, {cycle("g", 4000, 10, "g"), cycle("p", 4000, 2)})});
+       },
+       .big = 60, .tiny = 1, .args = {"--gif", "GIF", "--scale", "SCALE"}},
       {.kind = K::GifFrames, .what = "a GIF of n frames of a point at 100 x 100",
        .request = [](std::size_t n, Mix&) {
          return request(plot("h", layer("point", "x=x y=x play=x"), theme(100, 100)), {{"h", {cycle("x", n, n)}}});
@@ -1316,6 +1322,16 @@ std::vector<Shape> calibration_shapes() {
                         {points("t", n, mix, {cycle("p", n, 2)})});
        },
        .big = 10000, .tiny = 2, .args = {"--gif", "GIF"}},
+      {.kind = K::GifStrokeRows, .what = "a GIF of 2 frames of a path of n/2 steep zigzag steps at 200 x 200, --scale 3",
+       .request = [](std::size_t n, Mix&) {
+         const double half = static_cast<double>(std::max<std::size_t>(n / 2, 1));
+         return request(plot("h", layer("path", "x=x y=y play=p"), theme(200, 200)),
+                        {{"h",
+                          {num("x", n, [half](std::size_t i) { return static_cast<double>(i / 2) / half * 100; }),
+                           num("y", n, [](std::size_t i) { return static_cast<double>(i / 2 % 2) * 100; }),
+                           cycle("p", n, 2)}}});
+       },
+       .big = 40000, .tiny = 4, .args = {"--gif", "GIF", "--scale", "3"}},
       {.kind = K::GifComposedPixels, .what = "a GIF of 2 frames of a brushed facet grid of n panels",
        .request = [](std::size_t n, Mix& mix) {
          const std::size_t rows = 2 * n;

@@ -596,22 +596,29 @@ Bounds points_bounds(std::string_view points) {
   }
 }
 
-// The bounds of a path's end and control points; an arc's ends widened by
-// its radii, which hold its bulge. Reading stops at anything it does not
-// understand.
-Bounds path_bounds(std::string_view d) {
-  Bounds b;
+// How a point of a path is reached.
+enum class Step { Move, Line, Bulge };
+
+// Walks a path's end and control points in order, `to(step, x, y)`: a move
+// starts a new piece, and each other point is reached by a straight step
+// from the one before (a curve by way of its control points, which bound
+// it). An arc's ends come with the corners its radii reach as bulges, which
+// hold its bulge but are not on its way. Reading stops at anything it does
+// not understand.
+template <class To>
+void walk_path(std::string_view d, To&& to) {
   char command = 0;
   double x = 0, y = 0, start_x = 0, start_y = 0;
   while (true) {
     while (!d.empty() && (std::isspace(static_cast<unsigned char>(d.front())) || d.front() == ',')) d.remove_prefix(1);
-    if (d.empty()) return b;
+    if (d.empty()) return;
     if (std::isalpha(static_cast<unsigned char>(d.front()))) {
       command = d.front();
       d.remove_prefix(1);
       if (command == 'Z' || command == 'z') {
         x = start_x;
         y = start_y;
+        to(Step::Line, x, y);
       }
       continue;
     }
@@ -622,39 +629,155 @@ Bounds path_bounds(std::string_view d) {
                               : upper == 'C'                                ? 6
                               : upper == 'A'                                ? 7
                                                                             : 0;
-    if (count == 0) return b;
+    if (count == 0) return;
     std::array<double, 7> a{};
     for (std::size_t i = 0; i < count; ++i) {
       const auto v = next_number(d);
-      if (!v) return b;
+      if (!v) return;
       a[i] = *v;
     }
     const bool relative = command != upper;
     const double ox = relative ? x : 0.0;
     const double oy = relative ? y : 0.0;
+    const Step step = upper == 'M' ? Step::Move : Step::Line;
     if (upper == 'H') {
       x = ox + a[0];
     } else if (upper == 'V') {
       y = oy + a[0];
     } else if (upper == 'A') {
-      b.add(x - a[0], y - a[1]);
-      b.add(x + a[0], y + a[1]);
+      to(Step::Bulge, x - a[0], y - a[1]);
+      to(Step::Bulge, x + a[0], y + a[1]);
       x = ox + a[5];
       y = oy + a[6];
-      b.add(x - a[0], y - a[1]);
-      b.add(x + a[0], y + a[1]);
+      to(Step::Bulge, x - a[0], y - a[1]);
+      to(Step::Bulge, x + a[0], y + a[1]);
     } else {
-      for (std::size_t i = 0; i + 2 < count; i += 2) b.add(ox + a[i], oy + a[i + 1]);
+      for (std::size_t i = 0; i + 2 < count; i += 2) to(step, ox + a[i], oy + a[i + 1]);
       x = ox + a[count - 2];
       y = oy + a[count - 1];
     }
-    b.add(x, y);
+    to(step, x, y);
     if (upper == 'M') {
       start_x = x;
       start_y = y;
       // Pairs after a move are lines to.
       command = relative ? 'l' : 'L';
     }
+  }
+}
+
+// The bounds of a path's end and control points, and its arcs' bulges.
+Bounds path_bounds(std::string_view d) {
+  Bounds b;
+  walk_path(d, [&b](Step, double x, double y) { b.add(x, y); });
+  return b;
+}
+
+// The straight segments of one stroked shape within a frame `width` by
+// `height`: each segment's ends clamped to the frame's box.
+struct Stroke {
+  double width = 0;
+  double height = 0;
+  double reach = 0;   // the stroke's width, in document pixels
+  double length = 0;  // of the segments' middle lines, in document pixels
+  double segments = 0;
+  // Where each segment's outline starts and stops crossing rows, downwards,
+  // in document pixels: +1 at its top, -1 at its bottom. The outline
+  // reaches half the stroke's width past the segment's ends, and its join
+  // or cap as far.
+  std::vector<std::pair<double, int>> crossings{};
+
+  void add(double x0, double y0, double x1, double y1) {
+    const double dx = std::clamp(x1, 0.0, width) - std::clamp(x0, 0.0, width);
+    const double dy = std::clamp(y1, 0.0, height) - std::clamp(y0, 0.0, height);
+    // A NaN compares false, and adds nothing.
+    if (!(std::abs(dx) < std::numeric_limits<double>::infinity() &&
+          std::abs(dy) < std::numeric_limits<double>::infinity()))
+      return;
+    length += std::hypot(dx, dy);
+    segments += 1;
+    const double top = std::clamp(std::min(y0, y1) - reach / 2, 0.0, height);
+    const double bottom = std::clamp(std::max(y0, y1) + reach / 2, 0.0, height);
+    if (bottom > top) {
+      crossings.emplace_back(top, 1);
+      crossings.emplace_back(bottom, -1);
+    }
+  }
+};
+
+// Segments of one stroke that cross the same row at which the rasteriser's
+// cost of a crossing has doubled: it keeps a stroke's edges in each row in
+// order, and more of them cross one another the more there are.
+constexpr double kCrowdedCrossings = 10000;
+
+// The rows the segments of `stroke` cross at `scale`, each crossing weighed
+// by how many of the stroke's segments cross that row (1 + n /
+// kCrowdedCrossings), and one more for each segment.
+double weighed_rows(Stroke& stroke, double scale) {
+  std::sort(stroke.crossings.begin(), stroke.crossings.end());
+  double rows = stroke.segments;
+  double active = 0;
+  double from = 0;
+  for (const auto& [at, step] : stroke.crossings) {
+    rows += (at - from) * scale * active * (1 + active / kCrowdedCrossings);
+    active += step;
+    from = at;
+  }
+  return rows;
+}
+
+// The segments of a list of points, "x,y x,y ...", closed back to the first
+// when `closed`.
+void points_stroke(std::string_view points, bool closed, Stroke& stroke) {
+  std::optional<std::pair<double, double>> first, last;
+  while (true) {
+    const auto x = next_number(points);
+    const auto y = x ? next_number(points) : std::nullopt;
+    if (!y) break;
+    if (last) stroke.add(last->first, last->second, *x, *y);
+    if (!first) first = std::pair{*x, *y};
+    last = std::pair{*x, *y};
+  }
+  if (closed && first && last) stroke.add(last->first, last->second, first->first, first->second);
+}
+
+// The segments of a path: each piece from its move on.
+void path_stroke(std::string_view d, Stroke& stroke) {
+  std::optional<std::pair<double, double>> last;
+  walk_path(d, [&](Step step, double x, double y) {
+    if (step == Step::Bulge) return;
+    if (step == Step::Line && last) stroke.add(last->first, last->second, x, y);
+    last = std::pair{x, y};
+  });
+}
+
+// Adds the segments of the stroked shape of start tag `tag` (named `name`)
+// to `stroke`. A circle's or ellipse's outline is taken as the four
+// segments between its top, right, bottom and left, which cross the rows
+// its curve crosses. A rectangle's outline is not counted: the rasteriser
+// strokes a rectangle along its rows and columns, without walking edges.
+// Each shape is measured in a stroke of its own.
+void stroke_of(std::string_view name, std::string_view tag, Stroke& stroke) {
+  if (name == "circle" || name == "ellipse") {
+    const double cx = number_of(tag, "cx");
+    const double cy = number_of(tag, "cy");
+    const double rx = std::abs(name == "circle" ? number_of(tag, "r") : number_of(tag, "rx"));
+    const double ry = std::abs(name == "circle" ? rx : number_of(tag, "ry"));
+    stroke.add(cx, cy - ry, cx + rx, cy);
+    stroke.add(cx + rx, cy, cx, cy + ry);
+    stroke.add(cx, cy + ry, cx - rx, cy);
+    stroke.add(cx - rx, cy, cx, cy - ry);
+  } else if (name == "line") {
+    const double x1 = number_of(tag, "x1"), y1 = number_of(tag, "y1");
+    const double x2 = number_of(tag, "x2"), y2 = number_of(tag, "y2");
+    stroke.add(x1, y1, x2, y2);
+    // A level or upright line (a grid line, a tick) is stroked along rows
+    // and columns, as a rectangle is: its length is painted, no edge walked.
+    if (x1 == x2 || y1 == y2) stroke.crossings.clear();
+  } else if (name == "polyline" || name == "polygon") {
+    points_stroke(attribute(tag, "points").value_or(""), name == "polygon", stroke);
+  } else if (name == "path") {
+    path_stroke(attribute(tag, "d").value_or(""), stroke);
   }
 }
 
@@ -720,9 +843,15 @@ double text_squares(std::string_view document) { return text_cost(document).squa
 Paint paint_of(std::string_view document, double width, double height, float scale) {
   Paint paint;
   double area = 0;
-  // Whether each open group's shapes are filled: a group's fill holds for
-  // the shapes inside it that name none of their own.
-  std::vector<bool> filled{true};
+  double stroke_rows = 0;
+  // How each open group's shapes are painted: a group's fill and stroke hold
+  // for the shapes inside it that name none of their own.
+  struct Pen {
+    bool fills = true;
+    bool strokes = false;
+    double stroke_width = 1;
+  };
+  std::vector<Pen> pens{Pen{}};
   std::size_t at = 0;
   while ((at = document.find('<', at)) != std::string_view::npos) {
     const std::size_t tag_end = document.find('>', at);
@@ -731,7 +860,7 @@ Paint paint_of(std::string_view document, double width, double height, float sca
     at = tag_end + 1;
     if (tag.size() < 3 || tag[1] == '!' || tag[1] == '?') continue;
     if (tag[1] == '/') {
-      if (tag.substr(2, 1) == "g" && filled.size() > 1) filled.pop_back();
+      if (tag.substr(2, 1) == "g" && pens.size() > 1) pens.pop_back();
       continue;
     }
     std::size_t name_end = 1;
@@ -768,14 +897,32 @@ Paint paint_of(std::string_view document, double width, double height, float sca
       if (next_number(value).value_or(0.0) < 1.0) ++paint.opacity_groups;
     }
     const auto fill = attribute(tag, "fill");
-    const bool fills = fill ? *fill != "none" : filled.back();
+    const auto stroke_colour = attribute(tag, "stroke");
+    const auto stroke_width = attribute(tag, "stroke-width");
+    Pen pen = pens.back();
+    if (fill) pen.fills = *fill != "none";
+    if (stroke_colour) pen.strokes = *stroke_colour != "none";
+    if (stroke_width) {
+      std::string_view value = *stroke_width;
+      pen.stroke_width = std::abs(next_number(value).value_or(1.0));
+    }
     if (name == "g") {
-      if (!closed) filled.push_back(fills);
+      if (!closed) pens.push_back(pen);
       continue;
     }
-    if (fills) area += shape_area(name, tag, width, height);
+    if (pen.fills) area += shape_area(name, tag, width, height);
+    if (pen.strokes) {
+      // A width past the frame's diagonal paints no more than the frame.
+      Stroke stroke{.width = width, .height = height,
+                    .reach = std::min(pen.stroke_width, std::hypot(width, height))};
+      stroke_of(name, tag, stroke);
+      if (stroke.reach > 0) area += stroke.length * stroke.reach;
+      stroke_rows += weighed_rows(stroke, static_cast<double>(scale));
+    }
   }
-  paint.pixels = area * static_cast<double>(scale) * static_cast<double>(scale);
+  const double s = static_cast<double>(scale);
+  paint.pixels = area * s * s;
+  paint.stroke_rows = stroke_rows;
   return paint;
 }
 
@@ -810,6 +957,7 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
       const Paint paint = paint_of(document, tree->width, tree->height, scale);
       cost.painted_pixels = paint.pixels;
       cost.opacity_groups = paint.opacity_groups;
+      cost.stroke_rows = paint.stroke_rows;
     }
     // The parsed tree is all that is drawn: the text goes before it is.
     document = std::string();
@@ -827,7 +975,8 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
                                               .text_squares = cost.text_squares,
                                               .text_bytes = cost.text_bytes,
                                               .painted_pixels = cost.painted_pixels,
-                                              .opacity_groups = cost.opacity_groups})) {
+                                              .opacity_groups = cost.opacity_groups,
+                                              .stroke_rows = cost.stroke_rows})) {
       return Failure{fmt::format("frame {} was not drawn: the work allowed is spent", i)};
     }
     if (auto reason = canvas.draw(tree, scale)) {

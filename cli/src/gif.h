@@ -40,6 +40,8 @@ struct FrameCost {
   // surface of the whole frame.
   double painted_pixels = 0;
   std::uint64_t opacity_groups = 0;
+  // The rows its stroked lines cross (see `Paint`).
+  double stroke_rows = 0;
 };
 
 // What the rasteriser paints of a frame's document.
@@ -47,8 +49,22 @@ struct Paint {
   // The area in pixels at the scale of each shown filled shape (a
   // rectangle, circle, ellipse, polygon or path), its bounds clipped to the
   // frame: the rasteriser fills each one pixel by pixel however many lie
-  // over each other. Lines, polylines and texts are not counted.
+  // over each other. And the area of each stroked line, polyline, polygon,
+  // path, circle or ellipse: the length of its segments (each clipped to the
+  // frame's box; a circle's or ellipse's four, from its top to its right,
+  // bottom and left) times its stroke's width. Texts, and rectangles'
+  // strokes, are not counted.
   double pixels = 0;
+  // The pixel rows the outline of each segment of a stroked line, polyline,
+  // polygon, path, circle or ellipse crosses (the segment's rows and its stroke's width,
+  // clipped to the frame), and one more for each segment: the
+  // rasteriser turns a stroke into the outline of its segments and joins,
+  // and walks every edge of that outline down each row it crosses, keeping
+  // the edges of one stroke in order row by row. A crossing costs more the
+  // more segments of the same stroke cross that row: each is weighed 1 + n /
+  // 10,000 for n such segments, so a dense line of steep segments costs far
+  // more than its area, and more than its length.
+  double stroke_rows = 0;
   // The shown elements drawn with an opacity of their own: the rasteriser
   // draws each into a surface of the whole frame and composes that.
   std::uint64_t opacity_groups = 0;

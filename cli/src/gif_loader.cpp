@@ -82,6 +82,7 @@ bool charge_frame(void* self, const gif::FrameCost& cost) {
     charge.meter->charge(kiv::work::Kind::GifPaintedPixels, cost.painted_pixels);
     charge.meter->charge(kiv::work::Kind::GifComposedPixels,
                          static_cast<double>(cost.opacity_groups) * static_cast<double>(cost.pixels));
+    charge.meter->charge(kiv::work::Kind::GifStrokeRows, cost.stroke_rows);
     return true;
   } catch (const kiv::work::Exhausted& exhausted) {
     charge.exhausted = exhausted;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -488,6 +489,93 @@ TEST(GifPaint, EachShownShapeCountsItsAreaWithinTheFrame) {
     // At three times the size, nine times the pixels.
     EXPECT_NEAR(kiv_cli::gif::paint_of(document, 100, 50, 3.0f).pixels, 9 * c.pixels, 1e-6);
   }
+}
+
+// A stroked line, polyline, polygon or path paints its length times its
+// stroke's width (its own, or its group's), and the rasteriser walks the
+// outline of each of its segments down every pixel row it crosses (the
+// segment's rows, and half the width past either end): both are counted,
+// clipped to the frame's box, a row crossed by n segments of the
+// same stroke weighed 1 + n / 10,000 a crossing, and one more for each
+// segment. Strokes that are none, hidden or only defined count nothing.
+TEST(GifPaint, EachStrokedSegmentCountsItsAreaAndTheRowsItCrosses) {
+  // `rows` rows each crossed by `n` segments of one stroke.
+  const auto crossed = [](double rows, double n) { return rows * n * (1 + n / 10000); };
+  struct Case {
+    const char* what;
+    const char* body;  // inside a 100 x 50 document
+    double pixels;     // at scale 1
+    double rows;       // document rows crossed by the outlines, weighed
+    double segments;
+  };
+  const double zig = std::hypot(10.0, 50.0);
+  const Case cases[] = {
+      {"a line", R"(<line x1="0" y1="0" x2="30" y2="40" stroke="red" stroke-width="2"/>)", 50 * 2, crossed(41, 1), 1},
+      {"a group's stroke and width hold inside it",
+       R"(<g stroke="#d2d2da" stroke-width="0.5"><polyline points="0,0 10,50 20,0" fill="none"/></g>)",
+       2 * zig * 0.5, crossed(50, 2), 2},
+      {"a path's pieces, each from its move", R"(<path d="M 0 0 L 0 10 M 50 0 l 0 20" stroke="red" fill="none"/>)",
+       30, crossed(10.5, 2) + crossed(10, 1), 2},
+      {"a closed polygon, stroked and not filled", R"(<polygon points="0,0 10,0 10,10" fill="none" stroke="red"/>)",
+       20 + std::hypot(10.0, 10.0), crossed(0.5, 3) + crossed(10, 2), 3},
+      {"a stroked and filled area", R"(<polygon points="0,0 10,0 10,10 0,10" stroke="red" stroke-width="2"/>)",
+       100 + 40 * 2, crossed(1, 3) + crossed(8, 2) + crossed(2, 3), 4},
+      {"a segment past the frame's edge", R"(<line x1="50" y1="-100" x2="60" y2="100" stroke="red"/>)",
+       std::hypot(10.0, 50.0), crossed(50, 1), 1},
+      {"a width past the frame's diagonal", R"(<line x1="0" y1="25" x2="100" y2="26" stroke="red" stroke-width="1e6"/>)",
+       std::hypot(100.0, 1.0) * std::hypot(100.0, 50.0), crossed(50, 1), 1},
+      {"a level or upright line (a grid line) is painted, its edges not walked",
+       R"(<g stroke="#d2d2da"><line x1="0" y1="10" x2="100" y2="10"/><line x1="50" y1="0" x2="50" y2="50"/></g>)",
+       150, 0, 2},
+      {"a shape's own none wins over its group's stroke",
+       R"(<g stroke="red"><polyline points="0,0 0,10" stroke="none"/></g><line x1="0" y1="0" x2="1" y2="1" stroke="red"/>)",
+       std::hypot(1.0, 1.0), crossed(1.5, 1), 1},
+      {"a bordered point, its outline taken as four segments",
+       R"(<circle cx="50" cy="25" r="3" fill="none" stroke="red" stroke-width="2"/>)", 4 * std::hypot(3.0, 3.0) * 2,
+       crossed(3, 2) + crossed(2, 4) + crossed(3, 2), 4},
+      {"a bordered ellipse", R"(<ellipse cx="50" cy="25" rx="4" ry="3" fill="none" stroke="red"/>)",
+       4 * 5.0, crossed(3, 2) + crossed(1, 4) + crossed(3, 2), 4},
+      {"a rectangle's border, stroked along rows and columns",
+       R"(<rect x="10" y="10" width="20" height="20" fill="none" stroke="red" stroke-width="2"/>)", 0, 0, 0},
+      {"unstroked lines", R"(<line x1="0" y1="0" x2="100" y2="50"/><polyline points="0,0 100,50"/>)", 0, 0, 0},
+      {"a hidden frame and a clip path",
+       R"(<g display="none"><line x1="0" y1="0" x2="0" y2="50" stroke="red"/></g>)"
+       R"(<clipPath id="c"><path d="M 0 0 L 0 50" stroke="red"/></clipPath>)",
+       0, 0, 0},
+      {"a segment with an end that is no number", R"(<line x1="0" y1="nan" x2="0" y2="10" stroke="red"/>)", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string document = std::string(R"(<svg width="100" height="50" viewBox="0 0 100 50">)") + c.body + "</svg>";
+    const kiv_cli::gif::Paint paint = kiv_cli::gif::paint_of(document, 100, 50, 1.0f);
+    EXPECT_NEAR(paint.pixels, c.pixels, 1e-9);
+    EXPECT_NEAR(paint.stroke_rows, c.rows + c.segments, 1e-9);
+    // At three times the size, nine times the area and three times the rows.
+    const kiv_cli::gif::Paint big = kiv_cli::gif::paint_of(document, 100, 50, 3.0f);
+    EXPECT_NEAR(big.pixels, 9 * c.pixels, 1e-6);
+    EXPECT_NEAR(big.stroke_rows, 3 * c.rows + c.segments, 1e-9);
+  }
+}
+
+// The crowding that makes a crossing dear is within one stroke: ten thousand
+// steep segments in one path cost each of their rows ten thousand crossings
+// at twice the price, the same segments as ten thousand lines one crossing
+// each at about the plain price.
+TEST(GifPaint, CrowdedCrossingsAreWeighedWithinOneStroke) {
+  std::string path = R"(<path stroke="red" fill="none" d=")";
+  std::string lines;
+  for (int i = 0; i < 10000; ++i) {
+    path += fmt::format("M {} 0 L {} 10 ", i % 99, i % 99 + 1);
+    lines += fmt::format(R"(<line x1="{}" y1="0" x2="{}" y2="10" stroke="red"/>)", i % 99, i % 99 + 1);
+  }
+  path += R"("/>)";
+  const auto rows = [](const std::string& body) {
+    return kiv_cli::gif::paint_of(R"(<svg width="100" height="50" viewBox="0 0 100 50">)" + body + "</svg>", 100, 50,
+                                  1.0f)
+        .stroke_rows;
+  };
+  EXPECT_NEAR(rows(path), 10.5 * 10000 * 2.0 + 10000, 1e-6);
+  EXPECT_NEAR(rows(lines), 10000 * (10.5 * 1.0001 + 1), 1e-6);
 }
 
 // What the writer charges for a frame's painting is what its shapes and

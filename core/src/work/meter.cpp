@@ -68,7 +68,7 @@ KindFacts facts_of(Kind kind) {
       return {.units = 1.5, .doing = "filling its bin and density grids",
               .advice = "ask for fewer or wider bins, fewer contour levels, or fewer groups, layers and panels"};
     case Kind::GifPixels:
-      return {.units = 35.0, .doing = "rasterising its GIF frames",
+      return {.units = 55.0, .doing = "rasterising its GIF frames",
               .advice = "draw a smaller GIF (`--scale`, or the theme's size) or fewer frames"};
     case Kind::GifFrames:
       return {.units = 8e5, .doing = "rasterising its GIF frames", .advice = "play a column with fewer levels"};
@@ -91,7 +91,7 @@ KindFacts facts_of(Kind kind) {
       return {.units = 1.5, .doing = "rasterising its GIF frames",
               .advice = "draw smaller or fewer bars, points and areas in each frame, or a smaller GIF (`--scale`)"};
     case Kind::GifComposedPixels:
-      return {.units = 0.3, .doing = "rasterising its GIF frames",
+      return {.units = 0.4, .doing = "rasterising its GIF frames",
               .advice = "brush fewer facet panels, or draw a smaller GIF (`--scale`) or fewer frames"};
     case Kind::GifTextBytes:
       return {.units = 9000.0, .doing = "laying out the texts of its GIF frames",
@@ -102,6 +102,9 @@ KindFacts facts_of(Kind kind) {
     case Kind::GifBytes:
       return {.units = 230.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer marks in each frame, or fewer frames"};
+    case Kind::GifStrokeRows:
+      return {.units = 200.0, .doing = "rasterising its GIF frames",
+              .advice = "draw lines of fewer or smoother rows in each frame, or a smaller GIF (`--scale`)"};
     case Kind::CheckCells:
       return {.units = 1.0, .doing = kChecking, .advice = kCheckingAdvice};
     case Kind::CheckSortSteps:
@@ -167,6 +170,7 @@ std::string_view kind_name(Kind kind) {
     case Kind::GifComposedPixels: return "GifComposedPixels";
     case Kind::GifTextBytes: return "GifTextBytes";
     case Kind::SlotsRead: return "SlotsRead";
+    case Kind::GifStrokeRows: return "GifStrokeRows";
     case Kind::CheckCells: return "CheckCells";
     case Kind::CheckSortSteps: return "CheckSortSteps";
     case Kind::CheckKeys: return "CheckKeys";
