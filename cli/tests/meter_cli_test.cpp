@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/plan/layer_table.h"
+#include "values/num.h"
 #include "run_cli.h"
 
 namespace meter_cli_test {
@@ -374,6 +375,28 @@ TEST(Meter, EachDrawnLayerCountsTheNamesOfItsCategoricalAxes) {
       {.args = {}, .stdin_text = input, .env = {"KIV_METER_REPORT=1"}, .unset = {"KIV_STRICT"}, .cwd = {}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err_lines().back().find(" SlotsRead=30 "), std::string::npos) << r.err;
+}
+
+// Line layers over one table's rows and x sort them once: the layers after
+// the first take the kept order, each charged the rows it checks. Twenty
+// rows out of x order, three line layers and an area: one sort of twenty
+// rows (before, four).
+TEST(Meter, LineLayersOverOneTableSortTheirRowsOnce) {
+  std::string x, y;
+  for (int i = 0; i < 20; ++i) {
+    x += (i ? "," : "") + std::to_string((i * 7) % 20);
+    y += (i ? "," : "") + std::to_string(i % 3);
+  }
+  const std::string line = R"({"mark": "line", "encodings": {"x": {"field": "x"}, "y": {"field": "y"}}})";
+  const std::string area = R"({"mark": "area", "encodings": {"x": {"field": "x"}, "y": {"field": "y"}}})";
+  const std::string input = R"({"spec": {"data": "t", "layers": [)" + line + "," + line + "," + area + "," + line +
+                            R"(]}, "data": {"t": {"floats": {"x": [)" + x + "], \"y\": [" + y + "]}}}}";
+  const CliRun r = kiv_cli::testing::run_cli(
+      {.args = {}, .stdin_text = input, .env = {"KIV_METER_REPORT=1"}, .unset = {"KIV_STRICT"}, .cwd = {}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string counts = r.err_lines().back();
+  const std::string one_sort = " SortSteps=" + kiv::num::shortest(20 * std::log2(20.0)) + " ";
+  EXPECT_NE(counts.find(one_sort), std::string::npos) << counts;
 }
 
 }  // namespace meter_cli_test

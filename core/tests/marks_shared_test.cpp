@@ -193,6 +193,70 @@ TEST(WriterMeter, SortsAndGroupingsChargeWhatTheyDid) {
   EXPECT_EQ(kept, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
 }
 
+// Rows sorted by x with their x held beside them: the order of a stable
+// sort by x (equal x, and 0 against -0, keep the rows' order, whatever order
+// the rows come in), charged as one sort; the same rows over the same x
+// again take the kept order, charged only the rows checked; an x changed
+// under the same rows, or other rows, are sorted anew.
+TEST(SortRowsByX, StableOrderKeptForTheSameRowsAndX) {
+  using kiv::work::Kind;
+  std::uint64_t state = 0x0dd5ull;
+  const auto next = [&state](std::size_t below) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::size_t>((state >> 33) % below);
+  };
+  std::vector<double> xs(400);
+  const double levels[] = {-0.0, 0.0, 1.5, -2, 7, 1e300, -1e-300};
+  for (double& x : xs) x = levels[next(7)];
+  std::vector<std::size_t> rows;
+  for (std::size_t r = 0; r < xs.size(); ++r)
+    if (next(4) != 0) rows.push_back(r);
+  for (std::size_t k = rows.size(); k > 1; --k) std::swap(rows[k - 1], rows[next(k)]);
+  const auto stable = [&xs](std::vector<std::size_t> in) {
+    std::stable_sort(in.begin(), in.end(), [&xs](std::size_t a, std::size_t b) { return xs[a] < xs[b]; });
+    return in;
+  };
+  const auto counted = [](const kiv::work::Meter& m) {
+    return std::pair{m.count(Kind::SortSteps), m.count(Kind::RowsRead)};
+  };
+  const double n = static_cast<double>(rows.size());
+
+  marks::XOrders orders;
+  kiv::work::Meter first;
+  std::vector<std::size_t> got = rows;
+  marks::sort_rows_by_x(got, xs, &orders, &first);
+  EXPECT_EQ(got, stable(rows));
+  EXPECT_EQ(counted(first), (std::pair{marks::x_sort_steps(rows.size()), 0.0}));
+
+  kiv::work::Meter again;
+  got = rows;
+  marks::sort_rows_by_x(got, xs, &orders, &again);
+  EXPECT_EQ(got, stable(rows));
+  EXPECT_EQ(counted(again), (std::pair{0.0, n}));
+
+  // -0 where 0 stood: equal to `<`, but not the x the order was kept for.
+  const auto zero = std::find_if(rows.begin(), rows.end(), [&xs](std::size_t r) { return xs[r] == 0; });
+  ASSERT_NE(zero, rows.end());
+  xs[*zero] = std::signbit(xs[*zero]) ? 0.0 : -0.0;
+  xs[rows.back()] = 3;
+  kiv::work::Meter changed;
+  got = rows;
+  marks::sort_rows_by_x(got, xs, &orders, &changed);
+  EXPECT_EQ(got, stable(rows));
+  EXPECT_EQ(counted(changed), (std::pair{marks::x_sort_steps(rows.size()), n}));
+
+  std::vector<std::size_t> fewer(rows.begin(), rows.end() - 1);
+  kiv::work::Meter other;
+  got = fewer;
+  marks::sort_rows_by_x(got, xs, &orders, &other);
+  EXPECT_EQ(got, stable(fewer));
+  EXPECT_EQ(counted(other), (std::pair{marks::x_sort_steps(fewer.size()), 0.0}));
+
+  got = rows;
+  marks::sort_rows_by_x(got, xs, nullptr, nullptr);
+  EXPECT_EQ(got, stable(rows));
+}
+
 TEST(RampedRuns, OneColourOnePolylineTwoColoursTwoLines) {
   const std::vector<std::pair<double, double>> pts = {{0, 0}, {3, 4}, {6, 8}};
   std::string one;
@@ -376,6 +440,38 @@ TEST(SwarmOffsets, SameAsTryingEveryCandidateInTurn) {
   }
 }
 
+// Swarms longer than a block of the placed points' order (which splits,
+// and empties as points leave the window): equal values, a few values
+// repeated, spread ones; the offsets are the plain placement's, bit for bit.
+TEST(SwarmOffsets, SameAsTryingEveryCandidateInTurnPastOneBlock) {
+  std::uint64_t state = 0xb10cull;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  struct Case {
+    const char* what;
+    std::size_t n;
+    int shape;
+  };
+  const Case cases[] = {{"600 equal values", 600, 0}, {"1800 values among 6", 1800, 1}, {"2000 spread values", 2000, 2}};
+  for (const Case& c : cases) {
+    std::vector<double> u(c.n), w(c.n);
+    for (std::size_t i = 0; i < c.n; ++i) {
+      const double v = next();
+      u[i] = c.shape == 0 ? 50 : c.shape == 1 ? std::floor(v * 6) * 40 : v * 400;
+      w[i] = c.shape == 2 ? 0.5 + next() * 3 : 2;
+    }
+    std::sort(u.begin(), u.end());
+    const std::vector<double> got = point::swarm_offsets(u, w, 1e5);
+    const std::vector<double> want = plain_swarm(u, w, 1e5);
+    ASSERT_EQ(got.size(), want.size()) << c.what;
+    for (std::size_t i = 0; i < c.n; ++i)
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]))
+          << c.what << " row " << i << ": " << got[i] << " against " << want[i];
+  }
+}
+
 // What placement charges is what it did: each candidate made, and each
 // placed point a candidate is weighed against. Three equal values, each
 // reaching 10.5 px: the first makes the centre line alone; the second the
@@ -456,6 +552,41 @@ TEST(SwarmPlace, CrowdedSlotIsCountedAndNamed) {
   EXPECT_EQ(sum.slots, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_NE(sum.remark()->message.find("set 4 of 9 points clear of the others in `a`, `b` and 1 more: "),
             std::string::npos);
+}
+
+// What placement charges beyond the swarms, against what it did: the slot
+// width's sort of the four band positions (copied and walked), the four
+// rows read and filed among two slots, and each slot's rows sorted by value
+// and read.
+TEST(SwarmPlace, ChargesTheSlotWidthFilingAndSorts) {
+  Layer layer;
+  layer.transforms = {Transform::Dodge};
+  const DataFrame t = DataFrame{}.with_str("x", {"a", "a", "a", "b"}).with_float("y", {5, 5, 5, 5});
+  const auto swarm = point::Swarm::resolve(layer, t, "x", "y");
+  ASSERT_TRUE(swarm);
+  marks::Panel panel;
+  panel.right = 200;
+  panel.bottom = 100;
+  panel.x_lo = -0.5;
+  panel.x_hi = 1.5;
+  panel.y_lo = 0;
+  panel.y_hi = 10;
+  const std::vector<std::string> slots = {"a", "b"};
+  point::DotGeometry g;
+  g.x = {50, 50, 50, 150};
+  g.y = {50, 50, 50, 50};
+  g.r = {4.5, 4.5, 4.5, 4.5};
+  const double xp[] = {0, 0, 0, 1};
+  const double yp[] = {5, 5, 5, 5};
+  kiv::work::Meter meter;
+  (void)swarm->place(g, 0, panel, xp, yp, 4, &slots, &meter);
+  const double sorts = kiv::work::sort_steps(4) + point::bucket_steps(4, 2) + kiv::work::sort_steps(3);
+  EXPECT_DOUBLE_EQ(meter.count(kiv::work::Kind::SortSteps), sorts);
+  EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead), 2 * 4 + 4 + (3 + 1));
+  // A search of the slots for each row, at least one step a row.
+  EXPECT_EQ(point::bucket_steps(4, 2), 4);
+  EXPECT_EQ(point::bucket_steps(8, 1), 8);
+  EXPECT_EQ(point::bucket_steps(8, 16), 32);
 }
 
 }  // namespace marks_shared_test

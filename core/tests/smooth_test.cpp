@@ -224,6 +224,30 @@ TEST(Smooth, ValuesAtChosenPositions) {
   }
 }
 
+// The fit's points are sorted by x only when they are out of order, and
+// that sort is charged: ten rows out of order (one not finite, left out)
+// sort nine; the same rows in order are read once more and not sorted. A
+// curve and a band charge the same.
+TEST(Smooth, SortOfTheRowsByXIsChargedWhenItRuns) {
+  using kiv::work::Kind;
+  const DataFrame shuffled = xy({3, 1, 4, 1, 5, 9, 2, 6, 5, kNaN}, {2, 7, 1, 8, 2, 8, 1, 8, 2, 8});
+  const DataFrame in_order = xy({1, 1, 2, 3, 4, 5, 5, 6, 9, kNaN}, {2, 7, 1, 8, 2, 8, 1, 8, 2, 8});
+  for (const bool band : {false, true}) {
+    for (const bool sorted : {false, true}) {
+      kiv::work::Meter meter;
+      const DataFrame& f = sorted ? in_order : shuffled;
+      (void)(band ? tr::smooth_band(f, "x", "y", 0.95, &meter) : tr::smooth(f, "x", "y", &meter));
+      EXPECT_DOUBLE_EQ(meter.count(Kind::SortSteps), sorted ? 0.0 : kiv::work::sort_steps(9))
+          << "band " << band << " sorted " << sorted;
+      EXPECT_EQ(meter.count(Kind::RowsRead), 9) << "band " << band << " sorted " << sorted;
+    }
+  }
+  // Skipping the sort changes nothing drawn.
+  const DataFrame a = tr::smooth(shuffled, "x", "y");
+  const DataFrame b = tr::smooth(xy({1, 1, 2, 3, 4, 5, 5, 6, 9}, {7, 8, 1, 2, 1, 2, 2, 8, 8}), "x", "y");
+  EXPECT_EQ(nums(a, "y"), nums(b, "y"));
+}
+
 TEST(Smooth, EdgeCases) {
   // Two pairs: unchanged; three: every point takes part.
   const DataFrame two = xy({0, 1}, {0, 1});

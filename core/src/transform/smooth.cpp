@@ -25,14 +25,17 @@ using data::DataFrame;
 // sqrt(2 pi): the Gaussian kernel's normalising constant.
 constexpr double kSqrtTwoPi = 2.5066282746310002;
 
-// The finite (x, y) pairs, sorted by x with equal x in input order.
+// The finite (x, y) pairs, sorted by x with equal x in input order. The
+// rows are read once more to see whether they are in x order already, and
+// sorted (and the sort charged to `meter`) only when they are not.
 struct FitPoints {
   std::vector<double> x;
   std::vector<double> y;
   std::size_t size() const { return x.size(); }
 };
 
-std::optional<FitPoints> fit_points(const DataFrame& frame, std::string_view x, std::string_view y) {
+std::optional<FitPoints> fit_points(const DataFrame& frame, std::string_view x, std::string_view y,
+                                    work::Meter* meter) {
   const auto* xs = frame.float_col(x);
   const auto* ys = frame.float_col(y);
   if (!xs || !ys) return std::nullopt;
@@ -43,7 +46,12 @@ std::optional<FitPoints> fit_points(const DataFrame& frame, std::string_view x, 
   for (std::size_t i = 0; i < paired; ++i) {
     if (std::isfinite((*xs)[i]) && std::isfinite((*ys)[i])) order.push_back(i);
   }
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return (*xs)[a] < (*xs)[b]; });
+  const auto by_x = [&](std::size_t a, std::size_t b) { return (*xs)[a] < (*xs)[b]; };
+  work::charge(meter, work::Kind::RowsRead, static_cast<double>(order.size()));
+  if (!std::is_sorted(order.begin(), order.end(), by_x)) {
+    work::charge(meter, work::Kind::SortSteps, work::sort_steps(order.size()));
+    std::stable_sort(order.begin(), order.end(), by_x);
+  }
   FitPoints out;
   out.x.reserve(order.size());
   out.y.reserve(order.size());
@@ -396,7 +404,7 @@ DataFrame numeric_density(const DataFrame& frame, std::string_view x, std::strin
 
 data::DataFrame smooth(const data::DataFrame& frame, std::string_view x, std::string_view y, work::Meter* meter) {
   using namespace local_fits;
-  const auto points = fit_points(frame, x, y);
+  const auto points = fit_points(frame, x, y, meter);
   if (!points || points->size() < 3) return frame;
   const FitPoints& p = *points;
   const std::size_t k = span_size(p.size());
@@ -417,7 +425,7 @@ data::DataFrame smooth(const data::DataFrame& frame, std::string_view x, std::st
 data::DataFrame smooth_band(const data::DataFrame& frame, std::string_view x, std::string_view y, double level,
                             work::Meter* meter) {
   using namespace local_fits;
-  const auto points = fit_points(frame, x, y);
+  const auto points = fit_points(frame, x, y, meter);
   if (!points || points->size() < 5) return frame;
   // Past the ceiling (the checker refuses it; only lenient mode gets here)
   // no band is fitted.

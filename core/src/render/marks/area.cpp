@@ -49,10 +49,7 @@ void write_area(std::string& out, const ir::Layer& layer, const data::DataFrame&
     // (and charged the sort) only when they are not.
     const auto by_x = [&](std::size_t a, std::size_t c) { return xp[a] < xp[c]; };
     work::charge(panel.meter, work::Kind::RowsRead, static_cast<double>(rows.size()));
-    if (!std::is_sorted(rows.begin(), rows.end(), by_x)) {
-      work::charge(panel.meter, work::Kind::SortSteps, work::sort_steps(rows.size()));
-      std::stable_sort(rows.begin(), rows.end(), by_x);
-    }
+    if (!std::is_sorted(rows.begin(), rows.end(), by_x)) sort_rows_by_x(rows, xp, panel.x_orders, panel.meter);
     if (rows.size() < 2) return;
     const std::optional<std::string_view> texture =
         texture_of_rows ? std::optional(patterns->fill_texture(patterns->value_at(rows.front()))) : style_texture;

@@ -39,7 +39,7 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const auto make_runs = [&](const std::vector<std::size_t>& rows, std::string_view colour, std::string_view dash) {
     const auto one = [&](std::size_t first, std::size_t stride) {
       Run run{.rows = {}, .color = colour, .dash = dash};
-      finite_rows_by_x(run.rows, rows, first, stride, xp, *ys, panel.meter);
+      finite_rows_by_x(run.rows, rows, first, stride, xp, *ys, panel.meter, panel.x_orders);
       if (close && run.rows.size() >= 2) run.rows.push_back(run.rows.front());
       runs.push_back(std::move(run));
     };
@@ -52,17 +52,19 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
   }
 
   std::vector<std::pair<double, double>> pts;
+  // The rows of the points kept, which only a ramp reads.
+  std::vector<std::size_t> kept;
   auto it = std::back_inserter(out);
   for (const Run& run : runs) {
     if (run.rows.size() < 2) continue;
     pts.clear();
-    std::vector<std::size_t> kept;
+    kept.clear();
     for (const std::size_t r : run.rows) {
       const auto p = panel.at(xp[r], (*ys)[r]);
       // A degenerate domain could map a finite value off every screen.
       if (!std::isfinite(p.first) || !std::isfinite(p.second)) continue;
       pts.push_back(p);
-      kept.push_back(r);
+      if (channels.ramp) kept.push_back(r);
     }
     if (pts.size() < 2) continue;
     if (channels.ramp) {

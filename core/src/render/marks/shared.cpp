@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -176,9 +178,57 @@ StrokeChannels StrokeChannels::resolve(const ir::Layer& layer, const data::DataF
   return out;
 }
 
+namespace shared {
+namespace {
+
+// A finite x as an unsigned number in the same order, 0 and -0 alike.
+std::uint64_t order_key(double x) {
+  const auto bits = std::bit_cast<std::uint64_t>(x == 0 ? 0.0 : x);
+  return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+}  // namespace
+}  // namespace shared
+
+double x_sort_steps(std::size_t n) { return work::sort_steps(n); }
+
+void sort_rows_by_x(std::vector<std::size_t>& rows, std::span<const double> xs, XOrders* orders,
+                    work::Meter* meter) {
+  XOrders own;
+  XOrders& o = orders ? *orders : own;
+  const std::size_t n = rows.size();
+  if (o.from_rows == rows) {
+    // The same rows again: the order holds if every x is the one it was
+    // sorted by (a table cut anew may sit where another stood).
+    work::charge(meter, work::Kind::RowsRead, static_cast<double>(n));
+    bool same = true;
+    for (std::size_t k = 0; k < n && same; ++k)
+      same = std::bit_cast<std::uint64_t>(xs[rows[k]]) == std::bit_cast<std::uint64_t>(o.from_x[k]);
+    if (same) {
+      std::copy(o.sorted.begin(), o.sorted.end(), rows.begin());
+      return;
+    }
+  }
+  work::charge(meter, work::Kind::SortSteps, x_sort_steps(n));
+  // Each x sorted with its place among the rows, as one 128-bit number
+  // (x's key above, the place below): equal x keep the rows' order, as a
+  // stable sort would, and each step is one comparison of numbers held
+  // together rather than two reads of x through the rows.
+  using Key = XOrders::Key;
+  std::vector<Key>& keys = o.keys;
+  keys.resize(n);
+  for (std::size_t k = 0; k < n; ++k) keys[k] = (Key{shared::order_key(xs[rows[k]])} << 64) | k;
+  std::sort(keys.begin(), keys.end());
+  o.from_rows.assign(rows.begin(), rows.end());
+  o.from_x.resize(n);
+  for (std::size_t k = 0; k < n; ++k) o.from_x[k] = xs[rows[k]];
+  for (std::size_t k = 0; k < n; ++k) rows[k] = o.from_rows[static_cast<std::size_t>(keys[k] & ~std::uint64_t{0})];
+  o.sorted.assign(rows.begin(), rows.end());
+}
+
 void finite_rows_by_x(std::vector<std::size_t>& kept, const std::vector<std::size_t>& rows, std::size_t first,
                       std::size_t stride, std::span<const double> xs, const std::vector<double>& ys,
-                      work::Meter* meter) {
+                      work::Meter* meter, XOrders* orders) {
   kept.clear();
   const std::size_t visited = first < rows.size() ? (rows.size() - first + stride - 1) / stride : 0;
   // One pass keeps the finite rows, one more sees whether they are already
@@ -191,8 +241,7 @@ void finite_rows_by_x(std::vector<std::size_t>& kept, const std::vector<std::siz
   }
   const auto by_x = [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; };
   if (std::is_sorted(kept.begin(), kept.end(), by_x)) return;
-  work::charge(meter, work::Kind::SortSteps, work::sort_steps(kept.size()));
-  std::stable_sort(kept.begin(), kept.end(), by_x);
+  sort_rows_by_x(kept, xs, orders, meter);
 }
 
 std::optional<PlaneColumns> plane_columns(const data::DataFrame& table, std::string_view x_field,

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -35,6 +36,21 @@
 
 namespace kiv::render::marks {
 
+// What sorting rows by x keeps from one layer to the next in a drawing:
+// the last order worked out, with the rows it was worked out from, so that
+// layers over the same rows and x values (many lines over one table) sort
+// them once; its buffer is reused, so a layer sorted anew does not take
+// fresh pages either.
+struct XOrders {
+  std::vector<std::size_t> from_rows;  // the rows as they were handed in
+  std::vector<double> from_x;          // their x, in the same order
+  std::vector<std::size_t> sorted;     // the rows in x order
+  // The sort's own buffer: each x's key and its place among the rows, as
+  // one number.
+  __extension__ typedef unsigned __int128 Key;
+  std::vector<Key> keys;
+};
+
 // One plane panel as the mark loop hands it to a writer. Everything is
 // borrowed from the drawing.
 struct Panel {
@@ -56,6 +72,9 @@ struct Panel {
   // The request's meter, charged with the sorts and groupings a writer runs
   // over the layer's rows; none counts nothing.
   work::Meter* meter = nullptr;
+  // The drawing's last sort by x, for the writers of line-like layers; none
+  // sorts with a buffer of the layer's own.
+  XOrders* x_orders = nullptr;
 
   // The plane position mapping of a flat panel; a span that is not a number
   // counts as 1e-12.
@@ -338,11 +357,24 @@ void each_row_parity(bool interval, One&& one) {
   }
 }
 
+// Sorts `rows` stably by their x (xs[row], every one finite): rows of equal
+// x keep their order. The (x, row) pairs are sorted together, not the rows
+// through their x. When `orders` holds the same rows with the same x
+// (bit for bit), its order is taken instead, and only the check is charged
+// (its rows read); else the sort is charged (`x_sort_steps`) and kept in
+// `orders`.
+void sort_rows_by_x(std::vector<std::size_t>& rows, std::span<const double> xs, XOrders* orders,
+                    work::Meter* meter);
+
+// The steps `sort_rows_by_x` charges for sorting n rows anew.
+double x_sort_steps(std::size_t n);
+
 // Replaces `kept` with rows[first], rows[first + stride], … whose x and y
 // are finite, stably sorted by x. The pass over the rows is charged to
-// `meter`, and the sort when they are not already in x order.
+// `meter`, and the sort (`sort_rows_by_x`, through `orders`) when they are
+// not already in x order.
 void finite_rows_by_x(std::vector<std::size_t>& kept, const std::vector<std::size_t>& rows, std::size_t first,
                       std::size_t stride, std::span<const double> xs, const std::vector<double>& ys,
-                      work::Meter* meter = nullptr);
+                      work::Meter* meter = nullptr, XOrders* orders = nullptr);
 
 }  // namespace kiv::render::marks

@@ -229,7 +229,7 @@ void write_step(std::string& out, const ir::Layer& layer, const data::DataFrame&
   std::vector<std::size_t> kept;
   const auto draw = [&](const std::vector<std::size_t>& rows, std::string_view colour, std::string_view dash) {
     const auto one = [&](std::size_t first, std::size_t stride) {
-      finite_rows_by_x(kept, rows, first, stride, xp, *ys, panel.meter);
+      finite_rows_by_x(kept, rows, first, stride, xp, *ys, panel.meter, panel.x_orders);
       if (!outline_into(outline, kept, xp, *ys, centred, base, panel)) return;
       if (panel.polar) write_polar(out, outline, panel, stroke, colour, dash);
       else write_flat(out, outline, panel, stroke, colour, dash);

@@ -21,19 +21,6 @@ bool is_numeric(const data::DataFrame& table, std::string_view field) {
   return !c || c->numeric();
 }
 
-// A place across the slot the next point may take: its offset, its
-// distance from the centre line, its place in the order candidates are
-// made in (the centre line first, then two for each point of the window in
-// placement order), the place in the window by offset to look for blockers
-// from, and whether no placed point blocks it.
-struct Candidate {
-  double c;
-  double mag;
-  std::size_t seq = 0;
-  std::size_t from = 0;
-  bool free = false;
-};
-
 struct Placed {
   double offset;
   std::size_t seq;  // place in placement order
@@ -43,13 +30,78 @@ bool by_offset_order(const Placed& a, const Placed& b) {
   return a.offset < b.offset || (a.offset == b.offset && a.seq < b.seq);
 }
 
+// The placed points of the window by offset (equal offsets in placement
+// order), in blocks of at most kBlock entries. A point arriving or leaving
+// moves the entries of its block, and the list of blocks only when a block
+// splits or empties, never every entry after it (a swarm of equal values
+// places each point at one end of the order: a single sorted run moved
+// every entry each time); a walk by offset reads entries that lie together.
+struct ByOffset {
+  static constexpr std::size_t kBlock = 512;
+  // An entry's place: block b, entry k; {blocks, 0} is the end.
+  struct Place {
+    std::size_t b = 0;
+    std::size_t k = 0;
+  };
+  std::vector<std::vector<Placed>> blocks;  // none empty
+
+  Place end() const { return {.b = blocks.size(), .k = 0}; }
+  // The first block whose last entry is not before `key` (the end if none).
+  std::size_t block_of(const Placed& key) const {
+    const auto at = std::partition_point(blocks.begin(), blocks.end(),
+                                         [&](const std::vector<Placed>& b) { return by_offset_order(b.back(), key); });
+    return static_cast<std::size_t>(at - blocks.begin());
+  }
+  // The first entry not before `key`.
+  Place lower_bound(const Placed& key) const {
+    const std::size_t b = block_of(key);
+    if (b == blocks.size()) return end();
+    const auto k = std::lower_bound(blocks[b].begin(), blocks[b].end(), key, by_offset_order);
+    return {.b = b, .k = static_cast<std::size_t>(k - blocks[b].begin())};
+  }
+  void insert(const Placed& entry) {
+    if (blocks.empty()) {
+      blocks.push_back({entry});
+      return;
+    }
+    const std::size_t b = std::min(block_of(entry), blocks.size() - 1);
+    std::vector<Placed>& block = blocks[b];
+    block.insert(std::upper_bound(block.begin(), block.end(), entry, by_offset_order), entry);
+    if (block.size() <= kBlock) return;
+    const auto half = block.begin() + static_cast<std::ptrdiff_t>(block.size() / 2);
+    std::vector<Placed> upper(half, block.end());
+    block.erase(half, block.end());
+    blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(upper));
+  }
+  // Takes out an entry that is there.
+  void erase(const Placed& entry) {
+    const Place p = lower_bound(entry);
+    std::vector<Placed>& block = blocks[p.b];
+    block.erase(block.begin() + static_cast<std::ptrdiff_t>(p.k));
+    if (block.empty()) blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(p.b));
+  }
+};
+
+// A place across the slot the next point may take: its offset, its
+// distance from the centre line, its place in the order candidates are
+// made in (the centre line first, then two for each point of the window in
+// placement order), the place in the window by offset to look for blockers
+// from, and whether no placed point blocks it.
+struct Candidate {
+  double c;
+  double mag;
+  std::size_t seq = 0;
+  ByOffset::Place from;
+  bool free = false;
+};
+
 // The placed points a new point `i` is weighed against: those from the
 // front on whose distance along the value axis is within reach.
 struct Window {
   std::span<const double> u, w;
   const std::vector<double>& offset;
   const std::vector<std::size_t>& placed;
-  const std::vector<Placed>& by_offset;
+  const ByOffset& by_offset;
   std::size_t i;
   double reach;
 
@@ -61,26 +113,36 @@ struct Window {
     const double dc = c - offset[j];
     return dc * dc + du * du < d * d - 1e-6;
   }
-  std::size_t position_of(double c) const {
-    const auto at = std::lower_bound(by_offset.begin(), by_offset.end(), c,
-                                     [](const Placed& p, double v) { return p.offset < v; });
-    return static_cast<std::size_t>(at - by_offset.begin());
-  }
+  // The first placed point whose offset is not below c (placement order
+  // comes after the offset, and no place precedes 0).
+  ByOffset::Place position_of(double c) const { return by_offset.lower_bound({.offset = c, .seq = 0}); }
   // Whether no point of the window blocks offset c. A point can block only
   // when its offset is nearer c than the reach (no pair of points reaches
   // further), so the search walks out from `from` (a place by offset near
   // c) on each side until the offsets pass the reach; `tests` counts the
   // points weighed.
-  bool is_free(double c, std::size_t from, std::size_t& tests) const {
-    for (std::size_t p = std::min(from, by_offset.size()); p-- > 0 && c - by_offset[p].offset < reach;) {
-      const std::size_t j = placed[by_offset[p].seq];
-      ++tests;
-      if (holds(j) && blocks(j, c)) return false;
+  bool is_free(double c, ByOffset::Place from, std::size_t& tests) const {
+    // Block by block, each read where it lies.
+    for (std::size_t b = from.b + 1, k = from.k; b-- > 0; k = b ? by_offset.blocks[b - 1].size() : 0) {
+      const Placed* block = b < by_offset.blocks.size() ? by_offset.blocks[b].data() : nullptr;
+      for (; k-- > 0;) {
+        if (!(c - block[k].offset < reach)) return forward_free(c, from, tests);
+        const std::size_t j = placed[block[k].seq];
+        ++tests;
+        if (holds(j) && blocks(j, c)) return false;
+      }
     }
-    for (std::size_t p = from; p < by_offset.size() && c - by_offset[p].offset > -reach; ++p) {
-      const std::size_t j = placed[by_offset[p].seq];
-      ++tests;
-      if (holds(j) && blocks(j, c)) return false;
+    return forward_free(c, from, tests);
+  }
+  bool forward_free(double c, ByOffset::Place from, std::size_t& tests) const {
+    for (std::size_t b = from.b, k = from.k; b < by_offset.blocks.size(); ++b, k = 0) {
+      const std::vector<Placed>& block = by_offset.blocks[b];
+      for (; k < block.size(); ++k) {
+        if (!(c - block[k].offset > -reach)) return true;
+        const std::size_t j = placed[block[k].seq];
+        ++tests;
+        if (holds(j) && blocks(j, c)) return false;
+      }
     }
     return true;
   }
@@ -201,6 +263,10 @@ std::optional<Swarm> Swarm::resolve(const ir::Layer& layer, const data::DataFram
   return s;
 }
 
+double bucket_steps(std::size_t rows, std::size_t buckets) {
+  return static_cast<double>(rows) * std::log2(static_cast<double>(std::max<std::size_t>(buckets, 2)));
+}
+
 std::vector<double> swarm_offsets(std::span<const double> u, std::span<const double> w, double half_lane,
                                   work::Meter* meter) {
   using namespace swarm;
@@ -216,13 +282,12 @@ std::vector<double> swarm_offsets(std::span<const double> u, std::span<const dou
   std::size_t edge_pos = 0, edge_neg = 0;
   // The placed points of [front, end) by offset (equal offsets in placement
   // order), as (offset, place in `placed`).
-  std::vector<Placed> by_offset;
+  ByOffset by_offset;
   std::vector<Candidate> cands;
   work::Tally tally{meter, work::Kind::SwarmTests};
   for (std::size_t i = 0; i < n; ++i) {
     while (front < placed.size() && !(std::fabs(u[i] - u[placed[front]]) < reach)) {
-      const Placed leaving{.offset = offset[placed[front]], .seq = front};
-      by_offset.erase(std::lower_bound(by_offset.begin(), by_offset.end(), leaving, by_offset_order));
+      by_offset.erase({.offset = offset[placed[front]], .seq = front});
       ++front;
     }
     const Window window{.u = u, .w = w, .offset = offset, .placed = placed, .by_offset = by_offset,
@@ -231,16 +296,20 @@ std::vector<double> swarm_offsets(std::span<const double> u, std::span<const dou
     // reach that the new point's circle would touch.
     cands.clear();
     cands.push_back({.c = 0.0, .mag = 0.0, .seq = 0, .from = window.position_of(0.0)});
-    for (std::size_t p = 0; p < by_offset.size(); ++p) {
-      const std::size_t j = placed[by_offset[p].seq];
-      if (!window.holds(j)) continue;
-      const double du = u[i] - u[j];
-      const double d = w[i] + w[j] + 0.5;
-      if (d > std::fabs(du)) {
-        const double s = std::sqrt(d * d - du * du);
-        const std::size_t seq = 1 + 2 * (by_offset[p].seq - front);
-        cands.push_back({.c = offset[j] + s, .mag = std::fabs(offset[j] + s), .seq = seq, .from = p});
-        cands.push_back({.c = offset[j] - s, .mag = std::fabs(offset[j] - s), .seq = seq + 1, .from = p});
+    for (std::size_t b = 0; b < by_offset.blocks.size(); ++b) {
+      const std::vector<Placed>& block = by_offset.blocks[b];
+      for (std::size_t k = 0; k < block.size(); ++k) {
+        const std::size_t j = placed[block[k].seq];
+        if (!window.holds(j)) continue;
+        const double du = u[i] - u[j];
+        const double d = w[i] + w[j] + 0.5;
+        if (d > std::fabs(du)) {
+          const double s = std::sqrt(d * d - du * du);
+          const std::size_t seq = 1 + 2 * (block[k].seq - front);
+          const ByOffset::Place from{.b = b, .k = k};
+          cands.push_back({.c = offset[j] + s, .mag = std::fabs(offset[j] + s), .seq = seq, .from = from});
+          cands.push_back({.c = offset[j] - s, .mag = std::fabs(offset[j] - s), .seq = seq + 1, .from = from});
+        }
       }
     }
     std::size_t tests = 0;
@@ -250,8 +319,7 @@ std::vector<double> swarm_offsets(std::span<const double> u, std::span<const dou
     const double limit = std::max(half_lane - w[i], 0.0);
     if (std::fabs(chosen) <= limit + 1e-9) {
       offset[i] = chosen;
-      const Placed arriving{.offset = chosen, .seq = placed.size()};
-      by_offset.insert(std::upper_bound(by_offset.begin(), by_offset.end(), arriving, by_offset_order), arriving);
+      by_offset.insert({.offset = chosen, .seq = placed.size()});
       placed.push_back(i);
       if (chosen > 1e-9) ++placed_pos;
       if (chosen < -1e-9) ++placed_neg;
@@ -277,7 +345,7 @@ SwarmTally Swarm::place(DotGeometry& g, double pad, const Panel& panel, std::spa
   const double lo = band_x ? panel.x_lo : panel.y_lo;
   const double hi = band_x ? panel.x_hi : panel.y_hi;
 
-  const double from_gaps = bar_thickness_svg(band, n, false, extent, lo, hi);
+  const double from_gaps = bar_thickness_svg(band, n, false, extent, lo, hi, meter);
   const double unit[] = {0.0, 1.0};
   const double from_unit = bar_thickness_svg(unit, 2, false, extent, lo, hi);
   double slot = std::isnan(from_gaps) ? from_unit : std::isnan(from_unit) ? from_gaps : std::min(from_gaps, from_unit);
@@ -291,6 +359,9 @@ SwarmTally Swarm::place(DotGeometry& g, double pad, const Panel& panel, std::spa
       continue;
     buckets[{num::round_int64(band[i]), dodge ? dodge->rank_at(i) : 0}].push_back(i);
   }
+  // The rows are read once and each filed by a search of the buckets.
+  work::charge(meter, work::Kind::RowsRead, static_cast<double>(n));
+  work::charge(meter, work::Kind::SortSteps, bucket_steps(n, buckets.size()));
 
   std::vector<double>& along = band_x ? g.y : g.x;   // the value axis on screen
   std::vector<double>& across = band_x ? g.x : g.y;  // the band axis on screen
@@ -298,6 +369,9 @@ SwarmTally Swarm::place(DotGeometry& g, double pad, const Panel& panel, std::spa
   // The points each point is weighed against to count the crowded ones.
   work::Tally tests{meter, work::Kind::SwarmTests};
   for (auto& [key, rows] : buckets) {
+    // The slot's rows are sorted by value, then read for their places.
+    work::charge(meter, work::Kind::SortSteps, work::sort_steps(rows.size()));
+    work::charge(meter, work::Kind::RowsRead, static_cast<double>(rows.size()));
     std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) { return value[a] < value[b]; });
     u.clear();
     w.clear();

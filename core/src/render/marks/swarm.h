@@ -61,11 +61,18 @@ struct Swarm {
 
   // Moves the first n rows across their slots. `pad` is half the outline
   // width; `slot_names` names the band axis' slots (may be null). The
-  // candidates and points weighed are charged to `meter`.
+  // candidates and points weighed are charged to `meter`, and so are the
+  // slot width's sort, the filing of rows into slots (`bucket_steps`) and
+  // each slot's sort by value.
   SwarmTally place(DotGeometry& geometry, double pad, const Panel& panel, std::span<const double> x_positions,
                    std::span<const double> y_positions, std::size_t n, const std::vector<std::string>* slot_names,
                    work::Meter* meter = nullptr) const;
 };
+
+// The steps `Swarm::place` charges for filing `rows` rows among `buckets`
+// slots (a search of the slots for each row): rows × log2 buckets, at least
+// one step a row.
+double bucket_steps(std::size_t rows, std::size_t buckets);
 
 // Offsets across the slot of rows taken in order of their value, given
 // their coordinates along the value axis (u) and their reach (radius +

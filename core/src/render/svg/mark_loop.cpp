@@ -73,6 +73,20 @@ marks::Panel writer_panel(const PanelContext& c) {
   return p;
 }
 
+namespace mark_loop {
+namespace {
+
+// The panel handed to the writer of a line-like layer, which sorts its rows
+// by x through the drawing's kept order.
+marks::Panel sorting_panel(const PanelContext& c, MarkTallies& tallies) {
+  marks::Panel p = writer_panel(c);
+  p.x_orders = &tallies.x_orders;
+  return p;
+}
+
+}  // namespace
+}  // namespace mark_loop
+
 marks::Paint writer_paint(const PanelContext& c) {
   return {c.colors, c.ramp ? std::span<const std::string>(*c.ramp) : std::span<const std::string>()};
 }
@@ -186,7 +200,7 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
       break;
     }
     case ir::Mark::Line:
-      marks::line::write_line(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,
+      marks::line::write_line(svg, layer, rows, whole, mark_loop::sorting_panel(context, tallies), context.axes->x_field, context.axes->y_field,
                               writer_paint(context));
       break;
     case ir::Mark::Bar:
@@ -194,11 +208,11 @@ void write_plane_layer(std::string& svg, const ir::PlotSpec& plot, std::size_t l
                              mark_loop::measure_base(*context.axes, context.axes->sideways), writer_paint(context), tallies.textures);
       break;
     case ir::Mark::Area:
-      marks::area::write_area(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,
+      marks::area::write_area(svg, layer, rows, whole, mark_loop::sorting_panel(context, tallies), context.axes->x_field, context.axes->y_field,
                               mark_loop::measure_base(*context.axes, false), writer_paint(context), tallies.textures);
       break;
     case ir::Mark::Step:
-      marks::step::write_step(svg, layer, rows, whole, writer_panel(context), context.axes->x_field, context.axes->y_field,
+      marks::step::write_step(svg, layer, rows, whole, mark_loop::sorting_panel(context, tallies), context.axes->x_field, context.axes->y_field,
                               mark_loop::measure_base(*context.axes, false), writer_paint(context));
       break;
     case ir::Mark::Interval:

@@ -83,6 +83,9 @@ struct MarkTallies {
   // it is first used.
   pattern::FillTexture textures;
   CrowdingMap crowding;
+  // Not a tally: the last sort by x of a line-like layer's rows, kept for
+  // the next layer over the same rows.
+  marks::XOrders x_orders;
 };
 
 // The play frames as the loop sees them.
