@@ -97,9 +97,9 @@ inline constexpr double kFloorUnits = 8e9;
 inline constexpr double kUnitsPerCell = 300.0;
 inline constexpr double kUnitsPerTextByte = 60.0;
 // However much a request carries, its allowance stops growing at about
-// twelve seconds of one core: a figure ten times the largest one drawn
+// ten seconds of one core: a figure ten times the largest one drawn
 // here in a few seconds is refused within that time, not drawn for minutes.
-inline constexpr double kCeilingUnits = 1.2e10;
+inline constexpr double kCeilingUnits = 1e10;
 // A GIF's share of each row of the tables its played layers draw: each such
 // row is drawn in one frame, and costs the rasteriser about a hundred bytes
 // of marks (GIF bytes at 350 units), where rows drawn in every frame (still
