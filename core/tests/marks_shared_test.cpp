@@ -499,31 +499,45 @@ TEST(SwarmOffsets, ChargesTheCandidatesAndThePointsWeighed) {
   EXPECT_THROW((void)point::swarm_offsets(many, sizes, 1e5, &short_meter), kiv::work::Exhausted);
 }
 
-TEST(SwarmPlace, CrowdedSlotIsCountedAndNamed) {
+// A dodged layer's four points over two slots of a 200 px panel: three of
+// "a" at one value, one of "b".
+struct TwoSlots {
   Layer layer;
-  layer.transforms = {Transform::Dodge};
-  const DataFrame t = DataFrame{}.with_str("x", {"a", "a", "a", "b"}).with_float("y", {5, 5, 5, 5});
-  const auto swarm = point::Swarm::resolve(layer, t, "x", "y");
+  DataFrame t = DataFrame{}.with_str("x", {"a", "a", "a", "b"}).with_float("y", {5, 5, 5, 5});
+  marks::Panel panel;
+  std::vector<std::string> slots = {"a", "b"};
+  point::DotGeometry g;
+  std::vector<double> xp = {0, 0, 0, 1};
+  std::vector<double> yp = {5, 5, 5, 5};
+
+  TwoSlots() {
+    layer.transforms = {Transform::Dodge};
+    panel.right = 200;
+    panel.bottom = 100;
+    panel.x_lo = -0.5;
+    panel.x_hi = 1.5;
+    panel.y_lo = 0;
+    panel.y_hi = 10;
+    g.x = {50, 50, 50, 150};
+    g.y = {50, 50, 50, 50};
+    g.depth = {0, 0, 0, 0};
+    g.r = {4.5, 4.5, 4.5, 4.5};
+  }
+};
+
+TEST(SwarmPlace, CrowdedSlotIsCountedAndNamed) {
+  TwoSlots f;
+  const auto swarm = point::Swarm::resolve(f.layer, f.t, "x", "y");
   ASSERT_TRUE(swarm);
   EXPECT_TRUE(swarm->band_x);
   EXPECT_FALSE(swarm->dodge);
-  EXPECT_FALSE(point::Swarm::resolve(layer, t, "y", "y"));
+  EXPECT_FALSE(point::Swarm::resolve(f.layer, f.t, "y", "y"));
 
-  marks::Panel panel;
-  panel.right = 200;
-  panel.bottom = 100;
-  panel.x_lo = -0.5;
-  panel.x_hi = 1.5;
-  panel.y_lo = 0;
-  panel.y_hi = 10;
-  const std::vector<std::string> slots = {"a", "b"};
-  point::DotGeometry g;
-  g.x = {50, 50, 50, 150};
-  g.y = {50, 50, 50, 50};
-  g.depth = {0, 0, 0, 0};
-  g.r = {4.5, 4.5, 4.5, 4.5};
-  const double xp[] = {0, 0, 0, 1};
-  const double yp[] = {5, 5, 5, 5};
+  marks::Panel& panel = f.panel;
+  const std::vector<std::string>& slots = f.slots;
+  point::DotGeometry& g = f.g;
+  const std::vector<double>& xp = f.xp;
+  const std::vector<double>& yp = f.yp;
   // Slot width 80 px: the three points of "a" sit side by side, 0.5 px apart.
   const point::SwarmTally roomy = swarm->place(g, 0, panel, xp, yp, 4, &slots);
   EXPECT_EQ(roomy.points, 4u);
@@ -559,27 +573,11 @@ TEST(SwarmPlace, CrowdedSlotIsCountedAndNamed) {
 // rows read and filed among two slots, and each slot's rows sorted by value
 // and read.
 TEST(SwarmPlace, ChargesTheSlotWidthFilingAndSorts) {
-  Layer layer;
-  layer.transforms = {Transform::Dodge};
-  const DataFrame t = DataFrame{}.with_str("x", {"a", "a", "a", "b"}).with_float("y", {5, 5, 5, 5});
-  const auto swarm = point::Swarm::resolve(layer, t, "x", "y");
+  TwoSlots f;
+  const auto swarm = point::Swarm::resolve(f.layer, f.t, "x", "y");
   ASSERT_TRUE(swarm);
-  marks::Panel panel;
-  panel.right = 200;
-  panel.bottom = 100;
-  panel.x_lo = -0.5;
-  panel.x_hi = 1.5;
-  panel.y_lo = 0;
-  panel.y_hi = 10;
-  const std::vector<std::string> slots = {"a", "b"};
-  point::DotGeometry g;
-  g.x = {50, 50, 50, 150};
-  g.y = {50, 50, 50, 50};
-  g.r = {4.5, 4.5, 4.5, 4.5};
-  const double xp[] = {0, 0, 0, 1};
-  const double yp[] = {5, 5, 5, 5};
   kiv::work::Meter meter;
-  (void)swarm->place(g, 0, panel, xp, yp, 4, &slots, &meter);
+  (void)swarm->place(f.g, 0, f.panel, f.xp, f.yp, 4, &f.slots, &meter);
   const double sorts = kiv::work::sort_steps(4) + point::bucket_steps(4, 2) + kiv::work::sort_steps(3);
   EXPECT_DOUBLE_EQ(meter.count(kiv::work::Kind::SortSteps), sorts);
   EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead), 2 * 4 + 4 + (3 + 1));
