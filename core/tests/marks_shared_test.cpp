@@ -226,7 +226,7 @@ TEST(SortRowsByX, StableOrderKeptForTheSameRowsAndX) {
   std::vector<std::size_t> got = rows;
   marks::sort_rows_by_x(got, xs, &orders, &first);
   EXPECT_EQ(got, stable(rows));
-  EXPECT_EQ(counted(first), (std::pair{marks::x_sort_steps(rows.size()), 0.0}));
+  EXPECT_EQ(counted(first), (std::pair{kiv::work::sort_steps(rows.size()), 0.0}));
 
   kiv::work::Meter again;
   got = rows;
@@ -243,14 +243,14 @@ TEST(SortRowsByX, StableOrderKeptForTheSameRowsAndX) {
   got = rows;
   marks::sort_rows_by_x(got, xs, &orders, &changed);
   EXPECT_EQ(got, stable(rows));
-  EXPECT_EQ(counted(changed), (std::pair{marks::x_sort_steps(rows.size()), n}));
+  EXPECT_EQ(counted(changed), (std::pair{kiv::work::sort_steps(rows.size()), n}));
 
   std::vector<std::size_t> fewer(rows.begin(), rows.end() - 1);
   kiv::work::Meter other;
   got = fewer;
   marks::sort_rows_by_x(got, xs, &orders, &other);
   EXPECT_EQ(got, stable(fewer));
-  EXPECT_EQ(counted(other), (std::pair{marks::x_sort_steps(fewer.size()), 0.0}));
+  EXPECT_EQ(counted(other), (std::pair{kiv::work::sort_steps(fewer.size()), 0.0}));
 
   got = rows;
   marks::sort_rows_by_x(got, xs, nullptr, nullptr);

@@ -190,8 +190,6 @@ std::uint64_t order_key(double x) {
 }  // namespace
 }  // namespace shared
 
-double x_sort_steps(std::size_t n) { return work::sort_steps(n); }
-
 void sort_rows_by_x(std::vector<std::size_t>& rows, std::span<const double> xs, XOrders* orders,
                     work::Meter* meter) {
   XOrders own;
@@ -209,7 +207,7 @@ void sort_rows_by_x(std::vector<std::size_t>& rows, std::span<const double> xs, 
       return;
     }
   }
-  work::charge(meter, work::Kind::SortSteps, x_sort_steps(n));
+  work::charge(meter, work::Kind::SortSteps, work::sort_steps(n));
   // Each x sorted with its place among the rows, as one 128-bit number
   // (x's key above, the place below): equal x keep the rows' order, as a
   // stable sort would, and each step is one comparison of numbers held

@@ -361,13 +361,10 @@ void each_row_parity(bool interval, One&& one) {
 // x keep their order. The (x, row) pairs are sorted together, not the rows
 // through their x. When `orders` holds the same rows with the same x
 // (bit for bit), its order is taken instead, and only the check is charged
-// (its rows read); else the sort is charged (`x_sort_steps`) and kept in
+// (its rows read); else the sort is charged (`work::sort_steps`) and kept in
 // `orders`.
 void sort_rows_by_x(std::vector<std::size_t>& rows, std::span<const double> xs, XOrders* orders,
                     work::Meter* meter);
-
-// The steps `sort_rows_by_x` charges for sorting n rows anew.
-double x_sort_steps(std::size_t n);
 
 // Replaces `kept` with rows[first], rows[first + stride], … whose x and y
 // are finite, stably sorted by x. The pass over the rows is charged to
