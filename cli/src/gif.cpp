@@ -840,6 +840,8 @@ TextCost text_cost(std::string_view document) {
 
 double text_squares(std::string_view document) { return text_cost(document).squares; }
 
+double text_scale_weight(float scale) { return (2.0 + static_cast<double>(scale)) / 3.0; }
+
 Paint paint_of(std::string_view document, double width, double height, float scale) {
   Paint paint;
   double area = 0;
@@ -948,11 +950,15 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
   std::optional<File> file;
   Size first;
   std::string document;
+  const double text_weight = text_scale_weight(scale);
   for (std::size_t i = 0; i < frames.count; ++i) {
     if (!frames.next(frames.source, i, document)) return Failure{fmt::format("frame {} was not written", i)};
     auto parsed = parse(document);
     const TextCost texts = text_cost(document);
-    FrameCost cost{.pixels = 0, .bytes = document.size(), .text_squares = texts.squares, .text_bytes = texts.bytes};
+    FrameCost cost{.pixels = 0,
+                   .bytes = document.size(),
+                   .text_squares = texts.squares * text_weight,
+                   .text_bytes = texts.bytes * text_weight};
     if (const auto* tree = std::get_if<Tree>(&parsed)) {
       const Paint paint = paint_of(document, tree->width, tree->height, scale);
       cost.painted_pixels = paint.pixels;

@@ -29,11 +29,12 @@ struct FrameCost {
   std::uint64_t bytes = 0;   // of its document
   // The sum over its text elements of the square of each one's length in
   // bytes: the rasteriser lays a text out in time that grows with the square
-  // of its length.
+  // of its length. Weighed by `text_scale_weight`.
   double text_squares = 0;
   // The sum over its text elements of each one's length in bytes, and
   // kTextElementBytes more for each: the rasteriser draws a text glyph by
   // glyph as outlines, and sets up each text as much as a few glyphs cost.
+  // Weighed by `text_scale_weight`.
   double text_bytes = 0;
   // What the rasteriser fills beyond the frame itself (see `Paint`): the
   // pixels of its filled shapes, and the groups it composes through a
@@ -87,6 +88,12 @@ TextCost text_cost(std::string_view document);
 // The sum over the text elements of `document` of the square of each one's
 // length.
 double text_squares(std::string_view document);
+
+// What a frame's texts cost drawn at `scale` over what they cost at scale 1,
+// the factor on both their squares and their bytes: the rasteriser lays a
+// text out at the same cost at any scale, about twice what drawing its
+// glyphs' outlines costs at scale 1, and those outlines grow with the scale.
+double text_scale_weight(float scale);
 
 // Where the writer charges its work: before each frame is rasterised,
 // `frame(meter, cost)`. A charge that returns false stops the writer there,

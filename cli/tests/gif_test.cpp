@@ -291,16 +291,16 @@ TEST_F(GifTest, MeterCountsEveryFrameItsBytesAndItsPixels) {
   EXPECT_EQ(written(kiv_cli::gif_loader::write(frames, out, delays, 2.0f, &meter)), (Size{80, 60}));
   const double pixels = 80 * 60 + 80 * 60 + 40 * 20;
   const double bytes = static_cast<double>(frames[0].size() + frames[1].size() + frames[2].size());
-  // Each frame's one text, "Frame 2024": 10 bytes.
-  const double text_squares = 3 * 10 * 10;
-  const double text_bytes = 3 * (10 + kiv_cli::gif::kTextElementBytes);
+  // Each frame's one text, "Frame 2024": 10 bytes, drawn at twice the size.
+  const double text_squares = 3 * 10 * 10 * kiv_cli::gif::text_scale_weight(2.0f);
+  const double text_bytes = 3 * (10 + kiv_cli::gif::kTextElementBytes) * kiv_cli::gif::text_scale_weight(2.0f);
   // Each frame's one rectangle, a quarter of the frame, at twice the size.
   const double painted = (20 * 15 + 20 * 15 + 10 * 5) * 4;
   EXPECT_EQ(meter.count(Kind::GifFrames), 3.0);
   EXPECT_EQ(meter.count(Kind::GifPixels), pixels);
   EXPECT_EQ(meter.count(Kind::GifBytes), bytes);
-  EXPECT_EQ(meter.count(Kind::GifTextSquares), text_squares);
-  EXPECT_EQ(meter.count(Kind::GifTextBytes), text_bytes);
+  EXPECT_DOUBLE_EQ(meter.count(Kind::GifTextSquares), text_squares);
+  EXPECT_DOUBLE_EQ(meter.count(Kind::GifTextBytes), text_bytes);
   EXPECT_EQ(meter.count(Kind::GifPaintedPixels), painted);
   EXPECT_EQ(meter.count(Kind::GifComposedPixels), 0.0);
   EXPECT_DOUBLE_EQ(meter.spent, 3 * kiv::work::units_per(Kind::GifFrames) +
@@ -423,9 +423,9 @@ TEST(GifText, EachTextIsChargedTheSquareOfItsLength) {
       {R"(<svg><text>unclosed)", 64},
   };
   for (const Case& c : cases) EXPECT_EQ(kiv_cli::gif::text_squares(c.document), c.squares) << c.document;
-  // A title of 21,000 bytes is past a request's floor in one frame.
-  const std::string long_title = "<svg><text>" + std::string(21000, 'w') + "</text></svg>";
-  EXPECT_EQ(kiv_cli::gif::text_squares(long_title), 21000.0 * 21000.0);
+  // A title of 36,000 bytes is past a request's floor in one frame.
+  const std::string long_title = "<svg><text>" + std::string(36000, 'w') + "</text></svg>";
+  EXPECT_EQ(kiv_cli::gif::text_squares(long_title), 36000.0 * 36000.0);
   EXPECT_GT(kiv_cli::gif::text_squares(long_title) * kiv::work::units_per(kiv::work::Kind::GifTextSquares),
             kiv::limits::kFloorUnits);
   // Each text is also drawn glyph by glyph: its bytes, and a few more for
@@ -593,6 +593,30 @@ TEST_F(GifTest, MeterCountsThePaintedPixelsAndTheComposedFrames) {
   EXPECT_EQ(written(kiv_cli::gif_loader::write(frames, path("painted.gif"), delays, 2.0f, &meter)), (Size{80, 60}));
   EXPECT_EQ(meter.count(Kind::GifPaintedPixels), (10 * 20 + 1 + 1) * 4);
   EXPECT_EQ(meter.count(Kind::GifComposedPixels), 2 * 80 * 60);
+}
+
+// A frame's texts cost the rasteriser more the larger they are drawn: the
+// writer weighs their squares and their bytes by the scale, the same at
+// scale 1 as unweighed, a third less at next to nothing, and twice as much
+// at scale 4.
+TEST_F(GifTest, MeterWeighsTheTextsByTheScale) {
+  using kiv::work::Kind;
+  struct Case {
+    float scale;
+    double weight;
+  };
+  const Case cases[] = {{1.0f, 1.0}, {0.25f, 0.75}, {4.0f, 2.0}, {16.0f, 6.0}};
+  const std::vector<std::string> frames{frame(40, 30)};
+  const std::vector<std::uint16_t> delays{5};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    EXPECT_DOUBLE_EQ(kiv_cli::gif::text_scale_weight(c.scale), c.weight);
+    kiv::work::Meter meter;
+    written(kiv_cli::gif_loader::write(frames, path("texts.gif"), delays, c.scale, &meter));
+    // The frame's one text, "Frame 2024": 10 bytes.
+    EXPECT_DOUBLE_EQ(meter.count(Kind::GifTextSquares), 10 * 10 * c.weight);
+    EXPECT_DOUBLE_EQ(meter.count(Kind::GifTextBytes), (10 + kiv_cli::gif::kTextElementBytes) * c.weight);
+  }
 }
 
 TEST_F(GifTest, NoFramesIsNotReportedAsWritten) {
