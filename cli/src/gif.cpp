@@ -690,7 +690,7 @@ struct Stroke {
   struct Crossing {
     double at = 0;
     double edges = 0;     // +1 at the top, -1 at the bottom
-    double sideways = 0;  // +reach at the top, -reach at the bottom
+    double sideways = 0;  // its `sideways` stray: added at the top, taken at the bottom
     bool operator<(const Crossing& other) const { return at < other.at; }
   };
   std::vector<Crossing> crossings{};
@@ -726,8 +726,9 @@ struct Stroke {
 // row in slices then, and sorts its edges at each one.
 constexpr double kSlicedRow = 5;
 
-// The crossings of edges that stray sideways (weighed by `sideways`) with
-// the other edges of their row that cost as much as one edge passing a row.
+// Edges straying across a wide frame (weighed by `sideways`), as many as
+// this in one row, double what each edge of that row costs: they cross the
+// others, and the rasteriser sorts its edges again wherever they do.
 constexpr double kStrayPairs = 60;
 
 // The rows the segments of `stroke` cross at its scale, plain and weighed
