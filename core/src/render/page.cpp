@@ -461,9 +461,14 @@ PageResult render(const ir::Figure& page, const data::Tables& tables, work::Mete
   align(cells, drawings, shared.fits);
   drawings = {};
   // A shared range written into a cell's limits cuts its rows within it:
-  // that cell's data is settled again, and its first plan is let go now.
+  // that cell's data is settled again, and its first plan is let go now, all
+  // but its tables' rows sorted into their cuts, which no limit changes.
+  std::vector<data::CutCache> sorted(cells.size());
   for (std::size_t i = 0; i < cells.size(); ++i)
-    if (shared.fits[i].x_domain_stated || shared.fits[i].y_domain_stated) plans[i].reset();
+    if (shared.fits[i].x_domain_stated || shared.fits[i].y_domain_stated) {
+      sorted[i] = std::move(plans[i]->cuts.buckets);
+      plans[i].reset();
+    }
 
   std::string& doc = result.svg;
   doc.reserve(kRoom);
@@ -483,6 +488,7 @@ PageResult render(const ir::Figure& page, const data::Tables& tables, work::Mete
       plan::settle_layout(*plans[i], settings);
     } else {
       plans[i] = std::make_unique<plan::Settled>();
+      plans[i]->cuts.buckets = std::move(sorted[i]);
       plan::settle(*plans[i], settings, shared.plots[i], tables);
     }
     Drawn drawn = settings.write(*plans[i]);
