@@ -411,7 +411,8 @@ double counted_of(const CliRun& run, const std::string& kind) {
 
 // A plot whose furniture leaves its panels no room is refused in strict
 // mode as soon as its layout is known: the same findings, in the same order,
-// and not one mark written or one row handed to a mark's writer. Marks that
+// and not one mark written or one row handed to a mark's writer (on a page,
+// by the cells after it either). Marks that
 // can add findings of their own (a swarm's) are still written first, so that
 // the findings stay the same.
 TEST(Meter, NoRoomIsRefusedBeforeAnyMarkIsWritten) {
@@ -448,6 +449,14 @@ TEST(Meter, NoRoomIsRefusedBeforeAnyMarkIsWritten) {
       "is still on the plot. A larger plot (`theme(width =, height =)`) or a smaller `style(size = )` "
       "gives each point room. With this many rows, `ribbon * density` draws each category's distribution "
       "as a violin instead.";
+  // A page whose first cell has no room: the cells after it add their
+  // findings, and no cell writes a mark.
+  const std::string page =
+      R"({"spec": {"arrange": "beside", "theme": {"width": 300, "height": 200}, "cells": [)"
+      R"({"data": "t", "facet": {"col": "f"}, "layers": [{"mark": "line", "encodings": {)" + xy + "}}]}," +
+      R"({"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "c"}, "y": {"field": "a"}}}]},)"
+      R"({"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "p", "limits": [0, 0.5]},)"
+      R"( "y": {"field": "a"}}}]}]})" + data;
   const std::vector<Case> cases = {
       {.what = "one panel too low",
        .input = plot(R"("theme": {"height": 50}, "layers": [{"mark": "point", "encodings": {)" + xy + "}}]"),
@@ -473,6 +482,14 @@ TEST(Meter, NoRoomIsRefusedBeforeAnyMarkIsWritten) {
        .findings = {"kiv: the plot is 50 px tall, and what is drawn around its panel, the axes' numbers and names and "
                     "any title, takes all of that: the panel would be -29 px tall, with no room to draw in. Give the "
                     "plot more height, `theme(height = )`, or take something from around its panel."}},
+      {.what = "a page's cell too narrow",
+       .input = page,
+       .args = {},
+       .findings = {"kiv: `x(p, limits = …)` excludes 30 of 60 rows, which fall outside [0, 0.5]. Stating a domain is "
+                    "what removes them — widen the limits if they should be drawn.",
+                    "kiv: the plot is 87 px wide, and what is drawn around its panels, the axes' numbers and names and "
+                    "any title, takes all of that: a panel would be -7 px wide, with no room to draw in. Give the plot "
+                    "more width, `theme(width = )`, or take something from around its panels."}},
       {.what = "a swarm's remark, written first",
        .input = plot(R"("theme": {"height": 50}, "layers": [{"mark": "point", "transforms": ["dodge"], )"
                      R"("encodings": {"x": {"field": "c"}, "y": {"field": "a"}, "color": {"field": "c"}}}])"),

@@ -179,7 +179,8 @@ DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& t
       svg = std::move(drawn.svg);
       append(list, std::move(drawn.diagnostics));
     } else {
-      render::page::PageResult page = render::page::render(figure, tables, meter);
+      render::page::PageResult page =
+          render::page::render(figure, tables, meter, strictness == Strictness::Strict);
       svg = std::move(page.svg);
       append(list, std::move(page.diagnostics));
     }

@@ -109,7 +109,10 @@ struct PageResult {
 // made again within that range before it is drawn, from its rows as they
 // were sorted into its panels and frames the first time. The diagnostics are
 // the sharing Warnings, then the final drawings' diagnostics in cell order.
-// Never fails.
-PageResult render(const ir::Figure& page, const data::Tables& tables, work::Meter* meter = nullptr);
+// Never fails. With `stop_without_room` (a caller that draws nothing when a
+// finding is an Error), a cell whose layout leaves a panel no room ends the
+// writing: the findings are the same, and the document is empty.
+PageResult render(const ir::Figure& page, const data::Tables& tables, work::Meter* meter = nullptr,
+                  bool stop_without_room = false);
 
 }  // namespace kiv::render::page

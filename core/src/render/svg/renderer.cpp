@@ -358,20 +358,24 @@ Drawn SvgRenderer::measure(const plan::Settled& settled) const {
   return drawn;
 }
 
-std::optional<findings::Diagnostics> SvgRenderer::refusal_without_room(const plan::Settled& settled) const {
+std::optional<findings::Diagnostics> SvgRenderer::findings_without_marks(const plan::Settled& settled) const {
   using namespace renderer;
-  if (settled.unsized) return std::nullopt;
-  std::optional<findings::Diagnostic> room = room_of(settled, width, height);
-  if (!room || marks_may_remark(settled)) return std::nullopt;
+  if (settled.unsized) return settled.diagnostics;
+  if (marks_may_remark(settled)) return std::nullopt;
   // The findings `write` closes with when no mark adds one: the settling's,
   // the legends', then the room's.
   findings::Diagnostics diagnostics = settled.diagnostics;
   std::string legends;
   pattern::FillTexture textures;
   write_legend_boxes(legends, *this, settled, diagnostics, textures);
-  diagnostics.push_back(std::move(*room));
+  if (auto room = room_of(settled, width, height)) diagnostics.push_back(std::move(*room));
   findings::drop_repeated_messages(diagnostics);
   return diagnostics;
+}
+
+std::optional<findings::Diagnostics> SvgRenderer::refusal_without_room(const plan::Settled& settled) const {
+  if (settled.unsized || !renderer::room_of(settled, width, height)) return std::nullopt;
+  return findings_without_marks(settled);
 }
 
 Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame> frame) const {
