@@ -482,6 +482,11 @@ TEST(Meter, NoRoomIsRefusedBeforeAnyMarkIsWritten) {
        .findings = {"kiv: the plot is 50 px tall, and what is drawn around its panel, the axes' numbers and names and "
                     "any title, takes all of that: the panel would be -29 px tall, with no room to draw in. Give the "
                     "plot more height, `theme(height = )`, or take something from around its panel."}},
+      {.what = "labels standing at their points",
+       .input = plot(R"("theme": {"height": 50}, "layers": [{"mark": "text", "encodings": {)" + xy +
+                     R"(, "label": {"field": "c"}}}])"),
+       .args = {},
+       .findings = {tall}},
       {.what = "a page's cell too narrow",
        .input = page,
        .args = {},

@@ -295,13 +295,16 @@ std::optional<findings::Diagnostic> room_of(const plan::Settled& settled, double
   return room_error(rects, width, height);
 }
 
-// Whether writing the marks can add findings of its own: a text layer's
-// crowded or unfitting labels, a swarm with no room, what a globe hides and
-// what a cube's axes cannot label.
+// Whether writing the marks can add findings of its own: crowded labels
+// pushed apart, labels that do not fit their nested regions, a swarm with no
+// room, what a globe hides and what a cube's axes cannot label. Labels that
+// stand at their points add none.
 bool marks_may_remark(const plan::Settled& settled) {
   if (settled.kind == plan::PanelKind::Globe || settled.kind == plan::PanelKind::Cube) return true;
-  return std::any_of(settled.plot.layers.begin(), settled.plot.layers.end(), [](const ir::Layer& layer) {
-    return layer.mark == ir::Mark::Text || ir::has_transform(layer, ir::Transform::Dodge);
+  const bool nest = settled.plot.coord.kind() == ir::CoordKind::Nest;
+  return std::any_of(settled.plot.layers.begin(), settled.plot.layers.end(), [&](const ir::Layer& layer) {
+    const bool placed = layer.mark == ir::Mark::Text && (nest || ir::has_transform(layer, ir::Transform::Repel));
+    return placed || ir::has_transform(layer, ir::Transform::Dodge);
   });
 }
 
