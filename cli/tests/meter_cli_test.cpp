@@ -17,6 +17,7 @@
 namespace meter_cli_test {
 
 using kiv_cli::testing::CliRun;
+using kiv_cli::testing::meter_count;
 using kiv_cli::testing::run_strict;
 using Lines = std::vector<std::string>;
 
@@ -399,22 +400,11 @@ TEST(Meter, LineLayersOverOneTableSortTheirRowsOnce) {
   EXPECT_NE(counts.find(one_sort), std::string::npos) << counts;
 }
 
-// The amount of `kind` on the kiv-meter line that ends a reported run; -1
-// when the line does not say.
-double counted_of(const CliRun& run, const std::string& kind) {
-  const Lines lines = run.err_lines();
-  if (lines.empty() || !lines.back().starts_with("kiv-meter:")) return -1;
-  const std::string key = " " + kind + "=";
-  const std::size_t at = lines.back().find(key);
-  return at == std::string::npos ? -1 : std::stod(lines.back().substr(at + key.size()));
-}
-
 // A plot whose furniture leaves its panels no room is refused in strict
 // mode as soon as its layout is known: the same findings, in the same order,
 // and not one mark written or one row handed to a mark's writer (on a page,
-// by the cells after it either). Marks that
-// can add findings of their own (a swarm's) are still written first, so that
-// the findings stay the same.
+// by the cells after it either). Marks that can add findings of their own (a
+// swarm's) are still written first, so that the findings stay the same.
 TEST(Meter, NoRoomIsRefusedBeforeAnyMarkIsWritten) {
   std::string a, c, f, p;
   for (int i = 0; i < 60; ++i) {
@@ -466,9 +456,9 @@ TEST(Meter, NoRoomIsRefusedBeforeAnyMarkIsWritten) {
        .input = plot(R"("facet": {"col": "f"}, "theme": {"width": 120}, "layers": [{"mark": "line", "encodings": {)" +
                      xy + "}}]"),
        .args = {},
-       .findings = {"kiv: the plot is 120 px wide, and what is drawn around its panels, the axes' numbers and names and "
-                     "any title, takes all of that: a panel would be -5 px wide, with no room to draw in. Give the plot "
-                     "more width, `theme(width = )`, or take something from around its panels."}},
+       .findings = {"kiv: the plot is 120 px wide, and what is drawn around its panels, the axes' numbers and "
+                    "names and any title, takes all of that: a panel would be -5 px wide, with no room to draw in. "
+                    "Give the plot more width, `theme(width = )`, or take something from around its panels."}},
       {.what = "a legend that does not fit, then no room",
        .input = plot(R"("theme": {"height": 50}, "layers": [{"mark": "point", "encodings": {)" + xy +
                      R"(, "color": {"field": "c"}}}])"),
@@ -514,10 +504,10 @@ TEST(Meter, NoRoomIsRefusedBeforeAnyMarkIsWritten) {
     lines.pop_back();  // the meter's line
     EXPECT_EQ(lines, expected) << c.what;
     if (c.marks_written) {
-      EXPECT_GT(counted_of(r, "RowsDrawn"), 0) << c.what << "\n" << r.err;
+      EXPECT_GT(meter_count(r, "RowsDrawn"), 0) << c.what << "\n" << r.err;
     } else {
-      EXPECT_EQ(counted_of(r, "DocumentBytes"), 0) << c.what << "\n" << r.err;
-      EXPECT_EQ(counted_of(r, "RowsDrawn"), 0) << c.what << "\n" << r.err;
+      EXPECT_EQ(meter_count(r, "DocumentBytes"), 0) << c.what << "\n" << r.err;
+      EXPECT_EQ(meter_count(r, "RowsDrawn"), 0) << c.what << "\n" << r.err;
     }
   }
 }
@@ -543,7 +533,7 @@ TEST(Meter, APageCellGivenASharedRangeSortsItsRowsIntoPanelsOnce) {
     const CliRun r = kiv_cli::testing::run_cli(
         {.args = {}, .stdin_text = page(rows), .env = {"KIV_METER_REPORT=1"}, .unset = {"KIV_STRICT"}, .cwd = {}});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    return counted_of(r, "RowsCut");
+    return meter_count(r, "RowsCut");
   };
   EXPECT_EQ(rows_cut(800) - rows_cut(400), 2 * 400);
 }

@@ -291,7 +291,8 @@ std::size_t drawn_panels(const plan::Settled& settled) {
 std::optional<findings::Diagnostic> room_of(const plan::Settled& settled, double width, double height) {
   std::vector<PlotRect> rects;
   rects.reserve(drawn_panels(settled));
-  for (std::size_t p = 0; p < drawn_panels(settled); ++p) rects.push_back(plot_rect(settled.fitted.grid.panels[p].plot));
+  for (std::size_t p = 0; p < drawn_panels(settled); ++p)
+    rects.push_back(plot_rect(settled.fitted.grid.panels[p].plot));
   return room_error(rects, width, height);
 }
 
