@@ -44,6 +44,8 @@ struct FrameCost {
   // The rows its stroked lines cross, weighed as the rasteriser's work on
   // them (`Paint::stroke_work`).
   double stroke_rows = 0;
+  // The rows its painted shapes cover, weighed (see `Paint`).
+  double painted_rows = 0;
 };
 
 // What the rasteriser paints of a frame's document.
@@ -76,7 +78,19 @@ struct Paint {
   // The shown elements drawn with an opacity of their own: the rasteriser
   // draws each into a surface of the whole frame and composes that.
   std::uint64_t opacity_groups = 0;
+  // The pixel rows at the scale that each painted shape's bounds cover,
+  // clipped to the frame: the rasteriser paints a shape row by row, and a
+  // row of a thin tall shape costs far more than its few pixels (a frame's
+  // rows lie far apart in memory, more so the larger the frame). A box (a
+  // filled or bordered rectangle, a stroked level or upright line) is
+  // painted as spans of whole rows, and its rows are weighed 1; any other
+  // filled shape's coverage is worked out from its edges a fraction of a row
+  // at a time, and its rows are weighed kEdgeRowWeight.
+  double rows = 0;
 };
+
+// What a row of a filled shape other than a box costs beside a box's row.
+inline constexpr double kEdgeRowWeight = 4;
 // What the rasteriser paints of `document`, `width` by `height` document
 // pixels drawn at `scale` pixels a document pixel. Hidden groups
 // (display="none") and definitions (clip paths, patterns) paint nothing.
