@@ -443,6 +443,7 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
   if (auto room = room_error(run.rects, width, height)) diagnostics.push_back(std::move(*room));
   findings::drop_repeated_messages(diagnostics);
   if (findings_only) {
+    written.sync(svg);
     svg.clear();
     return drawn;
   }
