@@ -29,18 +29,20 @@ struct FrameCost {
   std::uint64_t bytes = 0;   // of its document
   // The sum over its text elements of the square of each one's length in
   // bytes: the rasteriser lays a text out in time that grows with the square
-  // of its length.
+  // of its length. Weighed by `text_scale_weight`.
   double text_squares = 0;
   // The sum over its text elements of each one's length in bytes, and
   // kTextElementBytes more for each: the rasteriser draws a text glyph by
   // glyph as outlines, and sets up each text as much as a few glyphs cost.
+  // Weighed by `text_scale_weight`.
   double text_bytes = 0;
   // What the rasteriser fills beyond the frame itself (see `Paint`): the
   // pixels of its filled shapes, and the groups it composes through a
   // surface of the whole frame.
   double painted_pixels = 0;
   std::uint64_t opacity_groups = 0;
-  // The rows its stroked lines cross (see `Paint`).
+  // The rows its stroked lines cross, weighed as the rasteriser's work on
+  // them (`Paint::stroke_work`).
   double stroke_rows = 0;
 };
 
@@ -56,15 +58,21 @@ struct Paint {
   // strokes, are not counted.
   double pixels = 0;
   // The pixel rows the outline of each segment of a stroked line, polyline,
-  // polygon, path, circle or ellipse crosses (the segment's rows and its stroke's width,
-  // clipped to the frame), and one more for each segment: the
-  // rasteriser turns a stroke into the outline of its segments and joins,
-  // and walks every edge of that outline down each row it crosses, keeping
-  // the edges of one stroke in order row by row. A crossing costs more the
-  // more segments of the same stroke cross that row: each is weighed 1 + n /
-  // 10,000 for n such segments, so a dense line of steep segments costs far
-  // more than its area, and more than its length.
+  // polygon, path, circle or ellipse crosses (the segment's rows and its
+  // stroke's width, clipped to the frame), and one more for each segment:
+  // the rasteriser turns a stroke into the outline of its segments and
+  // joins, and walks every edge of that outline down each row it crosses.
   double stroke_rows = 0;
+  // The same rows weighed as the rasteriser's work on them, stroke by
+  // stroke: a row in which an edge of the stroke starts or stops is stepped
+  // in slices, each of its edges costing about five times one that passes
+  // straight through; and each row's edges cost more the more of the
+  // stroke's edges there stray sideways across it (a segment many pixels
+  // wide), about 1/60 more for each one that strays across the frame. So a
+  // line of random values in x order costs about five times its rows, and a
+  // path of random points, crossing itself everywhere, grows with the square
+  // of its points.
+  double stroke_work = 0;
   // The shown elements drawn with an opacity of their own: the rasteriser
   // draws each into a surface of the whole frame and composes that.
   std::uint64_t opacity_groups = 0;
@@ -99,6 +107,12 @@ TextCost text_cost(std::string_view document);
 // The sum over the text elements of `document` of the square of each one's
 // length.
 double text_squares(std::string_view document);
+
+// What a frame's texts cost drawn at `scale` over what they cost at scale 1,
+// the factor on both their squares and their bytes: the rasteriser lays a
+// text out at the same cost at any scale, about twice what drawing its
+// glyphs' outlines costs at scale 1, and those outlines grow with the scale.
+double text_scale_weight(float scale);
 
 // Where the writer charges its work: before each frame's document is read
 // back, `hold(meter, held_bytes(document))`, and `hold(meter, 0)` once the

@@ -71,13 +71,13 @@ KindFacts facts_of(Kind kind) {
       return {.units = 55.0, .doing = "rasterising its GIF frames",
               .advice = "draw a smaller GIF (`--scale`, or the theme's size) or fewer frames"};
     case Kind::GifFrames:
-      return {.units = 8e5, .doing = "rasterising its GIF frames", .advice = "play a column with fewer levels"};
+      return {.units = 6e4, .doing = "rasterising its GIF frames", .advice = "play a column with fewer levels"};
     case Kind::SwarmTests:
       return {.units = 6.0, .doing = "placing its `point * dodge` swarms",
               .advice = "draw fewer points in each category, smaller points (`style(size = )`), or a violin "
                         "(`ribbon * density`)"};
     case Kind::GifTextSquares:
-      return {.units = 20.0, .doing = "laying out the texts of its GIF frames",
+      return {.units = 7.0, .doing = "laying out the texts of its GIF frames",
               .advice = "give the GIF shorter titles and labels"};
     case Kind::RowsRead:
       return {.units = 7.0, .doing = "working out its transforms",
@@ -103,7 +103,7 @@ KindFacts facts_of(Kind kind) {
       return {.units = 230.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer marks in each frame, or fewer frames"};
     case Kind::GifStrokeRows:
-      return {.units = 200.0, .doing = "rasterising its GIF frames",
+      return {.units = 130.0, .doing = "rasterising its GIF frames",
               .advice = "draw lines of fewer or smoother rows in each frame, or a smaller GIF (`--scale`)"};
     case Kind::CheckCells:
       return {.units = 1.0, .doing = kChecking, .advice = kCheckingAdvice};
