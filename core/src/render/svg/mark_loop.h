@@ -65,6 +65,9 @@ std::vector<DrawStep> draw_steps(std::span<const ir::Layer> layers, std::size_t 
 // labels repelled or packed into a nest's regions. Drawn for its findings
 // alone, a panel draws only these.
 bool reports_findings(const ir::Layer& layer, const PanelContext& context);
+// The same for a panel described by its projection alone: `flat` when it is
+// neither polar nor a globe nor a cube, `nest` when its plot packs regions.
+bool reports_findings(const ir::Layer& layer, bool flat, bool scene, bool nest);
 
 // Whether the plot's brushes or region select rows (and so draw two passes).
 bool selects_rows(const ir::PlotSpec& plot);

@@ -309,10 +309,10 @@ std::optional<findings::Diagnostic> room_of(const plan::Settled& settled, double
 // stand at their points add none.
 bool marks_may_remark(const plan::Settled& settled) {
   if (settled.kind == plan::PanelKind::Globe || settled.kind == plan::PanelKind::Cube) return true;
+  const bool flat = settled.kind == plan::PanelKind::Plane;
   const bool nest = settled.plot.coord.kind() == ir::CoordKind::Nest;
   return std::any_of(settled.plot.layers.begin(), settled.plot.layers.end(), [&](const ir::Layer& layer) {
-    const bool placed = layer.mark == ir::Mark::Text && (nest || ir::has_transform(layer, ir::Transform::Repel));
-    return placed || ir::has_transform(layer, ir::Transform::Dodge);
+    return reports_findings(layer, flat, false, nest);
   });
 }
 
