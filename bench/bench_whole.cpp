@@ -1305,6 +1305,16 @@ std::vector<Shape> calibration_shapes() {
                         {points("t", 4000, mix, {cycle("g", 4000, 10, "g"), cycle("p", 4000, 2)})});
        },
        .big = 60, .tiny = 1, .args = {"--gif", "GIF", "--scale", "SCALE"}},
+      // Every pixel under several see-through fills of many colours: the
+      // frame holds many blended colours, the quantiser's costliest case.
+      {.kind = K::GifBlendedPixels,
+       .what = "a GIF of 2 frames of 500 see-through points of size 20 in 100 colours each at --scale n/10",
+       .request = [](std::size_t, Mix& mix) {
+         return request(plot("t", layer("point", "x=x y=y color=g play=p", R"("style": {"size": 20, "opacity": 0.3})"),
+                             theme(400, 400)),
+                        {points("t", 1000, mix, {cycle("g", 1000, 100, "g"), cycle("p", 1000, 2)})});
+       },
+       .big = 40, .tiny = 1, .args = {"--gif", "GIF", "--scale", "SCALE"}},
       // Drawn at a tenth of its size, so that a frame's hundred pixels are
       // next to nothing and what is left is the frame's own cost beside its
       // document's bytes and texts (its axes), which every frame carries.

@@ -944,12 +944,14 @@ Paint paint_of(std::string_view document, double width, double height, float sca
   double area = 0;
   StrokeRows stroke_rows;
   double painted_rows = 0;
+  double see_through = 0;
   // How each open group's shapes are painted: a group's fill and stroke hold
   // for the shapes inside it that name none of their own.
   struct Pen {
     bool fills = true;
     bool strokes = false;
     double stroke_width = 1;
+    bool see_through = false;
   };
   std::vector<Pen> pens{Pen{}};
   std::size_t at = 0;
@@ -992,14 +994,21 @@ Paint paint_of(std::string_view document, double width, double height, float sca
       continue;
     }
     if (hidden) continue;
+    Pen pen = pens.back();
     if (const auto opacity = attribute(tag, "opacity")) {
       std::string_view value = *opacity;
-      if (next_number(value).value_or(0.0) < 1.0) ++paint.opacity_groups;
+      if (next_number(value).value_or(0.0) < 1.0) {
+        ++paint.opacity_groups;
+        pen.see_through = true;
+      }
+    }
+    if (const auto fill_opacity = attribute(tag, "fill-opacity")) {
+      std::string_view value = *fill_opacity;
+      if (next_number(value).value_or(0.0) < 1.0) pen.see_through = true;
     }
     const auto fill = attribute(tag, "fill");
     const auto stroke_colour = attribute(tag, "stroke");
     const auto stroke_width = attribute(tag, "stroke-width");
-    Pen pen = pens.back();
     if (fill) pen.fills = *fill != "none";
     if (stroke_colour) pen.strokes = *stroke_colour != "none";
     if (stroke_width) {
@@ -1013,6 +1022,7 @@ Paint paint_of(std::string_view document, double width, double height, float sca
     if (pen.fills) {
       const Fill fill_of = shape_fill(name, tag, width, height);
       area += fill_of.area;
+      if (pen.see_through) see_through += fill_of.area;
       painted_rows += fill_of.rows;
     }
     if (pen.strokes) {
@@ -1033,6 +1043,7 @@ Paint paint_of(std::string_view document, double width, double height, float sca
   paint.stroke_rows = stroke_rows.plain;
   paint.stroke_work = stroke_rows.weighed;
   paint.rows = painted_rows * s;
+  paint.blended = std::min(see_through, width * height) * s * s;
   return paint;
 }
 
@@ -1082,6 +1093,7 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
       cost.opacity_groups = paint.opacity_groups;
       cost.stroke_rows = paint.stroke_work;
       cost.painted_rows = paint.rows;
+      cost.blended_pixels = paint.blended;
     }
     // The parsed tree is all that is drawn: the text goes before it is.
     document = std::string();
@@ -1101,7 +1113,8 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
                                               .painted_pixels = cost.painted_pixels,
                                               .opacity_groups = cost.opacity_groups,
                                               .stroke_rows = cost.stroke_rows,
-                                              .painted_rows = cost.painted_rows})) {
+                                              .painted_rows = cost.painted_rows,
+                                              .blended_pixels = cost.blended_pixels})) {
       return Failure{fmt::format("frame {} was not drawn: the work allowed is spent", i)};
     }
     if (auto reason = canvas.draw(tree, scale)) {

@@ -46,6 +46,8 @@ struct FrameCost {
   double stroke_rows = 0;
   // The rows its painted shapes cover, weighed (see `Paint`).
   double painted_rows = 0;
+  // Its pixels under see-through fills (`Paint::blended`).
+  double blended_pixels = 0;
 };
 
 // What the rasteriser paints of a frame's document.
@@ -87,6 +89,13 @@ struct Paint {
   // filled shape's coverage is worked out from its edges a fraction of a row
   // at a time, and its rows are weighed kEdgeRowWeight.
   double rows = 0;
+  // The pixels at the scale under see-through fills: the area of each
+  // filled shape drawn with an opacity or fill opacity below 1 (its own or
+  // an enclosing group's), as counted in `pixels`, summed and capped at the
+  // frame's pixels. The quantiser's time grows with the colours a frame
+  // holds, and see-through paint blends new ones wherever it lies over
+  // anything but the background's plain colour.
+  double blended = 0;
 };
 
 // What a row of a filled shape other than a box costs beside a box's row.

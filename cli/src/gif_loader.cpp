@@ -84,6 +84,7 @@ bool charge_frame(void* self, const gif::FrameCost& cost) {
                          static_cast<double>(cost.opacity_groups) * static_cast<double>(cost.pixels));
     charge.meter->charge(kiv::work::Kind::GifStrokeRows, cost.stroke_rows);
     charge.meter->charge(kiv::work::Kind::GifPaintedRows, cost.painted_rows);
+    charge.meter->charge(kiv::work::Kind::GifBlendedPixels, cost.blended_pixels);
     return true;
   } catch (const kiv::work::Exhausted& exhausted) {
     charge.exhausted = exhausted;

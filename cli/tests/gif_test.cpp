@@ -475,11 +475,19 @@ TEST(GifPaint, EachShownShapeCountsItsAreaWithinTheFrame) {
     const char* body;  // inside a 100 x 50 document
     double pixels;     // at scale 1
     std::uint64_t opacity_groups = 0;
+    double blended = 0;  // at scale 1
   };
   const double pi = 3.141592653589793;
   const Case cases[] = {
       {"nothing", "", 0},
-      {"a bar", R"(<rect x="10" y="5" width="20" height="30" fill="#4e79a7" fill-opacity="0.820"/>)", 600},
+      {"a bar", R"(<rect x="10" y="5" width="20" height="30" fill="#4e79a7" fill-opacity="0.820"/>)", 600, 0, 600},
+      {"an opaque bar blends nothing", R"(<rect x="10" y="5" width="20" height="30" fill-opacity="1"/>)", 600},
+      {"see-through bars blend no more than the frame's pixels",
+       R"(<rect width="100" height="50" fill-opacity=".5"/><rect width="100" height="50" fill-opacity=".5"/>)",
+       2 * 5000, 0, 5000},
+      {"a see-through group's shapes blend, its unfilled ones and those after it do not",
+       R"(<g fill-opacity="0.3"><rect width="2" height="2"/><rect width="9" height="9" fill="none"/></g>)"
+       R"(<rect width="3" height="3"/>)", 4 + 9, 0, 4},
       {"a bar past the frame's edge", R"(<rect x="90" y="-10" width="20" height="30"/>)", 10 * 20},
       {"a bar of no height", R"(<rect x="10" y="5" width="20" height="0"/>)", 0},
       {"a huge point", R"(<circle cx="81.24" cy="33.05" r="100000.00" fill="#4e79a7"/>)", 100 * 50},
@@ -503,11 +511,11 @@ TEST(GifPaint, EachShownShapeCountsItsAreaWithinTheFrame) {
        R"(<clipPath id="c"><rect width="100" height="50"/></clipPath>)"
        R"(<pattern id="p" width="4" height="4"><rect width="4" height="4"/></pattern>)", 0},
       {"a dimmed brush pass", R"s(<g opacity="0.150"><g clip-path="url(#c)"><rect width="2" height="2"/></g></g>)s", 4,
-       1},
+       1, 4},
       {"every dimmed pass, but not opaque or hidden ones",
        R"(<g opacity="0.150"></g><g opacity="1"></g><g display="none"><g opacity="0.5"></g></g>)"
        R"(<circle cx="1" cy="1" r="0" opacity=".5"/><rect width="1" height="1" fill-opacity="0.2"/>)",
-       1, 2},
+       1, 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -515,8 +523,11 @@ TEST(GifPaint, EachShownShapeCountsItsAreaWithinTheFrame) {
     const kiv_cli::gif::Paint paint = kiv_cli::gif::paint_of(document, 100, 50, 1.0f);
     EXPECT_NEAR(paint.pixels, c.pixels, 1e-9);
     EXPECT_EQ(paint.opacity_groups, c.opacity_groups);
+    EXPECT_NEAR(paint.blended, c.blended, 1e-9);
     // At three times the size, nine times the pixels.
-    EXPECT_NEAR(kiv_cli::gif::paint_of(document, 100, 50, 3.0f).pixels, 9 * c.pixels, 1e-6);
+    const kiv_cli::gif::Paint scaled = kiv_cli::gif::paint_of(document, 100, 50, 3.0f);
+    EXPECT_NEAR(scaled.pixels, 9 * c.pixels, 1e-6);
+    EXPECT_NEAR(scaled.blended, 9 * c.blended, 1e-6);
   }
 }
 

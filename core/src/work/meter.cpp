@@ -108,6 +108,9 @@ KindFacts facts_of(Kind kind) {
     case Kind::GifPaintedRows:
       return {.units = 50.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer or shorter bars, rules, points and areas in each frame, or a smaller GIF (`--scale`)"};
+    case Kind::GifBlendedPixels:
+      return {.units = 25.0, .doing = "rasterising its GIF frames",
+              .advice = "draw fewer see-through bars, points and areas in each frame, or a smaller GIF (`--scale`)"};
     case Kind::CheckCells:
       return {.units = 1.0, .doing = kChecking, .advice = kCheckingAdvice};
     case Kind::CheckSortSteps:
@@ -175,6 +178,7 @@ std::string_view kind_name(Kind kind) {
     case Kind::SlotsRead: return "SlotsRead";
     case Kind::GifStrokeRows: return "GifStrokeRows";
     case Kind::GifPaintedRows: return "GifPaintedRows";
+    case Kind::GifBlendedPixels: return "GifBlendedPixels";
     case Kind::CheckCells: return "CheckCells";
     case Kind::CheckSortSteps: return "CheckSortSteps";
     case Kind::CheckKeys: return "CheckKeys";

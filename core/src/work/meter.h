@@ -55,6 +55,8 @@ enum class Kind : std::uint8_t {
   GifStrokeRows,  // pixel rows the outlines of a GIF frame's stroked segments cross, weighed: rows sliced by
                   // an edge's end, and edges straying sideways through the others of their stroke
   GifPaintedRows,  // pixel rows a GIF frame's painted shapes cover, a box's weighed 1 and any other filled shape's more
+  GifBlendedPixels,  // pixels of a GIF frame under see-through fills, their area capped at the frame's pixels:
+                     // the quantiser's work grows with the colours they blend
   LiveBytes,      // bytes kiv's own code holds, and a library holds for it (Meter::held_apart), at their
                   // highest seen at a charge: weighed against the memory allowance, not the work's
   Count,          // not a kind: the number of kinds above
