@@ -362,4 +362,20 @@ TEST(Meter, TheUsersFactorMultipliesBothAllowances) {
   EXPECT_EQ(lifted.factor, 4);
 }
 
+// Filing texts into an index costs a row each while the index stays in the
+// cache, and more a row the larger it grows past 4,096 texts.
+TEST(Meter, KeyedRowsCostMoreOnceTheirIndexOutgrowsTheCache) {
+  struct Case {
+    double rows;
+    double distinct;
+    double charged;
+  };
+  const Case cases[] = {
+      {0, 0, 0},           {1000, 1, 1000},           {1000, 4096, 1000},
+      {8192, 8192, 16384}, {100, 4096 * 4, 300},      {750000, 4096 * 64, 750000 * 7.0},
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(kiv::work::keyed_rows(c.rows, c.distinct), c.charged) << c.rows << " " << c.distinct;
+}
+
 }  // namespace meter_test

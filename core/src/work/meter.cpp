@@ -139,6 +139,12 @@ double units_per(Kind kind) { return facts_of(kind).units; }
 
 double sort_steps(std::size_t n) { return n < 2 ? 0.0 : static_cast<double>(n) * std::log2(static_cast<double>(n)); }
 
+double keyed_rows(double rows, double distinct) {
+  constexpr double kCachedTexts = 4096;
+  if (!(distinct > kCachedTexts)) return rows;
+  return rows * (1.0 + std::log2(distinct / kCachedTexts));
+}
+
 std::string exhausted_message(const Exhausted& e) { return e.what(); }
 
 Exhausted::Exhausted(Kind kind, double allowance, double factor)

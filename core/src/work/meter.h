@@ -64,6 +64,12 @@ double units_per(Kind kind);
 // The comparisons a sort of n rows is charged for: n log2 n.
 double sort_steps(std::size_t n);
 
+// The rows read that a pass filing `rows` texts into an index of `distinct`
+// of them is charged for: each row once while the index stays in the cache
+// (up to 4,096 texts), and more the larger it grows past that, each probe
+// then missing the cache (log2 of the index over 4,096, plus one, a row).
+double keyed_rows(double rows, double distinct);
+
 // Thrown by `Meter::charge` when the allowance is spent: the work stops
 // there. A standard exception, so that a caller that does not know it still
 // stops; `what()` is the one line that refuses the request.
