@@ -497,6 +497,17 @@ TEST(SwarmOffsets, ChargesTheCandidatesAndThePointsWeighed) {
   kiv::work::Meter short_meter;
   short_meter.allowance = 1000 * kiv::work::units_per(kiv::work::Kind::SwarmTests);
   EXPECT_THROW((void)point::swarm_offsets(many, sizes, 1e5, &short_meter), kiv::work::Exhausted);
+
+  // A wide point sets the reach of the whole slot, so the window holds
+  // points too far apart to touch: the third point reads both placed ones
+  // and makes no candidate of either. The first charges its centre line;
+  // the second three candidates and three points weighed; the third its
+  // centre line, the two points weighed and the two read for nothing.
+  const double apart[] = {0, 3, 6};
+  const double widths[] = {5, 0.1, 0.1};
+  kiv::work::Meter wide;
+  (void)point::swarm_offsets(apart, widths, 50, &wide);
+  EXPECT_EQ(wide.count(kiv::work::Kind::SwarmTests), 1 + (3 + 3) + (1 + 2 + 2));
 }
 
 // A dodged layer's four points over two slots of a 200 px panel: three of

@@ -314,7 +314,12 @@ std::vector<double> swarm_offsets(std::span<const double> u, std::span<const dou
     }
     std::size_t tests = 0;
     for (Candidate& cand : cands) cand.free = window.is_free(cand.c, cand.from, tests);
-    tally.add(static_cast<double>(cands.size() + tests));
+    // Every point of the window was read for its candidates; those too far
+    // across to touch the new point made none but cost their read all the
+    // same (a wide point's reach holds many small ones).
+    const std::size_t window_points = placed.size() - front;
+    const std::size_t touching = (cands.size() - 1) / 2;
+    tally.add(static_cast<double>(cands.size() + tests + (window_points - touching)));
     const double chosen = choose(cands, placed_pos <= placed_neg);
     const double limit = std::max(half_lane - w[i], 0.0);
     if (std::fabs(chosen) <= limit + 1e-9) {
