@@ -1332,6 +1332,18 @@ std::vector<Shape> calibration_shapes() {
                            cycle("p", n, 2)}}});
        },
        .big = 40000, .tiny = 4, .args = {"--gif", "GIF", "--scale", "3"}},
+      {.kind = K::GifStrokeRows, .what = "a GIF of 2 frames of a line of n/2 random values in x order at 400 x 400, --scale 4",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("t", layer("line", "x=x y=y play=p"), theme(400, 400)),
+                        {points("t", n, mix, {cycle("p", n, 2)})});
+       },
+       .big = 10000, .tiny = 4, .args = {"--gif", "GIF", "--scale", "4"}},
+      {.kind = K::GifStrokeRows, .what = "a GIF of 2 frames of a path of n/2 random points, crossing itself, at 400 x 400",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("t", layer("path", "x=x y=y play=p"), theme(400, 400)),
+                        {points("t", n, mix, {cycle("p", n, 2)})});
+       },
+       .big = 8000, .tiny = 4, .args = {"--gif", "GIF"}},
       {.kind = K::GifComposedPixels, .what = "a GIF of 2 frames of a brushed facet grid of n panels",
        .request = [](std::size_t n, Mix& mix) {
          const std::size_t rows = 2 * n;

@@ -679,13 +679,21 @@ struct Stroke {
   double width = 0;
   double height = 0;
   double reach = 0;   // the stroke's width, in document pixels
+  double scale = 1;   // pixels a document pixel
   double length = 0;  // of the segments' middle lines, in document pixels
   double segments = 0;
   // Where each segment's outline starts and stops crossing rows, downwards,
-  // in document pixels: +1 at its top, -1 at its bottom. The outline
-  // reaches half the stroke's width past the segment's ends, and its join
-  // or cap as far.
-  std::vector<std::pair<double, int>> crossings{};
+  // in document pixels: at its top the segment joins the row's edges, at
+  // its bottom it leaves them, each with its sideways reach (see
+  // `sideways`). The outline reaches half the stroke's width past the
+  // segment's ends, and its join or cap as far.
+  struct Crossing {
+    double at = 0;
+    double edges = 0;     // +1 at the top, -1 at the bottom
+    double sideways = 0;  // its `sideways` stray: added at the top, taken at the bottom
+    bool operator<(const Crossing& other) const { return at < other.at; }
+  };
+  std::vector<Crossing> crossings{};
 
   void add(double x0, double y0, double x1, double y1) {
     const double dx = std::clamp(x1, 0.0, width) - std::clamp(x0, 0.0, width);
@@ -699,29 +707,57 @@ struct Stroke {
     const double top = std::clamp(std::min(y0, y1) - reach / 2, 0.0, height);
     const double bottom = std::clamp(std::max(y0, y1) + reach / 2, 0.0, height);
     if (bottom > top) {
-      crossings.emplace_back(top, 1);
-      crossings.emplace_back(bottom, -1);
+      const double across = sideways(std::abs(dx) * scale);
+      crossings.push_back({.at = top, .edges = 1, .sideways = across});
+      crossings.push_back({.at = bottom, .edges = -1, .sideways = -across});
     }
   }
+
+  // How far a segment `pixels` wide moves through the other edges of its
+  // rows, from 0 (upright) to 1 (across a wide frame): the rasteriser's
+  // cost of a row grows with the edges in it times how far they stray
+  // sideways, slowly past a few pixels (measured: a path of random points
+  // costs five times a line of as many random values in x order).
+  static double sideways(double pixels) { return std::min(1.0, std::log2(1 + pixels) / 7); }
 };
 
-// Segments of one stroke that cross the same row at which the rasteriser's
-// cost of a crossing has doubled: it keeps a stroke's edges in each row in
-// order, and more of them cross one another the more there are.
-constexpr double kCrowdedCrossings = 10000;
+// A row that an edge of a stroke starts or stops in costs the rasteriser
+// this many times a row all its edges pass straight through: it steps the
+// row in slices then, and sorts its edges at each one.
+constexpr double kSlicedRow = 5;
 
-// The rows the segments of `stroke` cross at `scale`, each crossing weighed
-// by how many of the stroke's segments cross that row (1 + n /
-// kCrowdedCrossings), and one more for each segment.
-double weighed_rows(Stroke& stroke, double scale) {
+// Edges straying across a wide frame (weighed by `sideways`), as many as
+// this in one row, double what each edge of that row costs: they cross the
+// others, and the rasteriser sorts its edges again wherever they do.
+constexpr double kStrayPairs = 60;
+
+// The rows the segments of `stroke` cross at its scale, plain and weighed
+// (see `Paint`). One sort of the segments' ends, and a sweep down them.
+struct StrokeRows {
+  double plain = 0;
+  double weighed = 0;
+};
+StrokeRows weighed_rows(Stroke& stroke) {
   std::sort(stroke.crossings.begin(), stroke.crossings.end());
-  double rows = stroke.segments;
+  StrokeRows rows{.plain = stroke.segments, .weighed = stroke.segments};
   double active = 0;
+  double stray = 0;
   double from = 0;
-  for (const auto& [at, step] : stroke.crossings) {
-    rows += (at - from) * scale * active * (1 + active / kCrowdedCrossings);
-    active += step;
-    from = at;
+  double sliced = -1;  // the last row counted as sliced
+  for (const Stroke::Crossing& c : stroke.crossings) {
+    const double crossed = (c.at - from) * stroke.scale * active;
+    rows.plain += crossed;
+    rows.weighed += crossed * (1 + stray / kStrayPairs);
+    active += c.edges;
+    // Ends meet in any order: a sum that should be nought is not left a
+    // rounding below it.
+    stray = std::max(0.0, stray + c.sideways);
+    from = c.at;
+    const double row = std::floor(c.at * stroke.scale);
+    if (row != sliced) {
+      rows.weighed += (kSlicedRow - 1) * std::max(active, 1.0);
+      sliced = row;
+    }
   }
   return rows;
 }
@@ -843,7 +879,7 @@ double text_squares(std::string_view document) { return text_cost(document).squa
 Paint paint_of(std::string_view document, double width, double height, float scale) {
   Paint paint;
   double area = 0;
-  double stroke_rows = 0;
+  StrokeRows stroke_rows;
   // How each open group's shapes are painted: a group's fill and stroke hold
   // for the shapes inside it that name none of their own.
   struct Pen {
@@ -914,15 +950,19 @@ Paint paint_of(std::string_view document, double width, double height, float sca
     if (pen.strokes) {
       // A width past the frame's diagonal paints no more than the frame.
       Stroke stroke{.width = width, .height = height,
-                    .reach = std::min(pen.stroke_width, std::hypot(width, height))};
+                    .reach = std::min(pen.stroke_width, std::hypot(width, height)),
+                    .scale = static_cast<double>(scale)};
       stroke_of(name, tag, stroke);
       if (stroke.reach > 0) area += stroke.length * stroke.reach;
-      stroke_rows += weighed_rows(stroke, static_cast<double>(scale));
+      const StrokeRows rows = weighed_rows(stroke);
+      stroke_rows.plain += rows.plain;
+      stroke_rows.weighed += rows.weighed;
     }
   }
   const double s = static_cast<double>(scale);
   paint.pixels = area * s * s;
-  paint.stroke_rows = stroke_rows;
+  paint.stroke_rows = stroke_rows.plain;
+  paint.stroke_work = stroke_rows.weighed;
   return paint;
 }
 
@@ -957,7 +997,7 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
       const Paint paint = paint_of(document, tree->width, tree->height, scale);
       cost.painted_pixels = paint.pixels;
       cost.opacity_groups = paint.opacity_groups;
-      cost.stroke_rows = paint.stroke_rows;
+      cost.stroke_rows = paint.stroke_work;
     }
     // The parsed tree is all that is drawn: the text goes before it is.
     document = std::string();

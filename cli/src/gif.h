@@ -40,7 +40,8 @@ struct FrameCost {
   // surface of the whole frame.
   double painted_pixels = 0;
   std::uint64_t opacity_groups = 0;
-  // The rows its stroked lines cross (see `Paint`).
+  // The rows its stroked lines cross, weighed as the rasteriser's work on
+  // them (`Paint::stroke_work`).
   double stroke_rows = 0;
 };
 
@@ -56,15 +57,21 @@ struct Paint {
   // strokes, are not counted.
   double pixels = 0;
   // The pixel rows the outline of each segment of a stroked line, polyline,
-  // polygon, path, circle or ellipse crosses (the segment's rows and its stroke's width,
-  // clipped to the frame), and one more for each segment: the
-  // rasteriser turns a stroke into the outline of its segments and joins,
-  // and walks every edge of that outline down each row it crosses, keeping
-  // the edges of one stroke in order row by row. A crossing costs more the
-  // more segments of the same stroke cross that row: each is weighed 1 + n /
-  // 10,000 for n such segments, so a dense line of steep segments costs far
-  // more than its area, and more than its length.
+  // polygon, path, circle or ellipse crosses (the segment's rows and its
+  // stroke's width, clipped to the frame), and one more for each segment:
+  // the rasteriser turns a stroke into the outline of its segments and
+  // joins, and walks every edge of that outline down each row it crosses.
   double stroke_rows = 0;
+  // The same rows weighed as the rasteriser's work on them, stroke by
+  // stroke: a row in which an edge of the stroke starts or stops is stepped
+  // in slices, each of its edges costing about five times one that passes
+  // straight through; and each row's edges cost more the more of the
+  // stroke's edges there stray sideways across it (a segment many pixels
+  // wide), about 1/60 more for each one that strays across the frame. So a
+  // line of random values in x order costs about five times its rows, and a
+  // path of random points, crossing itself everywhere, grows with the square
+  // of its points.
+  double stroke_work = 0;
   // The shown elements drawn with an opacity of their own: the rasteriser
   // draws each into a surface of the whole frame and composes that.
   std::uint64_t opacity_groups = 0;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -495,12 +496,10 @@ TEST(GifPaint, EachShownShapeCountsItsAreaWithinTheFrame) {
 // stroke's width (its own, or its group's), and the rasteriser walks the
 // outline of each of its segments down every pixel row it crosses (the
 // segment's rows, and half the width past either end): both are counted,
-// clipped to the frame's box, a row crossed by n segments of the
-// same stroke weighed 1 + n / 10,000 a crossing, and one more for each
-// segment. Strokes that are none, hidden or only defined count nothing.
+// clipped to the frame's box, and one more for each segment. Strokes that are none, hidden or only defined count nothing.
 TEST(GifPaint, EachStrokedSegmentCountsItsAreaAndTheRowsItCrosses) {
   // `rows` rows each crossed by `n` segments of one stroke.
-  const auto crossed = [](double rows, double n) { return rows * n * (1 + n / 10000); };
+  const auto crossed = [](double rows, double n) { return rows * n; };
   struct Case {
     const char* what;
     const char* body;  // inside a 100 x 50 document
@@ -554,28 +553,89 @@ TEST(GifPaint, EachStrokedSegmentCountsItsAreaAndTheRowsItCrosses) {
     const kiv_cli::gif::Paint big = kiv_cli::gif::paint_of(document, 100, 50, 3.0f);
     EXPECT_NEAR(big.pixels, 9 * c.pixels, 1e-6);
     EXPECT_NEAR(big.stroke_rows, 3 * c.rows + c.segments, 1e-9);
+    // The weighing only ever adds to the rows.
+    EXPECT_GE(paint.stroke_work, paint.stroke_rows);
   }
 }
 
-// The crowding that makes a crossing dear is within one stroke: ten thousand
-// steep segments in one path cost each of their rows ten thousand crossings
-// at twice the price, the same segments as ten thousand lines one crossing
-// each at about the plain price.
-TEST(GifPaint, CrowdedCrossingsAreWeighedWithinOneStroke) {
-  std::string path = R"(<path stroke="red" fill="none" d=")";
+// `n` whole numbers from 0 to 396, a fixed pseudo-random series (the
+// standard's minimal generator, the same everywhere).
+std::vector<double> scattered(std::size_t n) {
+  std::minstd_rand draw(1);
+  std::vector<double> out(n);
+  for (double& v : out) v = static_cast<double>(draw() % 397);
+  return out;
+}
+
+// The rasteriser's work on a stroke's rows, as weighed: a row in which an
+// edge starts or stops costs about five times one its edges pass straight
+// through, and edges that stray sideways across the rows cost more the more
+// of them share a row. Each case is one stroke of 400 segments; its work
+// over its plain rows must lie in a range, each case above the one before.
+TEST(GifPaint, StrokeWorkWeighsSlicedRowsAndStrayingEdges) {
+  // `points(i)` gives the i-th of 401 points of one polyline in a 400 x 400
+  // frame.
+  const auto polyline = [](const std::function<std::pair<double, double>(int)>& point) {
+    std::string body = R"(<polyline fill="none" stroke="red" stroke-width="1" points=")";
+    for (int i = 0; i <= 400; ++i) fmt::format_to(std::back_inserter(body), "{},{} ", point(i).first, point(i).second);
+    return body + R"("/>)";
+  };
+  // A fixed scatter over the frame: two series of 401 pseudo-random rows
+  // or columns.
+  const std::vector<double> scatter = scattered(2 * 401);
+  const auto at = [&scatter](int i, int salt) { return scatter[static_cast<std::size_t>(salt * 401 + i)]; };
+  struct Case {
+    const char* what;
+    std::string body;
+    double least, most;  // of stroke_work / stroke_rows
+  };
+  const Case cases[] = {
+      {"steep steps from top to bottom: only the first and last rows are sliced",
+       polyline([](int i) { return std::pair{i * 0.01, (i % 2) * 400.0}; }), 1.0, 1.05},
+      {"steep steps that end in every row: every row sliced",
+       polyline([&](int i) { return std::pair{i * 0.01, at(i, 0)}; }), 3.5, 4.3},
+      {"the same ends, each step 4 pixels sideways: a little straying",
+       polyline([&](int i) { return std::pair{(i % 2) * 4.0, at(i, 0)}; }), 4.5, 5.5},
+      {"random points crossing the frame every step: far sideways, each row's edges crossing one another",
+       polyline([&](int i) { return std::pair{at(i, 1), at(i, 0)}; }), 6.0, 8.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const kiv_cli::gif::Paint paint =
+        kiv_cli::gif::paint_of(R"(<svg width="400" height="400" viewBox="0 0 400 400">)" + c.body + "</svg>", 400, 400,
+                               1.0f);
+    EXPECT_GE(paint.stroke_work / paint.stroke_rows, c.least);
+    EXPECT_LE(paint.stroke_work / paint.stroke_rows, c.most);
+  }
+}
+
+// What makes straying edges dear is their crowding within one stroke: 400
+// random segments as one path weigh their rows several times as much as
+// the same segments as 400 lines, each a stroke of its own, whose rows are
+// weighed only for their ends.
+TEST(GifPaint, StrayingEdgesAreWeighedWithinOneStroke) {
+  std::string path = R"(<path stroke="red" fill="none" d="M 0 0)";
   std::string lines;
-  for (int i = 0; i < 10000; ++i) {
-    path += fmt::format("M {} 0 L {} 10 ", i % 99, i % 99 + 1);
-    lines += fmt::format(R"(<line x1="{}" y1="0" x2="{}" y2="10" stroke="red"/>)", i % 99, i % 99 + 1);
+  double x = 0, y = 0;
+  const std::vector<double> scatter = scattered(2 * 401);
+  for (int i = 1; i <= 400; ++i) {
+    const double to_x = scatter[static_cast<std::size_t>(i)], to_y = scatter[static_cast<std::size_t>(401 + i)];
+    path += fmt::format(" L {} {}", to_x, to_y);
+    lines += fmt::format(R"(<line x1="{}" y1="{}" x2="{}" y2="{}" stroke="red"/>)", x, y, to_x, to_y);
+    x = to_x;
+    y = to_y;
   }
   path += R"("/>)";
-  const auto rows = [](const std::string& body) {
-    return kiv_cli::gif::paint_of(R"(<svg width="100" height="50" viewBox="0 0 100 50">)" + body + "</svg>", 100, 50,
-                                  1.0f)
-        .stroke_rows;
+  const auto paint = [](const std::string& body) {
+    return kiv_cli::gif::paint_of(R"(<svg width="400" height="400" viewBox="0 0 400 400">)" + body + "</svg>", 400,
+                                  400, 1.0f);
   };
-  EXPECT_NEAR(rows(path), 10.5 * 10000 * 2.0 + 10000, 1e-6);
-  EXPECT_NEAR(rows(lines), 10000 * (10.5 * 1.0001 + 1), 1e-6);
+  const kiv_cli::gif::Paint one = paint(path), many = paint(lines);
+  // The same rows crossed (but for the few level or upright lines, which
+  // cross none), one more for each segment either way.
+  EXPECT_NEAR(one.stroke_rows, many.stroke_rows, 0.01 * many.stroke_rows);
+  EXPECT_GT(one.stroke_work / one.stroke_rows, 2 * many.stroke_work / many.stroke_rows);
+  EXPECT_LT(many.stroke_work, 2 * many.stroke_rows);
 }
 
 // What the writer charges for a frame's painting is what its shapes and

@@ -103,7 +103,7 @@ KindFacts facts_of(Kind kind) {
       return {.units = 230.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer marks in each frame, or fewer frames"};
     case Kind::GifStrokeRows:
-      return {.units = 200.0, .doing = "rasterising its GIF frames",
+      return {.units = 130.0, .doing = "rasterising its GIF frames",
               .advice = "draw lines of fewer or smoother rows in each frame, or a smaller GIF (`--scale`)"};
     case Kind::CheckCells:
       return {.units = 1.0, .doing = kChecking, .advice = kCheckingAdvice};
