@@ -1305,11 +1305,14 @@ std::vector<Shape> calibration_shapes() {
                         {points("t", 4000, mix, {cycle("g", 4000, 10, "g"), cycle("p", 4000, 2)})});
        },
        .big = 60, .tiny = 1, .args = {"--gif", "GIF", "--scale", "SCALE"}},
-      {.kind = K::GifFrames, .what = "a GIF of n frames of a point at 100 x 100",
+      // Drawn at a tenth of its size, so that a frame's hundred pixels are
+      // next to nothing and what is left is the frame's own cost beside its
+      // document's bytes and texts (its axes), which every frame carries.
+      {.kind = K::GifFrames, .what = "a GIF of n frames of a point at 100 x 100, --scale 0.1",
        .request = [](std::size_t n, Mix&) {
          return request(plot("h", layer("point", "x=x y=x play=x"), theme(100, 100)), {{"h", {cycle("x", n, n)}}});
        },
-       .big = 1000, .tiny = 2, .args = {"--gif", "GIF"}},
+       .big = 1000, .tiny = 2, .args = {"--gif", "GIF", "--scale", "0.1"}},
       {.kind = K::GifBytes, .what = "a GIF of 2 frames of n/2 points at 100 x 100",
        .request = [](std::size_t n, Mix& mix) {
          return request(plot("t", layer("point", "x=x y=y play=p"), theme(100, 100)),
@@ -1322,6 +1325,11 @@ std::vector<Shape> calibration_shapes() {
                         {points("t", n, mix, {cycle("p", n, 2)})});
        },
        .big = 10000, .tiny = 2, .args = {"--gif", "GIF"}},
+      {.kind = K::GifPaintedRows, .what = "a GIF of 2 frames of n/2 upright rules at 800 x 600, --scale 5",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("t", layer("rule", "x=x play=p")), {points("t", n, mix, {cycle("p", n, 2)})});
+       },
+       .big = 20000, .tiny = 2, .args = {"--gif", "GIF", "--scale", "5"}},
       {.kind = K::GifStrokeRows, .what = "a GIF of 2 frames of a path of n/2 steep zigzag steps at 200 x 200, --scale 3",
        .request = [](std::size_t n, Mix&) {
          const double half = static_cast<double>(std::max<std::size_t>(n / 2, 1));
@@ -1384,10 +1392,14 @@ std::vector<Shape> calibration_shapes() {
              {{"h", {cycle("c", n, 1, "c"), cycle("v", n, 1), cycle("g", n, 2, "g")}}});
        },
        .big = 60000, .tiny = 2, .refused_baseline = true},
-      {.kind = K::SwarmTests, .what = "point * dodge, n normal values in 10 slots, 2 colours",
+      // Lanes wide enough and points small enough that most points find a
+      // place among their neighbours instead of being set at the lane's edge.
+      {.kind = K::SwarmTests, .what = "point * dodge, n normal values in 10 slots, 2 colours, 100,000 px wide",
        .request = [](std::size_t n, Mix& mix) {
-         return request(plot("h", layer("point", "x=c y=v color=g", R"("transforms": ["dodge"])")),
-                        {{"h", {cycle("c", n, 10, "c"), normal("v", n, mix), cycle("g", n, 2, "g")}}});
+         return request(
+             plot("h", layer("point", "x=c y=v color=g", R"("transforms": ["dodge"], "style": {"size": 0.5})"),
+                  theme(100000, 600)),
+             {{"h", {cycle("c", n, 10, "c"), normal("v", n, mix), cycle("g", n, 2, "g")}}});
        },
        .big = 200000, .tiny = 2, .refused_baseline = true},
       {.kind = K::GifTextSquares, .what = "a GIF of 2 frames with a title of n words",
@@ -1457,12 +1469,14 @@ std::vector<Shape> calibration_shapes() {
                            {"h", {uniform("x", 200000, mix)}});
        },
        .big = 999, .tiny = 1},
-      {.kind = K::SortSteps, .what = "n area * stack layers over 200,000 rows in 2,000 colour groups",
+      // Each layer sorts all the rows to group them by x, and makes and draws
+      // only the 10,000 means.
+      {.kind = K::SortSteps, .what = "n point * mean layers over 1,000,000 rows of 10,000 distinct x, unsorted",
        .request = [](std::size_t n, Mix& mix) {
-         return multiplied(Over::Layers, n, layer("area", "x=x y=y color=g", R"("transforms": ["stack"], "data": "h")"),
-                           {"h", {cycle("x", 200000, 100), uniform("y", 200000, mix), cycle("g", 200000, 2000, "g")}});
+         return multiplied(Over::Layers, n, layer("point", "x=x y=y", R"("transforms": ["mean"], "data": "h")"),
+                           {"h", {uniform("x", 1000000, mix), uniform("y", 1000000, mix)}});
        },
-       .big = 20, .tiny = 1},
+       .big = 8, .tiny = 1},
       {.kind = K::SlotsRead, .what = "n frames of a point each over an x axis of 100,000 names",
        .request = [](std::size_t n, Mix&) {
          const std::size_t rows = 100000;

@@ -29,11 +29,12 @@ struct FrameCost {
   std::uint64_t bytes = 0;   // of its document
   // The sum over its text elements of the square of each one's length in
   // bytes: the rasteriser lays a text out in time that grows with the square
-  // of its length.
+  // of its length. Weighed by `text_scale_weight`.
   double text_squares = 0;
   // The sum over its text elements of each one's length in bytes, and
   // kTextElementBytes more for each: the rasteriser draws a text glyph by
   // glyph as outlines, and sets up each text as much as a few glyphs cost.
+  // Weighed by `text_scale_weight`.
   double text_bytes = 0;
   // What the rasteriser fills beyond the frame itself (see `Paint`): the
   // pixels of its filled shapes, and the groups it composes through a
@@ -43,6 +44,8 @@ struct FrameCost {
   // The rows its stroked lines cross, weighed as the rasteriser's work on
   // them (`Paint::stroke_work`).
   double stroke_rows = 0;
+  // The rows its painted shapes cover, weighed (see `Paint`).
+  double painted_rows = 0;
 };
 
 // What the rasteriser paints of a frame's document.
@@ -75,7 +78,19 @@ struct Paint {
   // The shown elements drawn with an opacity of their own: the rasteriser
   // draws each into a surface of the whole frame and composes that.
   std::uint64_t opacity_groups = 0;
+  // The pixel rows at the scale that each painted shape's bounds cover,
+  // clipped to the frame: the rasteriser paints a shape row by row, and a
+  // row of a thin tall shape costs far more than its few pixels (a frame's
+  // rows lie far apart in memory, more so the larger the frame). A box (a
+  // filled or bordered rectangle, a stroked level or upright line) is
+  // painted as spans of whole rows, and its rows are weighed 1; any other
+  // filled shape's coverage is worked out from its edges a fraction of a row
+  // at a time, and its rows are weighed kEdgeRowWeight.
+  double rows = 0;
 };
+
+// What a row of a filled shape other than a box costs beside a box's row.
+inline constexpr double kEdgeRowWeight = 4;
 // What the rasteriser paints of `document`, `width` by `height` document
 // pixels drawn at `scale` pixels a document pixel. Hidden groups
 // (display="none") and definitions (clip paths, patterns) paint nothing.
@@ -94,6 +109,12 @@ TextCost text_cost(std::string_view document);
 // The sum over the text elements of `document` of the square of each one's
 // length.
 double text_squares(std::string_view document);
+
+// What a frame's texts cost drawn at `scale` over what they cost at scale 1,
+// the factor on both their squares and their bytes: the rasteriser lays a
+// text out at the same cost at any scale, about twice what drawing its
+// glyphs' outlines costs at scale 1, and those outlines grow with the scale.
+double text_scale_weight(float scale);
 
 // Where the writer charges its work: before each frame is rasterised,
 // `frame(meter, cost)`. A charge that returns false stops the writer there,

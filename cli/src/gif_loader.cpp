@@ -83,6 +83,7 @@ bool charge_frame(void* self, const gif::FrameCost& cost) {
     charge.meter->charge(kiv::work::Kind::GifComposedPixels,
                          static_cast<double>(cost.opacity_groups) * static_cast<double>(cost.pixels));
     charge.meter->charge(kiv::work::Kind::GifStrokeRows, cost.stroke_rows);
+    charge.meter->charge(kiv::work::Kind::GifPaintedRows, cost.painted_rows);
     return true;
   } catch (const kiv::work::Exhausted& exhausted) {
     charge.exhausted = exhausted;

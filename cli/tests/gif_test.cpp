@@ -292,24 +292,28 @@ TEST_F(GifTest, MeterCountsEveryFrameItsBytesAndItsPixels) {
   EXPECT_EQ(written(kiv_cli::gif_loader::write(frames, out, delays, 2.0f, &meter)), (Size{80, 60}));
   const double pixels = 80 * 60 + 80 * 60 + 40 * 20;
   const double bytes = static_cast<double>(frames[0].size() + frames[1].size() + frames[2].size());
-  // Each frame's one text, "Frame 2024": 10 bytes.
-  const double text_squares = 3 * 10 * 10;
-  const double text_bytes = 3 * (10 + kiv_cli::gif::kTextElementBytes);
+  // Each frame's one text, "Frame 2024": 10 bytes, drawn at twice the size.
+  const double text_squares = 3 * 10 * 10 * kiv_cli::gif::text_scale_weight(2.0f);
+  const double text_bytes = 3 * (10 + kiv_cli::gif::kTextElementBytes) * kiv_cli::gif::text_scale_weight(2.0f);
   // Each frame's one rectangle, a quarter of the frame, at twice the size.
   const double painted = (20 * 15 + 20 * 15 + 10 * 5) * 4;
+  // Its rows, a box's, at twice the size.
+  const double rows = (15 + 15 + 5) * 2;
   EXPECT_EQ(meter.count(Kind::GifFrames), 3.0);
   EXPECT_EQ(meter.count(Kind::GifPixels), pixels);
   EXPECT_EQ(meter.count(Kind::GifBytes), bytes);
-  EXPECT_EQ(meter.count(Kind::GifTextSquares), text_squares);
-  EXPECT_EQ(meter.count(Kind::GifTextBytes), text_bytes);
+  EXPECT_DOUBLE_EQ(meter.count(Kind::GifTextSquares), text_squares);
+  EXPECT_DOUBLE_EQ(meter.count(Kind::GifTextBytes), text_bytes);
   EXPECT_EQ(meter.count(Kind::GifPaintedPixels), painted);
   EXPECT_EQ(meter.count(Kind::GifComposedPixels), 0.0);
+  EXPECT_EQ(meter.count(Kind::GifPaintedRows), rows);
   EXPECT_DOUBLE_EQ(meter.spent, 3 * kiv::work::units_per(Kind::GifFrames) +
                                     pixels * kiv::work::units_per(Kind::GifPixels) +
                                     bytes * kiv::work::units_per(Kind::GifBytes) +
                                     text_squares * kiv::work::units_per(Kind::GifTextSquares) +
                                     text_bytes * kiv::work::units_per(Kind::GifTextBytes) +
-                                    painted * kiv::work::units_per(Kind::GifPaintedPixels));
+                                    painted * kiv::work::units_per(Kind::GifPaintedPixels) +
+                                    rows * kiv::work::units_per(Kind::GifPaintedRows));
   Gif gif = slurp(out);
   ASSERT_TRUE(gif);
   EXPECT_EQ(gif->ImageCount, 3);
@@ -327,7 +331,8 @@ TEST_F(GifTest, MeterPastItsAllowanceStopsTheWriterAndLeavesNoFile) {
                            100 * 100 * kiv::work::units_per(Kind::GifPixels) +
                            100 * kiv::work::units_per(Kind::GifTextSquares) +
                            (10 + kiv_cli::gif::kTextElementBytes) * kiv::work::units_per(Kind::GifTextBytes) +
-                           50 * 50 * kiv::work::units_per(Kind::GifPaintedPixels);
+                           50 * 50 * kiv::work::units_per(Kind::GifPaintedPixels) +
+                           50 * kiv::work::units_per(Kind::GifPaintedRows);
   for (const int stopped_at : {0, 2}) {
     SCOPED_TRACE(stopped_at);
     const std::string out = path("stopped.gif");
@@ -424,9 +429,9 @@ TEST(GifText, EachTextIsChargedTheSquareOfItsLength) {
       {R"(<svg><text>unclosed)", 64},
   };
   for (const Case& c : cases) EXPECT_EQ(kiv_cli::gif::text_squares(c.document), c.squares) << c.document;
-  // A title of 21,000 bytes is past a request's floor in one frame.
-  const std::string long_title = "<svg><text>" + std::string(21000, 'w') + "</text></svg>";
-  EXPECT_EQ(kiv_cli::gif::text_squares(long_title), 21000.0 * 21000.0);
+  // A title of 36,000 bytes is past a request's floor in one frame.
+  const std::string long_title = "<svg><text>" + std::string(36000, 'w') + "</text></svg>";
+  EXPECT_EQ(kiv_cli::gif::text_squares(long_title), 36000.0 * 36000.0);
   EXPECT_GT(kiv_cli::gif::text_squares(long_title) * kiv::work::units_per(kiv::work::Kind::GifTextSquares),
             kiv::limits::kFloorUnits);
   // Each text is also drawn glyph by glyph: its bytes, and a few more for
@@ -558,6 +563,54 @@ TEST(GifPaint, EachStrokedSegmentCountsItsAreaAndTheRowsItCrosses) {
   }
 }
 
+// Each painted shape counts the pixel rows its bounds cover within the
+// frame at the scale: a box (a filled or bordered rectangle, a stroked level
+// or upright line, its stroke's width included) weighed 1, any other filled
+// shape (a point, an area, a rounded rectangle) weighed kEdgeRowWeight.
+// Other strokes, unpainted shapes, texts and hidden or defined shapes count
+// no rows.
+TEST(GifPaint, EachPaintedShapeCountsTheRowsItCovers) {
+  const double edge = kiv_cli::gif::kEdgeRowWeight;
+  struct Case {
+    const char* what;
+    const char* body;  // inside a 100 x 50 document
+    double rows;       // at scale 1, weighed
+  };
+  const Case cases[] = {
+      {"nothing", "", 0},
+      {"a bar", R"(<rect x="10" y="5" width="20" height="30" fill="#4e79a7"/>)", 30},
+      {"a bar past the frame's edge", R"(<rect x="90" y="-10" width="20" height="30"/>)", 20},
+      {"a bar beside the frame", R"(<rect x="100" y="0" width="20" height="30"/>)", 0},
+      {"a rounded key", R"(<rect x="10" y="5" width="12" height="12" rx="2"/>)", 12 * edge},
+      {"a point", R"(<circle cx="50" cy="25" r="2" fill="red"/>)", 4 * edge},
+      {"a huge point", R"(<circle cx="50" cy="25" r="100000"/>)", 50 * edge},
+      {"an area", R"(<polygon points="0,50 10,20 30,40 30,50" fill="red"/>)", 30 * edge},
+      {"a path", R"(<path d="M 10,10 L 20,10 l 0,10 h -15 v 5 Z" fill="red"/>)", 15 * edge},
+      {"an upright rule, its width past both ends",
+       R"(<line x1="50" y1="10" x2="50" y2="40" stroke="red" stroke-width="2"/>)", 32},
+      {"a level rule, its width", R"(<g stroke="red" stroke-width="3"><line x1="0" y1="10" x2="90" y2="10"/></g>)", 3},
+      {"a bordered bar, not filled",
+       R"(<rect x="10" y="10" width="20" height="20" fill="none" stroke="red" stroke-width="2"/>)", 22},
+      {"a bordered and filled bar", R"(<rect x="10" y="10" width="20" height="20" stroke="red"/>)", 20 + 21},
+      {"a slanted line and a polyline, whose edges are walked",
+       R"(<line x1="0" y1="0" x2="30" y2="40" stroke="red"/><polyline points="0,0 10,50" fill="none" stroke="red"/>)",
+       0},
+      {"an unpainted line and an unfilled area",
+       R"(<line x1="50" y1="0" x2="50" y2="50"/><polygon points="0,0 10,0 10,10" fill="none"/>)", 0},
+      {"a text", R"(<text x="0" y="10">abc</text>)", 0},
+      {"a hidden frame and a clip path",
+       R"(<g display="none"><rect width="10" height="10"/></g><clipPath id="c"><rect width="100" height="50"/></clipPath>)",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string document = std::string(R"(<svg width="100" height="50" viewBox="0 0 100 50">)") + c.body + "</svg>";
+    EXPECT_NEAR(kiv_cli::gif::paint_of(document, 100, 50, 1.0f).rows, c.rows, 1e-9);
+    // At three times the size, three times the rows.
+    EXPECT_NEAR(kiv_cli::gif::paint_of(document, 100, 50, 3.0f).rows, 3 * c.rows, 1e-6);
+  }
+}
+
 // `n` whole numbers from 0 to 396, a fixed pseudo-random series (the
 // standard's minimal generator, the same everywhere).
 std::vector<double> scattered(std::size_t n) {
@@ -653,6 +706,30 @@ TEST_F(GifTest, MeterCountsThePaintedPixelsAndTheComposedFrames) {
   EXPECT_EQ(written(kiv_cli::gif_loader::write(frames, path("painted.gif"), delays, 2.0f, &meter)), (Size{80, 60}));
   EXPECT_EQ(meter.count(Kind::GifPaintedPixels), (10 * 20 + 1 + 1) * 4);
   EXPECT_EQ(meter.count(Kind::GifComposedPixels), 2 * 80 * 60);
+}
+
+// A frame's texts cost the rasteriser more the larger they are drawn: the
+// writer weighs their squares and their bytes by the scale, the same at
+// scale 1 as unweighed, a third less at next to nothing, and twice as much
+// at scale 4.
+TEST_F(GifTest, MeterWeighsTheTextsByTheScale) {
+  using kiv::work::Kind;
+  struct Case {
+    float scale;
+    double weight;
+  };
+  const Case cases[] = {{1.0f, 1.0}, {0.25f, 0.75}, {4.0f, 2.0}, {16.0f, 6.0}};
+  const std::vector<std::string> frames{frame(40, 30)};
+  const std::vector<std::uint16_t> delays{5};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    EXPECT_DOUBLE_EQ(kiv_cli::gif::text_scale_weight(c.scale), c.weight);
+    kiv::work::Meter meter;
+    written(kiv_cli::gif_loader::write(frames, path("texts.gif"), delays, c.scale, &meter));
+    // The frame's one text, "Frame 2024": 10 bytes.
+    EXPECT_DOUBLE_EQ(meter.count(Kind::GifTextSquares), 10 * 10 * c.weight);
+    EXPECT_DOUBLE_EQ(meter.count(Kind::GifTextBytes), (10 + kiv_cli::gif::kTextElementBytes) * c.weight);
+  }
 }
 
 TEST_F(GifTest, NoFramesIsNotReportedAsWritten) {

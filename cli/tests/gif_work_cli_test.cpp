@@ -15,6 +15,7 @@
 namespace gif_work_cli_test {
 
 using kiv_cli::testing::CliRun;
+using kiv_cli::testing::meter_count;
 using kiv_cli::testing::Options;
 using kiv_cli::testing::run_cli;
 
@@ -117,18 +118,6 @@ TEST(GifWork, FrameDocumentsHoldTheirOwnFrameOnly) {
   EXPECT_TRUE(r.file_written);
 }
 
-// The amount the meter counted of `kind` on the kiv-meter line of a run
-// reported with KIV_METER_REPORT=1; -1 when the line does not say.
-double counted(const CliRun& run, const std::string& kind) {
-  const std::string key = " " + kind + "=";
-  for (const std::string& line : run.err_lines()) {
-    if (!line.starts_with("kiv-meter:")) continue;
-    const std::size_t at = line.find(key);
-    if (at != std::string::npos) return std::stod(line.substr(at + key.size()));
-  }
-  return -1;
-}
-
 // A 2 x 2 facet grid of 300 x 300 px played over 3 frames, each panel and
 // frame with one point; `extra` adds to the plot (a brush).
 std::string faceted(const std::string& extra) {
@@ -153,12 +142,12 @@ TEST(GifWork, EachDimmedGroupCountsTheFramesPixels) {
                              {"KIV_METER_REPORT=1"});
   ASSERT_EQ(brushed.run.exit_code, 0) << brushed.run.err;
   const double frame_pixels = 600 * 600;
-  EXPECT_EQ(counted(brushed.run, "GifComposedPixels"), 3 * 4 * frame_pixels) << brushed.run.err;
+  EXPECT_EQ(meter_count(brushed.run, "GifComposedPixels"), 3 * 4 * frame_pixels) << brushed.run.err;
   const GifRun plain = gif(faceted(""), {"--scale", "2"}, {"KIV_METER_REPORT=1"});
   ASSERT_EQ(plain.run.exit_code, 0) << plain.run.err;
-  EXPECT_EQ(counted(plain.run, "GifComposedPixels"), 0.0) << plain.run.err;
+  EXPECT_EQ(meter_count(plain.run, "GifComposedPixels"), 0.0) << plain.run.err;
   // The points the frames paint, each counted at the scale.
-  EXPECT_GT(counted(plain.run, "GifPaintedPixels"), 0.0) << plain.run.err;
+  EXPECT_GT(meter_count(plain.run, "GifPaintedPixels"), 0.0) << plain.run.err;
 }
 
 // The findings of a GIF's frames are gathered by writing every frame's
@@ -168,7 +157,7 @@ TEST(GifWork, EachDimmedGroupCountsTheFramesPixels) {
 TEST(GifWork, FindingsAreGatheredWithoutADocumentOfEveryFrame) {
   const GifRun r = gif(crowded(100, 2000, 0), {}, {"KIV_METER_REPORT=1"});
   ASSERT_EQ(r.run.exit_code, 0) << r.run.err;
-  const double live = counted(r.run, "LiveBytes");
+  const double live = meter_count(r.run, "LiveBytes");
   EXPECT_GT(live, 0.0) << r.run.err;
   EXPECT_LT(live, 12e6) << r.run.err;
 }

@@ -17,6 +17,7 @@
 namespace meter_cli_test {
 
 using kiv_cli::testing::CliRun;
+using kiv_cli::testing::meter_count;
 using kiv_cli::testing::run_strict;
 using Lines = std::vector<std::string>;
 
@@ -397,6 +398,144 @@ TEST(Meter, LineLayersOverOneTableSortTheirRowsOnce) {
   const std::string counts = r.err_lines().back();
   const std::string one_sort = " SortSteps=" + kiv::num::shortest(20 * std::log2(20.0)) + " ";
   EXPECT_NE(counts.find(one_sort), std::string::npos) << counts;
+}
+
+// A plot whose furniture leaves its panels no room is refused in strict
+// mode as soon as its layout is known: the same findings, in the same order,
+// and not one mark written or one row handed to a mark's writer (on a page,
+// by the cells after it either). Marks that can add findings of their own (a
+// swarm's) are still written first, so that the findings stay the same.
+TEST(Meter, NoRoomIsRefusedBeforeAnyMarkIsWritten) {
+  std::string a, c, f, p;
+  for (int i = 0; i < 60; ++i) {
+    a += std::string(i ? "," : "") + std::to_string(i % 13);
+    c += std::string(i ? "," : "") + "\"c" + std::to_string(i % 3) + "\"";
+    f += std::string(i ? "," : "") + "\"f" + std::to_string(i % 20) + "\"";
+    p += std::string(i ? "," : "") + std::to_string(i % 2);
+  }
+  const std::string data = R"(, "data": {"t": {"floats": {"a": [)" + a + "], \"p\": [" + p +
+                           "]}, \"strings\": {\"c\": [" + c + "], \"f\": [" + f + "]}}}}";
+  const auto plot = [&](const std::string& rest) { return R"({"spec": {"data": "t", )" + rest + "}" + data; };
+  const std::string xy = R"("x": {"field": "a"}, "y": {"field": "a"})";
+  struct Case {
+    std::string what;
+    std::string input;
+    std::vector<std::string> args;
+    Lines findings;  // before the refusal's own line
+    bool marks_written = false;
+  };
+  const std::string tall =
+      "kiv: the plot is 50 px tall, and what is drawn around its panel, the axes' numbers and names and any title, "
+      "takes all of that: the panel would be -9 px tall, with no room to draw in. Give the plot more height, "
+      "`theme(height = )`, or take something from around its panel.";
+  const std::string legend =
+      "kiv: the `C` legend needs 97.36px of height and there is room for 24, so it was left out rather "
+      "than drawn over the edge of the plot. Give the plot more room with `theme(height = )` — on a "
+      "composed page that is a share of the page, so the other plots have to give some up.";
+  const std::string swarm =
+      "kiv: `point * dodge` has no room to set 13 of 60 points clear of the others in `c0`, `c1` and 1 "
+      "more: the swarm there is wider than its slot, and a point moved any further would sit in the next "
+      "category's. They are drawn against the edge of their own slot, over their neighbors, so every point "
+      "is still on the plot. A larger plot (`theme(width =, height =)`) or a smaller `style(size = )` "
+      "gives each point room. With this many rows, `ribbon * density` draws each category's distribution "
+      "as a violin instead.";
+  // A page whose first cell has no room: the cells after it add their
+  // findings, and no cell writes a mark.
+  const std::string page =
+      R"({"spec": {"arrange": "beside", "theme": {"width": 300, "height": 200}, "cells": [)"
+      R"({"data": "t", "facet": {"col": "f"}, "layers": [{"mark": "line", "encodings": {)" + xy + "}}]}," +
+      R"({"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "c"}, "y": {"field": "a"}}}]},)"
+      R"({"data": "t", "layers": [{"mark": "point", "encodings": {"x": {"field": "p", "limits": [0, 0.5]},)"
+      R"( "y": {"field": "a"}}}]}]})" + data;
+  const std::vector<Case> cases = {
+      {.what = "one panel too low",
+       .input = plot(R"("theme": {"height": 50}, "layers": [{"mark": "point", "encodings": {)" + xy + "}}]"),
+       .args = {},
+       .findings = {tall}},
+      {.what = "twenty facet panels too narrow",
+       .input = plot(R"("facet": {"col": "f"}, "theme": {"width": 120}, "layers": [{"mark": "line", "encodings": {)" +
+                     xy + "}}]"),
+       .args = {},
+       .findings = {"kiv: the plot is 120 px wide, and what is drawn around its panels, the axes' numbers and "
+                    "names and any title, takes all of that: a panel would be -5 px wide, with no room to draw in. "
+                    "Give the plot more width, `theme(width = )`, or take something from around its panels."}},
+      {.what = "a legend that does not fit, then no room",
+       .input = plot(R"("theme": {"height": 50}, "layers": [{"mark": "point", "encodings": {)" + xy +
+                     R"(, "color": {"field": "c"}}}])"),
+       .args = {},
+       .findings = {legend, tall}},
+      {.what = "a GIF's frames with no room",
+       .input = plot(R"("theme": {"height": 50}, "layers": [{"mark": "point", "encodings": {)" + xy +
+                     R"(, "play": {"field": "p"}}}])"),
+       .args = {"--gif", kiv_cli::testing::temp_path("noroom.gif")},
+       // The play band below takes 20 px more.
+       .findings = {"kiv: the plot is 50 px tall, and what is drawn around its panel, the axes' numbers and names and "
+                    "any title, takes all of that: the panel would be -29 px tall, with no room to draw in. Give the "
+                    "plot more height, `theme(height = )`, or take something from around its panel."}},
+      {.what = "labels standing at their points",
+       .input = plot(R"("theme": {"height": 50}, "layers": [{"mark": "text", "encodings": {)" + xy +
+                     R"(, "label": {"field": "c"}}}])"),
+       .args = {},
+       .findings = {tall}},
+      {.what = "a page's cell too narrow",
+       .input = page,
+       .args = {},
+       .findings = {"kiv: `x(p, limits = …)` excludes 30 of 60 rows, which fall outside [0, 0.5]. Stating a domain is "
+                    "what removes them — widen the limits if they should be drawn.",
+                    "kiv: the plot is 87 px wide, and what is drawn around its panels, the axes' numbers and names and "
+                    "any title, takes all of that: a panel would be -7 px wide, with no room to draw in. Give the plot "
+                    "more width, `theme(width = )`, or take something from around its panels."}},
+      {.what = "a swarm's remark, written first",
+       .input = plot(R"("theme": {"height": 50}, "layers": [{"mark": "point", "transforms": ["dodge"], )"
+                     R"("encodings": {"x": {"field": "c"}, "y": {"field": "a"}, "color": {"field": "c"}}}])"),
+       .args = {},
+       .findings = {legend, swarm, tall},
+       .marks_written = true},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = kiv_cli::testing::run_cli(
+        {.args = c.args, .stdin_text = c.input, .env = {"KIV_METER_REPORT=1"}, .unset = {"KIV_STRICT"}, .cwd = {}});
+    EXPECT_EQ(r.exit_code, 2) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+    Lines expected = c.findings;
+    expected.push_back(kiv_cli::testing::kRefused);
+    Lines lines = r.err_lines();
+    ASSERT_FALSE(lines.empty()) << c.what;
+    lines.pop_back();  // the meter's line
+    EXPECT_EQ(lines, expected) << c.what;
+    if (c.marks_written) {
+      EXPECT_GT(meter_count(r, "RowsDrawn"), 0) << c.what << "\n" << r.err;
+    } else {
+      EXPECT_EQ(meter_count(r, "DocumentBytes"), 0) << c.what << "\n" << r.err;
+      EXPECT_EQ(meter_count(r, "RowsDrawn"), 0) << c.what << "\n" << r.err;
+    }
+  }
+}
+
+// A page cell whose shared x range the page writes into its limits is
+// settled again with them; its table's rows were sorted into its facet
+// panels the first time, and no limit changes which panel a row is in. Each
+// of the two faceted cells sorts its rows once: doubling the rows adds them
+// once per cell to the rows cut (before, once per settling, twice per cell).
+TEST(Meter, APageCellGivenASharedRangeSortsItsRowsIntoPanelsOnce) {
+  const auto page = [](int rows) {
+    std::string a, f;
+    for (int i = 0; i < rows; ++i) {
+      a += (i ? "," : "") + std::to_string(i);
+      f += std::string(i ? "," : "") + "\"f" + std::to_string(i % 4) + "\"";
+    }
+    const std::string cell = R"({"data": "t", "facet": {"col": "f"}, "layers": [{"mark": "point",
+        "encodings": {"x": {"field": "a"}, "y": {"field": "a"}}}]})";
+    return R"({"spec": {"arrange": "beside", "cells": [)" + cell + "," + cell +
+           R"(]}, "data": {"t": {"floats": {"a": [)" + a + "]}, \"strings\": {\"f\": [" + f + "]}}}}";
+  };
+  const auto rows_cut = [&](int rows) {
+    const CliRun r = kiv_cli::testing::run_cli(
+        {.args = {}, .stdin_text = page(rows), .env = {"KIV_METER_REPORT=1"}, .unset = {"KIV_STRICT"}, .cwd = {}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return meter_count(r, "RowsCut");
+  };
+  EXPECT_EQ(rows_cut(800) - rows_cut(400), 2 * 400);
 }
 
 }  // namespace meter_cli_test

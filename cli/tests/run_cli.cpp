@@ -111,6 +111,16 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
+double meter_count(const CliRun& run, const std::string& kind) {
+  const std::string key = " " + kind + "=";
+  for (const std::string& line : run.err_lines()) {
+    if (!line.starts_with("kiv-meter:")) continue;
+    const std::size_t at = line.find(key);
+    if (at != std::string::npos) return std::stod(line.substr(at + key.size()));
+  }
+  return -1;
+}
+
 CliRun run_strict(std::vector<std::string> args, std::string input) {
   return run_cli(Options{std::move(args), std::move(input), {}, {"KIV_STRICT"}, ""});
 }

@@ -46,6 +46,10 @@ void expect_checked(const std::string& what, const std::string& input, const std
 
 std::string read_file(const std::string& path);
 
+// The amount the meter counted of `kind` on the kiv-meter line of a run
+// reported with KIV_METER_REPORT=1; -1 when no line says.
+double meter_count(const CliRun& run, const std::string& kind);
+
 // A path in the system's temporary folder named `name` and this process's
 // id, so that test processes running side by side (several builds' suites at
 // once) never write one another's files.

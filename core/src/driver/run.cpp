@@ -166,11 +166,21 @@ DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& t
     if (const ir::PlotSpec* plot = figure.plot()) {
       render::svg::SvgRenderer settings = settings_for(*plot);
       settings.meter = meter;
-      render::Drawn drawn = settings.draw(*plot, tables);
+      render::plan::Settled settled;
+      render::plan::settle(settled, settings, *plot, tables);
+      // A layout with no room for its panels is refused before a mark is
+      // written, where nothing would be drawn anyway.
+      if (strictness == Strictness::Strict)
+        if (auto refused = settings.refusal_without_room(settled)) {
+          append(list, std::move(*refused));
+          return Refusal{std::move(list)};
+        }
+      render::Drawn drawn = settings.write(settled);
       svg = std::move(drawn.svg);
       append(list, std::move(drawn.diagnostics));
     } else {
-      render::page::PageResult page = render::page::render(figure, tables, meter);
+      render::page::PageResult page =
+          render::page::render(figure, tables, meter, strictness == Strictness::Strict);
       svg = std::move(page.svg);
       append(list, std::move(page.diagnostics));
     }
@@ -221,6 +231,11 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
   settling->settings.meter = meter == &own ? &settling->own : meter;
   try {
     render::plan::settle(settling->settled, settling->settings, *plot, tables);
+    if (strictness == Strictness::Strict)
+      if (auto refused = settling->settings.refusal_without_room(settling->settled)) {
+        append(list, std::move(*refused));
+        return Refusal{std::move(list)};
+      }
     // The findings are those of the first frame drawn whole, every frame's
     // marks included; each layer's marks are dropped once written, so that
     // no document of every frame is held.

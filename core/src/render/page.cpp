@@ -429,7 +429,7 @@ void align(const std::vector<Cell>& cells, const std::vector<Drawn>& drawings, s
   }
 }
 
-PageResult render(const ir::Figure& page, const data::Tables& tables, work::Meter* meter) {
+PageResult render(const ir::Figure& page, const data::Tables& tables, work::Meter* meter, bool stop_without_room) {
   const double width = page.ask(true).value_or(ir::kDefaultWidth);
   const double height = page.ask(false).value_or(ir::kDefaultHeight);
   std::vector<Cell> cells;
@@ -461,9 +461,14 @@ PageResult render(const ir::Figure& page, const data::Tables& tables, work::Mete
   align(cells, drawings, shared.fits);
   drawings = {};
   // A shared range written into a cell's limits cuts its rows within it:
-  // that cell's data is settled again, and its first plan is let go now.
+  // that cell's data is settled again, and its first plan is let go now, all
+  // but its tables' rows sorted into their cuts, which no limit changes.
+  std::vector<data::CutCache> sorted(cells.size());
   for (std::size_t i = 0; i < cells.size(); ++i)
-    if (shared.fits[i].x_domain_stated || shared.fits[i].y_domain_stated) plans[i].reset();
+    if (shared.fits[i].x_domain_stated || shared.fits[i].y_domain_stated) {
+      sorted[i] = std::move(plans[i]->cuts.buckets);
+      plans[i].reset();
+    }
 
   std::string& doc = result.svg;
   doc.reserve(kRoom);
@@ -476,6 +481,10 @@ PageResult render(const ir::Figure& page, const data::Tables& tables, work::Mete
                   [](const Cell& c) { return svg::paints_background(c.plot->theme.resolved()); }))
     svg::write_page_background(doc, width, height);
 
+  // Once a cell's layout leaves it no room, the page is refused: no cell's
+  // marks are written from there on, unless they could add findings of
+  // their own, and the page writes no document.
+  bool refused = false;
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const Cell& cell = cells[i];
     const svg::SvgRenderer settings = cell_renderer(cell, shared.plots[i], std::move(shared.fits[i]), meter);
@@ -483,10 +492,27 @@ PageResult render(const ir::Figure& page, const data::Tables& tables, work::Mete
       plan::settle_layout(*plans[i], settings);
     } else {
       plans[i] = std::make_unique<plan::Settled>();
+      plans[i]->cuts.buckets = std::move(sorted[i]);
       plan::settle(*plans[i], settings, shared.plots[i], tables);
+    }
+    std::optional<findings::Diagnostics> unwritten;
+    if (refused) {
+      unwritten = settings.findings_without_marks(*plans[i]);
+    } else if (stop_without_room) {
+      unwritten = settings.refusal_without_room(*plans[i]);
+      refused = unwritten.has_value();
+    }
+    if (unwritten) {
+      plans[i].reset();
+      for (auto& d : *unwritten) result.diagnostics.push_back(std::move(d));
+      continue;
     }
     Drawn drawn = settings.write(*plans[i]);
     plans[i].reset();
+    if (refused) {
+      for (auto& d : drawn.diagnostics) result.diagnostics.push_back(std::move(d));
+      continue;
+    }
     // The cell's own root element becomes a nested one at the cell's place.
     constexpr std::string_view kRootStart = "<svg ";
     written.sync(doc);
@@ -501,6 +527,10 @@ PageResult render(const ir::Figure& page, const data::Tables& tables, work::Mete
     }
     written.charged = doc.size();
     for (auto& d : drawn.diagnostics) result.diagnostics.push_back(std::move(d));
+  }
+  if (refused) {
+    doc.clear();
+    return result;
   }
   doc += "</svg>\n";
   written.sync(doc);

@@ -105,9 +105,14 @@ struct PageResult {
 // Draws a page figure into one page document: every cell is measured to
 // learn its axes, measured again when it hides a shared axis, and drawn once,
 // with what it shares. Each cell's tables are worked out once for all three,
-// unless the page writes a shared range into its limits: its rows are then
-// cut again within that range before it is drawn. The diagnostics are the sharing Warnings, then the
-// final drawings' diagnostics in cell order. Never fails.
-PageResult render(const ir::Figure& page, const data::Tables& tables, work::Meter* meter = nullptr);
+// unless the page writes a shared range into its limits: its tables are then
+// made again within that range before it is drawn, from its rows as they
+// were sorted into its panels and frames the first time. The diagnostics are
+// the sharing Warnings, then the final drawings' diagnostics in cell order.
+// Never fails. With `stop_without_room` (a caller that draws nothing when a
+// finding is an Error), a cell whose layout leaves a panel no room ends the
+// writing: the findings are the same, and the document is empty.
+PageResult render(const ir::Figure& page, const data::Tables& tables, work::Meter* meter = nullptr,
+                  bool stop_without_room = false);
 
 }  // namespace kiv::render::page

@@ -71,13 +71,13 @@ KindFacts facts_of(Kind kind) {
       return {.units = 55.0, .doing = "rasterising its GIF frames",
               .advice = "draw a smaller GIF (`--scale`, or the theme's size) or fewer frames"};
     case Kind::GifFrames:
-      return {.units = 8e5, .doing = "rasterising its GIF frames", .advice = "play a column with fewer levels"};
+      return {.units = 6e4, .doing = "rasterising its GIF frames", .advice = "play a column with fewer levels"};
     case Kind::SwarmTests:
       return {.units = 6.0, .doing = "placing its `point * dodge` swarms",
               .advice = "draw fewer points in each category, smaller points (`style(size = )`), or a violin "
                         "(`ribbon * density`)"};
     case Kind::GifTextSquares:
-      return {.units = 20.0, .doing = "laying out the texts of its GIF frames",
+      return {.units = 7.0, .doing = "laying out the texts of its GIF frames",
               .advice = "give the GIF shorter titles and labels"};
     case Kind::RowsRead:
       return {.units = 7.0, .doing = "working out its transforms",
@@ -100,11 +100,14 @@ KindFacts facts_of(Kind kind) {
       return {.units = 5.0, .doing = "placing its rows on its categorical axes",
               .advice = "draw fewer categories on an axis, or fewer layers, facet panels or play frames over it"};
     case Kind::GifBytes:
-      return {.units = 230.0, .doing = "rasterising its GIF frames",
+      return {.units = 190.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer marks in each frame, or fewer frames"};
     case Kind::GifStrokeRows:
       return {.units = 130.0, .doing = "rasterising its GIF frames",
               .advice = "draw lines of fewer or smoother rows in each frame, or a smaller GIF (`--scale`)"};
+    case Kind::GifPaintedRows:
+      return {.units = 50.0, .doing = "rasterising its GIF frames",
+              .advice = "draw fewer or shorter bars, rules, points and areas in each frame, or a smaller GIF (`--scale`)"};
     case Kind::CheckCells:
       return {.units = 1.0, .doing = kChecking, .advice = kCheckingAdvice};
     case Kind::CheckSortSteps:
@@ -177,6 +180,7 @@ std::string_view kind_name(Kind kind) {
     case Kind::GifTextBytes: return "GifTextBytes";
     case Kind::SlotsRead: return "SlotsRead";
     case Kind::GifStrokeRows: return "GifStrokeRows";
+    case Kind::GifPaintedRows: return "GifPaintedRows";
     case Kind::CheckCells: return "CheckCells";
     case Kind::CheckSortSteps: return "CheckSortSteps";
     case Kind::CheckKeys: return "CheckKeys";

@@ -39,7 +39,8 @@ enum class Kind : std::uint8_t {
   GifFrames,      // GIF frames: what each costs beyond its pixels and its bytes
   GifBytes,       // bytes of GIF frame documents, read back and their marks rasterised
   SwarmTests,     // candidate places and the placed points weighed against them in a beeswarm
-  GifTextSquares,  // the square of each text element's length in bytes, laid out by the GIF's rasteriser
+  GifTextSquares,  // the square of each text element's length in bytes, laid out by the GIF's rasteriser,
+                   // weighed by the scale it is drawn at
   CheckCells,     // table cells the checker reads in a pass over a table's rows
   CheckSortSteps,  // steps of the checker's sorts: a row's comparison of one key column, or a row radix-sorted
   CheckKeys,      // keys the checker hashes into a lookup, one a row and key column
@@ -48,10 +49,12 @@ enum class Kind : std::uint8_t {
   RowsDrawn,      // rows handed to a mark's writer, each placed, scaled and written (a point, a vertex, a label)
   GifPaintedPixels,   // pixels a GIF frame's filled shapes cover, each shape clipped to the frame, filled one by one
   GifComposedPixels,  // a GIF frame's pixels once for each group drawn with opacity, composed through a whole frame
-  GifTextBytes,   // bytes of each text element's content in a GIF frame, and a few more for each element
+  GifTextBytes,   // bytes of each text element's content in a GIF frame, and a few more for each element,
+                  // weighed by the scale it is drawn at
   SlotsRead,      // names of a categorical axis read to place a drawn layer's rows, for each layer, panel and frame
   GifStrokeRows,  // pixel rows the outlines of a GIF frame's stroked segments cross, weighed: rows sliced by
                   // an edge's end, and edges straying sideways through the others of their stroke
+  GifPaintedRows,  // pixel rows a GIF frame's painted shapes cover, a box's weighed 1 and any other filled shape's more
   LiveBytes,      // bytes kiv's own code holds, at their highest seen at a charge: weighed against the
                   // memory allowance, not the work's
   Count,          // not a kind: the number of kinds above

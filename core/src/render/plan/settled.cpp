@@ -66,7 +66,9 @@ void settle_data(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, 
   ir::PlotSpec& plot = out.plot;
   plot = grammar::resolve_scopes(spec);
   legend::neutral_beside_a_color_guide(plot);
+  data::CutCache sorted = std::move(out.cuts.buckets);
   out.cuts = TableCuts{};
+  out.cuts.buckets = std::move(sorted);
   out.context = RenderContext{
       .spec = &plot, .frames = &tables, .meter = r.meter ? r.meter : &out.unmetered, .cuts = &out.cuts};
   const RenderContext& context = out.context;

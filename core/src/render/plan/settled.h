@@ -77,7 +77,9 @@ void settle(Settled& out, const CellSettings& renderer, const ir::PlotSpec& spec
 // The part of the settling that the fit's spans, shown axes and shared
 // categories do not change: the plot facts, every layer's tables, the
 // stated domains and categories. Reads of the fit only whether the page
-// stated its domains.
+// stated its domains. The rows of the request's tables already sorted into
+// cuts in `out.cuts.buckets` (by an earlier settling over the same tables)
+// are kept and not sorted again.
 void settle_data(Settled& out, const CellSettings& renderer, const ir::PlotSpec& spec, const data::Tables& tables);
 
 // The rest, from the settled data: the axes, colours and legends, and the

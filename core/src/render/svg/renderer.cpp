@@ -117,7 +117,6 @@ struct PanelPass {
 struct PanelRun {
   MarkTallies tallies;
   std::vector<GlobeTally> globe_tallies;
-  std::vector<PlotRect> rects;
   std::optional<Meridians> meridians;
 };
 
@@ -133,7 +132,6 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
   const ir::CoordKind coord = plot.coord.kind();
   const layout::Panel& panel = grid.panels[p];
   const PlotRect rect = plot_rect(panel.plot);
-  run.rects.push_back(rect);
   const plan::PanelAxes& axes = p < settled.panels.size() ? settled.panels[p] : settled.whole;
   const plan::MapDegrees* degrees = p < settled.panel_degrees.size() ? &settled.panel_degrees[p] : nullptr;
   const ticks::TickSpec& px = data.shared.x_free || (degrees && degrees->own_x_ticks) ? axes.x : pass.fitted.x_ticks;
@@ -283,6 +281,49 @@ void report_drawing(Drawn& drawn, const SvgRenderer& r, const plan::Settled& set
   report_axes(drawn, settled.plot_facts, geographic, settled.axes.whole, settled.fitted.grid);
 }
 
+// The panels a drawing writes: the grid's, as many as the data has.
+std::size_t drawn_panels(const plan::Settled& settled) {
+  return std::min(settled.fitted.grid.panels.size(), settled.data.panel_count());
+}
+
+// The Error for a layout that leaves a panel no room to draw in, from the
+// panels as the grid placed them: known before any mark is written.
+std::optional<findings::Diagnostic> room_of(const plan::Settled& settled, double width, double height) {
+  std::vector<PlotRect> rects;
+  rects.reserve(drawn_panels(settled));
+  for (std::size_t p = 0; p < drawn_panels(settled); ++p)
+    rects.push_back(plot_rect(settled.fitted.grid.panels[p].plot));
+  return room_error(rects, width, height);
+}
+
+// Whether writing the marks can add findings of its own: crowded labels
+// pushed apart, labels that do not fit their nested regions, a swarm with no
+// room, what a globe hides and what a cube's axes cannot label. Labels that
+// stand at their points add none.
+bool marks_may_remark(const plan::Settled& settled) {
+  if (settled.kind == plan::PanelKind::Globe || settled.kind == plan::PanelKind::Cube) return true;
+  const bool nest = settled.plot.coord.kind() == ir::CoordKind::Nest;
+  return std::any_of(settled.plot.layers.begin(), settled.plot.layers.end(), [&](const ir::Layer& layer) {
+    const bool placed = layer.mark == ir::Mark::Text && (nest || ir::has_transform(layer, ir::Transform::Repel));
+    return placed || ir::has_transform(layer, ir::Transform::Dodge);
+  });
+}
+
+// The legends, with the findings of those that do not fit; `textures` holds
+// the textures the marks defined.
+void write_legend_boxes(std::string& svg, const SvgRenderer& r, const plan::Settled& settled,
+                        std::vector<findings::Diagnostic>& diagnostics, pattern::FillTexture& textures) {
+  const plan::ColorPhase& colours = settled.colours;
+  if (colours.boxes.empty()) return;
+  const layout::PanelGrid& grid = settled.fitted.grid;
+  const auto [dx, dy] = title_offset(grid, settled.kind == plan::PanelKind::Polar, settled.plot_facts.polar_without_x,
+                                     r.tick_font_size);
+  // The document's textures: one the marks defined is not defined again.
+  legend::write_legends(svg, {.left = grid.left, .top = grid.top + dy, .right = grid.right - dx, .bottom = grid.bottom},
+                        colours.boxes, !paints_background(settled.theme), diagnostics, r.tick_font_size,
+                        r.label_font_size, r.height - 10.0, textures);
+}
+
 }  // namespace
 }  // namespace renderer
 
@@ -319,6 +360,26 @@ Drawn SvgRenderer::measure(const plan::Settled& settled) const {
   std::string titles;
   renderer::report_drawing(drawn, *this, settled, titles);
   return drawn;
+}
+
+std::optional<findings::Diagnostics> SvgRenderer::findings_without_marks(const plan::Settled& settled) const {
+  using namespace renderer;
+  if (settled.unsized) return settled.diagnostics;
+  if (marks_may_remark(settled)) return std::nullopt;
+  // The findings `write` closes with when no mark adds one: the settling's,
+  // the legends', then the room's.
+  findings::Diagnostics diagnostics = settled.diagnostics;
+  std::string legends;
+  pattern::FillTexture textures;
+  write_legend_boxes(legends, *this, settled, diagnostics, textures);
+  if (auto room = room_of(settled, width, height)) diagnostics.push_back(std::move(*room));
+  findings::drop_repeated_messages(diagnostics);
+  return diagnostics;
+}
+
+std::optional<findings::Diagnostics> SvgRenderer::refusal_without_room(const plan::Settled& settled) const {
+  if (settled.unsized || !renderer::room_of(settled, width, height)) return std::nullopt;
+  return findings_without_marks(settled);
 }
 
 Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame> frame) const {
@@ -392,12 +453,11 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
       .axes_plot = axes_plot};
   PanelRun run;
   run.globe_tallies.resize(plot.layers.size());
-  run.rects.reserve(grid.panels.size());
   // An Equal Earth map's vertical grid lines follow its tick meridians (a
   // free panel's own when its axes scale freely).
   if (pass.equal_earth && axes.tick_longitudes && axes.map_latitudes)
     run.meridians = Meridians{*axes.tick_longitudes, *axes.map_latitudes};
-  const std::size_t panel_count = std::min(grid.panels.size(), data.panel_count());
+  const std::size_t panel_count = drawn_panels(settled);
   for (std::size_t p = 0; p < panel_count; ++p) {
     draw_panel(svg, pass, p, run, diagnostics);
     written.sync(svg);
@@ -412,18 +472,11 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
 
   // 13. Legends, the closing tag, remarks, the room check, repeats dropped
   // and the document's id prefix.
-  if (!colours.boxes.empty()) {
-    const auto [dx, dy] = title_offset(grid, kind == plan::PanelKind::Polar, facts.polar_without_x, tick_font_size);
-    // The document's textures: one the marks defined is not defined again.
-    legend::write_legends(svg,
-                          {.left = grid.left, .top = grid.top + dy, .right = grid.right - dx, .bottom = grid.bottom},
-                          colours.boxes, !paints_background(theme), diagnostics, tick_font_size, label_font_size,
-                          height - 10.0, run.tallies.textures);
-  }
+  write_legend_boxes(svg, *this, settled, diagnostics, run.tallies.textures);
   svg += "</svg>\n";
   tally_remarks(diagnostics, run.tallies, plot.layers.size(), data.panels, data.frame_count);
   if (kind == plan::PanelKind::Globe) globe_remarks(diagnostics, plot, run.globe_tallies);
-  if (auto room = room_error(run.rects, width, height)) diagnostics.push_back(std::move(*room));
+  if (auto room = room_of(settled, width, height)) diagnostics.push_back(std::move(*room));
   findings::drop_repeated_messages(diagnostics);
   prefix_ids(svg);
   written.sync(svg);

@@ -10,6 +10,7 @@
 
 #include "data/frame.h"
 #include "data/levels.h"
+#include "findings/diagnostic.h"
 #include "grammar/brush.h"
 #include "ir/plot.h"
 #include "render/drawn.h"
@@ -56,6 +57,15 @@ struct SvgRenderer : plan::CellSettings {
   // frames of a GIF share one settling. The findings are the settling's,
   // then the writing's.
   Drawn write(const plan::Settled& settled, std::optional<ShownFrame> frame = std::nullopt) const;
+  // The findings `write` would end with, worked out without writing a
+  // mark; none when writing the marks could add findings of its own
+  // (labels, swarms, a globe, a cube): then only `write` knows them.
+  std::optional<findings::Diagnostics> findings_without_marks(const plan::Settled& settled) const;
+  // When the layout of `settled` leaves a panel no room to draw in: the
+  // same findings, the room's Error last, so that a caller that refuses on
+  // an Error writes no mark. None when every panel has room, or when the
+  // marks could add findings.
+  std::optional<findings::Diagnostics> refusal_without_room(const plan::Settled& settled) const;
 
   // The rows of a layer's table drawn in a brush pass: pass 0 the rows the
   // selection keeps (the whole table when the layer cannot be divided or
