@@ -927,6 +927,16 @@ TextCost text_cost(std::string_view document) {
 
 double text_squares(std::string_view document) { return text_cost(document).squares; }
 
+double held_bytes(std::string_view document) {
+  // Each start tag is an element; an end tag, a comment or a declaration
+  // is not.
+  double elements = 0;
+  for (std::size_t at = document.find('<'); at != std::string_view::npos; at = document.find('<', at + 1))
+    if (at + 1 < document.size() && document[at + 1] != '/' && document[at + 1] != '!' && document[at + 1] != '?')
+      ++elements;
+  return elements * kHeldBytesPerElement + static_cast<double>(document.size()) * kHeldBytesPerByte;
+}
+
 double text_scale_weight(float scale) { return (2.0 + static_cast<double>(scale)) / 3.0; }
 
 Paint paint_of(std::string_view document, double width, double height, float scale) {
@@ -1048,9 +1058,18 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
   std::optional<File> file;
   Size first;
   std::string document;
+  // What the rasteriser held is let go of however the writer ends.
+  struct Held {
+    const Charge& charge;
+    ~Held() {
+      if (charge.hold) charge.hold(charge.meter, 0);
+    }
+  } held{charge};
   const double text_weight = text_scale_weight(scale);
   for (std::size_t i = 0; i < frames.count; ++i) {
     if (!frames.next(frames.source, i, document)) return Failure{fmt::format("frame {} was not written", i)};
+    if (charge.hold && !charge.hold(charge.meter, held_bytes(document)))
+      return Failure{fmt::format("frame {} was not read back: the memory allowed is spent", i)};
     auto parsed = parse(document);
     const TextCost texts = text_cost(document);
     FrameCost cost{.pixels = 0,

@@ -96,6 +96,18 @@ inline constexpr double kEdgeRowWeight = 4;
 // (display="none") and definitions (clip paths, patterns) paint nothing.
 Paint paint_of(std::string_view document, double width, double height, float scale);
 
+// What the rasteriser holds of a frame's document read back, measured with
+// glibc's count of the bytes allocated around the reading: about this much
+// for each element, and this much more for each byte of the document (an
+// element's attributes, and its computed style, are kept for drawing).
+inline constexpr double kHeldBytesPerElement = 1500;
+inline constexpr double kHeldBytesPerByte = 10;
+// The bytes the rasteriser holds while it reads back and draws `document`,
+// as above: counted before it is given the document, so that the memory
+// allowance sees them (its allocations are not kiv's own, and are not
+// counted where they are made).
+double held_bytes(std::string_view document);
+
 // What each text element costs the rasteriser beyond its length, in bytes.
 inline constexpr double kTextElementBytes = 6;
 
@@ -116,9 +128,11 @@ double text_squares(std::string_view document);
 // glyphs' outlines costs at scale 1, and those outlines grow with the scale.
 double text_scale_weight(float scale);
 
-// Where the writer charges its work: before each frame is rasterised,
+// Where the writer charges its work: before each frame's document is read
+// back, `hold(meter, held_bytes(document))`, and `hold(meter, 0)` once the
+// writer has let go of the last; before each frame is rasterised,
 // `frame(meter, cost)`. A charge that returns false stops the writer there,
-// as a failure. Without `frame` nothing is charged.
+// as a failure. Without `frame` (or `hold`) nothing is charged.
 //
 // `remove_on_stop` (when given) is told the path of the new file being
 // written beside the final one as soon as it exists (never a path written in
@@ -130,6 +144,7 @@ struct Charge {
   void* meter = nullptr;
   bool (*frame)(void* meter, const FrameCost& cost) = nullptr;
   void (*remove_on_stop)(const char* path) = nullptr;
+  bool (*hold)(void* meter, double bytes) = nullptr;
 };
 
 // Where the frames come from, one at a time, in showing order:

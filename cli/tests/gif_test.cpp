@@ -440,6 +440,29 @@ TEST(GifText, EachTextIsChargedTheSquareOfItsLength) {
             3 + 11 + 2 * kiv_cli::gif::kTextElementBytes);
 }
 
+// What the rasteriser holds of a frame read back grows with its elements
+// (each start tag, not an end tag, a comment or a declaration) and its bytes.
+TEST(GifHeld, EachElementAndByteIsHeld) {
+  struct Case {
+    const char* document;
+    double elements;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"<svg/>", 1},
+      {"<?xml version=\"1.0\"?><!-- a comment --><svg><rect/><g><circle r=\"1\"/></g></svg>", 4},
+      {"<svg><text>a &lt; b</text></svg>", 2},
+      {"<svg>unclosed <", 1},
+  };
+  using kiv_cli::gif::kHeldBytesPerByte;
+  using kiv_cli::gif::kHeldBytesPerElement;
+  for (const Case& c : cases) {
+    const double bytes = static_cast<double>(std::string_view(c.document).size());
+    EXPECT_EQ(kiv_cli::gif::held_bytes(c.document), c.elements * kHeldBytesPerElement + bytes * kHeldBytesPerByte)
+        << c.document;
+  }
+}
+
 // The rasteriser fills each shown shape pixel by pixel, however many lie
 // over each other: each filled rectangle, circle, ellipse, polygon and path
 // counts the area of its bounds within the frame (a circle no more than its

@@ -227,12 +227,22 @@ void Meter::charge(Kind kind, double amount) {
     }
   }
   if (spent > allowance) throw Exhausted(kind, allowance, factor);
-  if (live_bytes) {
-    const double live = static_cast<double>(*live_bytes);
-    double& peak = counted[static_cast<std::size_t>(Kind::LiveBytes)];
-    if (live > peak) peak = live;
-    if (live > memory_allowance) throw Exhausted(Kind::LiveBytes, memory_allowance, factor);
-  }
+  weigh_live();
+}
+
+void Meter::hold_apart(double bytes) {
+  // Written so that a NaN fails it too.
+  if (!(bytes >= 0 && std::isfinite(bytes))) throw Exhausted(Kind::LiveBytes, memory_allowance, factor);
+  held_apart = bytes;
+  if (bytes > 0) weigh_live();
+}
+
+void Meter::weigh_live() {
+  if (!live_bytes) return;
+  const double live = static_cast<double>(*live_bytes) + held_apart;
+  double& peak = counted[static_cast<std::size_t>(Kind::LiveBytes)];
+  if (live > peak) peak = live;
+  if (live > memory_allowance) throw Exhausted(Kind::LiveBytes, memory_allowance, factor);
 }
 
 double memory_stop(const Meter& meter) {

@@ -56,8 +56,8 @@ enum class Kind : std::uint8_t {
                   // an edge's end, and edges straying sideways through the others of their stroke
   GifPaintedRows,  // pixel rows a GIF frame's painted shapes cover, a box's weighed 1 and any other filled shape's more
   Blocks,         // blocks kiv's own code allocates, each made and given back (its small tables and records)
-  LiveBytes,      // bytes kiv's own code holds, at their highest seen at a charge: weighed against the
-                  // memory allowance, not the work's
+  LiveBytes,      // bytes kiv's own code holds, and a library holds for it (Meter::held_apart), at their
+                  // highest seen at a charge: weighed against the memory allowance, not the work's
   Count,          // not a kind: the number of kinds above
 };
 inline constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::Count);
@@ -105,6 +105,10 @@ struct Meter {
   // records is counted wherever it happens.
   const std::int64_t* blocks_made = nullptr;
   double memory_allowance = std::numeric_limits<double>::infinity();
+  // The bytes a library kiv hands work to holds for it (the GIF's
+  // rasteriser, for the frame it reads), which the hook does not see: set
+  // where the library is given the work, weighed with the live bytes.
+  double held_apart = 0;
   // The user's factor on the bound, named in the refusal.
   double factor = 1.0;
 
@@ -112,6 +116,15 @@ struct Meter {
   // caller's count; it is taken as more than any allowance, so the work
   // stops rather than run unbounded (a NaN would pass every comparison).
   void charge(Kind kind, double amount);
+  // Sets `held_apart` to `bytes` (what a library is about to hold, or 0
+  // once it has let go) and weighs the bytes live at once: past the memory
+  // allowance it throws as a charge does, before the library takes them
+  // (letting go weighs nothing).
+  // A count that is not a finite non-negative number stops the work.
+  void hold_apart(double bytes);
+  // Weighs the bytes live and held apart against the memory allowance,
+  // keeping the most seen in `counted`; throws `Exhausted` past it.
+  void weigh_live();
   double count(Kind kind) const { return counted[static_cast<std::size_t>(kind)]; }
 };
 

@@ -119,6 +119,16 @@ std::vector<DrawStep> draw_steps(std::span<const ir::Layer> layers, std::size_t 
   return steps;
 }
 
+bool reports_findings(const ir::Layer& layer, const PanelContext& context) {
+  switch (layer.mark) {
+    case ir::Mark::Point:
+      return ir::has_transform(layer, ir::Transform::Dodge) && !context.scene && !context.globe && !context.polar;
+    case ir::Mark::Text:
+      return !context.scene && (ir::has_transform(layer, ir::Transform::Repel) || context.nest.has_value());
+    default: return false;
+  }
+}
+
 bool selects_rows(const ir::PlotSpec& plot) {
   for (const ir::BrushDef& b : plot.brush)
     if (b.at || b.levels) return true;
