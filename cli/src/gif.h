@@ -62,6 +62,8 @@ struct Paint {
   // stroke's width, clipped to the frame), and one more for each segment:
   // the rasteriser turns a stroke into the outline of its segments and
   // joins, and walks every edge of that outline down each row it crosses.
+  // And as much for the edges of each filled polygon or path of many edges,
+  // which it walks down the rows to fill it.
   double stroke_rows = 0;
   // The same rows weighed as the rasteriser's work on them, stroke by
   // stroke: a row in which an edge of the stroke starts or stops is stepped
@@ -71,7 +73,11 @@ struct Paint {
   // wide), about 1/60 more for each one that strays across the frame. So a
   // line of random values in x order costs about five times its rows, and a
   // path of random points, crossing itself everywhere, grows with the square
-  // of its points.
+  // of its points. And the rows the edges of each filled polygon or path of
+  // many edges cross (an area, a ribbon), also counted in `stroke_rows`,
+  // weighed as the filler's work on them: an edge passing straight through
+  // a row about a tenth of a stroke's, an edge in a row where an edge starts
+  // or stops about thirty times that; straying edges cost it nothing more.
   double stroke_work = 0;
   // The shown elements drawn with an opacity of their own: the rasteriser
   // draws each into a surface of the whole frame and composes that.

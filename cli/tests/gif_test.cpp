@@ -558,6 +558,53 @@ TEST(GifPaint, EachStrokedSegmentCountsItsAreaAndTheRowsItCrosses) {
   }
 }
 
+// A filled polygon or path of many edges counts the rows its edges cross
+// (its outline swept as a stroke of no width), and one more an edge: the
+// rasteriser walks each edge down its rows to fill it, as it walks a
+// stroke's outline. Rectangles, circles and outlines of few edges count
+// only their area; unfilled and hidden shapes nothing.
+TEST(GifPaint, FilledOutlinesOfManyEdgesCountTheRowsTheirEdgesCross) {
+  // 400 steep steps from the top of a 100 x 400 frame to its bottom and
+  // back, `a` before each point.
+  const auto zigzag = [](const char* a) {
+    std::string points;
+    for (int i = 0; i <= 400; ++i) points += fmt::format("{}{},{} ", a, i * 0.25, (i % 2) * 400);
+    return points;
+  };
+  const std::string steps = zigzag("");
+  struct Case {
+    const char* what;
+    std::string body;  // inside a 100 x 400 document
+    double rows;       // document rows crossed by the edges
+    double edges;
+  };
+  const Case cases[] = {
+      {"a filled polygon: each step crosses every row, its closing edge none", R"(<polygon points=")" + steps + R"("/>)",
+       400 * 400, 401},
+      {"a filled path, not closed", R"(<path d="M)" + zigzag("L").substr(1) + R"(" fill="red"/>)", 400 * 400, 400},
+      {"its group's fill", R"(<g fill="#3c3c46"><polygon points=")" + steps + R"("/></g>)", 400 * 400, 401},
+      {"unfilled", R"(<polygon fill="none" points=")" + steps + R"("/>)", 0, 0},
+      {"hidden", R"(<g display="none"><polygon points=")" + steps + R"("/></g>)", 0, 0},
+      {"a polygon of few edges", R"(<polygon points="0,0 100,400 0,400 50,200"/>)", 0, 0},
+      {"rectangles and circles", R"(<rect width="100" height="400"/><circle cx="50" cy="200" r="50"/>)", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string document = R"(<svg width="100" height="400" viewBox="0 0 100 400">)" + c.body + "</svg>";
+    const kiv_cli::gif::Paint paint = kiv_cli::gif::paint_of(document, 100, 400, 1.0f);
+    EXPECT_NEAR(paint.stroke_rows, c.rows + c.edges, 1e-6);
+    // At three times the size, three times the rows.
+    EXPECT_NEAR(kiv_cli::gif::paint_of(document, 100, 400, 3.0f).stroke_rows, 3 * c.rows + c.edges, 1e-6);
+  }
+  // Filled and stroked, both outlines are walked: the stroke's edges reach
+  // half its width past each end (its closing edge, level at the top, half
+  // a row), the fill's do not.
+  const std::string both = R"(<svg width="100" height="400" viewBox="0 0 100 400"><polygon stroke="red" points=")" +
+                           steps + R"("/></svg>)";
+  const kiv_cli::gif::Paint paint = kiv_cli::gif::paint_of(both, 100, 400, 1.0f);
+  EXPECT_NEAR(paint.stroke_rows, 2 * (400 * 400 + 401) + 0.5, 1e-6);
+}
+
 // `n` whole numbers from 0 to 396, a fixed pseudo-random series (the
 // standard's minimal generator, the same everywhere).
 std::vector<double> scattered(std::size_t n) {
@@ -567,29 +614,48 @@ std::vector<double> scattered(std::size_t n) {
   return out;
 }
 
+// A shape of 401 points in a 400 x 400 frame, the i-th at `point(i)`:
+// `start` is its start tag up to its points.
+std::string shape_of_points(std::string_view start, const std::function<std::pair<double, double>(int)>& point) {
+  std::string body = std::string(start) + R"( points=")";
+  for (int i = 0; i <= 400; ++i) fmt::format_to(std::back_inserter(body), "{},{} ", point(i).first, point(i).second);
+  return body + R"("/>)";
+}
+
+// The weighed work on the rows of `body` in a 400 x 400 frame over its
+// plain rows.
+double work_per_row(const std::string& body) {
+  const kiv_cli::gif::Paint paint =
+      kiv_cli::gif::paint_of(R"(<svg width="400" height="400" viewBox="0 0 400 400">)" + body + "</svg>", 400, 400, 1.0f);
+  return paint.stroke_work / paint.stroke_rows;
+}
+
+// A fixed scatter over a 400 x 400 frame: the i-th of two series (`salt` 0
+// or 1) of 401 pseudo-random rows or columns.
+double scatter_at(int i, int salt) {
+  static const std::vector<double> scatter = scattered(2 * 401);
+  return scatter[static_cast<std::size_t>(salt * 401 + i)];
+}
+
+// A shape whose work over its plain rows must lie in a range.
+struct WorkRange {
+  const char* what;
+  std::string body;
+  double least, most;  // of stroke_work / stroke_rows
+};
+
 // The rasteriser's work on a stroke's rows, as weighed: a row in which an
 // edge starts or stops costs about five times one its edges pass straight
 // through, and edges that stray sideways across the rows cost more the more
 // of them share a row. Each case is one stroke of 400 segments; its work
 // over its plain rows must lie in a range, each case above the one before.
 TEST(GifPaint, StrokeWorkWeighsSlicedRowsAndStrayingEdges) {
-  // `points(i)` gives the i-th of 401 points of one polyline in a 400 x 400
-  // frame.
+  // One polyline of 401 points in a 400 x 400 frame.
   const auto polyline = [](const std::function<std::pair<double, double>(int)>& point) {
-    std::string body = R"(<polyline fill="none" stroke="red" stroke-width="1" points=")";
-    for (int i = 0; i <= 400; ++i) fmt::format_to(std::back_inserter(body), "{},{} ", point(i).first, point(i).second);
-    return body + R"("/>)";
+    return shape_of_points(R"(<polyline fill="none" stroke="red" stroke-width="1")", point);
   };
-  // A fixed scatter over the frame: two series of 401 pseudo-random rows
-  // or columns.
-  const std::vector<double> scatter = scattered(2 * 401);
-  const auto at = [&scatter](int i, int salt) { return scatter[static_cast<std::size_t>(salt * 401 + i)]; };
-  struct Case {
-    const char* what;
-    std::string body;
-    double least, most;  // of stroke_work / stroke_rows
-  };
-  const Case cases[] = {
+  const auto at = scatter_at;
+  const WorkRange cases[] = {
       {"steep steps from top to bottom: only the first and last rows are sliced",
        polyline([](int i) { return std::pair{i * 0.01, (i % 2) * 400.0}; }), 1.0, 1.05},
       {"steep steps that end in every row: every row sliced",
@@ -599,13 +665,10 @@ TEST(GifPaint, StrokeWorkWeighsSlicedRowsAndStrayingEdges) {
       {"random points crossing the frame every step: far sideways, each row's edges crossing one another",
        polyline([&](int i) { return std::pair{at(i, 1), at(i, 0)}; }), 6.0, 8.0},
   };
-  for (const Case& c : cases) {
+  for (const WorkRange& c : cases) {
     SCOPED_TRACE(c.what);
-    const kiv_cli::gif::Paint paint =
-        kiv_cli::gif::paint_of(R"(<svg width="400" height="400" viewBox="0 0 400 400">)" + c.body + "</svg>", 400, 400,
-                               1.0f);
-    EXPECT_GE(paint.stroke_work / paint.stroke_rows, c.least);
-    EXPECT_LE(paint.stroke_work / paint.stroke_rows, c.most);
+    EXPECT_GE(work_per_row(c.body), c.least);
+    EXPECT_LE(work_per_row(c.body), c.most);
   }
 }
 
@@ -636,6 +699,36 @@ TEST(GifPaint, StrayingEdgesAreWeighedWithinOneStroke) {
   EXPECT_NEAR(one.stroke_rows, many.stroke_rows, 0.01 * many.stroke_rows);
   EXPECT_GT(one.stroke_work / one.stroke_rows, 2 * many.stroke_work / many.stroke_rows);
   EXPECT_LT(many.stroke_work, 2 * many.stroke_rows);
+}
+
+// The filler's work on a filled outline's rows, as weighed: an edge
+// passing straight through a row costs it about a tenth of a stroke's, an
+// edge in a row where an edge starts or stops about thirty times that, and
+// edges straying sideways nothing more. Each case is one filled polygon of
+// 401 edges in a 400 x 400 frame; its work over its plain rows must lie in
+// a range.
+TEST(GifPaint, FillWorkWeighsSlicedRowsButNotStrayingEdges) {
+  const auto polygon = [](const std::function<std::pair<double, double>(int)>& point) {
+    return shape_of_points(R"(<polygon fill="red")", point);
+  };
+  const auto at = scatter_at;
+  const WorkRange cases[] = {
+      {"steep steps from top to bottom: only the first and last rows are sliced",
+       polygon([](int i) { return std::pair{i * 0.5, (i % 2) * 400.0}; }), 0.1, 0.15},
+      {"steep steps that end in most rows (401 ends over 397 rows): most rows sliced",
+       polygon([&](int i) { return std::pair{i * 0.5, at(i, 0)}; }), 1.7, 2.1},
+      {"the same ends at random points, crossing the frame every step",
+       polygon([&](int i) { return std::pair{at(i, 1), at(i, 0)}; }), 1.7, 2.1},
+  };
+  std::vector<double> ratios;
+  for (const WorkRange& c : cases) {
+    SCOPED_TRACE(c.what);
+    ratios.push_back(work_per_row(c.body));
+    EXPECT_GE(ratios.back(), c.least);
+    EXPECT_LE(ratios.back(), c.most);
+  }
+  // Straying sideways adds nothing: the same ends, the same weight.
+  EXPECT_NEAR(ratios[2], ratios[1], 1e-9);
 }
 
 // What the writer charges for a frame's painting is what its shapes and

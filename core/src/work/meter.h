@@ -52,8 +52,9 @@ enum class Kind : std::uint8_t {
   GifTextBytes,   // bytes of each text element's content in a GIF frame, and a few more for each element,
                   // weighed by the scale it is drawn at
   SlotsRead,      // names of a categorical axis read to place a drawn layer's rows, for each layer, panel and frame
-  GifStrokeRows,  // pixel rows the outlines of a GIF frame's stroked segments cross, weighed: rows sliced by
-                  // an edge's end, and edges straying sideways through the others of their stroke
+  GifStrokeRows,  // pixel rows the outlines of a GIF frame's stroked segments and many-edged fills cross,
+                  // weighed: rows sliced by an edge's end, and edges straying sideways through the others of
+                  // their stroke
   LiveBytes,      // bytes kiv's own code holds, at their highest seen at a charge: weighed against the
                   // memory allowance, not the work's
   Count,          // not a kind: the number of kinds above
