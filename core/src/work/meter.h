@@ -53,7 +53,8 @@ enum class Kind : std::uint8_t {
                   // weighed by the scale it is drawn at
   SlotsRead,      // names of a categorical axis read to place a drawn layer's rows, for each layer, panel and frame
   GifStrokeRows,  // pixel rows the outlines of a GIF frame's stroked segments cross, weighed: rows sliced by
-                  // an edge's end, and edges straying sideways through the others of their stroke
+                  // an edge's end, and edges straying sideways through the others of their stroke; and
+                  // the pixel rows of its texts' glyphs, drawn from their outlines
   LiveBytes,      // bytes kiv's own code holds, at their highest seen at a charge: weighed against the
                   // memory allowance, not the work's
   Count,          // not a kind: the number of kinds above
