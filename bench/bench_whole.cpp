@@ -1325,6 +1325,11 @@ std::vector<Shape> calibration_shapes() {
                         {points("t", n, mix, {cycle("p", n, 2)})});
        },
        .big = 10000, .tiny = 2, .args = {"--gif", "GIF"}},
+      {.kind = K::GifPaintedRows, .what = "a GIF of 2 frames of n/2 upright rules at 800 x 600, --scale 5",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("t", layer("rule", "x=x play=p")), {points("t", n, mix, {cycle("p", n, 2)})});
+       },
+       .big = 20000, .tiny = 2, .args = {"--gif", "GIF", "--scale", "5"}},
       {.kind = K::GifStrokeRows, .what = "a GIF of 2 frames of a path of n/2 steep zigzag steps at 200 x 200, --scale 3",
        .request = [](std::size_t n, Mix&) {
          const double half = static_cast<double>(std::max<std::size_t>(n / 2, 1));

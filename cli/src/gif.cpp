@@ -583,6 +583,13 @@ struct Bounds {
     const double h = std::min(bottom, height) - std::max(top, 0.0);
     return w > 0 && h > 0 ? w * h : 0.0;
   }
+  // The rows of the bounds within the frame, when any of its columns are
+  // (nothing for a NaN).
+  double rows_within(double width, double height) const {
+    const double w = std::min(right, width) - std::max(left, 0.0);
+    const double h = std::min(bottom, height) - std::max(top, 0.0);
+    return w > 0 && h > 0 ? h : 0.0;
+  }
 };
 
 // The bounds of a list of points, "x,y x,y ...".
@@ -817,16 +824,29 @@ void stroke_of(std::string_view name, std::string_view tag, Stroke& stroke) {
   }
 }
 
-// The area in document pixels that the shape of start tag `tag` (named
-// `name`) fills within a frame `width` by `height`.
-double shape_area(std::string_view name, std::string_view tag, double width, double height) {
+// What a filled shape paints, in document pixels: its area, and its rows
+// weighed as `Paint::rows` weighs them.
+struct Fill {
+  double area = 0;
+  double rows = 0;
+};
+
+// What the shape of start tag `tag` (named `name`) fills within a frame
+// `width` by `height`. A rectangle with rounded corners is drawn as a
+// curved outline, not as a box.
+Fill shape_fill(std::string_view name, std::string_view tag, double width, double height) {
+  const auto edged = [&](const Bounds& b, double area) {
+    return Fill{.area = area, .rows = b.rows_within(width, height) * kEdgeRowWeight};
+  };
   if (name == "rect") {
     const double x = number_of(tag, "x");
     const double y = number_of(tag, "y");
     Bounds b;
     b.add(x, y);
     b.add(x + number_of(tag, "width"), y + number_of(tag, "height"));
-    return b.area_within(width, height);
+    const double area = b.area_within(width, height);
+    if (number_of(tag, "rx") > 0 || number_of(tag, "ry") > 0) return edged(b, area);
+    return Fill{.area = area, .rows = b.rows_within(width, height)};
   }
   if (name == "circle" || name == "ellipse") {
     const double cx = number_of(tag, "cx");
@@ -836,11 +856,42 @@ double shape_area(std::string_view name, std::string_view tag, double width, dou
     Bounds b;
     b.add(cx - rx, cy - ry);
     b.add(cx + rx, cy + ry);
-    return std::min(b.area_within(width, height), std::numbers::pi * std::abs(rx * ry));
+    return edged(b, std::min(b.area_within(width, height), std::numbers::pi * std::abs(rx * ry)));
   }
-  if (name == "polygon") return points_bounds(attribute(tag, "points").value_or("")).area_within(width, height);
-  if (name == "path") return path_bounds(attribute(tag, "d").value_or("")).area_within(width, height);
-  return 0.0;
+  if (name == "polygon") {
+    const Bounds b = points_bounds(attribute(tag, "points").value_or(""));
+    return edged(b, b.area_within(width, height));
+  }
+  if (name == "path") {
+    const Bounds b = path_bounds(attribute(tag, "d").value_or(""));
+    return edged(b, b.area_within(width, height));
+  }
+  return Fill{};
+}
+
+// The rows, within a frame `width` by `height`, of the stroke `reach` wide
+// of the shape of start tag `tag` (named `name`) when it is painted as
+// boxes: a rectangle's border, or a level or upright line. Nothing for any
+// other stroke, whose outline is walked edge by edge (see `Paint`).
+double box_stroke_rows(std::string_view name, std::string_view tag, double reach, double width, double height) {
+  Bounds b;
+  if (name == "rect") {
+    const double x = number_of(tag, "x");
+    const double y = number_of(tag, "y");
+    b.add(x, y);
+    b.add(x + number_of(tag, "width"), y + number_of(tag, "height"));
+  } else if (name == "line") {
+    const double x1 = number_of(tag, "x1"), y1 = number_of(tag, "y1");
+    const double x2 = number_of(tag, "x2"), y2 = number_of(tag, "y2");
+    if (x1 != x2 && y1 != y2) return 0.0;
+    b.add(x1, y1);
+    b.add(x2, y2);
+  } else {
+    return 0.0;
+  }
+  b.add(b.left - reach / 2, b.top - reach / 2);
+  b.add(b.right + reach / 2, b.bottom + reach / 2);
+  return b.rows_within(width, height);
 }
 
 // The font size `tag` names, or `inherited` when it names none.
@@ -900,12 +951,23 @@ TextCost text_cost(std::string_view document) {
 
 double text_squares(std::string_view document) { return text_cost(document).squares; }
 
+double held_bytes(std::string_view document) {
+  // Each start tag is an element; an end tag, a comment or a declaration
+  // is not.
+  double elements = 0;
+  for (std::size_t at = document.find('<'); at != std::string_view::npos; at = document.find('<', at + 1))
+    if (at + 1 < document.size() && document[at + 1] != '/' && document[at + 1] != '!' && document[at + 1] != '?')
+      ++elements;
+  return elements * kHeldBytesPerElement + static_cast<double>(document.size()) * kHeldBytesPerByte;
+}
+
 double text_scale_weight(float scale) { return (2.0 + static_cast<double>(scale)) / 3.0; }
 
 Paint paint_of(std::string_view document, double width, double height, float scale) {
   Paint paint;
   double area = 0;
   StrokeRows stroke_rows;
+  double painted_rows = 0;
   // How each open group's shapes are painted: a group's fill and stroke hold
   // for the shapes inside it that name none of their own.
   struct Pen {
@@ -976,8 +1038,13 @@ Paint paint_of(std::string_view document, double width, double height, float sca
       if (!closed) pens.push_back(pen);
       continue;
     }
-    if (pen.fills) area += shape_area(name, tag, width, height);
+    if (pen.fills) {
+      const Fill fill_of = shape_fill(name, tag, width, height);
+      area += fill_of.area;
+      painted_rows += fill_of.rows;
+    }
     if (pen.strokes) {
+      painted_rows += box_stroke_rows(name, tag, std::min(pen.stroke_width, std::hypot(width, height)), width, height);
       // A width past the frame's diagonal paints no more than the frame.
       Stroke stroke{.width = width, .height = height,
                     .reach = std::min(pen.stroke_width, std::hypot(width, height)),
@@ -993,6 +1060,7 @@ Paint paint_of(std::string_view document, double width, double height, float sca
   paint.pixels = area * s * s;
   paint.stroke_rows = stroke_rows.plain;
   paint.stroke_work = stroke_rows.weighed;
+  paint.rows = painted_rows * s;
   return paint;
 }
 
@@ -1018,9 +1086,18 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
   std::optional<File> file;
   Size first;
   std::string document;
+  // What the rasteriser held is let go of however the writer ends.
+  struct Held {
+    const Charge& charge;
+    ~Held() {
+      if (charge.hold) charge.hold(charge.meter, 0);
+    }
+  } held{charge};
   const double text_weight = text_scale_weight(scale);
   for (std::size_t i = 0; i < frames.count; ++i) {
     if (!frames.next(frames.source, i, document)) return Failure{fmt::format("frame {} was not written", i)};
+    if (charge.hold && !charge.hold(charge.meter, held_bytes(document)))
+      return Failure{fmt::format("frame {} was not read back: the memory allowed is spent", i)};
     auto parsed = parse(document);
     const TextCost texts = text_cost(document);
     FrameCost cost{.pixels = 0,
@@ -1032,6 +1109,7 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
       cost.painted_pixels = paint.pixels;
       cost.opacity_groups = paint.opacity_groups;
       cost.stroke_rows = paint.stroke_work + paint.glyph_rows * kGlyphRowEdges;
+      cost.painted_rows = paint.rows;
     }
     // The parsed tree is all that is drawn: the text goes before it is.
     document = std::string();
@@ -1050,7 +1128,8 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
                                               .text_bytes = cost.text_bytes,
                                               .painted_pixels = cost.painted_pixels,
                                               .opacity_groups = cost.opacity_groups,
-                                              .stroke_rows = cost.stroke_rows})) {
+                                              .stroke_rows = cost.stroke_rows,
+                                              .painted_rows = cost.painted_rows})) {
       return Failure{fmt::format("frame {} was not drawn: the work allowed is spent", i)};
     }
     if (auto reason = canvas.draw(tree, scale)) {

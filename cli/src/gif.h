@@ -45,6 +45,8 @@ struct FrameCost {
   // them (`Paint::stroke_work`), and its glyphs' rows (`Paint::glyph_rows`)
   // as kGlyphRowEdges rows each.
   double stroke_rows = 0;
+  // The rows its painted shapes cover, weighed (see `Paint`).
+  double painted_rows = 0;
 };
 
 // What the rasteriser paints of a frame's document.
@@ -85,7 +87,19 @@ struct Paint {
   // The shown elements drawn with an opacity of their own: the rasteriser
   // draws each into a surface of the whole frame and composes that.
   std::uint64_t opacity_groups = 0;
+  // The pixel rows at the scale that each painted shape's bounds cover,
+  // clipped to the frame: the rasteriser paints a shape row by row, and a
+  // row of a thin tall shape costs far more than its few pixels (a frame's
+  // rows lie far apart in memory, more so the larger the frame). A box (a
+  // filled or bordered rectangle, a stroked level or upright line) is
+  // painted as spans of whole rows, and its rows are weighed 1; any other
+  // filled shape's coverage is worked out from its edges a fraction of a row
+  // at a time, and its rows are weighed kEdgeRowWeight.
+  double rows = 0;
 };
+
+// What a row of a filled shape other than a box costs beside a box's row.
+inline constexpr double kEdgeRowWeight = 4;
 // What the rasteriser paints of `document`, `width` by `height` document
 // pixels drawn at `scale` pixels a document pixel. Hidden groups
 // (display="none") and definitions (clip paths, patterns) paint nothing.
@@ -99,6 +113,17 @@ inline constexpr double kGlyphRowEdges = 2;
 
 // The width of a glyph, as near as matters, over its font size.
 inline constexpr double kGlyphWidth = 0.5;
+// What the rasteriser holds of a frame's document read back, measured with
+// glibc's count of the bytes allocated around the reading: about this much
+// for each element, and this much more for each byte of the document (an
+// element's attributes, and its computed style, are kept for drawing).
+inline constexpr double kHeldBytesPerElement = 1500;
+inline constexpr double kHeldBytesPerByte = 10;
+// The bytes the rasteriser holds while it reads back and draws `document`,
+// as above: counted before it is given the document, so that the memory
+// allowance sees them (its allocations are not kiv's own, and are not
+// counted where they are made).
+double held_bytes(std::string_view document);
 
 // What each text element costs the rasteriser beyond its length, in bytes.
 inline constexpr double kTextElementBytes = 6;
@@ -120,9 +145,11 @@ double text_squares(std::string_view document);
 // glyphs' outlines costs at scale 1, and those outlines grow with the scale.
 double text_scale_weight(float scale);
 
-// Where the writer charges its work: before each frame is rasterised,
+// Where the writer charges its work: before each frame's document is read
+// back, `hold(meter, held_bytes(document))`, and `hold(meter, 0)` once the
+// writer has let go of the last; before each frame is rasterised,
 // `frame(meter, cost)`. A charge that returns false stops the writer there,
-// as a failure. Without `frame` nothing is charged.
+// as a failure. Without `frame` (or `hold`) nothing is charged.
 //
 // `remove_on_stop` (when given) is told the path of the new file being
 // written beside the final one as soon as it exists (never a path written in
@@ -134,6 +161,7 @@ struct Charge {
   void* meter = nullptr;
   bool (*frame)(void* meter, const FrameCost& cost) = nullptr;
   void (*remove_on_stop)(const char* path) = nullptr;
+  bool (*hold)(void* meter, double bytes) = nullptr;
 };
 
 // Where the frames come from, one at a time, in showing order:

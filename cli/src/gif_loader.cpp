@@ -83,6 +83,7 @@ bool charge_frame(void* self, const gif::FrameCost& cost) {
     charge.meter->charge(kiv::work::Kind::GifComposedPixels,
                          static_cast<double>(cost.opacity_groups) * static_cast<double>(cost.pixels));
     charge.meter->charge(kiv::work::Kind::GifStrokeRows, cost.stroke_rows);
+    charge.meter->charge(kiv::work::Kind::GifPaintedRows, cost.painted_rows);
     return true;
   } catch (const kiv::work::Exhausted& exhausted) {
     charge.exhausted = exhausted;
@@ -90,6 +91,22 @@ bool charge_frame(void* self, const gif::FrameCost& cost) {
   } catch (...) {
     // The allocation hook's hard stop, met while the refusal was made.
     charge.thrown = std::current_exception();
+    return false;
+  }
+}
+
+// What the rasteriser is about to hold, set apart on the meter and weighed
+// with the bytes live; past the memory allowance the writer stops there.
+bool hold_frame(void* self, double bytes) {
+  auto& charge = *static_cast<Charge*>(self);
+  try {
+    charge.meter->hold_apart(bytes);
+    return true;
+  } catch (const kiv::work::Exhausted& exhausted) {
+    if (!charge.exhausted) charge.exhausted = exhausted;
+    return false;
+  } catch (...) {
+    if (!charge.thrown) charge.thrown = std::current_exception();
     return false;
   }
 }
@@ -102,7 +119,7 @@ std::variant<gif::Size, gif::Failure> write(std::size_t count, const FrameWriter
   auto entry = load();
   if (auto* why = std::get_if<std::string>(&entry)) return gif::Failure{std::move(*why)};
   Charge charge{.meter = meter, .exhausted = std::nullopt, .thrown = nullptr};
-  gif::Charge hook = meter ? gif::Charge{.meter = &charge, .frame = charge_frame} : gif::Charge{};
+  gif::Charge hook = meter ? gif::Charge{.meter = &charge, .frame = charge_frame, .hold = hold_frame} : gif::Charge{};
   hook.remove_on_stop = last_resort::remove_on_stop;
   Frames frames{.frame = &frame, .thrown = nullptr};
   auto written = std::get<gif::Entry>(entry)(gif::Source{.source = &frames, .count = count, .next = next_frame}, path,

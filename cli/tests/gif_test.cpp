@@ -301,6 +301,8 @@ TEST_F(GifTest, MeterCountsEveryFrameItsBytesAndItsPixels) {
   // across the frame at half that each (2, 2 and 1), as many rows as the
   // frame is high, 80 at most (60, 60 and 20).
   const double glyph_rows = (2 * 60 + 2 * 60 + 1 * 20) * kiv_cli::gif::kGlyphRowEdges;
+  // Its rows, a box's, at twice the size.
+  const double rows = (15 + 15 + 5) * 2;
   EXPECT_EQ(meter.count(Kind::GifFrames), 3.0);
   EXPECT_EQ(meter.count(Kind::GifPixels), pixels);
   EXPECT_EQ(meter.count(Kind::GifBytes), bytes);
@@ -309,13 +311,15 @@ TEST_F(GifTest, MeterCountsEveryFrameItsBytesAndItsPixels) {
   EXPECT_EQ(meter.count(Kind::GifPaintedPixels), painted);
   EXPECT_EQ(meter.count(Kind::GifComposedPixels), 0.0);
   EXPECT_DOUBLE_EQ(meter.count(Kind::GifStrokeRows), glyph_rows);
+  EXPECT_EQ(meter.count(Kind::GifPaintedRows), rows);
   EXPECT_DOUBLE_EQ(meter.spent, 3 * kiv::work::units_per(Kind::GifFrames) +
                                     pixels * kiv::work::units_per(Kind::GifPixels) +
                                     bytes * kiv::work::units_per(Kind::GifBytes) +
                                     text_squares * kiv::work::units_per(Kind::GifTextSquares) +
                                     text_bytes * kiv::work::units_per(Kind::GifTextBytes) +
                                     painted * kiv::work::units_per(Kind::GifPaintedPixels) +
-                                    glyph_rows * kiv::work::units_per(Kind::GifStrokeRows));
+                                    glyph_rows * kiv::work::units_per(Kind::GifStrokeRows) +
+                                    rows * kiv::work::units_per(Kind::GifPaintedRows));
   Gif gif = slurp(out);
   ASSERT_TRUE(gif);
   EXPECT_EQ(gif->ImageCount, 3);
@@ -334,7 +338,8 @@ TEST_F(GifTest, MeterPastItsAllowanceStopsTheWriterAndLeavesNoFile) {
                            100 * kiv::work::units_per(Kind::GifTextSquares) +
                            (10 + kiv_cli::gif::kTextElementBytes) * kiv::work::units_per(Kind::GifTextBytes) +
                            50 * 50 * kiv::work::units_per(Kind::GifPaintedPixels) +
-                           5 * 40 * kiv_cli::gif::kGlyphRowEdges * kiv::work::units_per(Kind::GifStrokeRows);
+                           5 * 40 * kiv_cli::gif::kGlyphRowEdges * kiv::work::units_per(Kind::GifStrokeRows) +
+                           50 * kiv::work::units_per(Kind::GifPaintedRows);
   for (const int stopped_at : {0, 2}) {
     SCOPED_TRACE(stopped_at);
     const std::string out = path("stopped.gif");
@@ -440,6 +445,29 @@ TEST(GifText, EachTextIsChargedTheSquareOfItsLength) {
   // the element, are charged whatever its length.
   EXPECT_EQ(kiv_cli::gif::text_cost(R"(<svg><text>abc</text><text y="2">hello world</text><text/></svg>)").bytes,
             3 + 11 + 2 * kiv_cli::gif::kTextElementBytes);
+}
+
+// What the rasteriser holds of a frame read back grows with its elements
+// (each start tag, not an end tag, a comment or a declaration) and its bytes.
+TEST(GifHeld, EachElementAndByteIsHeld) {
+  struct Case {
+    const char* document;
+    double elements;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"<svg/>", 1},
+      {"<?xml version=\"1.0\"?><!-- a comment --><svg><rect/><g><circle r=\"1\"/></g></svg>", 4},
+      {"<svg><text>a &lt; b</text></svg>", 2},
+      {"<svg>unclosed <", 1},
+  };
+  using kiv_cli::gif::kHeldBytesPerByte;
+  using kiv_cli::gif::kHeldBytesPerElement;
+  for (const Case& c : cases) {
+    const double bytes = static_cast<double>(std::string_view(c.document).size());
+    EXPECT_EQ(kiv_cli::gif::held_bytes(c.document), c.elements * kHeldBytesPerElement + bytes * kHeldBytesPerByte)
+        << c.document;
+  }
 }
 
 // The rasteriser fills each shown shape pixel by pixel, however many lie
@@ -598,6 +626,54 @@ TEST(GifPaint, EachStrokedSegmentCountsItsAreaAndTheRowsItCrosses) {
     EXPECT_NEAR(big.stroke_rows, 3 * c.rows + c.segments, 1e-9);
     // The weighing only ever adds to the rows.
     EXPECT_GE(paint.stroke_work, paint.stroke_rows);
+  }
+}
+
+// Each painted shape counts the pixel rows its bounds cover within the
+// frame at the scale: a box (a filled or bordered rectangle, a stroked level
+// or upright line, its stroke's width included) weighed 1, any other filled
+// shape (a point, an area, a rounded rectangle) weighed kEdgeRowWeight.
+// Other strokes, unpainted shapes, texts and hidden or defined shapes count
+// no rows.
+TEST(GifPaint, EachPaintedShapeCountsTheRowsItCovers) {
+  const double edge = kiv_cli::gif::kEdgeRowWeight;
+  struct Case {
+    const char* what;
+    const char* body;  // inside a 100 x 50 document
+    double rows;       // at scale 1, weighed
+  };
+  const Case cases[] = {
+      {"nothing", "", 0},
+      {"a bar", R"(<rect x="10" y="5" width="20" height="30" fill="#4e79a7"/>)", 30},
+      {"a bar past the frame's edge", R"(<rect x="90" y="-10" width="20" height="30"/>)", 20},
+      {"a bar beside the frame", R"(<rect x="100" y="0" width="20" height="30"/>)", 0},
+      {"a rounded key", R"(<rect x="10" y="5" width="12" height="12" rx="2"/>)", 12 * edge},
+      {"a point", R"(<circle cx="50" cy="25" r="2" fill="red"/>)", 4 * edge},
+      {"a huge point", R"(<circle cx="50" cy="25" r="100000"/>)", 50 * edge},
+      {"an area", R"(<polygon points="0,50 10,20 30,40 30,50" fill="red"/>)", 30 * edge},
+      {"a path", R"(<path d="M 10,10 L 20,10 l 0,10 h -15 v 5 Z" fill="red"/>)", 15 * edge},
+      {"an upright rule, its width past both ends",
+       R"(<line x1="50" y1="10" x2="50" y2="40" stroke="red" stroke-width="2"/>)", 32},
+      {"a level rule, its width", R"(<g stroke="red" stroke-width="3"><line x1="0" y1="10" x2="90" y2="10"/></g>)", 3},
+      {"a bordered bar, not filled",
+       R"(<rect x="10" y="10" width="20" height="20" fill="none" stroke="red" stroke-width="2"/>)", 22},
+      {"a bordered and filled bar", R"(<rect x="10" y="10" width="20" height="20" stroke="red"/>)", 20 + 21},
+      {"a slanted line and a polyline, whose edges are walked",
+       R"(<line x1="0" y1="0" x2="30" y2="40" stroke="red"/><polyline points="0,0 10,50" fill="none" stroke="red"/>)",
+       0},
+      {"an unpainted line and an unfilled area",
+       R"(<line x1="50" y1="0" x2="50" y2="50"/><polygon points="0,0 10,0 10,10" fill="none"/>)", 0},
+      {"a text", R"(<text x="0" y="10">abc</text>)", 0},
+      {"a hidden frame and a clip path",
+       R"(<g display="none"><rect width="10" height="10"/></g><clipPath id="c"><rect width="100" height="50"/></clipPath>)",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string document = std::string(R"(<svg width="100" height="50" viewBox="0 0 100 50">)") + c.body + "</svg>";
+    EXPECT_NEAR(kiv_cli::gif::paint_of(document, 100, 50, 1.0f).rows, c.rows, 1e-9);
+    // At three times the size, three times the rows.
+    EXPECT_NEAR(kiv_cli::gif::paint_of(document, 100, 50, 3.0f).rows, 3 * c.rows, 1e-6);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gif.h"
 #include "run_cli.h"
 #include "work/meter.h"
 
@@ -150,16 +151,17 @@ TEST(GifWork, EachDimmedGroupCountsTheFramesPixels) {
   EXPECT_GT(meter_count(plain.run, "GifPaintedPixels"), 0.0) << plain.run.err;
 }
 
-// The findings of a GIF's frames are gathered by writing every frame's
-// marks once, layer by layer, each dropped once written: no document of
-// every frame is held. 100 frames of 2,000 points would make one of about
-// 16 MB, held as it grows to twice that.
+// The findings of a GIF's frames are gathered without a document of every
+// frame: 100 frames of 2,000 points would make one of about 16 MB, held as
+// it grows to twice that. The bytes live include what the rasteriser holds
+// of one frame read back, about 5 MB (2,000 elements and 160 KB).
 TEST(GifWork, FindingsAreGatheredWithoutADocumentOfEveryFrame) {
   const GifRun r = gif(crowded(100, 2000, 0), {}, {"KIV_METER_REPORT=1"});
   ASSERT_EQ(r.run.exit_code, 0) << r.run.err;
   const double live = meter_count(r.run, "LiveBytes");
   EXPECT_GT(live, 0.0) << r.run.err;
-  EXPECT_LT(live, 12e6) << r.run.err;
+  EXPECT_LT(live, 12e6 + 2000 * kiv_cli::gif::kHeldBytesPerElement + 2e5 * kiv_cli::gif::kHeldBytesPerByte)
+      << r.run.err;
 }
 
 }  // namespace gif_work_cli_test

@@ -331,6 +331,48 @@ TEST(Meter, BytesHeldPastTheMemoryAllowanceStopTheWork) {
   }
 }
 
+// Bytes a library holds for kiv, set apart where it is given its work, are
+// weighed with the bytes live at once, before the library takes them; they
+// count in the highest seen; letting go weighs nothing, and a count that is
+// not a finite non-negative number stops the work.
+TEST(Meter, BytesHeldApartAreWeighedWithTheLiveOnesWhenSet) {
+  struct Hold {
+    double bytes;
+    bool stops;
+  };
+  const Hold holds[] = {{3000, false}, {0, false}, {3500, false}, {4001, true},
+                        {-1, true},    {std::numeric_limits<double>::quiet_NaN(), true},
+                        {std::numeric_limits<double>::infinity(), true}};
+  for (const Hold& h : holds) {
+    std::int64_t live = 1000;
+    Meter meter;
+    meter.live_bytes = &live;
+    meter.memory_allowance = 5000;
+    bool stopped = false;
+    try {
+      meter.hold_apart(h.bytes);
+    } catch (const kiv::work::Exhausted& e) {
+      stopped = true;
+      EXPECT_EQ(e.kind, Kind::LiveBytes) << h.bytes;
+    }
+    EXPECT_EQ(stopped, h.stops) << h.bytes;
+    if (!h.stops) {
+      EXPECT_EQ(meter.count(Kind::LiveBytes), h.bytes > 0 ? 1000 + h.bytes : 0.0) << h.bytes;
+      // A later charge weighs them too, until they are let go of.
+      live = 1400;
+      meter.charge(Kind::Rows, 1);
+      EXPECT_EQ(meter.count(Kind::LiveBytes), 1400 + h.bytes) << h.bytes;
+    }
+  }
+  // Letting go weighs nothing, even with the live bytes past the allowance.
+  std::int64_t live = 9000;
+  Meter meter;
+  meter.live_bytes = &live;
+  meter.memory_allowance = 5000;
+  EXPECT_NO_THROW(meter.hold_apart(0));
+  EXPECT_EQ(meter.held_apart, 0.0);
+}
+
 // The allocation hook's hard stop stands half as much again above the
 // memory allowance, or above the bytes live when the work began if that is
 // more; a meter that weighs no bytes sets none. The report line carries the

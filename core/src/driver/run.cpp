@@ -236,9 +236,9 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
         append(list, std::move(*refused));
         return Refusal{std::move(list)};
       }
-    // The findings are those of the first frame drawn whole, every frame's
-    // marks included; each layer's marks are dropped once written, so that
-    // no document of every frame is held.
+    // The findings are those of the whole document, every frame's marks
+    // included, gathered without writing it: only the layers that report
+    // findings are drawn, and their marks dropped once tallied.
     append(list, settling->settings
                      .write(settling->settled,
                             render::svg::ShownFrame{.index = 0, .alone = false, .findings_only = true})

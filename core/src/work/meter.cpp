@@ -100,11 +100,14 @@ KindFacts facts_of(Kind kind) {
       return {.units = 5.0, .doing = "placing its rows on its categorical axes",
               .advice = "draw fewer categories on an axis, or fewer layers, facet panels or play frames over it"};
     case Kind::GifBytes:
-      return {.units = 230.0, .doing = "rasterising its GIF frames",
+      return {.units = 190.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer marks in each frame, or fewer frames"};
     case Kind::GifStrokeRows:
       return {.units = 130.0, .doing = "rasterising its GIF frames",
               .advice = "draw lines of fewer or smoother rows in each frame, or a smaller GIF (`--scale`)"};
+    case Kind::GifPaintedRows:
+      return {.units = 50.0, .doing = "rasterising its GIF frames",
+              .advice = "draw fewer or shorter bars, rules, points and areas in each frame, or a smaller GIF (`--scale`)"};
     case Kind::CheckCells:
       return {.units = 1.0, .doing = kChecking, .advice = kCheckingAdvice};
     case Kind::CheckSortSteps:
@@ -171,6 +174,7 @@ std::string_view kind_name(Kind kind) {
     case Kind::GifTextBytes: return "GifTextBytes";
     case Kind::SlotsRead: return "SlotsRead";
     case Kind::GifStrokeRows: return "GifStrokeRows";
+    case Kind::GifPaintedRows: return "GifPaintedRows";
     case Kind::CheckCells: return "CheckCells";
     case Kind::CheckSortSteps: return "CheckSortSteps";
     case Kind::CheckKeys: return "CheckKeys";
@@ -204,12 +208,22 @@ void Meter::charge(Kind kind, double amount) {
   counted[static_cast<std::size_t>(kind)] += amount;
   spent += amount * units_per(kind);
   if (spent > allowance) throw Exhausted(kind, allowance, factor);
-  if (live_bytes) {
-    const double live = static_cast<double>(*live_bytes);
-    double& peak = counted[static_cast<std::size_t>(Kind::LiveBytes)];
-    if (live > peak) peak = live;
-    if (live > memory_allowance) throw Exhausted(Kind::LiveBytes, memory_allowance, factor);
-  }
+  weigh_live();
+}
+
+void Meter::hold_apart(double bytes) {
+  // Written so that a NaN fails it too.
+  if (!(bytes >= 0 && std::isfinite(bytes))) throw Exhausted(Kind::LiveBytes, memory_allowance, factor);
+  held_apart = bytes;
+  if (bytes > 0) weigh_live();
+}
+
+void Meter::weigh_live() {
+  if (!live_bytes) return;
+  const double live = static_cast<double>(*live_bytes) + held_apart;
+  double& peak = counted[static_cast<std::size_t>(Kind::LiveBytes)];
+  if (live > peak) peak = live;
+  if (live > memory_allowance) throw Exhausted(Kind::LiveBytes, memory_allowance, factor);
 }
 
 double memory_stop(const Meter& meter) {

@@ -55,8 +55,9 @@ enum class Kind : std::uint8_t {
   GifStrokeRows,  // pixel rows the outlines of a GIF frame's stroked segments cross, weighed: rows sliced by
                   // an edge's end, and edges straying sideways through the others of their stroke; and
                   // the pixel rows of its texts' glyphs, drawn from their outlines
-  LiveBytes,      // bytes kiv's own code holds, at their highest seen at a charge: weighed against the
-                  // memory allowance, not the work's
+  GifPaintedRows,  // pixel rows a GIF frame's painted shapes cover, a box's weighed 1 and any other filled shape's more
+  LiveBytes,      // bytes kiv's own code holds, and a library holds for it (Meter::held_apart), at their
+                  // highest seen at a charge: weighed against the memory allowance, not the work's
   Count,          // not a kind: the number of kinds above
 };
 inline constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::Count);
@@ -93,6 +94,10 @@ struct Meter {
   // past it stops the work like one past the allowance.
   const std::int64_t* live_bytes = nullptr;
   double memory_allowance = std::numeric_limits<double>::infinity();
+  // The bytes a library kiv hands work to holds for it (the GIF's
+  // rasteriser, for the frame it reads), which the hook does not see: set
+  // where the library is given the work, weighed with the live bytes.
+  double held_apart = 0;
   // The user's factor on the bound, named in the refusal.
   double factor = 1.0;
 
@@ -100,6 +105,15 @@ struct Meter {
   // caller's count; it is taken as more than any allowance, so the work
   // stops rather than run unbounded (a NaN would pass every comparison).
   void charge(Kind kind, double amount);
+  // Sets `held_apart` to `bytes` (what a library is about to hold, or 0
+  // once it has let go) and weighs the bytes live at once: past the memory
+  // allowance it throws as a charge does, before the library takes them
+  // (letting go weighs nothing).
+  // A count that is not a finite non-negative number stops the work.
+  void hold_apart(double bytes);
+  // Weighs the bytes live and held apart against the memory allowance,
+  // keeping the most seen in `counted`; throws `Exhausted` past it.
+  void weigh_live();
   double count(Kind kind) const { return counted[static_cast<std::size_t>(kind)]; }
 };
 

@@ -119,6 +119,19 @@ std::vector<DrawStep> draw_steps(std::span<const ir::Layer> layers, std::size_t 
   return steps;
 }
 
+bool reports_findings(const ir::Layer& layer, bool flat, bool scene, bool nest) {
+  switch (layer.mark) {
+    case ir::Mark::Point: return ir::has_transform(layer, ir::Transform::Dodge) && flat;
+    case ir::Mark::Text: return !scene && (ir::has_transform(layer, ir::Transform::Repel) || nest);
+    default: return false;
+  }
+}
+
+bool reports_findings(const ir::Layer& layer, const PanelContext& context) {
+  return reports_findings(layer, !context.scene && !context.globe && !context.polar, context.scene != nullptr,
+                          context.nest.has_value());
+}
+
 bool selects_rows(const ir::PlotSpec& plot) {
   for (const ir::BrushDef& b : plot.brush)
     if (b.at || b.levels) return true;

@@ -60,6 +60,15 @@ bool static_layer(const ir::Layer& layer);
 std::vector<DrawStep> draw_steps(std::span<const ir::Layer> layers, std::size_t frame_count, std::size_t passes,
                                  bool split);
 
+// Whether drawing the layer in this panel can add a finding, or a tally a
+// closing remark reads: a beeswarm's points placed in a flat panel, and
+// labels repelled or packed into a nest's regions. Drawn for its findings
+// alone, a panel draws only these.
+bool reports_findings(const ir::Layer& layer, const PanelContext& context);
+// The same for a panel described by its projection alone: `flat` when it is
+// neither polar nor a globe nor a cube, `nest` when its plot packs regions.
+bool reports_findings(const ir::Layer& layer, bool flat, bool scene, bool nest);
+
 // Whether the plot's brushes or region select rows (and so draw two passes).
 bool selects_rows(const ir::PlotSpec& plot);
 
@@ -100,7 +109,8 @@ struct FrameTiming {
   // left out, since they paint nothing, so the frame's document grows with
   // its own marks and not with every frame's.
   bool shown_only = false;
-  // Drawn for its findings alone: each layer's marks are dropped from the
+  // Drawn for its findings alone: only the layers that report findings
+  // (`reports_findings`) are drawn, and their marks are dropped from the
   // document once written (their bytes charged, their tallies kept).
   bool marks_dropped = false;
 };
@@ -122,7 +132,8 @@ struct PanelTables {
 // bytes: a path's vertex is short, a point's element long) and its bytes as
 // soon as they are written (and, for findings alone, the bytes are then
 // dropped); its selection (the drawing's own, else one made here for the
-// panel) divides the rows.
+// panel) divides the rows. Drawn for its findings alone, the layers that
+// report none are passed over uncharged, and so are steps without any.
 template <typename Draw>
 void each_drawn_layer(std::string& svg, const PanelContext& context, const ir::PlotSpec& plot,
                       const PanelTables& tables, const FrameTiming& timing, bool split, Draw&& draw) {
@@ -139,20 +150,29 @@ void each_drawn_layer(std::string& svg, const PanelContext& context, const ir::P
   const std::array<std::uint8_t, 1> one{0};
   const std::span<const std::uint8_t> passes =
       selects_rows(plot) ? std::span<const std::uint8_t>(both) : std::span<const std::uint8_t>(one);
+  std::vector<bool> drawn(plot.layers.size(), true);
+  if (timing.marks_dropped)
+    for (std::size_t i = 0; i < drawn.size(); ++i) drawn[i] = reports_findings(plot.layers[i], context);
   for (const DrawStep& step : draw_steps(plot.layers, timing.count, passes.size(), split)) {
     if (step.frame >= tables.frames.size()) continue;
     const std::vector<plan::TableRef>& frame_tables = *tables.frames[step.frame];
     const bool grouped = step.animated && timing.count > 1;
     if (grouped && timing.shown_only && step.frame != timing.shown_first) continue;
-    if (grouped) svg += step.frame == timing.shown_first ? "  <g display=\"inline\">\n" : "  <g display=\"none\">\n";
     const std::size_t n = std::min({plot.layers.size(), frame_tables.size(), tables.wholes.size()});
+    const std::size_t end = std::min(step.end, n);
+    if (timing.marks_dropped && std::none_of(drawn.begin() + static_cast<std::ptrdiff_t>(std::min(step.first, end)),
+                                             drawn.begin() + static_cast<std::ptrdiff_t>(end),
+                                             [](bool d) { return d; }))
+      continue;
+    if (grouped) svg += step.frame == timing.shown_first ? "  <g display=\"inline\">\n" : "  <g display=\"none\">\n";
     // What the selection keeps of each layer, worked out once for both passes.
     std::vector<std::optional<std::vector<bool>>> keeps(n);
-    for (std::size_t i = step.first; i < std::min(step.end, n); ++i)
-      keeps[i] = SvgRenderer::divided_rows(selection, plot.layers[i], frame_tables[i].get(), meter);
+    for (std::size_t i = step.first; i < end; ++i)
+      if (drawn[i]) keeps[i] = SvgRenderer::divided_rows(selection, plot.layers[i], frame_tables[i].get(), meter);
     for (const std::uint8_t pass : passes) {
       if (pass == 1) svg += "  <g opacity=\"0.150\">\n";
-      for (std::size_t i = step.first; i < std::min(step.end, n); ++i) {
+      for (std::size_t i = step.first; i < end; ++i) {
+        if (!drawn[i]) continue;
         const auto rows = SvgRenderer::pass_rows(frame_tables[i].get(), keeps[i], pass);
         if (!rows || rows->get().nrows == 0) continue;
         work::charge(meter, work::Kind::RowsDrawn, static_cast<double>(rows->get().nrows));

@@ -110,6 +110,9 @@ struct PanelPass {
   bool bare_polar;
   bool equal_earth;
   bool axes_plot;
+  // Drawn for its findings alone: nothing that cannot report one is
+  // written (backgrounds, guides, axes and most marks).
+  bool findings_only;
 };
 
 // What the panels add to as they are drawn, in panel order. The meridians
@@ -158,24 +161,27 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
     ctx.nest = NestRect{.x = rect.x0, .y = rect.y0, .w = rect.width(), .h = rect.height()};
 
   // 8. The panel's background and clip path.
+  const bool furniture = !pass.findings_only;
   std::optional<globe::Globe> globe;
   if (pass.kind == plan::PanelKind::Globe) {
     globe = globe_view(plot, rect, pass.allowance);
-    write_globe_panel(svg, *globe, pass.allowance, ctx.clip_id, pass.fill, pass.theme);
+    if (furniture) write_globe_panel(svg, *globe, pass.allowance, ctx.clip_id, pass.fill, pass.theme);
     ctx.globe = &*globe;
   } else if (pass.kind == plan::PanelKind::Polar) {
     const auto* view = std::get_if<ir::PolarView>(&plot.coord.value);
     ctx.polar = polar_frame(rect, view ? view->start : 0.0, r.tick_font_size, facts.polar_without_x,
                             axes.x_categories ? axes.x_categories->size() : 0);
-    write_polar_disk(svg, *ctx.polar, ctx.clip_id, pass.fill);
-    write_polar_guides(svg, *ctx.polar, pass.bare_polar, px, axes.x_range, py, axes.y_range, axes.baseline,
-                       pass.theme);
-  } else {
+    if (furniture) {
+      write_polar_disk(svg, *ctx.polar, ctx.clip_id, pass.fill);
+      write_polar_guides(svg, *ctx.polar, pass.bare_polar, px, axes.x_range, py, axes.y_range, axes.baseline,
+                         pass.theme);
+    }
+  } else if (furniture) {
     write_plane_panel(svg, rect, ctx.clip_id, pass.fill);
   }
 
   // 9. Brush metadata.
-  if (pass.brush_frames) {
+  if (pass.brush_frames && furniture) {
     BrushPanel bp{.rect = rect,
                   .x_range = axes.x_range,
                   .y_range = axes.y_range,
@@ -223,7 +229,7 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
     }
     case plan::PanelKind::Polar:
     case plan::PanelKind::Plane:
-      if (coord == ir::CoordKind::Flat || coord == ir::CoordKind::Space || coord == ir::CoordKind::Map)
+      if (furniture && (coord == ir::CoordKind::Flat || coord == ir::CoordKind::Space || coord == ir::CoordKind::Map))
         write_plane_grid(svg, rect, px, axes.x_range, py, axes.y_range, pass.directions,
                          run.meridians ? &*run.meridians : nullptr);
       plane_panel_marks(svg, p, plot, panel_tables, ctx, pass.timing, run.tallies, diagnostics);
@@ -231,6 +237,7 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
   }
 
   // 11. The panel's frame, ticks and tick labels.
+  if (!furniture) return;
   if (pass.kind == plan::PanelKind::Polar) {
     if (!facts.polar_without_x)
       write_polar_labels(svg, *ctx.polar, px, axes.x_range, py, axes.y_range, r.tick_font_size);
@@ -302,10 +309,10 @@ std::optional<findings::Diagnostic> room_of(const plan::Settled& settled, double
 // stand at their points add none.
 bool marks_may_remark(const plan::Settled& settled) {
   if (settled.kind == plan::PanelKind::Globe || settled.kind == plan::PanelKind::Cube) return true;
+  const bool flat = settled.kind == plan::PanelKind::Plane;
   const bool nest = settled.plot.coord.kind() == ir::CoordKind::Nest;
   return std::any_of(settled.plot.layers.begin(), settled.plot.layers.end(), [&](const ir::Layer& layer) {
-    const bool placed = layer.mark == ir::Mark::Text && (nest || ir::has_transform(layer, ir::Transform::Repel));
-    return placed || ir::has_transform(layer, ir::Transform::Dodge);
+    return reports_findings(layer, flat, false, nest);
   });
 }
 
@@ -397,6 +404,7 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
     return drawn;
   }
   work::DocumentMeter written{settled.context.meter};
+  const bool findings_only = frame.has_value() && frame->findings_only;
   const ir::ThemeSpec& theme = settled.theme;
   const plan::PlotFacts& facts = settled.plot_facts;
   const plan::PanelKind kind = settled.kind;
@@ -423,7 +431,7 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
                            .shown_first = std::min(frame ? frame->index : 0, data.frame_count - 1),
                            .display_only = frame.has_value(),
                            .shown_only = frame.has_value() && frame->alone,
-                           .marks_dropped = frame.has_value() && frame->findings_only};
+                           .marks_dropped = findings_only};
   const AxisText axis_text = axis_text_of(*this, fitted);
   // The brushes and region weigh rows in every panel and frame: the
   // region's outline is filed once, here.
@@ -450,7 +458,8 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
                                     whole_axes.x_categories.has_value(), whole_axes.y_categories.has_value()),
       .bare_polar = kind == plan::PanelKind::Polar && polar_bare(plot),
       .equal_earth = map_frame && map_frame->preserve == ir::Preserve::Area,
-      .axes_plot = axes_plot};
+      .axes_plot = axes_plot,
+      .findings_only = findings_only};
   PanelRun run;
   run.globe_tallies.resize(plot.layers.size());
   // An Equal Earth map's vertical grid lines follow its tick meridians (a
@@ -461,14 +470,22 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
   for (std::size_t p = 0; p < panel_count; ++p) {
     draw_panel(svg, pass, p, run, diagnostics);
     written.sync(svg);
+    // What a findings pass wrote (a cube's labels, frame groups) was written
+    // for what it reports alone.
+    if (findings_only) {
+      svg.clear();
+      written.sync(svg);
+    }
   }
 
-  // 12. Strips, play band and titles, once.
-  write_strips(svg, grid, theme, tick_font_size);
-  write_play_band(svg, grid, data.levels, timing, theme, tick_font_size);
-  // The titles, and with them the result: what the drawing's axes, plot
-  // area and y title came to.
-  report_drawing(drawn, *this, settled, svg);
+  // 12. Strips, play band and titles, once: none of them reports a finding.
+  if (!findings_only) {
+    write_strips(svg, grid, theme, tick_font_size);
+    write_play_band(svg, grid, data.levels, timing, theme, tick_font_size);
+    // The titles, and with them the result: what the drawing's axes, plot
+    // area and y title came to.
+    report_drawing(drawn, *this, settled, svg);
+  }
 
   // 13. Legends, the closing tag, remarks, the room check, repeats dropped
   // and the document's id prefix.
@@ -478,6 +495,11 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
   if (kind == plan::PanelKind::Globe) globe_remarks(diagnostics, plot, run.globe_tallies);
   if (auto room = room_of(settled, width, height)) diagnostics.push_back(std::move(*room));
   findings::drop_repeated_messages(diagnostics);
+  if (findings_only) {
+    written.sync(svg);
+    svg.clear();
+    return drawn;
+  }
   prefix_ids(svg);
   written.sync(svg);
 

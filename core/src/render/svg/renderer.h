@@ -30,9 +30,11 @@ struct ShownFrame {
   // Leave the other frames out of the document (it is only rasterised, so
   // nothing that paints is lost); else they are there, hidden.
   bool alone = false;
-  // Only the findings are wanted: each layer's marks are dropped once they
-  // are written and tallied, so that the document never holds the marks of
-  // every frame at once. The findings are those of the whole document.
+  // Only the findings are wanted: what reports none (backgrounds, guides,
+  // axes, titles, and the marks of layers that report none) is not written,
+  // and the marks of those that do are dropped once written and tallied.
+  // The findings are those of the whole document, in the same order; the
+  // result holds no document, and no facts of its axes.
   bool findings_only = false;
 };
 
