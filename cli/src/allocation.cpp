@@ -11,12 +11,16 @@ namespace kiv_cli::allocation {
 namespace {
 
 std::int64_t live = 0;
+std::int64_t made = 0;
 constexpr std::int64_t kNoStop = std::numeric_limits<std::int64_t>::max();
 std::int64_t stop = kNoStop;
 std::int64_t stopped = 0;
 
 void* counted(void* p) {
-  if (p) live += static_cast<std::int64_t>(::malloc_usable_size(p));
+  if (p) {
+    live += static_cast<std::int64_t>(::malloc_usable_size(p));
+    ++made;
+  }
   return p;
 }
 
@@ -51,6 +55,8 @@ void* or_throw(void* p) {
 }  // namespace
 
 const std::int64_t* live_bytes() { return &live; }
+
+const std::int64_t* blocks_made() { return &made; }
 
 const char* Stopped::what() const noexcept { return "the bytes live passed the hard stop"; }
 

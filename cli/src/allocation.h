@@ -32,6 +32,11 @@ namespace kiv_cli::allocation {
 // The bytes live now, through operator new, as a pointer the meter reads.
 const std::int64_t* live_bytes();
 
+// The blocks made through operator new so far (given back or not), as a
+// pointer the meter reads: making and freeing many small blocks is work of
+// its own.
+const std::int64_t* blocks_made();
+
 // Thrown by the allocation that takes the bytes live past the hard stop.
 struct Stopped : std::bad_alloc {
   const char* what() const noexcept override;

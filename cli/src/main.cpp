@@ -243,6 +243,7 @@ int run(int argc, char** argv, Output& out) {
   const std::optional<std::string> gif_path = flag_value(args, "--gif");
   kiv::work::Meter meter = kiv::driver::meter_for(figure, decoded.tables, bound.factor, gif_path.has_value());
   meter.live_bytes = kiv_cli::allocation::live_bytes();
+  meter.blocks_made = kiv_cli::allocation::blocks_made();
   arm_last_resort(meter);
   const std::string memory_refusal =
       kiv::work::exhausted_message(kiv::work::Exhausted(kiv::work::Kind::LiveBytes, meter.memory_allowance,

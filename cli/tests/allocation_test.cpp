@@ -16,6 +16,7 @@
 namespace allocation_test {
 
 std::int64_t live() { return *kiv_cli::allocation::live_bytes(); }
+std::int64_t made() { return *kiv_cli::allocation::blocks_made(); }
 
 struct alignas(64) Wide {
   char bytes[64];
@@ -26,25 +27,30 @@ TEST(Allocation, TheBytesLiveRiseAndFallWithEveryFormOfNewAndDelete) {
     const char* what;
     void* (*make)();
     void (*give_back)(void*);
+    std::int64_t blocks;  // made by `make`, each counted once, given back or not
   };
   const Case cases[] = {
       {"new", [] { return static_cast<void*>(new std::vector<char>(100000)); },
-       [](void* p) { delete static_cast<std::vector<char>*>(p); }},
-      {"new[]", [] { return static_cast<void*>(new char[100000]); }, [](void* p) { delete[] static_cast<char*>(p); }},
+       [](void* p) { delete static_cast<std::vector<char>*>(p); }, 2},
+      {"new[]", [] { return static_cast<void*>(new char[100000]); }, [](void* p) { delete[] static_cast<char*>(p); },
+       1},
       {"nothrow new", [] { return static_cast<void*>(new (std::nothrow) char[100000]); },
-       [](void* p) { delete[] static_cast<char*>(p); }},
+       [](void* p) { delete[] static_cast<char*>(p); }, 1},
       {"aligned new[]", [] { return static_cast<void*>(new Wide[2000]); },
-       [](void* p) { delete[] static_cast<Wide*>(p); }},
+       [](void* p) { delete[] static_cast<Wide*>(p); }, 1},
       {"a string", [] { return static_cast<void*>(new std::string(100000, 'x')); },
-       [](void* p) { delete static_cast<std::string*>(p); }},
+       [](void* p) { delete static_cast<std::string*>(p); }, 2},
   };
   for (const Case& c : cases) {
     const std::int64_t before = live();
+    const std::int64_t made_before = made();
     void* p = c.make();
     EXPECT_GE(live() - before, 100000) << c.what;
     EXPECT_LT(live() - before, 200000) << c.what;
+    EXPECT_EQ(made() - made_before, c.blocks) << c.what;
     c.give_back(p);
     EXPECT_EQ(live(), before) << c.what;
+    EXPECT_EQ(made() - made_before, c.blocks) << c.what;
   }
 }
 

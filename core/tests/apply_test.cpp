@@ -437,4 +437,25 @@ TEST(ApplyMeter, ChargesTheRowsReadAndTheSorts) {
   EXPECT_EQ(kiv::work::sort_steps(8), 24.0);
 }
 
+// Grouping a text column files every row into an index of its distinct
+// texts: each row charged once while the index stays in the cache, and as
+// many times more as `keyed_rows` says once it outgrows it.
+TEST(ApplyMeter, GroupingTextsChargesTheIndexItsRowsAreFiledInto) {
+  struct Case {
+    std::size_t rows;
+    std::size_t distinct;
+  };
+  const Case cases[] = {{12, 3}, {5000, 4000}, {40000, 20000}};
+  for (const Case& c : cases) {
+    kiv::data::Texts values;
+    for (std::size_t r = 0; r < c.rows; ++r) values.push_back("t" + std::to_string(r % c.distinct));
+    kiv::work::Meter meter;
+    const kiv::transform::RowGroups groups = kiv::transform::group_texts(values, SIZE_MAX, &meter);
+    EXPECT_EQ(groups.size(), c.distinct);
+    EXPECT_DOUBLE_EQ(meter.count(kiv::work::Kind::RowsRead),
+                     kiv::work::keyed_rows(static_cast<double>(c.rows), static_cast<double>(c.distinct)))
+        << c.rows << " " << c.distinct;
+  }
+}
+
 }  // namespace apply_test

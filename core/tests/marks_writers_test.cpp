@@ -182,6 +182,45 @@ TEST(WriteLine, ColourSplitSeriesAndPalette) {
   EXPECT_EQ(none, "  <g clip-path=\"url(#c1)\">\n  </g>\n");
 }
 
+// A stroke's points are placed a block of rows at a time: every point on the
+// screen is written once, in x order, across the blocks' edges; a point that
+// lands off every screen is left out, and a stroke left with fewer than two
+// points writes nothing.
+TEST(WriteLine, PointsPlacedInBlocksAreWrittenOnceInOrder) {
+  Layer layer;
+  layer.mark = Mark::Line;
+  struct Case {
+    std::size_t rows;
+    std::size_t far;  // rows with an x so large it lands off every screen
+    std::size_t written;
+  };
+  const Case cases[] = {{2, 1, 0}, {3, 1, 2}, {4095, 0, 4095}, {4096, 0, 4096}, {4097, 0, 4097}, {10000, 3, 9997}};
+  for (const Case& c : cases) {
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (std::size_t r = 0; r < c.rows; ++r) {
+      // Rows given backwards, so the writer's order is x's, not the table's.
+      xs.push_back(r < c.far ? 1e308 : 2.0 * static_cast<double>(c.rows - 1 - r) / static_cast<double>(c.rows));
+      ys.push_back(1);
+    }
+    const DataFrame t = DataFrame{}.with_float("x", xs).with_float("y", ys);
+    std::string out;
+    marks::line::write_line(out, layer, t, whole_of(t), square_panel(), "x", "y", {});
+    if (c.written == 0) {
+      EXPECT_EQ(out, "  <g clip-path=\"url(#c1)\">\n  </g>\n") << c.rows;
+      continue;
+    }
+    const std::size_t open = out.find("points=\"");
+    ASSERT_NE(open, std::string::npos) << c.rows;
+    const std::string points = out.substr(open + 8, out.find('"', open + 8) - open - 8);
+    EXPECT_EQ(count_of(points, ","), c.written) << c.rows;
+    EXPECT_EQ(count_of(points, " "), c.written - 1) << c.rows;
+    EXPECT_TRUE(points.starts_with("0.00,50.00 ")) << c.rows;
+    EXPECT_EQ(count_of(points, "  "), 0u) << c.rows;
+    EXPECT_EQ(count_of(out, "<polyline"), 1u) << c.rows;
+  }
+}
+
 TEST(WriteLine, IntervalsDrawTwoLinesAndPolarCategoriesClose) {
   Layer layer;
   layer.mark = Mark::Line;

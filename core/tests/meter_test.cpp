@@ -404,4 +404,46 @@ TEST(Meter, TheUsersFactorMultipliesBothAllowances) {
   EXPECT_EQ(lifted.factor, 4);
 }
 
+// The blocks the allocation hook has seen made are charged at each charge,
+// each block once however many charges follow, and can stop the work.
+TEST(Meter, BlocksMadeAreChargedOnceEachAtTheNextCharge) {
+  Meter meter;
+  std::int64_t made = 10;
+  meter.blocks_made = &made;
+  const double unit = kiv::work::units_per(Kind::Blocks);
+  struct Step {
+    std::int64_t made;
+    double counted;
+  };
+  const Step steps[] = {{10, 10}, {10, 10}, {15, 15}, {15, 15}, {1015, 1015}};
+  for (const Step& s : steps) {
+    made = s.made;
+    meter.charge(Kind::Rows, 0);
+    EXPECT_EQ(meter.count(Kind::Blocks), s.counted) << s.made;
+    EXPECT_EQ(meter.spent, s.counted * unit) << s.made;
+  }
+  meter.allowance = meter.spent + unit / 2;
+  made += 1;
+  EXPECT_THROW(meter.charge(Kind::Rows, 0), kiv::work::Exhausted);
+  Meter unhooked;
+  unhooked.charge(Kind::Rows, 0);
+  EXPECT_EQ(unhooked.count(Kind::Blocks), 0);
+}
+
+// Filing texts into an index costs a row each while the index stays in the
+// cache, and more a row the larger it grows past 4,096 texts.
+TEST(Meter, KeyedRowsCostMoreOnceTheirIndexOutgrowsTheCache) {
+  struct Case {
+    double rows;
+    double distinct;
+    double charged;
+  };
+  const Case cases[] = {
+      {0, 0, 0},           {1000, 1, 1000},           {1000, 4096, 1000},
+      {8192, 8192, 16384}, {100, 4096 * 4, 300},      {750000, 4096 * 64, 750000 * 7.0},
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(kiv::work::keyed_rows(c.rows, c.distinct), c.charged) << c.rows << " " << c.distinct;
+}
+
 }  // namespace meter_test

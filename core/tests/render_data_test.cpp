@@ -718,6 +718,31 @@ TEST(DetectCategories, OrdersAndReversal) {
   EXPECT_FALSE(detect(R"({"field": "w"})", {}, false));
 }
 
+// The categories' pass reads each distinct table's text rows once, charged
+// as rows read and for the index of categories they are filed into.
+TEST(DetectCategories, ChargesTheRowsFiledIntoTheCategories) {
+  Strs many;
+  for (int i = 0; i < 10000; ++i) many.push_back("c" + std::to_string(i));
+  const DataFrame big = DataFrame{}.with_str("f", many);
+  const DataFrame small = DataFrame{}.with_str("f", {"a", "b", "a"});
+  const DataFrame numbers = DataFrame{}.with_float("f", {1, 2});
+  const PlotSpec plot = plot_of(R"({"layers": []})");
+  struct Case {
+    std::vector<const DataFrame*> tables;
+    double charged;
+  };
+  const Case cases[] = {
+      {{&small, &small}, 3},
+      {{&small, &numbers}, 3},
+      {{&big, &small, &big}, kiv::work::keyed_rows(10003, 10002)},
+  };
+  for (const Case& c : cases) {
+    kiv::work::Meter meter;
+    (void)plan::detect_categories(c.tables, plot, "f", false, std::nullopt, &meter);
+    EXPECT_DOUBLE_EQ(meter.count(kiv::work::Kind::RowsRead), c.charged) << c.tables.size();
+  }
+}
+
 TEST(DetectCategories, ManyNaNKeysSortSafely) {
   DataFrame t;
   Strs names;

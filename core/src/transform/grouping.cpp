@@ -49,6 +49,9 @@ RowGroups group_texts(const data::Texts& values, std::size_t rows, work::Meter* 
     if (fresh) opener.push_back(r);
     group_of[r] = id;
   }
+  // Past the cache, each probe above cost more than the row charged for it.
+  work::charge(meter, work::Kind::RowsRead,
+               work::keyed_rows(static_cast<double>(n), static_cast<double>(ids.size())) - static_cast<double>(n));
   std::vector<std::size_t> order(opener.size());
   for (std::size_t id = 0; id < order.size(); ++id) order[id] = id;
   return bucketed(group_of, opener, order);

@@ -114,6 +114,9 @@ KindFacts facts_of(Kind kind) {
       return {.units = 4.5, .doing = kChecking, .advice = kCheckingAdvice};
     case Kind::CheckKeys:
       return {.units = 50.0, .doing = kChecking, .advice = kCheckingAdvice};
+    case Kind::Blocks:
+      return {.units = 30.0, .doing = "making and freeing its many small tables and records",
+              .advice = "draw fewer layers, facet panels, play frames or page cells over small cuts of its tables"};
     case Kind::LiveBytes:
       return {.units = 0.0, .doing = "holding its tables, their cuts and its documents",
               .advice = "draw fewer layers, rows, facet panels or play frames, or send only the columns the figure "
@@ -141,6 +144,12 @@ std::string exhausted_line(Kind kind, double factor) {
 double units_per(Kind kind) { return facts_of(kind).units; }
 
 double sort_steps(std::size_t n) { return n < 2 ? 0.0 : static_cast<double>(n) * std::log2(static_cast<double>(n)); }
+
+double keyed_rows(double rows, double distinct) {
+  constexpr double kCachedTexts = 4096;
+  if (!(distinct > kCachedTexts)) return rows;
+  return rows * (1.0 + std::log2(distinct / kCachedTexts));
+}
 
 std::string exhausted_message(const Exhausted& e) { return e.what(); }
 
@@ -178,6 +187,7 @@ std::string_view kind_name(Kind kind) {
     case Kind::CheckCells: return "CheckCells";
     case Kind::CheckSortSteps: return "CheckSortSteps";
     case Kind::CheckKeys: return "CheckKeys";
+    case Kind::Blocks: return "Blocks";
     case Kind::LiveBytes: return "LiveBytes";
     case Kind::Count: break;
   }
@@ -207,6 +217,15 @@ void Meter::charge(Kind kind, double amount) {
   }
   counted[static_cast<std::size_t>(kind)] += amount;
   spent += amount * units_per(kind);
+  if (blocks_made) {
+    // Only the blocks made since the last charge are new.
+    const double made = static_cast<double>(*blocks_made);
+    double& seen = counted[static_cast<std::size_t>(Kind::Blocks)];
+    if (made > seen) {
+      spent += (made - seen) * units_per(Kind::Blocks);
+      seen = made;
+    }
+  }
   if (spent > allowance) throw Exhausted(kind, allowance, factor);
   weigh_live();
 }

@@ -56,6 +56,7 @@ enum class Kind : std::uint8_t {
                   // an edge's end, and edges straying sideways through the others of their stroke; and
                   // the pixel rows of its texts' glyphs, drawn from their outlines
   GifPaintedRows,  // pixel rows a GIF frame's painted shapes cover, a box's weighed 1 and any other filled shape's more
+  Blocks,         // blocks kiv's own code allocates, each made and given back (its small tables and records)
   LiveBytes,      // bytes kiv's own code holds, and a library holds for it (Meter::held_apart), at their
                   // highest seen at a charge: weighed against the memory allowance, not the work's
   Count,          // not a kind: the number of kinds above
@@ -68,6 +69,12 @@ double units_per(Kind kind);
 
 // The comparisons a sort of n rows is charged for: n log2 n.
 double sort_steps(std::size_t n);
+
+// The rows read that a pass filing `rows` texts into an index of `distinct`
+// of them is charged for: each row once while the index stays in the cache
+// (up to 4,096 texts), and more the larger it grows past that, each probe
+// then missing the cache (log2 of the index over 4,096, plus one, a row).
+double keyed_rows(double rows, double distinct);
 
 // Thrown by `Meter::charge` when the allowance is spent: the work stops
 // there. A standard exception, so that a caller that does not know it still
@@ -93,6 +100,11 @@ struct Meter {
   // command line's allocation hook), and how many it may hold: a charge
   // past it stops the work like one past the allowance.
   const std::int64_t* live_bytes = nullptr;
+  // The blocks kiv's own code has allocated so far, when something counts
+  // them (the same hook): each charge also charges those made since the
+  // last one, so that work spent making and freeing many small tables and
+  // records is counted wherever it happens.
+  const std::int64_t* blocks_made = nullptr;
   double memory_allowance = std::numeric_limits<double>::infinity();
   // The bytes a library kiv hands work to holds for it (the GIF's
   // rasteriser, for the frame it reads), which the hook does not see: set

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,46 @@ struct Run {
   std::string_view color;
   std::string_view dash;
 };
+
+// Points placed a block at a time: their rows' x and y are gathered apart
+// from the writing, so that the reads of rows out of order overlap, while
+// the block stays small (a whole run gathered first is fresh memory for
+// every layer, over millions of rows dearer than the placing).
+constexpr std::size_t kPlacedBlock = 4096;
+
+// One stroke's polyline, with the points of its run that land on the screen;
+// nothing when fewer than two do.
+void write_polyline(std::string& out, const Run& run, std::span<const double> xp, const std::vector<double>& ys,
+                    const Panel& panel, const StrokeStyle& style, std::vector<std::pair<double, double>>& block) {
+  const std::size_t start = out.size();
+  auto it = std::back_inserter(out);
+  out += "    <polyline points=\"";
+  std::size_t placed = 0;
+  for (std::size_t first = 0; first < run.rows.size(); first += kPlacedBlock) {
+    const std::size_t end = std::min(run.rows.size(), first + kPlacedBlock);
+    block.clear();
+    for (std::size_t k = first; k < end; ++k) {
+      const std::size_t r = run.rows[k];
+      const auto p = panel.at(xp[r], ys[r]);
+      // A degenerate domain could map a finite value off every screen.
+      if (std::isfinite(p.first) && std::isfinite(p.second)) block.push_back(p);
+    }
+    for (const auto& p : block) {
+      if (placed++) out += ' ';
+      fmt::format_to(it, FMT_COMPILE("{},{}"), num::Fixed{p.first, 2}, num::Fixed{p.second, 2});
+    }
+  }
+  if (placed < 2) {
+    out.resize(start);
+    return;
+  }
+  fmt::format_to(
+      it,
+      FMT_COMPILE(
+          "\" fill=\"none\" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\"{} stroke-linejoin=\"round\" "
+          "stroke-linecap=\"round\"/>\n"),
+      run.color, num::Shortest{style.width}, num::Fixed{style.opacity, 3}, run.dash);
+}
 
 }  // namespace
 
@@ -54,9 +96,12 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
   std::vector<std::pair<double, double>> pts;
   // The rows of the points kept, which only a ramp reads.
   std::vector<std::size_t> kept;
-  auto it = std::back_inserter(out);
   for (const Run& run : runs) {
     if (run.rows.size() < 2) continue;
+    if (!channels.ramp) {
+      write_polyline(out, run, xp, *ys, panel, style, pts);
+      continue;
+    }
     pts.clear();
     kept.clear();
     for (const std::size_t r : run.rows) {
@@ -64,26 +109,12 @@ void write_line(std::string& out, const ir::Layer& layer, const data::DataFrame&
       // A degenerate domain could map a finite value off every screen.
       if (!std::isfinite(p.first) || !std::isfinite(p.second)) continue;
       pts.push_back(p);
-      if (channels.ramp) kept.push_back(r);
+      kept.push_back(r);
     }
     if (pts.size() < 2) continue;
-    if (channels.ramp) {
-      write_ramped_runs(
-          out, pts, [&](std::size_t k) { return channels.ramp->segment(kept[k], kept[k + 1]); }, run.dash, style.width,
-          style.opacity, 0.0, "round", "round");
-      continue;
-    }
-    out += "    <polyline points=\"";
-    for (std::size_t p = 0; p < pts.size(); ++p) {
-      if (p) out += ' ';
-      fmt::format_to(it, FMT_COMPILE("{},{}"), num::Fixed{pts[p].first, 2}, num::Fixed{pts[p].second, 2});
-    }
-    fmt::format_to(
-        it,
-        FMT_COMPILE(
-            "\" fill=\"none\" stroke=\"{}\" stroke-width=\"{}\" stroke-opacity=\"{}\"{} stroke-linejoin=\"round\" "
-            "stroke-linecap=\"round\"/>\n"),
-        run.color, num::Shortest{style.width}, num::Fixed{style.opacity, 3}, run.dash);
+    write_ramped_runs(
+        out, pts, [&](std::size_t k) { return channels.ramp->segment(kept[k], kept[k + 1]); }, run.dash, style.width,
+        style.opacity, 0.0, "round", "round");
   }
   out += "  </g>\n";
 }

@@ -229,6 +229,9 @@ void finite_rows_by_x(std::vector<std::size_t>& kept, const std::vector<std::siz
                       work::Meter* meter, XOrders* orders) {
   kept.clear();
   const std::size_t visited = first < rows.size() ? (rows.size() - first + stride - 1) / stride : 0;
+  // Room for every row visited at once: grown by doubling over millions of
+  // rows, the list would take fresh memory several times over.
+  kept.reserve(visited);
   // One pass keeps the finite rows, one more sees whether they are already
   // in x order (a line's rows usually are): only rows out of order are
   // sorted, and charged the sort.

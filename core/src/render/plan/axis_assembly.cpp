@@ -477,6 +477,7 @@ SettledAxes settle_plot_axes(const AxisWorld& world, const DomainFacts& facts, c
   basis_scope.x_ranks = &facts.x_ranks;
   basis_scope.y_ranks = &facts.y_ranks;
   basis_scope.fit = world.fit;
+  basis_scope.meter = world.context ? world.context->meter : nullptr;
   std::vector<AxisEntry> all_entries;
   all_entries.reserve(data.drawn.size());
   for (const auto& entry : data.drawn) all_entries.emplace_back(entry);

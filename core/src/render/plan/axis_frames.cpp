@@ -47,10 +47,12 @@ AxisBasis axis_basis(const BasisInputs& inputs, std::vector<AxisEntry> entries) 
   const auto& shared_x = inputs.fit ? inputs.fit->x_categories : kNoShared;
   const auto& shared_y = inputs.fit ? inputs.fit->y_categories : kNoShared;
   b.x_categories = merge_categories(
-      detect_categories(b.tables, plot, inputs.axes->x_field, false, inputs.x_ranks ? *inputs.x_ranks : kNoRanks),
+      detect_categories(b.tables, plot, inputs.axes->x_field, false, inputs.x_ranks ? *inputs.x_ranks : kNoRanks,
+                        inputs.meter),
       shared_x);
   b.y_categories = merge_categories(
-      detect_categories(b.tables, plot, inputs.axes->y_field, true, inputs.y_ranks ? *inputs.y_ranks : kNoRanks),
+      detect_categories(b.tables, plot, inputs.axes->y_field, true, inputs.y_ranks ? *inputs.y_ranks : kNoRanks,
+                        inputs.meter),
       shared_y);
 
   for (std::size_t i = 0; i < plot.layers.size(); ++i)

@@ -17,6 +17,7 @@
 #include "render/plan/domains.h"
 #include "render/plan/layer_table.h"
 #include "render/plan/plot_facts.h"
+#include "work/meter.h"
 
 namespace kiv::render::plan {
 
@@ -42,6 +43,7 @@ struct BasisInputs {
   const std::optional<CategoryRanks>* x_ranks = nullptr;
   const std::optional<CategoryRanks>* y_ranks = nullptr;
   const layout::Fit* fit = nullptr;
+  work::Meter* meter = nullptr;  // charged for the categories' pass over the tables
 };
 
 AxisBasis axis_basis(const BasisInputs& inputs, std::vector<AxisEntry> entries);

@@ -151,8 +151,17 @@ void warn_unplaceable(std::vector<findings::Diagnostic>& diagnostics, std::span<
 
 std::optional<std::vector<std::string>> detect_categories(std::span<const data::DataFrame* const> tables,
                                                           const ir::PlotSpec& plot, std::string_view field,
-                                                          bool reverse, const std::optional<CategoryRanks>& ranks) {
+                                                          bool reverse, const std::optional<CategoryRanks>& ranks,
+                                                          work::Meter* meter) {
+  // Each distinct table's text rows are filed into one index of the
+  // categories: charged as read before the pass, and for the index's size
+  // after it.
+  double rows = 0;
+  for (const data::DataFrame* t : data::distinct_frames(tables))
+    if (const auto* names = t ? t->str_col(field) : nullptr) rows += static_cast<double>(names->size());
+  work::charge(meter, work::Kind::RowsRead, rows);
   std::vector<std::string> cats = data::categories_across(tables, field);
+  work::charge(meter, work::Kind::RowsRead, work::keyed_rows(rows, static_cast<double>(cats.size())) - rows);
   if (cats.empty()) return std::nullopt;
   if (plot.order) {
     const ir::OrderSpec& order = *plot.order;

@@ -59,7 +59,8 @@ using CategoryRanks = std::vector<std::pair<std::string, double>>;
 // that depends on the sorting algorithm.
 std::optional<std::vector<std::string>> detect_categories(std::span<const data::DataFrame* const> tables,
                                                           const ir::PlotSpec& plot, std::string_view field,
-                                                          bool reverse, const std::optional<CategoryRanks>& ranks);
+                                                          bool reverse, const std::optional<CategoryRanks>& ranks,
+                                                          work::Meter* meter = nullptr);
 
 // The time unit of the first layer's request table holding the field as
 // moments.
