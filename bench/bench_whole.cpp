@@ -1368,6 +1368,14 @@ std::vector<Shape> calibration_shapes() {
                            cycle("p", n, 2)}}});
        },
        .big = 40000, .tiny = 4, .args = {"--gif", "GIF", "--scale", "3"}},
+      {.kind = K::GifStrokeRows, .what = "a GIF of 2 frames of n/2 labels of 5 letters in font size 200 at 700 x 700, --scale 2.8",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("t", layer("text", "x=x y=y label=l play=p", R"("style": {"size": 200})"), theme(700, 700)),
+                        {points("t", n, mix,
+                                {txt("l", n, [](std::size_t i) { return "L" + std::to_string(1000 + i % 9000); }),
+                                 cycle("p", n, 2)})});
+       },
+       .big = 2000, .tiny = 2, .args = {"--gif", "GIF", "--scale", "2.8"}},
       {.kind = K::GifComposedPixels, .what = "a GIF of 2 frames of a brushed facet grid of n panels",
        .request = [](std::size_t n, Mix& mix) {
          const std::size_t rows = 2 * n;

@@ -934,6 +934,30 @@ double box_stroke_rows(std::string_view name, std::string_view tag, double reach
   return b.rows_within(width, height);
 }
 
+// The font size `tag` names, or `inherited` when it names none.
+double font_size(std::string_view tag, double inherited) {
+  const auto size = attribute(tag, "font-size");
+  if (!size) return inherited;
+  std::string_view value = *size;
+  return std::abs(next_number(value).value_or(inherited));
+}
+
+// The glyph rows of the text element whose content starts at `from` in
+// `document`, drawn at `font_size` document pixels in a frame `width` by
+// `height` (see `Paint`).
+double glyph_rows(std::string_view document, std::size_t from, double font_size, double width, double height,
+                  float scale) {
+  const std::size_t close = std::min(document.find("</text>", from), document.size());
+  const double s = static_cast<double>(scale);
+  // A size past the frame's height is drawn no taller than the frame, and a
+  // NaN compares false and adds nothing.
+  const double rows = std::min(font_size * s, height * s);
+  if (!(rows > 0)) return 0.0;
+  // Glyphs that fall outside the frame are passed over nearly for nothing.
+  const double glyphs = std::min(static_cast<double>(close - from), std::max(1.0, width / (kGlyphWidth * font_size)));
+  return glyphs * rows;
+}
+
 // Elements whose content is never painted where it stands.
 bool defines(std::string_view name) {
   return name == "clipPath" || name == "defs" || name == "pattern" || name == "mask" || name == "symbol" ||
@@ -990,6 +1014,8 @@ Paint paint_of(std::string_view document, double width, double height, float sca
     bool fills = true;
     bool strokes = false;
     double stroke_width = 1;
+    // The rasteriser's size when nothing names one.
+    double font_size = 16;
   };
   std::vector<Pen> pens{Pen{}};
   std::size_t at = 0;
@@ -1008,6 +1034,7 @@ Paint paint_of(std::string_view document, double width, double height, float sca
     const std::string_view name = tag.substr(1, name_end - 1);
     const bool closed = tag[tag.size() - 2] == '/';
     const bool hidden = attribute(tag, "display") == "none";
+    if (name == "text" && !hidden && !closed) paint.glyph_rows += glyph_rows(document, at, font_size(tag, pens.back().font_size), width, height, scale);
     if ((hidden || defines(name)) && !closed) {
       // Past the element's end, over any of the same name inside it.
       std::size_t depth = 1;
@@ -1046,6 +1073,7 @@ Paint paint_of(std::string_view document, double width, double height, float sca
       std::string_view value = *stroke_width;
       pen.stroke_width = std::abs(next_number(value).value_or(1.0));
     }
+    pen.font_size = font_size(tag, pen.font_size);
     if (name == "g") {
       if (!closed) pens.push_back(pen);
       continue;
@@ -1119,7 +1147,7 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
       const Paint paint = paint_of(document, tree->width, tree->height, scale);
       cost.painted_pixels = paint.pixels;
       cost.opacity_groups = paint.opacity_groups;
-      cost.stroke_rows = paint.stroke_work;
+      cost.stroke_rows = paint.stroke_work + paint.glyph_rows * kGlyphRowEdges;
       cost.painted_rows = paint.rows;
     }
     // The parsed tree is all that is drawn: the text goes before it is.

@@ -297,6 +297,10 @@ TEST_F(GifTest, MeterCountsEveryFrameItsBytesAndItsPixels) {
   const double text_bytes = 3 * (10 + kiv_cli::gif::kTextElementBytes) * kiv_cli::gif::text_scale_weight(2.0f);
   // Each frame's one rectangle, a quarter of the frame, at twice the size.
   const double painted = (20 * 15 + 20 * 15 + 10 * 5) * 4;
+  // And its text's glyphs, in font size 40 at twice the size: as many as fit
+  // across the frame at half that each (2, 2 and 1), as many rows as the
+  // frame is high, 80 at most (60, 60 and 20).
+  const double glyph_rows = (2 * 60 + 2 * 60 + 1 * 20) * kiv_cli::gif::kGlyphRowEdges;
   // Its rows, a box's, at twice the size.
   const double rows = (15 + 15 + 5) * 2;
   EXPECT_EQ(meter.count(Kind::GifFrames), 3.0);
@@ -306,6 +310,7 @@ TEST_F(GifTest, MeterCountsEveryFrameItsBytesAndItsPixels) {
   EXPECT_DOUBLE_EQ(meter.count(Kind::GifTextBytes), text_bytes);
   EXPECT_EQ(meter.count(Kind::GifPaintedPixels), painted);
   EXPECT_EQ(meter.count(Kind::GifComposedPixels), 0.0);
+  EXPECT_DOUBLE_EQ(meter.count(Kind::GifStrokeRows), glyph_rows);
   EXPECT_EQ(meter.count(Kind::GifPaintedRows), rows);
   EXPECT_DOUBLE_EQ(meter.spent, 3 * kiv::work::units_per(Kind::GifFrames) +
                                     pixels * kiv::work::units_per(Kind::GifPixels) +
@@ -313,6 +318,7 @@ TEST_F(GifTest, MeterCountsEveryFrameItsBytesAndItsPixels) {
                                     text_squares * kiv::work::units_per(Kind::GifTextSquares) +
                                     text_bytes * kiv::work::units_per(Kind::GifTextBytes) +
                                     painted * kiv::work::units_per(Kind::GifPaintedPixels) +
+                                    glyph_rows * kiv::work::units_per(Kind::GifStrokeRows) +
                                     rows * kiv::work::units_per(Kind::GifPaintedRows));
   Gif gif = slurp(out);
   ASSERT_TRUE(gif);
@@ -332,6 +338,7 @@ TEST_F(GifTest, MeterPastItsAllowanceStopsTheWriterAndLeavesNoFile) {
                            100 * kiv::work::units_per(Kind::GifTextSquares) +
                            (10 + kiv_cli::gif::kTextElementBytes) * kiv::work::units_per(Kind::GifTextBytes) +
                            50 * 50 * kiv::work::units_per(Kind::GifPaintedPixels) +
+                           5 * 40 * kiv_cli::gif::kGlyphRowEdges * kiv::work::units_per(Kind::GifStrokeRows) +
                            50 * kiv::work::units_per(Kind::GifPaintedRows);
   for (const int stopped_at : {0, 2}) {
     SCOPED_TRACE(stopped_at);
@@ -517,6 +524,42 @@ TEST(GifPaint, EachShownShapeCountsItsAreaWithinTheFrame) {
     EXPECT_EQ(paint.opacity_groups, c.opacity_groups);
     // At three times the size, nine times the pixels.
     EXPECT_NEAR(kiv_cli::gif::paint_of(document, 100, 50, 3.0f).pixels, 9 * c.pixels, 1e-6);
+  }
+}
+
+// Each shown text counts its length in bytes (no more glyphs than fit across
+// the frame) times its font size at the scale (its own, or its group's, or 16
+// when none is named), no taller than the frame: the rasteriser draws every
+// glyph from its outline, row by row.
+// Texts that are hidden or only defined count nothing.
+TEST(GifPaint, EachShownTextCountsItsGlyphsRows) {
+  struct Case {
+    const char* what;
+    const char* body;  // inside a 100 x 50 document
+    double rows;       // at scale 1
+    double rows_at_3;  // at scale 3
+  };
+  const Case cases[] = {
+      {"no text", R"(<rect width="10" height="10"/>)", 0, 0},
+      {"a text of the size nothing names", R"(<text x="0" y="10">abc</text>)", 3 * 16, 3 * 48},
+      {"a group's font size holds inside it", R"(<g font-size="11"><text x="0" y="10">abcd</text></g>)", 4 * 11,
+       4 * 33},
+      {"a text's own size wins over its group's, and the group's ends with it",
+       R"(<g font-size="11"><text font-size="2">ab</text></g><text>a</text>)", 2 * 2 + 16, 2 * 6 + 48},
+      {"a huge font is drawn no taller than the frame, a glyph of it at most",
+       R"(<g font-size="200"><text>L1234</text><text>L5</text></g>)", 2 * 50, 2 * 150},
+      {"no more glyphs than fit across the frame, half the font size each",
+       R"(<text font-size="20">abcdefghijklmnopqrstuvwxyz0123</text>)", 10 * 20, 10 * 60},
+      {"a hidden frame, a clip path and an empty text",
+       R"(<g display="none"><text>abc</text></g><clipPath id="c"><text>abc</text></clipPath><text/><text></text>)", 0,
+       0},
+      {"a size that is no number", R"(<text font-size="nan">abc</text>)", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string document = std::string(R"(<svg width="100" height="50" viewBox="0 0 100 50">)") + c.body + "</svg>";
+    EXPECT_NEAR(kiv_cli::gif::paint_of(document, 100, 50, 1.0f).glyph_rows, c.rows, 1e-9);
+    EXPECT_NEAR(kiv_cli::gif::paint_of(document, 100, 50, 3.0f).glyph_rows, c.rows_at_3, 1e-9);
   }
 }
 

@@ -54,7 +54,7 @@ enum class Kind : std::uint8_t {
   SlotsRead,      // names of a categorical axis read to place a drawn layer's rows, for each layer, panel and frame
   GifStrokeRows,  // pixel rows the outlines of a GIF frame's stroked segments and many-edged fills cross,
                   // weighed: rows sliced by an edge's end, and edges straying sideways through the others of
-                  // their stroke
+                  // their stroke; and the pixel rows of its texts' glyphs, drawn from their outlines
   GifPaintedRows,  // pixel rows a GIF frame's painted shapes cover, a box's weighed 1 and any other filled shape's more
   Blocks,         // blocks kiv's own code allocates, each made and given back (its small tables and records)
   LiveBytes,      // bytes kiv's own code holds, and a library holds for it (Meter::held_apart), at their
