@@ -1362,6 +1362,30 @@ std::vector<Shape> calibration_shapes() {
                         {points("t", n, mix, {cycle("p", n, 2)})});
        },
        .big = 8000, .tiny = 4, .args = {"--gif", "GIF"}},
+      {.kind = K::GifStrokeRows, .what = "a GIF of 2 frames of a filled area of n/2 random values in x order at 400 x 400, --scale 3",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("t", layer("area", "x=x y=y play=p"), theme(400, 400)),
+                        {points("t", n, mix, {cycle("p", n, 2)})});
+       },
+       .big = 20000, .tiny = 4, .args = {"--gif", "GIF", "--scale", "3"}},
+      {.kind = K::GifStrokeRows, .what = "a GIF of 2 frames of a filled area of n/2 steep zigzag steps at 400 x 400, --scale 3",
+       .request = [](std::size_t n, Mix&) {
+         const double half = static_cast<double>(std::max<std::size_t>(n / 2, 1));
+         return request(plot("h", layer("area", "x=x y=y play=p"), theme(400, 400)),
+                        {{"h",
+                          {num("x", n, [half](std::size_t i) { return static_cast<double>(i / 2) / half * 100; }),
+                           num("y", n, [](std::size_t i) { return static_cast<double>(i / 2 % 2) * 100; }),
+                           cycle("p", n, 2)}}});
+       },
+       .big = 40000, .tiny = 4, .args = {"--gif", "GIF", "--scale", "3"}},
+      {.kind = K::GifStrokeRows, .what = "a GIF of 2 frames of n/2 labels of 5 letters in font size 200 at 700 x 700, --scale 2.8",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("t", layer("text", "x=x y=y label=l play=p", R"("style": {"size": 200})"), theme(700, 700)),
+                        {points("t", n, mix,
+                                {txt("l", n, [](std::size_t i) { return "L" + std::to_string(1000 + i % 9000); }),
+                                 cycle("p", n, 2)})});
+       },
+       .big = 2000, .tiny = 2, .args = {"--gif", "GIF", "--scale", "2.8"}},
       {.kind = K::GifComposedPixels, .what = "a GIF of 2 frames of a brushed facet grid of n panels",
        .request = [](std::size_t n, Mix& mix) {
          const std::size_t rows = 2 * n;

@@ -680,6 +680,31 @@ Bounds path_bounds(std::string_view d) {
   return b;
 }
 
+// What the rasteriser's walk of an outline's edges down the rows costs, in
+// rows an edge of a stroke passes straight through.
+struct Sweep {
+  double passing = 1;  // an edge in a row it passes straight through
+  double sliced = 1;   // an edge in a row an edge starts or stops in
+  // Edges straying across a wide frame (weighed by `Stroke::sideways`), as
+  // many as this in one row, double what each edge of that row costs.
+  double stray_pairs = std::numeric_limits<double>::infinity();
+};
+
+// A stroke's outline: a row that an edge starts or stops in costs five
+// times a row all its edges pass straight through (the rasteriser steps
+// the row in slices then, and sorts its edges at each one); edges straying
+// sideways cross the others, and it sorts its edges again wherever they do.
+constexpr Sweep kStrokeSweep{.passing = 1, .sliced = 5, .stray_pairs = 60};
+
+// A filled shape's outline: an edge passing straight through a row costs
+// the filler about a tenth of what it costs the stroker (it adds the edge's
+// cover to the row once), and an edge in a sliced row about thirty times
+// that (it steps the row in many slices, adding the edge's cover in each).
+// Edges crossing sideways cost it nothing more (measured: a filled steep
+// zigzag of 10,000 steps, crossing nothing, and a filled ribbon of random
+// ends in every row).
+constexpr Sweep kFillSweep{.passing = 0.11, .sliced = 3};
+
 // The straight segments of one stroked shape within a frame `width` by
 // `height`: each segment's ends clamped to the frame's box.
 struct Stroke {
@@ -689,6 +714,7 @@ struct Stroke {
   double scale = 1;   // pixels a document pixel
   double length = 0;  // of the segments' middle lines, in document pixels
   double segments = 0;
+  Sweep sweep = kStrokeSweep;
   // Where each segment's outline starts and stops crossing rows, downwards,
   // in document pixels: at its top the segment joins the row's edges, at
   // its bottom it leaves them, each with its sideways reach (see
@@ -728,16 +754,6 @@ struct Stroke {
   static double sideways(double pixels) { return std::min(1.0, std::log2(1 + pixels) / 7); }
 };
 
-// A row that an edge of a stroke starts or stops in costs the rasteriser
-// this many times a row all its edges pass straight through: it steps the
-// row in slices then, and sorts its edges at each one.
-constexpr double kSlicedRow = 5;
-
-// Edges straying across a wide frame (weighed by `sideways`), as many as
-// this in one row, double what each edge of that row costs: they cross the
-// others, and the rasteriser sorts its edges again wherever they do.
-constexpr double kStrayPairs = 60;
-
 // The rows the segments of `stroke` cross at its scale, plain and weighed
 // (see `Paint`). One sort of the segments' ends, and a sweep down them.
 struct StrokeRows {
@@ -754,7 +770,7 @@ StrokeRows weighed_rows(Stroke& stroke) {
   for (const Stroke::Crossing& c : stroke.crossings) {
     const double crossed = (c.at - from) * stroke.scale * active;
     rows.plain += crossed;
-    rows.weighed += crossed * (1 + stray / kStrayPairs);
+    rows.weighed += crossed * stroke.sweep.passing * (1 + stray / stroke.sweep.stray_pairs);
     active += c.edges;
     // Ends meet in any order: a sum that should be nought is not left a
     // rounding below it.
@@ -762,12 +778,22 @@ StrokeRows weighed_rows(Stroke& stroke) {
     from = c.at;
     const double row = std::floor(c.at * stroke.scale);
     if (row != sliced) {
-      rows.weighed += (kSlicedRow - 1) * std::max(active, 1.0);
+      rows.weighed += (stroke.sweep.sliced - stroke.sweep.passing) * std::max(active, 1.0);
       sliced = row;
     }
   }
   return rows;
 }
+
+void add_rows(StrokeRows& to, const StrokeRows& rows) {
+  to.plain += rows.plain;
+  to.weighed += rows.weighed;
+}
+
+// The outline of a filled polygon or path with fewer edges than this is
+// not swept: its rows cost the rasteriser little beside its area, which is
+// charged (a point's marker, a wedge).
+constexpr double kFewFillEdges = 16;
 
 // The segments of a list of points, "x,y x,y ...", closed back to the first
 // when `closed`.
@@ -822,6 +848,20 @@ void stroke_of(std::string_view name, std::string_view tag, Stroke& stroke) {
   } else if (name == "path") {
     path_stroke(attribute(tag, "d").value_or(""), stroke);
   }
+}
+
+// The rows the edges of the filled polygon or path of start tag `tag`
+// (named `name`) cross, swept as a stroke of no width: the rasteriser fills
+// a shape by walking its outline's edges down the rows, as it does a
+// stroke's outline, though at its own cost (`kFillSweep`). Other shapes,
+// and outlines of few edges, none.
+StrokeRows fill_rows(std::string_view name, std::string_view tag, double width, double height, float scale) {
+  if (name != "polygon" && name != "path") return {};
+  Stroke outline{.width = width, .height = height, .reach = 0, .scale = static_cast<double>(scale),
+                 .sweep = kFillSweep};
+  stroke_of(name, tag, outline);
+  if (outline.segments < kFewFillEdges) return {};
+  return weighed_rows(outline);
 }
 
 // What a filled shape paints, in document pixels: its area, and its rows
@@ -894,6 +934,30 @@ double box_stroke_rows(std::string_view name, std::string_view tag, double reach
   return b.rows_within(width, height);
 }
 
+// The font size `tag` names, or `inherited` when it names none.
+double font_size(std::string_view tag, double inherited) {
+  const auto size = attribute(tag, "font-size");
+  if (!size) return inherited;
+  std::string_view value = *size;
+  return std::abs(next_number(value).value_or(inherited));
+}
+
+// The glyph rows of the text element whose content starts at `from` in
+// `document`, drawn at `font_size` document pixels in a frame `width` by
+// `height` (see `Paint`).
+double glyph_rows(std::string_view document, std::size_t from, double font_size, double width, double height,
+                  float scale) {
+  const std::size_t close = std::min(document.find("</text>", from), document.size());
+  const double s = static_cast<double>(scale);
+  // A size past the frame's height is drawn no taller than the frame, and a
+  // NaN compares false and adds nothing.
+  const double rows = std::min(font_size * s, height * s);
+  if (!(rows > 0)) return 0.0;
+  // Glyphs that fall outside the frame are passed over nearly for nothing.
+  const double glyphs = std::min(static_cast<double>(close - from), std::max(1.0, width / (kGlyphWidth * font_size)));
+  return glyphs * rows;
+}
+
 // Elements whose content is never painted where it stands.
 bool defines(std::string_view name) {
   return name == "clipPath" || name == "defs" || name == "pattern" || name == "mask" || name == "symbol" ||
@@ -952,6 +1016,8 @@ Paint paint_of(std::string_view document, double width, double height, float sca
     bool strokes = false;
     double stroke_width = 1;
     bool see_through = false;
+    // The rasteriser's size when nothing names one.
+    double font_size = 16;
   };
   std::vector<Pen> pens{Pen{}};
   std::size_t at = 0;
@@ -970,6 +1036,7 @@ Paint paint_of(std::string_view document, double width, double height, float sca
     const std::string_view name = tag.substr(1, name_end - 1);
     const bool closed = tag[tag.size() - 2] == '/';
     const bool hidden = attribute(tag, "display") == "none";
+    if (name == "text" && !hidden && !closed) paint.glyph_rows += glyph_rows(document, at, font_size(tag, pens.back().font_size), width, height, scale);
     if ((hidden || defines(name)) && !closed) {
       // Past the element's end, over any of the same name inside it.
       std::size_t depth = 1;
@@ -1015,6 +1082,7 @@ Paint paint_of(std::string_view document, double width, double height, float sca
       std::string_view value = *stroke_width;
       pen.stroke_width = std::abs(next_number(value).value_or(1.0));
     }
+    pen.font_size = font_size(tag, pen.font_size);
     if (name == "g") {
       if (!closed) pens.push_back(pen);
       continue;
@@ -1024,6 +1092,7 @@ Paint paint_of(std::string_view document, double width, double height, float sca
       area += fill_of.area;
       if (pen.see_through) see_through += fill_of.area;
       painted_rows += fill_of.rows;
+      add_rows(stroke_rows, fill_rows(name, tag, width, height, scale));
     }
     if (pen.strokes) {
       painted_rows += box_stroke_rows(name, tag, std::min(pen.stroke_width, std::hypot(width, height)), width, height);
@@ -1033,9 +1102,7 @@ Paint paint_of(std::string_view document, double width, double height, float sca
                     .scale = static_cast<double>(scale)};
       stroke_of(name, tag, stroke);
       if (stroke.reach > 0) area += stroke.length * stroke.reach;
-      const StrokeRows rows = weighed_rows(stroke);
-      stroke_rows.plain += rows.plain;
-      stroke_rows.weighed += rows.weighed;
+      add_rows(stroke_rows, weighed_rows(stroke));
     }
   }
   const double s = static_cast<double>(scale);
@@ -1091,7 +1158,7 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
       const Paint paint = paint_of(document, tree->width, tree->height, scale);
       cost.painted_pixels = paint.pixels;
       cost.opacity_groups = paint.opacity_groups;
-      cost.stroke_rows = paint.stroke_work;
+      cost.stroke_rows = paint.stroke_work + paint.glyph_rows * kGlyphRowEdges;
       cost.painted_rows = paint.rows;
       cost.blended_pixels = paint.blended;
     }

@@ -42,7 +42,8 @@ struct FrameCost {
   double painted_pixels = 0;
   std::uint64_t opacity_groups = 0;
   // The rows its stroked lines cross, weighed as the rasteriser's work on
-  // them (`Paint::stroke_work`).
+  // them (`Paint::stroke_work`), and its glyphs' rows (`Paint::glyph_rows`)
+  // as kGlyphRowEdges rows each.
   double stroke_rows = 0;
   // The rows its painted shapes cover, weighed (see `Paint`).
   double painted_rows = 0;
@@ -66,6 +67,8 @@ struct Paint {
   // stroke's width, clipped to the frame), and one more for each segment:
   // the rasteriser turns a stroke into the outline of its segments and
   // joins, and walks every edge of that outline down each row it crosses.
+  // And as much for the edges of each filled polygon or path of many edges,
+  // which it walks down the rows to fill it.
   double stroke_rows = 0;
   // The same rows weighed as the rasteriser's work on them, stroke by
   // stroke: a row in which an edge of the stroke starts or stops is stepped
@@ -75,8 +78,20 @@ struct Paint {
   // wide), about 1/60 more for each one that strays across the frame. So a
   // line of random values in x order costs about five times its rows, and a
   // path of random points, crossing itself everywhere, grows with the square
-  // of its points.
+  // of its points. And the rows the edges of each filled polygon or path of
+  // many edges cross (an area, a ribbon), also counted in `stroke_rows`,
+  // weighed as the filler's work on them: an edge passing straight through
+  // a row about a tenth of a stroke's, an edge in a row where an edge starts
+  // or stops about thirty times that; straying edges cost it nothing more.
   double stroke_work = 0;
+  // The pixel rows of the glyphs of each shown text element: its length in
+  // bytes (a glyph each, as near as matters; no more than fit across the
+  // frame at kGlyphWidth of the font size each) times its font size at the
+  // scale (the font size of the text or of the group it lies in), no more
+  // than the frame's height. The rasteriser draws each glyph from its
+  // outline, walking the outline's edges down every row it spans, however
+  // many times the same glyph was drawn before.
+  double glyph_rows = 0;
   // The shown elements drawn with an opacity of their own: the rasteriser
   // draws each into a surface of the whole frame and composes that.
   std::uint64_t opacity_groups = 0;
@@ -105,6 +120,14 @@ inline constexpr double kEdgeRowWeight = 4;
 // (display="none") and definitions (clip paths, patterns) paint nothing.
 Paint paint_of(std::string_view document, double width, double height, float scale);
 
+// What a glyph's pixel row costs the rasteriser, as rows of a stroke's
+// outline (`Paint::stroke_work`): a glyph's outline crosses each of its rows
+// a few times (measured: 200 to 400 ns a row, over font sizes of 8 to 560
+// pixels).
+inline constexpr double kGlyphRowEdges = 2;
+
+// The width of a glyph, as near as matters, over its font size.
+inline constexpr double kGlyphWidth = 0.5;
 // What the rasteriser holds of a frame's document read back, measured with
 // glibc's count of the bytes allocated around the reading: about this much
 // for each element, and this much more for each byte of the document (an

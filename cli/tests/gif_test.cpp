@@ -297,6 +297,10 @@ TEST_F(GifTest, MeterCountsEveryFrameItsBytesAndItsPixels) {
   const double text_bytes = 3 * (10 + kiv_cli::gif::kTextElementBytes) * kiv_cli::gif::text_scale_weight(2.0f);
   // Each frame's one rectangle, a quarter of the frame, at twice the size.
   const double painted = (20 * 15 + 20 * 15 + 10 * 5) * 4;
+  // And its text's glyphs, in font size 40 at twice the size: as many as fit
+  // across the frame at half that each (2, 2 and 1), as many rows as the
+  // frame is high, 80 at most (60, 60 and 20).
+  const double glyph_rows = (2 * 60 + 2 * 60 + 1 * 20) * kiv_cli::gif::kGlyphRowEdges;
   // Its rows, a box's, at twice the size.
   const double rows = (15 + 15 + 5) * 2;
   EXPECT_EQ(meter.count(Kind::GifFrames), 3.0);
@@ -306,6 +310,7 @@ TEST_F(GifTest, MeterCountsEveryFrameItsBytesAndItsPixels) {
   EXPECT_DOUBLE_EQ(meter.count(Kind::GifTextBytes), text_bytes);
   EXPECT_EQ(meter.count(Kind::GifPaintedPixels), painted);
   EXPECT_EQ(meter.count(Kind::GifComposedPixels), 0.0);
+  EXPECT_DOUBLE_EQ(meter.count(Kind::GifStrokeRows), glyph_rows);
   EXPECT_EQ(meter.count(Kind::GifPaintedRows), rows);
   EXPECT_DOUBLE_EQ(meter.spent, 3 * kiv::work::units_per(Kind::GifFrames) +
                                     pixels * kiv::work::units_per(Kind::GifPixels) +
@@ -313,6 +318,7 @@ TEST_F(GifTest, MeterCountsEveryFrameItsBytesAndItsPixels) {
                                     text_squares * kiv::work::units_per(Kind::GifTextSquares) +
                                     text_bytes * kiv::work::units_per(Kind::GifTextBytes) +
                                     painted * kiv::work::units_per(Kind::GifPaintedPixels) +
+                                    glyph_rows * kiv::work::units_per(Kind::GifStrokeRows) +
                                     rows * kiv::work::units_per(Kind::GifPaintedRows));
   Gif gif = slurp(out);
   ASSERT_TRUE(gif);
@@ -332,6 +338,7 @@ TEST_F(GifTest, MeterPastItsAllowanceStopsTheWriterAndLeavesNoFile) {
                            100 * kiv::work::units_per(Kind::GifTextSquares) +
                            (10 + kiv_cli::gif::kTextElementBytes) * kiv::work::units_per(Kind::GifTextBytes) +
                            50 * 50 * kiv::work::units_per(Kind::GifPaintedPixels) +
+                           5 * 40 * kiv_cli::gif::kGlyphRowEdges * kiv::work::units_per(Kind::GifStrokeRows) +
                            50 * kiv::work::units_per(Kind::GifPaintedRows);
   for (const int stopped_at : {0, 2}) {
     SCOPED_TRACE(stopped_at);
@@ -531,6 +538,42 @@ TEST(GifPaint, EachShownShapeCountsItsAreaWithinTheFrame) {
   }
 }
 
+// Each shown text counts its length in bytes (no more glyphs than fit across
+// the frame) times its font size at the scale (its own, or its group's, or 16
+// when none is named), no taller than the frame: the rasteriser draws every
+// glyph from its outline, row by row.
+// Texts that are hidden or only defined count nothing.
+TEST(GifPaint, EachShownTextCountsItsGlyphsRows) {
+  struct Case {
+    const char* what;
+    const char* body;  // inside a 100 x 50 document
+    double rows;       // at scale 1
+    double rows_at_3;  // at scale 3
+  };
+  const Case cases[] = {
+      {"no text", R"(<rect width="10" height="10"/>)", 0, 0},
+      {"a text of the size nothing names", R"(<text x="0" y="10">abc</text>)", 3 * 16, 3 * 48},
+      {"a group's font size holds inside it", R"(<g font-size="11"><text x="0" y="10">abcd</text></g>)", 4 * 11,
+       4 * 33},
+      {"a text's own size wins over its group's, and the group's ends with it",
+       R"(<g font-size="11"><text font-size="2">ab</text></g><text>a</text>)", 2 * 2 + 16, 2 * 6 + 48},
+      {"a huge font is drawn no taller than the frame, a glyph of it at most",
+       R"(<g font-size="200"><text>L1234</text><text>L5</text></g>)", 2 * 50, 2 * 150},
+      {"no more glyphs than fit across the frame, half the font size each",
+       R"(<text font-size="20">abcdefghijklmnopqrstuvwxyz0123</text>)", 10 * 20, 10 * 60},
+      {"a hidden frame, a clip path and an empty text",
+       R"(<g display="none"><text>abc</text></g><clipPath id="c"><text>abc</text></clipPath><text/><text></text>)", 0,
+       0},
+      {"a size that is no number", R"(<text font-size="nan">abc</text>)", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string document = std::string(R"(<svg width="100" height="50" viewBox="0 0 100 50">)") + c.body + "</svg>";
+    EXPECT_NEAR(kiv_cli::gif::paint_of(document, 100, 50, 1.0f).glyph_rows, c.rows, 1e-9);
+    EXPECT_NEAR(kiv_cli::gif::paint_of(document, 100, 50, 3.0f).glyph_rows, c.rows_at_3, 1e-9);
+  }
+}
+
 // A stroked line, polyline, polygon or path paints its length times its
 // stroke's width (its own, or its group's), and the rasteriser walks the
 // outline of each of its segments down every pixel row it crosses (the
@@ -597,6 +640,53 @@ TEST(GifPaint, EachStrokedSegmentCountsItsAreaAndTheRowsItCrosses) {
   }
 }
 
+// A filled polygon or path of many edges counts the rows its edges cross
+// (its outline swept as a stroke of no width), and one more an edge: the
+// rasteriser walks each edge down its rows to fill it, as it walks a
+// stroke's outline. Rectangles, circles and outlines of few edges count
+// only their area; unfilled and hidden shapes nothing.
+TEST(GifPaint, FilledOutlinesOfManyEdgesCountTheRowsTheirEdgesCross) {
+  // 400 steep steps from the top of a 100 x 400 frame to its bottom and
+  // back, `a` before each point.
+  const auto zigzag = [](const char* a) {
+    std::string points;
+    for (int i = 0; i <= 400; ++i) points += fmt::format("{}{},{} ", a, i * 0.25, (i % 2) * 400);
+    return points;
+  };
+  const std::string steps = zigzag("");
+  struct Case {
+    const char* what;
+    std::string body;  // inside a 100 x 400 document
+    double rows;       // document rows crossed by the edges
+    double edges;
+  };
+  const Case cases[] = {
+      {"a filled polygon: each step crosses every row, its closing edge none", R"(<polygon points=")" + steps + R"("/>)",
+       400 * 400, 401},
+      {"a filled path, not closed", R"(<path d="M)" + zigzag("L").substr(1) + R"(" fill="red"/>)", 400 * 400, 400},
+      {"its group's fill", R"(<g fill="#3c3c46"><polygon points=")" + steps + R"("/></g>)", 400 * 400, 401},
+      {"unfilled", R"(<polygon fill="none" points=")" + steps + R"("/>)", 0, 0},
+      {"hidden", R"(<g display="none"><polygon points=")" + steps + R"("/></g>)", 0, 0},
+      {"a polygon of few edges", R"(<polygon points="0,0 100,400 0,400 50,200"/>)", 0, 0},
+      {"rectangles and circles", R"(<rect width="100" height="400"/><circle cx="50" cy="200" r="50"/>)", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string document = R"(<svg width="100" height="400" viewBox="0 0 100 400">)" + c.body + "</svg>";
+    const kiv_cli::gif::Paint paint = kiv_cli::gif::paint_of(document, 100, 400, 1.0f);
+    EXPECT_NEAR(paint.stroke_rows, c.rows + c.edges, 1e-6);
+    // At three times the size, three times the rows.
+    EXPECT_NEAR(kiv_cli::gif::paint_of(document, 100, 400, 3.0f).stroke_rows, 3 * c.rows + c.edges, 1e-6);
+  }
+  // Filled and stroked, both outlines are walked: the stroke's edges reach
+  // half its width past each end (its closing edge, level at the top, half
+  // a row), the fill's do not.
+  const std::string both = R"(<svg width="100" height="400" viewBox="0 0 100 400"><polygon stroke="red" points=")" +
+                           steps + R"("/></svg>)";
+  const kiv_cli::gif::Paint paint = kiv_cli::gif::paint_of(both, 100, 400, 1.0f);
+  EXPECT_NEAR(paint.stroke_rows, 2 * (400 * 400 + 401) + 0.5, 1e-6);
+}
+
 // Each painted shape counts the pixel rows its bounds cover within the
 // frame at the scale: a box (a filled or bordered rectangle, a stroked level
 // or upright line, its stroke's width included) weighed 1, any other filled
@@ -654,29 +744,48 @@ std::vector<double> scattered(std::size_t n) {
   return out;
 }
 
+// A shape of 401 points in a 400 x 400 frame, the i-th at `point(i)`:
+// `start` is its start tag up to its points.
+std::string shape_of_points(std::string_view start, const std::function<std::pair<double, double>(int)>& point) {
+  std::string body = std::string(start) + R"( points=")";
+  for (int i = 0; i <= 400; ++i) fmt::format_to(std::back_inserter(body), "{},{} ", point(i).first, point(i).second);
+  return body + R"("/>)";
+}
+
+// The weighed work on the rows of `body` in a 400 x 400 frame over its
+// plain rows.
+double work_per_row(const std::string& body) {
+  const kiv_cli::gif::Paint paint =
+      kiv_cli::gif::paint_of(R"(<svg width="400" height="400" viewBox="0 0 400 400">)" + body + "</svg>", 400, 400, 1.0f);
+  return paint.stroke_work / paint.stroke_rows;
+}
+
+// A fixed scatter over a 400 x 400 frame: the i-th of two series (`salt` 0
+// or 1) of 401 pseudo-random rows or columns.
+double scatter_at(int i, int salt) {
+  static const std::vector<double> scatter = scattered(2 * 401);
+  return scatter[static_cast<std::size_t>(salt * 401 + i)];
+}
+
+// A shape whose work over its plain rows must lie in a range.
+struct WorkRange {
+  const char* what;
+  std::string body;
+  double least, most;  // of stroke_work / stroke_rows
+};
+
 // The rasteriser's work on a stroke's rows, as weighed: a row in which an
 // edge starts or stops costs about five times one its edges pass straight
 // through, and edges that stray sideways across the rows cost more the more
 // of them share a row. Each case is one stroke of 400 segments; its work
 // over its plain rows must lie in a range, each case above the one before.
 TEST(GifPaint, StrokeWorkWeighsSlicedRowsAndStrayingEdges) {
-  // `points(i)` gives the i-th of 401 points of one polyline in a 400 x 400
-  // frame.
+  // One polyline of 401 points in a 400 x 400 frame.
   const auto polyline = [](const std::function<std::pair<double, double>(int)>& point) {
-    std::string body = R"(<polyline fill="none" stroke="red" stroke-width="1" points=")";
-    for (int i = 0; i <= 400; ++i) fmt::format_to(std::back_inserter(body), "{},{} ", point(i).first, point(i).second);
-    return body + R"("/>)";
+    return shape_of_points(R"(<polyline fill="none" stroke="red" stroke-width="1")", point);
   };
-  // A fixed scatter over the frame: two series of 401 pseudo-random rows
-  // or columns.
-  const std::vector<double> scatter = scattered(2 * 401);
-  const auto at = [&scatter](int i, int salt) { return scatter[static_cast<std::size_t>(salt * 401 + i)]; };
-  struct Case {
-    const char* what;
-    std::string body;
-    double least, most;  // of stroke_work / stroke_rows
-  };
-  const Case cases[] = {
+  const auto at = scatter_at;
+  const WorkRange cases[] = {
       {"steep steps from top to bottom: only the first and last rows are sliced",
        polyline([](int i) { return std::pair{i * 0.01, (i % 2) * 400.0}; }), 1.0, 1.05},
       {"steep steps that end in every row: every row sliced",
@@ -686,13 +795,10 @@ TEST(GifPaint, StrokeWorkWeighsSlicedRowsAndStrayingEdges) {
       {"random points crossing the frame every step: far sideways, each row's edges crossing one another",
        polyline([&](int i) { return std::pair{at(i, 1), at(i, 0)}; }), 6.0, 8.0},
   };
-  for (const Case& c : cases) {
+  for (const WorkRange& c : cases) {
     SCOPED_TRACE(c.what);
-    const kiv_cli::gif::Paint paint =
-        kiv_cli::gif::paint_of(R"(<svg width="400" height="400" viewBox="0 0 400 400">)" + c.body + "</svg>", 400, 400,
-                               1.0f);
-    EXPECT_GE(paint.stroke_work / paint.stroke_rows, c.least);
-    EXPECT_LE(paint.stroke_work / paint.stroke_rows, c.most);
+    EXPECT_GE(work_per_row(c.body), c.least);
+    EXPECT_LE(work_per_row(c.body), c.most);
   }
 }
 
@@ -723,6 +829,36 @@ TEST(GifPaint, StrayingEdgesAreWeighedWithinOneStroke) {
   EXPECT_NEAR(one.stroke_rows, many.stroke_rows, 0.01 * many.stroke_rows);
   EXPECT_GT(one.stroke_work / one.stroke_rows, 2 * many.stroke_work / many.stroke_rows);
   EXPECT_LT(many.stroke_work, 2 * many.stroke_rows);
+}
+
+// The filler's work on a filled outline's rows, as weighed: an edge
+// passing straight through a row costs it about a tenth of a stroke's, an
+// edge in a row where an edge starts or stops about thirty times that, and
+// edges straying sideways nothing more. Each case is one filled polygon of
+// 401 edges in a 400 x 400 frame; its work over its plain rows must lie in
+// a range.
+TEST(GifPaint, FillWorkWeighsSlicedRowsButNotStrayingEdges) {
+  const auto polygon = [](const std::function<std::pair<double, double>(int)>& point) {
+    return shape_of_points(R"(<polygon fill="red")", point);
+  };
+  const auto at = scatter_at;
+  const WorkRange cases[] = {
+      {"steep steps from top to bottom: only the first and last rows are sliced",
+       polygon([](int i) { return std::pair{i * 0.5, (i % 2) * 400.0}; }), 0.1, 0.15},
+      {"steep steps that end in most rows (401 ends over 397 rows): most rows sliced",
+       polygon([&](int i) { return std::pair{i * 0.5, at(i, 0)}; }), 1.7, 2.1},
+      {"the same ends at random points, crossing the frame every step",
+       polygon([&](int i) { return std::pair{at(i, 1), at(i, 0)}; }), 1.7, 2.1},
+  };
+  std::vector<double> ratios;
+  for (const WorkRange& c : cases) {
+    SCOPED_TRACE(c.what);
+    ratios.push_back(work_per_row(c.body));
+    EXPECT_GE(ratios.back(), c.least);
+    EXPECT_LE(ratios.back(), c.most);
+  }
+  // Straying sideways adds nothing: the same ends, the same weight.
+  EXPECT_NEAR(ratios[2], ratios[1], 1e-9);
 }
 
 // What the writer charges for a frame's painting is what its shapes and

@@ -52,8 +52,9 @@ enum class Kind : std::uint8_t {
   GifTextBytes,   // bytes of each text element's content in a GIF frame, and a few more for each element,
                   // weighed by the scale it is drawn at
   SlotsRead,      // names of a categorical axis read to place a drawn layer's rows, for each layer, panel and frame
-  GifStrokeRows,  // pixel rows the outlines of a GIF frame's stroked segments cross, weighed: rows sliced by
-                  // an edge's end, and edges straying sideways through the others of their stroke
+  GifStrokeRows,  // pixel rows the outlines of a GIF frame's stroked segments and many-edged fills cross,
+                  // weighed: rows sliced by an edge's end, and edges straying sideways through the others of
+                  // their stroke; and the pixel rows of its texts' glyphs, drawn from their outlines
   GifPaintedRows,  // pixel rows a GIF frame's painted shapes cover, a box's weighed 1 and any other filled shape's more
   GifBlendedPixels,  // pixels of a GIF frame under see-through fills, their area capped at the frame's pixels:
                      // the quantiser's work grows with the colours they blend
