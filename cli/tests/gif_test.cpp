@@ -475,7 +475,9 @@ TEST(GifHeld, EachElementAndByteIsHeld) {
 // counts the area of its bounds within the frame (a circle no more than its
 // own area); lines, unfilled shapes, texts, definitions and hidden groups
 // count nothing. Each shown element drawn with an opacity of its own is
-// composed through a surface of the whole frame, and counted.
+// composed through a surface of the whole frame, and counted. The area of
+// each filled shape drawn see-through (an opacity or fill opacity below 1,
+// its own or its group's) is counted as blended, at most the frame's pixels.
 TEST(GifPaint, EachShownShapeCountsItsAreaWithinTheFrame) {
   struct Case {
     const char* what;
