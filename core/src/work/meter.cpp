@@ -77,7 +77,7 @@ KindFacts facts_of(Kind kind) {
               .advice = "draw fewer points in each category, smaller points (`style(size = )`), or a violin "
                         "(`ribbon * density`)"};
     case Kind::GifTextSquares:
-      return {.units = 7.0, .doing = "laying out the texts of its GIF frames",
+      return {.units = 10.0, .doing = "laying out the texts of its GIF frames",
               .advice = "give the GIF shorter titles and labels"};
     case Kind::RowsRead:
       return {.units = 7.0, .doing = "working out its transforms",
