@@ -1036,7 +1036,8 @@ Paint paint_of(std::string_view document, double width, double height, float sca
     const std::string_view name = tag.substr(1, name_end - 1);
     const bool closed = tag[tag.size() - 2] == '/';
     const bool hidden = attribute(tag, "display") == "none";
-    if (name == "text" && !hidden && !closed) paint.glyph_rows += glyph_rows(document, at, font_size(tag, pens.back().font_size), width, height, scale);
+    if (name == "text" && !hidden && !closed)
+      paint.glyph_rows += glyph_rows(document, at, font_size(tag, pens.back().font_size), width, height, scale);
     if ((hidden || defines(name)) && !closed) {
       // Past the element's end, over any of the same name inside it.
       std::size_t depth = 1;
