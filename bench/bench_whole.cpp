@@ -262,6 +262,8 @@ std::string multiplied(Over over, std::size_t n, std::string_view heavy, const T
 
 // The heavy layers and their tables.
 constexpr std::string_view kOnH = R"("data": "h")";
+// A plot's key that draws it on a globe.
+constexpr std::string_view kGlobe = R"("coord": {"globe": {}})";
 
 // Crowded labels: x and y on a grid of 0.01 over [0, 1], each label its own
 // text ("L" and its number, or `chars` of one letter).
@@ -943,6 +945,33 @@ std::vector<WholeCase> whole_cases() {
        },
        .expect = E::MustDraw},
 
+      {.name = "honest_globe_tracks", .set = "honest", .row = "",
+       .what = "200 paths (xN) of 5,000 places on a globe, each about a degree from the last",
+       .request = [](std::size_t k, Mix&) {
+         const std::size_t rows = 1000000 * k;
+         return request(plot("t", layer("path", "x=x y=y group=g"), kGlobe),
+                        {{"t", {num("x", rows, [](std::size_t i) { return static_cast<double>(i % 5000) * 0.072 - 180; }),
+                                num("y", rows, [](std::size_t i) { return static_cast<double>(i / 5000 % 200) * 0.6 - 60; }),
+                                txt("g", rows, [](std::size_t i) { return "s" + std::to_string(i / 5000); })}}});
+       },
+       .expect = E::MustDraw},
+      {.name = "honest_globe_zones", .set = "honest", .row = "",
+       .what = "1,000 zone outlines (xN) of 100 corners on a globe",
+       .request = [](std::size_t k, Mix&) {
+         const std::size_t rows = 100000 * k;
+         const auto at = [](std::size_t i, bool lat) {
+           const std::size_t z = i / 100 % 1000;
+           const double a = 2 * std::numbers::pi * static_cast<double>(i % 100) / 100;
+           return lat ? static_cast<double>(z / 40) * 4 - 50 + std::sin(a)
+                      : static_cast<double>(z % 40) * 9 - 180 + std::cos(a);
+         };
+         return request(plot("t", layer("zone", "x=x y=y group=g"), kGlobe),
+                        {{"t", {num("x", rows, [at](std::size_t i) { return at(i, false); }),
+                                num("y", rows, [at](std::size_t i) { return at(i, true); }),
+                                txt("g", rows, [](std::size_t i) { return "z" + std::to_string(i / 100); })}}});
+       },
+       .expect = E::MustDraw},
+
       // ---- Requests of the kinds that once ran for minutes or filled gigabytes ----
       {.name = "layers_of_points", .set = "earlier", .row = "", .what = "1,000 point layers over 100,000 rows (xN)",
        .request = [](std::size_t k, Mix& mix) {
@@ -1518,6 +1547,26 @@ std::vector<Shape> calibration_shapes() {
                         {{"t", {cycle("c", rows, rows, "c"), cycle("y", rows, rows), cycle("p", rows, n)}}});
        },
        .big = 1000, .tiny = 1},
+      // Rows tens of degrees apart: each leg is bent through a point every
+      // 2 degrees of arc, each tested against the horizon and projected.
+      {.kind = K::ProjectedPoints, .what = "a path of n rows on a globe, places uniform over 100 x 50 degrees",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("h", layer("path", "x=x y=y"), kGlobe), {points("h", n, mix)});
+       },
+       .big = 400000, .tiny = 2, .refused_baseline = true},
+      // The same coloured by a number: each bent point's segment takes its
+      // colour from the ramp.
+      {.kind = K::ProjectedPoints, .what = "a path of n rows on a globe coloured by a number column",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("h", layer("path", "x=x y=y color=c"), kGlobe), {points("h", n, mix, {uniform("c", n, mix)})});
+       },
+       .big = 400000, .tiny = 2, .refused_baseline = true},
+      {.kind = K::ProjectedPoints, .what = "n/4 zone rings of 4 rows on a globe, corners uniform over 100 x 50 degrees",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("h", layer("zone", "x=x y=y group=g"), kGlobe),
+                        {points("h", n, mix, {txt("g", n, [](std::size_t i) { return "g" + std::to_string(i / 4); })})});
+       },
+       .big = 400000, .tiny = 4, .refused_baseline = true},
   };
 }
 

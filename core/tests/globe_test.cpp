@@ -230,6 +230,29 @@ TEST(ClipRing, FullyVisibleRingIsDensified) {
   EXPECT_EQ(g.clip_ring(triangle).rings, g.clip_ring(closed_triangle).rings);
 }
 
+// The places a ring is bent through are counted whether they are seen or
+// not, so that their caller can charge the work of testing and projecting
+// them.
+TEST(ClipRing, CountsThePlacesItBendsTheRingThrough) {
+  struct Case {
+    const char* what;
+    double turn;
+    std::vector<LonLat> ring;
+    std::size_t points;
+  };
+  const Case cases[] = {
+      // edges of 10, 11, 10 and 11 steps, as drawn
+      {"in view", 0, kSquare, 42},
+      {"behind", 180, kSquare, 42},
+      {"across the horizon", 90, kSquare, 42},
+      {"two places", 0, {{0, 0}, {10, 0}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(small_globe(c.turn, 0).clip_ring(c.ring).points, c.points);
+  }
+}
+
 TEST(ClipRing, DegenerateRingsGiveNothing) {
   const Globe g = small_globe(0, 0);
   for (const std::vector<LonLat>& ring : std::vector<std::vector<LonLat>>{

@@ -212,6 +212,61 @@ TEST(WritePath, GlobeLineSplitsWhereItPassesBehindAndKeepsHeadsOnVisibleTips) {
   EXPECT_EQ(count_of(out, "<polygon"), 1u) << out;
 }
 
+// Every place a globe line is bent through along its great circles is
+// tested against the horizon and projected, hidden or not: the writer
+// charges them all, the rows' own places included, and a meter that cannot
+// pay for them stops the layer.
+TEST(WritePath, GlobeLineChargesEveryPlaceItIsBentThrough) {
+  namespace globe = kiv::render::globe;
+  Layer layer;
+  layer.mark = Mark::Path;
+  const globe::Globe g = globe::Globe::of_view(0, 0, 0, 0, 200, 200, false);
+  point::Space space;
+  space.globe = &g;
+  struct Case {
+    const char* what;
+    std::vector<double> lon, lat;
+    double at_least;  // the places a step every 2 degrees of arc makes, and the first row's
+  };
+  const Case cases[] = {
+      // Three legs of 90 degrees, the middle one behind the sphere.
+      {"round the back", {45, 135, -135, -45}, {0, 0, 0, 0}, 3 * 45 + 1},
+      // Rows closer than 2 degrees are joined straight.
+      {"near rows", {0, 1, 1.5}, {0, 0, 0.5}, 3},
+      // A row without a place is left out of the line.
+      {"a missing row", {0, kNaN, 10}, {0, 0, 0}, 5 + 1},
+      {"one row", {10}, {0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // What the line is bent through: the first kept row's place and each
+    // leg's great-circle places.
+    double places = 0;
+    std::vector<std::size_t> kept;
+    for (std::size_t r = 0; r < c.lon.size(); ++r)
+      if (std::isfinite(c.lon[r])) kept.push_back(r);
+    for (std::size_t k = 1; k < kept.size(); ++k)
+      places += static_cast<double>(
+          globe::geodesic(c.lon[kept[k - 1]], c.lat[kept[k - 1]], c.lon[kept[k]], c.lat[kept[k]]).size());
+    if (kept.size() > 1) ++places;
+    EXPECT_GE(places, c.at_least);
+    EXPECT_LE(places, c.at_least + 3);
+
+    const DataFrame t = DataFrame{}.with_float("lon", c.lon).with_float("lat", c.lat);
+    const auto whole = whole_of(t);
+    kiv::work::Meter meter;
+    marks::Panel panel = square_panel();
+    panel.meter = &meter;
+    std::string out;
+    marks::path::write_path(out, layer, t, whole, panel, "lon", "lat", space, {});
+    EXPECT_EQ(meter.count(kiv::work::Kind::ProjectedPoints), places);
+    if (places == 0) continue;
+    kiv::work::Meter poor{.allowance = places * kiv::work::units_per(kiv::work::Kind::ProjectedPoints) - 1};
+    panel.meter = &poor;
+    EXPECT_THROW(marks::path::write_path(out, layer, t, whole, panel, "lon", "lat", space, {}), kiv::work::Exhausted);
+  }
+}
+
 TEST(EdgeHeads, StopShortOfTheNodeTheyPointAt) {
   Layer layer;
   layer.mark = Mark::Edge;

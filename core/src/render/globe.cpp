@@ -266,6 +266,7 @@ Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
   }
   dense.pop_back();
   const std::size_t n = dense.size();
+  out.points = n;
   if (n < 3) return out;
 
   std::vector<double> cc(n);

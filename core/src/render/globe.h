@@ -91,6 +91,7 @@ struct Globe {
   struct Clipped {
     std::vector<std::vector<Point>> rings;  // closed screen polygons
     bool covers_disk = false;               // a hidden ring encloses the whole disk
+    std::size_t points = 0;                 // places of the ring bent along great circles, each tested and projected
   };
 
   bool operator==(const Globe&) const = default;

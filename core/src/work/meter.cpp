@@ -124,6 +124,10 @@ KindFacts facts_of(Kind kind) {
       return {.units = 0.0, .doing = "holding its tables, their cuts and its documents",
               .advice = "draw fewer layers, rows, facet panels or play frames, or send only the columns the figure "
                         "reads"};
+    case Kind::ProjectedPoints:
+      return {.units = 250.0, .doing = kWriting,
+              .advice = "draw paths and zones on a globe through fewer rows, in fewer layers, facet panels or play "
+                        "frames, or with rows nearer each other"};
     case Kind::Count:
       break;
   }
@@ -193,6 +197,7 @@ std::string_view kind_name(Kind kind) {
     case Kind::CheckKeys: return "CheckKeys";
     case Kind::Blocks: return "Blocks";
     case Kind::LiveBytes: return "LiveBytes";
+    case Kind::ProjectedPoints: return "ProjectedPoints";
     case Kind::Count: break;
   }
   return "Unknown";

@@ -61,6 +61,8 @@ enum class Kind : std::uint8_t {
   Blocks,         // blocks kiv's own code allocates, each made and given back (its small tables and records)
   LiveBytes,      // bytes kiv's own code holds, and a library holds for it (Meter::held_apart), at their
                   // highest seen at a charge: weighed against the memory allowance, not the work's
+  ProjectedPoints,  // places on a globe a path or a zone's outline is bent through along great circles, each
+                    // tested against the horizon and projected: the rows' own and the points between them
   Count,          // not a kind: the number of kinds above
 };
 inline constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::Count);

@@ -224,9 +224,12 @@ void cut_pieces(const data::DataFrame& table, std::vector<PathSeries>& series) {
 }
 
 // Great circles between the rows, split where they pass behind the sphere.
+// Rows far apart are joined through many points, each tested against the
+// horizon and projected, so the points are charged, not only the rows.
 void write_globe_paths(std::string& out, const Draw& d, const std::vector<PathSeries>& series) {
   const globe::Globe& g = *d.space.globe;
   const StrokeStyle& style = d.style;
+  work::Tally projected{.meter = d.panel.meter, .kind = work::Kind::ProjectedPoints};
   std::vector<globe::LonLat> dense;
   std::vector<std::size_t> tags;
   std::vector<std::vector<Point>> runs;
@@ -242,7 +245,9 @@ void write_globe_paths(std::string& out, const Draw& d, const std::vector<PathSe
       const auto leg = globe::geodesic(d.xp[rows[k]], d.yp[rows[k]], d.xp[rows[k + 1]], d.yp[rows[k + 1]]);
       dense.insert(dense.end(), leg.begin(), leg.end());
       tags.insert(tags.end(), leg.size(), k);
+      projected.add(static_cast<double>(leg.size()));
     }
+    projected.add(1.0);  // the first row's place
     // A hidden point ends the run it follows; the next visible one starts
     // another.
     runs.clear();
@@ -277,11 +282,19 @@ void write_globe_paths(std::string& out, const Draw& d, const std::vector<PathSe
         continue;
       }
       const std::size_t cap = rows.size() - 2;
+      // The points bent between two rows share their stretch's colour: it
+      // is worked out once a stretch, not once a point.
+      std::size_t last_m = 0;
+      std::string last_color;
       offset = write_ramped_runs(
           out, run,
           [&](std::size_t i) {
             const std::size_t m = std::min(run_tags[q][i + 1], cap);
-            return d.ramp_color(rows, m, m + 1);
+            if (last_color.empty() || m != last_m) {
+              last_m = m;
+              last_color = d.ramp_color(rows, m, m + 1);
+            }
+            return last_color;
           },
           s.dash, style.width, style.opacity, offset, "round", "round");
     }
@@ -296,6 +309,7 @@ void write_globe_paths(std::string& out, const Draw& d, const std::vector<PathSe
       if (run.size() >= 2) head(out, run[1], run[0], style.width, d.head_color(s, rows.front()), style.opacity);
     }
   }
+  projected.flush();
 }
 
 // Every segment and head of every series in the cube, painted far to near.

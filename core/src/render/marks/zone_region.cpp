@@ -22,12 +22,14 @@ struct Path {
 
 // Writes the ring into the group's path and empties it. A ring of fewer
 // than three points outlines nothing. On a globe the places are clipped at
-// the horizon; elsewhere they are placed by the panel's mapping.
+// the horizon, and the places its edges are bent through are charged to
+// `projected`; elsewhere they are placed by the panel's mapping.
 void flush_ring(std::vector<globe::LonLat>& ring, Path& path, const ZoneMap& map,
-                const globe::Globe* globe) {
+                const globe::Globe* globe, work::Tally& projected) {
   if (ring.size() >= 3) {
     if (globe) {
       const globe::Globe::Clipped clipped = globe->clip_ring(ring);
+      projected.add(static_cast<double>(clipped.points));
       path.whole_disk = path.whole_disk || clipped.covers_disk;
       for (const std::vector<globe::Point>& chain : clipped.rings) {
         if (chain.empty()) continue;
@@ -97,6 +99,7 @@ void write_zone_regions(std::string& out, const ir::Layer& layer, const data::Da
   fmt::format_to(std::back_inserter(out), FMT_COMPILE("  <g clip-path=\"url(#{})\">\n"), panel.clip_id);
   std::vector<globe::LonLat> ring;
   zone_region::Path path;
+  work::Tally projected{.meter = panel.meter, .kind = work::Kind::ProjectedPoints};
   std::size_t start = 0;
   while (start < n) {
     std::size_t end = start + 1;
@@ -113,11 +116,11 @@ void write_zone_regions(std::string& out, const ir::Layer& layer, const data::Da
       if (!first) {
         first = ring.back();
       } else if (ring.size() > 2 && ring.back() == *first) {
-        zone_region::flush_ring(ring, path, map, globe);
+        zone_region::flush_ring(ring, path, map, globe, projected);
         first.reset();
       }
     }
-    zone_region::flush_ring(ring, path, map, globe);
+    zone_region::flush_ring(ring, path, map, globe, projected);
     if (path.whole_disk && globe) globe->append_disk_subpath(path.text);
     // A placement that is not a number (a frame or range that is not finite)
     // leaves the group out rather than write it.
@@ -126,6 +129,7 @@ void write_zone_regions(std::string& out, const ir::Layer& layer, const data::Da
       write_evenodd_path(out, path.text, group_color(start), opacity, border);
     start = end;
   }
+  projected.flush();
   out += "  </g>\n";
 }
 
