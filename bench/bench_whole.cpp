@@ -946,29 +946,30 @@ std::vector<WholeCase> whole_cases() {
        .expect = E::MustDraw},
 
       {.name = "honest_globe_tracks", .set = "honest", .row = "",
-       .what = "200 paths (xN) of 5,000 places on a globe, each about a degree from the last",
+       .what = "200 paths (xN) of 5,000 places on the facing side of a globe, each 0.03 degrees from the last",
        .request = [](std::size_t k, Mix&) {
          const std::size_t rows = 1000000 * k;
          return request(plot("t", layer("path", "x=x y=y group=g"), kGlobe),
-                        {{"t", {num("x", rows, [](std::size_t i) { return static_cast<double>(i % 5000) * 0.072 - 180; }),
+                        {{"t", {num("x", rows, [](std::size_t i) { return static_cast<double>(i % 5000) * 0.03 - 75; }),
                                 num("y", rows, [](std::size_t i) { return static_cast<double>(i / 5000 % 200) * 0.6 - 60; }),
                                 txt("g", rows, [](std::size_t i) { return "s" + std::to_string(i / 5000); })}}});
        },
        .expect = E::MustDraw},
       {.name = "honest_globe_zones", .set = "honest", .row = "",
-       .what = "1,000 zone outlines (xN) of 100 corners on a globe",
+       .what = "1,000 closed zone outlines (xN) of 100 corners on a globe",
        .request = [](std::size_t k, Mix&) {
-         const std::size_t rows = 100000 * k;
+         const std::size_t rows = 101000 * k;
+         // Each outline's last row repeats its first, closing it.
          const auto at = [](std::size_t i, bool lat) {
-           const std::size_t z = i / 100 % 1000;
-           const double a = 2 * std::numbers::pi * static_cast<double>(i % 100) / 100;
+           const std::size_t z = i / 101 % 1000;
+           const double a = 2 * std::numbers::pi * static_cast<double>(i % 101 % 100) / 100;
            return lat ? static_cast<double>(z / 40) * 4 - 50 + std::sin(a)
-                      : static_cast<double>(z % 40) * 9 - 180 + std::cos(a);
+                      : static_cast<double>(z % 40) * 4 - 80 + std::cos(a);
          };
          return request(plot("t", layer("zone", "x=x y=y group=g"), kGlobe),
                         {{"t", {num("x", rows, [at](std::size_t i) { return at(i, false); }),
                                 num("y", rows, [at](std::size_t i) { return at(i, true); }),
-                                txt("g", rows, [](std::size_t i) { return "z" + std::to_string(i / 100); })}}});
+                                txt("g", rows, [](std::size_t i) { return "z" + std::to_string(i / 101); })}}});
        },
        .expect = E::MustDraw},
 
