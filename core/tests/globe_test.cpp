@@ -230,10 +230,10 @@ TEST(ClipRing, FullyVisibleRingIsDensified) {
   EXPECT_EQ(g.clip_ring(triangle).rings, g.clip_ring(closed_triangle).rings);
 }
 
-// The places a ring is bent through are counted whether they are seen or
-// not, so that their caller can charge the work of testing and projecting
-// them.
-TEST(ClipRing, CountsThePlacesItBendsTheRingThrough) {
+// The places a ring is bent through are charged whether they are seen or
+// not, as they are made: the work of testing and projecting them, and a
+// meter that cannot pay stops the ring before it is clipped.
+TEST(ClipRing, ChargesThePlacesItBendsTheRingThrough) {
   struct Case {
     const char* what;
     double turn;
@@ -247,9 +247,17 @@ TEST(ClipRing, CountsThePlacesItBendsTheRingThrough) {
       {"across the horizon", 90, kSquare, 42},
       {"two places", 0, {{0, 0}, {10, 0}}, 0},
   };
+  using kiv::work::Kind;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(small_globe(c.turn, 0).clip_ring(c.ring).points, c.points);
+    kiv::work::Meter meter;
+    kiv::work::Tally projected{.meter = &meter, .kind = Kind::ProjectedPoints, .chunk = 1};
+    (void)small_globe(c.turn, 0).clip_ring(c.ring, &projected);
+    EXPECT_EQ(meter.count(Kind::ProjectedPoints), static_cast<double>(c.points));
+    if (c.points == 0) continue;
+    kiv::work::Meter poor{.allowance = static_cast<double>(c.points) * kiv::work::units_per(Kind::ProjectedPoints) - 1};
+    kiv::work::Tally short_of{.meter = &poor, .kind = Kind::ProjectedPoints, .chunk = 1};
+    EXPECT_THROW((void)small_globe(c.turn, 0).clip_ring(c.ring, &short_of), kiv::work::Exhausted);
   }
 }
 

@@ -248,7 +248,7 @@ LonLat Globe::limb_lonlat(double theta) const {
   return {lon * kRad, lat * kRad};
 }
 
-Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
+Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring, work::Tally* projected) const {
   Clipped out;
   if (ring.size() < 3) return out;
   const bool closed = ring.front() == ring.back();
@@ -262,11 +262,12 @@ Globe::Clipped Globe::clip_ring(std::span<const LonLat> ring) const {
   for (std::size_t e = 0; e < corners; ++e) {
     const LonLat& from = ring[e];
     const LonLat& to = ring[(e + 1) % corners];
+    const std::size_t made = dense.size();
     geodesic_into(dense, from.lon, from.lat, to.lon, to.lat, true);
+    if (projected) projected->add(static_cast<double>(dense.size() - made));
   }
   dense.pop_back();
   const std::size_t n = dense.size();
-  out.points = n;
   if (n < 3) return out;
 
   std::vector<double> cc(n);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "work/meter.h"
+
 namespace kiv::render::globe {
 
 struct LonLat {
@@ -91,7 +93,6 @@ struct Globe {
   struct Clipped {
     std::vector<std::vector<Point>> rings;  // closed screen polygons
     bool covers_disk = false;               // a hidden ring encloses the whole disk
-    std::size_t points = 0;                 // places of the ring bent along great circles, each tested and projected
   };
 
   bool operator==(const Globe&) const = default;
@@ -114,7 +115,10 @@ struct Globe {
   // The visible part of a closed ring as screen polygons, joined along the
   // limb on the side that lies inside the ring. An explicitly closed ring
   // (last vertex equal to the first) and the same ring left open clip alike.
-  Clipped clip_ring(std::span<const LonLat> ring) const;
+  // The places its edges are bent through, each then tested and projected,
+  // are added to `projected` edge by edge as they are made, so that a meter
+  // stops a huge ring before its work.
+  Clipped clip_ring(std::span<const LonLat> ring, work::Tally* projected = nullptr) const;
 
   // The visible runs of the meridian at `lon` (sampled every 2 degrees of
   // latitude) and of the parallel at `lat` (every 2 degrees of longitude from

@@ -28,8 +28,7 @@ void flush_ring(std::vector<globe::LonLat>& ring, Path& path, const ZoneMap& map
                 const globe::Globe* globe, work::Tally& projected) {
   if (ring.size() >= 3) {
     if (globe) {
-      const globe::Globe::Clipped clipped = globe->clip_ring(ring);
-      projected.add(static_cast<double>(clipped.points));
+      const globe::Globe::Clipped clipped = globe->clip_ring(ring, &projected);
       path.whole_disk = path.whole_disk || clipped.covers_disk;
       for (const std::vector<globe::Point>& chain : clipped.rings) {
         if (chain.empty()) continue;
