@@ -16,6 +16,7 @@
 #include "data/frame.h"
 #include "findings/diagnostic.h"
 #include "ir/plot.h"
+#include "work/meter.h"
 
 namespace kiv::render::palette {
 
@@ -38,9 +39,11 @@ using ColorMap = std::unordered_map<std::string, std::string, data::NameHash, st
 // drawn tables (one per layer, in layer order; a null table contributes
 // nothing). A custom palette whose length differs from the number of
 // categories appends one Warning to `diagnostics`. Colours written by the
-// user are escaped for an SVG attribute.
+// user are escaped for an SVG attribute. The meter, when given, is charged
+// the rows read to gather the categories, the categories joined and a row
+// made for each colour.
 ColorMap build_color_map(const ir::PlotSpec& plot, std::span<const data::DataFrame* const> tables,
-                         findings::Diagnostics& diagnostics);
+                         findings::Diagnostics& diagnostics, work::Meter* meter = nullptr);
 
 // The stops of the setting's ramp: a ramp named exactly, the user's own
 // colours (escaped), else the "blue" ramp.
