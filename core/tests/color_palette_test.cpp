@@ -141,7 +141,8 @@ Built build(const ir::PlotSpec& plot, const std::vector<const data::DataFrame*>&
 }
 
 // The colour map charges each distinct (table, column) pass's rows read,
-// the categories joined over the layers and a row made for each colour.
+// the categories joined over the layers and the rows a colour weighs for
+// each category.
 TEST(ColorMap, ChargesTheCategoriesGathered) {
   const auto wide = categories_table("k", 6000);
   const auto few = categories_table("k", 5, "c");
@@ -166,7 +167,7 @@ TEST(ColorMap, ChargesTheCategoriesGathered) {
     const auto map = render::palette::build_color_map(plot_coloured_by(c.fields, {}), c.tables, diagnostics, &meter);
     EXPECT_EQ(map.size(), static_cast<std::size_t>(c.colours)) << "case " << k;
     EXPECT_DOUBLE_EQ(meter.count(work::Kind::RowsRead), c.rows_read) << "case " << k;
-    EXPECT_DOUBLE_EQ(meter.count(work::Kind::Rows), c.colours) << "case " << k;
+    EXPECT_DOUBLE_EQ(meter.count(work::Kind::Rows), render::palette::kRowsPerColour * c.colours) << "case " << k;
   }
 }
 

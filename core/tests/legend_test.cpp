@@ -284,8 +284,10 @@ TEST(CollectLegends, AColumnIsGatheredOnceHoweverManyLayersPassOverIt) {
   const auto boxes = l.collect();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "G");
-  // `k`: its three rows and two categories joined; `g`: one and one.
+  // `k`: its three rows and two categories joined; `g`: one and one. Each
+  // category looked up among the colours weighs what a colour made does.
   EXPECT_DOUBLE_EQ(meter.count(kiv::work::Kind::RowsRead), (3 + 2) + (1 + 1));
+  EXPECT_DOUBLE_EQ(meter.count(kiv::work::Kind::Rows), kiv::render::palette::kRowsPerColour * (2 + 1));
 }
 
 TEST(CollectLegends, ContinuousColourSizeAndOpacity) {

@@ -107,6 +107,9 @@ std::optional<LegendBox> categorical_color_box(const ir::PlotSpec& plot, const d
         if (seen.insert(c).second) categories.push_back(c);
     }
     LegendBox box;
+    // Each category is looked up among the colours and, when it has one,
+    // copied into its row: a category weighs what a colour made does.
+    work::charge(meter, work::Kind::Rows, palette::kRowsPerColour * static_cast<double>(categories.size()));
     for (const std::string& c : categories) {
       const auto found = colors.find(c);
       if (found != colors.end()) box.rows.push_back({c, Swatch{found->second}});

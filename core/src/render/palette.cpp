@@ -107,8 +107,10 @@ ColorMap build_color_map(const ir::PlotSpec& plot, std::span<const data::DataFra
       if (listed.insert(c).second) categories.push_back(std::move(c));
   }
   const std::size_t k = categories.size();
-  // Each category's colour is made and filed like a row a transform makes.
-  work::charge(meter, work::Kind::Rows, static_cast<double>(k));
+  // Each category is copied into the list and its set, given a colour
+  // written as text and filed with it in the map: measured at about three
+  // rows a transform makes, a category.
+  work::charge(meter, work::Kind::Rows, palette::kRowsPerColour * static_cast<double>(k));
 
   if (plot.palette.kind() == ir::PaletteKind::Custom) {
     const std::size_t n = colors.size();
