@@ -140,6 +140,37 @@ Built build(const ir::PlotSpec& plot, const std::vector<const data::DataFrame*>&
   return out;
 }
 
+// The colour map charges each distinct (table, column) pass's rows read,
+// the categories joined over the layers and the rows a colour weighs for
+// each category.
+TEST(ColorMap, ChargesTheCategoriesGathered) {
+  const auto wide = categories_table("k", 6000);
+  const auto few = categories_table("k", 5, "c");
+  const auto other = categories_table("k", 3, "z");
+  struct Case {
+    std::vector<std::string> fields;
+    std::vector<const data::DataFrame*> tables;
+    double rows_read;
+    double colours;
+  };
+  const Case cases[] = {
+      // Three layers over one table: read once.
+      {{"k", "k", "k"}, {&few, &few, &few}, 5 + 5, 5},
+      {{"k", "", "k"}, {&few, &other, &other}, (5 + 5) + (3 + 3), 8},
+      {{"k"}, {&wide}, work::keyed_rows(6000, 6000) + 6000, 6000},
+      {{"k", "k"}, {&wide, &few}, work::keyed_rows(6000, 6000) + 6000 + 5 + 5, 6000},
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    work::Meter meter;
+    findings::Diagnostics diagnostics;
+    const auto map = render::palette::build_color_map(plot_coloured_by(c.fields, {}), c.tables, diagnostics, &meter);
+    EXPECT_EQ(map.size(), static_cast<std::size_t>(c.colours)) << "case " << k;
+    EXPECT_DOUBLE_EQ(meter.count(work::Kind::RowsRead), c.rows_read) << "case " << k;
+    EXPECT_DOUBLE_EQ(meter.count(work::Kind::Rows), render::palette::kRowsPerColour * c.colours) << "case " << k;
+  }
+}
+
 TEST(ColorMap, DefaultPaletteThenWheel) {
   const auto table = categories_table("k", 25);
   const Built b = build(plot_coloured_by({"k"}, {}), {&table});

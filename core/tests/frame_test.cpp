@@ -9,6 +9,7 @@
 #include "data/lattice.h"
 #include "data/levels.h"
 #include "frames.h"
+#include "work/meter.h"
 
 namespace frame_test {
 
@@ -198,6 +199,47 @@ TEST(DataFrameCategories, RepeatedFramesAreReadOnceInFirstSeenOrder) {
   EXPECT_EQ(kiv::data::categories_across(repeated, "c"), kiv::data::categories_across(distinct, "c"));
   EXPECT_EQ(kiv::data::frames_across(repeated, "p"), kiv::data::frames_across(distinct, "p"));
   EXPECT_EQ(kiv::data::frames_across(repeated, "c"), kiv::data::frames_across(distinct, "c"));
+}
+
+// Gathering categories or play levels with a meter charges the rows it
+// reads: each distinct table's text (or number) rows once, more once the
+// index of categories outgrows the cache, each declared level walked, and
+// the sort of a number column's keys.
+TEST(DataFrameCategories, ChargesTheRowsGathered) {
+  Strs many;
+  for (int i = 0; i < 10000; ++i) many.push_back("c" + std::to_string(i));
+  const DataFrame big = DataFrame{}.with_str("c", many);
+  const DataFrame small = DataFrame{}.with_str("c", {"a", "b", "a"}).with_float("p", {2, 1, 2});
+  const DataFrame declared = DataFrame{}.with_levels("c", {"a", "b", "x", "y"}, {"b", "a"});
+  const DataFrame numbers = DataFrame{}.with_float("c", {1, 2}).with_float("p", {5, 4, 3, 2});
+  struct Case {
+    std::vector<const DataFrame*> frames;
+    const char* column;
+    double rows_read;
+    double sort_steps;
+  };
+  const Case cases[] = {
+      {{&small, &small, &small}, "c", 3, 0},
+      {{&small, &numbers}, "c", 3, 0},
+      {{&declared, &small}, "c", 2 + 3 + 4, 0},
+      {{&big, &small, &big}, "c", kiv::work::keyed_rows(10003, 10002), 0},
+      {{&small, &numbers, &small}, "p", 3 + 4, kiv::work::sort_steps(7)},
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    kiv::work::Meter meter;
+    const auto counted = kiv::data::frames_across(c.frames, c.column, &meter);
+    EXPECT_DOUBLE_EQ(meter.count(kiv::work::Kind::RowsRead), c.rows_read) << "case " << k;
+    EXPECT_DOUBLE_EQ(meter.count(kiv::work::Kind::SortSteps), c.sort_steps) << "case " << k;
+    // The charge changes nothing found.
+    EXPECT_EQ(counted, kiv::data::frames_across(c.frames, c.column)) << "case " << k;
+    if (std::string_view(c.column) == "p") continue;
+    kiv::work::Meter direct;
+    EXPECT_EQ(kiv::data::categories_across(c.frames, c.column, &direct),
+              kiv::data::categories_across(c.frames, c.column))
+        << "case " << k;
+    EXPECT_DOUBLE_EQ(direct.count(kiv::work::Kind::RowsRead), c.rows_read) << "case " << k;
+  }
 }
 
 TEST(DataFrameLevels, FmtLevel) {

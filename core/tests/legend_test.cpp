@@ -147,6 +147,22 @@ TEST(DrawnCategories, SharedListElseTheTable) {
   EXPECT_EQ(legend::drawn_categories(&whole, t, "e"), std::vector<std::string>{});
 }
 
+// The whole-plot view charges its meter the rows it reads the first time a
+// list or a domain is worked out, each distinct frame once, and nothing when
+// a writer asks again.
+TEST(DrawnCategories, TheWholeViewChargesItsFirstReadingOnly) {
+  const DataFrame t = DataFrame{}.with_str("k", {"b", "a", "b"}).with_float("v", {1, 5, 3});
+  const DataFrame u = DataFrame{}.with_str("k", {"c"}).with_float("v", {9});
+  kiv::work::Meter meter;
+  kiv::render::Whole whole{.frames = {&t, &u, &t}, .table = &t, .shared = nullptr, .meter = &meter};
+  for (int ask = 0; ask < 3; ++ask) {
+    EXPECT_EQ(whole.categories("k"), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(whole.scale("v", nullptr).max, 9.0);
+  }
+  // Categories: t's three rows and u's one; the domain likewise.
+  EXPECT_DOUBLE_EQ(meter.count(kiv::work::Kind::RowsRead), (3 + 1) + (3 + 1));
+}
+
 TEST(NeutralBesideAColorGuide, UncolouredLayersTakeNeutralInk) {
   PlotSpec plot = plot_of(R"({"layers": [
       {"mark": "point", "encodings": {"color": {"field": "c"}}},
@@ -251,6 +267,27 @@ TEST(CollectLegends, CategoriesTheMapLacksPassToTheNextLayer) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "G");
   EXPECT_EQ(boxes[0].rows, (std::vector<LegendRow>{{"r", legend::Swatch{"#123456"}}}));
+}
+
+// A column whose categories no colour covers is gathered (and charged) once,
+// however many layers colour by it, before the next column is tried.
+TEST(CollectLegends, AColumnIsGatheredOnceHoweverManyLayersPassOverIt) {
+  kiv::data::Tables tables{{"one", DataFrame{}.with_str("k", {"p", "q", "p"})},
+                           {"two", DataFrame{}.with_str("g", {"r"})}};
+  const char* one = R"({"mark": "point", "data": "one", "encodings": {"color": {"field": "k"}}},)";
+  const std::string json = std::string(R"({"layers": [)") + one + one + one + one +
+                           R"({"mark": "point", "data": "two", "encodings": {"color": {"field": "g"}}}]})";
+  Legends l(tables, json.c_str());
+  l.colors = {{"r", "#123456"}};
+  kiv::work::Meter meter;
+  l.context.meter = &meter;
+  const auto boxes = l.collect();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "G");
+  // `k`: its three rows and two categories joined; `g`: one and one. Each
+  // category looked up among the colours weighs what a colour made does.
+  EXPECT_DOUBLE_EQ(meter.count(kiv::work::Kind::RowsRead), (3 + 2) + (1 + 1));
+  EXPECT_DOUBLE_EQ(meter.count(kiv::work::Kind::Rows), kiv::render::palette::kRowsPerColour * (2 + 1));
 }
 
 TEST(CollectLegends, ContinuousColourSizeAndOpacity) {

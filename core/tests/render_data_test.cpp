@@ -743,6 +743,21 @@ TEST(DetectCategories, ChargesTheRowsFiledIntoTheCategories) {
   }
 }
 
+// Ordered by another column, the first table holding both is read once
+// more for each category's first value; ranks given read none.
+TEST(DetectCategories, ChargesTheRowsReadForTheOrder) {
+  const DataFrame t = DataFrame{}.with_str("f", {"b", "a", "b", "c"}).with_float("w", {2, 1, 3, 0});
+  const std::vector<const DataFrame*> tables = {&t, &t};
+  const PlotSpec plot = plot_of(R"({"layers": [], "order": {"field": "w"}})");
+  kiv::work::Meter by_rows;
+  EXPECT_EQ(*plan::detect_categories(tables, plot, "f", false, std::nullopt, &by_rows), (Strs{"c", "a", "b"}));
+  EXPECT_DOUBLE_EQ(by_rows.count(kiv::work::Kind::RowsRead), 4 + 4);
+  kiv::work::Meter by_ranks;
+  const plan::CategoryRanks ranks = {{"a", 1}};
+  (void)plan::detect_categories(tables, plot, "f", false, ranks, &by_ranks);
+  EXPECT_DOUBLE_EQ(by_ranks.count(kiv::work::Kind::RowsRead), 4);
+}
+
 TEST(DetectCategories, ManyNaNKeysSortSafely) {
   DataFrame t;
   Strs names;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "data/text_index.h"
+#include "work/meter.h"
 
 namespace kiv::data {
 
@@ -319,16 +320,27 @@ std::vector<const DataFrame*> distinct_frames(std::span<const DataFrame* const> 
   return out;
 }
 
-std::vector<std::string> categories_across(std::span<const DataFrame* const> frames, std::string_view name) {
+std::vector<std::string> categories_across(std::span<const DataFrame* const> frames, std::string_view name,
+                                           work::Meter* meter) {
   TextIndex seen;
   const std::vector<std::string>* declared = nullptr;
+  double rows = 0;
   for (const DataFrame* f : distinct_frames(frames)) {
     const Column* c = f->column(name);
     const Column::Text* t = c ? c->text() : nullptr;
     if (!t) continue;
     if (!declared && t->levels) declared = t->levels.get();
+    // Each table is charged before its pass, so a large one is refused
+    // before it is read.
+    const auto read = static_cast<double>(t->values.size());
+    work::charge(meter, work::Kind::RowsRead, read);
+    rows += read;
     add_distinct(seen, t->values);
   }
+  // Past the cache, each probe above cost more than the row charged for it.
+  work::charge(meter, work::Kind::RowsRead, work::keyed_rows(rows, static_cast<double>(seen.size())) - rows);
+  // Every declared level is looked up, however few of them the rows hold.
+  if (declared) work::charge(meter, work::Kind::RowsRead, static_cast<double>(declared->size()));
   return order_categories(seen.texts(), declared);
 }
 
@@ -357,9 +369,9 @@ std::vector<std::string> order_categories(std::span<const std::string_view> seen
   return out;
 }
 
-std::vector<std::string> categories_across(const DataFrame& frame, std::string_view name) {
+std::vector<std::string> categories_across(const DataFrame& frame, std::string_view name, work::Meter* meter) {
   const DataFrame* one[] = {&frame};
-  return categories_across(one, name);
+  return categories_across(one, name, meter);
 }
 
 }  // namespace kiv::data

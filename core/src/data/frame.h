@@ -20,6 +20,10 @@
 #include "data/texts.h"
 #include "values/time.h"
 
+namespace kiv::work {
+struct Meter;
+}  // namespace kiv::work
+
 namespace kiv::data {
 
 // A text column's declared levels, shared by every copy of the column; none
@@ -140,8 +144,15 @@ std::vector<const DataFrame*> distinct_frames(std::span<const DataFrame* const> 
 // in declared order; then every other value in first-seen order (frames in
 // order, rows in order, the empty text included). A frame given twice is
 // read once: it has nothing new to add the second time.
-std::vector<std::string> categories_across(std::span<const DataFrame* const> frames, std::string_view name);
-std::vector<std::string> categories_across(const DataFrame& frame, std::string_view name);
+//
+// With a meter, the pass is charged where it runs: each distinct frame's
+// text rows as rows read before they are filed, more once the index of
+// categories outgrows the cache (work::keyed_rows), and each declared level
+// walked to put them in order.
+std::vector<std::string> categories_across(std::span<const DataFrame* const> frames, std::string_view name,
+                                           work::Meter* meter = nullptr);
+std::vector<std::string> categories_across(const DataFrame& frame, std::string_view name,
+                                           work::Meter* meter = nullptr);
 // The same order from the distinct values in first-seen order and the
 // declared levels, if any.
 std::vector<std::string> order_categories(std::span<const std::string_view> seen,

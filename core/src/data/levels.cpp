@@ -6,15 +6,18 @@
 #include <cmath>
 #include <optional>
 
+#include "work/meter.h"
+
 namespace kiv::data {
 
-std::vector<FrameLevel> frames_across(std::span<const DataFrame* const> frames, std::string_view name) {
+std::vector<FrameLevel> frames_across(std::span<const DataFrame* const> frames, std::string_view name,
+                                      work::Meter* meter) {
   std::vector<FrameLevel> out;
   const bool any_text = std::any_of(frames.begin(), frames.end(), [&](const DataFrame* f) {
     return f->str_col(name) != nullptr;
   });
   if (any_text) {
-    for (std::string& c : categories_across(frames, name)) {
+    for (std::string& c : categories_across(frames, name, meter)) {
       out.push_back(FrameLevel{c, FrameKey{c}});
     }
     return out;
@@ -28,10 +31,12 @@ std::vector<FrameLevel> frames_across(std::span<const DataFrame* const> frames, 
     const Column::Numeric* n = c ? c->numeric() : nullptr;
     if (!n) continue;
     if (!unit) unit = n->time;
+    work::charge(meter, work::Kind::RowsRead, static_cast<double>(n->values.size()));
     for (double v : n->values) {
       if (std::isfinite(v)) keys.push_back(v);
     }
   }
+  work::charge(meter, work::Kind::SortSteps, work::sort_steps(keys.size()));
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   out.reserve(keys.size());

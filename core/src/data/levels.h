@@ -25,7 +25,10 @@ struct FrameLevel {
 // gives one level per category (categories_across order). Otherwise the
 // distinct finite numbers, ascending, labelled by fmt_level, or as moments
 // in the first time unit found. No frame holding the column gives none.
-std::vector<FrameLevel> frames_across(std::span<const DataFrame* const> frames, std::string_view name);
+// With a meter, the rows read (and the numbers' sort) are charged before the
+// pass over each frame.
+std::vector<FrameLevel> frames_across(std::span<const DataFrame* const> frames, std::string_view name,
+                                      work::Meter* meter = nullptr);
 
 // The label of a numeric level: whole numbers below 1e15 in magnitude as
 // integers ("-0" for negative zero), others with at most six decimals and no

@@ -23,7 +23,7 @@ const std::vector<std::string>& Whole::categories(std::string_view field) const 
   if (table) all.push_back(table);
   for (const auto* f : frames)
     if (f) all.push_back(f);
-  return seen_categories.emplace(std::string(field), data::categories_across(all, field)).first->second;
+  return seen_categories.emplace(std::string(field), data::categories_across(all, field, meter)).first->second;
 }
 
 const std::unordered_map<std::string_view, std::size_t>& Whole::first_places(std::string_view field) const {
@@ -50,6 +50,7 @@ scale::ChannelScale Whole::scale(std::string_view field, const ir::ChannelDef* e
   std::size_t total = 0;
   for (const auto* f : distinct)
     if (const auto* v = f ? f->float_col(field) : nullptr) total += v->size();
+  work::charge(meter, work::Kind::RowsRead, static_cast<double>(total));
   std::vector<double> values;
   values.reserve(total);
   for (const auto* f : distinct)

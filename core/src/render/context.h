@@ -81,6 +81,9 @@ struct Whole {
   // The whole table (or the single pair's table).
   const data::DataFrame* table = nullptr;
   const SharedCategories* shared = nullptr;
+  // The request's meter, charged the rows read the first time a list or a
+  // domain is worked out; none in tests that do not count.
+  work::Meter* meter = nullptr;
 
   // What every panel and frame reads alike, worked out the first time a
   // writer asks for it and kept for the rest of the drawing: the domain of a

@@ -72,7 +72,11 @@ std::optional<std::string_view> coloring_measure(const ir::Layer& layer) {
 
 std::optional<LegendBox> categorical_color_box(const ir::PlotSpec& plot, const data::Tables& tables,
                                                const palette::ColorMap& colors, bool shape_keyed,
-                                               bool pattern_keyed) {
+                                               bool pattern_keyed, work::Meter* meter) {
+  // A column's rows are the same whichever layer asks for it: once a column
+  // has given no row a colour, a later layer colouring by it is passed over
+  // rather than gathered again.
+  std::unordered_set<std::string_view> tried;
   for (const ir::Layer& layer : plot.layers) {
     const ir::ChannelDef* color = ir::own_binding(layer, ir::Channel::Color);
     const data::DataFrame* source = color ? grammar::layer_table(plot, layer, tables) : nullptr;
@@ -83,6 +87,7 @@ std::optional<LegendBox> categorical_color_box(const ir::PlotSpec& plot, const d
         (shape_keyed && any_binds_to(plot, ir::Channel::Shape, field)))
       return std::nullopt;
     // Joined over every layer colouring by the column, first seen first.
+    if (!tried.insert(field).second) continue;
     std::vector<std::string> categories;
     std::unordered_set<std::string_view> seen;
     std::vector<std::vector<std::string>> per_layer;
@@ -93,13 +98,18 @@ std::optional<LegendBox> categorical_color_box(const ir::PlotSpec& plot, const d
       if (const data::DataFrame* t = grammar::layer_table(plot, other, tables))
         if (std::find(read.begin(), read.end(), t) == read.end()) {
           read.push_back(t);
-          per_layer.push_back(data::categories_across(*t, field));
+          per_layer.push_back(data::categories_across(*t, field, meter));
         }
     }
-    for (const auto& list : per_layer)
+    for (const auto& list : per_layer) {
+      work::charge(meter, work::Kind::RowsRead, static_cast<double>(list.size()));
       for (const std::string& c : list)
         if (seen.insert(c).second) categories.push_back(c);
+    }
     LegendBox box;
+    // Each category is looked up among the colours and, when it has one,
+    // copied into its row: a category weighs what a colour made does.
+    work::charge(meter, work::Kind::Rows, palette::kRowsPerColour * static_cast<double>(categories.size()));
     for (const std::string& c : categories) {
       const auto found = colors.find(c);
       if (found != colors.end()) box.rows.push_back({c, Swatch{found->second}});
@@ -312,7 +322,7 @@ std::vector<LegendBox> collect_legends(const RenderContext& context, const palet
   const bool pattern_keyed = keyed(plot, ir::Channel::Pattern);
 
   if (color_keyed) {
-    if (auto box = categorical_color_box(plot, requested, colors, shape_keyed, pattern_keyed))
+    if (auto box = categorical_color_box(plot, requested, colors, shape_keyed, pattern_keyed, context.meter))
       boxes.push_back(std::move(*box));
     else if (auto ramp = continuous_color_box(plot, requested, tables, wholes))
       boxes.push_back(std::move(*ramp));

@@ -78,7 +78,7 @@ std::optional<std::span<const std::string_view>> ramp_stops(std::string_view nam
 }
 
 ColorMap build_color_map(const ir::PlotSpec& plot, std::span<const data::DataFrame* const> tables,
-                         findings::Diagnostics& diagnostics) {
+                         findings::Diagnostics& diagnostics, work::Meter* meter) {
   // The palette's list; per-level palettes look colours up by level instead.
   std::vector<std::string> colors;
   if (const auto* custom = std::get_if<ir::PaletteDef::Custom>(&plot.palette.value)) {
@@ -101,10 +101,16 @@ ColorMap build_color_map(const ir::PlotSpec& plot, std::span<const data::DataFra
     const auto it = plot.layers[i].encodings.find(ir::Channel::Color);
     if (it == plot.layers[i].encodings.end() || !tables[i]) continue;
     if (!read.emplace(tables[i], it->second.field).second) continue;
-    for (std::string& c : data::categories_across(*tables[i], it->second.field))
+    std::vector<std::string> found = data::categories_across(*tables[i], it->second.field, meter);
+    work::charge(meter, work::Kind::RowsRead, static_cast<double>(found.size()));
+    for (std::string& c : found)
       if (listed.insert(c).second) categories.push_back(std::move(c));
   }
   const std::size_t k = categories.size();
+  // Each category is copied into the list and its set, given a colour
+  // written as text and filed with it in the map: measured at about three
+  // rows a transform makes, a category.
+  work::charge(meter, work::Kind::Rows, palette::kRowsPerColour * static_cast<double>(k));
 
   if (plot.palette.kind() == ir::PaletteKind::Custom) {
     const std::size_t n = colors.size();

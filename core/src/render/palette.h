@@ -16,6 +16,7 @@
 #include "data/frame.h"
 #include "findings/diagnostic.h"
 #include "ir/plot.h"
+#include "work/meter.h"
 
 namespace kiv::render::palette {
 
@@ -34,13 +35,21 @@ std::optional<std::span<const std::string_view>> ramp_stops(std::string_view nam
 // Category text → colour text. Only ever looked up, also by string_view.
 using ColorMap = std::unordered_map<std::string, std::string, data::NameHash, std::equal_to<>>;
 
+// What giving one category its colour weighs on the meter, in rows a
+// transform makes (a copy of the category in a list and a set, its colour
+// written as text and filed in a map); a legend's row of a category weighs
+// the same.
+inline constexpr double kRowsPerColour = 3;
+
 // The colour of every category of the colour channel over the layers'
 // drawn tables (one per layer, in layer order; a null table contributes
 // nothing). A custom palette whose length differs from the number of
 // categories appends one Warning to `diagnostics`. Colours written by the
-// user are escaped for an SVG attribute.
+// user are escaped for an SVG attribute. The meter, when given, is charged
+// the rows read to gather the categories, the categories joined and
+// `kRowsPerColour` rows made for each category given a colour.
 ColorMap build_color_map(const ir::PlotSpec& plot, std::span<const data::DataFrame* const> tables,
-                         findings::Diagnostics& diagnostics);
+                         findings::Diagnostics& diagnostics, work::Meter* meter = nullptr);
 
 // The stops of the setting's ramp: a ramp named exactly, the user's own
 // colours (escaped), else the "blue" ramp.

@@ -1,5 +1,6 @@
 #include "render/plan/colors.h"
 
+#include <functional>
 #include <map>
 #include <unordered_set>
 
@@ -12,24 +13,50 @@ namespace {
 
 // The category list of every column bound to shape or pattern over the
 // whole plot: per layer, its colour table then its table in every drawn
-// entry, first seen first across layers and both channels.
+// entry, first seen first across layers and both channels. Each layer's
+// tables are read and charged where they are gathered; a layer (or channel)
+// that asks for the same column over the very tables an earlier one read
+// is skipped, since it can list nothing new.
 SharedCategories shape_and_pattern_categories(const ir::PlotSpec& plot, std::span<const TableRef> tables,
-                                   const LayerData& data) {
+                                              const LayerData& data, work::Meter* meter) {
   SharedCategories shared;
   std::map<std::string, std::unordered_set<std::string>, std::less<>> seen;
   std::vector<const data::DataFrame*> seen_in;
   seen_in.reserve(data.drawn.size() + 1);
+  // The layers already gathered, by column and a hash of the tables read;
+  // a repeat is confirmed table by table before it is skipped.
+  std::map<std::pair<std::string_view, std::size_t>, std::vector<std::size_t>> gathered;
+  const auto tables_of = [&](std::size_t i, std::vector<const data::DataFrame*>& out) {
+    out.clear();
+    if (i < tables.size()) out.push_back(&tables[i].get());
+    for (const auto& entry : data.drawn)
+      if (i < entry.size()) out.push_back(&entry[i].get());
+  };
+  std::vector<const data::DataFrame*> earlier;
+  // Whether layer `i`, whose tables `seen_in` holds, asks again for what an
+  // earlier layer gathered; if not, it is filed as gathered.
+  const auto read_before = [&](std::string_view field, std::size_t i) {
+    std::size_t hash = seen_in.size();
+    for (const data::DataFrame* t : seen_in) hash = hash * 1099511628211u ^ std::hash<const void*>{}(t);
+    std::vector<std::size_t>& layers = gathered[{field, hash}];
+    for (const std::size_t j : layers) {
+      tables_of(j, earlier);
+      if (earlier == seen_in) return true;
+    }
+    layers.push_back(i);
+    return false;
+  };
   for (std::size_t i = 0; i < plot.layers.size(); ++i) {
     for (const ir::Channel channel : {ir::Channel::Shape, ir::Channel::Pattern}) {
       const auto bound = plot.layers[i].encodings.find(channel);
       if (bound == plot.layers[i].encodings.end()) continue;
       std::vector<std::string>& list = shared[bound->second.field];
       std::unordered_set<std::string>& listed = seen[bound->second.field];
-      seen_in.clear();
-      if (i < tables.size()) seen_in.push_back(&tables[i].get());
-      for (const auto& entry : data.drawn)
-        if (i < entry.size()) seen_in.push_back(&entry[i].get());
-      for (std::string& c : data::categories_across(seen_in, bound->second.field))
+      tables_of(i, seen_in);
+      if (read_before(bound->second.field, i)) continue;
+      std::vector<std::string> found = data::categories_across(seen_in, bound->second.field, meter);
+      work::charge(meter, work::Kind::RowsRead, static_cast<double>(found.size()));
+      for (std::string& c : found)
         if (listed.insert(c).second) list.push_back(std::move(c));
     }
   }
@@ -58,10 +85,11 @@ void build_colors(ColorPhase& out, const DataInputs& inputs, const LayerData& da
     out.tables = whole_tables(inputs, data, stated);
   }
   const std::vector<const data::DataFrame*> tables = out.table_list();
-  out.color_map = palette::build_color_map(plot, tables, diagnostics);
+  work::Meter* meter = inputs.context->meter;
+  out.color_map = palette::build_color_map(plot, tables, diagnostics, meter);
   out.ramp = palette::resolve_ramp(plot.palette);
-  out.shared = colors::shape_and_pattern_categories(plot, out.tables, data);
-  out.wholes = wholes(data, out.tables, &out.shared);
+  out.shared = colors::shape_and_pattern_categories(plot, out.tables, data, meter);
+  out.wholes = wholes(data, out.tables, &out.shared, meter);
   out.boxes = legend::collect_legends(*inputs.context, out.color_map, tables, out.wholes);
   out.legend_width =
       out.boxes.empty() ? 0.0 : legend::common_width(out.boxes, tick_font_size, label_font_size) + legend::kColumnGap;

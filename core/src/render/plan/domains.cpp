@@ -154,14 +154,8 @@ std::optional<std::vector<std::string>> detect_categories(std::span<const data::
                                                           bool reverse, const std::optional<CategoryRanks>& ranks,
                                                           work::Meter* meter) {
   // Each distinct table's text rows are filed into one index of the
-  // categories: charged as read before the pass, and for the index's size
-  // after it.
-  double rows = 0;
-  for (const data::DataFrame* t : data::distinct_frames(tables))
-    if (const auto* names = t ? t->str_col(field) : nullptr) rows += static_cast<double>(names->size());
-  work::charge(meter, work::Kind::RowsRead, rows);
-  std::vector<std::string> cats = data::categories_across(tables, field);
-  work::charge(meter, work::Kind::RowsRead, work::keyed_rows(rows, static_cast<double>(cats.size())) - rows);
+  // categories, charged where the pass runs.
+  std::vector<std::string> cats = data::categories_across(tables, field, meter);
   if (cats.empty()) return std::nullopt;
   if (plot.order) {
     const ir::OrderSpec& order = *plot.order;
@@ -175,8 +169,12 @@ std::optional<std::vector<std::string>> detect_categories(std::span<const data::
           CategoryRanks first;
           std::unordered_map<std::string_view, bool> seen;
           const std::size_t n = std::min(names->size(), values->size());
+          work::charge(meter, work::Kind::RowsRead, static_cast<double>(n));
           for (std::size_t r = 0; r < n; ++r)
             if (seen.emplace((*names)[r], true).second) first.emplace_back((*names)[r], (*values)[r]);
+          work::charge(meter, work::Kind::RowsRead,
+                       work::keyed_rows(static_cast<double>(n), static_cast<double>(first.size())) -
+                           static_cast<double>(n));
           if (!first.empty()) pairs = std::move(first);
           break;
         }

@@ -27,10 +27,11 @@ struct FacetLevels {
   std::vector<std::string> rows;
 };
 
-FacetLevels facet_levels(const ir::PlotSpec& plot, std::span<const data::DataFrame* const> tables) {
+FacetLevels facet_levels(const ir::PlotSpec& plot, std::span<const data::DataFrame* const> tables,
+                         work::Meter* meter = nullptr) {
   FacetLevels f;
-  if (plot.facet && plot.facet->col) f.cols = data::categories_across(tables, *plot.facet->col);
-  if (plot.facet && plot.facet->row) f.rows = data::categories_across(tables, *plot.facet->row);
+  if (plot.facet && plot.facet->col) f.cols = data::categories_across(tables, *plot.facet->col, meter);
+  if (plot.facet && plot.facet->row) f.rows = data::categories_across(tables, *plot.facet->row, meter);
   return f;
 }
 
@@ -88,7 +89,7 @@ void build_layer_data(LayerData& out, const DataInputs& inputs) {
     out.facet_col = plot.facet->col;
     out.facet_row = plot.facet->row;
   }
-  const FacetLevels f = facet_levels(plot, out.layer_tables);
+  const FacetLevels f = facet_levels(plot, out.layer_tables, context.meter);
   out.col_levels = f.cols;
   out.row_levels = f.rows;
   out.wrap.reset();
@@ -111,7 +112,7 @@ void build_layer_data(LayerData& out, const DataInputs& inputs) {
   // Play.
   const ir::ChannelDef* play = grammar::play_binding(plot);
   out.play = play ? std::optional<ir::ChannelDef>(*play) : std::nullopt;
-  out.levels = play ? data::frames_across(out.layer_tables, play->field) : std::vector<data::FrameLevel>{};
+  out.levels = play ? data::frames_across(out.layer_tables, play->field, context.meter) : std::vector<data::FrameLevel>{};
   out.frame_count = std::max<std::size_t>(out.levels.size(), 1);
   out.frame_hold = grammar::hold_seconds(play);
   out.frame_weights = data::frame_holds(out.levels);
@@ -174,7 +175,8 @@ std::vector<TableRef> whole_tables(const DataInputs& inputs, const LayerData& da
   return tables;
 }
 
-std::vector<Whole> wholes(const LayerData& data, std::span<const TableRef> tables, const SharedCategories* shared) {
+std::vector<Whole> wholes(const LayerData& data, std::span<const TableRef> tables, const SharedCategories* shared,
+                          work::Meter* meter) {
   std::vector<Whole> out;
   out.reserve(tables.size());
   for (std::size_t i = 0; i < tables.size(); ++i) {
@@ -184,6 +186,7 @@ std::vector<Whole> wholes(const LayerData& data, std::span<const TableRef> table
       if (i < entry.size()) w.frames.push_back(&entry[i].get());
     w.table = &tables[i].get();
     w.shared = shared;
+    w.meter = meter;
     out.push_back(std::move(w));
   }
   return out;

@@ -84,7 +84,8 @@ std::vector<TableRef> whole_tables(const DataInputs& inputs, const LayerData& da
 
 // One whole-plot view per layer: frames from every drawn entry, the table
 // from `tables` (one per layer), the shared category lists.
-std::vector<Whole> wholes(const LayerData& data, std::span<const TableRef> tables, const SharedCategories* shared);
+std::vector<Whole> wholes(const LayerData& data, std::span<const TableRef> tables, const SharedCategories* shared,
+                          work::Meter* meter = nullptr);
 
 // What the domains phase settles.
 struct DomainFacts : SlotFlags {
