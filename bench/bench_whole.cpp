@@ -1440,6 +1440,14 @@ std::vector<Shape> calibration_shapes() {
          return multiplied(Over::Layers, n / 4000, layer("line", "x=x y=y", kOnH), curve(4000, mix));
        },
        .big = 3996000, .tiny = 4000},
+      // A line of one row draws nothing, but each group still makes its
+      // series and its rows' list: the blocks carry most of the units.
+      {.kind = K::Blocks, .what = "n/4,000 line layers of 4,000 groups of one row each",
+       .request = [](std::size_t n, Mix& mix) {
+         return multiplied(Over::Layers, n / 4000, layer("line", "x=x y=y group=g", kOnH),
+                           {"h", {cycle("x", 4000, 7), uniform("y", 4000, mix), cycle("g", 4000, 4000, "g")}});
+       },
+       .big = 800000, .tiny = 4000},
       {.kind = K::DocumentBytes, .what = "n text labels of 12 letters",
        .request = [](std::size_t n, Mix& mix) { return request(plot("h", kText), {labels(n, mix, 12)}); },
        .big = 1000000, .tiny = 2, .refused_baseline = true},
@@ -1645,6 +1653,19 @@ int calibrate(const std::string& cli, const std::string& dir, double seconds, do
     fmt::print("{:<16} {:>8} {:>12.4g} {:>8.2f} {:>5.0f}% {:>9.3g} {:>9.3g} {:>7.2f}  {} ({}; {})\n", name,
                fmt::format("{}", weight), pieces, cpu, share * 100, raw, net, net / weight, shape.what, runs[0].outcome,
                runs[1].outcome);
+    // What the other kinds charged in the difference, the largest first: a
+    // weight is judged against theirs, so a shape's row is read with them.
+    std::vector<std::pair<double, std::string_view>> rest;
+    for (std::size_t k = 0; k < kiv::work::kKinds; ++k) {
+      const auto kind = static_cast<kiv::work::Kind>(k);
+      const double units = delta(kiv::work::kind_name(kind)) * kiv::work::units_per(kind);
+      if (kind != shape.kind && units > 0.02 * (pieces * weight + others)) rest.emplace_back(units, kiv::work::kind_name(kind));
+    }
+    std::sort(rest.begin(), rest.end(), std::greater<>());
+    std::string beside;
+    for (const auto& [units, other] : rest)
+      beside += fmt::format(" {} {:.4g} ({:.0f}%)", other, delta(other), units / (pieces * weight + others) * 100);
+    if (!beside.empty()) fmt::print("{:<16} others:{}\n", "", beside);
     std::fflush(stdout);
   }
   return 0;

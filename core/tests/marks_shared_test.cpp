@@ -167,6 +167,15 @@ TEST(WriterMeter, SortsAndGroupingsChargeWhatTheyDid) {
   dodged.transforms = {Transform::Dodge};
   dodged.encodings[Channel::Color].field = "g";
   const DataFrame groups = DataFrame{}.with_str("x", {"a", "a", "b", "b"}).with_str("g", {"u", "v", "u", "v"});
+  // A table four times the size the cache holds, its x reversed: the writer
+  // reads every row through the sorted order, two misses' worth a row.
+  constexpr std::size_t kPastCache = 4 * 4096;
+  std::vector<double> reversed(kPastCache), flat(kPastCache, 1.0);
+  std::vector<std::size_t> every(kPastCache);
+  for (std::size_t r = 0; r < kPastCache; ++r) {
+    reversed[r] = static_cast<double>(kPastCache - r);
+    every[r] = r;
+  }
   const Case cases[] = {
       {"rows already in x order: two passes, no sort",
        [&](kiv::work::Meter* m) { marks::finite_rows_by_x(kept, all, 0, 1, in_order, ys, m); }, 12, 0},
@@ -174,6 +183,11 @@ TEST(WriterMeter, SortsAndGroupingsChargeWhatTheyDid) {
        [&](kiv::work::Meter* m) { marks::finite_rows_by_x(kept, all, 0, 1, shuffled, ys, m); }, 12, sort_steps(5)},
       {"every other row: three visited, out of order",
        [&](kiv::work::Meter* m) { marks::finite_rows_by_x(kept, all, 0, 2, shuffled, ys, m); }, 6, sort_steps(3)},
+      {"rows out of x order in a table past the cache: each read through the order as a probe",
+       [&](kiv::work::Meter* m) { marks::finite_rows_by_x(kept, every, 0, 1, reversed, flat, m); }, 4.0 * kPastCache,
+       sort_steps(kPastCache)},
+      {"rows in x order in a table past the cache: read in the table's order",
+       [&](kiv::work::Meter* m) { marks::finite_rows_by_x(kept, every, 0, 1, flat, flat, m); }, 2.0 * kPastCache, 0},
       {"bar thickness: a copy and a walk, and the sort",
        [&](kiv::work::Meter* m) { marks::bar_thickness_svg(shuffled, 6, false, 100, 0, 10, m); }, 12, sort_steps(6)},
       {"dodge: one key ranked over four rows",

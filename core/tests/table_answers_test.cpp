@@ -140,8 +140,8 @@ TEST(TableAnswers, ManyLayersAndCellsAskingOneQuestionPayForOneAnswer) {
       {"joined rows: x sorted", kLine, Kind::CheckSortSteps, 8.0 * kRows},
       {"smoothed groups keyed by g", kSmooth, Kind::CheckKeys, 1.0 * kRows},
       // y holds 7 values: the eighth row repeats the first; each row's value
-      // is put into a set, at four keys.
-      {"one-row groups walked to a repeat", kMean, Kind::CheckKeys, 4.0 * 8},
+      // is put into a set, at two keys (its node is counted as a block).
+      {"one-row groups walked to a repeat", kMean, Kind::CheckKeys, 2.0 * 8},
       {"hierarchy of two levels", kPartition, Kind::CheckKeys, 3.0 * kRows},
       {"palette levels against the categories of g", kColored, Kind::CheckKeys, 1.0 * kRows,
        R"("palette": {"levels": {"g0": "red", "g1": "blue", "g2": "green"}}, )"},

@@ -223,9 +223,10 @@ GroupSizes count_group_sizes(work::Meter* meter, const data::DataFrame& table,
   return sizes;
 }
 
-// A part of a row put into a set of its own, a node allocated for it, costs
-// about as much as this many keys hashed into a count.
-constexpr double kSetKeys = 4.0;
+// A part of a row put into a set of its own costs about as much as this many
+// keys hashed into a count; the node allocated for it is charged apart, as
+// every block is.
+constexpr double kSetKeys = 2.0;
 
 // Charged row by row, as the walk stops at the first repeat: each row keys
 // its value and every key column.

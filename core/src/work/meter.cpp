@@ -32,17 +32,17 @@ constexpr std::string_view kWritingAdvice =
 KindFacts facts_of(Kind kind) {
   switch (kind) {
     case Kind::RowsCut:
-      return {.units = 6.0, .doing = "cutting its tables into facet panels and play frames",
+      return {.units = 2.5, .doing = "cutting its tables into facet panels and play frames",
               .advice = "facet or play by a column with fewer levels, or draw fewer layers over the same table"};
     case Kind::CellsKept:
       return {.units = 22.0, .doing = "cutting its tables into facet panels and play frames",
               .advice = "facet or play by a column with fewer levels, draw fewer layers over the same table, or send "
                         "only the columns the figure reads"};
     case Kind::Rows:
-      return {.units = 150.0, .doing = "working out the rows its transforms make",
+      return {.units = 65.0, .doing = "working out the rows its transforms make",
               .advice = "ask for fewer bins, groups, levels or stages, or draw fewer layers"};
     case Kind::DocumentBytes:
-      return {.units = 5.0, .doing = kWriting, .advice = kWritingAdvice};
+      return {.units = 3.5, .doing = kWriting, .advice = kWritingAdvice};
     case Kind::LayoutPairs:
       return {.units = 2.0, .doing = "laying out its networks",
               .advice = "lay out fewer nodes, or fewer network layers and panels"};
@@ -59,7 +59,7 @@ KindFacts facts_of(Kind kind) {
       return {.units = 10.0, .doing = "working out its densities",
               .advice = "draw densities of fewer rows, in fewer groups, layers and panels"};
     case Kind::GridKernelSteps:
-      return {.units = 3.5, .doing = "working out its densities",
+      return {.units = 2.0, .doing = "working out its densities",
               .advice = "draw densities of fewer rows, in fewer groups, layers and panels"};
     case Kind::ClusterSteps:
       return {.units = 9.0, .doing = "clustering its categories",
@@ -86,7 +86,7 @@ KindFacts facts_of(Kind kind) {
       return {.units = 6.0, .doing = "ordering its rows",
               .advice = "draw fewer layers over the same table, or fewer groups, facet panels or play frames"};
     case Kind::RowsDrawn:
-      return {.units = 100.0, .doing = kWriting, .advice = kWritingAdvice};
+      return {.units = 70.0, .doing = kWriting, .advice = kWritingAdvice};
     case Kind::GifPaintedPixels:
       return {.units = 1.5, .doing = "rasterising its GIF frames",
               .advice = "draw smaller or fewer bars, points and areas in each frame, or a smaller GIF (`--scale`)"};
@@ -116,9 +116,9 @@ KindFacts facts_of(Kind kind) {
     case Kind::CheckSortSteps:
       return {.units = 4.5, .doing = kChecking, .advice = kCheckingAdvice};
     case Kind::CheckKeys:
-      return {.units = 50.0, .doing = kChecking, .advice = kCheckingAdvice};
+      return {.units = 25.0, .doing = kChecking, .advice = kCheckingAdvice};
     case Kind::Blocks:
-      return {.units = 30.0, .doing = "making and freeing its many small tables and records",
+      return {.units = 40.0, .doing = "making and freeing its many small tables and records",
               .advice = "draw fewer layers, facet panels, play frames or page cells over small cuts of its tables"};
     case Kind::LiveBytes:
       return {.units = 0.0, .doing = "holding its tables, their cuts and its documents",

@@ -195,6 +195,11 @@ void sort_rows_by_x(std::vector<std::size_t>& rows, std::span<const double> xs, 
   XOrders own;
   XOrders& o = orders ? *orders : own;
   const std::size_t n = rows.size();
+  // The writer then reads each row's x and y in the sorted order, one jump
+  // through the table's columns a row: past the cache each jump misses it,
+  // and costs as much as a probe of an index of as many entries.
+  work::charge(meter, work::Kind::RowsRead,
+               work::keyed_rows(static_cast<double>(n), static_cast<double>(xs.size())) - static_cast<double>(n));
   if (o.from_rows == rows) {
     // The same rows again: the order holds if every x is the one it was
     // sorted by (a table cut anew may sit where another stood).

@@ -362,7 +362,9 @@ void each_row_parity(bool interval, One&& one) {
 // through their x. When `orders` holds the same rows with the same x
 // (bit for bit), its order is taken instead, and only the check is charged
 // (its rows read); else the sort is charged (`work::sort_steps`) and kept in
-// `orders`.
+// `orders`. Either way the rows the writer will read out of the table's
+// order are charged as rows read through an index of the table's size
+// (`work::keyed_rows`, less the rows themselves).
 void sort_rows_by_x(std::vector<std::size_t>& rows, std::span<const double> xs, XOrders* orders,
                     work::Meter* meter);
 
