@@ -429,7 +429,8 @@ TEST(ApplyMeter, ChargesTheRowsReadAndTheSorts) {
             std::pair(6.0 * 2, sort_steps(4)));
   EXPECT_EQ(run({Transform::Mean}, {}, std::nullopt), std::pair(6.0, sort_steps(6)));
   EXPECT_EQ(run({Transform::Range}, {"g"}, std::nullopt), std::pair(6.0 * 2 + by_g, 2 * sort_steps(3)));
-  EXPECT_EQ(run({Transform::Box}, {}, std::nullopt), std::pair(6.0, sort_steps(6)));
+  // A box sorts each x's values on top of the grouping: 3 groups of 2.
+  EXPECT_EQ(run({Transform::Box}, {}, std::nullopt), std::pair(6.0, sort_steps(6) + 3 * sort_steps(2)));
   // Three positions of two rows each, found among the 6 rows' x.
   EXPECT_EQ(run({Transform::Stack}, {"g"}, std::nullopt),
             std::pair(6.0 * 2 + 6.0 * 4 + 6.0 * 2 + by_g, 2 * sort_steps(6) + sort_steps(6) + 3 * sort_steps(2)));
@@ -456,6 +457,50 @@ TEST(ApplyMeter, GroupingTextsChargesTheIndexItsRowsAreFiledInto) {
                      kiv::work::keyed_rows(static_cast<double>(c.rows), static_cast<double>(c.distinct)))
         << c.rows << " " << c.distinct;
   }
+}
+
+// The summaries that sort their values charge each group's sort: grouping
+// by a text x files rows without sorting, so a median of a few large groups
+// would otherwise cost many times what it was charged.
+TEST(ApplyMeter, SummariesChargeTheSortsWithinTheirGroups) {
+  using kiv::work::Kind;
+  using kiv::work::sort_steps;
+  const DataFrame f = DataFrame{}
+                          .with_str("x", {"a", "b", "a", "b", "a", "b", "a", "a"})
+                          .with_float("y", {5, 1, 4, 2, kNaN, 3, 2, 1});
+  struct Case {
+    const char* what;
+    List list;
+    std::optional<kiv::ir::RangeSpec> range;
+    double sorts;  // "a" holds 4 finite values, "b" 3
+  };
+  const Case cases[] = {
+      {"median", {Transform::Median}, std::nullopt, sort_steps(4) + sort_steps(3)},
+      {"quantile", {Transform::Quantile}, std::nullopt, sort_steps(4) + sort_steps(3)},
+      {"box", {Transform::Box}, std::nullopt, sort_steps(4) + sort_steps(3)},
+      {"range between quantiles", {Transform::Range}, kiv::ir::RangeSpec{.low = 0.1, .high = 0.9},
+       sort_steps(4) + sort_steps(3)},
+      {"range of the extremes sorts nothing", {Transform::Range}, std::nullopt, 0},
+      {"mean sorts nothing", {Transform::Mean}, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    kiv::work::Meter meter;
+    kiv::transform::Params params;
+    params.range = c.range;
+    params.meter = &meter;
+    const DataFrame metered = kiv::transform::apply(f, c.list, "x", "y", params, std::nullopt, {});
+    params.meter = nullptr;
+    EXPECT_EQ(metered, kiv::transform::apply(f, c.list, "x", "y", params, std::nullopt, {})) << c.what;
+    EXPECT_DOUBLE_EQ(meter.count(Kind::SortSteps), c.sorts) << c.what;
+  }
+  // A plot's order ranks its categories by the same statistic, over the
+  // whole table: its grouping and sorts are charged too.
+  kiv::work::Meter meter;
+  const auto ranks = kiv::transform::category_ranks(f, "x", "y", List{Transform::Median}, std::nullopt, &meter);
+  ASSERT_TRUE(ranks);
+  EXPECT_EQ(*ranks, (std::vector<std::pair<std::string, double>>{{"a", 3}, {"b", 2}}));
+  EXPECT_DOUBLE_EQ(meter.count(Kind::SortSteps), sort_steps(4) + sort_steps(3));
+  EXPECT_GE(meter.count(Kind::RowsRead), 8.0);
 }
 
 }  // namespace apply_test

@@ -178,7 +178,8 @@ data::DataFrame by_groups(const data::DataFrame& frame, std::span<const std::str
 
 std::optional<std::vector<std::pair<std::string, double>>> category_ranks(
     const data::DataFrame& frame, std::string_view category, std::string_view value,
-    std::span<const ir::Transform> transforms, const std::optional<ir::QuantileSpec>& quantile) {
+    std::span<const ir::Transform> transforms, const std::optional<ir::QuantileSpec>& quantile,
+    work::Meter* meter) {
   using namespace key_columns;
   const auto* cats = frame.str_col(category);
   if (!cats) return std::nullopt;
@@ -203,10 +204,11 @@ std::optional<std::vector<std::pair<std::string, double>>> category_ranks(
     if (!values) return std::nullopt;
   }
 
-  const RowGroups groups = group_texts(*cats);
+  const RowGroups groups = group_texts(*cats, SIZE_MAX, meter);
   std::vector<std::pair<std::string, double>> out;
   out.reserve(groups.size());
   std::vector<double> scratch;
+  work::Tally sorts{.meter = meter, .kind = work::Kind::SortSteps};
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const auto rows = groups.rows_of(g);
     double result = static_cast<double>(rows.size());
@@ -217,7 +219,7 @@ std::optional<std::vector<std::pair<std::string, double>>> category_ranks(
         if (r < values->size()) scratch.push_back((*values)[r]);
       }
       if (stat == Stat::Aggregate) {
-        result = fn->reduce_in_place(scratch);
+        result = fn->reduce_in_place(scratch, &sorts);
       } else {
         result = 0;
         for (double v : scratch) {
@@ -227,6 +229,7 @@ std::optional<std::vector<std::pair<std::string, double>>> category_ranks(
     }
     out.emplace_back((*cats)[groups.key_row[g]], result);
   }
+  sorts.flush();
   return out;
 }
 

@@ -80,10 +80,12 @@ data::DataFrame bin_cut(const data::DataFrame& frame, std::string_view x, const 
 // proportion; else, when the list holds only collision kinds or nothing,
 // the sum of the finite values (0 for none). None for a Numeric or missing
 // category column, a value column that is not Numeric where one is read, or
-// a list whose statistic is something else.
+// a list whose statistic is something else. The grouping and the sorts are
+// charged to `meter`.
 std::optional<std::vector<std::pair<std::string, double>>> category_ranks(
     const data::DataFrame& frame, std::string_view category, std::string_view value,
-    std::span<const ir::Transform> transforms, const std::optional<ir::QuantileSpec>& quantile);
+    std::span<const ir::Transform> transforms, const std::optional<ir::QuantileSpec>& quantile,
+    work::Meter* meter = nullptr);
 
 // The jobs two transforms can both claim, by job index.
 inline constexpr std::array<std::string_view, 4> kJobWords = {"extent", "measure", "scale", "position"};

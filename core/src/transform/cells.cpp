@@ -407,7 +407,8 @@ data::DataFrame bin2d_agg(const data::DataFrame& frame, std::string_view x, std:
   if (is_hex_tiling(spec) && xbins && ybins) {
     return bin2d_hex_agg(x, y, measure, p, xbins->values, ybins->values, *ms,
                          AxisBins{.origin = xbins->origin, .width = xbins->width, .count = xbins->count},
-                         AxisBins{.origin = ybins->origin, .width = ybins->width, .count = ybins->count}, agg);
+                         AxisBins{.origin = ybins->origin, .width = ybins->width, .count = ybins->count}, agg,
+                         meter);
   }
   const std::size_t nx = xa->cells();
   const std::size_t ny = ya->cells();
@@ -440,15 +441,18 @@ data::DataFrame bin2d_agg(const data::DataFrame& frame, std::string_view x, std:
   AxisWriter wx{.axis = *xa, .edges = {}, .texts = {}};
   AxisWriter wy{.axis = *ya, .edges = {}, .texts = {}};
   std::vector<double> reduced;
+  work::Tally sorts{.meter = meter, .kind = work::Kind::SortSteps};
   for (std::size_t iy = 0; iy < ny; ++iy) {
     for (std::size_t ix = 0; ix < nx; ++ix) {
       const std::size_t c = iy * nx + ix;
       if (offsets[c] == offsets[c + 1]) continue;
-      reduced.push_back(fn.reduce_in_place(std::span(values).subspan(offsets[c], offsets[c + 1] - offsets[c])));
+      reduced.push_back(
+          fn.reduce_in_place(std::span(values).subspan(offsets[c], offsets[c + 1] - offsets[c]), &sorts));
       wx.add(ix);
       wy.add(iy);
     }
   }
+  sorts.flush();
   DataFrame out = DataFrame{}.with_float(std::string(measure), std::move(reduced));
   out = std::move(wx).write(std::move(out), x, kCellColumnsX.start, kCellColumnsX.end, frame);
   return std::move(wy).write(std::move(out), y, kCellColumnsY.start, kCellColumnsY.end, frame);
@@ -456,7 +460,8 @@ data::DataFrame bin2d_agg(const data::DataFrame& frame, std::string_view x, std:
 
 data::DataFrame bin2d_hex_agg(std::string_view x, std::string_view y, std::string_view measure, double p,
                               std::span<const double> xs, std::span<const double> ys, std::span<const double> ms,
-                              const AxisBins& xbins, const AxisBins& ybins, const AggFn& agg) {
+                              const AxisBins& xbins, const AxisBins& ybins, const AggFn& agg,
+                              work::Meter* meter) {
   using namespace cells;
   const HexMesh mesh = HexMesh::of(xbins, ybins);
   const std::size_t n = std::min({xs.size(), ys.size(), ms.size()});
@@ -467,20 +472,23 @@ data::DataFrame bin2d_hex_agg(std::string_view x, std::string_view y, std::strin
     placed.emplace_back(mesh.key_of(xs[i], ys[i]), ms[i]);
   }
   // Stable: each hexagon's values stay in row order.
+  work::charge(meter, work::Kind::SortSteps, work::sort_steps(placed.size()));
   std::stable_sort(placed.begin(), placed.end(),
                    [](const auto& a, const auto& b) { return hex_key_less(a.first, b.first); });
   const AggFn fn{agg.kind, p};
   std::vector<HexKey> keys;
   std::vector<double> reduced;
   std::vector<double> scratch;
+  work::Tally sorts{.meter = meter, .kind = work::Kind::SortSteps};
   for (std::size_t i = 0; i < placed.size();) {
     std::size_t j = i;
     scratch.clear();
     while (j < placed.size() && placed[j].first == placed[i].first) scratch.push_back(placed[j++].second);
     keys.push_back(placed[i].first);
-    reduced.push_back(fn.reduce_in_place(scratch));
+    reduced.push_back(fn.reduce_in_place(scratch, &sorts));
     i = j;
   }
+  sorts.flush();
   return HexMesh::frame(mesh, x, y, keys).with_float(std::string(measure), std::move(reduced));
 }
 

@@ -142,9 +142,11 @@ data::DataFrame bin2d_agg(const data::DataFrame& frame, std::string_view x, std:
                           const BinCut& cut, work::Meter* meter = nullptr);
 
 // The aggregate of the measure per hexagon over rows whose measure, x and y
-// are all finite, in key order.
+// are all finite, in key order. The sorts into hexagons and within them are
+// charged to `meter`.
 data::DataFrame bin2d_hex_agg(std::string_view x, std::string_view y, std::string_view measure, double p,
                               std::span<const double> xs, std::span<const double> ys, std::span<const double> ms,
-                              const AxisBins& xbins, const AxisBins& ybins, const AggFn& agg);
+                              const AxisBins& xbins, const AxisBins& ybins, const AggFn& agg,
+                              work::Meter* meter = nullptr);
 
 }  // namespace kiv::transform

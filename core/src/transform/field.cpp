@@ -204,11 +204,13 @@ data::DataFrame agg2d(const data::DataFrame& frame, std::string_view x, std::str
   std::vector<double> reduced;
   reduced.reserve(pairs.pairs.size());
   std::vector<double> scratch;
+  work::Tally sorts{.meter = meter, .kind = work::Kind::SortSteps};
   for (std::size_t g = 0; g < pairs.pairs.size(); ++g) {
     scratch.clear();
     for (std::size_t r : pairs.rows_of(g)) scratch.push_back((*ms)[r]);
-    reduced.push_back(fn.reduce_in_place(scratch));
+    reduced.push_back(fn.reduce_in_place(scratch, &sorts));
   }
+  sorts.flush();
   DataFrame out = DataFrame{}.with_float(std::string(measure), std::move(reduced));
   return with_pair_keys(std::move(out), frame, x, y, pairs.pairs);
 }
@@ -226,6 +228,7 @@ data::DataFrame pairs2d(const data::DataFrame& frame, std::string_view x, std::s
   std::vector<TextPair> row_pairs;
   std::vector<double> values_out, center, lower, middle, upper;
   std::vector<double> values;
+  work::Tally sorts{.meter = meter, .kind = work::Kind::SortSteps};
   for (std::size_t g = 0; g < pairs.pairs.size(); ++g) {
     values.clear();
     for (std::size_t r : pairs.rows_of(g)) values.push_back((*ms)[r]);
@@ -244,7 +247,7 @@ data::DataFrame pairs2d(const data::DataFrame& frame, std::string_view x, std::s
       }
       case T::Box: {
         const bool tukey = !(box && box->whiskers && *box->whiskers == "range");
-        const BoxStats s = box_stat(values, tukey);
+        const BoxStats s = box_stat(values, tukey, &sorts);
         values_out.push_back(s.lower_whisker);
         values_out.push_back(s.upper_whisker);
         values_out.insert(values_out.end(), s.outliers.begin(), s.outliers.end());
@@ -256,7 +259,7 @@ data::DataFrame pairs2d(const data::DataFrame& frame, std::string_view x, std::s
         break;
       }
       default: {
-        const auto [a, b] = range_pair(values, range);
+        const auto [a, b] = range_pair(values, range, &sorts);
         values_out.push_back(a);
         values_out.push_back(b);
         break;
@@ -264,6 +267,7 @@ data::DataFrame pairs2d(const data::DataFrame& frame, std::string_view x, std::s
     }
     row_pairs.insert(row_pairs.end(), values_out.size() - before, pairs.pairs[g]);
   }
+  sorts.flush();
   DataFrame out = DataFrame{}.with_float(std::string(measure), std::move(values_out));
   if (!center.empty()) out = std::move(out).with_float(kCenter, std::move(center));
   if (!lower.empty()) {

@@ -21,13 +21,18 @@ std::size_t keep_finite(std::span<double> values) {
   return n;
 }
 
-std::vector<double> sorted_finite(std::span<const double> values) {
+void sort_counted(std::span<double> values, work::Tally* sorts) {
+  if (sorts) sorts->add(work::sort_steps(values.size()));
+  std::sort(values.begin(), values.end());
+}
+
+std::vector<double> sorted_finite(std::span<const double> values, work::Tally* sorts) {
   std::vector<double> out;
   out.reserve(values.size());
   for (double v : values) {
     if (std::isfinite(v)) out.push_back(v);
   }
-  std::sort(out.begin(), out.end());
+  sort_counted(out, sorts);
   return out;
 }
 
@@ -59,9 +64,9 @@ std::optional<AggFn> AggFn::of(ir::Transform t, const std::optional<ir::Quantile
   }
 }
 
-double AggFn::reduce(std::vector<double> values) const { return reduce_in_place(values); }
+double AggFn::reduce(std::vector<double> values, work::Tally* sorts) const { return reduce_in_place(values, sorts); }
 
-double AggFn::reduce_in_place(std::span<double> all) const {
+double AggFn::reduce_in_place(std::span<double> all, work::Tally* sorts) const {
   using namespace stats;
   const std::span<double> v = all.first(keep_finite(all));
   if (v.empty()) return kNaN;
@@ -73,14 +78,14 @@ double AggFn::reduce_in_place(std::span<double> all) const {
       return kind == Kind::Sum ? sum : sum / static_cast<double>(v.size());
     }
     case Kind::Median: {
-      std::sort(v.begin(), v.end());
+      sort_counted(v, sorts);
       const std::size_t n = v.size();
       return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) * 0.5;
     }
     case Kind::Max: return *std::max_element(v.begin(), v.end());
     case Kind::Min: return *std::min_element(v.begin(), v.end());
     case Kind::Quantile:
-      std::sort(v.begin(), v.end());
+      sort_counted(v, sorts);
       return quantile_sorted(v, p);
   }
   return kNaN;
@@ -107,19 +112,20 @@ std::pair<double, double> extremes(std::span<const double> values) {
   return {lo, hi};
 }
 
-std::pair<double, double> range_pair(std::span<const double> values, const std::optional<ir::RangeSpec>& range) {
+std::pair<double, double> range_pair(std::span<const double> values, const std::optional<ir::RangeSpec>& range,
+                                     work::Tally* sorts) {
   using namespace stats;
   const double low = range && range->low ? *range->low : 0.0;
   const double high = range && range->high ? *range->high : 1.0;
   if (low == 0.0 && high == 1.0) return extremes(values);
-  const std::vector<double> s = sorted_finite(values);
+  const std::vector<double> s = sorted_finite(values, sorts);
   if (s.empty()) return {kNaN, kNaN};
   return {quantile_sorted(s, low), quantile_sorted(s, high)};
 }
 
-BoxStats box_stat(std::span<const double> values, bool tukey) {
+BoxStats box_stat(std::span<const double> values, bool tukey, work::Tally* sorts) {
   using namespace stats;
-  const std::vector<double> s = sorted_finite(values);
+  const std::vector<double> s = sorted_finite(values, sorts);
   if (s.empty()) return BoxStats{.lower_whisker = kNaN, .upper_whisker = kNaN, .q1 = kNaN,
                                  .median = kNaN, .q3 = kNaN, .outliers = {}};
   BoxStats out{.lower_whisker = s.front(), .upper_whisker = s.back(), .q1 = quantile_sorted(s, 0.25),

@@ -11,8 +11,14 @@
 
 #include "ir/mark.h"
 #include "ir/params.h"
+#include "work/meter.h"
 
 namespace kiv::transform {
+
+// The statistics that sort their values (median, quantiles, ranges between
+// quantiles, box statistics) add each sort's steps to `sorts`, when given:
+// a group's sort is the dearest part of its summary, and a text key's
+// grouping charges only the rows it files.
 
 // An aggregation kind. `p` is read by Quantile only.
 struct AggFn {
@@ -27,9 +33,9 @@ struct AggFn {
   // Non-finite values are dropped first; no value left gives NaN. Sum adds
   // in order, Mean divides that sum by the count, Median averages the two
   // middle values of an even count, Quantile interpolates (quantile_sorted).
-  double reduce(std::vector<double> values) const;
+  double reduce(std::vector<double> values, work::Tally* sorts = nullptr) const;
   // The same over a scratch buffer that it reorders.
-  double reduce_in_place(std::span<double> values) const;
+  double reduce_in_place(std::span<double> values, work::Tally* sorts = nullptr) const;
 
   bool operator==(const AggFn&) const = default;
 };
@@ -46,7 +52,8 @@ std::pair<double, double> extremes(std::span<const double> values);
 // unset): exactly 0 and 1 give the least and greatest value, NaN ignored
 // (+inf and -inf when there is none); otherwise the quantiles of the finite
 // values at the clamped probabilities.
-std::pair<double, double> range_pair(std::span<const double> values, const std::optional<ir::RangeSpec>& range);
+std::pair<double, double> range_pair(std::span<const double> values, const std::optional<ir::RangeSpec>& range,
+                                     work::Tally* sorts = nullptr);
 
 struct BoxStats {
   double lower_whisker;
@@ -61,7 +68,7 @@ struct BoxStats {
 // Box statistics of the finite values. Tukey whiskers reach the most extreme
 // values within 1.5 IQR of the quartiles and the rest are outliers;
 // otherwise the whiskers are the least and greatest value.
-BoxStats box_stat(std::span<const double> values, bool tukey);
+BoxStats box_stat(std::span<const double> values, bool tukey, work::Tally* sorts = nullptr);
 
 // Lower, upper and centre of an interval around the mean.
 struct Interval {

@@ -93,18 +93,20 @@ DataFrame two_rows_per_group(const DataFrame& frame, std::string_view x, std::st
   std::vector<double> values = gathered(xg->groups, *ys);
   std::vector<std::size_t> x_rows;
   NamedColumns columns = per_group.columns(y);
+  work::Tally sorts{.meter = meter, .kind = work::Kind::SortSteps};
   for (std::size_t k = 0; k < xg->groups.size(); ++k) {
-    per_group.add(span_of(values, xg->groups, k), columns);
+    per_group.add(span_of(values, xg->groups, k), columns, &sorts);
     x_rows.insert(x_rows.end(), 2, xg->groups.key_row[k]);
   }
+  sorts.flush();
   return written(DataFrame{}, frame, x, *xg->column, x_rows, std::move(columns));
 }
 
 struct RangeRows {
   const std::optional<ir::RangeSpec>& spec;
   NamedColumns columns(std::string_view y) const { return {{y, {}}}; }
-  void add(std::span<const double> values, NamedColumns& out) const {
-    auto [lo, hi] = range_pair(values, spec);
+  void add(std::span<const double> values, NamedColumns& out, work::Tally* sorts) const {
+    auto [lo, hi] = range_pair(values, spec, sorts);
     out[0].second.push_back(lo);
     out[0].second.push_back(hi);
   }
@@ -114,7 +116,7 @@ struct IntervalRows {
   double parameter;
   IntervalFn interval;
   NamedColumns columns(std::string_view y) const { return {{y, {}}, {kCenter, {}}}; }
-  void add(std::span<const double> values, NamedColumns& out) const {
+  void add(std::span<const double> values, NamedColumns& out, work::Tally*) const {
     const Interval i = interval(parameter, values);
     out[0].second.push_back(i.lower);
     out[0].second.push_back(i.upper);
@@ -167,16 +169,20 @@ data::DataFrame aggregate(const data::DataFrame& frame, std::string_view x, std:
   using namespace summary;
   const auto* ys = frame.float_col(y);
   if (!ys) return frame;
+  work::Tally sorts{.meter = meter, .kind = work::Kind::SortSteps};
   if (x.empty()) {
     if (std::none_of(ys->begin(), ys->end(), [](double v) { return std::isfinite(v); })) return DataFrame{};
-    return one_value(y, fn.reduce(*ys));
+    const double value = fn.reduce(*ys, &sorts);
+    sorts.flush();
+    return one_value(y, value);
   }
   auto xg = group_x(frame, x, ys->size(), Match::Near, meter);
   if (!xg) return frame;
   const RowGroups& g = xg->groups;
   std::vector<double> values = gathered(g, *ys);
   std::vector<double> reduced(g.size());
-  for (std::size_t k = 0; k < g.size(); ++k) reduced[k] = fn.reduce_in_place(span_of(values, g, k));
+  for (std::size_t k = 0; k < g.size(); ++k) reduced[k] = fn.reduce_in_place(span_of(values, g, k), &sorts);
+  sorts.flush();
   NamedColumns columns;
   columns.emplace_back(y, std::move(reduced));
   return written(DataFrame{}, frame, x, *xg->column, g.key_row, std::move(columns));
@@ -209,8 +215,9 @@ data::DataFrame box_summary(const data::DataFrame& frame, std::string_view x, st
   std::vector<double> values = gathered(g, *ys);
   std::vector<std::size_t> x_rows;
   std::vector<double> out_y, lower, middle, upper;
+  work::Tally sorts{.meter = meter, .kind = work::Kind::SortSteps};
   for (std::size_t k = 0; k < g.size(); ++k) {
-    const BoxStats s = box_stat(span_of(values, g, k), tukey);
+    const BoxStats s = box_stat(span_of(values, g, k), tukey, &sorts);
     const std::size_t rows = 2 + s.outliers.size();
     x_rows.insert(x_rows.end(), rows, g.key_row[k]);
     out_y.push_back(s.lower_whisker);
@@ -222,6 +229,7 @@ data::DataFrame box_summary(const data::DataFrame& frame, std::string_view x, st
       column->insert(column->end(), s.outliers.size(), kNaN);
     }
   }
+  sorts.flush();
   NamedColumns columns;
   columns.emplace_back(y, std::move(out_y));
   columns.emplace_back(kLower, std::move(lower));

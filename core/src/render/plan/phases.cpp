@@ -260,7 +260,8 @@ DomainFacts settle_domains(LayerData& data, const DataInputs& inputs, const layo
     for (const ir::Layer& layer : plot.layers) {
       const data::DataFrame* t = inputs.context->resolve_data(layer);
       if (!t || !t->str_col(field)) continue;
-      auto r = transform::category_ranks(*t, field, plot.order->field, layer.transforms, layer.quantile);
+      auto r = transform::category_ranks(*t, field, plot.order->field, layer.transforms, layer.quantile,
+                                         inputs.context->meter);
       if (r) return r;
     }
     return std::nullopt;
