@@ -1,14 +1,20 @@
 #include "allocation.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <new>
 
+#include "data/pages.h"
+
 namespace kiv_cli::allocation {
 namespace {
+
+// Blocks from this size up are laid on large pages (see large_block).
+constexpr std::size_t kLargeBlock = 2 * kiv::data::kLargePage;
 
 std::int64_t live = 0;
 std::int64_t made = 0;
@@ -24,7 +30,24 @@ void* counted(void* p) {
   return p;
 }
 
-void* allocate(std::size_t n) { return counted(std::malloc(n == 0 ? 1 : n)); }
+// A block of many large pages' worth is laid on whole large pages, and
+// asked for large pages, before anything touches it: each small page's first
+// touch costs a fault, and a large block would take 512 where a large page
+// takes one.
+void* large_block(std::size_t n) {
+  using kiv::data::kLargePage;
+  if (n > std::numeric_limits<std::size_t>::max() - kLargePage) return nullptr;
+  const std::size_t whole = (n + kLargePage - 1) & ~(kLargePage - 1);
+  void* p = nullptr;
+  if (::posix_memalign(&p, kLargePage, whole) != 0) return nullptr;
+  ::madvise(p, whole, MADV_HUGEPAGE);
+  return p;
+}
+
+void* allocate(std::size_t n) {
+  if (n >= kLargeBlock) return counted(large_block(n));
+  return counted(std::malloc(n == 0 ? 1 : n));
+}
 
 void* allocate(std::size_t n, std::align_val_t a) {
   void* p = nullptr;

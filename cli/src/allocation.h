@@ -24,6 +24,12 @@
 // temporary buffer) go on without the block, more slowly. The stop is lifted
 // as it is thrown, so the work unwinding from it, and the refusal, may
 // allocate.
+//
+// The hook also lays large blocks out for their first touch, which costs a
+// fault a page: a block of several large pages' worth (2 MiB each) is placed
+// on whole large pages and asked for large pages before it is touched
+// (data/pages.h). The heap is left to the allocator: the GIF writer's
+// libraries allocate from it too, and count on what it does.
 #include <cstdint>
 #include <new>
 

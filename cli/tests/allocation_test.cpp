@@ -54,6 +54,25 @@ TEST(Allocation, TheBytesLiveRiseAndFallWithEveryFormOfNewAndDelete) {
   }
 }
 
+// A block of many large pages' worth starts on a large page and is counted
+// whole, from the throwing and the nothrow forms alike: its memory is first
+// touched a large page at a time.
+TEST(Allocation, ALargeBlockLiesOnLargePagesAndIsCounted) {
+  constexpr std::size_t kLarge = 5 * (std::size_t{1} << 20) + 123;
+  for (const bool nothrow : {false, true}) {
+    SCOPED_TRACE(nothrow);
+    const std::int64_t before = live();
+    char* p = nothrow ? new (std::nothrow) char[kLarge] : new char[kLarge];
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % (std::uintptr_t{2} << 20), 0u);
+    EXPECT_GE(live() - before, static_cast<std::int64_t>(kLarge));
+    p[0] = 1;
+    p[kLarge - 1] = 1;
+    delete[] p;
+    EXPECT_EQ(live(), before);
+  }
+}
+
 // The hard stop: the throwing allocation that takes the bytes live past it
 // is refused with `Stopped` (a std::bad_alloc, what operator new may throw),
 // its block given back and the count it would have reached kept; the stop
