@@ -705,6 +705,98 @@ constexpr Sweep kStrokeSweep{.passing = 1, .sliced = 5, .stray_pairs = 60};
 // ends in every row).
 constexpr Sweep kFillSweep{.passing = 0.11, .sliced = 3};
 
+// Where the segments of strokes under a shaped clip meet one another (see
+// `Paint::meetings`), one stroke at a time. The cells of a frame are held
+// once for all its strokes: each remembers the stroke that last touched it,
+// and is begun again when another does.
+class Passes {
+ public:
+  // A frame `width` by `height` document pixels drawn at `scale`; a side
+  // that is no finite size is taken as none. The cells are never finer than
+  // a 256th of the frame's diagonal, so a frame holds at most 258 x 258.
+  Passes(double width, double height, double scale)
+      : width_(finite_or_none(width)),
+        height_(finite_or_none(height)),
+        finest_(std::max(1.0 / scale, std::hypot(width_, height_) / 256)) {}
+
+  // Begins a stroke `reach` document pixels wide.
+  void begin(double reach) {
+    cell_ = std::max(finest_, reach);
+    columns_ = static_cast<std::size_t>(std::ceil(width_ / cell_)) + 1;
+    const auto rows = static_cast<std::size_t>(std::ceil(height_ / cell_)) + 1;
+    if (cells_.size() < columns_ * rows) cells_.resize(columns_ * rows);
+    ++stroke_;
+    segment_ = 0;
+    touched_.clear();
+  }
+
+  // The stroke's next segment, its ends clamped to the frame; one of no
+  // length is no segment. Sampled every half cell along its way.
+  void add(double x0, double y0, double x1, double y1) {
+    x0 = std::clamp(x0, 0.0, width_);
+    x1 = std::clamp(x1, 0.0, width_);
+    y0 = std::clamp(y0, 0.0, height_);
+    y1 = std::clamp(y1, 0.0, height_);
+    const double length = std::hypot(x1 - x0, y1 - y0);
+    if (!(length > 0)) return;
+    ++segment_;
+    const double steps = std::ceil(2 * length / cell_);
+    for (double i = 0; i <= steps; ++i) {
+      const double x = x0 + (x1 - x0) * (i / steps);
+      const double y = y0 + (y1 - y0) * (i / steps);
+      visit(static_cast<std::size_t>(y / cell_) * columns_ + static_cast<std::size_t>(x / cell_));
+    }
+  }
+
+  // The meetings of the stroke begun last.
+  double finish() {
+    double meetings = 0;
+    for (const std::size_t at : touched_) {
+      Cell& c = cells_[at];
+      c.close_pass();
+      meetings += (c.segments * c.segments - c.squares) / 2;
+    }
+    touched_.clear();
+    return meetings;
+  }
+
+ private:
+  struct Cell {
+    std::uint64_t stroke = 0;  // the stroke that last touched the cell
+    std::uint64_t last = 0;    // the segment that last touched it
+    double run = 0;            // the segments of its pass so far
+    double segments = 0;       // of its passes closed
+    double squares = 0;        // the squares of its closed passes' segments
+    void close_pass() {
+      segments += run;
+      squares += run * run;
+      run = 0;
+    }
+  };
+
+  static double finite_or_none(double side) { return side > 0 && std::isfinite(side) ? side : 0.0; }
+
+  void visit(std::size_t at) {
+    Cell& c = cells_[at];
+    if (c.stroke != stroke_) {
+      c = Cell{.stroke = stroke_};
+      touched_.push_back(at);
+    }
+    if (c.last == segment_) return;
+    if (c.last + 1 != segment_) c.close_pass();
+    c.run += 1;
+    c.last = segment_;
+  }
+
+  double width_, height_, finest_;
+  double cell_ = 1;
+  std::size_t columns_ = 1;
+  std::vector<Cell> cells_{};
+  std::vector<std::size_t> touched_{};
+  std::uint64_t stroke_ = 0;
+  std::uint64_t segment_ = 0;
+};
+
 // The straight segments of one stroked shape within a frame `width` by
 // `height`: each segment's ends clamped to the frame's box.
 struct Stroke {
@@ -715,6 +807,8 @@ struct Stroke {
   double length = 0;  // of the segments' middle lines, in document pixels
   double segments = 0;
   Sweep sweep = kStrokeSweep;
+  // Where its segments meet, when it is drawn under a shaped clip.
+  Passes* passes = nullptr;
   // Where each segment's outline starts and stops crossing rows, downwards,
   // in document pixels: at its top the segment joins the row's edges, at
   // its bottom it leaves them, each with its sideways reach (see
@@ -737,6 +831,7 @@ struct Stroke {
       return;
     length += std::hypot(dx, dy);
     segments += 1;
+    if (passes) passes->add(x0, y0, x1, y1);
     const double top = std::clamp(std::min(y0, y1) - reach / 2, 0.0, height);
     const double bottom = std::clamp(std::max(y0, y1) + reach / 2, 0.0, height);
     if (bottom > top) {
@@ -958,6 +1053,31 @@ double glyph_rows(std::string_view document, std::size_t from, double font_size,
   return glyphs * rows;
 }
 
+// The ids of the document's clip paths whose shape is not a box: the
+// rasteriser cuts whatever is drawn under such a clip against its outline
+// (a box it simply crops to).
+std::vector<std::string_view> shaped_clips(std::string_view document) {
+  std::vector<std::string_view> shaped;
+  constexpr std::string_view kOpen = "<clipPath";
+  for (std::size_t at = document.find(kOpen); at != std::string_view::npos; at = document.find(kOpen, at + 1)) {
+    const std::size_t tag_end = document.find('>', at);
+    if (tag_end == std::string_view::npos) break;
+    const auto id = attribute(document.substr(at, tag_end + 1 - at), "id");
+    const std::size_t shape = document.find('<', tag_end);
+    if (id && shape != std::string_view::npos && document.substr(shape + 1, 4) != "rect") shaped.push_back(*id);
+  }
+  return shaped;
+}
+
+// Whether the start tag `tag` clips what it holds to one of the `shaped`
+// clip paths.
+bool clips_shaped(std::string_view tag, const std::vector<std::string_view>& shaped) {
+  const auto clip = attribute(tag, "clip-path");
+  if (!clip || !clip->starts_with("url(#") || !clip->ends_with(')')) return false;
+  const std::string_view id = clip->substr(5, clip->size() - 6);
+  return std::find(shaped.begin(), shaped.end(), id) != shaped.end();
+}
+
 // Elements whose content is never painted where it stands.
 bool defines(std::string_view name) {
   return name == "clipPath" || name == "defs" || name == "pattern" || name == "mask" || name == "symbol" ||
@@ -1016,10 +1136,14 @@ Paint paint_of(std::string_view document, double width, double height, float sca
     bool strokes = false;
     double stroke_width = 1;
     bool see_through = false;
+    // Drawn under a clip that is not a box.
+    bool shaped_clip = false;
     // The rasteriser's size when nothing names one.
     double font_size = 16;
   };
   std::vector<Pen> pens{Pen{}};
+  const std::vector<std::string_view> shaped = shaped_clips(document);
+  std::optional<Passes> passes;
   std::size_t at = 0;
   while ((at = document.find('<', at)) != std::string_view::npos) {
     const std::size_t tag_end = document.find('>', at);
@@ -1084,6 +1208,7 @@ Paint paint_of(std::string_view document, double width, double height, float sca
       pen.stroke_width = std::abs(next_number(value).value_or(1.0));
     }
     pen.font_size = font_size(tag, pen.font_size);
+    if (!shaped.empty() && clips_shaped(tag, shaped)) pen.shaped_clip = true;
     if (name == "g") {
       if (!closed) pens.push_back(pen);
       continue;
@@ -1101,7 +1226,13 @@ Paint paint_of(std::string_view document, double width, double height, float sca
       Stroke stroke{.width = width, .height = height,
                     .reach = std::min(pen.stroke_width, std::hypot(width, height)),
                     .scale = static_cast<double>(scale)};
+      if (pen.shaped_clip) {
+        if (!passes) passes.emplace(width, height, stroke.scale);
+        passes->begin(stroke.reach);
+        stroke.passes = &*passes;
+      }
       stroke_of(name, tag, stroke);
+      if (stroke.passes) paint.meetings += passes->finish();
       if (stroke.reach > 0) area += stroke.length * stroke.reach;
       add_rows(stroke_rows, weighed_rows(stroke));
     }
@@ -1159,7 +1290,7 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
       const Paint paint = paint_of(document, tree->width, tree->height, scale);
       cost.painted_pixels = paint.pixels;
       cost.opacity_groups = paint.opacity_groups;
-      cost.stroke_rows = paint.stroke_work + paint.glyph_rows * kGlyphRowEdges;
+      cost.stroke_rows = paint.stroke_work + paint.glyph_rows * kGlyphRowEdges + paint.meetings * kMeetingRows;
       cost.painted_rows = paint.rows;
       cost.blended_pixels = paint.blended;
     }

@@ -84,6 +84,17 @@ struct Paint {
   // a row about a tenth of a stroke's, an edge in a row where an edge starts
   // or stops about thirty times that; straying edges cost it nothing more.
   double stroke_work = 0;
+  // Where the segments of a stroke meet one another under a clip that is
+  // not a box (a polar panel's circle): the rasteriser then cuts the
+  // stroke's whole outline against the clip, and that cut costs more the
+  // more its edges cross, growing with the square of a tangled stroke's
+  // segments. Each stroke is laid on a grid of cells as wide as the stroke
+  // (no finer than a 256th of the frame's diagonal); a run of the stroke's
+  // consecutive segments through a cell is one pass, and every two of the
+  // stroke's segments in a cell from different passes are a meeting. A
+  // smooth line, which passes each cell once, meets nothing; consecutive
+  // segments only join.
+  double meetings = 0;
   // The pixel rows of the glyphs of each shown text element: its length in
   // bytes (a glyph each, as near as matters; no more than fit across the
   // frame at kGlyphWidth of the font size each) times its font size at the
@@ -119,6 +130,10 @@ inline constexpr double kEdgeRowWeight = 4;
 // pixels drawn at `scale` pixels a document pixel. Hidden groups
 // (display="none") and definitions (clip paths, patterns) paint nothing.
 Paint paint_of(std::string_view document, double width, double height, float scale);
+
+// What a meeting of two segments of a stroke under a shaped clip
+// (`Paint::meetings`) costs the rasteriser, as rows of a stroke's outline.
+inline constexpr double kMeetingRows = 5.5;
 
 // What a glyph's pixel row costs the rasteriser, as rows of a stroke's
 // outline (`Paint::stroke_work`): a glyph's outline crosses each of its rows

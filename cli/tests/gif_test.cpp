@@ -833,6 +833,51 @@ TEST(GifPaint, StrayingEdgesAreWeighedWithinOneStroke) {
   EXPECT_LT(many.stroke_work, 2 * many.stroke_rows);
 }
 
+// Under a clip that is not a box (a polar panel's circle) the rasteriser
+// cuts a stroke's whole outline against the clip, at a cost that grows with
+// where the stroke's segments meet one another. A stroke that crosses
+// itself meets itself there, and a tangle of n random segments about n * n
+// times; a smooth stroke, which passes each place once, and any stroke
+// under a box clip or none, meet nothing.
+TEST(GifPaint, SegmentsMeetOnlyUnderAShapedClip) {
+  const auto tangle = [](int n) {
+    const std::vector<double> scatter = scattered(2 * 401);
+    std::string d = "M 0 0";
+    for (int i = 1; i <= n; ++i)
+      d += fmt::format(" L {} {}", scatter[static_cast<std::size_t>(i)], scatter[static_cast<std::size_t>(401 + i)]);
+    return R"(<path fill="none" stroke="red" d=")" + d + R"("/>)";
+  };
+  const std::string smooth = shape_of_points(R"(<polyline fill="none" stroke="red")",
+                                             [](int i) { return std::pair{i * 1.0, 200 + 100 * std::sin(i / 20.0)}; });
+  const std::string cross = R"(<polyline fill="none" stroke="red" points="100,100 300,300 100,300 300,100"/>)";
+  const std::string clips =
+      R"(<defs><clipPath id="round"><circle cx="200" cy="200" r="190"/></clipPath>)"
+      R"(<clipPath id="box"><rect x="0" y="0" width="400" height="400"/></clipPath></defs>)";
+  const auto meetings = [&](const std::string& clip, const std::string& body) {
+    const std::string open = clip.empty() ? "<g>" : R"x(<g clip-path="url(#)x" + clip + R"x()">)x";
+    return kiv_cli::gif::paint_of(R"(<svg width="400" height="400" viewBox="0 0 400 400">)" + clips + open + body +
+                                      "</g></svg>",
+                                  400, 400, 1.0f)
+        .meetings;
+  };
+  // The cross meets itself where its first and last segments cross, in a
+  // cell or two; its joins are not meetings.
+  EXPECT_GE(meetings("round", cross), 1);
+  EXPECT_LE(meetings("round", cross), 4);
+  EXPECT_EQ(meetings("round", smooth), 0);
+  for (const char* clip : {"box", ""}) {
+    SCOPED_TRACE(clip);
+    EXPECT_EQ(meetings(clip, cross), 0);
+    EXPECT_EQ(meetings(clip, tangle(400)), 0);
+  }
+  const double half = meetings("round", tangle(200)), whole = meetings("round", tangle(400));
+  EXPECT_GT(half, 200);
+  EXPECT_GT(whole, 3 * half);
+  EXPECT_LT(whole, 5 * half);
+  // A shaped clip named on the stroke itself counts as one on its group.
+  EXPECT_EQ(meetings("", R"x(<polyline clip-path="url(#round)")x" + cross.substr(9)), meetings("round", cross));
+}
+
 // The filler's work on a filled outline's rows, as weighed: an edge
 // passing straight through a row costs it about a tenth of a stroke's, an
 // edge in a row where an edge starts or stops about thirty times that, and
