@@ -53,11 +53,11 @@ TEST(FlowLayout, OffsetsOrderBandsByTheNearestStages) {
   }
 }
 
-// A flow charges its meter before the work: every level its stages declare
-// (walked to order their categories, however few rows the frame holds), as
-// rows read, and the stacking of the paths it found at every stage; the
-// same through the nodes and the bands, and nothing more when a stage
-// declares no levels.
+// A flow charges its meter before the work: every row keyed at every stage
+// and among the paths, every level its stages declare (walked to order their
+// categories, however few rows the frame holds), as rows read, and the
+// stacking of the paths it found at every stage; the same through the nodes
+// and the bands, and nothing more when a stage declares no levels.
 TEST(FlowLayout, ChargesTheDeclaredLevelsAndTheStackingOfItsPaths) {
   Strs many;
   for (int i = 0; i < 500; ++i) many.push_back("l" + std::to_string(i));
@@ -74,8 +74,11 @@ TEST(FlowLayout, ChargesTheDeclaredLevelsAndTheStackingOfItsPaths) {
     kiv::work::Meter meter;
     const auto layout = flow_layout(c.table, kStages, std::nullopt, &meter);
     ASSERT_TRUE(layout) << c.what;
-    // Each path's record at each stage, besides the declared levels.
-    EXPECT_EQ(meter.count(Kind::RowsRead), c.levels + kiv::transform::kRowsPerPathStage * 3 * 3) << c.what;
+    // Each row keyed at each of the 3 stages and among the paths, and each
+    // path's record at each stage, besides the declared levels.
+    EXPECT_EQ(meter.count(Kind::RowsRead), kiv::transform::kRowsPerKey * static_cast<double>(c.table.nrows) * 4 +
+                                               c.levels + kiv::transform::kRowsPerPathStage * 3 * 3)
+        << c.what;
     EXPECT_EQ(layout->paths.size(), 3u) << c.what;
     EXPECT_EQ(meter.count(Kind::SortSteps), stacking_steps(layout->paths.size(), 3)) << c.what;
     for (int bands = 0; bands < 2; ++bands) {

@@ -316,6 +316,7 @@ std::optional<FlowLayout> flow_layout(const data::DataFrame& frame, std::span<co
     columns.push_back(column);
   }
   const auto rows = static_cast<std::size_t>(frame.nrows);
+  work::charge(meter, work::Kind::RowsRead, kRowsPerKey * static_cast<double>(rows * (stages.size() + 1)));
   double declared = 0;
   for (const std::string& s : stages)
     if (const std::vector<std::string>* levels = frame.levels(s)) declared += static_cast<double>(levels->size());

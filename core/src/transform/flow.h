@@ -46,15 +46,21 @@ struct FlowLayout {
 // column, or no path of positive weight. A row with an empty stage value (or
 // one outside the declared levels) takes no part; rows weigh 1 without a
 // Numeric weight column, else their finite non-negative value, 0 otherwise.
-// Charged to `meter` before the work: each stage's declared levels, walked to
-// put its categories in order however few rows the frame holds (as rows
-// read), and, once the paths are known, each path's record at each stage
-// (kRowsPerPathStage rows read) and their stacking (`stacking_steps`).
+// Charged to `meter` before the work: each row keyed at each stage and
+// among the paths (kRowsPerKey rows read each), each stage's declared
+// levels, walked to put its categories in order however few rows the frame
+// holds (as rows read), and, once the paths are known, each path's record at
+// each stage (kRowsPerPathStage rows read) and their stacking
+// (`stacking_steps`).
 // What each distinct path costs at each stage beyond its sorts, counted as
 // this many rows read: its category's name copied, its index and offset
 // kept, its record allocated and freed (measured at about 1.5 us a path of
 // two stages over many small cuts).
 inline constexpr double kRowsPerPathStage = 110;
+// What keying a row costs, counted as this many rows read: its text at a
+// stage hashed and looked up among the stage's values, or its categories
+// among the paths (measured at about 30 ns each over rows of random values).
+inline constexpr double kRowsPerKey = 4;
 
 std::optional<FlowLayout> flow_layout(const data::DataFrame& frame, std::span<const std::string> stages,
                                       std::optional<std::string_view> weight, work::Meter* meter = nullptr);
