@@ -32,7 +32,8 @@ TEST(MapFrame, SpansFiniteDegreesOfEveryEntryAndProjectsEachTable) {
   data.drawn[1].push_back(plan::TableRef::borrow(b));
   data.drawn[1].push_back(plan::TableRef::own(DataFrame{}));
 
-  const auto frames = plan::project_drawn_tables(data, Preserve::Angle, "lon", "lat");
+  kiv::work::Meter meter;
+  const auto frames = plan::project_drawn_tables(data, Preserve::Angle, "lon", "lat", &meter);
   ASSERT_TRUE(frames.whole);
   EXPECT_EQ(*frames.whole,
             (plan::MapFrame{.preserve = Preserve::Angle, .lon_low = -40, .lon_high = 120, .lat_low = -30,
@@ -55,12 +56,20 @@ TEST(MapFrame, SpansFiniteDegreesOfEveryEntryAndProjectsEachTable) {
   // never written.
   EXPECT_EQ(&data.drawn[0][1].get(), &words);
   EXPECT_EQ(a.column(geo::kMapX), nullptr);
-  // An owned table takes its places in place.
+  // Charged before: each projected borrowed table's cells, copied, and its
+  // two place columns, and its rows' projection; nothing for the others.
+  using kiv::work::Kind;
+  EXPECT_EQ(meter.count(Kind::CellsKept), 3 * (2 + 2) + 1 * (2 + 2));
+  EXPECT_EQ(meter.count(Kind::RowsRead), (3 + 1) * plan::kRowsPerPlace);
+  // An owned table takes its places in place, and copies nothing.
   plan::TableRef in_place = plan::TableRef::own(DataFrame{}.with_float("lon", {0}).with_float("lat", {0}));
   const DataFrame* before = &in_place.get();
-  plan::project_tables(std::span<plan::TableRef>(&in_place, 1), Preserve::Area, "lon", "lat");
+  kiv::work::Meter owned;
+  plan::project_tables(std::span<plan::TableRef>(&in_place, 1), Preserve::Area, "lon", "lat", &owned);
   EXPECT_EQ(&in_place.get(), before);
   EXPECT_NE(in_place.get().float_col(geo::kMapX), nullptr);
+  EXPECT_EQ(owned.count(Kind::CellsKept), 2);
+  EXPECT_EQ(owned.count(Kind::RowsRead), plan::kRowsPerPlace);
 }
 
 TEST(MapFrame, AxesReadTheProjectedPlaces) {
@@ -92,7 +101,7 @@ TEST(MapFrame, StillLayersAreProjectedOnceForEveryFrame) {
   data.drawn[1].push_back(plan::TableRef::borrow(data.drawn[0][0].get()));
   data.drawn[1].push_back(plan::TableRef::borrow(b));
 
-  const auto frames = plan::project_drawn_tables(data, Preserve::Angle, "lon", "lat");
+  const auto frames = plan::project_drawn_tables(data, Preserve::Angle, "lon", "lat", nullptr);
   EXPECT_EQ(*frames.whole,
             (plan::MapFrame{.preserve = Preserve::Angle, .lon_low = -40, .lon_high = 120, .lat_low = -30,
                             .lat_high = 60}));
@@ -118,7 +127,7 @@ TEST(MapFrame, NoFrameWithoutAFiniteLongitudeOrLatitude) {
     data.panels.resize(1);
     data.drawn.resize(1);
     data.drawn[0].push_back(plan::TableRef::borrow(c.table));
-    const auto frames = plan::project_drawn_tables(data, Preserve::Area, "lon", "lat");
+    const auto frames = plan::project_drawn_tables(data, Preserve::Area, "lon", "lat", nullptr);
     EXPECT_FALSE(frames.whole) << c.what;
     ASSERT_EQ(frames.panels.size(), 1u) << c.what;
     EXPECT_FALSE(frames.panels[0]) << c.what;

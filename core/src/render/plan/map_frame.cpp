@@ -41,14 +41,19 @@ ir::Preserve map_preserve(const ir::PlotSpec& plot) {
 }
 
 void project_tables(std::span<TableRef> tables, ir::Preserve preserve, std::string_view x_field,
-                    std::string_view y_field) {
+                    std::string_view y_field, work::Meter* meter) {
   for (TableRef& table : tables) {
     const data::DataFrame& t = table.get();
     // A table holding neither column has nothing to project: keep it as it
     // is (borrowed tables stay borrowed). An owned table takes its projected
     // columns in place.
     const bool projects = (!x_field.empty() && t.column(x_field)) || (!y_field.empty() && t.column(y_field));
-    if (projects) geo::project_frame(table.mut(), preserve, x_field, y_field);
+    if (!projects) continue;
+    const auto rows = static_cast<double>(t.nrows);
+    const double copied = table.owned() ? 0.0 : static_cast<double>(t.columns.size());
+    work::charge(meter, work::Kind::CellsKept, rows * (copied + 2));
+    work::charge(meter, work::Kind::RowsRead, rows * kRowsPerPlace);
+    geo::project_frame(table.mut(), preserve, x_field, y_field);
   }
 }
 
@@ -58,7 +63,7 @@ void read_projected_places(AxisSettings& axes) {
 }
 
 MapFrames project_drawn_tables(LayerData& data, ir::Preserve preserve, std::string_view x_field,
-                               std::string_view y_field) {
+                               std::string_view y_field, work::Meter* meter) {
   using namespace map_frame;
   const auto frame_of = [preserve](const DegreeSpan& lon, const DegreeSpan& lat) -> std::optional<MapFrame> {
     if (!lon.found() || !lat.found()) return std::nullopt;
@@ -79,7 +84,7 @@ MapFrames project_drawn_tables(LayerData& data, ir::Preserve preserve, std::stri
       }
       panel_lon[e % panels].take(entry[i].get(), x_field);
       panel_lat[e % panels].take(entry[i].get(), y_field);
-      project_tables(std::span<TableRef>(&entry[i], 1), preserve, x_field, y_field);
+      project_tables(std::span<TableRef>(&entry[i], 1), preserve, x_field, y_field, meter);
     }
   }
   MapFrames out;

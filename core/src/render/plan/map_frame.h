@@ -9,6 +9,7 @@
 #include "ir/space.h"
 #include "render/plan/axis_assembly.h"
 #include "render/plan/phases.h"
+#include "work/meter.h"
 
 namespace kiv::render::plan {
 
@@ -20,13 +21,21 @@ ir::Preserve map_preserve(const ir::PlotSpec& plot);
 // and per panel over its tables in every play frame; each none when its
 // longitudes or its latitudes have no finite value.
 MapFrames project_drawn_tables(LayerData& data, ir::Preserve preserve, std::string_view x_field,
-                               std::string_view y_field);
+                               std::string_view y_field, work::Meter* meter);
+
+// What projecting a row's place costs beyond the cells it writes, counted as
+// this many rows read: its longitude and latitude read and taken through
+// the projection's trigonometry.
+inline constexpr double kRowsPerPlace = 6;
 
 // Writes the projected places of each table that holds the x or the y field
 // into the map's own position columns (`geo::project_frame`); the fields
 // keep their degrees. Borrowed tables that hold neither stay borrowed.
+// Charged to `meter` before each table is projected: a borrowed table's
+// cells, copied to hold its places, and its two place columns, as cells kept,
+// and its rows, kRowsPerPlace rows read each.
 void project_tables(std::span<TableRef> tables, ir::Preserve preserve, std::string_view x_field,
-                    std::string_view y_field);
+                    std::string_view y_field, work::Meter* meter);
 
 // A map's axes and marks read its positions from the projected columns
 // (an axis without a field stays without); every other channel reads the

@@ -106,7 +106,7 @@ void settle_data(Settled& out, const CellSettings& r, const ir::PlotSpec& spec, 
   const ir::CoordKind coord = plot.coord.kind();
   MapFrames& map_frames = out.map_frames;
   if (coord == ir::CoordKind::Map)
-    map_frames = project_drawn_tables(data, map_preserve(plot), facts.x_field, facts.y_field);
+    map_frames = project_drawn_tables(data, map_preserve(plot), facts.x_field, facts.y_field, context.meter);
   const std::optional<MapFrame>& map_frame = map_frames.whole;
   out.facts = settle_domains(data, data_inputs, r.fit, !map_frame, diagnostics);
   out.data_findings = diagnostics.size();
