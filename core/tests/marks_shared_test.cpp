@@ -122,9 +122,13 @@ TEST(SplitSeries, KeysLabelsAndRefusals) {
                           .with_str("a", {"ab", "a", "ab", "x"})
                           .with_str("b", {"c", "bc", "c", "y"})
                           .with_float("n", {1, 2, 3, 4});
-  const auto s = marks::split_series(t, 3, "a", "b", "a");
+  kiv::work::Meter meter;
+  const auto s = marks::split_series(t, 3, "a", "b", "a", &meter);
   ASSERT_TRUE(s);
   ASSERT_EQ(s->size(), 2u);  // "ab"+"c" and "a"+"bc" stay apart
+  // Each row keyed over its two columns, and each series made.
+  EXPECT_EQ(meter.count(kiv::work::Kind::RowsRead), 3 * (2 + 1));
+  EXPECT_EQ(meter.count(kiv::work::Kind::Rows), 2 * marks::kRowsPerSeries);
   EXPECT_EQ((*s)[0].rows, (std::vector<std::size_t>{0, 2}));
   EXPECT_EQ((*s)[0].label, "ab");
   EXPECT_EQ((*s)[1].rows, (std::vector<std::size_t>{1}));

@@ -108,8 +108,7 @@ ColorMap build_color_map(const ir::PlotSpec& plot, std::span<const data::DataFra
   }
   const std::size_t k = categories.size();
   // Each category is copied into the list and its set, given a colour
-  // written as text and filed with it in the map: measured at about three
-  // rows a transform makes, a category.
+  // written as text and filed with it in the map (kRowsPerColour).
   work::charge(meter, work::Kind::Rows, palette::kRowsPerColour * static_cast<double>(k));
 
   if (plot.palette.kind() == ir::PaletteKind::Custom) {

@@ -38,8 +38,9 @@ using ColorMap = std::unordered_map<std::string, std::string, data::NameHash, st
 // What giving one category its colour weighs on the meter, in rows a
 // transform makes (a copy of the category in a list and a set, its colour
 // written as text and filed in a map); a legend's row of a category weighs
-// the same.
-inline constexpr double kRowsPerColour = 3;
+// the same. Measured at about 1 µs a category over 200,000 of them, whose
+// sets and maps have long outgrown the cache.
+inline constexpr double kRowsPerColour = 15;
 
 // The colour of every category of the colour channel over the layers'
 // drawn tables (one per layer, in layer order; a null table contributes

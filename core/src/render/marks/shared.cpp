@@ -325,7 +325,10 @@ std::optional<std::vector<Series>> split_series(const data::DataFrame& table, st
     }
     if (!inside) continue;
     const auto [it, fresh] = seen.try_emplace(key, out.size());
-    if (fresh) out.push_back(Series{{}, std::string(label && j < label->size() ? (*label)[j] : std::string_view())});
+    if (fresh) {
+      work::charge(meter, work::Kind::Rows, kRowsPerSeries);
+      out.push_back(Series{{}, std::string(label && j < label->size() ? (*label)[j] : std::string_view())});
+    }
     out[it->second].rows.push_back(j);
   }
   return out;

@@ -188,10 +188,17 @@ struct Series {
   std::string label;
 };
 
+// What each series a split makes weighs on the meter, in rows a transform
+// makes: its key, its row list and label made and filed, and, once drawn,
+// its colour looked up and its own element begun (measured at about 1 µs a
+// series over 200,000 series of one row).
+inline constexpr double kRowsPerSeries = 15;
+
 // Rows 0..n-1 split by the given Text columns (absent names skipped, repeats
 // dropped), series in first-row order; none when no name is given or one
 // names no Text column. The first name's column labels the series. The
-// keying of each row is charged to `meter`.
+// keying of each row is charged to `meter`, and each series as it is made
+// (kRowsPerSeries).
 std::optional<std::vector<Series>> split_series(const data::DataFrame& table, std::size_t n,
                                                 std::optional<std::string_view> first,
                                                 std::optional<std::string_view> second,
