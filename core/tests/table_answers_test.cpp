@@ -191,6 +191,24 @@ TEST(TableAnswers, CellsClusteringOneTableAlikeAskOneFit) {
   EXPECT_EQ(checked(page(2, plot(1, kCluster) + ", " + plot(1, by_s)), t).meter.count(Kind::ClusterSteps), 2 * one);
 }
 
+// So do their counts of values at each category: each row is keyed once,
+// however many cells and layers count it, and each cell reports the finding
+// (a plot reports one text once, however many of its layers make it).
+TEST(TableAnswers, CellsClusteringOneTableAlikeCountItsValuesOnce) {
+  const Tables t = tables();
+  const std::string zones =
+      R"({"mark": "zone", "transforms": ["cluster"], "cluster": {"value": "v", "over": "l1"}, )"
+      R"("encodings": {"x": {"field": "l0"}, "y": {"field": "l1"}, "color": {"field": "v"}}})";
+  const Checked one = checked(page(1, plot(1, zones)), t);
+  ASSERT_EQ(one.found.size(), 1u);
+  const double keys = one.meter.count(Kind::CheckKeys);
+  EXPECT_GE(keys, 2.0 * kRows);
+  const Checked many = checked(page(4, plot(3, zones)), t);
+  EXPECT_EQ(many.meter.count(Kind::CheckKeys), keys);
+  EXPECT_EQ(many.found.size(), 4u);
+  for (const auto& finding : many.found) EXPECT_EQ(finding.message, one.found[0].message);
+}
+
 TEST(TableAnswers, AnotherTableOrAnotherColumnIsAnotherQuestion) {
   Tables t = tables();
   t.emplace("u", t.at("t"));

@@ -258,15 +258,17 @@ std::optional<std::string> path_leaf(const LayerTurn& turn, const std::optional<
 
 // Every leaf must hold exactly one finite value at every profile entry;
 // the first (leaf, entry) that does not is reported.
-void check_profile_counts(TableAnswers& answers, const data::DataFrame& table, const std::string& leaf,
-                          const std::vector<std::string>& levels, const std::string& value_column,
-                          const std::optional<std::string>& over, findings::Diagnostics& out) {
+// The finding a cluster's counts make: the first category (and profile
+// entry) that does not hold exactly one finite value; none when each does.
+std::optional<std::string> profile_count_fault(TableAnswers& answers, const data::DataFrame& table,
+                                               const std::string& leaf, const std::vector<std::string>& levels,
+                                               const std::string& value_column, const std::optional<std::string>& over) {
   std::vector<std::string> entries{std::string{}};
   if (over) entries = categories(answers, table, *over);
   const data::Texts* leaf_values = table.str_col(leaf);
   const std::vector<double>* values = table.float_col(value_column);
   const data::Texts* over_values = over ? table.str_col(*over) : nullptr;
-  if (!leaf_values || !values || (over && !over_values)) return;
+  if (!leaf_values || !values || (over && !over_values)) return std::nullopt;
   std::size_t n = std::min<std::uint64_t>(table.nrows, std::min(leaf_values->size(), values->size()));
   if (over_values) n = std::min(n, over_values->size());
   // Each row keys its leaf, and its entry when there is a profile.
@@ -299,14 +301,28 @@ void check_profile_counts(TableAnswers& answers, const data::DataFrame& table, c
       if (c == 1) continue;
       if (c == 0) {
         std::string where = over ? fmt::format("no value at `{0}` = {1}", *over, entries[e]) : "no value";
-        findings::add_finding(out, fmt::format(kC24, leaf, levels[l], where));
-      } else {
-        std::string where = over ? fmt::format(" at `{0}` = {1}", *over, entries[e]) : "";
-        findings::add_finding(out, fmt::format(kC25, leaf, levels[l], where, c));
+        return fmt::format(kC24, leaf, levels[l], where);
       }
-      return;
+      std::string where = over ? fmt::format(" at `{0}` = {1}", *over, entries[e]) : "";
+      return fmt::format(kC25, leaf, levels[l], where, c);
     }
   }
+  return std::nullopt;
+}
+
+// Reports the cluster's count fault, worked out once for any number of
+// layers asking it of one table and its columns.
+void check_profile_counts(TableAnswers& answers, const data::DataFrame& table, const std::string& leaf,
+                          const std::vector<std::string>& levels, const std::string& value_column,
+                          const std::optional<std::string>& over, findings::Diagnostics& out) {
+  TableQuestion question{.table = &table, .columns = {leaf, value_column}};
+  if (over) question.columns.push_back(*over);
+  auto it = answers.profile_counts.find(question);
+  if (it == answers.profile_counts.end())
+    it = answers.profile_counts
+             .emplace(std::move(question), profile_count_fault(answers, table, leaf, levels, value_column, over))
+             .first;
+  if (it->second) findings::add_finding(out, *it->second);
 }
 
 }  // namespace

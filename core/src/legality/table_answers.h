@@ -114,6 +114,10 @@ struct TableAnswers {
   // The order a cluster fit gives a category column: the table, the
   // category, value and profile columns (none: no fit).
   std::map<TableQuestion, std::optional<std::vector<std::string>>> cluster_orders{};
+  // A cluster's count of values at each category (and profile entry): the
+  // table, the category, value and profile columns, and the finding it made
+  // (none: every count is one). Filled by the cluster check.
+  std::map<TableQuestion, std::optional<std::string>> profile_counts{};
 };
 
 // The most rows that share one key of these columns (numbers compared by
