@@ -256,10 +256,9 @@ std::optional<std::string> path_leaf(const LayerTurn& turn, const std::optional<
   return (xb ? xb : yb)->field;
 }
 
-// Every leaf must hold exactly one finite value at every profile entry;
-// the first (leaf, entry) that does not is reported.
-// The finding a cluster's counts make: the first category (and profile
-// entry) that does not hold exactly one finite value; none when each does.
+// Every leaf must hold exactly one finite value at every profile entry: the
+// finding a cluster's counts make names the first (leaf, entry) that does
+// not; none when each does.
 std::optional<std::string> profile_count_fault(TableAnswers& answers, const data::DataFrame& table,
                                                const std::string& leaf, const std::vector<std::string>& levels,
                                                const std::string& value_column, const std::optional<std::string>& over) {
