@@ -35,11 +35,9 @@ void* counted(void* p) {
 // touch costs a fault, and a large block would take 512 where a large page
 // takes one.
 void* large_block(std::size_t n) {
-  using kiv::data::kLargePage;
-  if (n > std::numeric_limits<std::size_t>::max() - kLargePage) return nullptr;
-  const std::size_t whole = (n + kLargePage - 1) & ~(kLargePage - 1);
+  const std::size_t whole = kiv::data::whole_large_pages(n);
   void* p = nullptr;
-  if (::posix_memalign(&p, kLargePage, whole) != 0) return nullptr;
+  if (whole == 0 || ::posix_memalign(&p, kiv::data::kLargePage, whole) != 0) return nullptr;
   ::madvise(p, whole, MADV_HUGEPAGE);
   return p;
 }

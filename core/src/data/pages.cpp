@@ -42,30 +42,23 @@ std::size_t large_page_bytes(std::size_t bytes) {
   return ((bytes + kSmallPage + kLargePage - 1) & ~(kLargePage - 1)) - kSmallPage;
 }
 
-namespace pages {
-namespace {
-
-std::size_t whole_large_pages(std::size_t bytes) {
-  if (bytes > SIZE_MAX - kLargePage) throw std::bad_alloc();
+std::size_t whole_large_pages(std::size_t bytes) noexcept {
+  if (bytes > SIZE_MAX - kLargePage) return 0;
   return (bytes + kLargePage - 1) & ~(kLargePage - 1);
 }
 
-}  // namespace
-}  // namespace pages
-
 void* allocate_buffer(std::size_t bytes) {
-  using namespace pages;
   if (bytes < kLargePage) return ::operator new(bytes);
   // Through operator new, aligned on a large page, so that whatever counts
   // the bytes held (the command line's allocation hook) counts these too.
   const std::size_t whole = whole_large_pages(bytes);
+  if (whole == 0) throw std::bad_alloc();
   void* p = ::operator new(whole, std::align_val_t{kLargePage});
   ::madvise(p, whole, MADV_HUGEPAGE);
   return p;
 }
 
 void free_buffer(void* start, std::size_t bytes) noexcept {
-  using namespace pages;
   if (bytes < kLargePage) {
     ::operator delete(start);
     return;

@@ -37,6 +37,10 @@ void reserve_on_large_pages(std::vector<T>& values, std::size_t count) {
   advise_large_pages(values.data(), values.capacity() * sizeof(T));
 }
 
+// `bytes` rounded up to a whole number of large pages; 0 when that is past
+// the largest size.
+std::size_t whole_large_pages(std::size_t bytes) noexcept;
+
 // Memory for a buffer of `bytes` bytes, through operator new (so whatever
 // counts the bytes held counts it). From kLargePage up it is a whole number
 // of large pages long, on a large-page boundary, and all of it asked for
