@@ -1448,6 +1448,14 @@ std::vector<Shape> calibration_shapes() {
                            {"h", {cycle("x", 4000, 7), uniform("y", 4000, mix), cycle("g", 4000, 4000, "g")}});
        },
        .big = 800000, .tiny = 4000},
+      // Each cut of each layer in each panel is a small table held until the
+      // drawing is done: the heap grows with them, a new page at a time.
+      {.kind = K::HeapBytes, .what = "n point layers in 400 facet panels of 10 rows each, every cut held",
+       .request = [](std::size_t n, Mix& mix) {
+         Table t = points("h", 4000, mix, {cycle("f", 4000, 400, "f")});
+         return request(plot("h", repeat(n, layer("point", "x=x y=y")), facets(400)), {t});
+       },
+       .big = 100, .tiny = 1},
       {.kind = K::DocumentBytes, .what = "n text labels of 12 letters",
        .request = [](std::size_t n, Mix& mix) { return request(plot("h", kText), {labels(n, mix, 12)}); },
        .big = 1000000, .tiny = 2, .refused_baseline = true},

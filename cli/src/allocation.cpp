@@ -18,14 +18,34 @@ constexpr std::size_t kLargeBlock = 2 * kiv::data::kLargePage;
 
 std::int64_t live = 0;
 std::int64_t made = 0;
+// The bytes of the blocks below kLargeBlock live now, and the most they
+// have been: the heap reaches that far, and every byte of its reach was
+// first touched once. `reached` is how far past `reached_before` it has
+// grown since the work began (`reach_from_here`).
+std::int64_t small_live = 0;
+std::int64_t small_most = 0;
+std::int64_t reached_before = 0;
+std::int64_t reached = 0;
 constexpr std::int64_t kNoStop = std::numeric_limits<std::int64_t>::max();
 std::int64_t stop = kNoStop;
 std::int64_t stopped = 0;
 
+// A block is small by its usable size, so that it is counted alike when it
+// is made and when it is given back.
+bool small(std::int64_t usable) { return usable < static_cast<std::int64_t>(kLargeBlock); }
+
 void* counted(void* p) {
   if (p) {
-    live += static_cast<std::int64_t>(::malloc_usable_size(p));
+    const auto usable = static_cast<std::int64_t>(::malloc_usable_size(p));
+    live += usable;
     ++made;
+    if (small(usable)) {
+      small_live += usable;
+      if (small_live > small_most) {
+        small_most = small_live;
+        reached = small_most - reached_before;
+      }
+    }
   }
   return p;
 }
@@ -56,7 +76,9 @@ void* allocate(std::size_t n, std::align_val_t a) {
 
 void release(void* p) noexcept {
   if (!p) return;
-  live -= static_cast<std::int64_t>(::malloc_usable_size(p));
+  const auto usable = static_cast<std::int64_t>(::malloc_usable_size(p));
+  live -= usable;
+  if (small(usable)) small_live -= usable;
   std::free(p);
 }
 
@@ -78,6 +100,27 @@ void* or_throw(void* p) {
 const std::int64_t* live_bytes() { return &live; }
 
 const std::int64_t* blocks_made() { return &made; }
+
+const std::int64_t* heap_reached() { return &reached; }
+
+void reach_from_here() {
+  reached_before = small_most;
+  reached = 0;
+}
+
+void keep_the_heap() {
+  // Below this size a block comes from the heap, whose freed room is used
+  // again; above it, from a mapping of its own, every page of which is new.
+  // The allocator starts this at 128 KiB and raises it as such blocks are
+  // freed; it is set once at the allocator's own highest, so that a buffer
+  // of a few megabytes made for each layer in turn is laid in the same
+  // pages each time.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  // And the heap's free top is given back to the system only past this,
+  // not at each buffer freed there: pages given back and taken again are
+  // first touched again.
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
 
 const char* Stopped::what() const noexcept { return "the bytes live passed the hard stop"; }
 

@@ -28,8 +28,12 @@
 // The hook also lays large blocks out for their first touch, which costs a
 // fault a page: a block of several large pages' worth (2 MiB each) is placed
 // on whole large pages and asked for large pages before it is touched
-// (data/pages.h). The heap is left to the allocator: the GIF writer's
-// libraries allocate from it too, and count on what it does.
+// (data/pages.h). The heap is left to the allocator (the GIF writer's
+// libraries allocate from it too), but kept: blocks up to the allocator's
+// own highest mapping threshold come from it, and its freed room is not
+// given back to the system, so that a buffer made again and again is laid
+// in pages already touched (`keep_the_heap`). What the heap first reaches
+// is counted too (`heap_reached`): each of its pages costs a fault.
 #include <cstdint>
 #include <new>
 
@@ -42,6 +46,20 @@ const std::int64_t* live_bytes();
 // pointer the meter reads: making and freeing many small blocks is work of
 // its own.
 const std::int64_t* blocks_made();
+
+// How far past its reach when the work began (`reach_from_here`) the heap
+// has grown: the most bytes the blocks smaller than a large block (those
+// from the heap) have held at once, less the most they had held then, as a
+// pointer the meter reads. Each byte of it is first touched once.
+const std::int64_t* heap_reached();
+
+// Starts `heap_reached` from the heap's reach now: what reading the request
+// reached is not the work's (its room, once freed, is used again).
+void reach_from_here();
+
+// Sets the allocator's heap to be kept (above); called once, before the
+// work's first allocation.
+void keep_the_heap();
 
 // Thrown by the allocation that takes the bytes live past the hard stop.
 struct Stopped : std::bad_alloc {

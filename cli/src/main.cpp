@@ -244,6 +244,8 @@ int run(int argc, char** argv, Output& out) {
   kiv::work::Meter meter = kiv::driver::meter_for(figure, decoded.tables, bound.factor, gif_path.has_value());
   meter.live_bytes = kiv_cli::allocation::live_bytes();
   meter.blocks_made = kiv_cli::allocation::blocks_made();
+  kiv_cli::allocation::reach_from_here();
+  meter.heap_reached = kiv_cli::allocation::heap_reached();
   arm_last_resort(meter);
   const std::string memory_refusal =
       kiv::work::exhausted_message(kiv::work::Exhausted(kiv::work::Kind::LiveBytes, meter.memory_allowance,
@@ -322,6 +324,7 @@ int draw(const std::vector<std::string_view>& args, const kiv::ir::Figure& figur
 }  // namespace
 
 int main(int argc, char** argv) {
+  kiv_cli::allocation::keep_the_heap();
   // Nothing is written on standard output before the product is complete, so
   // a request too large for memory ends with one message and no partial output.
   try {

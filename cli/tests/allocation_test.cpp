@@ -3,6 +3,7 @@
 // given back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -72,6 +73,62 @@ TEST(Allocation, ALargeBlockLiesOnLargePagesAndIsCounted) {
     EXPECT_EQ(live(), before);
   }
 }
+
+// The heap's reach is the most bytes small blocks have held at once: a
+// block beyond the most so far pushes it out, one made in room freed below
+// it does not, and a large block (laid on pages of its own) never does. It
+// is counted from where it stood when the count was started.
+TEST(Allocation, TheHeapReachesTheMostSmallBlocksHaveHeldAtOnce) {
+  const auto reached = [] { return *kiv_cli::allocation::heap_reached(); };
+  {
+    // Room made and freed before the count starts is not counted.
+    auto before_start = std::make_unique<char[]>(1 << 20);
+  }
+  kiv_cli::allocation::reach_from_here();
+  EXPECT_EQ(reached(), 0);
+  {
+    auto within = std::make_unique<char[]>(1 << 19);
+    EXPECT_EQ(reached(), 0) << "room reached before the count began was counted";
+  }
+  // A block past the most held before the count began reaches past it.
+  auto first = std::make_unique<char[]>(3 << 20);
+  const std::int64_t after_first = reached();
+  EXPECT_GE(after_first, 1 << 20);
+  EXPECT_LE(after_first, (3 << 20) + (1 << 16));
+  first.reset();
+  auto again = std::make_unique<char[]>(3 << 20);
+  EXPECT_EQ(reached(), after_first) << "room freed below the reach was counted again";
+  // Held beside it, at the reach (less any room freed since): the heap
+  // reaches further by about its size.
+  const std::int64_t live_before = live();
+  auto second = std::make_unique<char[]>(200000);
+  const std::int64_t second_bytes = live() - live_before;
+  EXPECT_GE(second_bytes, 200000);
+  EXPECT_LE(reached() - after_first, second_bytes);
+  EXPECT_GE(reached() - after_first, second_bytes - (1 << 14));
+  const std::int64_t before_large = reached();
+  auto large = std::make_unique<char[]>(5 * (std::size_t{1} << 20));
+  EXPECT_EQ(reached(), before_large) << "a large block reached into the heap";
+}
+
+// With the heap kept, a buffer of a few megabytes made again once it is
+// freed lies where it lay: its pages are not given back and touched anew.
+// (Under AddressSanitizer its own allocator serves every block, and holds a
+// freed one back from reuse on purpose.)
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(Allocation, ABufferMadeAgainLiesInThePagesItHadOnceTheHeapIsKept) {
+  kiv_cli::allocation::keep_the_heap();
+  constexpr std::size_t kBuffer = 3 * (std::size_t{1} << 20);
+  for (int round = 0; round < 3; ++round) {
+    auto first = std::make_unique<char[]>(kBuffer);
+    const void* where = first.get();
+    first[0] = first[kBuffer - 1] = 1;
+    first.reset();
+    auto again = std::make_unique<char[]>(kBuffer);
+    EXPECT_EQ(static_cast<const void*>(again.get()), where) << round;
+  }
+}
+#endif
 
 // The hard stop: the throwing allocation that takes the bytes live past it
 // is refused with `Stopped` (a std::bad_alloc, what operator new may throw),

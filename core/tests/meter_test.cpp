@@ -430,6 +430,34 @@ TEST(Meter, BlocksMadeAreChargedOnceEachAtTheNextCharge) {
   EXPECT_EQ(unhooked.count(Kind::Blocks), 0);
 }
 
+// The heap the hook has seen reached is charged like the blocks made: what
+// it has grown by since the last charge, each byte once, at its own weight
+// beside the blocks'; a reach that does not grow charges nothing more.
+TEST(Meter, TheHeapReachedIsChargedByWhatItGrewSinceTheLastCharge) {
+  Meter meter;
+  std::int64_t made = 0;
+  std::int64_t reached = 4096;
+  meter.blocks_made = &made;
+  meter.heap_reached = &reached;
+  const double byte = kiv::work::units_per(Kind::HeapBytes);
+  const double block = kiv::work::units_per(Kind::Blocks);
+  EXPECT_GT(byte, 0);
+  struct Step {
+    std::int64_t made, reached;
+  };
+  const Step steps[] = {{0, 4096}, {0, 4096}, {2, 1 << 20}, {2, 1 << 20}, {3, 5 << 20}};
+  for (const Step& s : steps) {
+    made = s.made;
+    reached = s.reached;
+    meter.charge(Kind::Rows, 0);
+    EXPECT_EQ(meter.count(Kind::HeapBytes), s.reached) << s.reached;
+    EXPECT_EQ(meter.spent, s.reached * byte + s.made * block) << s.reached;
+  }
+  meter.allowance = meter.spent + 1000 * byte;
+  reached += 2000;
+  EXPECT_THROW(meter.charge(Kind::Rows, 0), kiv::work::Exhausted);
+}
+
 // Filing texts into an index costs a row each while the index stays in the
 // cache, and more a row the larger it grows past 4,096 texts.
 TEST(Meter, KeyedRowsCostMoreOnceTheirIndexOutgrowsTheCache) {

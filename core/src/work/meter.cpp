@@ -128,6 +128,9 @@ KindFacts facts_of(Kind kind) {
       return {.units = 250.0, .doing = kWriting,
               .advice = "draw paths and zones on a globe through fewer rows, in fewer layers, facet panels or play "
                         "frames, or with rows nearer each other"};
+    case Kind::HeapBytes:
+      return {.units = 2.5, .doing = "holding its tables, their cuts and its documents",
+              .advice = "draw fewer layers, facet panels, play frames or page cells over small cuts of its tables"};
     case Kind::Count:
       break;
   }
@@ -198,6 +201,7 @@ std::string_view kind_name(Kind kind) {
     case Kind::Blocks: return "Blocks";
     case Kind::LiveBytes: return "LiveBytes";
     case Kind::ProjectedPoints: return "ProjectedPoints";
+    case Kind::HeapBytes: return "HeapBytes";
     case Kind::Count: break;
   }
   return "Unknown";
@@ -226,17 +230,21 @@ void Meter::charge(Kind kind, double amount) {
   }
   counted[static_cast<std::size_t>(kind)] += amount;
   spent += amount * units_per(kind);
-  if (blocks_made) {
-    // Only the blocks made since the last charge are new.
-    const double made = static_cast<double>(*blocks_made);
-    double& seen = counted[static_cast<std::size_t>(Kind::Blocks)];
-    if (made > seen) {
-      spent += (made - seen) * units_per(Kind::Blocks);
-      seen = made;
-    }
-  }
+  // Only the blocks made, and the heap reached, since the last charge are new.
+  catch_up(Kind::Blocks, blocks_made);
+  catch_up(Kind::HeapBytes, heap_reached);
   if (spent > allowance) throw Exhausted(kind, allowance, factor);
   weigh_live();
+}
+
+void Meter::catch_up(Kind kind, const std::int64_t* total) {
+  if (!total) return;
+  const double now = static_cast<double>(*total);
+  double& seen = counted[static_cast<std::size_t>(kind)];
+  if (now > seen) {
+    spent += (now - seen) * units_per(kind);
+    seen = now;
+  }
 }
 
 void Meter::hold_apart(double bytes) {

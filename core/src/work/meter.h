@@ -63,6 +63,8 @@ enum class Kind : std::uint8_t {
                   // highest seen at a charge: weighed against the memory allowance, not the work's
   ProjectedPoints,  // places on a globe a path or a zone's outline is bent through along great circles, each
                     // tested against the horizon and projected: the rows' own and the points between them
+  HeapBytes,      // bytes the heap of kiv's own small blocks reaches (the most they have held at once), each
+                  // first touched once as it is reached
   Count,          // not a kind: the number of kinds above
 };
 inline constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::Count);
@@ -109,6 +111,11 @@ struct Meter {
   // last one, so that work spent making and freeing many small tables and
   // records is counted wherever it happens.
   const std::int64_t* blocks_made = nullptr;
+  // The most bytes kiv's own small blocks have held at once, when something
+  // counts them (the same hook): how far the heap reaches. Each charge also
+  // charges what it has reached since the last one, every page of it touched
+  // for the first time.
+  const std::int64_t* heap_reached = nullptr;
   double memory_allowance = std::numeric_limits<double>::infinity();
   // The bytes a library kiv hands work to holds for it (the GIF's
   // rasteriser, for the frame it reads), which the hook does not see: set
@@ -130,6 +137,10 @@ struct Meter {
   // Weighs the bytes live and held apart against the memory allowance,
   // keeping the most seen in `counted`; throws `Exhausted` past it.
   void weigh_live();
+  // Charges what a running total the hook keeps (`blocks_made`,
+  // `heap_reached`) has grown by since it was last seen, keeping it in
+  // `counted`.
+  void catch_up(Kind kind, const std::int64_t* total);
   double count(Kind kind) const { return counted[static_cast<std::size_t>(kind)]; }
 };
 
