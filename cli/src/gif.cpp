@@ -688,13 +688,20 @@ struct Sweep {
   // Edges straying across a wide frame (weighed by `Stroke::sideways`), as
   // many as this in one row, double what each edge of that row costs.
   double stray_pairs = std::numeric_limits<double>::infinity();
+  // A row where edges start or stop at as many more heights than this is
+  // stepped in that many more slices, each through every edge of the row.
+  double ends_a_slice = std::numeric_limits<double>::infinity();
 };
 
 // A stroke's outline: a row that an edge starts or stops in costs five
 // times a row all its edges pass straight through (the rasteriser steps
 // the row in slices then, and sorts its edges at each one); edges straying
 // sideways cross the others, and it sorts its edges again wherever they do.
-constexpr Sweep kStrokeSweep{.passing = 1, .sliced = 5, .stray_pairs = 60};
+// A row where many edges end is stepped in more slices still: a line of
+// random values packed tighter than a few a pixel ends some hundred edges in
+// each row, and its cost grows with the square of its rows (measured: 20,000
+// random values across a 560 px frame, 4 s a frame; 40,000, 11 s).
+constexpr Sweep kStrokeSweep{.passing = 1, .sliced = 5, .stray_pairs = 60, .ends_a_slice = 64};
 
 // A filled shape's outline: an edge passing straight through a row costs
 // the filler about a tenth of what it costs the stroker (it adds the edge's
@@ -862,6 +869,7 @@ StrokeRows weighed_rows(Stroke& stroke) {
   double stray = 0;
   double from = 0;
   double sliced = -1;  // the last row counted as sliced
+  double ends = 0;     // in it since it was last counted
   for (const Stroke::Crossing& c : stroke.crossings) {
     const double crossed = (c.at - from) * stroke.scale * active;
     rows.plain += crossed;
@@ -870,11 +878,14 @@ StrokeRows weighed_rows(Stroke& stroke) {
     // Ends meet in any order: a sum that should be nought is not left a
     // rounding below it.
     stray = std::max(0.0, stray + c.sideways);
+    const double last_at = from;
     from = c.at;
     const double row = std::floor(c.at * stroke.scale);
-    if (row != sliced) {
+    // Ends at one height end in one slice.
+    if (row != sliced || (c.at != last_at && ++ends >= stroke.sweep.ends_a_slice)) {
       rows.weighed += (stroke.sweep.sliced - stroke.sweep.passing) * std::max(active, 1.0);
       sliced = row;
+      ends = 0;
     }
   }
   return rows;

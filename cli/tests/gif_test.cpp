@@ -804,6 +804,27 @@ TEST(GifPaint, StrokeWorkWeighsSlicedRowsAndStrayingEdges) {
   }
 }
 
+// A line of random values packed many to a pixel ends a hundred edges or
+// more in every row, each at a height of its own, and the rasteriser steps
+// such a row in as many more slices: the rows of 40,000 values weigh several
+// times those of 400 across the same frame, while as many ends that share
+// two heights (every step from the top row to the bottom) add no slices.
+TEST(GifPaint, RowsWhereManyEdgesEndAreSteppedInMoreSlices) {
+  const auto line = [](int n, bool at_heights_of_their_own) {
+    std::minstd_rand draw(3);
+    std::string body = R"(<polyline fill="none" stroke="red" stroke-width="1" points=")";
+    for (int i = 0; i <= n; ++i) {
+      const double y = at_heights_of_their_own ? static_cast<double>(draw() % 399000) / 1000 : (i % 2) * 400.0;
+      fmt::format_to(std::back_inserter(body), "{},{} ", i * 400.0 / n, y);
+    }
+    return body + R"("/>)";
+  };
+  const double sparse = work_per_row(line(400, true));
+  const double dense = work_per_row(line(40000, true));
+  EXPECT_GT(dense, 2.5 * sparse);
+  EXPECT_LT(work_per_row(line(40000, false)), dense / 3);
+}
+
 // What makes straying edges dear is their crowding within one stroke: 400
 // random segments as one path weigh their rows several times as much as
 // the same segments as 400 lines, each a stroke of its own, whose rows are
