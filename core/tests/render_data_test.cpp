@@ -17,6 +17,7 @@
 #include "render/plan/pipeline.h"
 #include "render/plan/shared_stats.h"
 #include "render/plan/stated.h"
+#include "render/svg/renderer.h"
 #include "transform/scale.h"
 
 namespace render_data_test {
@@ -963,6 +964,29 @@ TEST(WorkCeiling, RefusesTooManyPanelsAndFramesOnTheGifRoad) {
   kiv::data::Tables few{{"t", DataFrame{}.with_str("c", {"a"}).with_float("year", {1})}};
   EXPECT_FALSE(plan::work_ceiling(faceted, few, true));
   EXPECT_FALSE(plan::work_ceiling(played, few, true));
+}
+
+// The GIF road gathers a plot's facet and play levels to weigh them against
+// its ceilings, and its play levels to count its frames, before any frame
+// is drawn: each gathering reads the tables' rows, and charges them.
+TEST(WorkCeiling, GatheringTheGifsLevelsIsCharged) {
+  Strs cols;
+  Nums years;
+  for (int i = 0; i < 20000; ++i) {
+    cols.push_back(std::string("c").append(std::to_string(i % 7)));
+    years.push_back(i % 30);
+  }
+  kiv::data::Tables tables{{"t", DataFrame{}.with_str("c", cols).with_float("year", years)}};
+  const PlotSpec plot = plot_of(
+      R"({"data": "t", "facet": {"col": "c"}, "layers": [{"mark": "point", "encodings": {"play": {"field": "year"}}}]})");
+  kiv::work::Meter ceilings;
+  EXPECT_FALSE(plan::work_ceiling(plot, tables, true, &ceilings));
+  EXPECT_GE(ceilings.count(kiv::work::Kind::RowsRead), 2 * 20000.0);
+  kiv::work::Meter levels;
+  EXPECT_EQ(kiv::render::svg::play_levels(plot, tables, &levels).size(), 30u);
+  EXPECT_GE(levels.count(kiv::work::Kind::RowsRead), 20000.0);
+  kiv::work::Meter poor{.allowance = 1000};
+  EXPECT_THROW(plan::work_ceiling(plot, tables, true, &poor), kiv::work::Exhausted);
 }
 
 }  // namespace render_data_test

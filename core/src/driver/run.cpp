@@ -68,10 +68,13 @@ work::Meter* meter_or_own(work::Meter* meter, work::Meter& own, const ir::Figure
 }
 
 // The first plot of the figure beyond the work ceilings (those of the GIF
-// road too with `gif`), as its message.
-std::optional<std::string> beyond_ceilings(const ir::Figure& figure, const data::Tables& tables, bool gif) {
+// road too with `gif`), as its message; the levels gathered to weigh them
+// are charged to `meter`.
+std::optional<std::string> beyond_ceilings(const ir::Figure& figure, const data::Tables& tables, bool gif,
+                                           work::Meter* meter) {
   for (const ir::PlotSpec& plot : figure.plots())
-    if (auto message = render::plan::work_ceiling(grammar::resolve_scopes(plot), tables, gif)) return message;
+    if (auto message = render::plan::work_ceiling(grammar::resolve_scopes(plot), tables, gif, meter))
+      return message;
   return std::nullopt;
 }
 
@@ -159,7 +162,7 @@ DrawingResult render_figure_with(const ir::Figure& figure, const data::Tables& t
   if (auto* refused = std::get_if<Refusal>(&found)) return std::move(*refused);
   if (auto* past = std::get_if<PastCeiling>(&found)) return std::move(*past);
   findings::Diagnostics list = std::get<findings::Diagnostics>(std::move(found));
-  if (auto message = beyond_ceilings(figure, tables, false)) return PastCeiling{std::move(*message)};
+  if (auto message = beyond_ceilings(figure, tables, false, meter)) return PastCeiling{std::move(*message)};
 
   std::string svg;
   try {
@@ -207,12 +210,18 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
     list.push_back({std::string(kPageGifMessage), findings::DiagnosticLevel::Unsupported});
     return Refusal{std::move(list)};
   }
-  const std::vector<data::FrameLevel> levels = render::svg::play_levels(*plot, tables);
+  std::vector<data::FrameLevel> levels;
+  try {
+    levels = render::svg::play_levels(*plot, tables, meter);
+    if (levels.size() >= 2)
+      if (auto message = beyond_ceilings(figure, tables, true, meter)) return PastCeiling{std::move(*message)};
+  } catch (const work::Exhausted& exhausted) {
+    return PastCeiling{work::exhausted_message(exhausted)};
+  }
   if (levels.size() < 2) {
     list.push_back({std::string(kStillGifMessage), findings::DiagnosticLevel::Unsupported});
     return Refusal{std::move(list)};
   }
-  if (auto message = beyond_ceilings(figure, tables, true)) return PastCeiling{std::move(*message)};
   if (auto message = wire::gif_past_ceiling(figure, scale)) return PastCeiling{std::move(*message)};
 
   Frames out;

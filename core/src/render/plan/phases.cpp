@@ -44,18 +44,19 @@ std::size_t panels_for(const FacetLevels& f, const ir::PlotSpec& plot) {
 }  // namespace
 }  // namespace phases
 
-std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data::Tables& tables, bool gif) {
+std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data::Tables& tables, bool gif,
+                                        work::Meter* meter) {
   using namespace phases;
   const RenderContext context{&resolved, &tables};
   if (gif) {
     const auto layer_tables = tables_of(context, resolved);
-    const std::size_t panels = panels_for(facet_levels(resolved, layer_tables), resolved);
+    const std::size_t panels = panels_for(facet_levels(resolved, layer_tables, meter), resolved);
     if (panels > limits::kMaxPanels)
       return "kiv: this plot's facets make " + std::to_string(panels) + " panels, more than the " +
              std::to_string(limits::kMaxPanels) +
              " a GIF's plot may have. Facet by a column with fewer levels, or filter the rows.";
     if (const ir::ChannelDef* play = grammar::play_binding(resolved)) {
-      const std::size_t levels = data::frames_across(layer_tables, play->field).size();
+      const std::size_t levels = data::frames_across(layer_tables, play->field, meter).size();
       if (levels > limits::kMaxPlayLevels)
         return "kiv: `play(" + play->field + ")` makes " + std::to_string(levels) + " frames, more than the " +
                std::to_string(limits::kMaxPlayLevels) +

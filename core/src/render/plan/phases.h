@@ -27,8 +27,10 @@ namespace kiv::render::plan {
 
 // The refusal for the first ceiling a plot's tables pass: on the GIF road
 // (`gif`) its facet panels, then its play levels; on either road a layer's
-// repelled labels. None when it is within them.
-std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data::Tables& tables, bool gif);
+// repelled labels. None when it is within them. Gathering the levels is
+// charged to `meter` (when there is one).
+std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data::Tables& tables, bool gif,
+                                        work::Meter* meter = nullptr);
 
 // What the per-layer data phase builds. Keep it where it was built: the
 // slices borrow from its panel keys and play levels.

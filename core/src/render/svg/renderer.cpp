@@ -507,17 +507,19 @@ Drawn SvgRenderer::write(const plan::Settled& settled, std::optional<ShownFrame>
 }
 
 std::vector<data::FrameLevel> play_levels_of(const ir::PlotSpec& resolved,
-                                             const std::vector<const data::DataFrame*>& tables) {
+                                             const std::vector<const data::DataFrame*>& tables,
+                                             work::Meter* meter) {
   const ir::ChannelDef* play = grammar::play_binding(resolved);
-  return play ? data::frames_across(tables, play->field) : std::vector<data::FrameLevel>{};
+  return play ? data::frames_across(tables, play->field, meter) : std::vector<data::FrameLevel>{};
 }
 
-std::vector<data::FrameLevel> play_levels(const ir::PlotSpec& plot, const data::Tables& tables) {
+std::vector<data::FrameLevel> play_levels(const ir::PlotSpec& plot, const data::Tables& tables,
+                                          work::Meter* meter) {
   const ir::PlotSpec resolved = grammar::resolve_scopes(plot);
   std::vector<const data::DataFrame*> found;
   for (const auto& layer : resolved.layers)
     if (const data::DataFrame* t = grammar::layer_table(resolved, layer, tables)) found.push_back(t);
-  return play_levels_of(resolved, data::distinct_frames(found));
+  return play_levels_of(resolved, data::distinct_frames(found), meter);
 }
 
 }  // namespace kiv::render::svg

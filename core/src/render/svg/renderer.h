@@ -98,9 +98,12 @@ SvgRenderer cell_settings(const ir::ThemeSpec& resolved_theme, double width, dou
 
 // The plot's play levels in order: the levels of the field of the first
 // layer (of the scope-resolved plot) that binds play, across every layer's
-// table. Empty when no layer binds play.
-std::vector<data::FrameLevel> play_levels(const ir::PlotSpec& plot, const data::Tables& tables);
+// table. Empty when no layer binds play. Gathering them is charged to
+// `meter` (when there is one).
+std::vector<data::FrameLevel> play_levels(const ir::PlotSpec& plot, const data::Tables& tables,
+                                          work::Meter* meter = nullptr);
 std::vector<data::FrameLevel> play_levels_of(const ir::PlotSpec& resolved,
-                                             const std::vector<const data::DataFrame*>& tables);
+                                             const std::vector<const data::DataFrame*>& tables,
+                                             work::Meter* meter = nullptr);
 
 }  // namespace kiv::render::svg
