@@ -1386,6 +1386,14 @@ std::vector<Shape> calibration_shapes() {
                         {points("t", n, mix, {cycle("p", n, 2)})});
        },
        .big = 10000, .tiny = 4, .args = {"--gif", "GIF", "--scale", "4"}},
+      // Packed many to a pixel, a line's edges end a hundred or more in each
+      // row: the rows are stepped in many more slices.
+      {.kind = K::GifStrokeRows, .what = "a GIF of 2 frames of a line of n/2 random values in x order at 400 x 400",
+       .request = [](std::size_t n, Mix& mix) {
+         return request(plot("t", layer("line", "x=x y=y play=p"), theme(400, 400)),
+                        {points("t", n, mix, {cycle("p", n, 2)})});
+       },
+       .big = 40000, .tiny = 4, .args = {"--gif", "GIF"}},
       {.kind = K::GifStrokeRows, .what = "a GIF of 2 frames of a path of n/2 random points, crossing itself, at 400 x 400",
        .request = [](std::size_t n, Mix& mix) {
          return request(plot("t", layer("path", "x=x y=y play=p"), theme(400, 400)),
