@@ -688,9 +688,12 @@ struct Sweep {
   // Edges straying across a wide frame (weighed by `Stroke::sideways`), as
   // many as this in one row, double what each edge of that row costs.
   double stray_pairs = std::numeric_limits<double>::infinity();
-  // A row where edges start or stop at as many more heights than this is
-  // stepped in that many more slices, each through every edge of the row.
+  // A row where as many more edges than this start or stop, each at a
+  // height of its own, is stepped in one more slice through every edge of
+  // the row; and as many more than `repeats_a_slice` at the height of the
+  // edge before them.
   double ends_a_slice = std::numeric_limits<double>::infinity();
+  double repeats_a_slice = std::numeric_limits<double>::infinity();
 };
 
 // A stroke's outline: a row that an edge starts or stops in costs five
@@ -700,8 +703,13 @@ struct Sweep {
 // A row where many edges end is stepped in more slices still: a line of
 // random values packed tighter than a few a pixel ends some hundred edges in
 // each row, and its cost grows with the square of its rows (measured: 20,000
-// random values across a 560 px frame, 4 s a frame; 40,000, 11 s).
-constexpr Sweep kStrokeSweep{.passing = 1, .sliced = 5, .stray_pairs = 60, .ends_a_slice = 64};
+// random values across a 560 px frame, 4.5 s a frame; 40,000, 12 s). Edges
+// ending at the height of the one before cost less than at heights of their
+// own, but not nothing: the same line of values rounded to a hundredth ends
+// them a few hundred at a time at a hundred heights, and costs about half
+// as much; a line of as many steps from top to bottom, all ending at two
+// heights, about a fifth.
+constexpr Sweep kStrokeSweep{.passing = 1, .sliced = 5, .stray_pairs = 60, .ends_a_slice = 32, .repeats_a_slice = 128};
 
 // A filled shape's outline: an edge passing straight through a row costs
 // the filler about a tenth of what it costs the stroker (it adds the edge's
@@ -869,7 +877,7 @@ StrokeRows weighed_rows(Stroke& stroke) {
   double stray = 0;
   double from = 0;
   double sliced = -1;  // the last row counted as sliced
-  double ends = 0;     // in it since it was last counted
+  double slices = 0;   // the slices its ends have added since it was last counted
   for (const Stroke::Crossing& c : stroke.crossings) {
     const double crossed = (c.at - from) * stroke.scale * active;
     rows.plain += crossed;
@@ -881,11 +889,11 @@ StrokeRows weighed_rows(Stroke& stroke) {
     const double last_at = from;
     from = c.at;
     const double row = std::floor(c.at * stroke.scale);
-    // Ends at one height end in one slice.
-    if (row != sliced || (c.at != last_at && ++ends >= stroke.sweep.ends_a_slice)) {
+    slices += 1 / (c.at != last_at ? stroke.sweep.ends_a_slice : stroke.sweep.repeats_a_slice);
+    if (row != sliced || slices >= 1) {
       rows.weighed += (stroke.sweep.sliced - stroke.sweep.passing) * std::max(active, 1.0);
       sliced = row;
-      ends = 0;
+      slices = 0;
     }
   }
   return rows;

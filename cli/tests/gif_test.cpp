@@ -788,8 +788,9 @@ TEST(GifPaint, StrokeWorkWeighsSlicedRowsAndStrayingEdges) {
   };
   const auto at = scatter_at;
   const WorkRange cases[] = {
-      {"steep steps from top to bottom: only the first and last rows are sliced",
-       polyline([](int i) { return std::pair{i * 0.01, (i % 2) * 400.0}; }), 1.0, 1.05},
+      {"steep steps from top to bottom: only the first and last rows are sliced, each a little more for its "
+       "200 ends",
+       polyline([](int i) { return std::pair{i * 0.01, (i % 2) * 400.0}; }), 1.0, 1.1},
       {"steep steps that end in every row: every row sliced",
        polyline([&](int i) { return std::pair{i * 0.01, at(i, 0)}; }), 3.5, 4.3},
       {"the same ends, each step 4 pixels sideways: a little straying",
@@ -808,7 +809,7 @@ TEST(GifPaint, StrokeWorkWeighsSlicedRowsAndStrayingEdges) {
 // more in every row, each at a height of its own, and the rasteriser steps
 // such a row in as many more slices: the rows of 40,000 values weigh several
 // times those of 400 across the same frame, while as many ends that share
-// two heights (every step from the top row to the bottom) add no slices.
+// two heights (every step from the top row to the bottom) add far fewer.
 TEST(GifPaint, RowsWhereManyEdgesEndAreSteppedInMoreSlices) {
   const auto line = [](int n, bool at_heights_of_their_own) {
     std::minstd_rand draw(3);
