@@ -90,13 +90,16 @@ TEST(Allocation, TheHeapReachesTheMostSmallBlocksHaveHeldAtOnce) {
     auto within = std::make_unique<char[]>(1 << 19);
     EXPECT_EQ(reached(), 0) << "room reached before the count began was counted";
   }
-  // A block past the most held before the count began reaches past it.
-  auto first = std::make_unique<char[]>(3 << 20);
+  // Blocks held past the most held before the count began (however much
+  // the tests before this one held) reach past it.
+  std::vector<std::unique_ptr<char[]>> held;
+  held.reserve(1 << 14);
+  while (reached() == 0 && held.size() < held.capacity()) held.push_back(std::make_unique<char[]>(1 << 20));
   const std::int64_t after_first = reached();
-  EXPECT_GE(after_first, 1 << 20);
-  EXPECT_LE(after_first, (3 << 20) + (1 << 16));
-  first.reset();
-  auto again = std::make_unique<char[]>(3 << 20);
+  EXPECT_GT(after_first, 0);
+  EXPECT_LE(after_first, (1 << 20) + (1 << 16));
+  held.back().reset();
+  held.back() = std::make_unique<char[]>(1 << 20);
   EXPECT_EQ(reached(), after_first) << "room freed below the reach was counted again";
   // Held beside it, at the reach (less any room freed since): the heap
   // reaches further by about its size.
