@@ -985,6 +985,11 @@ TEST(WorkCeiling, GatheringTheGifsLevelsIsCharged) {
   kiv::work::Meter levels;
   EXPECT_EQ(kiv::render::svg::play_levels(plot, tables, &levels).size(), 30u);
   EXPECT_GE(levels.count(kiv::work::Kind::RowsRead), 20000.0);
+  // Given the play levels' count, the ceilings gather only the facets'.
+  kiv::work::Meter known;
+  EXPECT_FALSE(plan::work_ceiling(plot, tables, true, &known, 30));
+  EXPECT_GE(known.count(kiv::work::Kind::RowsRead), 20000.0);
+  EXPECT_LT(known.count(kiv::work::Kind::RowsRead), ceilings.count(kiv::work::Kind::RowsRead));
   kiv::work::Meter poor{.allowance = 1000};
   EXPECT_THROW(plan::work_ceiling(plot, tables, true, &poor), kiv::work::Exhausted);
 }

@@ -69,11 +69,12 @@ work::Meter* meter_or_own(work::Meter* meter, work::Meter& own, const ir::Figure
 
 // The first plot of the figure beyond the work ceilings (those of the GIF
 // road too with `gif`), as its message; the levels gathered to weigh them
-// are charged to `meter`.
+// are charged to `meter`, but for the play levels' count `frames` when the
+// caller has it.
 std::optional<std::string> beyond_ceilings(const ir::Figure& figure, const data::Tables& tables, bool gif,
-                                           work::Meter* meter) {
+                                           work::Meter* meter, std::optional<std::size_t> frames = std::nullopt) {
   for (const ir::PlotSpec& plot : figure.plots())
-    if (auto message = render::plan::work_ceiling(grammar::resolve_scopes(plot), tables, gif, meter))
+    if (auto message = render::plan::work_ceiling(grammar::resolve_scopes(plot), tables, gif, meter, frames))
       return message;
   return std::nullopt;
 }
@@ -214,7 +215,8 @@ FramesResult render_frames_with(const ir::Figure& figure, const data::Tables& ta
   try {
     levels = render::svg::play_levels(*plot, tables, meter);
     if (levels.size() >= 2)
-      if (auto message = beyond_ceilings(figure, tables, true, meter)) return PastCeiling{std::move(*message)};
+      if (auto message = beyond_ceilings(figure, tables, true, meter, levels.size()))
+        return PastCeiling{std::move(*message)};
   } catch (const work::Exhausted& exhausted) {
     return PastCeiling{work::exhausted_message(exhausted)};
   }

@@ -45,7 +45,7 @@ std::size_t panels_for(const FacetLevels& f, const ir::PlotSpec& plot) {
 }  // namespace phases
 
 std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data::Tables& tables, bool gif,
-                                        work::Meter* meter) {
+                                        work::Meter* meter, std::optional<std::size_t> frames) {
   using namespace phases;
   const RenderContext context{&resolved, &tables};
   if (gif) {
@@ -56,7 +56,7 @@ std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data
              std::to_string(limits::kMaxPanels) +
              " a GIF's plot may have. Facet by a column with fewer levels, or filter the rows.";
     if (const ir::ChannelDef* play = grammar::play_binding(resolved)) {
-      const std::size_t levels = data::frames_across(layer_tables, play->field, meter).size();
+      const std::size_t levels = frames ? *frames : data::frames_across(layer_tables, play->field, meter).size();
       if (levels > limits::kMaxPlayLevels)
         return "kiv: `play(" + play->field + ")` makes " + std::to_string(levels) + " frames, more than the " +
                std::to_string(limits::kMaxPlayLevels) +

@@ -28,9 +28,11 @@ namespace kiv::render::plan {
 // The refusal for the first ceiling a plot's tables pass: on the GIF road
 // (`gif`) its facet panels, then its play levels; on either road a layer's
 // repelled labels. None when it is within them. Gathering the levels is
-// charged to `meter` (when there is one).
+// charged to `meter` (when there is one); `frames`, the play levels' count
+// when the caller has gathered them already, is taken instead.
 std::optional<std::string> work_ceiling(const ir::PlotSpec& resolved, const data::Tables& tables, bool gif,
-                                        work::Meter* meter = nullptr);
+                                        work::Meter* meter = nullptr,
+                                        std::optional<std::size_t> frames = std::nullopt);
 
 // What the per-layer data phase builds. Keep it where it was built: the
 // slices borrow from its panel keys and play levels.
