@@ -851,8 +851,9 @@ TEST(LayerData, MeterCountsTheRowsCutAndMadeAndStillLayersAreWorkedOutOnce) {
   // table is sorted into its cuts once by the facet column (for the still
   // layers) and once by the facet and play columns (for the played ones),
   // each pass weighing its six rows; every cut is charged its own cost, the
-  // whole-table cut of the bin layer's shared bins too.
-  double rows_cut = 6 + 6 + plan::kRowsPerCut;
+  // whole-table cut of the bin layer's shared bins too, and so is each of
+  // the three panels listed before any is cut.
+  double rows_cut = 6 + 6 + plan::kRowsPerCut + 3 * plan::kRowsPerCut;
   double cells_kept = 0;
   double rows_made = 0;
   double bins_made = 0;
@@ -872,7 +873,7 @@ TEST(LayerData, MeterCountsTheRowsCutAndMadeAndStillLayersAreWorkedOutOnce) {
       if (i == 1) bins_made += static_cast<double>(table.nrows);
     }
   }
-  EXPECT_EQ(rows_cut, 12 + (1 + 9 + 6) * plan::kRowsPerCut);
+  EXPECT_EQ(rows_cut, 12 + (3 + 1 + 9 + 6) * plan::kRowsPerCut);
   EXPECT_EQ(cells_kept, 4 * (3 * (1 + 2 + 1) + 3 * (1 + 1)));
   EXPECT_EQ(bins_made, 3 * 4);
   EXPECT_EQ(rows_made, 3 * 4 + 6 * 1);

@@ -146,10 +146,10 @@ TEST(PassRows, BrushesDivideOnlyLayersThatCanBeDivided) {
 }
 
 // A drawing's meter counts the rows it weighed to cut its tables and to
-// divide them by the region: one pass sorts the table's rows into the
-// panels, each panel's cut is charged its own cost and copies the rows it
-// keeps (each of their three cells), the region
-// weighs every row of the panel's table; nothing is made.
+// divide them by the region: each panel listed is charged what an empty cut
+// costs, one pass sorts the table's rows into the panels, each panel's cut
+// is charged its own cost and copies the rows it keeps (each of their three
+// cells), the region weighs every row of the panel's table; nothing is made.
 TEST(DrawingMeter, CountsTheRowsCutIntoPanelsAndWeighedByTheRegion) {
   const PlotSpec p = plot(R"({"data": "t", "facet": {"col": "c"},
       "region": {"x": "a", "y": "b", "path": [[0, 0], [4, 0], [4, 4]]},
@@ -163,8 +163,9 @@ TEST(DrawingMeter, CountsTheRowsCutIntoPanelsAndWeighedByTheRegion) {
   r.meter = &meter;
   const kiv::render::Drawn drawn = r.draw(p, tables);
   ASSERT_TRUE(drawn.svg.starts_with("<svg"));
-  // Two panels' cuts and the whole table's, one pass, the region's rows.
-  EXPECT_EQ(meter.count(kiv::work::Kind::RowsCut), 6 + 3 * kiv::render::plan::kRowsPerCut + 2 * 3);
+  // Two panels listed, their cuts and the whole table's, one pass, the
+  // region's rows.
+  EXPECT_EQ(meter.count(kiv::work::Kind::RowsCut), 6 + (2 + 3) * kiv::render::plan::kRowsPerCut + 2 * 3);
   EXPECT_EQ(meter.count(kiv::work::Kind::CellsKept), 2 * 3 * 3);
   EXPECT_EQ(meter.count(kiv::work::Kind::Rows), 0);
   EXPECT_EQ(meter.count(kiv::work::Kind::GridCells), 0);

@@ -97,6 +97,13 @@ void build_layer_data(LayerData& out, const DataInputs& inputs) {
   if (plot.facet && plot.facet->wrap && *plot.facet->wrap > 0 && (f.cols.empty() != f.rows.empty()))
     out.wrap = plot.facet->wrap;
   out.panels.clear();
+  // A facet's panels are listed, and each given its slices, before any is
+  // cut: a grid of two columns of thousands of levels each lists millions,
+  // every entry first touched here. Each is charged, ahead of the listing,
+  // as what an empty cut costs.
+  if (plot.facet)
+    work::charge(context.meter, work::Kind::RowsCut,
+                 kRowsPerCut * static_cast<double>(panels_for(f, plot)));
   if (out.wrap) {
     for (const auto& c : f.cols) out.panels.push_back({.col = c, .row = std::nullopt});
     for (const auto& r : f.rows) out.panels.push_back({.col = std::nullopt, .row = r});
