@@ -694,6 +694,12 @@ struct Sweep {
   // edge before them.
   double ends_a_slice = std::numeric_limits<double>::infinity();
   double repeats_a_slice = std::numeric_limits<double>::infinity();
+  // Each height (a 256th of a pixel, the rasteriser's own grain) at which
+  // edges start or stop, weighed this much for every edge crossing it; and
+  // this much for every edge starting there times every edge stopping
+  // there, each start being tried against each stop for an edge it goes on.
+  double height_walk = 0;
+  double meeting_ends = 0;
 };
 
 // A stroke's outline: a row that an edge starts or stops in costs five
@@ -717,8 +723,26 @@ constexpr Sweep kStrokeSweep{.passing = 1, .sliced = 5, .stray_pairs = 60, .ends
 // that (it steps the row in many slices, adding the edge's cover in each).
 // Edges crossing sideways cost it nothing more (measured: a filled steep
 // zigzag of 10,000 steps, crossing nothing, and a filled ribbon of random
-// ends in every row).
-constexpr Sweep kFillSweep{.passing = 0.11, .sliced = 3};
+// ends in every row). Before filling, the renderer asks the shape's extents,
+// which sweeps its outline once more, as trapezoids: at each height where
+// an edge starts or stops it walks every edge crossing that height, so an
+// area of random values grows with the square of its points (measured:
+// 20,000 values across an 800 px frame, 1 s; 80,000, 14 s); and at each
+// such height every edge starting there is tried against every edge
+// stopping there, so an outline folded back and forth on itself, ending
+// thousands of edges at each of a few hundred heights, costs as much again
+// (a polar density ribbon of 720,000 points within a few pixels: 15 s).
+constexpr Sweep kFillSweep{.passing = 0.11, .sliced = 3, .height_walk = 0.07, .meeting_ends = 0.05};
+
+// Under a clip that is not a box (a polar panel's circle) the renderer cuts
+// the filled outline against the clip before filling it, sweeping it as
+// trapezoids once more (measured: an area of 20,000 random values, its fill
+// three times as dear under a circle; of a polar area of 80,000, six times).
+constexpr Sweep clipped(Sweep sweep) {
+  sweep.height_walk *= 2;
+  sweep.meeting_ends *= 2;
+  return sweep;
+}
 
 // Where the segments of strokes under a shaped clip meet one another (see
 // `Paint::meetings`), one stroke at a time. The cells of a frame are held
@@ -878,7 +902,19 @@ StrokeRows weighed_rows(Stroke& stroke) {
   double from = 0;
   double sliced = -1;  // the last row counted as sliced
   double slices = 0;   // the slices its ends have added since it was last counted
+  double height = -1;  // the height, in 256ths of a pixel, of the last ends met
+  double starts = 0;   // the edges starting at that height, and those stopping
+  double stops = 0;
+  const auto close_height = [&] { rows.weighed += stroke.sweep.meeting_ends * starts * stops; };
   for (const Stroke::Crossing& c : stroke.crossings) {
+    const double grain = std::floor(c.at * stroke.scale * 256);
+    if (grain != height) {
+      close_height();
+      rows.weighed += stroke.sweep.height_walk * active;
+      height = grain;
+      starts = stops = 0;
+    }
+    (c.edges > 0 ? starts : stops) += 1;
     const double crossed = (c.at - from) * stroke.scale * active;
     rows.plain += crossed;
     rows.weighed += crossed * stroke.sweep.passing * (1 + stray / stroke.sweep.stray_pairs);
@@ -896,6 +932,7 @@ StrokeRows weighed_rows(Stroke& stroke) {
       slices = 0;
     }
   }
+  close_height();
   return rows;
 }
 
@@ -967,12 +1004,14 @@ void stroke_of(std::string_view name, std::string_view tag, Stroke& stroke) {
 // The rows the edges of the filled polygon or path of start tag `tag`
 // (named `name`) cross, swept as a stroke of no width: the rasteriser fills
 // a shape by walking its outline's edges down the rows, as it does a
-// stroke's outline, though at its own cost (`kFillSweep`). Other shapes,
-// and outlines of few edges, none.
-StrokeRows fill_rows(std::string_view name, std::string_view tag, double width, double height, float scale) {
+// stroke's outline, though at its own cost (`kFillSweep`, its sweeps as
+// trapezoids twice under a clip that is not a box: `shaped_clip`). Other
+// shapes, and outlines of few edges, none.
+StrokeRows fill_rows(std::string_view name, std::string_view tag, double width, double height, float scale,
+                     bool shaped_clip) {
   if (name != "polygon" && name != "path") return {};
   Stroke outline{.width = width, .height = height, .reach = 0, .scale = static_cast<double>(scale),
-                 .sweep = kFillSweep};
+                 .sweep = shaped_clip ? clipped(kFillSweep) : kFillSweep};
   stroke_of(name, tag, outline);
   if (outline.segments < kFewFillEdges) return {};
   return weighed_rows(outline);
@@ -1237,7 +1276,7 @@ Paint paint_of(std::string_view document, double width, double height, float sca
       area += fill_of.area;
       if (pen.see_through) see_through += fill_of.area;
       painted_rows += fill_of.rows;
-      add_rows(stroke_rows, fill_rows(name, tag, width, height, scale));
+      add_rows(stroke_rows, fill_rows(name, tag, width, height, scale, pen.shaped_clip));
     }
     if (pen.strokes) {
       painted_rows += box_stroke_rows(name, tag, std::min(pen.stroke_width, std::hypot(width, height)), width, height);

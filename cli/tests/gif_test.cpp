@@ -930,6 +930,49 @@ TEST(GifPaint, FillWorkWeighsSlicedRowsButNotStrayingEdges) {
   EXPECT_NEAR(ratios[2], ratios[1], 1e-9);
 }
 
+// Before filling an outline the renderer sweeps it as trapezoids: at each
+// height where its edges end it walks every edge crossing that height, and
+// tries every edge starting there against every one stopping there. So an
+// area of random values weighs its rows more the more values share them,
+// an outline folded on itself at a few heights more the more edges end
+// together, and either weighs that sweep twice under a clip that is not a
+// box, which cuts the outline once more.
+TEST(GifPaint, FilledOutlinesAreSweptAtEveryHeightTheirEdgesEnd) {
+  // An area of n random values across a 400 x 400 frame, closed along its
+  // bottom.
+  const auto area = [](int n) {
+    std::minstd_rand draw(5);
+    std::string body = R"(<polygon fill="red" points="0,400 )";
+    for (int i = 0; i <= n; ++i)
+      fmt::format_to(std::back_inserter(body), "{},{} ", i * 400.0 / n, static_cast<double>(draw() % 399000) / 1000);
+    return body + R"(400,400"/>)";
+  };
+  EXPECT_GT(work_per_row(area(40000)), 3 * work_per_row(area(400)));
+  // An outline of n edges rising from 0 to 10 to 20 and falling back to 0,
+  // again and again across the frame: at the height of 10 a third of its
+  // edges stop and a third start; nowhere else does an edge start where one
+  // stops.
+  const auto folded = [](int n) {
+    std::string body = R"(<polygon fill="red" points=")";
+    for (int i = 0; i < n; ++i) fmt::format_to(std::back_inserter(body), "{},{} ", i * 400.0 / n, 10 * (i % 3));
+    return body + R"("/>)";
+  };
+  EXPECT_GT(work_per_row(folded(30000)), 5 * work_per_row(folded(3000)));
+  const auto work = [](const std::string& open, const std::string& body) {
+    return kiv_cli::gif::paint_of(R"(<svg width="400" height="400" viewBox="0 0 400 400">)"
+                                  R"(<defs><clipPath id="round"><circle cx="200" cy="200" r="190"/></clipPath></defs>)" +
+                                      open + body + "</g></svg>",
+                                  400, 400, 1.0f)
+        .stroke_work;
+  };
+  for (const std::string& body : {area(40000), folded(30000)}) {
+    const double open = work("<g>", body);
+    const double round = work(R"x(<g clip-path="url(#round)">)x", body);
+    EXPECT_GT(round, 1.5 * open);
+    EXPECT_LT(round, 2 * open);
+  }
+}
+
 // What the writer charges for a frame's painting is what its shapes and
 // dimmed groups cover: a known bar's pixels at the scale, and the frame's
 // pixels once for each dimmed group.
