@@ -137,7 +137,7 @@ TEST(TableAnswers, ManyLayersAndCellsAskingOneQuestionPayForOneAnswer) {
   const Tables t = tables();
   const std::vector<Case> cases = {
       {"joined rows: x read twice", kLine, Kind::CheckCells, 2.0 * kRows},
-      {"joined rows: x sorted", kLine, Kind::CheckSortSteps, 8.0 * kRows},
+      {"joined rows: x sorted", kLine, Kind::CheckSortSteps, kiv::legality::kRadixStepsPerRow * kRows},
       {"smoothed groups keyed by g", kSmooth, Kind::CheckKeys, 1.0 * kRows},
       // y holds 7 values: the eighth row repeats the first; each row's value
       // is put into a set, at two keys (its node is counted as a block).
@@ -216,9 +216,9 @@ TEST(TableAnswers, AnotherTableOrAnotherColumnIsAnotherQuestion) {
       R"({"mark": "line", "data": "u", "encodings": {"x": {"field": "x"}, "y": {"field": "y"}}})";
   const std::string by_v = R"({"mark": "line", "encodings": {"x": {"field": "v"}, "y": {"field": "y"}}})";
   const Checked two_tables = checked(R"({"data": "t", "layers": [)" + kLine + ", " + on_u + "]}", t);
-  EXPECT_EQ(two_tables.meter.count(Kind::CheckSortSteps), 2 * 8.0 * kRows);
+  EXPECT_EQ(two_tables.meter.count(Kind::CheckSortSteps), 2 * kiv::legality::kRadixStepsPerRow * kRows);
   const Checked two_columns = checked(R"({"data": "t", "layers": [)" + kLine + ", " + by_v + "]}", t);
-  EXPECT_EQ(two_columns.meter.count(Kind::CheckSortSteps), 2 * 8.0 * kRows);
+  EXPECT_EQ(two_columns.meter.count(Kind::CheckSortSteps), 2 * kiv::legality::kRadixStepsPerRow * kRows);
 }
 
 // A brush's column is looked up among the plays once, then in each distinct

@@ -147,10 +147,10 @@ std::size_t count_largest_shared_key(work::Meter* meter, const data::DataFrame& 
     work::charge(meter, Kind::CheckCells, static_cast<double>(n));
     if (auto run = longest_run_if_ascending(numbers->first(n))) return *run;
     // Read once more into the patterns, then sorted: measured, the radix
-    // passes of a row cost about eight steps of a comparison sort (each pass
+    // passes of a row cost about four steps of a comparison sort (each pass
     // scatters it into one of 65,536 buckets, out of cache on a large column).
     work::charge(meter, Kind::CheckCells, static_cast<double>(n));
-    work::charge(meter, Kind::CheckSortSteps, 8 * static_cast<double>(n));
+    work::charge(meter, Kind::CheckSortSteps, kRadixStepsPerRow * static_cast<double>(n));
     std::vector<std::uint64_t> bits;
     bits.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {

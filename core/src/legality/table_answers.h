@@ -123,7 +123,9 @@ struct TableAnswers {
 // The most rows that share one key of these columns (numbers compared by
 // their stored bits, texts as written); rows with a key column missing,
 // ended or not finite there are not counted, and a column the table lacks
-// makes it 0.
+// makes it 0. One number column out of order is radix-sorted, each row
+// charged as kRadixStepsPerRow steps of a sort.
+inline constexpr double kRadixStepsPerRow = 4;
 std::size_t largest_shared_key(TableAnswers& answers, const data::DataFrame& table,
                                std::span<const std::string_view> columns);
 
