@@ -695,9 +695,10 @@ struct Sweep {
   double ends_a_slice = std::numeric_limits<double>::infinity();
   double repeats_a_slice = std::numeric_limits<double>::infinity();
   // Each height (a 256th of a pixel, the rasteriser's own grain) at which
-  // edges start or stop, weighed this much for every edge crossing it; and
-  // this much for every edge starting there times every edge stopping
-  // there, each start being tried against each stop for an edge it goes on.
+  // edges start or stop, weighed this much for every edge crossing it (more
+  // once they are too many for the cache: see `walked`); and this much for
+  // every edge starting there times every edge stopping there, each start
+  // being tried against each stop for an edge it goes on.
   double height_walk = 0;
   double meeting_ends = 0;
 };
@@ -888,6 +889,13 @@ struct Stroke {
   static double sideways(double pixels) { return std::min(1.0, std::log2(1 + pixels) / 7); }
 };
 
+// What walking a list of `edges` costs, in edges walked: each one while
+// they fit the cache, and half as much again for every doubling past 8,192,
+// more and more of its steps then missing it (measured: an area of 20,000
+// random values walks about 6,700 edges at each height, 7 ns an edge; of
+// 80,000, about 27,000, 13.5 ns).
+double walked(double edges) { return edges * (1 + std::max(0.0, std::log2(edges / 8192)) / 2); }
+
 // The rows the segments of `stroke` cross at its scale, plain and weighed
 // (see `Paint`). One sort of the segments' ends, and a sweep down them.
 struct StrokeRows {
@@ -910,7 +918,7 @@ StrokeRows weighed_rows(Stroke& stroke) {
     const double grain = std::floor(c.at * stroke.scale * 256);
     if (grain != height) {
       close_height();
-      rows.weighed += stroke.sweep.height_walk * active;
+      rows.weighed += stroke.sweep.height_walk * walked(active);
       height = grain;
       starts = stops = 0;
     }
