@@ -50,8 +50,17 @@ unsigned channel_byte(double v) {
   return static_cast<unsigned>(std::clamp<std::int64_t>(num::saturating_int64(std::round(v)), 0, 255));
 }
 
+// "#rrggbb", lowercase: written by hand, since ramps colour every segment
+// of a long path.
 std::string hex_color(double r, double g, double b) {
-  return fmt::format("#{:02x}{:02x}{:02x}", channel_byte(r), channel_byte(g), channel_byte(b));
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  std::string out(7, '#');
+  const unsigned channels[] = {channel_byte(r), channel_byte(g), channel_byte(b)};
+  for (std::size_t c = 0; c < 3; ++c) {
+    out[1 + 2 * c] = kDigits[channels[c] >> 4];
+    out[2 + 2 * c] = kDigits[channels[c] & 15];
+  }
+  return out;
 }
 
 std::vector<std::string> escaped(const std::vector<std::string>& colors) {
@@ -159,7 +168,11 @@ std::vector<std::string> resolve_ramp(const ir::PaletteDef& palette) {
   return {stops.begin(), stops.end()};
 }
 
-std::string ramp_at(std::span<const std::string> stops, double t) {
+namespace {
+
+// The ramp's colour at t, each stop's channels read by `channels(i)`.
+template <typename Channels>
+std::string ramp_colour(std::span<const std::string> stops, double t, Channels&& channels) {
   if (stops.empty()) return std::string(ir::kFirstColor);
   if (stops.size() == 1) return stops.front();
   const std::size_t segments = stops.size() - 1;
@@ -168,11 +181,28 @@ std::string ramp_at(std::span<const std::string> stops, double t) {
   const auto j = static_cast<std::size_t>(
       std::clamp<std::int64_t>(num::saturating_int64(std::floor(p)), 0, static_cast<std::int64_t>(segments - 1)));
   const double f = p - static_cast<double>(j);
-  const auto a = parse_color(stops[j]);
-  const auto b = parse_color(stops[j + 1]);
+  const std::optional<RgbTriple> a = channels(j);
+  const std::optional<RgbTriple> b = channels(j + 1);
   if (!a || !b) return std::string(ir::kFirstColor);
   return hex_color((*a)[0] + ((*b)[0] - (*a)[0]) * f, (*a)[1] + ((*b)[1] - (*a)[1]) * f,
                    (*a)[2] + ((*b)[2] - (*a)[2]) * f);
+}
+
+}  // namespace
+
+std::string ramp_at(std::span<const std::string> stops, double t) {
+  return ramp_colour(stops, t, [&](std::size_t i) { return parse_color(stops[i]); });
+}
+
+std::string ramp_at(std::span<const std::string> stops, std::span<const std::optional<RgbTriple>> parsed, double t) {
+  return ramp_colour(stops, t, [&](std::size_t i) { return i < parsed.size() ? parsed[i] : parse_color(stops[i]); });
+}
+
+std::vector<std::optional<RgbTriple>> parse_stops(std::span<const std::string> stops) {
+  std::vector<std::optional<RgbTriple>> out;
+  out.reserve(stops.size());
+  for (const std::string& stop : stops) out.push_back(parse_color(stop));
+  return out;
 }
 
 std::string shade(std::string_view color, double t) {

@@ -56,10 +56,22 @@ ColorMap build_color_map(const ir::PlotSpec& plot, std::span<const data::DataFra
 // colours (escaped), else the "blue" ramp.
 std::vector<std::string> resolve_ramp(const ir::PaletteDef& palette);
 
+// Red, green and blue, each 0 to 255.
+using RgbTriple = std::array<double, 3>;
+
+// A colour text as its channels: "#rgb", "#rgba", "#rrggbb", "#rrggbbaa"
+// (alpha ignored) or a CSS name in any case, blanks around it ignored.
+std::optional<RgbTriple> parse_color(std::string_view text);
+
 // The colour at fraction t (clamped to 0..1; NaN reads as 0) along the
 // stops: "#4e79a7" without stops or when a stop cannot be read; a single
 // stop as written.
 std::string ramp_at(std::span<const std::string> stops, double t);
+// The same, with each stop's channels read once beforehand (`parsed[i]`
+// is parse_color(stops[i])), for a caller asking many fractions of one ramp.
+std::string ramp_at(std::span<const std::string> stops, std::span<const std::optional<RgbTriple>> parsed, double t);
+// Each stop's channels, for the overload above.
+std::vector<std::optional<RgbTriple>> parse_stops(std::span<const std::string> stops);
 
 // The colour darkened by t (0 keeps it, 1 gives black); a text that is no
 // colour (a texture reference) comes back unchanged.
@@ -69,11 +81,5 @@ std::string shade(std::string_view color, double t);
 // lightness 0.45.
 std::string wheel_color(std::size_t i, std::size_t k);
 
-// Red, green and blue, each 0 to 255.
-using RgbTriple = std::array<double, 3>;
-
-// A colour text as its channels: "#rgb", "#rgba", "#rrggbb", "#rrggbbaa"
-// (alpha ignored) or a CSS name in any case, blanks around it ignored.
-std::optional<RgbTriple> parse_color(std::string_view text);
 
 }  // namespace kiv::render::palette

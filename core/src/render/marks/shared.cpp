@@ -349,7 +349,8 @@ std::optional<StrokeRamp> StrokeRamp::of(const data::DataFrame& table, const Who
                                          std::span<const std::string> stops, const ir::ChannelDef* def) {
   const auto* values = table.float_col(field);
   if (!values) return std::nullopt;
-  return StrokeRamp{.scale = whole.scale(field, def), .stops = stops, .values = values};
+  return StrokeRamp{.scale = whole.scale(field, def), .stops = stops, .values = values,
+                    .parsed = palette::parse_stops(stops)};
 }
 
 std::optional<StrokeRamp> StrokeRamp::resolve(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
@@ -364,7 +365,7 @@ std::string StrokeRamp::segment(std::size_t i, std::size_t j) const {
     const double v = value_at(*values, r);
     return scale_fraction(scale, v);
   };
-  return palette::ramp_at(stops, (at(i) + at(j)) / 2);
+  return palette::ramp_at(stops, parsed, (at(i) + at(j)) / 2);
 }
 
 void segment_svg_capped(std::string& out, double x1, double y1, double x2, double y2, std::string_view color,

@@ -216,6 +216,8 @@ struct StrokeRamp {
   scale::ChannelScale scale;
   std::span<const std::string> stops;
   const std::vector<double>* values = nullptr;
+  // Each stop's channels, read once for all the segments.
+  std::vector<std::optional<palette::RgbTriple>> parsed{};
 
   static std::optional<StrokeRamp> resolve(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
                                            std::span<const std::string> stops);
