@@ -890,11 +890,12 @@ struct Stroke {
 };
 
 // What walking a list of `edges` costs, in edges walked: each one while
-// they fit the cache, and half as much again for every doubling past 8,192,
-// more and more of its steps then missing it (measured: an area of 20,000
-// random values walks about 6,700 edges at each height, 7 ns an edge; of
-// 80,000, about 27,000, 13.5 ns).
-double walked(double edges) { return edges * (1 + std::max(0.0, std::log2(edges / 8192)) / 2); }
+// they fit the cache, and more past 16,384, as more and more of its steps
+// miss it, up to twelve times as much once nearly every one does (measured:
+// an area of 20,000 random values walks about 6,700 edges at each height,
+// 7 ns an edge; of 80,000, about 27,000, 13.5 ns; of 320,000, about
+// 107,000, 50 to 85 ns).
+double walked(double edges) { return edges * std::clamp(std::pow(edges / 16384, 0.9), 1.0, 12.0); }
 
 // The rows the segments of `stroke` cross at its scale, plain and weighed
 // (see `Paint`). One sort of the segments' ends, and a sweep down them.
