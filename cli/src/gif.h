@@ -83,6 +83,11 @@ struct Paint {
   // weighed as the filler's work on them: an edge passing straight through
   // a row about a tenth of a stroke's, an edge in a row where an edge starts
   // or stops about thirty times that; straying edges cost it nothing more.
+  // And the renderer's sweep of each such outline as trapezoids before it
+  // fills it: every edge crossing each height at which an edge starts or
+  // stops (more when they are many), and every edge starting at such a
+  // height times every edge stopping there; twice under a clip that is not
+  // a box, which cuts the outline once more.
   double stroke_work = 0;
   // Where the segments of a stroke meet one another under a clip that is
   // not a box (a polar panel's circle): the rasteriser then cuts the

@@ -81,5 +81,4 @@ std::string shade(std::string_view color, double t);
 // lightness 0.45.
 std::string wheel_color(std::size_t i, std::size_t k);
 
-
 }  // namespace kiv::render::palette
