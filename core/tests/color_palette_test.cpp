@@ -379,6 +379,20 @@ TEST(Ramps, At) {
   EXPECT_EQ(ramp_at(std::vector<std::string>{" Red ", "BLUE"}, 0.25), "#bf0040");
 }
 
+// A ramp asked many times reads its stops once beforehand, and answers as
+// the ramp that reads them each time does, unreadable stops and all.
+TEST(Ramps, AtWithStopsReadBeforehandAnswersTheSame) {
+  using render::palette::ramp_at;
+  const std::vector<std::vector<std::string>> ramps = {
+      {}, {"Not A Colour"}, {"#000000", "#ffffff"}, {"#000000", "nonsense"}, {"#000000", "#f00f"},
+      {"#8faed5", "#4375a6", "#004383"}, {" Red ", "BLUE"}};
+  for (const auto& stops : ramps) {
+    const auto parsed = render::palette::parse_stops(stops);
+    for (const double t : {-1.0, 0.0, 0.25, 0.3, 0.5, 0.999, 1.0, 2.0, kNan})
+      EXPECT_EQ(ramp_at(stops, parsed, t), ramp_at(stops, t)) << stops.size() << " stops at " << t;
+  }
+}
+
 TEST(Shade, Darkens) {
   using render::palette::shade;
   EXPECT_EQ(shade("#ff0000", 0.25), "#bf0000");
