@@ -67,8 +67,9 @@ std::optional<RgbTriple> parse_color(std::string_view text);
 // stops: "#4e79a7" without stops or when a stop cannot be read; a single
 // stop as written.
 std::string ramp_at(std::span<const std::string> stops, double t);
-// The same, with each stop's channels read once beforehand (`parsed[i]`
-// is parse_color(stops[i])), for a caller asking many fractions of one ramp.
+// The same, with the stops' channels read once beforehand (`parsed[i]` is
+// parse_color(stops[i])), for a caller asking many fractions of one ramp;
+// a stop past the end of `parsed` is read where it is used.
 std::string ramp_at(std::span<const std::string> stops, std::span<const std::optional<RgbTriple>> parsed, double t);
 // Each stop's channels, for the overload above.
 std::vector<std::optional<RgbTriple>> parse_stops(std::span<const std::string> stops);

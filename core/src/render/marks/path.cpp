@@ -388,10 +388,11 @@ void write_path(std::string& out, const ir::Layer& layer, const data::DataFrame&
   const auto patterns = pattern::PatternMap::resolve(layer, table, whole);
   const ir::ChannelDef* color = ir::own_binding(layer, ir::Channel::Color);
   const StrokeStyle style = StrokeStyle::of(layer, 2.0);
-  auto ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
+  auto ramp = StrokeRamp::resolve(layer, table, whole, paint.stops, paint.stop_channels);
   // Contour levels colour the lines only when nothing else does: a set
   // colour is the user's choice, such as dark lines over filled bands.
-  if (!ramp && !color && !style.fixed) ramp = StrokeRamp::of(table, whole, transform::kContourLevel, paint.stops, nullptr);
+  if (!ramp && !color && !style.fixed)
+    ramp = StrokeRamp::of(table, whole, transform::kContourLevel, paint.stops, nullptr, paint.stop_channels);
   const Draw d{.xp = cols->x.values(), .yp = cols->y.values(), .zp = cols->z, .panel = panel, .space = space,
                    .style = style, .ramp = ramp, .arrow = arrow_of(layer)};
 

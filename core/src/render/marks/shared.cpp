@@ -171,7 +171,7 @@ StrokeChannels StrokeChannels::resolve(const ir::Layer& layer, const data::DataF
                                        const Paint& paint) {
   StrokeChannels out;
   out.patterns = pattern::PatternMap::resolve(layer, table, whole);
-  out.ramp = StrokeRamp::resolve(layer, table, whole, paint.stops);
+  out.ramp = StrokeRamp::resolve(layer, table, whole, paint.stops, paint.stop_channels);
   const ir::ChannelDef* color = ir::own_binding(layer, ir::Channel::Color);
   out.split_color = out.ramp ? nullptr : color;
   out.group = ir::own_binding(layer, ir::Channel::Group);
@@ -346,18 +346,19 @@ double mapped_opacity(double t) {
 }
 
 std::optional<StrokeRamp> StrokeRamp::of(const data::DataFrame& table, const Whole& whole, std::string_view field,
-                                         std::span<const std::string> stops, const ir::ChannelDef* def) {
+                                         std::span<const std::string> stops, const ir::ChannelDef* def,
+                                         std::span<const std::optional<palette::RgbTriple>> channels) {
   const auto* values = table.float_col(field);
   if (!values) return std::nullopt;
-  return StrokeRamp{.scale = whole.scale(field, def), .stops = stops, .values = values,
-                    .parsed = palette::parse_stops(stops)};
+  return StrokeRamp{.scale = whole.scale(field, def), .stops = stops, .values = values, .channels = channels};
 }
 
 std::optional<StrokeRamp> StrokeRamp::resolve(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
-                                              std::span<const std::string> stops) {
+                                              std::span<const std::string> stops,
+                                              std::span<const std::optional<palette::RgbTriple>> channels) {
   const ir::ChannelDef* def = ir::own_binding(layer, ir::Channel::Color);
   if (!def) return std::nullopt;
-  return of(table, whole, def->field, stops, def);
+  return of(table, whole, def->field, stops, def, channels);
 }
 
 std::string StrokeRamp::segment(std::size_t i, std::size_t j) const {
@@ -365,7 +366,7 @@ std::string StrokeRamp::segment(std::size_t i, std::size_t j) const {
     const double v = value_at(*values, r);
     return scale_fraction(scale, v);
   };
-  return palette::ramp_at(stops, parsed, (at(i) + at(j)) / 2);
+  return palette::ramp_at(stops, channels, (at(i) + at(j)) / 2);
 }
 
 void segment_svg_capped(std::string& out, double x1, double y1, double x2, double y2, std::string_view color,

@@ -111,6 +111,9 @@ bool append_pixel_point(std::string& pts, const Panel& panel, double p, double v
 struct Paint {
   const palette::ColorMap* colors = nullptr;  // category -> colour; may be null
   std::span<const std::string> stops;         // the colour ramp
+  // The ramp's stops read as channels, once for the plot (none: each is
+  // read where it is used).
+  std::span<const std::optional<palette::RgbTriple>> stop_channels{};
 };
 
 // The default palette and its first colour, for marks without a colour.
@@ -216,13 +219,15 @@ struct StrokeRamp {
   scale::ChannelScale scale;
   std::span<const std::string> stops;
   const std::vector<double>* values = nullptr;
-  // Each stop's channels, read once for all the segments.
-  std::vector<std::optional<palette::RgbTriple>> parsed{};
+  // The stops read as channels, once for the plot (`Paint::stop_channels`).
+  std::span<const std::optional<palette::RgbTriple>> channels{};
 
   static std::optional<StrokeRamp> resolve(const ir::Layer& layer, const data::DataFrame& table, const Whole& whole,
-                                           std::span<const std::string> stops);
+                                           std::span<const std::string> stops,
+                                           std::span<const std::optional<palette::RgbTriple>> channels = {});
   static std::optional<StrokeRamp> of(const data::DataFrame& table, const Whole& whole, std::string_view field,
-                                      std::span<const std::string> stops, const ir::ChannelDef* def);
+                                      std::span<const std::string> stops, const ir::ChannelDef* def,
+                                      std::span<const std::optional<palette::RgbTriple>> channels = {});
   // The colour of the stretch between rows i and j.
   std::string segment(std::size_t i, std::size_t j) const;
 };

@@ -88,6 +88,7 @@ void build_colors(ColorPhase& out, const DataInputs& inputs, const LayerData& da
   work::Meter* meter = inputs.context->meter;
   out.color_map = palette::build_color_map(plot, tables, diagnostics, meter);
   out.ramp = palette::resolve_ramp(plot.palette);
+  out.ramp_channels = palette::parse_stops(out.ramp);
   out.shared = colors::shape_and_pattern_categories(plot, out.tables, data, meter);
   out.wholes = wholes(data, out.tables, &out.shared, meter);
   out.boxes = legend::collect_legends(*inputs.context, out.color_map, tables, out.wholes);

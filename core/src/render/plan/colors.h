@@ -30,6 +30,8 @@ struct ColorPhase {
   std::vector<TableRef> tables;
   palette::ColorMap color_map;
   std::vector<std::string> ramp;
+  // Each stop of the ramp read as its channels, once for every writer.
+  std::vector<std::optional<palette::RgbTriple>> ramp_channels;
   SharedCategories shared;
   std::vector<Whole> wholes;
   std::vector<legend::LegendBox> boxes;

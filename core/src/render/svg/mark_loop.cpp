@@ -88,7 +88,9 @@ marks::Panel sorting_panel(const PanelContext& c, MarkTallies& tallies) {
 }  // namespace mark_loop
 
 marks::Paint writer_paint(const PanelContext& c) {
-  return {c.colors, c.ramp ? std::span<const std::string>(*c.ramp) : std::span<const std::string>()};
+  return {c.colors, c.ramp ? std::span<const std::string>(*c.ramp) : std::span<const std::string>(),
+          c.ramp_channels ? std::span<const std::optional<palette::RgbTriple>>(*c.ramp_channels)
+                          : std::span<const std::optional<palette::RgbTriple>>()};
 }
 
 bool static_layer(const ir::Layer& layer) {

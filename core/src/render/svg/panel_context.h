@@ -50,6 +50,7 @@ struct PanelContext {
   const std::vector<std::string>* y_categories = nullptr;
   const palette::ColorMap* colors = nullptr;
   const std::vector<std::string>* ramp = nullptr;
+  const std::vector<std::optional<palette::RgbTriple>>* ramp_channels = nullptr;  // each stop of `ramp`, read
   std::string clip_id;
   double point_radius = 4.5;
   // At most one projection is set: the polar frame of a polar plot, or the

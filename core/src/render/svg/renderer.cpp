@@ -152,6 +152,7 @@ void draw_panel(std::string& svg, const PanelPass& pass, std::size_t p, PanelRun
   ctx.y_categories = axes.y_categories ? &*axes.y_categories : nullptr;
   ctx.colors = &pass.colours.color_map;
   ctx.ramp = &pass.colours.ramp;
+  ctx.ramp_channels = &pass.colours.ramp_channels;
   ctx.clip_id = clip_id(rect);
   ctx.point_radius = r.point_radius;
   ctx.renderer = &r;
