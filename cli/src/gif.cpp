@@ -895,7 +895,10 @@ struct Stroke {
 // an area of 20,000 random values walks about 6,700 edges at each height,
 // 7 ns an edge; of 80,000, about 27,000, 13.5 ns; of 320,000, about
 // 107,000, 50 to 85 ns).
-double walked(double edges) { return edges * std::clamp(std::pow(edges / 16384, 0.9), 1.0, 12.0); }
+double walked(double edges) {
+  constexpr double kCached = 16384;
+  return edges <= kCached ? edges : edges * std::min(std::pow(edges / kCached, 0.9), 12.0);
+}
 
 // The rows the segments of `stroke` cross at its scale, plain and weighed
 // (see `Paint`). One sort of the segments' ends, and a sweep down them.
@@ -914,16 +917,20 @@ StrokeRows weighed_rows(Stroke& stroke) {
   double height = -1;  // the height, in 256ths of a pixel, of the last ends met
   double starts = 0;   // the edges starting at that height, and those stopping
   double stops = 0;
+  // Only a sweep that weighs heights (a fill's) tells them apart.
+  const bool by_height = stroke.sweep.height_walk > 0 || stroke.sweep.meeting_ends > 0;
   const auto close_height = [&] { rows.weighed += stroke.sweep.meeting_ends * starts * stops; };
   for (const Stroke::Crossing& c : stroke.crossings) {
-    const double grain = std::floor(c.at * stroke.scale * 256);
-    if (grain != height) {
-      close_height();
-      rows.weighed += stroke.sweep.height_walk * walked(active);
-      height = grain;
-      starts = stops = 0;
+    if (by_height) {
+      const double grain = std::floor(c.at * stroke.scale * 256);
+      if (grain != height) {
+        close_height();
+        rows.weighed += stroke.sweep.height_walk * walked(active);
+        height = grain;
+        starts = stops = 0;
+      }
+      (c.edges > 0 ? starts : stops) += 1;
     }
-    (c.edges > 0 ? starts : stops) += 1;
     const double crossed = (c.at - from) * stroke.scale * active;
     rows.plain += crossed;
     rows.weighed += crossed * stroke.sweep.passing * (1 + stray / stroke.sweep.stray_pairs);
