@@ -130,7 +130,7 @@ struct Paint {
 };
 
 // What a row of a filled shape other than a box costs beside a box's row.
-inline constexpr double kEdgeRowWeight = 4;
+inline constexpr double kEdgeRowWeight = 16;
 // What the rasteriser paints of `document`, `width` by `height` document
 // pixels drawn at `scale` pixels a document pixel. Hidden groups
 // (display="none") and definitions (clip paths, patterns) paint nothing.
@@ -138,7 +138,7 @@ Paint paint_of(std::string_view document, double width, double height, float sca
 
 // What a meeting of two segments of a stroke under a shaped clip
 // (`Paint::meetings`) costs the rasteriser, as rows of a stroke's outline.
-inline constexpr double kMeetingRows = 5.5;
+inline constexpr double kMeetingRows = 7.15;
 
 // What a glyph's pixel row costs the rasteriser, as rows of a stroke's
 // outline (`Paint::stroke_work`): a glyph's outline crosses each of its rows

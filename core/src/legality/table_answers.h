@@ -125,7 +125,7 @@ struct TableAnswers {
 // ended or not finite there are not counted, and a column the table lacks
 // makes it 0. One number column out of order is radix-sorted, each row
 // charged as kRadixStepsPerRow steps of a sort.
-inline constexpr double kRadixStepsPerRow = 4;
+inline constexpr double kRadixStepsPerRow = 3;
 std::size_t largest_shared_key(TableAnswers& answers, const data::DataFrame& table,
                                std::span<const std::string_view> columns);
 

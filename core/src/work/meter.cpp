@@ -42,7 +42,7 @@ KindFacts facts_of(Kind kind) {
       return {.units = 65.0, .doing = "working out the rows its transforms make",
               .advice = "ask for fewer bins, groups, levels or stages, or draw fewer layers"};
     case Kind::DocumentBytes:
-      return {.units = 3.5, .doing = kWriting, .advice = kWritingAdvice};
+      return {.units = 3.2, .doing = kWriting, .advice = kWritingAdvice};
     case Kind::LayoutPairs:
       return {.units = 2.0, .doing = "laying out its networks",
               .advice = "lay out fewer nodes, or fewer network layers and panels"};
@@ -62,13 +62,13 @@ KindFacts facts_of(Kind kind) {
       return {.units = 2.0, .doing = "working out its densities",
               .advice = "draw densities of fewer rows, in fewer groups, layers and panels"};
     case Kind::ClusterSteps:
-      return {.units = 9.0, .doing = "clustering its categories",
+      return {.units = 5.5, .doing = "clustering its categories",
               .advice = "cluster fewer categories, or in fewer layers"};
     case Kind::GridCells:
-      return {.units = 1.5, .doing = "filling its bin and density grids",
+      return {.units = 1.2, .doing = "filling its bin and density grids",
               .advice = "ask for fewer or wider bins, fewer contour levels, or fewer groups, layers and panels"};
     case Kind::GifPixels:
-      return {.units = 55.0, .doing = "rasterising its GIF frames",
+      return {.units = 45.0, .doing = "rasterising its GIF frames",
               .advice = "draw a smaller GIF (`--scale`, or the theme's size) or fewer frames"};
     case Kind::GifFrames:
       return {.units = 6e4, .doing = "rasterising its GIF frames", .advice = "play a column with fewer levels"};
@@ -77,46 +77,46 @@ KindFacts facts_of(Kind kind) {
               .advice = "draw fewer points in each category, smaller points (`style(size = )`), or a violin "
                         "(`ribbon * density`)"};
     case Kind::GifTextSquares:
-      return {.units = 10.0, .doing = "laying out the texts of its GIF frames",
+      return {.units = 8.5, .doing = "laying out the texts of its GIF frames",
               .advice = "give the GIF shorter titles and labels"};
     case Kind::RowsRead:
-      return {.units = 7.0, .doing = "working out its transforms",
+      return {.units = 6.0, .doing = "working out its transforms",
               .advice = "draw fewer layers over the same table, or fewer groups, facet panels or play frames"};
     case Kind::SortSteps:
       return {.units = 6.0, .doing = "ordering its rows",
               .advice = "draw fewer layers over the same table, or fewer groups, facet panels or play frames"};
     case Kind::RowsDrawn:
-      return {.units = 70.0, .doing = kWriting, .advice = kWritingAdvice};
+      return {.units = 45.0, .doing = kWriting, .advice = kWritingAdvice};
     case Kind::GifPaintedPixels:
-      return {.units = 1.5, .doing = "rasterising its GIF frames",
+      return {.units = 1.0, .doing = "rasterising its GIF frames",
               .advice = "draw smaller or fewer bars, points and areas in each frame, or a smaller GIF (`--scale`)"};
     case Kind::GifComposedPixels:
       return {.units = 0.4, .doing = "rasterising its GIF frames",
               .advice = "brush fewer facet panels, or draw a smaller GIF (`--scale`) or fewer frames"};
     case Kind::GifTextBytes:
-      return {.units = 9000.0, .doing = "laying out the texts of its GIF frames",
+      return {.units = 8000.0, .doing = "laying out the texts of its GIF frames",
               .advice = "give the GIF fewer or shorter titles and labels"};
     case Kind::SlotsRead:
-      return {.units = 5.0, .doing = "placing its rows on its categorical axes",
+      return {.units = 4.0, .doing = "placing its rows on its categorical axes",
               .advice = "draw fewer categories on an axis, or fewer layers, facet panels or play frames over it"};
     case Kind::GifBytes:
       return {.units = 190.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer marks in each frame, or fewer frames"};
     case Kind::GifStrokeRows:
-      return {.units = 130.0, .doing = "rasterising its GIF frames",
+      return {.units = 100.0, .doing = "rasterising its GIF frames",
               .advice = "draw lines of fewer or smoother rows in each frame, or a smaller GIF (`--scale`)"};
     case Kind::GifPaintedRows:
-      return {.units = 50.0, .doing = "rasterising its GIF frames",
+      return {.units = 12.5, .doing = "rasterising its GIF frames",
               .advice = "draw fewer or shorter bars, rules, points and areas in each frame, or a smaller GIF (`--scale`)"};
     case Kind::GifBlendedPixels:
-      return {.units = 25.0, .doing = "rasterising its GIF frames",
+      return {.units = 30.0, .doing = "rasterising its GIF frames",
               .advice = "draw fewer see-through bars, points and areas in each frame, or a smaller GIF (`--scale`)"};
     case Kind::CheckCells:
-      return {.units = 1.0, .doing = kChecking, .advice = kCheckingAdvice};
+      return {.units = 0.85, .doing = kChecking, .advice = kCheckingAdvice};
     case Kind::CheckSortSteps:
       return {.units = 4.5, .doing = kChecking, .advice = kCheckingAdvice};
     case Kind::CheckKeys:
-      return {.units = 25.0, .doing = kChecking, .advice = kCheckingAdvice};
+      return {.units = 18.0, .doing = kChecking, .advice = kCheckingAdvice};
     case Kind::Blocks:
       return {.units = 40.0, .doing = "making and freeing its many small tables and records",
               .advice = "draw fewer layers, facet panels, play frames or page cells over small cuts of its tables"};
@@ -125,7 +125,7 @@ KindFacts facts_of(Kind kind) {
               .advice = "draw fewer layers, rows, facet panels or play frames, or send only the columns the figure "
                         "reads"};
     case Kind::ProjectedPoints:
-      return {.units = 250.0, .doing = kWriting,
+      return {.units = 190.0, .doing = kWriting,
               .advice = "draw paths and zones on a globe through fewer rows, in fewer layers, facet panels or play "
                         "frames, or with rows nearer each other"};
     case Kind::HeapBytes:

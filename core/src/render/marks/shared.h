@@ -193,9 +193,10 @@ struct Series {
 
 // What each series a split makes weighs on the meter, in rows a transform
 // makes: its key, its row list and label made and filed, and, once drawn,
-// its colour looked up and its own element begun (measured at about 1 µs a
-// series over 200,000 series of one row).
-inline constexpr double kRowsPerSeries = 15;
+// its colour looked up and its own element begun (measured at 150 ns a
+// series of one row, and 0.8 µs a series of two rows drawn as a path, most
+// of it the path's bytes and rows, charged as such).
+inline constexpr double kRowsPerSeries = 3;
 
 // Rows 0..n-1 split by the given Text columns (absent names skipped, repeats
 // dropped), series in first-row order; none when no name is given or one
