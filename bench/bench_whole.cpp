@@ -41,11 +41,14 @@
 // CPU time (user and system, from wait4) per piece counted of the kind; then
 // the same less what the other kinds counted in the difference cost at their
 // weights (a unit taken as a nanosecond), and that over the kind's weight:
-// nanoseconds of CPU per unit, about 1 when the weight is right. "share" is
-// the kind's part of the units the difference charged. A kind may have
-// several shapes (one row each); a shape whose table grows with n is
-// measured against the big request refused by the checker instead of the
-// tiny one. --runs N takes the least CPU time of N runs of each request.
+// nanoseconds of CPU per unit, about 1 when the weight is right. "whole" is
+// the difference's CPU time over all the units it charged, every kind at its
+// weight: what a request of the shape spends a unit, which the kind's own
+// reading leaves to the other kinds' weights. "share" is the kind's part of
+// the units the difference charged. A kind may have several shapes (one row
+// each); a shape whose table grows with n is measured against the big
+// request refused by the checker instead of the tiny one. --runs N takes the
+// least CPU time of N runs of each request.
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
@@ -1622,8 +1625,8 @@ int calibrate(const std::string& cli, const std::string& dir, double seconds, do
   // The shapes are measured past the default allowance: the allowance is
   // lifted (unless the caller set its own) so that every run does its work.
   setenv("KIV_WORK", "1000", 0);
-  fmt::print("{:<16} {:>8} {:>12} {:>8} {:>6} {:>9} {:>9} {:>7}  {}\n", "kind", "units", "pieces", "CPU s", "share",
-             "ns/piece", "net ns", "ns/unit", "shape (outcome)");
+  fmt::print("{:<16} {:>8} {:>12} {:>8} {:>6} {:>9} {:>9} {:>7} {:>6}  {}\n", "kind", "units", "pieces", "CPU s",
+             "share", "ns/piece", "net ns", "ns/unit", "whole", "shape (outcome)");
   const std::string gif = dir + "/calibrate.gif";
   for (const Shape& shape : calibration_shapes()) {
     const std::string_view name = kiv::work::kind_name(shape.kind);
@@ -1663,12 +1666,13 @@ int calibrate(const std::string& cli, const std::string& dir, double seconds, do
       if (kind != shape.kind) others += delta(kiv::work::kind_name(kind)) * kiv::work::units_per(kind);
     }
     const double cpu = runs[1].cpu_seconds - runs[0].cpu_seconds;
-    const double share = pieces * weight / (pieces * weight + others);
+    const double charged = pieces * weight + others;
+    const double share = pieces * weight / charged;
     const double raw = pieces > 0 ? cpu * 1e9 / pieces : 0;
     const double net = pieces > 0 ? (cpu * 1e9 - others) / pieces : 0;
-    fmt::print("{:<16} {:>8} {:>12.4g} {:>8.2f} {:>5.0f}% {:>9.3g} {:>9.3g} {:>7.2f}  {} ({}; {})\n", name,
-               fmt::format("{}", weight), pieces, cpu, share * 100, raw, net, net / weight, shape.what, runs[0].outcome,
-               runs[1].outcome);
+    fmt::print("{:<16} {:>8} {:>12.4g} {:>8.2f} {:>5.0f}% {:>9.3g} {:>9.3g} {:>7.2f} {:>6.2f}  {} ({}; {})\n", name,
+               fmt::format("{}", weight), pieces, cpu, share * 100, raw, net, net / weight,
+               charged > 0 ? cpu * 1e9 / charged : 0.0, shape.what, runs[0].outcome, runs[1].outcome);
     // What the other kinds charged in the difference, the largest first: a
     // weight is judged against theirs, so a shape's row is read with them.
     std::vector<std::pair<double, std::string_view>> rest;
