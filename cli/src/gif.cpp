@@ -987,22 +987,44 @@ void path_stroke(std::string_view d, Stroke& stroke) {
   });
 }
 
+// The chords the rasteriser flattens a curve of `radius` pixels to, each
+// within a tenth of a pixel of it: a multiple of four, so that the top,
+// right, bottom and left are among their ends, and at most kMostChords
+// (past that the model's own walk would cost more than the element's bytes
+// are charged; a circle as large as the frame, drawn at `--scale 2`, makes
+// about 170).
+double chords(double radius) {
+  constexpr double kTolerance = 0.1;
+  constexpr double kMostChords = 256;
+  if (!(radius > kTolerance)) return 4;
+  const double angle = 2 * std::acos(1 - kTolerance / std::min(radius, 1e9));
+  return std::clamp(4 * std::ceil(std::numbers::pi / 2 / angle), 4.0, kMostChords);
+}
+
 // Adds the segments of the stroked shape of start tag `tag` (named `name`)
-// to `stroke`. A circle's or ellipse's outline is taken as the four
-// segments between its top, right, bottom and left, which cross the rows
-// its curve crosses. A rectangle's outline is not counted: the rasteriser
-// strokes a rectangle along its rows and columns, without walking edges.
-// Each shape is measured in a stroke of its own.
+// to `stroke`. A circle's or ellipse's outline is taken as the chords the
+// rasteriser flattens it to, whose ends slice the rows they fall in: a
+// large bordered circle (a polar rule) costs it several times a line
+// crossing as many rows (measured: 6,000 circles of radius 287 px, 0.4 ms
+// each). A rectangle's outline is not counted: the rasteriser strokes a
+// rectangle along its rows and columns, without walking edges. Each shape
+// is measured in a stroke of its own.
 void stroke_of(std::string_view name, std::string_view tag, Stroke& stroke) {
   if (name == "circle" || name == "ellipse") {
     const double cx = number_of(tag, "cx");
     const double cy = number_of(tag, "cy");
     const double rx = std::abs(name == "circle" ? number_of(tag, "r") : number_of(tag, "rx"));
     const double ry = std::abs(name == "circle" ? rx : number_of(tag, "ry"));
-    stroke.add(cx, cy - ry, cx + rx, cy);
-    stroke.add(cx + rx, cy, cx, cy + ry);
-    stroke.add(cx, cy + ry, cx - rx, cy);
-    stroke.add(cx - rx, cy, cx, cy - ry);
+    const double n = chords(std::max(rx, ry) * stroke.scale);
+    double x = cx, y = cy - ry;
+    for (double k = 1; k <= n; ++k) {
+      // From the top, clockwise on the page.
+      const double turn = 2 * std::numbers::pi * k / n;
+      const double next_x = cx + rx * std::sin(turn), next_y = cy - ry * std::cos(turn);
+      stroke.add(x, y, next_x, next_y);
+      x = next_x;
+      y = next_y;
+    }
   } else if (name == "line") {
     const double x1 = number_of(tag, "x1"), y1 = number_of(tag, "y1");
     const double x2 = number_of(tag, "x2"), y2 = number_of(tag, "y2");

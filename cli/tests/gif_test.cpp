@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <random>
 #include <string>
@@ -613,11 +614,6 @@ TEST(GifPaint, EachStrokedSegmentCountsItsAreaAndTheRowsItCrosses) {
       {"a shape's own none wins over its group's stroke",
        R"(<g stroke="red"><polyline points="0,0 0,10" stroke="none"/></g><line x1="0" y1="0" x2="1" y2="1" stroke="red"/>)",
        std::hypot(1.0, 1.0), crossed(1.5, 1), 1},
-      {"a bordered point, its outline taken as four segments",
-       R"(<circle cx="50" cy="25" r="3" fill="none" stroke="red" stroke-width="2"/>)", 4 * std::hypot(3.0, 3.0) * 2,
-       crossed(3, 2) + crossed(2, 4) + crossed(3, 2), 4},
-      {"a bordered ellipse", R"(<ellipse cx="50" cy="25" rx="4" ry="3" fill="none" stroke="red"/>)",
-       4 * 5.0, crossed(3, 2) + crossed(1, 4) + crossed(3, 2), 4},
       {"a rectangle's border, stroked along rows and columns",
        R"(<rect x="10" y="10" width="20" height="20" fill="none" stroke="red" stroke-width="2"/>)", 0, 0, 0},
       {"unstroked lines", R"(<line x1="0" y1="0" x2="100" y2="50"/><polyline points="0,0 100,50"/>)", 0, 0, 0},
@@ -640,6 +636,47 @@ TEST(GifPaint, EachStrokedSegmentCountsItsAreaAndTheRowsItCrosses) {
     // The weighing only ever adds to the rows.
     EXPECT_GE(paint.stroke_work, paint.stroke_rows);
   }
+}
+
+// A bordered circle or ellipse is walked as the chords the rasteriser
+// flattens it to, each within a tenth of a pixel of the curve: the larger
+// it is drawn, the more of them, so its rows are not simply three times as
+// many at three times the scale. The chords run from its top down to its
+// bottom and back, so their rows add up to twice its height, and each
+// reaches half the stroke's width past either end.
+TEST(GifPaint, BorderedCirclesAreWalkedAsTheChordsTheyAreFlattenedTo) {
+  struct Case {
+    const char* what;
+    const char* body;  // inside a 100 x 50 document
+    double ry, reach;
+    double chords, chords_at_3;
+  };
+  const Case cases[] = {
+      {"a bordered point", R"(<circle cx="50" cy="25" r="3" fill="none" stroke="red" stroke-width="2"/>)", 3, 2, 16, 24},
+      {"a bordered ellipse", R"(<ellipse cx="50" cy="25" rx="4" ry="3" fill="none" stroke="red"/>)", 3, 1, 16, 28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string document = std::string(R"(<svg width="100" height="50" viewBox="0 0 100 50">)") + c.body + "</svg>";
+    const kiv_cli::gif::Paint paint = kiv_cli::gif::paint_of(document, 100, 50, 1.0f);
+    EXPECT_NEAR(paint.stroke_rows, 4 * c.ry + c.chords * c.reach + c.chords, 1e-9);
+    const kiv_cli::gif::Paint big = kiv_cli::gif::paint_of(document, 100, 50, 3.0f);
+    EXPECT_NEAR(big.stroke_rows, 3 * (4 * c.ry + c.chords_at_3 * c.reach) + c.chords_at_3, 1e-9);
+  }
+  // A bordered point paints its outline's length times its stroke's width:
+  // the length of its sixteen chords.
+  const std::string point = R"(<svg width="100" height="50" viewBox="0 0 100 50">)"
+                            R"(<circle cx="50" cy="25" r="3" fill="none" stroke="red" stroke-width="2"/></svg>)";
+  EXPECT_NEAR(kiv_cli::gif::paint_of(point, 100, 50, 1.0f).pixels, 16 * 2 * 3 * std::sin(std::numbers::pi / 16) * 2,
+              1e-9);
+  // A polar rule, a circle nearly as tall as its frame, flattened to 120
+  // chords: their ends slice most rows it crosses, so its work is nearly
+  // twice its plain rows (four segments would slice four rows).
+  const std::string rule = R"(<svg width="800" height="600" viewBox="0 0 800 600">)"
+                           R"(<circle cx="400" cy="300" r="287" fill="none" stroke="red" stroke-width="1.5"/></svg>)";
+  const kiv_cli::gif::Paint ring = kiv_cli::gif::paint_of(rule, 800, 600, 1.0f);
+  EXPECT_NEAR(ring.stroke_rows, 4 * 287 + 120 * 1.5 + 120, 1e-6);
+  EXPECT_GT(ring.stroke_work, 1.9 * ring.stroke_rows);
 }
 
 // A filled polygon or path of many edges counts the rows its edges cross
