@@ -1231,7 +1231,9 @@ Paint paint_of(std::string_view document, double width, double height, float sca
     bool fills = true;
     bool strokes = false;
     double stroke_width = 1;
+    // Fills, and strokes, drawn with an opacity below 1.
     bool see_through = false;
+    bool strokes_see_through = false;
     // Drawn under a clip that is not a box.
     bool shaped_clip = false;
     // The rasteriser's size when nothing names one.
@@ -1287,12 +1289,16 @@ Paint paint_of(std::string_view document, double width, double height, float sca
       std::string_view value = *opacity;
       if (next_number(value).value_or(0.0) < 1.0) {
         ++paint.opacity_groups;
-        pen.see_through = true;
+        pen.see_through = pen.strokes_see_through = true;
       }
     }
     if (const auto fill_opacity = attribute(tag, "fill-opacity")) {
       std::string_view value = *fill_opacity;
       if (next_number(value).value_or(0.0) < 1.0) pen.see_through = true;
+    }
+    if (const auto stroke_opacity = attribute(tag, "stroke-opacity")) {
+      std::string_view value = *stroke_opacity;
+      if (next_number(value).value_or(0.0) < 1.0) pen.strokes_see_through = true;
     }
     const auto fill = attribute(tag, "fill");
     const auto stroke_colour = attribute(tag, "stroke");
@@ -1329,7 +1335,10 @@ Paint paint_of(std::string_view document, double width, double height, float sca
       }
       stroke_of(name, tag, stroke);
       if (stroke.passes) paint.meetings += passes->finish();
-      if (stroke.reach > 0) area += stroke.length * stroke.reach;
+      if (stroke.reach > 0) {
+        area += stroke.length * stroke.reach;
+        if (pen.strokes_see_through) see_through += stroke.length * stroke.reach;
+      }
       add_rows(stroke_rows, weighed_rows(stroke));
     }
   }

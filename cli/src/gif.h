@@ -47,7 +47,7 @@ struct FrameCost {
   double stroke_rows = 0;
   // The rows its painted shapes cover, weighed (see `Paint`).
   double painted_rows = 0;
-  // Its pixels under see-through fills (`Paint::blended`).
+  // Its pixels under see-through paint (`Paint::blended`).
   double blended_pixels = 0;
 };
 
@@ -120,12 +120,15 @@ struct Paint {
   // filled shape's coverage is worked out from its edges a fraction of a row
   // at a time, and its rows are weighed kEdgeRowWeight.
   double rows = 0;
-  // The pixels at the scale under see-through fills: the area of each
-  // filled shape drawn with an opacity or fill opacity below 1 (its own or
-  // an enclosing group's), as counted in `pixels`, summed and capped at the
+  // The pixels at the scale under see-through paint: the area of each
+  // filled shape drawn with an opacity or fill opacity below 1, and of each
+  // stroke drawn with an opacity or stroke opacity below 1 (its own or an
+  // enclosing group's), as counted in `pixels`, summed and capped at the
   // frame's pixels. The quantiser's time grows with the colours a frame
   // holds, and see-through paint blends new ones wherever it lies over
-  // anything but the background's plain colour.
+  // anything but the background's plain colour (measured: a frame of
+  // 1,140 see-through upright rules over one another, most of its 0.5 s
+  // in the quantiser).
   double blended = 0;
 };
 

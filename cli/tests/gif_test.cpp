@@ -478,7 +478,9 @@ TEST(GifHeld, EachElementAndByteIsHeld) {
 // count nothing. Each shown element drawn with an opacity of its own is
 // composed through a surface of the whole frame, and counted. The area of
 // each filled shape drawn see-through (an opacity or fill opacity below 1,
-// its own or its group's) is counted as blended, at most the frame's pixels.
+// its own or its group's), and of each stroke so drawn (an opacity or
+// stroke opacity below 1), is counted as blended, at most the frame's
+// pixels.
 TEST(GifPaint, EachShownShapeCountsItsAreaWithinTheFrame) {
   struct Case {
     const char* what;
@@ -498,6 +500,13 @@ TEST(GifPaint, EachShownShapeCountsItsAreaWithinTheFrame) {
       {"a see-through group's shapes blend, its unfilled ones and those after it do not",
        R"(<g fill-opacity="0.3"><rect width="2" height="2"/><rect width="9" height="9" fill="none"/></g>)"
        R"(<rect width="3" height="3"/>)", 4 + 9, 0, 4},
+      {"a see-through stroke blends what it paints",
+       R"(<line x2="0" y2="40" stroke="red" stroke-width="2" stroke-opacity=".9"/>)", 80, 0, 80},
+      {"an opaque stroke, or one whose fill alone is see-through, blends nothing",
+       R"(<line x2="0" y2="40" stroke="red" stroke-width="2" stroke-opacity="1"/>)"
+       R"(<line x2="0" y2="40" stroke="red" stroke-width="2" fill-opacity=".5"/>)", 160},
+      {"a see-through group's strokes blend",
+       R"(<g opacity=".5" stroke="red"><line x2="0" y2="40"/></g><line x2="0" y2="40" stroke="red"/>)", 80, 1, 40},
       {"a bar past the frame's edge", R"(<rect x="90" y="-10" width="20" height="30"/>)", 10 * 20},
       {"a bar of no height", R"(<rect x="10" y="5" width="20" height="0"/>)", 0},
       {"a huge point", R"(<circle cx="81.24" cy="33.05" r="100000.00" fill="#4e79a7"/>)", 100 * 50},
