@@ -1368,9 +1368,12 @@ std::vector<Shape> calibration_shapes() {
                         {points("t", n, mix, {cycle("p", n, 2)})});
        },
        .big = 10000, .tiny = 2, .args = {"--gif", "GIF"}},
-      {.kind = K::GifPaintedRows, .what = "a GIF of 2 frames of n/2 upright rules at 800 x 600, --scale 5",
+      // Opaque, so that the colours their overlaps would blend (charged as
+      // blended pixels) do not drown the rows.
+      {.kind = K::GifPaintedRows, .what = "a GIF of 2 frames of n/2 opaque upright rules at 800 x 600, --scale 5",
        .request = [](std::size_t n, Mix& mix) {
-         return request(plot("t", layer("rule", "x=x play=p")), {points("t", n, mix, {cycle("p", n, 2)})});
+         return request(plot("t", layer("rule", "x=x play=p", R"("style": {"opacity": 1})")),
+                        {points("t", n, mix, {cycle("p", n, 2)})});
        },
        .big = 20000, .tiny = 2, .args = {"--gif", "GIF", "--scale", "5"}},
       {.kind = K::GifStrokeRows, .what = "a GIF of 2 frames of a path of n/2 steep zigzag steps at 200 x 200, --scale 3",
