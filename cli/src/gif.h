@@ -127,7 +127,7 @@ struct Paint {
   // frame's pixels. The quantiser's time grows with the colours a frame
   // holds, and see-through paint blends new ones wherever it lies over
   // anything but the background's plain colour (measured: a frame of
-  // 1,140 see-through upright rules over one another, most of its 0.5 s
+  // 1,140 see-through upright rules over one another, about half its 0.3 s
   // in the quantiser).
   double blended = 0;
 };
