@@ -1016,11 +1016,17 @@ void stroke_of(std::string_view name, std::string_view tag, Stroke& stroke) {
     const double rx = std::abs(name == "circle" ? number_of(tag, "r") : number_of(tag, "rx"));
     const double ry = std::abs(name == "circle" ? rx : number_of(tag, "ry"));
     const double n = chords(std::max(rx, ry) * stroke.scale);
+    // From the top, clockwise on the page: each chord's end turned from the
+    // last by one step, without a sine and cosine for each.
+    const double step = 2 * std::numbers::pi / n;
+    const double step_sin = std::sin(step), step_cos = std::cos(step);
+    double sin = 0, cos = 1;
     double x = cx, y = cy - ry;
     for (double k = 1; k <= n; ++k) {
-      // From the top, clockwise on the page.
-      const double turn = 2 * std::numbers::pi * k / n;
-      const double next_x = cx + rx * std::sin(turn), next_y = cy - ry * std::cos(turn);
+      const double turned_sin = sin * step_cos + cos * step_sin;
+      cos = cos * step_cos - sin * step_sin;
+      sin = turned_sin;
+      const double next_x = cx + rx * sin, next_y = cy - ry * cos;
       stroke.add(x, y, next_x, next_y);
       x = next_x;
       y = next_y;
