@@ -1139,20 +1139,21 @@ double font_size(std::string_view tag, double inherited) {
   return std::abs(next_number(value).value_or(inherited));
 }
 
-// The glyph rows of the text element whose content starts at `from` in
-// `document`, drawn at `font_size` document pixels in a frame `width` by
-// `height` (see `Paint`).
-double glyph_rows(std::string_view document, std::size_t from, double font_size, double width, double height,
-                  float scale) {
-  const std::size_t close = std::min(document.find("</text>", from), document.size());
+// Where the content of the text element that starts at `from` in `document`
+// ends: at its end tag, or the document's end.
+std::size_t text_end(std::string_view document, std::size_t from) {
+  return std::min(document.find("</text>", from), document.size());
+}
+
+// The glyph rows of a text `length` bytes long, drawn at `font_size`
+// document pixels in a frame `height` document pixels high (see `Paint`).
+double glyph_rows(double length, double font_size, double height, float scale) {
   const double s = static_cast<double>(scale);
   // A size past the frame's height is drawn no taller than the frame, and a
   // NaN compares false and adds nothing.
   const double rows = std::min(font_size * s, height * s);
   if (!(rows > 0)) return 0.0;
-  // Glyphs that fall outside the frame are passed over nearly for nothing.
-  const double glyphs = std::min(static_cast<double>(close - from), std::max(1.0, width / (kGlyphWidth * font_size)));
-  return glyphs * rows;
+  return length * rows;
 }
 
 // The ids of the document's clip paths whose shape is not a box: the
@@ -1186,6 +1187,47 @@ bool defines(std::string_view name) {
          name == "marker" || name == "linearGradient" || name == "radialGradient" || name == "text";
 }
 
+// How a shape is painted: a group's fill, stroke and font size hold for the
+// shapes inside it that name none of their own.
+struct Pen {
+  bool fills = true;
+  bool strokes = false;
+  double stroke_width = 1;
+  // Fills, and strokes, drawn with an opacity below 1.
+  bool see_through = false;
+  bool strokes_see_through = false;
+  // Drawn under a clip that is not a box.
+  bool shaped_clip = false;
+  // The rasteriser's size when nothing names one.
+  double font_size = 16;
+};
+
+// Whether the start tag `tag` names a number below 1 for `name`.
+bool below_one(std::string_view tag, std::string_view name) {
+  const auto given = attribute(tag, name);
+  if (!given) return false;
+  std::string_view value = *given;
+  return next_number(value).value_or(0.0) < 1.0;
+}
+
+// How the element of start tag `tag` is painted, inside a group painted with
+// `pen`, in a document whose clip paths that are not boxes are
+// `shaped`.
+Pen pen_of(std::string_view tag, Pen pen, const std::vector<std::string_view>& shaped) {
+  if (below_one(tag, "opacity")) pen.see_through = pen.strokes_see_through = true;
+  if (below_one(tag, "fill-opacity")) pen.see_through = true;
+  if (below_one(tag, "stroke-opacity")) pen.strokes_see_through = true;
+  if (const auto fill = attribute(tag, "fill")) pen.fills = *fill != "none";
+  if (const auto stroke = attribute(tag, "stroke")) pen.strokes = *stroke != "none";
+  if (const auto stroke_width = attribute(tag, "stroke-width")) {
+    std::string_view value = *stroke_width;
+    pen.stroke_width = std::abs(next_number(value).value_or(1.0));
+  }
+  pen.font_size = font_size(tag, pen.font_size);
+  if (!shaped.empty() && clips_shaped(tag, shaped)) pen.shaped_clip = true;
+  return pen;
+}
+
 }  // namespace
 
 TextCost text_cost(std::string_view document) {
@@ -1201,11 +1243,8 @@ TextCost text_cost(std::string_view document) {
       at = open_end;
       continue;
     }
-    std::size_t close = document.find("</text>", open_end);
-    if (close == std::string_view::npos) close = document.size();
-    const auto length = static_cast<double>(close - open_end - 1);
-    cost.squares += length * length;
-    cost.bytes += length + kTextElementBytes;
+    const std::size_t close = text_end(document, open_end + 1);
+    cost.add(static_cast<double>(close - open_end - 1));
     at = close;
   }
   return cost;
@@ -1231,20 +1270,7 @@ Paint paint_of(std::string_view document, double width, double height, float sca
   StrokeRows stroke_rows;
   double painted_rows = 0;
   double see_through = 0;
-  // How each open group's shapes are painted: a group's fill and stroke hold
-  // for the shapes inside it that name none of their own.
-  struct Pen {
-    bool fills = true;
-    bool strokes = false;
-    double stroke_width = 1;
-    // Fills, and strokes, drawn with an opacity below 1.
-    bool see_through = false;
-    bool strokes_see_through = false;
-    // Drawn under a clip that is not a box.
-    bool shaped_clip = false;
-    // The rasteriser's size when nothing names one.
-    double font_size = 16;
-  };
+  // How each open group's shapes are painted.
   std::vector<Pen> pens{Pen{}};
   const std::vector<std::string_view> shaped = shaped_clips(document);
   std::optional<Passes> passes;
@@ -1264,8 +1290,16 @@ Paint paint_of(std::string_view document, double width, double height, float sca
     const std::string_view name = tag.substr(1, name_end - 1);
     const bool closed = tag[tag.size() - 2] == '/';
     const bool hidden = attribute(tag, "display") == "none";
-    if (name == "text" && !hidden && !closed)
-      paint.glyph_rows += glyph_rows(document, at, font_size(tag, pens.back().font_size), width, height, scale);
+    const Pen pen = pen_of(tag, pens.back(), shaped);
+    if (name == "text" && !hidden && !closed) {
+      const auto length = static_cast<double>(text_end(document, at) - at);
+      const double rows = glyph_rows(length, pen.font_size, height, scale);
+      paint.glyph_rows += rows;
+      if (pen.strokes && pen.stroke_width > 0) {
+        paint.glyph_rows += rows * kStrokedGlyphRows;
+        paint.stroked_texts.add(length);
+      }
+    }
     if ((hidden || defines(name)) && !closed) {
       // Past the element's end, over any of the same name inside it.
       std::size_t depth = 1;
@@ -1290,33 +1324,7 @@ Paint paint_of(std::string_view document, double width, double height, float sca
       continue;
     }
     if (hidden) continue;
-    Pen pen = pens.back();
-    if (const auto opacity = attribute(tag, "opacity")) {
-      std::string_view value = *opacity;
-      if (next_number(value).value_or(0.0) < 1.0) {
-        ++paint.opacity_groups;
-        pen.see_through = pen.strokes_see_through = true;
-      }
-    }
-    if (const auto fill_opacity = attribute(tag, "fill-opacity")) {
-      std::string_view value = *fill_opacity;
-      if (next_number(value).value_or(0.0) < 1.0) pen.see_through = true;
-    }
-    if (const auto stroke_opacity = attribute(tag, "stroke-opacity")) {
-      std::string_view value = *stroke_opacity;
-      if (next_number(value).value_or(0.0) < 1.0) pen.strokes_see_through = true;
-    }
-    const auto fill = attribute(tag, "fill");
-    const auto stroke_colour = attribute(tag, "stroke");
-    const auto stroke_width = attribute(tag, "stroke-width");
-    if (fill) pen.fills = *fill != "none";
-    if (stroke_colour) pen.strokes = *stroke_colour != "none";
-    if (stroke_width) {
-      std::string_view value = *stroke_width;
-      pen.stroke_width = std::abs(next_number(value).value_or(1.0));
-    }
-    pen.font_size = font_size(tag, pen.font_size);
-    if (!shaped.empty() && clips_shaped(tag, shaped)) pen.shaped_clip = true;
+    if (below_one(tag, "opacity")) ++paint.opacity_groups;
     if (name == "g") {
       if (!closed) pens.push_back(pen);
       continue;
@@ -1404,6 +1412,8 @@ std::variant<Size, Failure> write(Source frames, const std::string& path, std::s
       cost.stroke_rows = paint.stroke_work + paint.glyph_rows * kGlyphRowEdges + paint.meetings * kMeetingRows;
       cost.painted_rows = paint.rows;
       cost.blended_pixels = paint.blended;
+      cost.text_squares += paint.stroked_texts.squares * kStrokedTextSquares * text_weight;
+      cost.text_bytes += paint.stroked_texts.bytes * kStrokedTextBytes * text_weight;
     }
     // The parsed tree is all that is drawn: the text goes before it is.
     document = std::string();

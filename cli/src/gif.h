@@ -29,12 +29,14 @@ struct FrameCost {
   std::uint64_t bytes = 0;   // of its document
   // The sum over its text elements of the square of each one's length in
   // bytes: the rasteriser lays a text out in time that grows with the square
-  // of its length. Weighed by `text_scale_weight`.
+  // of its length. Its stroked texts' (`Paint::stroked_texts`) count
+  // kStrokedTextSquares times more. Weighed by `text_scale_weight`.
   double text_squares = 0;
   // The sum over its text elements of each one's length in bytes, and
   // kTextElementBytes more for each: the rasteriser draws a text glyph by
   // glyph as outlines, and sets up each text as much as a few glyphs cost.
-  // Weighed by `text_scale_weight`.
+  // Its stroked texts' count kStrokedTextBytes times more. Weighed by
+  // `text_scale_weight`.
   double text_bytes = 0;
   // What the rasteriser fills beyond the frame itself (see `Paint`): the
   // pixels of its filled shapes, and the groups it composes through a
@@ -49,6 +51,20 @@ struct FrameCost {
   double painted_rows = 0;
   // Its pixels under see-through paint (`Paint::blended`).
   double blended_pixels = 0;
+};
+
+// What each text element costs the rasteriser beyond its length, in bytes.
+inline constexpr double kTextElementBytes = 6;
+
+// Text elements, each by its length: the bytes between its start tag and its
+// end tag.
+struct TextCost {
+  double squares = 0;  // the sum of the squares of their lengths
+  double bytes = 0;    // the sum of their lengths, and kTextElementBytes for each
+  void add(double length) {
+    squares += length * length;
+    bytes += length + kTextElementBytes;
+  }
 };
 
 // What the rasteriser paints of a frame's document.
@@ -101,13 +117,25 @@ struct Paint {
   // segments only join.
   double meetings = 0;
   // The pixel rows of the glyphs of each shown text element: its length in
-  // bytes (a glyph each, as near as matters; no more than fit across the
-  // frame at kGlyphWidth of the font size each) times its font size at the
+  // bytes (a glyph each, as near as matters) times its font size at the
   // scale (the font size of the text or of the group it lies in), no more
   // than the frame's height. The rasteriser draws each glyph from its
   // outline, walking the outline's edges down every row it spans, however
-  // many times the same glyph was drawn before.
+  // many times the same glyph was drawn before; and once any of a text
+  // shows, the glyphs that run past the frame cost it as much as those
+  // within it (measured: 300 letters in font size 40 from the frame's middle
+  // rightwards, 5.5 ms each, and from 10 px before its right edge, 5.2 ms).
+  // A stroked text's rows count kStrokedGlyphRows times more.
   double glyph_rows = 0;
+  // The shown text elements whose glyphs are stroked (a stroke of their own
+  // or of their group's, of some width, as a halo drawn under the letters):
+  // the rasteriser then strokes each glyph's outline with its joins besides
+  // laying the text out and filling it, which costs it two to three times as
+  // much as the rest (measured: labels of 30 digits in font size 11 with a
+  // 3 px halo, 26 µs a byte at scale 1 where the unstroked cost 12, and 3,000
+  // digits 160 µs where they cost 57). Charged kStrokedTextBytes and
+  // kStrokedTextSquares times over, beside what every text is charged.
+  TextCost stroked_texts;
   // The shown elements drawn with an opacity of their own: the rasteriser
   // draws each into a surface of the whole frame and composes that.
   std::uint64_t opacity_groups = 0;
@@ -149,8 +177,14 @@ inline constexpr double kMeetingRows = 7.15;
 // pixels).
 inline constexpr double kGlyphRowEdges = 2;
 
-// The width of a glyph, as near as matters, over its font size.
-inline constexpr double kGlyphWidth = 0.5;
+// What stroking a text's glyphs costs beyond filling them, over what the
+// text's glyph rows, bytes and squares are charged (`Paint::stroked_texts`):
+// fitted on labels of 30 to 3,000 digits and words in font sizes 4 to 40
+// with a 3 px halo, at scales 0.54 to 4, the halo reads 0.4 to 1.6 ns a
+// unit, the least on the longest labels of words.
+inline constexpr double kStrokedGlyphRows = 3;
+inline constexpr double kStrokedTextBytes = 2;
+inline constexpr double kStrokedTextSquares = 6;
 // What the rasteriser holds of a frame's document read back, measured with
 // glibc's count of the bytes allocated around the reading: about this much
 // for each element, and this much more for each byte of the document (an
@@ -163,15 +197,6 @@ inline constexpr double kHeldBytesPerByte = 10;
 // counted where they are made).
 double held_bytes(std::string_view document);
 
-// What each text element costs the rasteriser beyond its length, in bytes.
-inline constexpr double kTextElementBytes = 6;
-
-// The text elements of `document`, each by its length: the bytes between its
-// start tag and its end tag.
-struct TextCost {
-  double squares = 0;  // the sum of the squares of their lengths
-  double bytes = 0;    // the sum of their lengths, and kTextElementBytes for each
-};
 TextCost text_cost(std::string_view document);
 // The sum over the text elements of `document` of the square of each one's
 // length.

@@ -298,10 +298,10 @@ TEST_F(GifTest, MeterCountsEveryFrameItsBytesAndItsPixels) {
   const double text_bytes = 3 * (10 + kiv_cli::gif::kTextElementBytes) * kiv_cli::gif::text_scale_weight(2.0f);
   // Each frame's one rectangle, a quarter of the frame, at twice the size.
   const double painted = (20 * 15 + 20 * 15 + 10 * 5) * 4;
-  // And its text's glyphs, in font size 40 at twice the size: as many as fit
-  // across the frame at half that each (2, 2 and 1), as many rows as the
-  // frame is high, 80 at most (60, 60 and 20).
-  const double glyph_rows = (2 * 60 + 2 * 60 + 1 * 20) * kiv_cli::gif::kGlyphRowEdges;
+  // And its text's glyphs, in font size 40 at twice the size: all ten,
+  // though most run past the frame's edge, as many rows as the frame is
+  // high, 80 at most (60, 60 and 20).
+  const double glyph_rows = (10 * 60 + 10 * 60 + 10 * 20) * kiv_cli::gif::kGlyphRowEdges;
   // Its rows, a box's, at twice the size.
   const double rows = (15 + 15 + 5) * 2;
   EXPECT_EQ(meter.count(Kind::GifFrames), 3.0);
@@ -339,7 +339,7 @@ TEST_F(GifTest, MeterPastItsAllowanceStopsTheWriterAndLeavesNoFile) {
                            100 * kiv::work::units_per(Kind::GifTextSquares) +
                            (10 + kiv_cli::gif::kTextElementBytes) * kiv::work::units_per(Kind::GifTextBytes) +
                            50 * 50 * kiv::work::units_per(Kind::GifPaintedPixels) +
-                           5 * 40 * kiv_cli::gif::kGlyphRowEdges * kiv::work::units_per(Kind::GifStrokeRows) +
+                           10 * 40 * kiv_cli::gif::kGlyphRowEdges * kiv::work::units_per(Kind::GifStrokeRows) +
                            50 * kiv::work::units_per(Kind::GifPaintedRows);
   for (const int stopped_at : {0, 2}) {
     SCOPED_TRACE(stopped_at);
@@ -550,10 +550,10 @@ TEST(GifPaint, EachShownShapeCountsItsAreaWithinTheFrame) {
   }
 }
 
-// Each shown text counts its length in bytes (no more glyphs than fit across
-// the frame) times its font size at the scale (its own, or its group's, or 16
-// when none is named), no taller than the frame: the rasteriser draws every
-// glyph from its outline, row by row.
+// Each shown text counts its length in bytes (every glyph, those that run
+// past the frame too) times its font size at the scale (its own, or its
+// group's, or 16 when none is named), no taller than the frame: the
+// rasteriser draws every glyph from its outline, row by row.
 // Texts that are hidden or only defined count nothing.
 TEST(GifPaint, EachShownTextCountsItsGlyphsRows) {
   struct Case {
@@ -569,10 +569,10 @@ TEST(GifPaint, EachShownTextCountsItsGlyphsRows) {
        4 * 33},
       {"a text's own size wins over its group's, and the group's ends with it",
        R"(<g font-size="11"><text font-size="2">ab</text></g><text>a</text>)", 2 * 2 + 16, 2 * 6 + 48},
-      {"a huge font is drawn no taller than the frame, a glyph of it at most",
-       R"(<g font-size="200"><text>L1234</text><text>L5</text></g>)", 2 * 50, 2 * 150},
-      {"no more glyphs than fit across the frame, half the font size each",
-       R"(<text font-size="20">abcdefghijklmnopqrstuvwxyz0123</text>)", 10 * 20, 10 * 60},
+      {"a huge font is drawn no taller than the frame, though its glyphs run far past it",
+       R"(<g font-size="200"><text>L1234</text><text>L5</text></g>)", 7 * 50, 7 * 150},
+      {"glyphs that run past the frame's edge count as those within it",
+       R"(<text x="90" font-size="20">abcdefghijklmnopqrstuvwxyz0123</text>)", 30 * 20, 30 * 60},
       {"a hidden frame, a clip path and an empty text",
        R"(<g display="none"><text>abc</text></g><clipPath id="c"><text>abc</text></clipPath><text/><text></text>)", 0,
        0},
@@ -584,6 +584,59 @@ TEST(GifPaint, EachShownTextCountsItsGlyphsRows) {
     EXPECT_NEAR(kiv_cli::gif::paint_of(document, 100, 50, 1.0f).glyph_rows, c.rows, 1e-9);
     EXPECT_NEAR(kiv_cli::gif::paint_of(document, 100, 50, 3.0f).glyph_rows, c.rows_at_3, 1e-9);
   }
+}
+
+// A text whose glyphs are stroked (a halo, from its own stroke or its
+// group's) costs the rasteriser its outlines stroked besides: its glyph rows
+// count kStrokedGlyphRows times more, and its length is kept among the
+// stroked texts, which the frame charges again. A stroke that is none, of
+// no width, or on a hidden text adds nothing.
+TEST(GifPaint, StrokedTextsCountTheirOutlinesStrokedBesides) {
+  using kiv_cli::gif::kStrokedGlyphRows;
+  struct Case {
+    const char* what;
+    const char* body;  // inside a 100 x 50 document, font size 10
+    double plain;      // glyph rows of the texts not stroked, at scale 1
+    double stroked;    // and of those stroked
+    double squares;    // of the stroked texts' lengths
+  };
+  const Case cases[] = {
+      {"a plain text", R"(<text>abc</text>)", 30, 0, 0},
+      {"a group's halo holds for its texts",
+       R"(<g stroke="#fff" stroke-width="3" paint-order="stroke"><text>abc</text><text>de</text></g>)", 0, 50,
+       9 + 4},
+      {"a text's own stroke, drawn without a fill", R"(<text fill="none" stroke="red">abcd</text><text>x</text>)",
+       10, 40, 16},
+      {"a text that turns its group's stroke off, or thins it to nothing",
+       R"(<g stroke="#fff"><text stroke="none">abc</text><text stroke-width="0">ab</text></g>)", 50, 0, 0},
+      {"a hidden stroked text", R"(<g stroke="#fff" display="none"><text>abc</text></g>)", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string document =
+        std::string(R"(<svg width="100" height="50" viewBox="0 0 100 50"><g font-size="10">)") + c.body + "</g></svg>";
+    const auto paint = kiv_cli::gif::paint_of(document, 100, 50, 1.0f);
+    EXPECT_NEAR(paint.glyph_rows, c.plain + c.stroked * (1 + kStrokedGlyphRows), 1e-9);
+    EXPECT_EQ(paint.stroked_texts.squares, c.squares);
+  }
+}
+
+// And the frame charges a stroked text's length again, kStrokedTextBytes and
+// kStrokedTextSquares times over, weighed by the scale as every text is.
+TEST_F(GifTest, MeterChargesStrokedTextsAgain) {
+  using kiv::work::Kind;
+  using namespace kiv_cli::gif;
+  const std::string halo = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50" viewBox="0 0 100 50">)"
+                           R"(<g stroke="#fff" stroke-width="3" paint-order="stroke" font-size="10">)"
+                           R"(<text x="5" y="20">haloed</text></g><text x="5" y="40">plain</text></svg>)";
+  kiv::work::Meter meter;
+  EXPECT_EQ(written(kiv_cli::gif_loader::write(std::vector<std::string>{halo}, path("halo.gif"),
+                                               std::vector<std::uint16_t>{5}, 2.0f, &meter)),
+            (Size{200, 100}));
+  const double weight = text_scale_weight(2.0f);
+  EXPECT_DOUBLE_EQ(meter.count(Kind::GifTextSquares), (36 * (1 + kStrokedTextSquares) + 25) * weight);
+  EXPECT_DOUBLE_EQ(meter.count(Kind::GifTextBytes),
+                   ((6 + kTextElementBytes) * (1 + kStrokedTextBytes) + 5 + kTextElementBytes) * weight);
 }
 
 // A stroked line, polyline, polygon or path paints its length times its
