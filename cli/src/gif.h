@@ -123,14 +123,15 @@ struct Paint {
   // outline, walking the outline's edges down every row it spans, however
   // many times the same glyph was drawn before; and once any of a text
   // shows, the glyphs that run past the frame cost it as much as those
-  // within it (measured: 300 letters in font size 40 from the frame's middle
-  // rightwards, 5.5 ms each, and from 10 px before its right edge, 5.2 ms).
+  // within it (measured: texts of 300 bytes of words in font size 40, from
+  // the frame's middle rightwards, 5.5 ms each, and from 10 px before its
+  // right edge, 5.2 ms).
   // A stroked text's rows count kStrokedGlyphRows times more.
   double glyph_rows = 0;
   // The shown text elements whose glyphs are stroked (a stroke of their own
   // or of their group's, of some width, as a halo drawn under the letters):
   // the rasteriser then strokes each glyph's outline with its joins besides
-  // laying the text out and filling it, which costs it two to three times as
+  // laying the text out and filling it, which costs it one to four times as
   // much as the rest (measured: labels of 30 digits in font size 11 with a
   // 3 px halo, 26 µs a byte at scale 1 where the unstroked cost 12, and 3,000
   // digits 160 µs where they cost 57). Charged kStrokedTextBytes and
@@ -197,6 +198,7 @@ inline constexpr double kHeldBytesPerByte = 10;
 // counted where they are made).
 double held_bytes(std::string_view document);
 
+// The text elements of `document`, each by its length.
 TextCost text_cost(std::string_view document);
 // The sum over the text elements of `document` of the square of each one's
 // length.
