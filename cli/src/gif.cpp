@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/pages.h"
 #include "values/limits.h"
 
 namespace kiv_cli::gif {
@@ -224,7 +225,12 @@ std::string quantiser_reason(liq_error error) {
 // after row, and the palette padded with black to a power of two.
 class Quantiser {
  public:
-  Quantiser() : attr_(liq_attr_create()) {
+  // Its buffers of a frame's size (16 bytes a pixel) are made afresh for
+  // each frame; made by the C allocator alone, those past its mapping
+  // threshold are new mappings whose every small page is first touched
+  // again (measured: a frame of 2.1 million pixels, 186 ms where it takes
+  // 118 on large pages).
+  Quantiser() : attr_(liq_attr_create_with_allocator(&kiv::data::allocate_c_buffer, &kiv::data::free_c_buffer)) {
     if (attr_) liq_set_speed(attr_.get(), 10);
     // The quantiser spreads its loops over a team of OpenMP threads, one per
     // core. On a frame of a few hundred thousand pixels that gains little and

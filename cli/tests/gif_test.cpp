@@ -190,6 +190,24 @@ TEST_F(GifTest, LaterFrameOfAnotherSizeKeepsItsOwnSizeAtTheTopLeft) {
   EXPECT_EQ(gif->SavedImages[1].ImageDesc.Top, 0);
 }
 
+// Frames large enough that the quantiser's buffers lie on large pages
+// (36 MB of them for 2.24 million pixels), made and given back for each
+// frame, are quantised whole, the last rows as the first.
+TEST_F(GifTest, LargeFramesAreQuantisedWhole) {
+  const std::string out = path("large.gif");
+  const std::vector<std::string> frames{frame(1600, 1400), frame(1600, 1400, "#0000ff")};
+  const std::vector<std::uint16_t> delays{10, 10};
+  EXPECT_EQ(written(kiv_cli::gif::write(frames, out, delays, 1.0f)), (Size{1600, 1400}));
+  Gif gif = slurp(out);
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->ImageCount, 2);
+  // The frame's rectangle fills its top-left quarter; white lies beyond.
+  expect_color(color_at(gif->SavedImages[0], 5, 5), 255, 0, 0);
+  expect_color(color_at(gif->SavedImages[0], 799, 699), 255, 0, 0);
+  expect_color(color_at(gif->SavedImages[1], 799, 699), 0, 0, 255);
+  expect_color(color_at(gif->SavedImages[1], 1599, 1399), 255, 255, 255);
+}
+
 TEST_F(GifTest, PixelSizeRoundsHalfAwayFromZero) {
   struct Case {
     double width, height;

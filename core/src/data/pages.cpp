@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 namespace kiv::data {
@@ -65,5 +66,13 @@ void free_buffer(void* start, std::size_t bytes) noexcept {
   }
   ::operator delete(start, std::align_val_t{kLargePage});
 }
+
+void* allocate_c_buffer(std::size_t bytes) noexcept {
+  void* p = std::malloc(large_page_bytes(bytes));
+  if (p) advise_large_pages(p, bytes);
+  return p;
+}
+
+void free_c_buffer(void* start) noexcept { std::free(start); }
 
 }  // namespace kiv::data

@@ -50,6 +50,16 @@ void* allocate_buffer(std::size_t bytes);
 // Gives back what allocate_buffer(bytes) gave, with the same `bytes`.
 void free_buffer(void* start, std::size_t bytes) noexcept;
 
+// Memory for a C library's buffer of `bytes` bytes, from the C allocator,
+// which the library gives back with free: a large one asked for large pages
+// over all of it that the allocator lays on whole ones (see
+// large_page_bytes). Null when there is none. A library that makes such a
+// buffer afresh for each piece of work (the quantiser, for each GIF frame)
+// otherwise takes a fault for every small page of it each time.
+void* allocate_c_buffer(std::size_t bytes) noexcept;
+// Gives back what allocate_c_buffer gave.
+void free_c_buffer(void* start) noexcept;
+
 // A standard allocator over allocate_buffer, for the vectors of large
 // columns.
 template <class T>
