@@ -429,6 +429,7 @@ struct WholeCase {
 
 const std::vector<std::string> kGif{"--gif", "GIF"};
 const std::vector<std::string> kGifScale2{"--gif", "GIF", "--scale", "2"};
+const std::vector<std::string> kGifScale21{"--gif", "GIF", "--scale", "2.1"};
 
 std::vector<WholeCase> whole_cases() {
   using E = Expect;
@@ -862,6 +863,12 @@ std::vector<WholeCase> whole_cases() {
        .what = "a GIF of 60 frames of 5,000 points (xN) at 400 x 300, --scale 2",
        .request = [](std::size_t k, Mix& mix) { return played(60, 5000 * k, mix, theme(400, 300)); },
        .expect = E::MustDraw, .args = kGifScale2},
+      // Frames of 2.1 million pixels: the quantiser's buffers for each are
+      // past the C allocator's mapping threshold.
+      {.name = "prop_gif_40_scale_2_1", .set = "proportionate", .row = "",
+       .what = "a GIF of 40 frames (xN) of 100 points at --scale 2.1",
+       .request = [](std::size_t k, Mix& mix) { return played(40 * k, 100, mix); }, .expect = E::MustDraw,
+       .args = kGifScale21},
 
       // ---- Honest figures that must draw ----
       {.name = "honest_scatter_10m", .set = "honest", .row = "",
