@@ -16,13 +16,11 @@ constexpr int kCollapse = MADV_COLLAPSE;
 #else
 constexpr int kCollapse = 25;
 #endif
-}  // namespace
-}  // namespace pages
 
-void advise_large_pages(const void* start, std::size_t bytes) {
-  using namespace pages;
+// The range of `bytes` bytes from the address `begin` (see
+// advise_large_pages).
+void advise_range(std::uintptr_t begin, std::size_t bytes) {
   if (bytes < kLargePage) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(start);
   // The small pages the range touches are mapped whole, so the range is
   // first widened to them: a buffer just past its block's header then starts
   // on the large page that holds the header.
@@ -36,6 +34,13 @@ void advise_large_pages(const void* start, std::size_t bytes) {
   // already, so that page holds a small one and would go on taking small
   // ones: it is made one large page now, which costs one fault's work.
   ::madvise(reinterpret_cast<void*>(first), kLargePage, kCollapse);
+}
+
+}  // namespace
+}  // namespace pages
+
+void advise_large_pages(const void* start, std::size_t bytes) {
+  pages::advise_range(reinterpret_cast<std::uintptr_t>(start), bytes);
 }
 
 std::size_t large_page_bytes(std::size_t bytes) {
@@ -69,7 +74,8 @@ void free_buffer(void* start, std::size_t bytes) noexcept {
 
 void* allocate_c_buffer(std::size_t bytes) noexcept {
   void* p = std::malloc(large_page_bytes(bytes));
-  if (p) advise_large_pages(p, bytes);
+  // By its address: none of it is written yet.
+  if (p) pages::advise_range(reinterpret_cast<std::uintptr_t>(p), bytes);
   return p;
 }
 
