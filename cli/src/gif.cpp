@@ -1217,10 +1217,10 @@ bool below_one(std::string_view tag, std::string_view name) {
 }
 
 // How the element of start tag `tag` is painted, inside a group painted with
-// `pen`, in a document whose clip paths that are not boxes are
-// `shaped`.
-Pen pen_of(std::string_view tag, Pen pen, const std::vector<std::string_view>& shaped) {
-  if (below_one(tag, "opacity")) pen.see_through = pen.strokes_see_through = true;
+// `pen`, in a document whose clip paths that are not boxes are `shaped`;
+// `faded` when the tag names an opacity below 1.
+Pen pen_of(std::string_view tag, Pen pen, const std::vector<std::string_view>& shaped, bool faded) {
+  if (faded) pen.see_through = pen.strokes_see_through = true;
   if (below_one(tag, "fill-opacity")) pen.see_through = true;
   if (below_one(tag, "stroke-opacity")) pen.strokes_see_through = true;
   if (const auto fill = attribute(tag, "fill")) pen.fills = *fill != "none";
@@ -1296,8 +1296,8 @@ Paint paint_of(std::string_view document, double width, double height, float sca
     const std::string_view name = tag.substr(1, name_end - 1);
     const bool closed = tag[tag.size() - 2] == '/';
     const bool hidden = attribute(tag, "display") == "none";
-    const Pen pen = pen_of(tag, pens.back(), shaped);
     if (name == "text" && !hidden && !closed) {
+      const Pen pen = pen_of(tag, pens.back(), shaped, below_one(tag, "opacity"));
       const auto length = static_cast<double>(text_end(document, at) - at);
       const double rows = glyph_rows(length, pen.font_size, height, scale);
       paint.glyph_rows += rows;
@@ -1330,7 +1330,9 @@ Paint paint_of(std::string_view document, double width, double height, float sca
       continue;
     }
     if (hidden) continue;
-    if (below_one(tag, "opacity")) ++paint.opacity_groups;
+    const bool faded = below_one(tag, "opacity");
+    if (faded) ++paint.opacity_groups;
+    const Pen pen = pen_of(tag, pens.back(), shaped, faded);
     if (name == "g") {
       if (!closed) pens.push_back(pen);
       continue;
